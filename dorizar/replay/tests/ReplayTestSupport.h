@@ -5,6 +5,7 @@
 #include "replay/ReplayFeed.h"
 
 #include "IsolatedHomeFixture.h"
+#include "journal/tests/JournalTestSupport.h"
 #include "LogTestSupport.h"
 #include "services/BackendAddress.h"
 #include "services/ReplyBodyCap.h"
@@ -36,6 +37,9 @@ inline QApplication& replayTestApp()
     static char* argv[] = {name, nullptr};
     // Never destroyed: the process is ending anyway.
     static QApplication* app = new QApplication(argc, argv);
+    // A drill film opens the journal: once per process, in a folder that outlives every test's
+    // home, so that no later test's writer finds its database gone with an earlier home.
+    journalTestDb();
     return *app;
 }
 

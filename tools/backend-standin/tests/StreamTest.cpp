@@ -2,6 +2,7 @@
 #include "StreamFrames.h"
 #include "StreamSession.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -52,12 +53,18 @@ struct PrintText {
     bool operator==(const PrintText&) const = default;
 };
 
-// The first prints of "trades:ES" seen by a fresh subscriber of a fresh stand-in.
+// The first prints of "trades:ES" seen by a fresh subscriber of a fresh stand-in. Its clock
+// starts at one set moment and runs on from there: a market's opening price follows the
+// minute it starts in, and two stand-ins started on the wall clock may start a minute apart.
 QList<PrintText> firstEsPrints(quint32 seed, int count)
 {
+    constexpr qint64 kStartMs = 1'796'137'200'000;
+    QElapsedTimer running;
+    running.start();
     StandinOptions options;
     options.seed = seed;
     options.printsPerSecond = 5000.0;
+    options.clockMs = [&running] { return kStartMs + running.elapsed(); };
     const auto standin = startStandin(options);
     StreamClient client(standin->wsUrl().toString() + QStringLiteral("/ws"));
     client.send(subscribe(QStringLiteral("trades:ES")));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/tests/IsolatedHomeFixture.h"
+#include "journal/tests/JournalTestSupport.h"
 
 #include "BackendStandin.h"
 #include "PaintRecording.h"
@@ -45,7 +46,12 @@ inline EngineBar bar(int64_t time, double high, double low, double close, double
 // A panel test with its own settings and data folder, and no network unless it starts the stand-in.
 class BriefingsFixture : public testing_support::IsolatedHomeFixture {
 protected:
-    BriefingsFixture() { testing_support::panelTestApp(); }
+    BriefingsFixture()
+    {
+        testing_support::panelTestApp();
+        // The journal opens once per process, in a folder that outlives every test's home.
+        testing_support::journalTestDb();
+    }
 
     void startBackend()
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IsolatedHomeFixture.h"
+#include "journal/tests/JournalTestSupport.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ inline QApplication* duzaToolsTestApp()
     static char name[] = "dorizar_panels_duzatools_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // The journal opens once per process, in a folder that outlives every test's home.
+    testing_support::journalTestDb();
     return app;
 }
 
