@@ -3,6 +3,8 @@
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "replay/GameFilmWindow.h"
@@ -64,6 +66,7 @@ constexpr double kGridShare = 0.58;
 constexpr char kClipTitle[] = "Film a Clip";
 constexpr int kClipLengthIndex = 2;
 constexpr int kFilmPollMs = 500;
+constexpr qint64 kReplayMs = 5 * 60'000;
 constexpr int kFilmWaitPolls = 120;
 // A run this short has no room for the export and the clip.
 constexpr int kShortestWithClip = 120;
@@ -259,10 +262,15 @@ void DeskSoak::exportWorkspace()
     logFormat(LogLevel::Info, "desk soak: workspace export asked to {}", exportPath_.toStdString());
 }
 
-// Instant replay of the ladder's symbol; the clip is asked once its tape is in.
+// The film of the five minutes the desk just streamed, as the instant replay opens it while
+// the market trades; the clip is asked once its tape is in. By the wall's calendar a soak run
+// on a weekend has its market shut, and the instant replay would ask for the last session's
+// minutes, which the stand-in trading on its own session clock never had.
 void DeskSoak::openReplay()
 {
-    openInstantReplay(&window_);
+    const QString symbol = window_.symbolBus ? window_.symbolBus->symbol() : QString();
+    const qint64 now = depthClockMs();
+    window_.openGameFilmSession(symbol, now - kReplayMs, now, false, QString());
     const QList<GameFilmWindow*> films = window_.findChildren<GameFilmWindow*>();
     film_ = films.isEmpty() ? nullptr : films.last();
     if (!film_) {

@@ -30,9 +30,12 @@
 #include <FloatingDockContainer.h>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace veltrane {
 
@@ -84,6 +87,20 @@ void showContainer(ads::CDockWidget* dock)
 }
 
 // Floats the dock on the main window's screen, placed by `place` over the available area.
+// Runs `steps` in order, each on its own turn of the event loop, while `alive` lives.
+void runStepsOnePerTurn(QObject* context, const QPointer<QObject>& alive, QList<std::function<void()>> steps)
+{
+    if (steps.isEmpty())
+        return;
+    QTimer::singleShot(0, context, [context, alive, steps = std::move(steps)]() mutable {
+        if (!alive)
+            return;
+        const std::function<void()> step = steps.takeFirst();
+        step();
+        runStepsOnePerTurn(context, alive, std::move(steps));
+    });
+}
+
 void floatOnMainScreen(ads::CDockManager* manager, ads::CDockWidget* dock, const QWidget* mainWindow,
                               const std::function<QRect(const QRect&)>& place)
 {
@@ -120,7 +137,9 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
                                                     qint64 retradeTradeId)
 {
     const int number = nextExtraPanelNumber(this);
-    auto* dock = new ads::CDockWidget(title);
+    // The dock manager's until its floating window takes it a few turns later: a shell that
+    // goes meanwhile takes it down with the manager, while its panel list is still whole.
+    auto* dock = new ads::CDockWidget(title, dockManager);
     dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
     auto* window = new GameFilmWindow(engine_, drill, dock);
     if (drill && blind)
@@ -129,9 +148,6 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->loadRetradeTrade(retradeTradeId);
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-    // The film chart keeps drawings and takes studies and overlay switches as every chart does.
-    applyMenuChartOverlays(this, window->chart());
-    connectChartDrawingsAndStudies(this, window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
     extraPanels.append(entry);
@@ -141,8 +157,22 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     // The film plays the session it was opened on: no link group moves it.
     setDockLinkGroup(linkGroupManager, dock, 0);
     installLinkGroupMenu(linkGroupManager, dock, QString::fromLatin1(kFilmFixedMarketNote));
-    floatOnMainScreen(dockManager, dock, this, replayGeometry);
-    showDock(dock);
+    // A chart, a ladder and a floating window of their own take more than a frame to make
+    // and show on a busy desk: the window is made now, and each step after it waits for the
+    // next turn of the event loop, so that no turn holds the desk for longer than a frame.
+    const QPointer<ads::CDockWidget> made(dock);
+    runStepsOnePerTurn(this, QPointer<QObject>(dock),
+                       {// The film chart keeps drawings and takes studies and overlay switches as every chart does.
+                        [this, window] {
+                            applyMenuChartOverlays(this, window->chart());
+                            connectChartDrawingsAndStudies(this, window->chart());
+                        },
+                        // Styled apart, so that showing it is its layout and its window alone.
+                        [window] { window->ensurePolished(); },
+                        [this, made] {
+                            floatOnMainScreen(dockManager, made, this, replayGeometry);
+                            showDock(made);
+                        }});
     if (drill) {
         SoundEngine::instance().play(SoundEvent::drill_start);
         SquawkEngine::instance().readBack(drillArmedLine());

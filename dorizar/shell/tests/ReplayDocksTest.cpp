@@ -26,6 +26,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,33 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
     shell->extraPanels.first().dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shell->extraPanels.size(), 3);
+}
+
+// The film's window is made at once and floats a few turns of the event loop later, each
+// step on a turn of its own; a shell that goes before then takes the film down with it.
+TEST_F(ReplayDocksTest, AFilmFloatsAFewTurnsAfterItsWindowAndGoesWithAShellThatGoesFirst)
+{
+    shell->openGameFilmSession(QStringLiteral("ES"), 1000, 2000, false, QString(), false, 0);
+    const QPointer<GameFilmWindow> film = lastFilm();
+    const QPointer<ads::CDockWidget> dock = shell->extraPanels.last().dock.data();
+    ASSERT_NE(film, nullptr);
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_FALSE(film->isVisible());
+    int turns = 0;
+    while (!dock->isFloating() && turns < 10) {
+        QCoreApplication::sendPostedEvents();
+        ++turns;
+    }
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_TRUE(film->isVisible());
+    EXPECT_EQ(turns, 3) << "the chart's studies, the styling and the floating window, a turn each";
+
+    shell->openGameFilmSession(QStringLiteral("NQ"), 1000, 2000, false, QString(), false, 0);
+    const QPointer<GameFilmWindow> unshown = lastFilm();
+    ASSERT_NE(unshown, nullptr);
+    shell.reset();
+    EXPECT_EQ(unshown, nullptr);
+    EXPECT_EQ(film, nullptr);
 }
 
 // Only a drill sounds its cue, once per dock it opens; a replay stays silent.
