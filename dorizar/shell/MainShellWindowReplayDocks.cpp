@@ -148,6 +148,9 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->loadRetradeTrade(retradeTradeId);
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    // The film chart keeps drawings and takes studies and overlay switches as every chart does.
+    applyMenuChartOverlays(this, window->chart());
+    connectChartDrawingsAndStudies(this, window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
     extraPanels.append(entry);
@@ -157,18 +160,12 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     // The film plays the session it was opened on: no link group moves it.
     setDockLinkGroup(linkGroupManager, dock, 0);
     installLinkGroupMenu(linkGroupManager, dock, QString::fromLatin1(kFilmFixedMarketNote));
-    // A chart, a ladder and a floating window of their own take more than a frame to make
-    // and show on a busy desk: the window is made now, and each step after it waits for the
-    // next turn of the event loop, so that no turn holds the desk for longer than a frame.
+    // A chart, a ladder and a floating window of their own take more than a frame to make,
+    // style and show on a busy desk: the window is made now, styled on the next turn of the
+    // event loop and shown on the one after, so that no turn holds the desk for longer.
     const QPointer<ads::CDockWidget> made(dock);
     runStepsOnePerTurn(this, QPointer<QObject>(dock),
-                       {// The film chart keeps drawings and takes studies and overlay switches as every chart does.
-                        [this, window] {
-                            applyMenuChartOverlays(this, window->chart());
-                            connectChartDrawingsAndStudies(this, window->chart());
-                        },
-                        // Styled apart, so that showing it is its layout and its window alone.
-                        [window] { window->ensurePolished(); },
+                       {[window] { window->ensurePolished(); },
                         [this, made] {
                             floatOnMainScreen(dockManager, made, this, replayGeometry);
                             showDock(made);

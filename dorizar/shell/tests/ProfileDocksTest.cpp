@@ -89,7 +89,11 @@ protected:
                                     {"close", 5000.0}, {"volume", 10.0}});
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                                 QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
-        QCoreApplication::sendPostedEvents();
+        // The chart builds its bars on a worker and lays its plot out when it paints them.
+        const int64_t wanted = (toMs - fromMs) / kMinuteMs + 1;
+        EXPECT_TRUE(testing_support::waitFor(
+            [&] { return chart->barCount() >= wanted && chart->plotGeometry().width > 1.0f; }))
+            << chart->barCount() << " bars, plot " << chart->plotGeometry().width;
         return chart;
     }
 
@@ -445,7 +449,7 @@ TEST_F(ProfileDocksTest, TheJournalBoardsShowOnChartDrawsTheTradeOnTheChart)
 
     emit window->showTradeOnChartRequested(trade.id);
 
-    EXPECT_TRUE(chart->tradeOverlay().shown);
+    EXPECT_TRUE(chart->tradeOverlay().shown) << toasts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(chart->tradeOverlay().tradeId, trade.id);
     EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty());
 }

@@ -102,7 +102,7 @@ TEST_F(ReplayDocksTest, AFilmFloatsAFewTurnsAfterItsWindowAndGoesWithAShellThatG
     }
     EXPECT_TRUE(dock->isFloating());
     EXPECT_TRUE(film->isVisible());
-    EXPECT_EQ(turns, 3) << "the chart's studies, the styling and the floating window, a turn each";
+    EXPECT_EQ(turns, 2) << "the styling and the floating window, a turn each";
 
     shell->openGameFilmSession(QStringLiteral("NQ"), 1000, 2000, false, QString(), false, 0);
     const QPointer<GameFilmWindow> unshown = lastFilm();
