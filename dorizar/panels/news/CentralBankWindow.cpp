@@ -79,18 +79,20 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
     speakerFont.setWeight(QFont::Bold);
 
     // The date and speaker columns widen to their head and the dates they hold, so a longer
-    // language's head or a longer date format is never clipped.
+    // language's head or a longer date format is never clipped; a head keeps a word space
+    // before the next one, or the two read as one phrase.
     const QString dateHead = translate(QStringLiteral("Date"));
     const QString speakerHead = translate(QStringLiteral("Speaker"));
     const QFontMetricsF headMetrics(font, painter.device());
     const QFontMetricsF rowMetrics(rowFont, painter.device());
-    qreal widestDate = headMetrics.horizontalAdvance(dateHead);
+    const auto headRoom = [&](const QString& head) { return headMetrics.horizontalAdvance(head + QLatin1Char(' ')); };
+    qreal widestDate = headRoom(dateHead);
     for (const CentralBankSpeech& row : rows_)
         widestDate = std::max(widestDate, rowMetrics.horizontalAdvance(feedDashIfEmpty(row.date)));
     const int dateWidth = std::max(kDateColumnWidth, int(std::ceil(widestDate)));
     const int speakerX = 10 + dateWidth + kColumnGap;
     const int speakerWidth =
-        std::max(kSpeakerColumnWidth, int(std::ceil(headMetrics.horizontalAdvance(speakerHead))));
+        std::max(kSpeakerColumnWidth, int(std::ceil(headRoom(speakerHead))));
     const int speechX = speakerX + speakerWidth + kColumnGap;
     const int speechWidth = std::max(0, w - 10 - speechX);
 

@@ -42,7 +42,8 @@ QFont feedHeadFont(const QPainter& painter)
 
 int feedColumnHeadWidth(const QPainter& painter, const QString& header)
 {
-    return int(std::ceil(QFontMetricsF(feedHeadFont(painter), painter.device()).horizontalAdvance(header)));
+    // A word space after the head: with the column gap alone two heads read as one phrase.
+    return int(std::ceil(QFontMetricsF(feedHeadFont(painter), painter.device()).horizontalAdvance(header + QLatin1Char(' '))));
 }
 
 bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& title, const QString& statusText,

@@ -57,7 +57,8 @@ bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& tit
                         bool holdsRows, const QString& emptyText, const std::vector<FeedColumn>& columns,
                         FeedEmptyText emptyMode = FeedEmptyText::StatusWhenOffline);
 
-// How wide a column must be to hold `header` whole in the face the frame paints heads in.
+// How wide a column must be to hold `header` whole, and a word space before the next head,
+// in the face the frame paints heads in.
 int feedColumnHeadWidth(const QPainter& painter, const QString& header);
 
 // Row i of the table; only rows that fit completely are drawn.

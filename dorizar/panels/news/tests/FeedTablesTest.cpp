@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -153,7 +154,9 @@ TEST_F(FeedTablesTest, EachListAsksItsRouteAndShowsItsTitleColumnsAndRowFields)
 }
 
 // In the desk's own face the dated wires' heads and first cells read whole in every language:
-// each ends before the next column begins.
+// each ends before the next column begins, and a head ends more than a word space before the
+// next head, so two heads never read as one phrase (a right-to-left reader takes a narrower
+// gap for a space between the words of one head).
 TEST_F(FeedTablesTest, DatedWireHeadsReadWholeInTheDesksFaceInEveryLanguage)
 {
     struct Case {
@@ -201,22 +204,26 @@ TEST_F(FeedTablesTest, DatedWireHeadsReadWholeInTheDesksFaceInEveryLanguage)
             };
             // Each column is clipped four pixels before the next one starts.
             constexpr double kGap = 4;
-            const auto inOrder = [&](const std::vector<QString>& texts) {
+            const auto inOrder = [&](const std::vector<QString>& texts, bool apart) {
                 for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
                     const auto* one = shown(texts[i]);
                     const auto* next = shown(texts[i + 1]);
-                    if (one && next)
-                        EXPECT_LE(one->right, next->at.x() - kGap) << texts[i].toStdString() << " is cut";
+                    if (!one || !next)
+                        continue;
+                    EXPECT_LE(one->right, next->at.x() - kGap) << texts[i].toStdString() << " is cut";
+                    if (apart)
+                        EXPECT_GT(next->at.x() - one->right, QFontMetricsF(one->font).horizontalAdvance(QLatin1Char(' ')))
+                            << texts[i].toStdString() << " runs into " << texts[i + 1].toStdString();
                 }
             };
             std::vector<QString> heads;
             for (const char* head : c.heads)
                 heads.push_back(translate(QString::fromUtf8(head)));
-            inOrder(heads);
+            inOrder(heads, true);
             std::vector<QString> cells;
             for (const char* cell : c.cells)
                 cells.push_back(QString::fromUtf8(cell));
-            inOrder(cells);
+            inOrder(cells, false);
         }
     }
 }
