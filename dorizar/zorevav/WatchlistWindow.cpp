@@ -121,7 +121,9 @@ WatchlistWindow::WatchlistWindow(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine), model_(new WatchlistModel(this)), proxy_(new WatchlistSortProxy(this))
 {
     setWindowTitle(QStringLiteral("Watchlist"));
-    setMinimumSize(440, 340);
+    // Small enough for the desk's dock to hold the whole panel: the table gives up rows and
+    // scrolls sideways, while the add row and the status row stay in view.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     proxy_->setSourceModel(model_);
     proxy_->setDynamicSortFilter(false);
     buildLayout();
@@ -224,6 +226,8 @@ void WatchlistWindow::buildLayout()
     statusRow->setSpacing(8);
     statusLabel_ = new QLabel(QStringLiteral("—"), this);
     statusLabel_->setStyleSheet(QString::fromLatin1(kWatchlistStatusStyle));
+    // A long status line wraps rather than widen the panel past its dock.
+    statusLabel_->setWordWrap(true);
     statusRow->addWidget(statusLabel_, 1);
     auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
     refreshButton->setMinimumWidth(90);

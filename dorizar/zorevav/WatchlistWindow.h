@@ -37,6 +37,8 @@ public:
     static constexpr int kStatusIntervalMs = 1000;
     static constexpr int kQuoteTimeoutMs = 9000;
     static constexpr int kRecentBarCount = 8;
+    static constexpr int kMinimumWidth = 300;
+    static constexpr int kMinimumHeight = 200;
 
     // The 21 symbols a first run starts with.
     static QStringList defaultSymbols();
@@ -92,6 +94,11 @@ public slots:
     void showContextMenu(const QPoint& position);
     void refreshQuotes();
     void onQuotes(const QByteArray& body);
+
+    // The wrapped status line gives the layout a height for each width, its preferred one; a
+    // dock's scroll area would size the panel to it and push the add row out of view. The
+    // panel takes the dock's height instead, and the table gives up rows to the status line.
+    int heightForWidth(int) const override { return -1; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -10,7 +10,9 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
+#include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
+#include "ui/UiFont.h"
 
 #include "BackendStandin.h"
 #include "GuiThreadWorkRecorder.h"
@@ -23,9 +25,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
@@ -34,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -629,6 +636,74 @@ TEST_F(WatchlistWindowTest, PricesBetweenTwoPassesOfTheEventLoopAreMeasuredOnce)
     }
     watchlistSettle();
     EXPECT_EQ(counting->measured, 2) << "one measurement for each changed price cell";
+}
+
+// The opening desk gives the watchlist a dock of about this size at 1920 x 1080, the panel held
+// in a resizable scroll area; the narrower one is a desk with a wider chart beside it.
+constexpr QSize kDeskWatchlistDocks[] = {{516, 300}, {390, 300}};
+
+// In the desk's face in the longest languages the panel fits its dock: the add row and its
+// button show whole at the bottom (the table gives up rows for them), and every column is as
+// wide as its head and its cells, the table scrolling sideways to those that do not fit.
+TEST_F(WatchlistWindowTest, TheAddRowAndEveryColumnStayInReachInTheDesksDockInTheLongestLanguages)
+{
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        setLanguage(QStringLiteral("en"));
+    });
+    for (const char* code : {"de", "ja", "ar"}) {
+        setLanguage(QString::fromLatin1(code));
+        QApplication::setFont(deskFont(true));
+        for (const QSize dockSize : kDeskWatchlistDocks) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(dockSize.width()));
+            QScrollArea dock;
+            dock.setFrameShape(QFrame::NoFrame);
+            dock.setWidgetResizable(true);
+            auto* panel = new WatchlistWindow;
+            dock.setWidget(panel);
+            retranslateWidgetTree(panel);
+            WatchlistModel* model = panel->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                model->setLastPrice(row, 16560.25);
+                model->setPrevClose(row, 16766.50);
+                model->setBarStats(row, 16755.50, 16816.25, 16540.75, 1'234'567, -2'345);
+            }
+            dock.resize(dockSize);
+            dock.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+            static_cast<ContentFitHeader*>(panel->table()->horizontalHeader())->fitColumns();
+            panel->layout()->activate();
+
+            const QRect visible = dock.viewport()->rect();
+            EXPECT_LE(panel->height(), visible.height()) << "the panel runs below its dock";
+            EXPECT_LE(panel->width(), visible.width()) << "the panel runs past its dock";
+            QPushButton* addButton = nullptr;
+            for (QPushButton* button : panel->findChildren<QPushButton*>())
+                if (button->text() == translate(QStringLiteral("+ Add")))
+                    addButton = button;
+            ASSERT_NE(addButton, nullptr);
+            for (QWidget* part : {static_cast<QWidget*>(panel->addEdit()), static_cast<QWidget*>(addButton)})
+                EXPECT_TRUE(visible.contains(QRect(part->mapTo(dock.viewport(), QPoint()), part->size())))
+                    << part->metaObject()->className() << " is cut by the dock";
+
+            QTableView* table = panel->table();
+            QHeaderView* header = table->horizontalHeader();
+            const QFontMetrics headFont(header->font());
+            for (int column = 0; column < WatchlistModel::ColumnCount; ++column) {
+                const QString head = model->headerData(column, Qt::Horizontal).toString();
+                EXPECT_GE(header->sectionSize(column), headFont.horizontalAdvance(head)) << head.toStdString();
+                int widestCell = 0;
+                for (int row = 0; row < table->model()->rowCount(); ++row)
+                    widestCell = std::max(widestCell, table->sizeHintForIndex(table->model()->index(row, column)).width());
+                EXPECT_GE(header->sectionSize(column), widestCell) << head.toStdString();
+            }
+            if (header->length() > table->viewport()->width())
+                EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << "columns run past the table with no scroll bar";
+            EXPECT_TRUE(visible.contains(QRect(table->mapTo(dock.viewport(), QPoint()), table->size())))
+                << "the table runs past its dock";
+        }
+    }
 }
 
 } // namespace
