@@ -289,6 +289,12 @@ void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double 
         painter.drawLine(QPointF(x + 5, placed.center().y()), QPointF(x + 5, y));
         painter.setPen(pen);
     }
+    // A placed label may sit over bars or other levels' lines: a backing keeps it legible.
+    if (!placed.isEmpty()) {
+        QColor backing = uiPalette().appBackground;
+        backing.setAlphaF(0.72f);
+        painter.fillRect(placed, backing);
+    }
     painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, label);
     zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
     painter.restore();

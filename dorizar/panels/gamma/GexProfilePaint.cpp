@@ -1302,54 +1302,23 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         spotTagRect = leftOfObstacles(QRectF(right - w, y - 8, w, 16), chipRects, left);
     }
 
-    // Level markers and spot line.
-    if (!f.history) {
-        if (!f.wide) {
-            // Levels close in price would print their labels over one another: the labels
-            // are spread apart in price order and keep clear of the chips and the spot tag.
-            const QFont labelFont = sized(baseFont, 7.2, 700);
-            const QFontMetricsF labelMetrics(labelFont);
-            QList<int> kinds;
-            QList<double> lineYs;
-            QList<QSizeF> sizes;
-            for (int kind = 0; kind < 9; ++kind) {
-                const double level = f.named[size_t(kind)];
-                if (level <= 0 || !inRange(level))
-                    continue;
-                kinds.append(kind);
-                lineYs.append(yOf(level));
-                const QString text = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
-                sizes.append(QSizeF(std::ceil(labelMetrics.horizontalAdvance(text)) + 2, 12));
-            }
-            QList<QRectF> obstacles = chipRects;
-            if (!spotTagRect.isEmpty())
-                obstacles.append(spotTagRect);
-            const QList<QRectF> boxes = spreadLevelLabels(lineYs, sizes, frame.rightEdge() - 54,
-                                                          QRectF(plot).adjusted(2, 1, -2, -1), obstacles);
-            for (qsizetype i = 0; i < kinds.size(); ++i) {
-                const int kind = kinds.at(i);
-                const double level = f.named[size_t(kind)];
-                drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
-                                      QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
-                                      boxes.at(i));
-            }
-        } else {
-            const auto dashed = [&](double level, const QColor& colour, double width) {
-                drawLevelLine(painter, frame, level, colour, width);
-            };
-            if (viewMode != Levels) {
-                dashed(flip, QColor(232, 185, 35), 0.9);
-                dashed(callWall, uiPalette().positive, 1.1);
-                dashed(putWall, uiPalette().negative, 1.1);
-            }
-            dashed(f.named[5], QColor(111, 191, 184), 0.9);
-            dashed(f.named[6], QColor(111, 191, 184), 0.9);
-            if (viewMode != Levels) {
-                dashed(f.named[7], QColor(176, 138, 224), 0.9);
-                dashed(f.named[8], QColor(217, 179, 107), 0.9);
-            }
-            dashed(f.displaySpot, argb(theme.accent), 0.9);
+    // Level markers and spot line of the wide layout, whose tags stand in the margin.
+    if (!f.history && f.wide) {
+        const auto dashed = [&](double level, const QColor& colour, double width) {
+            drawLevelLine(painter, frame, level, colour, width);
+        };
+        if (viewMode != Levels) {
+            dashed(flip, QColor(232, 185, 35), 0.9);
+            dashed(callWall, uiPalette().positive, 1.1);
+            dashed(putWall, uiPalette().negative, 1.1);
         }
+        dashed(f.named[5], QColor(111, 191, 184), 0.9);
+        dashed(f.named[6], QColor(111, 191, 184), 0.9);
+        if (viewMode != Levels) {
+            dashed(f.named[7], QColor(176, 138, 224), 0.9);
+            dashed(f.named[8], QColor(217, 179, 107), 0.9);
+        }
+        dashed(f.displaySpot, argb(theme.accent), 0.9);
     }
 
     // Spot trail.
@@ -1371,6 +1340,38 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.drawPolyline(piece);
         }
         painter.restore();
+    }
+
+    // Labelled level lines of the narrow layout, over the spot trail.
+    if (!f.history && !f.wide) {
+        // Levels close in price would print their labels over one another: the labels
+        // are spread apart in price order and keep clear of the chips and the spot tag.
+        const QFont labelFont = sized(baseFont, 7.2, 700);
+        const QFontMetricsF labelMetrics(labelFont);
+        QList<int> kinds;
+        QList<double> lineYs;
+        QList<QSizeF> sizes;
+        for (int kind = 0; kind < 9; ++kind) {
+            const double level = f.named[size_t(kind)];
+            if (level <= 0 || !inRange(level))
+                continue;
+            kinds.append(kind);
+            lineYs.append(yOf(level));
+            const QString text = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
+            sizes.append(QSizeF(std::ceil(labelMetrics.horizontalAdvance(text)) + 2, 12));
+        }
+        QList<QRectF> obstacles = chipRects;
+        if (!spotTagRect.isEmpty())
+            obstacles.append(spotTagRect);
+        const QList<QRectF> boxes = spreadLevelLabels(lineYs, sizes, frame.rightEdge() - 54,
+                                                      QRectF(plot).adjusted(2, 1, -2, -1), obstacles);
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const int kind = kinds.at(i);
+            const double level = f.named[size_t(kind)];
+            drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
+                                  QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
+                                  boxes.at(i));
+        }
     }
 
     // Control chips, over the plot's lines.
