@@ -1342,6 +1342,19 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.restore();
     }
 
+    // The narrow layout's spot line and tag, under the labels and chips that keep clear of the tag.
+    if (!spotTagRect.isEmpty()) {
+        const int y = int(std::floor(yOf(f.displaySpot)));
+        QPen pen(argb(theme.accent), 1.2);
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawLine(left, y, right, y);
+        painter.fillRect(spotTagRect, argb(theme.accent));
+        painter.setFont(spotTagFont);
+        painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
+        painter.drawText(spotTagRect, Qt::AlignCenter, price(f.displaySpot));
+    }
+
     // Labelled level lines of the narrow layout, over the spot trail.
     if (!f.history && !f.wide) {
         // Levels close in price would print their labels over one another: the labels
@@ -1491,19 +1504,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                          scrubComputedMs == 0 ? translate(QStringLiteral("HISTORY · fetching stored ladder…"))
                                               : translate(QStringLiteral("HISTORY · ladder as of %1 %2 · not live"))
                                                     .arg(clockText(scrubComputedMs), displayZoneLabel(scrubComputedMs / 1000)));
-    } else if (!f.wide) {
-        if (!spotTagRect.isEmpty()) {
-            const int y = int(std::floor(yOf(f.displaySpot)));
-            QPen pen(argb(theme.accent), 1.2);
-            pen.setStyle(Qt::DashLine);
-            painter.setPen(pen);
-            painter.drawLine(left, y, right, y);
-            painter.fillRect(spotTagRect, argb(theme.accent));
-            painter.setFont(spotTagFont);
-            painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
-            painter.drawText(spotTagRect, Qt::AlignCenter, price(f.displaySpot));
-        }
-    } else {
+    } else if (f.wide) {
         struct LevelTag {
             double y;
             QString text;
