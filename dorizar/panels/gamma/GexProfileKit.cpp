@@ -265,7 +265,7 @@ void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, c
 }
 
 void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
-                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones)
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones, const QRectF& placed)
 {
     if (price <= 0 || price < frame.low || price > frame.high)
         return;
@@ -280,7 +280,21 @@ void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double 
     font.setPointSizeF(7.2);
     font.setWeight(QFont::Weight(700));
     painter.setFont(font);
-    const QRectF box(frame.plot.left(), int(y) - 13, frame.plot.width() - 54, 12);
+    const QRectF box = placed.isEmpty() ? QRectF(frame.plot.left(), int(y) - 13, frame.plot.width() - 54, 12) : placed;
+    // A label spread away from its line points back at it.
+    if (!placed.isEmpty() && std::abs(placed.bottom() + 1 - y) > 2.5) {
+        painter.setPen(QPen(colour, 1.0));
+        const double x = placed.right() + 1;
+        painter.drawLine(QPointF(x, placed.center().y()), QPointF(x + 5, placed.center().y()));
+        painter.drawLine(QPointF(x + 5, placed.center().y()), QPointF(x + 5, y));
+        painter.setPen(pen);
+    }
+    // A placed label may sit over bars or other levels' lines: a backing keeps it legible.
+    if (!placed.isEmpty()) {
+        QColor backing = uiPalette().appBackground;
+        backing.setAlphaF(0.72f);
+        painter.fillRect(placed, backing);
+    }
     painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, label);
     zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
     painter.restore();
@@ -338,6 +352,73 @@ void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexC
         y += 11;
     }
     painter.restore();
+}
+
+QRectF leftOfObstacles(QRectF box, const QList<QRectF>& obstacles, double leftmost)
+{
+    constexpr double kClearance = 4.0;
+    // Each pass clears one obstacle; moving left can meet another, never the same one again.
+    for (qsizetype pass = 0; pass <= obstacles.size(); ++pass) {
+        const auto hit = std::find_if(obstacles.begin(), obstacles.end(), [&box](const QRectF& o) { return o.intersects(box); });
+        if (hit == obstacles.end())
+            break;
+        box.moveRight(hit->left() - kClearance);
+    }
+    if (box.left() < leftmost)
+        box.moveLeft(leftmost);
+    return box;
+}
+
+QList<QRectF> spreadLevelLabels(const QList<double>& lineYs, const QList<QSizeF>& sizes, double right, const QRectF& bounds,
+                                const QList<QRectF>& obstacles)
+{
+    constexpr double kGap = 1.0;
+    const qsizetype n = std::min(lineYs.size(), sizes.size());
+    QList<qsizetype> order(n);
+    for (qsizetype i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&lineYs](qsizetype a, qsizetype b) { return lineYs[a] < lineYs[b]; });
+    // Runs of touching boxes, each placed as a block round the mean of its boxes' wishes and
+    // kept inside the bounds; a run that then meets the one above joins it.
+    struct Run {
+        qsizetype first;
+        qsizetype count;
+        double height;  // of the whole run, gaps included
+        double wishSum; // each box's wished top less its offset in the run
+        double top;
+    };
+    QList<Run> runs;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = order[k];
+        const double h = sizes[i].height();
+        const double wish = std::floor(lineYs[i]) - 1 - h;
+        runs.append({k, 1, h, wish, wish});
+        for (;;) {
+            Run& last = runs.last();
+            last.top = std::clamp(last.wishSum / double(last.count), bounds.top(), std::max(bounds.top(), bounds.bottom() - last.height));
+            if (runs.size() < 2)
+                break;
+            Run& above = runs[runs.size() - 2];
+            if (above.top + above.height + kGap <= last.top)
+                break;
+            const double offset = above.height + kGap;
+            above.wishSum += last.wishSum - offset * double(last.count);
+            above.count += last.count;
+            above.height += kGap + last.height;
+            runs.removeLast();
+        }
+    }
+    QList<QRectF> boxes(n);
+    for (const Run& run : std::as_const(runs)) {
+        double top = run.top;
+        for (qsizetype k = run.first; k < run.first + run.count; ++k) {
+            const qsizetype i = order[k];
+            const QRectF box(right - sizes[i].width(), top, sizes[i].width(), sizes[i].height());
+            boxes[i] = leftOfObstacles(box, obstacles, bounds.left());
+            top += sizes[i].height() + kGap;
+        }
+    }
+    return boxes;
 }
 
 QList<double> stackPriceTags(QList<double> ys)

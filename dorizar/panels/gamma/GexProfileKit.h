@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 #include <utility>
@@ -124,10 +125,21 @@ QList<double> rollingMedian5(const QList<double>& values);
 
 // A dashed line across the plot at the price; nothing for 0 or less or off the range.
 void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width);
-// A level line with its label above it, right-aligned 54 px before the plot's right edge;
+// A level line with its label above it, right-aligned 54 px before the plot's right edge, or
+// in `placed` when given, tied to its line by a leader where that box lies off the line;
 // the label's box and first word go to `zones` for the glossary tooltip.
 void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
-                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones);
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones,
+                           const QRectF& placed = QRectF());
+// Boxes of the given sizes for labels of lines at `lineYs`, in the order given: each would sit
+// with its bottom a pixel above its line and its right edge at `right`. Boxes closer than their
+// height are spread apart, in the lines' order and inside `bounds`, so that none overlaps
+// another; a box that meets one of `obstacles` moves left past it, as far as bounds' left.
+QList<QRectF> spreadLevelLabels(const QList<double>& lineYs, const QList<QSizeF>& sizes, double right, const QRectF& bounds,
+                                const QList<QRectF>& obstacles);
+// `box` moved left past every one of `obstacles` it meets, its left edge kept at `leftmost`
+// or right of it.
+QRectF leftOfObstacles(QRectF box, const QList<QRectF>& obstacles, double leftmost);
 // On: amber with dark text; off: the raised surface with `offText`. The caller sets the font.
 void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText);
 // How wide a toggle chip is for its text in the painter's font: its drawn width, wider when a

@@ -756,6 +756,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     viewTabRects.fill(QRect());
     symbolChipRects.fill(QRect());
     plotRect = scrubTrackRect = scrubHitRect = scrubLiveRect = QRect();
+    spotTagRect = QRectF();
     glossaryZones.clear();
     strikeRowZones.clear();
     hoverEnabled = false;
@@ -1237,31 +1238,87 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setBrush(Qt::NoBrush);
     }
 
-    // Level markers and spot line.
-    if (!f.history) {
-        if (!f.wide) {
-            for (int kind = 0; kind < 9; ++kind) {
-                const double level = f.named[size_t(kind)];
-                drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
-                                      QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones);
-            }
-        } else {
-            const auto dashed = [&](double level, const QColor& colour, double width) {
-                drawLevelLine(painter, frame, level, colour, width);
-            };
-            if (viewMode != Levels) {
-                dashed(flip, QColor(232, 185, 35), 0.9);
-                dashed(callWall, uiPalette().positive, 1.1);
-                dashed(putWall, uiPalette().negative, 1.1);
-            }
-            dashed(f.named[5], QColor(111, 191, 184), 0.9);
-            dashed(f.named[6], QColor(111, 191, 184), 0.9);
-            if (viewMode != Levels) {
-                dashed(f.named[7], QColor(176, 138, 224), 0.9);
-                dashed(f.named[8], QColor(217, 179, 107), 0.9);
-            }
-            dashed(f.displaySpot, argb(theme.accent), 0.9);
+    // Control chips' places: the level labels and the spot tag keep clear of them.
+    const QFont chipFont = sized(baseFont, 6.6, 700);
+    painter.setFont(chipFont);
+    const bool quickSymbol = symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0 ||
+                             symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0;
+    const int c = quickSymbol ? 16 : std::clamp(QFontMetrics(painter.font()).horizontalAdvance(symbol_) + 10, 16, 52);
+    symbolChipRects[0] = QRect(right - c - 76, top + 10, 33, 14);
+    symbolChipRects[1] = QRect(right - c - 42, top + 10, 33, 14);
+    symbolChipRects[2] = QRect(right - c - 8, top + 10, c, 14);
+    struct Tab {
+        const char* text;
+        int width;
+        int view;
+        int slot;
+    };
+    QList<Tab> tabs{{"SPOT", 34, Spot, 0}, {"FULL", 34, Full, 1}, {"Δ", 20, Delta, 4},
+                    {"LEVELS", 46, Levels, 2}, {"POS", 30, Positioning, 3}};
+    if (projection.present || viewMode == Projection)
+        tabs.append({"PROJ", 34, Projection, 5});
+    QStringList tabTexts;
+    int tabsWidth = -1;
+    for (Tab& tab : tabs) {
+        tabTexts.append(translateUtf8(tab.text));
+        tab.width = toggleChipWidth(painter, tabTexts.last(), tab.width);
+        tabsWidth += tab.width + 1;
+    }
+    int tabX = right - 8 - tabsWidth;
+    for (const Tab& tab : std::as_const(tabs)) {
+        viewTabRects[size_t(tab.slot)] = QRect(tabX, top + 27, tab.width, 14);
+        tabX += tab.width + 1;
+    }
+    const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
+    if (lensRow) {
+        const int onWidth = toggleChipWidth(painter, translate(QStringLiteral("0DTE")), 34);
+        const int offWidth = toggleChipWidth(painter, translate(QStringLiteral("ALL")), 34);
+        lensOnRect = QRect(right - 7 - onWidth, top + 44, onWidth, 14);
+        lensOffRect = QRect(lensOnRect.left() - 1 - offWidth, top + 44, offWidth, 14);
+    }
+    const int z = top + (lensRow ? 61 : 44);
+    zoomOutRect = QRect(right - 53, z, 22, 14);
+    zoomInRect = QRect(right - 30, z, 22, 14);
+    const QString alertsText = translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS"));
+    const int alertsWidth = toggleChipWidth(painter, alertsText, 68);
+    alertsChipRect = QRect(right - 8 - alertsWidth, z + 17, alertsWidth, 14);
+    if (viewAdjusted)
+        resetViewRect = QRect(right - 60, z + 34, 52, 14);
+    QList<QRectF> chipRects;
+    for (const QRect& chip : std::array{symbolChipRects[0], symbolChipRects[1], symbolChipRects[2], lensOffRect, lensOnRect,
+                                        zoomOutRect, zoomInRect, alertsChipRect, resetViewRect})
+        if (!chip.isEmpty())
+            chipRects.append(QRectF(chip));
+    for (const QRect& chip : viewTabRects)
+        if (!chip.isEmpty())
+            chipRects.append(QRectF(chip));
+
+    // The spot tag of the narrow layout: as wide as its price, at the plot's right edge or
+    // left of the chips where they stand at its height.
+    const QFont spotTagFont = sized(baseFont, 8.5, QFont::Bold);
+    if (!f.history && !f.wide && f.displaySpot > 0 && inRange(f.displaySpot)) {
+        const double w = std::ceil(QFontMetricsF(spotTagFont).horizontalAdvance(price(f.displaySpot))) + 8;
+        const double y = std::floor(yOf(f.displaySpot));
+        spotTagRect = leftOfObstacles(QRectF(right - w, y - 8, w, 16), chipRects, left);
+    }
+
+    // Level markers and spot line of the wide layout, whose tags stand in the margin.
+    if (!f.history && f.wide) {
+        const auto dashed = [&](double level, const QColor& colour, double width) {
+            drawLevelLine(painter, frame, level, colour, width);
+        };
+        if (viewMode != Levels) {
+            dashed(flip, QColor(232, 185, 35), 0.9);
+            dashed(callWall, uiPalette().positive, 1.1);
+            dashed(putWall, uiPalette().negative, 1.1);
         }
+        dashed(f.named[5], QColor(111, 191, 184), 0.9);
+        dashed(f.named[6], QColor(111, 191, 184), 0.9);
+        if (viewMode != Levels) {
+            dashed(f.named[7], QColor(176, 138, 224), 0.9);
+            dashed(f.named[8], QColor(217, 179, 107), 0.9);
+        }
+        dashed(f.displaySpot, argb(theme.accent), 0.9);
     }
 
     // Spot trail.
@@ -1285,14 +1342,53 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.restore();
     }
 
-    // Control chips.
-    painter.setFont(sized(baseFont, 6.6, 700));
-    const bool quickSymbol = symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0 ||
-                             symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0;
-    const int c = quickSymbol ? 16 : std::clamp(QFontMetrics(painter.font()).horizontalAdvance(symbol_) + 10, 16, 52);
-    symbolChipRects[0] = QRect(right - c - 76, top + 10, 33, 14);
-    symbolChipRects[1] = QRect(right - c - 42, top + 10, 33, 14);
-    symbolChipRects[2] = QRect(right - c - 8, top + 10, c, 14);
+    // The narrow layout's spot line and tag, under the labels and chips that keep clear of the tag.
+    if (!spotTagRect.isEmpty()) {
+        const int y = int(std::floor(yOf(f.displaySpot)));
+        QPen pen(argb(theme.accent), 1.2);
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawLine(left, y, right, y);
+        painter.fillRect(spotTagRect, argb(theme.accent));
+        painter.setFont(spotTagFont);
+        painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
+        painter.drawText(spotTagRect, Qt::AlignCenter, price(f.displaySpot));
+    }
+
+    // Labelled level lines of the narrow layout, over the spot trail.
+    if (!f.history && !f.wide) {
+        // Levels close in price would print their labels over one another: the labels
+        // are spread apart in price order and keep clear of the chips and the spot tag.
+        const QFont labelFont = sized(baseFont, 7.2, 700);
+        const QFontMetricsF labelMetrics(labelFont);
+        QList<int> kinds;
+        QList<double> lineYs;
+        QList<QSizeF> sizes;
+        for (int kind = 0; kind < 9; ++kind) {
+            const double level = f.named[size_t(kind)];
+            if (level <= 0 || !inRange(level))
+                continue;
+            kinds.append(kind);
+            lineYs.append(yOf(level));
+            const QString text = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
+            sizes.append(QSizeF(std::ceil(labelMetrics.horizontalAdvance(text)) + 2, 12));
+        }
+        QList<QRectF> obstacles = chipRects;
+        if (!spotTagRect.isEmpty())
+            obstacles.append(spotTagRect);
+        const QList<QRectF> boxes = spreadLevelLabels(lineYs, sizes, frame.rightEdge() - 54,
+                                                      QRectF(plot).adjusted(2, 1, -2, -1), obstacles);
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const int kind = kinds.at(i);
+            const double level = f.named[size_t(kind)];
+            drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
+                                  QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
+                                  boxes.at(i));
+        }
+    }
+
+    // Control chips, over the plot's lines.
+    painter.setFont(chipFont);
     drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
     drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
     drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, argb(theme.fgDimmed));
@@ -1303,55 +1399,17 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawPolygon(QPolygonF{mid + QPointF(-3, -1), mid + QPointF(3, -1), mid + QPointF(0, 2.5)});
         painter.setBrush(Qt::NoBrush);
     }
-    struct Tab {
-        const char* text;
-        int width;
-        int view;
-        int slot;
-    };
-    QList<Tab> tabs{{"SPOT", 34, Spot, 0}, {"FULL", 34, Full, 1}, {"Δ", 20, Delta, 4},
-                    {"LEVELS", 46, Levels, 2}, {"POS", 30, Positioning, 3}};
-    if (projection.present || viewMode == Projection)
-        tabs.append({"PROJ", 34, Projection, 5});
-    QStringList tabTexts;
-    int tabsWidth = -1;
-    for (Tab& tab : tabs) {
-        tabTexts.append(translateUtf8(tab.text));
-        tab.width = toggleChipWidth(painter, tabTexts.last(), tab.width);
-        tabsWidth += tab.width + 1;
-    }
-    int x = right - 8 - tabsWidth;
-    for (qsizetype i = 0; i < tabs.size(); ++i) {
-        const Tab& tab = tabs.at(i);
-        const QRect chip(x, top + 27, tab.width, 14);
-        viewTabRects[size_t(tab.slot)] = chip;
-        drawToggleChip(painter, chip, tabTexts.at(i), viewMode == tab.view, argb(theme.fgDimmed));
-        x += tab.width + 1;
-    }
-    const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        drawToggleChip(painter, viewTabRects[size_t(tabs.at(i).slot)], tabTexts.at(i), viewMode == tabs.at(i).view, argb(theme.fgDimmed));
     if (lensRow) {
-        const QString all = translate(QStringLiteral("ALL"));
-        const QString zeroDte = translate(QStringLiteral("0DTE"));
-        const int onWidth = toggleChipWidth(painter, zeroDte, 34);
-        const int offWidth = toggleChipWidth(painter, all, 34);
-        lensOnRect = QRect(right - 7 - onWidth, top + 44, onWidth, 14);
-        lensOffRect = QRect(lensOnRect.left() - 1 - offWidth, top + 44, offWidth, 14);
-        drawToggleChip(painter, lensOffRect, all, !lensActive, argb(theme.fgDimmed));
-        drawToggleChip(painter, lensOnRect, zeroDte, lensActive, argb(theme.fgDimmed));
+        drawToggleChip(painter, lensOffRect, translate(QStringLiteral("ALL")), !lensActive, argb(theme.fgDimmed));
+        drawToggleChip(painter, lensOnRect, translate(QStringLiteral("0DTE")), lensActive, argb(theme.fgDimmed));
     }
-    const int z = top + (lensRow ? 61 : 44);
-    zoomOutRect = QRect(right - 53, z, 22, 14);
-    zoomInRect = QRect(right - 30, z, 22, 14);
     drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, argb(theme.fgDimmed));
     drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, argb(theme.fgDimmed));
-    const QString alertsText = translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS"));
-    const int alertsWidth = toggleChipWidth(painter, alertsText, 68);
-    alertsChipRect = QRect(right - 8 - alertsWidth, z + 17, alertsWidth, 14);
     drawToggleChip(painter, alertsChipRect, alertsText, alertsArmed, argb(theme.fgDimmed));
-    if (viewAdjusted) {
-        resetViewRect = QRect(right - 60, z + 34, 52, 14);
+    if (viewAdjusted)
         drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, argb(theme.fgDimmed));
-    }
 
     // Stats box of the centred views.
     if (f.wide && centred && !f.history) {
@@ -1446,20 +1504,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                          scrubComputedMs == 0 ? translate(QStringLiteral("HISTORY · fetching stored ladder…"))
                                               : translate(QStringLiteral("HISTORY · ladder as of %1 %2 · not live"))
                                                     .arg(clockText(scrubComputedMs), displayZoneLabel(scrubComputedMs / 1000)));
-    } else if (!f.wide) {
-        if (f.displaySpot > 0 && inRange(f.displaySpot)) {
-            const int y = int(std::floor(yOf(f.displaySpot)));
-            QPen pen(argb(theme.accent), 1.2);
-            pen.setStyle(Qt::DashLine);
-            painter.setPen(pen);
-            painter.drawLine(left, y, right, y);
-            const QRect tag(right - 46, y - 8, 46, 16);
-            painter.fillRect(tag, argb(theme.accent));
-            painter.setFont(sized(baseFont, 8.5, QFont::Bold));
-            painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
-            painter.drawText(tag, Qt::AlignCenter, price(f.displaySpot));
-        }
-    } else {
+    } else if (f.wide) {
         struct LevelTag {
             double y;
             QString text;
@@ -1504,13 +1549,22 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     // Time axis labels.
     if (timeAxisValid && viewMode != Full && viewMode != Delta && viewMode != Projection) {
         painter.setFont(sized(baseFont, 7));
+        const QFontMetricsF metrics(painter.font());
+        // The end labels are pulled in under the plot; one that would meet the label before it is left out.
+        double lastRight = -1e9;
         for (int i = 0; i <= 6; ++i) {
             const double t = t0 + i / 6.0 * (t1 - t0);
             const double tx = timeToX(frame, t);
             painter.setPen(QPen(argb(theme.borderStrong), 1));
             painter.drawLine(QPointF(tx, bottom), QPointF(tx, bottom + 4));
+            const QString text = clockText(int64_t(t));
+            const double w = std::ceil(metrics.horizontalAdvance(text)) + 2;
+            const double x = std::clamp(tx - w / 2, double(left), std::max(double(left), double(right) - w));
+            if (x < lastRight + 4)
+                continue;
             painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRectF(tx - 26, bottom + 5, 52, 12), Qt::AlignHCenter | Qt::AlignTop, clockText(int64_t(t)));
+            painter.drawText(QRectF(x, bottom + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop, text);
+            lastRight = x + w;
         }
     }
 

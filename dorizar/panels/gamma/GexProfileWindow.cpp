@@ -218,7 +218,9 @@ QString gexPanelPath(const char* path, const QString& symbol, const QList<QPair<
 GexProfileWindow::GexProfileWindow(EngineHandle* engineHandle, SymbolBus* bus, QWidget* parent)
     : PerfPanel(parent), engine(engineHandle), symbolBus(bus)
 {
-    setMinimumSize(320, 320);
+    // The narrow layout holds its chips, plot and time axis from 200 px up; a taller floor
+    // would have the dock's scroll area cut the axis and the spot tag off the desk's dock.
+    setMinimumSize(320, 200);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -243,6 +243,8 @@ public:
     bool lensActive = false;
     bool hasViewLegs = false;
     bool scrubShown = false;
+    // The narrow layout's spot tag; empty where the spot is off the plot or tagged in the margin.
+    QRectF spotTagRect;
     QImage headerImage;
 
     bool contentDirty() const { return dirty; }

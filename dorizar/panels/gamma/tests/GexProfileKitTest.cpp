@@ -293,6 +293,41 @@ TEST(GexLevelMarksTest, TagsCloserThanSixteenPixelsAreStackedDownward)
     EXPECT_EQ(stackPriceTags({300.0, 100.0}), (QList<double>{100.0, 300.0}));
 }
 
+// Labels of lines closer than a label's height are spread apart in the lines' order and kept
+// inside the plot; one that meets a chip moves left past it.
+TEST(GexLevelMarksTest, CrowdedLevelLabelsAreSpreadInOrderInsideThePlotAndClearOfChips)
+{
+    const QRectF bounds(50, 20, 300, 200);
+    const QSizeF size(60, 12);
+    struct Case {
+        const char* what;
+        QList<double> lineYs;
+        QList<QRectF> obstacles;
+        QList<double> tops;
+        QList<double> rights;
+    };
+    const Case cases[] = {
+        {"apart already", {60, 120}, {}, {47, 107}, {300, 300}},
+        {"three within six pixels, given out of order", {104, 100, 102}, {}, {102, 76, 89}, {300, 300, 300}},
+        {"a crowd at the bottom is pushed up", {218, 219, 220}, {}, {182, 195, 208}, {300, 300, 300}},
+        {"a crowd at the top is pushed down", {21, 22}, {}, {20, 33}, {300, 300}},
+        {"a chip at the label's height", {100, 160}, {QRectF(200, 85, 150, 14)}, {87, 147}, {196, 300}},
+        {"two chips side by side", {100}, {QRectF(200, 85, 150, 14), QRectF(150, 80, 49, 14)}, {87}, {146}},
+    };
+    for (const Case& c : cases) {
+        const QList<QRectF> boxes =
+            spreadLevelLabels(c.lineYs, QList<QSizeF>(c.lineYs.size(), size), 300, bounds, c.obstacles);
+        ASSERT_EQ(boxes.size(), c.lineYs.size()) << c.what;
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(boxes[i].top(), c.tops[i]) << c.what << " box " << i;
+            EXPECT_DOUBLE_EQ(boxes[i].right(), c.rights[i]) << c.what << " box " << i;
+            EXPECT_TRUE(bounds.contains(boxes[i])) << c.what << " box " << i;
+            for (const QRectF& chip : c.obstacles)
+                EXPECT_FALSE(chip.intersects(boxes[i])) << c.what << " box " << i;
+        }
+    }
+}
+
 TEST(GexLevelMarksTest, TheKeyValueBoxKeepsItsLabelColumnAndMinimumWidth)
 {
     testing_support::gammaTestApp();

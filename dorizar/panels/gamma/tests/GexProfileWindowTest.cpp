@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -454,6 +455,116 @@ TEST_F(PaintedGammaWindow, EveryLevelOfTheHeaderIsShownAtANarrowWidth)
     }
     QSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
+}
+
+// An ES book as the opening desk shows it: nine levels, five of them within sixteen points
+// below the spot, a session's spot trail for the time axis and 0DTE legs for the lens chips.
+void stageCrowdedEsBook(GexProfileWindow& window, QSize size)
+{
+    window.resize(size);
+    window.onSymbolChanged(QStringLiteral("ES"));
+    QList<GexStrike> rows;
+    for (double k = 4300.0; k <= 4450.0; k += 5.0) {
+        GexStrike row{k};
+        row.callGex = 3.0e8;
+        row.putGex = -1.5e8;
+        row.netGex = 1.5e8;
+        row.zeroDteGex = 0.5e8;
+        rows.append(row);
+    }
+    window.setStrikes(rows,
+                      {DorizarGexLevel{4400.0, {}, DorizarGexLevel::CallWall}, DorizarGexLevel{4325.0, {}, DorizarGexLevel::PutWall},
+                       DorizarGexLevel{4354.0, {}, DorizarGexLevel::GammaFlip}, DorizarGexLevel{4360.0, {}, DorizarGexLevel::MaxPain},
+                       DorizarGexLevel{4344.0, {}, DorizarGexLevel::VolTrigger},
+                       DorizarGexLevel{4408.5, {}, DorizarGexLevel::ExpectedMoveUp},
+                       DorizarGexLevel{4338.5, {}, DorizarGexLevel::ExpectedMoveDown},
+                       DorizarGexLevel{4390.0, {}, DorizarGexLevel::Vanna}, DorizarGexLevel{4350.0, {}, DorizarGexLevel::Charm}},
+                      QString());
+    QList<QPointF> trail;
+    for (int minute = 0; minute <= 300; minute += 5)
+        trail.append(QPointF(double(kGammaWindowNowMs - (300 - minute) * 60000LL), 4370.0 + (minute % 15) / 5.0));
+    window.setSpotHistory(trail);
+    window.spot = 4373.5;
+    window.setSummary(GexSummary{QStringLiteral("positive"), 41.0, 4373.5, QStringLiteral("2026-03-02T15:00:00Z"), 2.1e9, true});
+}
+
+// Every value a trader reads on the dock is shown whole: level labels whose prices lie close
+// together are spread rather than stacked, no chip covers a label or the spot tag, and the
+// spot tag and the time axis lie on the panel; at the desk's size, wider, and in the wide
+// layout, in the languages with the longest chip words.
+TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhole)
+{
+    testing_support::gammaTestApp();
+    const char* const labels[] = {"CALL 4,400.00", "PUT 4,325.00", "0Γ 4,354.00", "MP 4,360.00", "VT 4,344.00",
+                                  "EM+ 4,408.50", "EM− 4,338.50", "VAN 4,390.00", "CHM 4,350.00"};
+    const QString spotText = QStringLiteral("4,373.50");
+    const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d$"));
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    for (const QSize size : {QSize(390, 260), QSize(560, 320), QSize(900, 520)}) {
+        for (const char* language : {"de", "ja", "ar"}) {
+            const std::string where = std::string(language) + " at " + std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height());
+            SCOPED_TRACE(where);
+            setLanguage(QString::fromLatin1(language));
+            PaintingGammaWindow window;
+            stageCrowdedEsBook(window, size);
+            ASSERT_EQ(std::pair(window.width(), window.height()), std::pair(size.width(), size.height()))
+                << "the panel takes the dock's size, not one the dock would cut";
+            TextPlacingDevice device(size);
+            QPainter painter(&device);
+            window.paintContent(painter, window.rect());
+            painter.end();
+            ASSERT_FALSE(window.plotRect.isEmpty());
+
+            const QRectF panel(0, 0, size.width(), size.height());
+            QList<QRectF> labelRects, timeRects;
+            QRectF spotTag;
+            for (const PlacedText& text : device.placed()) {
+                if (std::find_if(std::begin(labels), std::end(labels), [&](const char* l) { return text.text == QString::fromUtf8(l); }) !=
+                    std::end(labels))
+                    labelRects.append(text.rect);
+                else if (text.text == spotText && text.rect.center().y() > window.plotRect.top())
+                    spotTag = text.rect;
+                else if (clock.match(text.text).hasMatch() && text.rect.top() > window.plotRect.bottom())
+                    timeRects.append(text.rect);
+            }
+            EXPECT_EQ(labelRects.size(), qsizetype(std::size(labels))) << "each level's label once";
+            ASSERT_FALSE(spotTag.isEmpty()) << "the spot tag";
+            EXPECT_GE(timeRects.size(), 3) << "the time axis";
+
+            for (qsizetype i = 0; i < labelRects.size(); ++i) {
+                EXPECT_TRUE(panel.contains(labelRects[i])) << "label " << i << " lies on the panel";
+                for (qsizetype j = i + 1; j < labelRects.size(); ++j)
+                    EXPECT_FALSE(labelRects[i].intersects(labelRects[j])) << "labels " << i << " and " << j << " are stacked";
+                EXPECT_FALSE(labelRects[i].intersects(spotTag)) << "label " << i << " meets the spot tag";
+            }
+            QList<QRect> chips(window.viewTabRects.begin(), window.viewTabRects.end());
+            chips.append(QList<QRect>(window.symbolChipRects.begin(), window.symbolChipRects.end()));
+            chips << window.lensOffRect << window.lensOnRect << window.zoomOutRect << window.zoomInRect << window.alertsChipRect
+                  << window.resetViewRect;
+            EXPECT_FALSE(window.lensOnRect.isEmpty() || window.alertsChipRect.isEmpty()) << "the lens and alerts chips are drawn";
+            for (const QRect& chip : std::as_const(chips)) {
+                if (chip.isEmpty())
+                    continue;
+                for (const QRectF& label : std::as_const(labelRects))
+                    EXPECT_FALSE(QRectF(chip).intersects(label)) << "a chip covers a label";
+                EXPECT_FALSE(QRectF(chip).intersects(spotTag)) << "a chip covers the spot tag";
+            }
+            EXPECT_TRUE(panel.contains(spotTag)) << "the spot tag lies on the panel";
+            if (size.width() < 700) {
+                EXPECT_TRUE(QRectF(window.plotRect).contains(window.spotTagRect)) << "the spot tag lies on the plot";
+                EXPECT_LE(window.spotTagRect.left(), spotTag.left()) << "the tag holds its price";
+                EXPECT_GE(window.spotTagRect.right(), spotTag.right()) << "the tag holds its price";
+            }
+            for (qsizetype i = 0; i < timeRects.size(); ++i) {
+                EXPECT_TRUE(panel.contains(timeRects[i])) << "time label " << i << " lies on the panel";
+                if (i > 0)
+                    EXPECT_FALSE(timeRects[i].intersects(timeRects[i - 1])) << "time labels " << i - 1 << " and " << i;
+            }
+        }
+    }
 }
 
 // Both menus are up when their handler returns: no nested loop runs behind the live plot.
