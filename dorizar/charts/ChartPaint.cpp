@@ -242,6 +242,11 @@ std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1,
     return gradient;
 }
 
+QString offscreenMarkerText(const QString& label, double price, int precision)
+{
+    return markerText(label, price, precision);
+}
+
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
                               float plotTop, float plotBottom, int precision, float rowStep)
