@@ -413,12 +413,11 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     }
     const QString more = QStringLiteral("\u00bb");
     const float moreWidth = chromeTextWidth(font, more.toUtf8()) + 14;
-    if (bandCursor_ + studiesWidth + 5 + moreWidth <= edge) {
+    if (bandCursor_ + studiesWidth + 5 + moreWidth <= edge)
         drawBandButton(painter, button, studies >= 1, studiesButton_);
-        bandCursor_ += 12;
-    }
+    // The chips and the gap before them, then the button 12 px after the last chip.
     const float room = edge - moreWidth - 12;
-    float used = bandCursor_;
+    float used = bandCursor_ + 12;
     int fitting = 0;
     if (studiesButton_.x1 > 0) {
         for (; fitting < kToolChips; ++fitting) {
@@ -427,8 +426,10 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
                 break;
         }
     }
-    if (fitting > 0)
+    if (fitting > 0) {
+        bandCursor_ += 12;
         drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, toolChips_.data());
+    }
     firstOverflowTool_ = fitting;
     if (bandCursor_ + moreWidth <= edge)
         drawBandButton(painter, more, selectedTool >= fitting, toolOverflowButton_);

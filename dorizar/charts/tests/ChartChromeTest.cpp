@@ -256,10 +256,13 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
 TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    for (const char* language : {"de", "ja", "ar"}) {
-        SCOPED_TRACE(language);
+    for (const char* language : {"de", "ja", "ar"})
+    for (const int dockWidth : {500, 508, 516, 520}) {
+        SCOPED_TRACE(std::string(language) + " " + std::to_string(dockWidth));
         setLanguage(QLatin1String(language));
-        ChartCanvasV3& c = chartWith(QSize(520, 440));
+        ChartCanvasV3& c = chartWith(QSize(dockWidth, 440));
+        // The desk's chart carries a study, so its button reads the longer "STUDIES 1".
+        ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
         chromeShot(c);
         const float width = float(c.width());
         const auto whole = [&](const ChartCanvasV3::BandRange& chip, const std::string& name) {
@@ -295,7 +298,7 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
             offered << action->text();
         QStringList left;
         if (!studiesOnBand)
-            left << translate(QStringLiteral("+ STUDY")) << QString();
+            left << translate(QStringLiteral("STUDIES %1")).arg(1) << QString();
         for (int i = first; i < ChartCanvasV3::kToolChips; ++i)
             left << QLatin1String(ChartCanvasV3::toolChipLabel(i));
         EXPECT_EQ(offered, left);
