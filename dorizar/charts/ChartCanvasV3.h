@@ -2393,7 +2393,6 @@ private:
     QList<NakedPocLine> nakedPocLines_;
     // The session statistics box as the previous frame drew it; empty while that readout
     // draws none, so the gamma labels run to their limit.
-    QRectF sessionStatsRect_;
     // (end of volume profiles and gamma)
 
     // -- performance counters and scenario --

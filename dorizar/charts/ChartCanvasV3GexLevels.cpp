@@ -193,6 +193,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     const auto besidePanel = [&](float top, float bottom) {
         return !panel.isEmpty() && bottom >= panel.top() && top <= panel.bottom();
     };
+    // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
+    const QRectF& stats = sessionStatsRect;
     const float markerSize = float(markerFont.pointSizeF());
     const QFontMetricsF markerMetrics(markerFont, canvas.device());
 
@@ -221,27 +223,39 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         const int stack = isAbove ? above++ : below++;
         QString label = gexLevelLabel(level);
         float right = limit;
+        bool withText = true;
         const float y = isAbove ? plot_.top + 2 + (markerSize + 5) * float(stack)
                                 : plotBottom - 2 - (markerSize + 5) * float(stack);
-        if (isAbove ? besidePanel(y, y + markerSize + 5) : besidePanel(y - markerSize - 6, y)) {
-            // The text and its arrow, ten pixels before it, start right of the panel.
+        const float textTop = isAbove ? y : y - markerSize - 6;
+        const float textBottom = isAbove ? y + markerSize + 5 : y;
+        const bool byPanel = besidePanel(textTop, textBottom);
+        const bool byStats = !stats.isEmpty() && textBottom >= stats.top() && textTop <= stats.bottom();
+        if (byPanel || byStats) {
+            // The text and its arrow, ten pixels before it, start right of the panel and
+            // end left of the Session Stats box; short of room the name goes, then the text.
+            const float maxRight = std::min(byPanel ? plotEdge : limit, byStats ? float(stats.left()) - 4 : plotEdge);
+            const float minLeft = byPanel ? float(panel.right()) + 14 : plot_.left + 14;
             const auto rightFor = [&](const QString& name) {
                 const float w = float(markerMetrics.horizontalAdvance(offscreenMarkerText(name, level.price, decimals)));
-                return std::max(limit, float(panel.right()) + 14 + w + 3);
+                return std::max(std::min(limit, maxRight), minLeft + w + 3);
             };
             right = rightFor(label);
-            if (right > plotEdge) {
+            if (right > maxRight) {
                 label.clear();
-                right = std::min(rightFor(label), plotEdge);
+                right = rightFor(label);
+            }
+            if (right > maxRight) {
+                right = std::min(limit, maxRight);
+                withText = false;
             }
         }
         drawOffscreenLevelMarker(&canvas, markerFont, label, level.price, colour, isAbove, stack, plot_.left, right,
-                                 plot_.top, plotBottom, decimals);
+                                 plot_.top, plotBottom, decimals, 0, withText);
     }
     std::stable_sort(gexLabels_.begin(), gexLabels_.end(),
                      [](const GexLabel& a, const GexLabel& b) { return a.levelY < b.levelY; });
 
-    const QRectF& box = sessionStatsRect_;
+    const QRectF& box = stats;
     float prevY = -1e9f;
     for (GexLabel& entry : gexLabels_) {
         entry.width = gexTextWidth(font, entry.text);
@@ -257,7 +271,9 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         entry.rightEnd = limit;
         if (besidePanel(entry.labelY - 6, entry.labelY + 6) && entry.x < panel.right() + 4) {
             entry.x = float(panel.right()) + 4;
-            entry.rightEnd = std::min(std::max(limit, entry.x + entry.width + 6), plotEdge);
+            const bool byStats = !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
+            entry.rightEnd = std::min(std::max(entry.rightEnd, entry.x + entry.width + 6),
+                                      byStats ? std::min(float(box.left()) - 4, plotEdge) : plotEdge);
             // Short of room the agree count goes first, then the name: the price stays.
             if (entry.rightEnd - entry.x < entry.width + 6 && entry.baseLength < entry.text.size()) {
                 entry.text.truncate(entry.baseLength);

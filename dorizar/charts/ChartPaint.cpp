@@ -249,7 +249,7 @@ QString offscreenMarkerText(const QString& label, double price, int precision)
 
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision, float rowStep)
+                              float plotTop, float plotBottom, int precision, float rowStep, bool withText)
 {
     if (!canvas)
         return;
@@ -264,6 +264,10 @@ void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString
     pen.setDashPattern(dashEffects().marker);
     canvas->setPen(pen);
     canvas->drawLine(QPointF(plotLeft, y), QPointF(plotRight, y));
+    if (!withText) {
+        canvas->restore();
+        return;
+    }
 
     const QString text = markerText(label, price, precision);
     const float textWidth = float(QFontMetricsF(font, canvas->device()).horizontalAdvance(text));

@@ -611,9 +611,18 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         int lines = 0;
         for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
             const QString text = QString::fromUtf8(label.text);
-            ASSERT_TRUE(label.shown) << text.toStdString() << " is left out";
+            // Only a row the panel and the Session Stats box leave no room for its price on
+            // goes without a label.
+            const QRectF& stats = c.sessionStatsRect;
+            const bool squeezed = !stats.isEmpty() && label.labelY + 6 >= stats.top() && label.labelY - 6 <= stats.bottom()
+                && stats.left() - panel.right() < overlayTextWidth(priceText(c, 5000.25), kGexLabelPt) + 14;
+            if (!label.shown) {
+                EXPECT_TRUE(squeezed) << text.toStdString() << " is left out";
+                continue;
+            }
             const QRectF box(QPointF(label.x, label.labelY - 6), QPointF(label.rightEnd, label.labelY + 6));
             EXPECT_FALSE(box.intersects(panel)) << text.toStdString() << " under the panel";
+            EXPECT_FALSE(box.intersects(c.sessionStatsRect)) << text.toStdString() << " under the Session Stats box";
             const QString base = QString::fromUtf8(label.text.left(label.baseLength));
             if (namesFit || label.width <= label.rightEnd - label.x - 6)
                 EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
@@ -636,13 +645,21 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
                 if (item.text.contains(price))
                     priced = &item;
             }
-            ASSERT_NE(priced, nullptr) << whole.toStdString();
+            if (priced == nullptr) {
+                // Only the line, where the panel and the box leave no room for the price.
+                const QRectF& stats = c.sessionStatsRect;
+                EXPECT_TRUE(!stats.isEmpty() && stats.left() - panel.right() < overlayTextWidth(price, kGexLabelPt) + 17)
+                    << whole.toStdString() << " has no text";
+                continue;
+            }
             QString spelled;
             for (const PlacedText& item : device.placed()) {
                 if (std::abs(item.rect.center().y() - priced->rect.center().y()) > 3)
                     continue;
                 EXPECT_FALSE(item.rect.intersects(panel)) << whole.toStdString() << ": '" << item.text.toStdString()
                                                           << "' under the panel";
+                EXPECT_FALSE(item.rect.intersects(c.sessionStatsRect))
+                    << whole.toStdString() << ": '" << item.text.toStdString() << "' under the Session Stats box";
                 spelled += item.text;
             }
             spelled.remove(QLatin1Char(' '));
