@@ -2393,7 +2393,6 @@ private:
     QList<NakedPocLine> nakedPocLines_;
     // The session statistics box as the previous frame drew it; empty while that readout
     // draws none, so the gamma labels run to their limit.
-    QRectF sessionStatsRect_;
     // (end of volume profiles and gamma)
 
     // -- performance counters and scenario --
@@ -2525,6 +2524,7 @@ public:
     // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
     static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
     static const std::array<int, kToolChips>& toolChipTools();
+    static const char* toolChipLabel(int chip);
 
     // The shell answers for the exchange holiday calendar and the names of the session
     // phases the header line shows; without them no day is a holiday and no phase has a
@@ -2562,6 +2562,13 @@ public:
     const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
     const BandRange& studiesButton() const { return studiesButton_; }
     const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
+    // The "»" button that holds what the band has no room for: the tool chips from the
+    // first one named here (kToolChips when every chip is on the band), and the studies
+    // button when that is not drawn either.
+    const BandRange& toolOverflowButton() const { return toolOverflowButton_; }
+    int firstOverflowTool() const { return firstOverflowTool_; }
+    // The menu of what is past the band's edge, opened under the "»" button.
+    void openToolOverflowMenu();
     const QImage& chromeImage() const { return chromeImage_.image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
@@ -2664,6 +2671,8 @@ private:
     std::array<BandRange, kChartTypeChips> chartTypeChips_{};
     std::array<BandRange, kTimeframeChips> timeframeChips_{};
     BandRange studiesButton_;
+    BandRange toolOverflowButton_;
+    int firstOverflowTool_ = kToolChips;
     std::array<BandRange, kToolChips> toolChips_{};
     bool filmMode_ = false;
     bool gridActive_ = false;

@@ -174,6 +174,11 @@ const std::array<int, ChartCanvasV3::kToolChips>& ChartCanvasV3::toolChipTools()
     return kChromeToolChipTools;
 }
 
+const char* ChartCanvasV3::toolChipLabel(int chip)
+{
+    return chip >= 0 && chip < kToolChips ? kChromeToolChipLabels[chip] : "";
+}
+
 void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
 {
     chromeHolidayTest = holiday;
@@ -349,6 +354,8 @@ void ChartCanvasV3::clearBandRanges()
     timeframeChips_.fill(BandRange{});
     studiesButton_ = BandRange{};
     toolChips_.fill(BandRange{});
+    toolOverflowButton_ = BandRange{};
+    firstOverflowTool_ = kToolChips;
 }
 
 void ChartCanvasV3::drawToolbarBand(QPainter& painter)
@@ -383,9 +390,6 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     const int studies = studyCount();
     const QString button =
         studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies) : translate(QStringLiteral("+ STUDY"));
-    drawBandButton(painter, button, studies >= 1, studiesButton_);
-
-    bandCursor_ += 12;
     QString tools[kToolChips];
     int selectedTool = -1;
     for (int i = 0; i < kToolChips; ++i) {
@@ -393,7 +397,42 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
         if (kChromeToolChipTools[std::size_t(i)] == drawTool_)
             selectedTool = i;
     }
-    drawBandSegments(painter, tools, kToolChips, selectedTool, toolChips_.data());
+    // What does not fit before the band's right edge goes into the "»" menu, the studies
+    // button last of all: nothing is drawn cut by the edge.
+    const SkFont font = chromeFont(9);
+    const float edge = w - 4;
+    const float studiesWidth = chromeTextWidth(font, button.toUtf8()) + 14;
+    float toolsWidth = 0;
+    for (const QString& tool : tools)
+        toolsWidth += chromeTextWidth(font, tool.toUtf8()) + 16;
+    if (bandCursor_ + studiesWidth + 5 + 12 + toolsWidth <= edge) {
+        drawBandButton(painter, button, studies >= 1, studiesButton_);
+        bandCursor_ += 12;
+        drawBandSegments(painter, tools, kToolChips, selectedTool, toolChips_.data());
+        return;
+    }
+    const QString more = QStringLiteral("\u00bb");
+    const float moreWidth = chromeTextWidth(font, more.toUtf8()) + 14;
+    if (bandCursor_ + studiesWidth + 5 + moreWidth <= edge)
+        drawBandButton(painter, button, studies >= 1, studiesButton_);
+    // The chips and the gap before them, then the button 12 px after the last chip.
+    const float room = edge - moreWidth - 12;
+    float used = bandCursor_ + 12;
+    int fitting = 0;
+    if (studiesButton_.x1 > 0) {
+        for (; fitting < kToolChips; ++fitting) {
+            used += chromeTextWidth(font, tools[fitting].toUtf8()) + 16;
+            if (used > room)
+                break;
+        }
+    }
+    if (fitting > 0) {
+        bandCursor_ += 12;
+        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, toolChips_.data());
+    }
+    firstOverflowTool_ = fitting;
+    if (bandCursor_ + moreWidth <= edge)
+        drawBandButton(painter, more, selectedTool >= fitting, toolOverflowButton_);
 }
 
 void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, int count, int selected,

@@ -379,8 +379,9 @@ uint64_t ChartCanvasV3::overlayKey() const
     key = foldKey(key, flag(priceLimitsEnabled_));
     // Switching the box off must reach the screen as switching it on does.
     key = foldKey(key, flag(sessionStatsEnabled_));
-    // The box keeps clear of the trend panel, which the chrome lays out after it.
-    if (sessionStatsEnabled_)
+    // The box and the gamma labels keep clear of the trend panel, which the chrome lays
+    // out after them.
+    if (sessionStatsEnabled_ || isGexEnabled())
         key = foldBits(foldBits(key, trendPanelRect_.right()), trendPanelRect_.bottom());
     if (paperPosition_.qty != 0)
         key = foldScaled(key, paperPosition_.last, 100);

@@ -11,6 +11,7 @@
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -185,6 +186,18 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     QFont markerFont(monoTypeface() ? monoTypeface()->family : QString());
     markerFont.setPointSizeF(kGexLabelSize);
 
+    // The trend panel is drawn over the scene: a label on its rows is set right of it, over
+    // the side profile when it must, so that no part of it is hidden.
+    const QRectF panel = trendPanelShown() ? trendPanelRect_ : QRectF();
+    const float plotEdge = plot_.left + plot_.width - 2;
+    const auto besidePanel = [&](float top, float bottom) {
+        return !panel.isEmpty() && bottom >= panel.top() && top <= panel.bottom();
+    };
+    // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
+    const QRectF& stats = sessionStatsRect;
+    const float markerSize = float(markerFont.pointSizeF());
+    const QFontMetricsF markerMetrics(markerFont, canvas.device());
+
     int above = 0;
     int below = 0;
     for (const DorizarGexLevel& level : gexLevels_) {
@@ -207,13 +220,42 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             continue;
         }
         const bool isAbove = level.price >= high;
-        drawOffscreenLevelMarker(&canvas, markerFont, gexLevelLabel(level), level.price, colour, isAbove,
-                                 isAbove ? above++ : below++, plot_.left, limit, plot_.top, plotBottom, decimals);
+        const int stack = isAbove ? above++ : below++;
+        QString label = gexLevelLabel(level);
+        float right = limit;
+        bool withText = true;
+        const float y = isAbove ? plot_.top + 2 + (markerSize + 5) * float(stack)
+                                : plotBottom - 2 - (markerSize + 5) * float(stack);
+        const float textTop = isAbove ? y : y - markerSize - 6;
+        const float textBottom = isAbove ? y + markerSize + 5 : y;
+        const bool byPanel = besidePanel(textTop, textBottom);
+        const bool byStats = !stats.isEmpty() && textBottom >= stats.top() && textTop <= stats.bottom();
+        if (byPanel || byStats) {
+            // The text and its arrow, ten pixels before it, start right of the panel and
+            // end left of the Session Stats box; short of room the name goes, then the text.
+            const float maxRight = std::min(byPanel ? plotEdge : limit, byStats ? float(stats.left()) - 4 : plotEdge);
+            const float minLeft = byPanel ? float(panel.right()) + 14 : plot_.left + 14;
+            const auto rightFor = [&](const QString& name) {
+                const float w = float(markerMetrics.horizontalAdvance(offscreenMarkerText(name, level.price, decimals)));
+                return std::max(std::min(limit, maxRight), minLeft + w + 3);
+            };
+            right = rightFor(label);
+            if (right > maxRight) {
+                label.clear();
+                right = rightFor(label);
+            }
+            if (right > maxRight) {
+                right = std::min(limit, maxRight);
+                withText = false;
+            }
+        }
+        drawOffscreenLevelMarker(&canvas, markerFont, label, level.price, colour, isAbove, stack, plot_.left, right,
+                                 plot_.top, plotBottom, decimals, 0, withText);
     }
     std::stable_sort(gexLabels_.begin(), gexLabels_.end(),
                      [](const GexLabel& a, const GexLabel& b) { return a.levelY < b.levelY; });
 
-    const QRectF& box = sessionStatsRect_;
+    const QRectF& box = stats;
     float prevY = -1e9f;
     for (GexLabel& entry : gexLabels_) {
         entry.width = gexTextWidth(font, entry.text);
@@ -227,6 +269,20 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         entry.labelY = std::max(prevY + kGexLabelRowGap, entry.levelY);
         entry.shown = fits && entry.labelY <= plot_.top + plot_.height - 7;
         entry.rightEnd = limit;
+        if (besidePanel(entry.labelY - 6, entry.labelY + 6) && entry.x < panel.right() + 4) {
+            entry.x = float(panel.right()) + 4;
+            const bool byStats = !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
+            entry.rightEnd = std::min(std::max(entry.rightEnd, entry.x + entry.width + 6),
+                                      byStats ? std::min(float(box.left()) - 4, plotEdge) : plotEdge);
+            // Short of room the agree count goes first, then the name: the price stays.
+            if (entry.rightEnd - entry.x < entry.width + 6 && entry.baseLength < entry.text.size()) {
+                entry.text.truncate(entry.baseLength);
+                entry.width = gexTextWidth(font, entry.text);
+            }
+            const float word = gexTextWidth(font, lastGexWord(entry.text.left(entry.baseLength)));
+            if (entry.rightEnd - entry.x < std::max(word + 6, kGexLabelMinWidth))
+                entry.shown = false;
+        }
         if (!box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom() && limit > box.left()) {
             entry.rightEnd = float(box.left()) - 4;
             entry.x = entry.rightEnd - entry.width - 6;

@@ -6,8 +6,10 @@
 
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSettings>
 
 #include <algorithm>
@@ -101,6 +103,10 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
             return true;
         }
     }
+    if (pressInRange(toolOverflowButton_, x)) {
+        openToolOverflowMenu();
+        return true;
+    }
     // Gaps between chips never start a pan; the empty band right of them does.
     float last = -1;
     for (const BandRange& chip : chartTypeChips_)
@@ -108,12 +114,42 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
     for (const BandRange& chip : timeframeChips_)
         last = std::max(last, chip.x1);
     last = std::max(last, studiesButton_.x1);
+    last = std::max(last, toolOverflowButton_.x1);
     for (const BandRange& chip : toolChips_)
         last = std::max(last, chip.x1);
     if (x > last + kPressBandSwallowPx)
         return false;
     logFormat(LogLevel::Debug, kPressBandConsumed, x);
     return true;
+}
+
+void ChartCanvasV3::openToolOverflowMenu()
+{
+    if (toolOverflowButton_.x1 <= toolOverflowButton_.x0)
+        return;
+    // Shown without a loop of its own; it deletes itself once closed.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("chartToolOverflowMenu"));
+    if (studiesButton_.x1 <= studiesButton_.x0) {
+        const int studies = studyCount();
+        QAction* action = menu->addAction(studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies)
+                                                       : translate(QStringLiteral("+ STUDY")));
+        const QPoint at = mapToGlobal(QPoint(int(toolOverflowButton_.x0), int(bandBottom_)));
+        connect(action, &QAction::triggered, this, [this, at] { emit studiesMenuRequested(at); });
+        menu->addSeparator();
+    }
+    for (int i = firstOverflowTool_; i < kToolChips; ++i) {
+        const auto tool = DrawTool(toolChipTools()[std::size_t(i)]);
+        QAction* action = menu->addAction(QLatin1String(toolChipLabel(i)));
+        action->setCheckable(true);
+        action->setChecked(tool == drawTool_);
+        connect(action, &QAction::triggered, this, [this, tool] {
+            setDrawTool(tool);
+            update();
+        });
+    }
+    menu->popup(mapToGlobal(QPoint(int(toolOverflowButton_.x0), int(bandBottom_))));
 }
 
 void ChartCanvasV3::clickChartTypeChip(int chip)

@@ -242,9 +242,14 @@ std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1,
     return gradient;
 }
 
+QString offscreenMarkerText(const QString& label, double price, int precision)
+{
+    return markerText(label, price, precision);
+}
+
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision, float rowStep)
+                              float plotTop, float plotBottom, int precision, float rowStep, bool withText)
 {
     if (!canvas)
         return;
@@ -259,6 +264,10 @@ void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString
     pen.setDashPattern(dashEffects().marker);
     canvas->setPen(pen);
     canvas->drawLine(QPointF(plotLeft, y), QPointF(plotRight, y));
+    if (!withText) {
+        canvas->restore();
+        return;
+    }
 
     const QString text = markerText(label, price, precision);
     const float textWidth = float(QFontMetricsF(font, canvas->device()).horizontalAdvance(text));

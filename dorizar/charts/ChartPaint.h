@@ -64,12 +64,16 @@ void drawAxisLine(QPainter& painter, const QPointF& from, const QPointF& to, con
 // From the colour at y0 to the same colour fully transparent at y1; none unless y0 < y1.
 std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb);
 
+// The text an edge marker writes: "label price", cut as drawOffscreenLevelMarker cuts it.
+QString offscreenMarkerText(const QString& label, double price, int precision);
+
 // A dashed line with "label price" and an arrow just inside the plot's top (above) or
 // bottom edge; stackIndex moves further markers inwards, one text row each: rowStep pixels
-// when given, else the font's size plus 5.
+// when given, else the font's size plus 5. Without withText only the line is drawn.
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision, float rowStep = 0);
+                              float plotTop, float plotBottom, int precision, float rowStep = 0,
+                              bool withText = true);
 
 // Kit text with its font fallback; the baseline sits at y.
 void drawQStringSk(QPainter* canvas, const QString& text, float x, float y, const SkFont& font,

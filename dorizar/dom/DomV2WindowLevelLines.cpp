@@ -76,7 +76,13 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
         text += QStringLiteral("  ") + suffix;
     text.truncate(kLevelLabelMaxChars);
     const float labelY = std::round(placeLabelAvoidingOverlap(labels, y + offset, offset < 0 ? -1 : 1, kLevelLabelGap));
-    drawText(painter, text, std::round(x0 + 2), labelY, makeMonoFont(kLevelLineFontPt, false), argb);
+    const QFont font = makeMonoFont(kLevelLineFontPt, false);
+    // The label starts in the level lane, right of the cumulative delta's figures; where the
+    // surface ends first it moves back left, never further than the ladder's edge.
+    const float width = float(QFontMetricsF(font).horizontalAdvance(text));
+    const float start = frameLayout_.levelTags.x + 1;
+    const float x = std::max(x0 + 2, std::min(start, float(surfaceW_) - width - 2));
+    drawText(painter, text, std::round(x), labelY, font, argb);
 }
 
 void DomV2Window::paintLevelLines(QPainter& painter)

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -235,7 +236,7 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
         EXPECT_EQ(c.bandTop(), k.band ? 24 : -1) << k.name;
         EXPECT_EQ(c.bandBottom(), k.band ? 46 : -1) << k.name;
         EXPECT_EQ(c.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
-        EXPECT_EQ(c.toolChips()[13].x1 > 0, k.band) << k.name;
+        EXPECT_EQ(c.toolChips()[13].x1 > 0 || c.firstOverflowTool() <= 13, k.band) << k.name;
         EXPECT_EQ(c.headerRightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
@@ -249,6 +250,64 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
 }
 
 // ---- toolbar band ----
+
+// On the opening desk's chart dock, in the longest languages: every chip and button the band
+// draws lies wholly inside the chart, and each tool chip is either drawn or in the "»" menu.
+TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* language : {"de", "ja", "ar"})
+    for (const int dockWidth : {500, 508, 516, 520}) {
+        SCOPED_TRACE(std::string(language) + " " + std::to_string(dockWidth));
+        setLanguage(QLatin1String(language));
+        ChartCanvasV3& c = chartWith(QSize(dockWidth, 440));
+        // The desk's chart carries a study, so its button reads the longer "STUDIES 1".
+        ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
+        chromeShot(c);
+        const float width = float(c.width());
+        const auto whole = [&](const ChartCanvasV3::BandRange& chip, const std::string& name) {
+            EXPECT_TRUE(chip.x0 >= 0 && chip.x1 > chip.x0 && chip.x1 <= width)
+                << name << " spans " << chip.x0 << ".." << chip.x1 << " of " << width;
+        };
+        for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
+            whole(c.chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
+        for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
+            whole(c.timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
+        const bool studiesOnBand = c.studiesButton().x1 > 0;
+        if (studiesOnBand)
+            whole(c.studiesButton(), "the studies button");
+        const int first = c.firstOverflowTool();
+        for (int i = 0; i < ChartCanvasV3::kToolChips; ++i) {
+            const ChartCanvasV3::BandRange& chip = c.toolChips()[std::size_t(i)];
+            if (i < first)
+                whole(chip, std::string("tool ") + ChartCanvasV3::toolChipLabel(i));
+            else
+                EXPECT_EQ(chip.x1, -1) << "tool " << ChartCanvasV3::toolChipLabel(i) << " is in the menu, not drawn";
+        }
+        ASSERT_LT(first, ChartCanvasV3::kToolChips) << "520 px cannot hold every tool";
+        whole(c.toolOverflowButton(), "the overflow button");
+        EXPECT_GE(c.toolOverflowButton().x0, first > 0 ? c.toolChips()[std::size_t(first - 1)].x1
+                                                       : std::max(c.studiesButton().x1, c.timeframeChips()[5].x1));
+
+        // The menu offers exactly the tools left off, and choosing one sets it.
+        c.openToolOverflowMenu();
+        auto* menu = c.findChild<QMenu*>(QStringLiteral("chartToolOverflowMenu"));
+        ASSERT_NE(menu, nullptr);
+        QStringList offered;
+        for (QAction* action : menu->actions())
+            offered << action->text();
+        QStringList left;
+        if (!studiesOnBand)
+            left << translate(QStringLiteral("STUDIES %1")).arg(1) << QString();
+        for (int i = first; i < ChartCanvasV3::kToolChips; ++i)
+            left << QLatin1String(ChartCanvasV3::toolChipLabel(i));
+        EXPECT_EQ(offered, left);
+        menu->actions().last()->trigger();
+        EXPECT_EQ(int(c.drawTool()), ChartCanvasV3::toolChipTools().back());
+        menu->close();
+        delete menu;
+    }
+}
 
 TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
 {

@@ -10,6 +10,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
+#include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 
 #include <QPainter>
@@ -573,6 +574,104 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
     ASSERT_FALSE(second.isEmpty());
     EXPECT_LE(first.front(), int(top) + 3) << "at the top edge";
     EXPECT_GT(second.front(), first.front() + 5) << "the second stacks below";
+}
+
+// On the opening desk's chart dock, whose trend panel covers the plot's left, in the longest
+// languages: no label of a level in view and no edge marker's text lies under the panel.
+// Each is written whole, or as its price alone where the name has no room beside the panel
+// (the Arabic names at this width).
+TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* language : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool namesFit = std::string_view(language) != "ar";
+        setLanguage(QLatin1String(language));
+        ChartCanvasV3& c = gammaChart(QSize(520, 440));
+        c.setGexEnabled(true);
+        ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
+        settleFrames(c);
+        c.grab();
+        const QRectF panel = c.trendPanelRect();
+        ASSERT_FALSE(panel.isEmpty());
+        QList<DorizarGexLevel> levels;
+        for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::VolTrigger; ++type) {
+            levels.append(gexLevel(5000.25 + type, "", type));
+            levels.append(gexLevel(6000.0 + type * 10, "", type));
+            levels.append(gexLevel(4000.0 - type * 10, "", type));
+        }
+        c.setGexLevels(levels);
+        c.grab();
+
+        TextPlacingDevice device(c.size());
+        {
+            QPainter painter(&device);
+            c.paintGexLevels(painter);
+        }
+        int lines = 0;
+        for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
+            const QString text = QString::fromUtf8(label.text);
+            // Only a row the panel and the Session Stats box leave no room for its price on
+            // goes without a label.
+            const QRectF& stats = c.sessionStatsRect;
+            const bool squeezed = !stats.isEmpty() && label.labelY + 6 >= stats.top() && label.labelY - 6 <= stats.bottom()
+                && stats.left() - panel.right() < overlayTextWidth(priceText(c, 5000.25), kGexLabelPt) + 14;
+            if (!label.shown) {
+                EXPECT_TRUE(squeezed) << text.toStdString() << " is left out";
+                continue;
+            }
+            const QRectF box(QPointF(label.x, label.labelY - 6), QPointF(label.rightEnd, label.labelY + 6));
+            EXPECT_FALSE(box.intersects(panel)) << text.toStdString() << " under the panel";
+            EXPECT_FALSE(box.intersects(c.sessionStatsRect)) << text.toStdString() << " under the Session Stats box";
+            const QString base = QString::fromUtf8(label.text.left(label.baseLength));
+            if (namesFit || label.width <= label.rightEnd - label.x - 6)
+                EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
+            else
+                EXPECT_GE(label.rightEnd - label.x - 6, overlayTextWidth(base.section(QLatin1Char(' '), -1), kGexLabelPt))
+                    << "the price alone fits";
+            lines += box.top() <= panel.bottom() ? 1 : 0;
+        }
+        EXPECT_GE(lines, 2) << "the fixture puts levels beside the panel";
+
+        // Each edge marker's text, possibly in runs of one font each, spells the whole marker.
+        const int decimals = decimalsForTick(c.tickSize());
+        for (const DorizarGexLevel& level : levels) {
+            if (level.price > 4000.5 && level.price < 5999.5)
+                continue;
+            const QString whole = offscreenMarkerText(gexLevelLabel(level), level.price, decimals);
+            const QString price = priceText(c, level.price);
+            const PlacedText* priced = nullptr;
+            for (const PlacedText& item : device.placed()) {
+                if (item.text.contains(price))
+                    priced = &item;
+            }
+            if (priced == nullptr) {
+                // Only the line, where the panel and the box leave no room for the price.
+                const QRectF& stats = c.sessionStatsRect;
+                EXPECT_TRUE(!stats.isEmpty() && stats.left() - panel.right() < overlayTextWidth(price, kGexLabelPt) + 17)
+                    << whole.toStdString() << " has no text";
+                continue;
+            }
+            QString spelled;
+            for (const PlacedText& item : device.placed()) {
+                if (std::abs(item.rect.center().y() - priced->rect.center().y()) > 3)
+                    continue;
+                EXPECT_FALSE(item.rect.intersects(panel)) << whole.toStdString() << ": '" << item.text.toStdString()
+                                                          << "' under the panel";
+                EXPECT_FALSE(item.rect.intersects(c.sessionStatsRect))
+                    << whole.toStdString() << ": '" << item.text.toStdString() << "' under the Session Stats box";
+                spelled += item.text;
+            }
+            spelled.remove(QLatin1Char(' '));
+            QString expected = whole;
+            expected.remove(QLatin1Char(' '));
+            if (namesFit)
+                EXPECT_EQ(spelled.size(), expected.size()) << whole.toStdString() << " painted as " << spelled.toStdString();
+            else
+                EXPECT_TRUE(spelled.size() == expected.size() || spelled == price)
+                    << whole.toStdString() << " painted as " << spelled.toStdString();
+        }
+    }
 }
 
 TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)

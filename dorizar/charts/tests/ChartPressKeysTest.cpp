@@ -38,6 +38,16 @@ protected:
     // One painted frame: the chrome writes its chips, the trading lines their hits.
     static void paintFrame(ChartCanvasV3& c) { c.grab(); }
 
+    // Wide enough for every chip of the band: a narrower chart keeps its last tools in the
+    // "»" menu. The chart is never shown, so its surface is made for the new size here.
+    static void widenForEveryChip(ChartCanvasV3& c)
+    {
+        c.resize(1400, 600);
+        c.rebuildRasterSurface();
+        paintFrame(c);
+        ASSERT_EQ(c.firstOverflowTool(), ChartCanvasV3::kToolChips);
+    }
+
     static void mouse(ChartCanvasV3& c, QEvent::Type type, const QPointF& at, Qt::MouseButtons held,
                       Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -195,6 +205,7 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
 TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
 {
     ChartCanvasV3& c = pressChart();
+    widenForEveryChip(c);
     QSignalSpy menu(&c, &ChartCanvasV3::studiesMenuRequested);
     click(c, QPointF(chipCentre(c.toolChips()[3]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Trendline);
@@ -215,8 +226,7 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
 {
     ChartCanvasV3& c = pressChart();
     // Wide enough for room right of the last tool chip.
-    c.resize(1400, 600);
-    paintFrame(c);
+    widenForEveryChip(c);
     const float gap = (c.chartTypeChips()[3].x1 + c.timeframeChips()[0].x0) / 2;
     ASSERT_LT(c.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));

@@ -214,6 +214,53 @@ TEST_F(DomLevelLinesTest, GammaLabelsNameTheLevelInTheLanguageShown)
     }
 }
 
+// In the longest languages the labels of the lines in view start right of the cumulative
+// delta column, whose figures they covered, and are painted whole inside the surface.
+TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    for (const char* language : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        auto window = ladderOnEs();
+        window->ingestTrade(QStringLiteral("ES"), 4999.00, 40, true);
+        window->ingestTrade(QStringLiteral("ES"), 5001.00, 25, false);
+        window->setGexEnabled(true);
+        QList<DorizarGexLevel> levels;
+        QStringList expected;
+        for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
+            const double price = 4998.0 + type * 0.5;
+            levels.append(DorizarGexLevel{price, {}, DorizarGexLevel::Type(type)});
+            expected << gexLevelName(type) + QStringLiteral("  %1").arg(price, 0, 'f', 2);
+        }
+        window->setGexLevels(levels);
+        frame(*window);
+        frame(*window);
+        expected << QStringLiteral("VWAP  %1").arg(window->sessionVwap(), 0, 'f', 2)
+                 << QStringLiteral("SessPOC  %1").arg(window->visiblePoc(), 0, 'f', 2);
+
+        TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        const DomColumnSpan cum = window->frameLayout().delta;
+        int found = 0;
+        for (const PlacedText& item : joinedLabels(device.placed())) {
+            if (!expected.contains(item.text))
+                continue;
+            ++found;
+            EXPECT_GE(item.rect.left(), cum.right())
+                << item.text.toStdString() << " spans " << item.rect.left() << ".." << item.rect.right()
+                << " over the CUM column " << cum.x << ".." << cum.right();
+            EXPECT_LE(item.rect.right(), kFrameWidth) << item.text.toStdString();
+        }
+        EXPECT_EQ(found, expected.size());
+    }
+}
+
 // At the ladder's narrowest width its columns run past the surface: every gamma name and
 // price is painted whole inside the surface, and no two labels cover each other.
 TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)

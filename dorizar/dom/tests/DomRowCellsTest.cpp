@@ -175,7 +175,8 @@ TEST_F(DomRowCellsTest, BookAndPrintsPaintTheirCells)
     EXPECT_TRUE(mixedFrom(buyVolume, {DomPalette::rowBg, positive})) << std::hex << buyVolume;
     EXPECT_EQ(image.pixel(cellInside(*window, l.prints, 5000.25).topLeft()), DomPalette::buyStrong)
         << "recent prints: buys";
-    const QRgb tradeFlow = image.pixel(cellInside(*window, l.tradeFlow, 5000.25).topLeft());
+    // The bottom of the cell: the VWAP's label sits above its line on this row.
+    const QRgb tradeFlow = image.pixel(cellInside(*window, l.tradeFlow, 5000.25).bottomLeft());
     EXPECT_NE(tradeFlow, DomPalette::ladderBg) << "trade flow";
     EXPECT_TRUE(mixedFrom(tradeFlow, {DomPalette::ladderBg, DomPalette::bidRampLow, DomPalette::bidRampHigh}))
         << "net buying, " << std::hex << tradeFlow;
