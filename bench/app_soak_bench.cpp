@@ -532,6 +532,8 @@ void BM_FullDeskSoak(benchmark::State& state)
     }
     for (auto _ : state) {
         QTemporaryDir home;
+        home.setAutoRemove(qEnvironmentVariableIsEmpty("VELTRANE_SOAK_KEEP_HOME"));
+        std::printf("soak home %s\n", qPrintable(home.path()));
         seedHome(home);
         Processes p;
         const int display = freeDisplay();

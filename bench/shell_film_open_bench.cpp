@@ -6,7 +6,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "marketdata/SymbolBus.h"
-#include "replay/GameFilmWindow.h"
 
 #include "BenchBudget.h"
 #include "BenchQtApp.h"
@@ -39,9 +38,9 @@ void runEventsFor(int ms)
 
 void closeFilms(MainShellWindow& shell)
 {
-    for (GameFilmWindow* film : shell.findChildren<GameFilmWindow*>())
-        if (auto* dock = qobject_cast<ads::CDockWidget*>(film->parentWidget()))
-            dock->closeDockWidget();
+    for (const MainShellWindow::ExtraPanel& panel : shell.extraPanels)
+        if (panel.dock)
+            panel.dock->closeDockWidget();
     runEventsFor(100);
 }
 

@@ -86,7 +86,6 @@ void showContainer(ads::CDockWidget* dock)
     }
 }
 
-// Floats the dock on the main window's screen, placed by `place` over the available area.
 // Runs `steps` in order, each on its own turn of the event loop, while `alive` lives.
 void runStepsOnePerTurn(QObject* context, const QPointer<QObject>& alive, QList<std::function<void()>> steps)
 {
@@ -101,8 +100,9 @@ void runStepsOnePerTurn(QObject* context, const QPointer<QObject>& alive, QList<
     });
 }
 
+// Floats the dock on the main window's screen, placed by `place` over the available area.
 void floatOnMainScreen(ads::CDockManager* manager, ads::CDockWidget* dock, const QWidget* mainWindow,
-                              const std::function<QRect(const QRect&)>& place)
+                       const std::function<QRect(const QRect&)>& place)
 {
     ads::CFloatingDockContainer* container = manager ? manager->addDockWidgetFloating(dock) : nullptr;
     if (!container)
@@ -146,7 +146,8 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->setBlind(true);
     if (drill && retradeTradeId != 0)
         window->loadRetradeTrade(retradeTradeId);
-    dock->setWidget(window);
+    // Put in its dock once the dock floats, below.
+    window->hide();
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // The film chart keeps drawings and takes studies and overlay switches as every chart does.
     applyMenuChartOverlays(this, window->chart());
@@ -160,14 +161,16 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     // The film plays the session it was opened on: no link group moves it.
     setDockLinkGroup(linkGroupManager, dock, 0);
     installLinkGroupMenu(linkGroupManager, dock, QString::fromLatin1(kFilmFixedMarketNote));
-    // A chart, a ladder and a floating window of their own take more than a frame to make,
-    // style and show on a busy desk: the window is made now, styled on the next turn of the
-    // event loop and shown on the one after, so that no turn holds the desk for longer.
+    // A chart, a ladder and a floating window of their own take more than a frame to make
+    // and show on a busy desk: the window is made now, the dock floats empty on the next turn
+    // of the event loop and takes the window on the one after, so that no turn holds the desk
+    // for longer than a frame.
     const QPointer<ads::CDockWidget> made(dock);
     runStepsOnePerTurn(this, QPointer<QObject>(dock),
-                       {[window] { window->ensurePolished(); },
-                        [this, made] {
-                            floatOnMainScreen(dockManager, made, this, replayGeometry);
+                       {[this, made] { floatOnMainScreen(dockManager, made, this, replayGeometry); },
+                        [made, window] {
+                            made->setWidget(window);
+                            window->show();
                             showDock(made);
                         }});
     if (drill) {

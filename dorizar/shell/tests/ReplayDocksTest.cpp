@@ -94,15 +94,13 @@ TEST_F(ReplayDocksTest, AFilmFloatsAFewTurnsAfterItsWindowAndGoesWithAShellThatG
     const QPointer<ads::CDockWidget> dock = shell->extraPanels.last().dock.data();
     ASSERT_NE(film, nullptr);
     EXPECT_FALSE(dock->isFloating());
-    EXPECT_FALSE(film->isVisible());
-    int turns = 0;
-    while (!dock->isFloating() && turns < 10) {
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(dock->isFloating()) << "the dock floats on the next turn";
+    EXPECT_NE(dock->widget(), film.data()) << "and takes its window on a turn of its own";
+    for (int turn = 0; turn < 5 && dock->widget() != film.data(); ++turn)
         QCoreApplication::sendPostedEvents();
-        ++turns;
-    }
-    EXPECT_TRUE(dock->isFloating());
-    EXPECT_TRUE(film->isVisible());
-    EXPECT_EQ(turns, 2) << "the styling and the floating window, a turn each";
+    EXPECT_EQ(dock->widget(), film.data());
+    EXPECT_FALSE(film->isHidden());
 
     shell->openGameFilmSession(QStringLiteral("NQ"), 1000, 2000, false, QString(), false, 0);
     const QPointer<GameFilmWindow> unshown = lastFilm();
