@@ -195,6 +195,11 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     };
     // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
     const QRectF& stats = sessionStatsRect;
+    // The study legend's rows, laid out by the last frame, are drawn over the levels too.
+    const QRectF legend = studyLegendRect_;
+    const auto byLegend = [&](float top, float bottom) {
+        return !legend.isEmpty() && bottom >= legend.top() && top <= legend.bottom();
+    };
     const float markerSize = float(markerFont.pointSizeF());
     const QFontMetricsF markerMetrics(markerFont, canvas.device());
 
@@ -220,12 +225,21 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             continue;
         }
         const bool isAbove = level.price >= high;
-        const int stack = isAbove ? above++ : below++;
+        const auto rowY = [&](int row) {
+            return isAbove ? plot_.top + 2 + (markerSize + 5) * float(row) : plotBottom - 2 - (markerSize + 5) * float(row);
+        };
+        const auto legendRow = [&](int row) {
+            const float at = rowY(row);
+            return isAbove ? byLegend(at, at + markerSize + 5) : byLegend(at - markerSize - 6, at);
+        };
+        // The rows the legend covers are passed over: the markers stack on beyond it.
+        int stack = isAbove ? above++ : below++;
+        while (legendRow(stack))
+            stack = isAbove ? above++ : below++;
         QString label = gexLevelLabel(level);
         float right = limit;
         bool withText = true;
-        const float y = isAbove ? plot_.top + 2 + (markerSize + 5) * float(stack)
-                                : plotBottom - 2 - (markerSize + 5) * float(stack);
+        const float y = rowY(stack);
         const float textTop = isAbove ? y : y - markerSize - 6;
         const float textBottom = isAbove ? y + markerSize + 5 : y;
         const bool byPanel = besidePanel(textTop, textBottom);
@@ -267,10 +281,23 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             fits = limit - entry.x >= kGexLabelMinWidth;
         }
         entry.labelY = std::max(prevY + kGexLabelRowGap, entry.levelY);
+        const auto statsRow = [&] {
+            return !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
+        };
+        if (byLegend(entry.labelY - 6, entry.labelY + 6) && entry.x < legend.right() + 4) {
+            // Right of the legend when its price fits there, else on the row below it.
+            const float end = statsRow() ? std::min(float(box.left()) - 4, plotEdge) : plotEdge;
+            const float word = gexTextWidth(font, lastGexWord(entry.text.left(entry.baseLength)));
+            if (end - float(legend.right()) - 4 < std::max(word + 6, kGexLabelMinWidth))
+                entry.labelY = std::max(entry.labelY, float(legend.bottom()) + 7);
+        }
+        // Left of this the panel or the legend covers the label's row.
+        const float clearX = std::max(besidePanel(entry.labelY - 6, entry.labelY + 6) ? float(panel.right()) : -1e9f,
+                                      byLegend(entry.labelY - 6, entry.labelY + 6) ? float(legend.right()) : -1e9f);
         entry.shown = fits && entry.labelY <= plot_.top + plot_.height - 7;
         entry.rightEnd = limit;
-        if (besidePanel(entry.labelY - 6, entry.labelY + 6) && entry.x < panel.right() + 4) {
-            entry.x = float(panel.right()) + 4;
+        if (clearX > -1e9f && entry.x < clearX + 4) {
+            entry.x = clearX + 4;
             const bool byStats = !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
             entry.rightEnd = std::min(std::max(entry.rightEnd, entry.x + entry.width + 6),
                                       byStats ? std::min(float(box.left()) - 4, plotEdge) : plotEdge);
@@ -285,7 +312,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         }
         if (!box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom() && limit > box.left()) {
             entry.rightEnd = float(box.left()) - 4;
-            entry.x = entry.rightEnd - entry.width - 6;
+            entry.x = std::max(entry.rightEnd - entry.width - 6, clearX + 4);
             if (entry.x < plot_.left + 2 || entry.rightEnd - entry.x < kGexLabelMinWidth)
                 entry.shown = false;
         }
