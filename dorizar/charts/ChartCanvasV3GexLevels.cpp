@@ -228,38 +228,57 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         const auto rowY = [&](int row) {
             return isAbove ? plot_.top + 2 + (markerSize + 5) * float(row) : plotBottom - 2 - (markerSize + 5) * float(row);
         };
-        const auto legendRow = [&](int row) {
-            const float at = rowY(row);
-            return isAbove ? byLegend(at, at + markerSize + 5) : byLegend(at - markerSize - 6, at);
+        // The text and its arrow, ten pixels before it, start right of the panel and the
+        // legend and end left of the Session Stats box: the room a row leaves between them.
+        struct Room {
+            bool squeezed = false;
+            float minLeft = 0;
+            float maxRight = 0;
         };
-        // The rows the legend covers are passed over: the markers stack on beyond it.
+        const auto roomOn = [&](int row) {
+            const float at = rowY(row);
+            const float top = isAbove ? at : at - markerSize - 6;
+            const float bottom = isAbove ? at + markerSize + 5 : at;
+            const bool byPanel = besidePanel(top, bottom);
+            const bool byStats = !stats.isEmpty() && bottom >= stats.top() && top <= stats.bottom();
+            const bool underLegend = byLegend(top, bottom);
+            Room room;
+            room.squeezed = byPanel || byStats || underLegend;
+            room.minLeft = std::max(byPanel ? float(panel.right()) + 14 : plot_.left + 14,
+                                    underLegend ? float(legend.right()) + 14 : plot_.left);
+            room.maxRight = std::min(byPanel || underLegend ? plotEdge : limit,
+                                     byStats ? float(stats.left()) - 4 : plotEdge);
+            return room;
+        };
+        const float priceWidth = float(markerMetrics.horizontalAdvance(offscreenMarkerText(QString(), level.price, decimals)));
+        // Rows that leave no room for the price, under the legend or between the panel and the
+        // box, are passed over while the plot has rows: the markers stack on below them.
         int stack = isAbove ? above++ : below++;
-        while (legendRow(stack))
-            stack = isAbove ? above++ : below++;
+        for (int row = stack; rowY(row) > plot_.top && rowY(row) < plotBottom; ++row) {
+            const Room room = roomOn(row);
+            if (!room.squeezed || room.minLeft + priceWidth + 3 <= room.maxRight) {
+                stack = row;
+                (isAbove ? above : below) = row + 1;
+                break;
+            }
+        }
         QString label = gexLevelLabel(level);
         float right = limit;
         bool withText = true;
-        const float y = rowY(stack);
-        const float textTop = isAbove ? y : y - markerSize - 6;
-        const float textBottom = isAbove ? y + markerSize + 5 : y;
-        const bool byPanel = besidePanel(textTop, textBottom);
-        const bool byStats = !stats.isEmpty() && textBottom >= stats.top() && textTop <= stats.bottom();
-        if (byPanel || byStats) {
-            // The text and its arrow, ten pixels before it, start right of the panel and
-            // end left of the Session Stats box; short of room the name goes, then the text.
-            const float maxRight = std::min(byPanel ? plotEdge : limit, byStats ? float(stats.left()) - 4 : plotEdge);
-            const float minLeft = byPanel ? float(panel.right()) + 14 : plot_.left + 14;
+        const Room room = roomOn(stack);
+        if (room.squeezed) {
+            // Short of room the name goes, then the text.
             const auto rightFor = [&](const QString& name) {
                 const float w = float(markerMetrics.horizontalAdvance(offscreenMarkerText(name, level.price, decimals)));
-                return std::max(std::min(limit, maxRight), minLeft + w + 3);
+                return std::max(std::min(limit, room.maxRight), room.minLeft + w + 3);
             };
             right = rightFor(label);
-            if (right > maxRight) {
+            if (right > room.maxRight) {
                 label.clear();
                 right = rightFor(label);
             }
-            if (right > maxRight) {
-                right = std::min(limit, maxRight);
+            if (right > room.maxRight) {
+                right = std::min(limit, room.maxRight);
                 withText = false;
             }
         }

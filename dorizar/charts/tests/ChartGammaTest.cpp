@@ -580,7 +580,7 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
 // languages: no label of a level in view and no edge marker's text lies under the panel, the
 // study legend's rows beside it or the Session Stats box.
 // Each is written whole, or as its price alone where the name has no room beside the panel
-// (the Arabic names at this width).
+// (the Arabic names at this width); an edge marker always keeps its price.
 TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
@@ -652,10 +652,8 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
                     priced = &item;
             }
             if (priced == nullptr) {
-                // Only the line, where the panel and the box leave no room for the price.
-                const QRectF& stats = c.sessionStatsRect;
-                EXPECT_TRUE(!stats.isEmpty() && stats.left() - panel.right() < overlayTextWidth(price, kGexLabelPt) + 17)
-                    << whole.toStdString() << " has no text";
+                // The marker moves on to a row with room for its price rather than drop it.
+                ADD_FAILURE() << whole.toStdString() << " has no text";
                 continue;
             }
             QString spelled;
