@@ -460,6 +460,8 @@ public:
     bool trendPanelHidden() const { return trendPanelHidden_; }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanelRect_; }
+    // Where the last frame laid out the study legend's rows on the price pane; empty when none.
+    QRectF studyLegendRect() const { return studyLegendRect_; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -654,6 +656,7 @@ private:
     bool trendPanelHidden_ = false;
     bool trendPanelHiddenLoaded_ = false;
     QRectF trendPanelRect_;
+    QRectF studyLegendRect_;
     // The panel as last drawn, relative to the plot's top left, and what it was drawn for.
     QImage trendPanelImage_;
     QPointF trendPanelImageAt_;

@@ -383,6 +383,11 @@ uint64_t ChartCanvasV3::overlayKey() const
     // out after them.
     if (sessionStatsEnabled_ || isGexEnabled())
         key = foldBits(foldBits(key, trendPanelRect_.right()), trendPanelRect_.bottom());
+    // The gamma levels keep clear of the study legend, laid out after them as well.
+    if (isGexEnabled()) {
+        key = foldBits(foldBits(key, studyLegendRect_.right()), studyLegendRect_.top());
+        key = foldBits(key, studyLegendRect_.bottom());
+    }
     if (paperPosition_.qty != 0)
         key = foldScaled(key, paperPosition_.last, 100);
     return key;

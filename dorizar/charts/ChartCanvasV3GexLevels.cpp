@@ -195,6 +195,11 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     };
     // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
     const QRectF& stats = sessionStatsRect;
+    // The study legend's rows, laid out by the last frame, are drawn over the levels too.
+    const QRectF legend = studyLegendRect_;
+    const auto byLegend = [&](float top, float bottom) {
+        return !legend.isEmpty() && bottom >= legend.top() && top <= legend.bottom();
+    };
     const float markerSize = float(markerFont.pointSizeF());
     const QFontMetricsF markerMetrics(markerFont, canvas.device());
 
@@ -220,32 +225,60 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             continue;
         }
         const bool isAbove = level.price >= high;
-        const int stack = isAbove ? above++ : below++;
+        const auto rowY = [&](int row) {
+            return isAbove ? plot_.top + 2 + (markerSize + 5) * float(row) : plotBottom - 2 - (markerSize + 5) * float(row);
+        };
+        // The text and its arrow, ten pixels before it, start right of the panel and the
+        // legend and end left of the Session Stats box: the room a row leaves between them.
+        struct Room {
+            bool squeezed = false;
+            float minLeft = 0;
+            float maxRight = 0;
+        };
+        const auto roomOn = [&](int row) {
+            const float at = rowY(row);
+            const float top = isAbove ? at : at - markerSize - 6;
+            const float bottom = isAbove ? at + markerSize + 5 : at;
+            const bool byPanel = besidePanel(top, bottom);
+            const bool byStats = !stats.isEmpty() && bottom >= stats.top() && top <= stats.bottom();
+            const bool underLegend = byLegend(top, bottom);
+            Room room;
+            room.squeezed = byPanel || byStats || underLegend;
+            room.minLeft = std::max(byPanel ? float(panel.right()) + 14 : plot_.left + 14,
+                                    underLegend ? float(legend.right()) + 14 : plot_.left);
+            room.maxRight = std::min(byPanel || underLegend ? plotEdge : limit,
+                                     byStats ? float(stats.left()) - 4 : plotEdge);
+            return room;
+        };
+        const float priceWidth = float(markerMetrics.horizontalAdvance(offscreenMarkerText(QString(), level.price, decimals)));
+        // Rows that leave no room for the price, under the legend or between the panel and the
+        // box, are passed over while the plot has rows: the markers stack on below them.
+        int stack = isAbove ? above++ : below++;
+        for (int row = stack; rowY(row) > plot_.top && rowY(row) < plotBottom; ++row) {
+            const Room room = roomOn(row);
+            if (!room.squeezed || room.minLeft + priceWidth + 3 <= room.maxRight) {
+                stack = row;
+                (isAbove ? above : below) = row + 1;
+                break;
+            }
+        }
         QString label = gexLevelLabel(level);
         float right = limit;
         bool withText = true;
-        const float y = isAbove ? plot_.top + 2 + (markerSize + 5) * float(stack)
-                                : plotBottom - 2 - (markerSize + 5) * float(stack);
-        const float textTop = isAbove ? y : y - markerSize - 6;
-        const float textBottom = isAbove ? y + markerSize + 5 : y;
-        const bool byPanel = besidePanel(textTop, textBottom);
-        const bool byStats = !stats.isEmpty() && textBottom >= stats.top() && textTop <= stats.bottom();
-        if (byPanel || byStats) {
-            // The text and its arrow, ten pixels before it, start right of the panel and
-            // end left of the Session Stats box; short of room the name goes, then the text.
-            const float maxRight = std::min(byPanel ? plotEdge : limit, byStats ? float(stats.left()) - 4 : plotEdge);
-            const float minLeft = byPanel ? float(panel.right()) + 14 : plot_.left + 14;
+        const Room room = roomOn(stack);
+        if (room.squeezed) {
+            // Short of room the name goes, then the text.
             const auto rightFor = [&](const QString& name) {
                 const float w = float(markerMetrics.horizontalAdvance(offscreenMarkerText(name, level.price, decimals)));
-                return std::max(std::min(limit, maxRight), minLeft + w + 3);
+                return std::max(std::min(limit, room.maxRight), room.minLeft + w + 3);
             };
             right = rightFor(label);
-            if (right > maxRight) {
+            if (right > room.maxRight) {
                 label.clear();
                 right = rightFor(label);
             }
-            if (right > maxRight) {
-                right = std::min(limit, maxRight);
+            if (right > room.maxRight) {
+                right = std::min(limit, room.maxRight);
                 withText = false;
             }
         }
@@ -267,10 +300,23 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             fits = limit - entry.x >= kGexLabelMinWidth;
         }
         entry.labelY = std::max(prevY + kGexLabelRowGap, entry.levelY);
+        const auto statsRow = [&] {
+            return !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
+        };
+        if (byLegend(entry.labelY - 6, entry.labelY + 6) && entry.x < legend.right() + 4) {
+            // Right of the legend when its price fits there, else on the row below it.
+            const float end = statsRow() ? std::min(float(box.left()) - 4, plotEdge) : plotEdge;
+            const float word = gexTextWidth(font, lastGexWord(entry.text.left(entry.baseLength)));
+            if (end - float(legend.right()) - 4 < std::max(word + 6, kGexLabelMinWidth))
+                entry.labelY = std::max(entry.labelY, float(legend.bottom()) + 7);
+        }
+        // Left of this the panel or the legend covers the label's row.
+        const float clearX = std::max(besidePanel(entry.labelY - 6, entry.labelY + 6) ? float(panel.right()) : -1e9f,
+                                      byLegend(entry.labelY - 6, entry.labelY + 6) ? float(legend.right()) : -1e9f);
         entry.shown = fits && entry.labelY <= plot_.top + plot_.height - 7;
         entry.rightEnd = limit;
-        if (besidePanel(entry.labelY - 6, entry.labelY + 6) && entry.x < panel.right() + 4) {
-            entry.x = float(panel.right()) + 4;
+        if (clearX > -1e9f && entry.x < clearX + 4) {
+            entry.x = clearX + 4;
             const bool byStats = !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
             entry.rightEnd = std::min(std::max(entry.rightEnd, entry.x + entry.width + 6),
                                       byStats ? std::min(float(box.left()) - 4, plotEdge) : plotEdge);
@@ -285,7 +331,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         }
         if (!box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom() && limit > box.left()) {
             entry.rightEnd = float(box.left()) - 4;
-            entry.x = entry.rightEnd - entry.width - 6;
+            entry.x = std::max(entry.rightEnd - entry.width - 6, clearX + 4);
             if (entry.x < plot_.left + 2 || entry.rightEnd - entry.x < kGexLabelMinWidth)
                 entry.shown = false;
         }

@@ -188,6 +188,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
 {
     legendRowHits_.clear();
     paneTitleHits_.clear();
+    studyLegendRect_ = QRectF();
     if (!studyList_ || studyList_->entries().empty() || visibleBarCount_ <= 0 || loadedBars() <= 0)
         return;
     layout.shown = true;
@@ -246,6 +247,9 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
             legendRowHits_.append({id, baseline - kLegendRowAbove, baseline + kLegendRowBelow, legendRange(gear),
                                    legendRange(gear + 17), legendRange(gear + 34)});
         }
+        // The gamma levels, drawn under the legend, keep clear of its rows' backdrops.
+        studyLegendRect_ |= QRectF(QPointF(row.x - 4, baseline - kLegendRowAbove),
+                                   QPointF(row.x + row.width + 4, baseline + kLegendRowBelow));
         layout.rows.append(row);
         baseline += kLegendRowStep;
     }

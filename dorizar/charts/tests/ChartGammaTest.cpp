@@ -577,9 +577,10 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
 }
 
 // On the opening desk's chart dock, whose trend panel covers the plot's left, in the longest
-// languages: no label of a level in view and no edge marker's text lies under the panel.
+// languages: no label of a level in view and no edge marker's text lies under the panel, the
+// study legend's rows beside it or the Session Stats box.
 // Each is written whole, or as its price alone where the name has no room beside the panel
-// (the Arabic names at this width).
+// (the Arabic names at this width); an edge marker always keeps its price.
 TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
@@ -602,6 +603,10 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         }
         c.setGexLevels(levels);
         c.grab();
+        const QRectF legend = c.studyLegendRect();
+        // The Arabic row finds no room between the panel and the Session Stats box.
+        if (namesFit)
+            ASSERT_FALSE(legend.isEmpty()) << "the study's legend row";
 
         TextPlacingDevice device(c.size());
         {
@@ -623,6 +628,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             const QRectF box(QPointF(label.x, label.labelY - 6), QPointF(label.rightEnd, label.labelY + 6));
             EXPECT_FALSE(box.intersects(panel)) << text.toStdString() << " under the panel";
             EXPECT_FALSE(box.intersects(c.sessionStatsRect)) << text.toStdString() << " under the Session Stats box";
+            EXPECT_FALSE(box.intersects(legend)) << text.toStdString() << " under the study legend";
             const QString base = QString::fromUtf8(label.text.left(label.baseLength));
             if (namesFit || label.width <= label.rightEnd - label.x - 6)
                 EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
@@ -646,10 +652,8 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
                     priced = &item;
             }
             if (priced == nullptr) {
-                // Only the line, where the panel and the box leave no room for the price.
-                const QRectF& stats = c.sessionStatsRect;
-                EXPECT_TRUE(!stats.isEmpty() && stats.left() - panel.right() < overlayTextWidth(price, kGexLabelPt) + 17)
-                    << whole.toStdString() << " has no text";
+                // The marker moves on to a row with room for its price rather than drop it.
+                ADD_FAILURE() << whole.toStdString() << " has no text";
                 continue;
             }
             QString spelled;
@@ -660,6 +664,8 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
                                                           << "' under the panel";
                 EXPECT_FALSE(item.rect.intersects(c.sessionStatsRect))
                     << whole.toStdString() << ": '" << item.text.toStdString() << "' under the Session Stats box";
+                EXPECT_FALSE(item.rect.intersects(legend))
+                    << whole.toStdString() << ": '" << item.text.toStdString() << "' under the study legend";
                 spelled += item.text;
             }
             spelled.remove(QLatin1Char(' '));
