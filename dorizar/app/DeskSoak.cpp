@@ -67,6 +67,7 @@ constexpr char kClipTitle[] = "Film a Clip";
 constexpr int kClipLengthIndex = 2;
 constexpr int kFilmPollMs = 500;
 constexpr qint64 kReplayMs = 5 * 60'000;
+constexpr int kQuitRefusedAfterMs = 5000;
 constexpr int kFilmWaitPolls = 120;
 // A run this short has no room for the export and the clip.
 constexpr int kShortestWithClip = 120;
@@ -430,10 +431,21 @@ void DeskSoak::finish()
             return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
                 && commitSaveFile(file, "DeskSoak::finish");
         },
-        [path = reportPath_](bool written) {
+        [this, path = reportPath_](bool written) {
             if (!written)
                 logFormat(LogLevel::Error, "desk soak: the report could not be written to {}", path.toStdString());
             QApplication::quit();
+            // A window that refuses the quit keeps the terminal running past its soak: say which.
+            QTimer::singleShot(kQuitRefusedAfterMs, this, [] {
+                QStringList shown;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible())
+                        shown << QStringLiteral("%1 '%2'").arg(QLatin1String(top->metaObject()->className()),
+                                                               top->windowTitle());
+                const QWidget* modal = QApplication::activeModalWidget();
+                logFormat(LogLevel::Warn, "desk soak: the quit did not end the run; modal: {}; shown: {}",
+                          modal ? modal->metaObject()->className() : "none", shown.join(QStringLiteral(", ")).toStdString());
+            });
         });
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/QuitClosesTheWindowFirst.h"
 #include "shell/ShellWorkspaceSave.h"
 
 #include "audio/SoundEngine.h"
@@ -183,6 +184,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     ChartCanvasV3::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspaceAtQuit(*this); });
+    new QuitClosesTheWindowFirst(this);
     // The registry outlives the window, so the provider holds it weakly.
     fillsFeedProvider = [shell = QPointer<MainShellWindow>(this)] {
         if (shell)

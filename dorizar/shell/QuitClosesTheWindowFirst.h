@@ -1,0 +1,29 @@
+#pragma once
+
+// The application's quit (the tray's Quit, an installer's restart, the desk soak's end) goes
+// through the main window's close, as File > Quit does, and then closes the floating windows.
+// Qt closes the top-level windows in no set order before it quits and gives the quit up at
+// the first that refuses; a floating dock's window refuses its close (it hides itself
+// instead), so with one shown the quit could be dropped while the main window still stood.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QEvent;
+
+namespace veltrane {
+
+class QuitClosesTheWindowFirst : public QObject {
+public:
+    // Watches the application's quit for `window`, as long as both live.
+    explicit QuitClosesTheWindowFirst(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace veltrane
