@@ -86,11 +86,13 @@ void ClipFilming::start()
         turns_.start(0);
         return;
     }
+    opening_ = true;
     runOnPool(this, std::exchange(open_, {}), [this](OpenedClipEncoder opened) { onOpened(std::move(opened)); });
 }
 
 void ClipFilming::onOpened(OpenedClipEncoder opened)
 {
+    opening_ = false;
     if (!opened.encoder) {
         // Nothing was opened, so no file to delete.
         sink_->keep = true;
@@ -109,12 +111,14 @@ void ClipFilming::stop()
         return;
     stopping_ = true;
     stopReason_ = stoppedText();
-    turns_.start(0);
+    // While the encoder opens, its file may not be there yet to delete: the stop waits for it.
+    if (!opening_)
+        turns_.start(0);
 }
 
 void ClipFilming::turn()
 {
-    if (ended_)
+    if (ended_ || opening_)
         return;
     if (!stopping_ && (!window_ || !feed_))
         stop();

@@ -95,6 +95,7 @@ private:
     int grabbed_ = 0;
     int encoded_ = 0;
     int tapeWaits_ = 0;
+    bool opening_ = false;  // the encoder is being opened on a worker
     bool encoding_ = false;
     bool stopping_ = false;
     bool ended_ = false;

@@ -7,6 +7,7 @@
 #include "audio/SoundSettingsKeys.h"
 #include "journal/tests/JournalTestSupport.h"
 #include "replay/ClipFilming.h"
+#include "replay/ReplayFeed.h"
 #include "replay/SessionRecorder.h"
 #include "services/GuiThreadWork.h"
 #include "replay/VoiceNoteWriter.h"
@@ -34,7 +35,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -457,6 +462,59 @@ TEST_F(GameFilmClipTest, StopOnTheProgressDialogEndsTheClipWithoutAFile)
     EXPECT_TRUE(QDir(clipFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
     EXPECT_FALSE(film.filming);
     EXPECT_FALSE(SoundEngine::instance().isMuted());
+}
+
+// A stop while the encoder still opens on its worker waits for the open: the file the open
+// made is deleted, and the clip is told once, after it.
+TEST_F(GameFilmClipTest, AStopWhileTheEncoderOpensWaitsForTheOpenAndLeavesNoFile)
+{
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+    ReplayFeed feed;
+    const QString path = out.filePath(QStringLiteral("film-opening.mp4"));
+    ClipFilmingPlan plan;
+    plan.frames = 30;
+    plan.width = 320;
+    plan.height = 240;
+
+    // The open goes on once the clip was told, or after a while at the latest.
+    auto told = std::make_shared<std::promise<void>>();
+    std::shared_future<void> toldSeen = told->get_future().share();
+    std::atomic<bool> opened{false};
+    ClipFilming::Open open = [path, toldSeen, &opened] {
+        toldSeen.wait_for(std::chrono::seconds(2));
+        ClipEncoderOptions options;
+        options.path = path;
+        options.width = 320;
+        options.height = 240;
+        options.totalFrames = 30;
+        OpenedClipEncoder result;
+        result.encoder = createClipEncoder(options, &result.error);
+        opened = true;
+        return result;
+    };
+    int tells = 0;
+    bool openedBeforeTold = false;
+    QString toldPath = QStringLiteral("unset");
+    QString reason;
+    auto* clip = new ClipFilming(&window, &feed, plan, std::move(open), path, {},
+                                 [&, told](const QString& written, const QString& why) {
+                                     ++tells;
+                                     openedBeforeTold = opened;
+                                     toldPath = written;
+                                     reason = why;
+                                     told->set_value();
+                                 });
+    QPointer<ClipFilming> alive(clip);
+    clip->start();
+    clip->stop();
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return tells > 0 && alive.isNull(); }, 30'000));
+    EXPECT_EQ(tells, 1);
+    EXPECT_TRUE(openedBeforeTold);
+    EXPECT_TRUE(toldPath.isEmpty());
+    EXPECT_EQ(reason, QStringLiteral("Stopped."));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(GameFilmClipTest, FileNamesTakeOnlySafeCharactersOfTheSymbol)
