@@ -918,16 +918,18 @@ void SoundEngine::prepareFactoryPackInBackground()
         return;
     }
     factoryPackWriting_ = true;
-    QThreadPool::globalInstance()->start([this, folder] {
-        writeFactoryPackWithMarker(folder);
-        QMetaObject::invokeMethod(
-            this,
-            [this, folder] {
-                factoryPackWriting_ = false;
-                setFactoryPackDir(folder);
-            },
-            Qt::QueuedConnection);
-    });
+    // The engine may be gone by the time the pack is written: a program ending meanwhile
+    // waits for the writer after destroying its statics.
+    runOnPool(
+        this,
+        [folder] {
+            writeFactoryPackWithMarker(folder);
+            return true;
+        },
+        [this, folder](bool) {
+            factoryPackWriting_ = false;
+            setFactoryPackDir(folder);
+        });
 }
 
 QString SoundEngine::cuePathFor(int event, SoundSource* source)

@@ -41,6 +41,8 @@ protected:
     void TearDown() override
     {
         SoundEngine& sound = SoundEngine::instance();
+        // A pack a previewed cue set writing lands in this test's home, not the next one's.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sound.factoryPackBeingWritten(); }, 10000));
         sound.setDevicelessMix(false);
         sound.setSpeechDucking(false);
         sound.setAmbientActivity(0.0f);

@@ -10,6 +10,7 @@
 #include "services/SettingsBehind.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTest>
 #include <QVariant>
 #include <QtEndian>
@@ -25,6 +27,9 @@
 #include <miniaudio.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <limits>
 
 namespace veltrane {
@@ -1033,6 +1038,50 @@ TEST(SoundEngineFirstRead, AStoredMuteKeepsTheDeviceFromOpeningAhead)
     testing_support::ChildEnv env = audibleChildEnv();
     env.emplace_back(QString::fromLatin1(kFreshEngineChildVar), QStringLiteral("1"));
     testing_support::expectPassesInChild("FreshEngineChild.AStoredMuteKeepsTheDeviceFromOpeningAhead", env);
+}
+
+// -- a process that ends while the built-in cues are still being written --
+
+constexpr const char* kPackExitChildVar = "VELTRANE_TEST_PACK_EXIT_CHILD";
+
+// Held by the pool's one thread until the exit has destroyed the engine: the pack's writer
+// queued behind it runs only then, while the application waits for the pool.
+std::promise<void>* packExitGate = nullptr;
+// The engine's storage, overwritten once it is destroyed, as freed memory taken again would be.
+void* packExitEngine = nullptr;
+
+TEST(PackExitChild, EndsWhileThePackIsStillBeingWritten)
+{
+    if (!qEnvironmentVariableIsSet(kPackExitChildVar))
+        GTEST_SKIP() << "runs only as the child of SoundPackExit";
+    audioTestApp();
+    packExitGate = new std::promise<void>;
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->start([gate = packExitGate->get_future().share()] { gate.wait(); });
+    // Registered before the engine is made, so it runs after the engine is gone.
+    std::atexit([] {
+        std::memset(packExitEngine, 0xff, sizeof(SoundEngine));
+        packExitGate->set_value();
+    });
+    SoundEngine& sound = SoundEngine::instance();
+    packExitEngine = &sound;
+    sound.prepareFactoryPackInBackground();
+    EXPECT_TRUE(sound.factoryPackBeingWritten());
+}
+
+TEST(SoundPackExit, AProgramThatEndsWhileThePackIsWrittenEndsCleanlyWithThePackWhole)
+{
+    audioTestApp();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    testing_support::expectPassesInChild("PackExitChild.EndsWhileThePackIsStillBeingWritten",
+                                         {{QString::fromLatin1(kPackExitChildVar), QStringLiteral("1")},
+                                          {QStringLiteral("XDG_DATA_HOME"), data.path()},
+                                          {QStringLiteral("HOME"), data.path()}});
+    // The writer finished after the engine went: the application waited for it.
+    QDirIterator written(data.path(), {QStringLiteral("order_fill.wav")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    EXPECT_TRUE(written.hasNext()) << "the pack was not written";
 }
 
 } // namespace
