@@ -2,6 +2,7 @@
 #include "profiles/FootprintV2Window.h"
 
 #include "FootprintTestSupport.h"
+#include "PointerMoves.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,7 +229,7 @@ TEST_F(FootprintPaintTest, HoverOverACellShowsTheReadoutBox)
 {
     auto window = shownWindow({footprintLadderBar(1'772'700'000, {{5, 5}, {10, 3}, {15, 2}})});
     const QPoint point(90, int(yOf(*window, 5000.25) - 3));
-    QTest::mouseMove(window.get(), point);
+    testing_support::movePointerOnto(window.get(), point);
     ASSERT_TRUE(window->hoverActive());
     window->repaint();
     const QImage frame = window->shotSurfaceImage();

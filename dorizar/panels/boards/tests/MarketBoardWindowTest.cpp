@@ -9,6 +9,7 @@
 
 #include "panels/news/tests/NewsTestSupport.h"
 #include "PaintRecording.h"
+#include "PointerMoves.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -533,7 +534,7 @@ TEST_F(MarketBoardWindowTest, HoverOutlinesTheTileUnderThePointerUntilItLeaves)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->repaint();
     const QRect tile = window->hitAreas().at(0).rect;
-    QTest::mouseMove(window.get(), tile.center());
+    testing_support::movePointerOnto(window.get(), tile.center());
     EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(window.get(), QPoint(tile.right() + 40, tile.center().y()));
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);

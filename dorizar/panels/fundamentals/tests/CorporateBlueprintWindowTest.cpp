@@ -8,6 +8,7 @@
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
+#include "PointerMoves.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -431,7 +432,7 @@ TEST_F(CorporateBlueprintClustersTest, ClicksWalkFromEntityToEntityAndBackAndOpe
     };
     const QRect entity = areaWith(QStringLiteral("Acme Europe B.V."));
     ASSERT_TRUE(entity.isValid());
-    QTest::mouseMove(panel.get(), entity.center());
+    testing_support::movePointerOnto(panel.get(), entity.center());
     EXPECT_GE(panel->hoverIndex, 0);
     EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor) << "a focus row keeps the arrow";
 
@@ -451,7 +452,7 @@ TEST_F(CorporateBlueprintClustersTest, ClicksWalkFromEntityToEntityAndBackAndOpe
         if (!area.symbol.isEmpty())
             company = area.rect;
     ASSERT_TRUE(company.isValid()) << "the mention BETA";
-    QTest::mouseMove(panel.get(), company.center());
+    testing_support::movePointerOnto(panel.get(), company.center());
     EXPECT_EQ(panel->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(panel.get(), Qt::LeftButton, {}, company.center());
     EXPECT_EQ(symbolBus.symbol(), QStringLiteral("BETA"));

@@ -4,6 +4,7 @@
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
+#include "PointerMoves.h"
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -143,7 +144,7 @@ TEST_F(MonteCarloTest, TheFanIsDrawnOnThePoolAndShownOnceItLands)
     EXPECT_GT(changedPixels(withoutFan, withFan, plot), 5000) << "the landed fan is shown";
 
     // A hover repaints with the image held; only a new size or run asks for another.
-    QTest::mouseMove(&window, QPoint(300, 300));
+    testing_support::movePointerOnto(&window, QPoint(300, 300));
     window.grab();
     EXPECT_FALSE(window.isDrawingFan());
     window.resize(760, 520);
@@ -188,7 +189,7 @@ TEST_F(MonteCarloTest, PaintsTheFanAndFollowsTheMouse)
     EXPECT_GT(testing_support::countNear(image, QRect(40, 60, 660, 420), uiPalette().negative), 30)
         << "barrier line and P10 tag";
 
-    QTest::mouseMove(&window, QPoint(300, 300));
+    testing_support::movePointerOnto(&window, QPoint(300, 300));
     EXPECT_GE(window.hoveredDay(), 0);
     const QImage hovered = window.grab().toImage();
     // The read-out box (about 80 x 56 px) and the dashed day line change the picture.
