@@ -387,32 +387,37 @@ void SettingsBatch::sync(std::function<void(bool written)> landed)
 
 QStringList settingChildGroups(const QString& group)
 {
+    // The changes on their way first, then the file: a change that lands between the two
+    // reads is then in the file, where read the other way round it would be in neither.
+    const QString prefix = heldKey(storeFileName(), group + u'/');
+    struct Change {
+        quint64 serial;
+        QString rest;
+        bool removal;
+    };
+    QList<Change> changed;
+    {
+        OnTheirWay& pending = onTheirWay();
+        const QMutexLocker lock(&pending.mutex);
+        for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
+            if (held.key().startsWith(prefix))
+                changed.append({held->first, held.key().mid(prefix.size()), !held->second.isValid()});
+        }
+    }
     QStringList groups;
-    QString file;
     {
         const SwapReadGuard guard;
         QSettings settings;
         settings.beginGroup(group);
         groups = settings.childGroups();
-        file = settings.fileName();
     }
-    const QString prefix = heldKey(file, group + u'/');
-    QList<std::pair<quint64, QString>> changed;
-    OnTheirWay& pending = onTheirWay();
-    const QMutexLocker lock(&pending.mutex);
-    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
-        if (held.key().startsWith(prefix))
-            changed.append({held->first, held.key()});
-    }
-    std::sort(changed.begin(), changed.end());
-    for (const auto& [serial, key] : changed) {
-        const QString rest = key.mid(prefix.size());
-        const qsizetype slash = rest.indexOf(u'/');
-        const bool removal = !pending.values.value(key).second.isValid();
-        if (slash < 0 && removal)
-            groups.removeAll(rest);
-        else if (slash > 0 && !removal && !groups.contains(rest.left(slash)))
-            groups.append(rest.left(slash));
+    std::sort(changed.begin(), changed.end(), [](const Change& a, const Change& b) { return a.serial < b.serial; });
+    for (const Change& change : changed) {
+        const qsizetype slash = change.rest.indexOf(u'/');
+        if (slash < 0 && change.removal)
+            groups.removeAll(change.rest);
+        else if (slash > 0 && !change.removal && !groups.contains(change.rest.left(slash)))
+            groups.append(change.rest.left(slash));
     }
     return groups;
 }

@@ -28,6 +28,7 @@
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellMenuHelpers.h"
+#include "ui/ElidingLabel.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/dense/DenseFormats.h"
@@ -305,10 +306,11 @@ void MainShellWindow::buildStatusStrip()
     // The window's edges resize it; the corner grip would take the strip's room from the readings.
     bar->setSizeGripEnabled(false);
 
-    engineVersionLabel = new QLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
+    engineVersionLabel = new ElidingLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
     engineVersionLabel->setContentsMargins(4, 0, 12, 0);
     // The build's version gives way first when a language's longer words fill the strip, so
-    // the lamps and readings keep their width; the whole version stays in the tooltip.
+    // the lamps and readings keep their width; it ends in an ellipsis, and the whole version
+    // stays in the tooltip.
     engineVersionLabel->setMinimumWidth(1);
     engineVersionLabel->setToolTip(engineVersionLabel->text());
     bar->addWidget(engineVersionLabel, 0);

@@ -159,6 +159,26 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
     EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
 }
 
+// A group read while its change lands is seen as changed: the change is either still on its
+// way or already in the file, never in neither. The group is made and removed in turns.
+TEST_F(SettingsBehindTest, AGroupReadWhileItsChangeLandsIsSeenAsChanged)
+{
+    const QString group = QStringLiteral("turns");
+    const QString name = QStringLiteral("g");
+    int misses = 0;
+    for (int turn = 0; turn < 400 && misses == 0; ++turn) {
+        const bool made = turn % 2 == 0;
+        writeSettingBehind(group + u'/' + name + (made ? QStringLiteral("/k") : QString()),
+                           made ? QVariant(turn) : QVariant());
+        // Read on until well after it landed.
+        for (int reads = 0; reads < 200; ++reads)
+            misses += settingChildGroups(group).contains(name) != made;
+        waitForSettingsBehind();
+        misses += settingChildGroups(group).contains(name) != made;
+    }
+    EXPECT_EQ(misses, 0);
+}
+
 // Batches handed over while the writer is busy land together, in order, the last value of a
 // key winning, and each is told it landed.
 TEST_F(SettingsBehindTest, ABurstHandedOverWhileTheWriterIsBusyLandsInOrder)

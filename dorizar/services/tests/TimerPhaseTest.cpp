@@ -46,18 +46,24 @@ TEST(TimerPhaseTest, ATimerStartedOffTheSecondRunsAtOnceAndSettlesBetweenWholeSe
     QTimer timer;
     timer.setInterval(30000);
     startOffTheSecond(&timer);
+    // A timer of the test's own, due when the restart is: a busy machine serves both late
+    // alike, and the restart, started first, comes first.
+    const int64_t targetMs = monotonicNowMs() + msUntilSecondFraction(monotonicNowMs(), kBetweenTicksMs);
+    int64_t servedAtMs = -1;
+    QTimer::singleShot(int(targetMs - monotonicNowMs()), Qt::PreciseTimer, [&] { servedAtMs = monotonicNowMs(); });
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.interval(), 30000);
     EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
 
     QElapsedTimer deadline;
     deadline.start();
-    // The restart comes within a second; a busy machine may serve it late, never early.
-    while (deadline.elapsed() < 1500 && std::abs(nextFireFraction(timer) - kBetweenTicksMs) > 2)
+    while (servedAtMs < 0 && deadline.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    const int64_t fraction = nextFireFraction(timer);
-    EXPECT_GE(fraction, kBetweenTicksMs - 2);
-    EXPECT_LE(fraction, kBetweenTicksMs + 40) << "the timer should fire half a second off the whole seconds";
+    ASSERT_GE(servedAtMs, 0);
+    // When the timer was last started, from when it fires next.
+    const int64_t restartedAtMs = monotonicNowMs() + timer.remainingTime() - timer.interval();
+    EXPECT_GE(restartedAtMs, targetMs - 2) << "not restarted half a second off the whole seconds";
+    EXPECT_LE(restartedAtMs, servedAtMs + 2) << "restarted after a timer due at the same moment";
     EXPECT_TRUE(timer.isActive());
 }
 
