@@ -160,9 +160,12 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
 }
 
 // A group read while its change lands is seen as changed: the change is either still on its
-// way or already in the file, never in neither. The group is made and removed in turns.
+// way or already in the file, never in neither. The group is made and removed in turns, in a
+// store that holds other keys too, as a trader's always does.
 TEST_F(SettingsBehindTest, AGroupReadWhileItsChangeLandsIsSeenAsChanged)
 {
+    QSettings().setValue(QStringLiteral("kept"), 1);
+    QSettings().sync();
     const QString group = QStringLiteral("turns");
     const QString name = QStringLiteral("g");
     int misses = 0;
