@@ -143,6 +143,9 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     const QString version = QString::fromLatin1(kAppVersion);
     QStringList toasts;
     ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
+    // The shell's own start handed this version to the settings writer: landed first, so it
+    // neither undoes the versions written here nor is read as on its way.
+    waitForSettingsBehind();
     QSettings settings;
     settings.setValue(QStringLiteral("app/lastSeenVersion"), QStringLiteral("0.9.0"));
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  Faster charts \n"));
@@ -183,6 +186,8 @@ TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVe
          {ToastManager::recordText(title, QStringLiteral("See the changelog for what changed."))}},
     };
     for (const auto& c : cases) {
+        // What the shell's start handed to the settings writer lands before the versions here.
+        waitForSettingsBehind();
         QSettings settings;
         for (const char* key : {"app/lastSeenVersion", kUpdatePendingNotesKey, kUpdatePendingNotesVersionKey})
             settings.remove(QLatin1String(key));
