@@ -72,7 +72,12 @@ TEST_F(SettingsBehindTest, AReadOfTheStoreNeverWaitsForTheWritersFlushToDisk)
     QSettings().sync();
     QSemaphore written;
     QSemaphore gate;
+    // Holds the first write only: the hook stays until the writer is idle, so a later write
+    // passes it.
+    std::atomic<bool> first{true};
     setSettingsWriteHookForTests([&] {
+        if (!first.exchange(false))
+            return;
         written.release();
         gate.acquire();
     });
@@ -92,8 +97,8 @@ TEST_F(SettingsBehindTest, AReadOfTheStoreNeverWaitsForTheWritersFlushToDisk)
     const bool readWhileWriting = done.tryAcquire(1, 2000);
     gate.release();
     reader.join();
-    setSettingsWriteHookForTests({});
     waitForSettingsBehind();
+    setSettingsWriteHookForTests({});
 
     EXPECT_TRUE(readWhileWriting) << "a read waited for the writer's file";
     EXPECT_EQ(read.load(), 1);
@@ -157,6 +162,22 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
     groups = settingChildGroups(QStringLiteral("desks"));
     groups.sort();
     EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
+}
+
+// A value the writer lands right after the GUI thread's own write of one as long is read back:
+// the file system's clock moves in ticks, and one size and one time would read as no change.
+TEST_F(SettingsBehindTest, AValueLandedRightAfterADirectWriteOfTheSameLengthIsReadBack)
+{
+    int stale = 0;
+    for (int turn = 0; turn < 50; ++turn) {
+        QSettings().setValue(QStringLiteral("digit"), 3);
+        QSettings().sync();
+        EXPECT_EQ(QSettings().value(QStringLiteral("digit")).toInt(), 3);
+        writeSettingBehind(QStringLiteral("digit"), 6);
+        waitForSettingsBehind();
+        stale += QSettings().value(QStringLiteral("digit")).toInt() != 6;
+    }
+    EXPECT_EQ(stale, 0);
 }
 
 // A group read while its change lands is seen as changed: the change is either still on its
