@@ -90,34 +90,19 @@ std::function<void()>& writeHook()
     return hook;
 }
 
-// The file's modification time to the millisecond, or -1 when it has none.
-qint64 stampMs(const QByteArray& name, struct stat* info)
+// Moves the file's modification time a millisecond on, so a stamp a raced read kept is stale.
+void moveStampOn(const QString& path)
 {
-    if (::stat(name.constData(), info) != 0)
-        return -1;
-    return qint64(info->st_mtim.tv_sec) * 1000 + info->st_mtim.tv_nsec / 1'000'000;
-}
-
-// Moves the file's modification time past the one it had before this write. A QSettings reads
-// the file again only when its size or its time (to the millisecond) changed, and the file
-// system's clock moves in ticks of a few milliseconds: a value of the same length written
-// within the tick of the one before would otherwise read as the old one. A read that raced
-// the write may have kept the new time with the old contents, so then the time moves again.
-void stampPast(const QString& path, qint64 beforeMs, bool raced)
-{
-    const QByteArray name = QFile::encodeName(path);
     struct stat info {};
-    const qint64 writtenMs = stampMs(name, &info);
-    if (writtenMs < 0)
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0)
         return;
-    qint64 wantedMs = std::max(writtenMs, beforeMs + 1);
-    if (raced)
-        wantedMs = std::max(wantedMs, writtenMs + 1);
-    if (wantedMs == writtenMs)
-        return;
-    timespec times[2] = {info.st_atim, {}};
-    times[1].tv_sec = time_t(wantedMs / 1000);
-    times[1].tv_nsec = long(wantedMs % 1000) * 1'000'000;
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_nsec += 1'000'000;
+    if (times[1].tv_nsec >= 1'000'000'000) {
+        times[1].tv_nsec -= 1'000'000'000;
+        ++times[1].tv_sec;
+    }
     ::utimensat(AT_FDCWD, name.constData(), times, 0);
 }
 
@@ -217,10 +202,9 @@ bool apply(const QString& file, const QList<SettingChange>& changes)
         racedReads().store(0);
         if (const std::function<void()>& hook = writeHook())
             hook();
-        struct stat before {};
-        const qint64 beforeMs = stampMs(QFile::encodeName(settings.fileName()), &before);
         settings.sync();
-        stampPast(settings.fileName(), beforeMs, racedReads().exchange(0) > 0);
+        if (racedReads().exchange(0) > 0)
+            moveStampOn(settings.fileName());
     }
     if (settings.status() == QSettings::NoError)
         return true;

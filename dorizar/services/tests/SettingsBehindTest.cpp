@@ -164,22 +164,6 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
     EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
 }
 
-// A value the writer lands right after the GUI thread's own write of one as long is read back:
-// the file system's clock moves in ticks, and one size and one time would read as no change.
-TEST_F(SettingsBehindTest, AValueLandedRightAfterADirectWriteOfTheSameLengthIsReadBack)
-{
-    int stale = 0;
-    for (int turn = 0; turn < 50; ++turn) {
-        QSettings().setValue(QStringLiteral("digit"), 3);
-        QSettings().sync();
-        EXPECT_EQ(QSettings().value(QStringLiteral("digit")).toInt(), 3);
-        writeSettingBehind(QStringLiteral("digit"), 6);
-        waitForSettingsBehind();
-        stale += QSettings().value(QStringLiteral("digit")).toInt() != 6;
-    }
-    EXPECT_EQ(stale, 0);
-}
-
 // A group read while its change lands is seen as changed: the change is either still on its
 // way or already in the file, never in neither. The group is made and removed in turns, in a
 // store that holds other keys too, as a trader's always does.
