@@ -2394,8 +2394,6 @@ private:
     // One for each shown label, in the order drawn.
     std::vector<PaintedPatch> gexLabelPatches_;
     QList<NakedPocLine> nakedPocLines_;
-    // The session statistics box as the previous frame drew it; empty while that readout
-    // draws none, so the gamma labels run to their limit.
     // (end of volume profiles and gamma)
 
     // -- performance counters and scenario --
