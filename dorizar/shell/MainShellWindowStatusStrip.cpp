@@ -29,6 +29,7 @@
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ElidingLabel.h"
+#include "ui/MessageStatusBar.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/dense/DenseFormats.h"
@@ -302,7 +303,9 @@ void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& colo
 
 void MainShellWindow::buildStatusStrip()
 {
-    QStatusBar* bar = statusBar();
+    // The start-up's messages come before the window is shown and must not cover the strip.
+    auto* bar = new MessageStatusBar(this);
+    setStatusBar(bar);
     // The window's edges resize it; the corner grip would take the strip's room from the readings.
     bar->setSizeGripEnabled(false);
 

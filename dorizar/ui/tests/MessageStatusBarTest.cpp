@@ -1,0 +1,50 @@
+#include "ui/MessageStatusBar.h"
+
+#include "StyleTestSupport.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+// A message shown while the window was still hidden, as the start-up's are.
+TEST(MessageStatusBar, AMessageFromBeforeTheFirstShowHidesTheWidgetsBesideIt)
+{
+    test::styleTestApp();
+    QMainWindow window;
+    auto* bar = new MessageStatusBar(&window);
+    window.setStatusBar(bar);
+    auto* beside = new QLabel(QStringLiteral("Engine 1.2.3"), bar);
+    bar->addWidget(beside);
+    auto* permanent = new QLabel(QStringLiteral("CLOSED"), bar);
+    bar->addPermanentWidget(permanent);
+
+    bar->showMessage(QStringLiteral("Applied \"Opening\" workspace"));
+    window.show();
+    EXPECT_FALSE(beside->isVisible()) << "the message would be painted over it";
+    EXPECT_TRUE(permanent->isVisible());
+
+    bar->clearMessage();
+    EXPECT_TRUE(beside->isVisible());
+    EXPECT_TRUE(permanent->isVisible());
+}
+
+TEST(MessageStatusBar, WithoutAMessageTheFirstShowShowsEveryWidget)
+{
+    test::styleTestApp();
+    QMainWindow window;
+    auto* bar = new MessageStatusBar(&window);
+    window.setStatusBar(bar);
+    auto* beside = new QLabel(QStringLiteral("Engine 1.2.3"), bar);
+    bar->addWidget(beside);
+    window.show();
+    EXPECT_TRUE(beside->isVisible());
+    bar->showMessage(QStringLiteral("Saved"));
+    EXPECT_FALSE(beside->isVisible());
+}
+
+} // namespace
+} // namespace veltrane
