@@ -42,14 +42,15 @@ constexpr int kStartTimeoutMs = 60000;
 constexpr int kPaintedTimeoutMs = 60000;
 constexpr QSize kScreen{1920, 1080};
 
-// Filled 2 x 2 blocks of `colour` in `region`: candle bodies are blocks, text and one-pixel
-// lines of the same colour are not.
+// Filled 2 x 2 blocks of `colour` in `region`, at every pixel: candle bodies are blocks, text
+// and one-pixel lines of the same colour are not. A body two pixels wide lands on odd columns
+// as often as on even ones, so the blocks are not read on a grid.
 int solidBlocks(const QImage& image, const QRect& region, QRgb colour)
 {
     const QRect r = region.intersected(image.rect().adjusted(0, 0, -1, -1));
     int blocks = 0;
-    for (int y = r.top(); y < r.bottom(); y += 2) {
-        for (int x = r.left(); x < r.right(); x += 2) {
+    for (int y = r.top(); y < r.bottom(); ++y) {
+        for (int x = r.left(); x < r.right(); ++x) {
             blocks += image.pixel(x, y) == colour && image.pixel(x + 1, y) == colour && image.pixel(x, y + 1) == colour
                 && image.pixel(x + 1, y + 1) == colour;
         }
@@ -572,6 +573,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
                                            PriceRowCase{"splitByABand", 13, 4, true, false},
                                            PriceRowCase{"withoutDigits", 13, 0, false, false},
                                            PriceRowCase{"tooLowForARow", 6, 0, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The chart's candles as the scenario reads them: a dark plot with a row of bodies of both
+// colours, `width` pixels wide, beginning on column `firstColumn`.
+struct CandleRowCase {
+    const char* name;
+    int width;
+    int firstColumn;
+    bool expected;
+};
+
+class FirstScreenCandles : public ::testing::TestWithParam<CandleRowCase> {};
+
+TEST_P(FirstScreenCandles, FindsCandleBodiesOnlyWhereTheyAreDrawn)
+{
+    const CandleRowCase& row = GetParam();
+    const ChartTheme& theme = defaultChartTheme();
+    QImage plot(200, 100, QImage::Format_RGB32);
+    plot.fill(QColor(0x09, 0x09, 0x0a));
+    // Twelve bodies, six of each colour, four pixels apart: each a few ticks tall.
+    for (int candle = 0; candle < 12; ++candle) {
+        const QRgb colour = QRgb(candle % 2 ? theme.down : theme.up);
+        const int left = row.firstColumn + candle * (row.width + 4);
+        for (int y = 40; y < 50; ++y) {
+            for (int x = left; x < left + row.width; ++x)
+                plot.setPixel(x, y, colour);
+        }
+    }
+    EXPECT_EQ(candlesDrawn(plot, plot.rect()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, FirstScreenCandles,
+                         ::testing::Values(CandleRowCase{"twoWideOnEvenColumns", 2, 10, true},
+                                           CandleRowCase{"twoWideOnOddColumns", 2, 11, true},
+                                           CandleRowCase{"wide", 5, 11, true},
+                                           CandleRowCase{"oneWideLines", 1, 11, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
