@@ -2,6 +2,12 @@
 
 namespace veltrane {
 
+MessageStatusBar::MessageStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    // As the bar a main window makes for itself: its widgets never hold the window wider.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
 void MessageStatusBar::showEvent(QShowEvent* event)
 {
     QStatusBar::showEvent(event);

@@ -2,6 +2,7 @@
 
 #include "StyleTestSupport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -32,7 +33,7 @@ TEST(MessageStatusBar, AMessageFromBeforeTheFirstShowHidesTheWidgetsBesideIt)
     EXPECT_TRUE(permanent->isVisible());
 }
 
-TEST(MessageStatusBar, WithoutAMessageTheFirstShowShowsEveryWidget)
+TEST(MessageStatusBar, WithoutAMessageEveryWidgetShowsAndNoneHoldsTheWindowWide)
 {
     test::styleTestApp();
     QMainWindow window;
@@ -42,6 +43,13 @@ TEST(MessageStatusBar, WithoutAMessageTheFirstShowShowsEveryWidget)
     bar->addWidget(beside);
     window.show();
     EXPECT_TRUE(beside->isVisible());
+    // Its widgets never hold the window wider than the trader makes it.
+    beside->setMinimumWidth(2000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LT(window.minimumSizeHint().width(), 2000);
+    window.resize(600, 400);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.width(), 600);
     bar->showMessage(QStringLiteral("Saved"));
     EXPECT_FALSE(beside->isVisible());
 }
