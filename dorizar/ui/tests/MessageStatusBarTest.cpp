@@ -11,18 +11,26 @@
 namespace veltrane {
 namespace {
 
-// A message shown while the window was still hidden, as the start-up's are.
-TEST(MessageStatusBar, AMessageFromBeforeTheFirstShowHidesTheWidgetsBesideIt)
-{
-    test::styleTestApp();
-    QMainWindow window;
-    auto* bar = new MessageStatusBar(&window);
-    window.setStatusBar(bar);
-    auto* beside = new QLabel(QStringLiteral("Engine 1.2.3"), bar);
-    bar->addWidget(beside);
-    auto* permanent = new QLabel(QStringLiteral("CLOSED"), bar);
-    bar->addPermanentWidget(permanent);
+// A main window with the strip's bar: a build label beside the message, a permanent reading.
+class MessageStatusBarTest : public ::testing::Test {
+protected:
+    MessageStatusBarTest()
+    {
+        window.setStatusBar(bar);
+        bar->addWidget(beside);
+        bar->addPermanentWidget(permanent);
+    }
 
+    QApplication& app = test::styleTestApp();
+    QMainWindow window;
+    MessageStatusBar* bar = new MessageStatusBar(&window);
+    QLabel* beside = new QLabel(QStringLiteral("Engine 1.2.3"), bar);
+    QLabel* permanent = new QLabel(QStringLiteral("CLOSED"), bar);
+};
+
+// A message shown while the window was still hidden, as the start-up's are.
+TEST_F(MessageStatusBarTest, AMessageFromBeforeTheFirstShowHidesTheWidgetsBesideIt)
+{
     bar->showMessage(QStringLiteral("Applied \"Opening\" workspace"));
     window.show();
     EXPECT_FALSE(beside->isVisible()) << "the message would be painted over it";
@@ -33,14 +41,8 @@ TEST(MessageStatusBar, AMessageFromBeforeTheFirstShowHidesTheWidgetsBesideIt)
     EXPECT_TRUE(permanent->isVisible());
 }
 
-TEST(MessageStatusBar, WithoutAMessageEveryWidgetShowsAndNoneHoldsTheWindowWide)
+TEST_F(MessageStatusBarTest, WithoutAMessageEveryWidgetShowsAndNoneHoldsTheWindowWide)
 {
-    test::styleTestApp();
-    QMainWindow window;
-    auto* bar = new MessageStatusBar(&window);
-    window.setStatusBar(bar);
-    auto* beside = new QLabel(QStringLiteral("Engine 1.2.3"), bar);
-    bar->addWidget(beside);
     window.show();
     EXPECT_TRUE(beside->isVisible());
     // Its widgets never hold the window wider than the trader makes it.
