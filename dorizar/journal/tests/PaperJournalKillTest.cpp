@@ -90,6 +90,26 @@ struct Ledger {
     QList<Fill> fills;
     qsizetype mustHold = -1;
     int insideBooking = 0;
+    int unsaid = 0;
+    bool lastRunKilled = false;
+
+    // A run killed in the instant after a step booked a fill, while its writer already had
+    // the file on disk, never said that fill: the saved book's newest fills after the last
+    // one said are that run's. Only right after the last said fill, and only after a kill.
+    void takeUnsaidFills(const QList<Fill>& saved)
+    {
+        if (!lastRunKilled || fills.isEmpty())
+            return;
+        qsizetype lastSaid = saved.size() - 1;
+        while (lastSaid >= 0 && saved.at(lastSaid).key != fills.last().key)
+            --lastSaid;
+        if (lastSaid < 0)
+            return;
+        for (qsizetype i = lastSaid + 1; i < saved.size(); ++i) {
+            fills.append(saved.at(i));
+            ++unsaid;
+        }
+    }
 
     // The book's file on its own, before the journal is asked: it holds every fill that
     // was acknowledged, and the position its fills give.
@@ -113,7 +133,7 @@ struct Ledger {
         double bookAvg = 0.0;
         double journalAvg = 0.0;
         int savedQty = 0;
-        QByteArray newestSaved;
+        QList<Fill> saved;
         QList<QByteArray> parts;
         QHash<QByteArray, int> heldQty; // by the fill's own key: a turning fill is held in two parts
         for (const QByteArray& line : run.lines) {
@@ -128,14 +148,15 @@ struct Ledger {
                 journalAvg = fields.at(2).toDouble();
             } else if (fields.first() == "saved" && fields.size() == 2) {
                 savedQty = fields.at(1).toInt();
-            } else if (fields.first() == "bkey" && fields.size() == 2) {
-                newestSaved = fields.at(1);
+            } else if (fields.first() == "bkey" && fields.size() == 3) {
+                saved.append(Fill{fields.at(1), fields.at(2).toInt()});
             } else if (fields.first() == "jkey" && fields.size() == 3) {
                 parts.append(fields.at(1));
                 heldQty[fields.at(1).split('/').first()] += fields.at(2).toInt();
             }
         }
-        checkSavedBook(savedQty, newestSaved, trial);
+        takeUnsaidFills(saved);
+        checkSavedBook(savedQty, saved.isEmpty() ? QByteArray() : saved.last().key, trial);
         EXPECT_EQ(bookQty, journalQty) << trial << ": the book and the journal disagree";
         if (bookQty != 0 && bookQty == journalQty) {
             EXPECT_NEAR(bookAvg, journalAvg, 1e-6) << trial;
@@ -186,6 +207,7 @@ struct Ledger {
         // Killed between a fill and its being told: inside the booking.
         if (run.killed && lastCounted.startsWith("fill "))
             ++insideBooking;
+        lastRunKilled = run.killed;
     }
 };
 
@@ -198,6 +220,7 @@ TEST(PaperJournalKillTest, AfterEveryKillTheBookAndTheJournalAgreeAndHoldEveryAc
     std::atomic<int> killed{0};
     std::atomic<int> insideBooking{0};
     std::atomic<int> acknowledged{0};
+    std::atomic<int> unsaid{0};
     std::vector<std::thread> workers;
     for (int worker = 0; worker < kParallel; ++worker) {
         workers.emplace_back([&, worker] {
@@ -214,6 +237,7 @@ TEST(PaperJournalKillTest, AfterEveryKillTheBookAndTheJournalAgreeAndHoldEveryAc
             const DriverRun last = runDriver(home.path(), 0, 0, 0);
             ledger.checkStart(last, "the last start of worker " + std::to_string(worker));
             insideBooking += ledger.insideBooking;
+            unsaid += ledger.unsaid;
             acknowledged += int(ledger.mustHold + 1);
         });
     }
@@ -222,8 +246,10 @@ TEST(PaperJournalKillTest, AfterEveryKillTheBookAndTheJournalAgreeAndHoldEveryAc
     EXPECT_EQ(killed.load(), kKills) << "a run ended before its kill point";
     EXPECT_GT(insideBooking.load(), kKills / 10) << "too few kills came between a fill and its being told";
     EXPECT_GT(acknowledged.load(), kKills) << "the homes kept too few fills to show anything";
-    std::fprintf(stderr, "%d of %d kills came between a fill and its being told; %d fills held at the end\n",
-                 insideBooking.load(), kKills, acknowledged.load());
+    std::fprintf(stderr,
+                 "%d of %d kills came between a fill and its being told; %d fills held at the end, %d of them "
+                 "saved before their run could say them\n",
+                 insideBooking.load(), kKills, acknowledged.load(), unsaid.load());
 }
 
 } // namespace

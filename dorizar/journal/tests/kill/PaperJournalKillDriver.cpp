@@ -4,7 +4,7 @@
 // trades, the journal booking each fill as the shell books it once the fill is told.
 // The parent points HOME at a folder of its own; the files land under its test-mode paths.
 //
-//   trade <seed> <ops>  at start "saved <qty>" and "bkey <key>" per recent fill as the
+//   trade <seed> <ops>  at start "saved <qty>" and "bkey <key> <signed qty>" per recent fill as the
 //                       book's file holds them, then after the reconcile
 //                       "book <qty> <avg>", "journal <qty> <avg>" for the paper
 //                       position on ES and "jkey <key> <signed qty>" per paper fill the
@@ -125,7 +125,7 @@ int trade(quint32 seed, int ops)
     book.restoreState(QStringLiteral("paper"));
     say("saved " + std::to_string(book.positionFor(kSymbol).qty));
     for (const PaperFill& fill : book.recentFills())
-        say("bkey " + fill.key.toStdString());
+        say("bkey " + fill.key.toStdString() + ' ' + std::to_string(fill.buy ? fill.qty : -fill.qty));
     reconcilePaperBooks(store, {veltrane::JournaledPaperBook{&book, QString(), {}}}, kAccount);
     // What the reconcile recorded is in the journal's book once it is on disk.
     store.flushWrites();
