@@ -34,12 +34,6 @@ int64_t monotonicNowMs()
     return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
 }
 
-// Where in its second the timer will next fire.
-int64_t nextFireFraction(const QTimer& timer)
-{
-    return (monotonicNowMs() + timer.remainingTime()) % 1000;
-}
-
 TEST(TimerPhaseTest, ATimerStartedOffTheSecondRunsAtOnceAndSettlesBetweenWholeSeconds)
 {
     auth_test::coreApp();
