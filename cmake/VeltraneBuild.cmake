@@ -123,6 +123,16 @@ function(veltrane_tsan_qt_handover target libs)
   target_link_libraries(${target} PRIVATE Qt6::CorePrivate)
 endfunction()
 
+# veltrane_program_settings_store(<target> <libs>): a test program that links Qt keeps its
+# settings in a folder of its own, shared with its child processes
+# (tools/test-support/ProgramSettingsStore.cpp).
+function(veltrane_program_settings_store target libs)
+  if(NOT libs MATCHES "(^|;)(dorizar_|Qt6::)")
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support/ProgramSettingsStore.cpp)
+endfunction()
+
 # veltrane_fallback_test_cost(<test> <cost>): ctest orders tests by their COST property
 # over the seconds its cost data measured, so the property is set only in a build folder
 # that has no cost data yet (scripts/test hands each fresh folder the machine's last data
@@ -164,6 +174,7 @@ function(veltrane_add_tests target)
   endif()
   veltrane_qt_pch(${target})
   veltrane_tsan_qt_handover(${target} "${ARG_LIBS}")
+  veltrane_program_settings_store(${target} "${ARG_LIBS}")
   if(NOT VELTRANE_SANITIZE)
     # The test programs' own sources compile unoptimised and without debug information,
     # a third of their compile time; the libraries under test keep -O2 and line tables,

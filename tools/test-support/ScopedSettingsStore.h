@@ -4,7 +4,9 @@
 // The store's folder is a process-wide setting that outlives the test: left pointing into a
 // folder the test has removed, the next settings write anywhere in the program makes that
 // folder again, to hold one settings file. So an ending scope points the store back at the
-// scope around it, or at the program's own folder, which goes at exit.
+// scope around it, or at the program's own folder.
+
+#include "ProgramSettingsStore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -41,6 +43,9 @@ private:
     }
     static QString programFolder()
     {
+        const QString own = programSettingsFolder();
+        if (!own.isEmpty())
+            return own;
         static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/settings-XXXXXX"));
         return folder.path();
     }
