@@ -184,6 +184,7 @@ void FixSession::restoreSequence()
 {
     flushSequenceStores();
     const QString& path = config_.sequenceFile;
+    sweepStoredNumberLeftovers(path);
     const StoredNumber stored = readStoredNumber(path);
     sequenceStoreDamaged = stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing;
     sequenceStoreMissing = stored.status == StoredNumberStatus::Missing;

@@ -347,6 +347,7 @@ void FixSession::restoreInboundExpectation()
     if (config_.sequenceFile.isEmpty())
         return;
     const QString path = inboundSequenceFile();
+    sweepStoredNumberLeftovers(path);
     const StoredNumber stored = readStoredNumber(path);
     switch (stored.status) {
     case StoredNumberStatus::Fresh:

@@ -45,4 +45,9 @@ bool writeStoredNumber(const QString& path, uint64_t value, QString* error);
 bool putStoredNumber(const QString& path, uint64_t value, QString* error);
 bool syncStoredNumber(const QString& path, QString* error);
 
+// Removes what a process killed mid-write left beside the store and its marker: the
+// temporary files ("broker_seq.dat.AbC123") whose rename never came. Only for a store's
+// opening, before its first write of the run; returns how many it removed.
+int sweepStoredNumberLeftovers(const QString& path);
+
 } // namespace veltrane

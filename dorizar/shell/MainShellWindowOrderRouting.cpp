@@ -141,9 +141,10 @@ void refuseOnStatusLine(MainShellWindow& shell, const QString& text, int ms)
 }
 
 // The counter's stored value: the first number no run has used. A number past what an
-// order id can carry counts as damage.
+// order id can carry counts as damage. Read once a run, before the counter's first write.
 StoredNumber readStoredClOrdNumber(const QString& path)
 {
+    sweepStoredNumberLeftovers(path);
     StoredNumber stored = readStoredNumber(path);
     if (stored.status == StoredNumberStatus::Read
         && stored.value > static_cast<uint64_t>(std::numeric_limits<qint64>::max()))

@@ -28,7 +28,9 @@ run_tests() {
   local kept=$TEST_COSTS/$folder.txt
   seed_test_costs "$folder"
   local status=0
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$REPO_ROOT/$folder" --output-on-failure \
+  # Every process a test starts inherits this mark, so what outlives the run can be found.
+  local mark="$folder-$$-$RANDOM$RANDOM"
+  VELTRANE_TEST_RUN_MARK=$mark QT_QPA_PLATFORM=offscreen ctest --test-dir "$REPO_ROOT/$folder" --output-on-failure \
     --parallel "$JOBS" --no-tests=error "$@" | tee "$log" || status=$?
   if [[ -s $costs ]]; then
     mkdir -p "$TEST_COSTS" && cp "$costs" "$kept.$$" && mv -f "$kept.$$" "$kept" || rm -f "$kept.$$"
@@ -44,6 +46,11 @@ run_tests() {
   fi
   if [[ $status -ne 0 ]]; then
     say "ctest failed in $folder/"
+    return 1
+  fi
+  if ! "$REPO_ROOT/scripts/lib/check-leftover-processes" "$mark"; then
+    failed=$((failed + 1))
+    say "processes started by the tests in $folder/ outlived them"
     return 1
   fi
   # A skipped case passes in ctest's count: each must be on scripts/lib/allowed-skips.

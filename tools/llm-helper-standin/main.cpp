@@ -158,10 +158,16 @@ void say(const char* line)
     std::fflush(stderr);
 }
 
-void hangForever()
+// Answers nothing more, but still reads its input: the end of it ends the helper, so a
+// terminal that went away never leaves a hanging helper behind.
+[[noreturn]] void hangUntilInputEnds()
 {
-    for (;;)
-        ::pause();
+    char sink[4096];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, sink, sizeof sink);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            std::exit(0);
+    }
 }
 
 void writeFrame(qint32 type, quint32 id, const QByteArray& payload)
@@ -292,7 +298,7 @@ int main(int argc, char** argv)
 
     const int readyDelayMs = script.value(QLatin1String("readyDelayMs")).toInt(0);
     if (readyDelayMs < 0)
-        hangForever();
+        hangUntilInputEnds();
     std::this_thread::sleep_for(std::chrono::milliseconds(readyDelayMs));
     writeAll(header(kMagic, kTypeReady, 0, 0));
 
@@ -333,6 +339,6 @@ int main(int argc, char** argv)
         if (reply.contains(QLatin1String("exit")))
             return reply.value(QLatin1String("exit")).toInt();
         if (reply.value(QLatin1String("hang")).toBool())
-            hangForever();
+            hangUntilInputEnds();
     }
 }

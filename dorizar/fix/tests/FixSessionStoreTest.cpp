@@ -120,6 +120,35 @@ TEST(StoredNumberFileTest, AStoreLostAfterItWasWrittenIsMissingNotFresh)
     EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Missing);
 }
 
+// A write killed before its rename leaves its temporary file; the store's opening removes
+// those of the store and its marker and nothing else.
+TEST(StoredNumberFileTest, OpeningSweepsOnlyTheTemporaryFilesOfTheStoreAndItsMarker)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broker_seq.dat"));
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(path, 77, &error)) << error.toStdString();
+    struct Case {
+        const char* name;
+        bool swept;
+    };
+    const Case cases[] = {
+        {"broker_seq.dat.AbC123", true},     {"broker_seq.started.x9Y8z7", true},
+        {"broker_seq.dat.AbC12", false},     {"broker_seq.dat.AbC1234", false},
+        {"broker_seq.dat.bak", false},       {"broker_seq.dat.AbC-12", false},
+        {"broker_seq.dat.AbC12\u00e9", false}, {"broker_seq_in.dat.AbC123", false},
+        {"other.dat.AbC123", false},
+    };
+    for (const Case& c : cases)
+        putStoreFile(dir.filePath(QString::fromUtf8(c.name)), "leftover\n");
+
+    EXPECT_EQ(sweepStoredNumberLeftovers(path), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromUtf8(c.name))), !c.swept) << c.name;
+    EXPECT_EQ(storeFileText(path), QByteArray("77\n"));
+    EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(path)));
+}
+
 // Each store the GUI thread puts in place, syncs or writes whole is told to the watcher:
 // its renames, fsyncs and writes, in order; a worker's are not.
 TEST(StoredNumberFileTest, WorkOnTheGuiThreadIsToldAndAWorkersIsNot)
@@ -269,6 +298,27 @@ TEST_F(FixSessionStoreTest, FreshInstallStartsAtOneAndMarksBothStoresAsStarted)
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
     EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(outboundPath())));
     EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+}
+
+// What killed writes left beside both stores is gone once the session opens them.
+TEST_F(FixSessionStoreTest, ASessionOpeningItsStoresRemovesWhatKilledWritesLeft)
+{
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(outboundPath(), 40, &error));
+    ASSERT_TRUE(writeStoredNumber(inboundPath(), 9, &error));
+    const QStringList leftovers = {outboundPath() + QStringLiteral(".Qx1Zr8"), inboundPath() + QStringLiteral(".a0b1c2"),
+                                   storedNumberMarker(inboundPath()) + QStringLiteral(".ZZ99zz")};
+    for (const QString& leftover : leftovers)
+        putStoreFile(leftover, "3");
+
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    FixSession session(config(acceptor.port()));
+    session.connectToBroker();
+    ASSERT_TRUE(acceptor.waitFor("A"));
+    EXPECT_EQ(acceptor.last("A")->seqNum, 40u);
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
 }
 
 // The mark follows every few messages, and a fill is never past it while booked nor

@@ -89,7 +89,7 @@ TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
         {"five-year note is decimal", "ZF", 0, 108.5, "108.50"},
         {"empty symbol", "", 0, 3.14159, "3.14"},
         {"index future", "ES", 0, 5012.25, "5012.25"},
-        {"index future, spec example", "ES", 0, 4521.25, "4521.25"},
+        {"index future on a quarter tick", "ES", 0, 4521.25, "4521.25"},
         {"euro currency future", "6E", 0, 1.08765, "1.08765"},
         {"unknown tick uses cents", "NOSUCH", 0, 12.3456, "12.35"},
         {"a signed difference keeps its minus", "ES", 0, -3.5, "-3.50"},

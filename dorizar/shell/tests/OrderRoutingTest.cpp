@@ -147,6 +147,21 @@ TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRu
     EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
 }
 
+TEST_F(OrderRoutingTest, TheCounterOpeningRemovesWhatKilledWritesLeftBesideIt)
+{
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 1);
+    flushClOrdNumbers(shell.get());
+    const QString leftover = shell->orderState->clOrdNumberFile + QStringLiteral(".k1Ll3d");
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("9");
+    }
+    shell = makeShell();
+    EXPECT_GT(takeClOrdNumber(shell.get()), 1);
+    EXPECT_FALSE(QFile::exists(leftover));
+}
+
 // Once the route is up the counter's blocks are stored ahead by its writer: no order waits
 // for the disk, and the file always covers every number handed out.
 TEST_F(OrderRoutingTest, ClOrdIdBlocksAreStoredAheadOffTheGuiThreadAndCoverEveryNumber)

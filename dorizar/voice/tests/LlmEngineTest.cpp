@@ -7,6 +7,9 @@
 #include "services/HelperProcessReaper.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -315,6 +318,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, LlmEngineParent, llmChildCases("LlmEngineChild")
 class LlmEngineHeadlessParent : public LlmChildParent {};
 TEST_P(LlmEngineHeadlessParent, PassesInAChild) { runLlmChild(GetParam().c_str(), "offscreen"); }
 INSTANTIATE_TEST_SUITE_P(Cases, LlmEngineHeadlessParent, llmChildCases("LlmEngineHeadlessChild"), llmChildCaseName);
+
+// A helper told to answer nothing more still ends once the terminal's end of its input
+// closes, as when the terminal is killed: no test or crash leaves one running.
+TEST(LlmHelperStandinTest, AHelperThatAnswersNothingMoreEndsWithItsInput)
+{
+    testing_support::llmTestApp();
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("model.gguf"));
+    const QString scriptPath = dir.filePath(QStringLiteral("script.json"));
+    for (const auto& [path, content] : {std::pair{model, QByteArray("gguf")},
+                                        std::pair{scriptPath, QByteArray(R"({"readyDelayMs": -1})")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRANE_LLM_STANDIN_SCRIPT"), scriptPath);
+    helper.setProcessEnvironment(env);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/veltrane-llm-helper"),
+                 {QStringLiteral("--model"), model, QStringLiteral("--ctx"), QStringLiteral("4096")});
+    ASSERT_TRUE(helper.waitForStarted());
+    helper.closeWriteChannel();
+    EXPECT_TRUE(helper.waitForFinished(testing_support::kLlmWaitMs)) << "the helper outlived its input";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    helper.kill();
+    helper.waitForFinished();
+}
 
 // Model files of a folder: by name, temporary download names skipped. No helper starts.
 TEST(LlmEngineTest, ModelFolderSkipsTemporaryNames)
