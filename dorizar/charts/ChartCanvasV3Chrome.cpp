@@ -2,6 +2,7 @@
 // link-group marker, the focus frame, the overlays the studies draw over the plot and the
 // price labels. It changes rarely, so it is kept in an image while its key holds.
 #include "charts/ChartCanvasV3.h"
+#include "ui/Utf8Cut.h"
 
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
@@ -102,25 +103,11 @@ QRect chromeCoveringRect(double left, double top, double right, double bottom, q
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
-// A 96-byte buffer keeps at most 95 bytes, cut back to a whole UTF-8 character.
+// At most 95 bytes, cut back to a whole UTF-8 character.
 QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timeframe, const QByteArray& phase)
 {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s   \xc2\xb7   %s   \xc2\xb7   %s", symbol.constData(), timeframe.constData(),
-                  phase.constData());
-    QByteArray text(buffer);
-    qsizetype end = text.size();
-    qsizetype lead = end;
-    while (lead > 0 && (uchar(text[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead > 0 && uchar(text[lead - 1]) >= 0xC0) {
-        const uchar first = uchar(text[lead - 1]);
-        const qsizetype need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-        if (end - (lead - 1) < need)
-            end = lead - 1;
-    }
-    text.truncate(end);
-    return text;
+    constexpr char kDot[] = "   \xc2\xb7   ";
+    return cutToWholeUtf8(symbol + kDot + timeframe + kDot + phase, 95);
 }
 
 // The room the status line wants right of the header at its fullest: a six-figure price,

@@ -2,6 +2,7 @@
 // for the hovered one, and a countdown pill while a high-impact release is due within
 // half an hour.
 #include "charts/ChartCanvasV3.h"
+#include "ui/Utf8Cut.h"
 
 #include "charts/ChartPaint.h"
 #include "marketdata/DepthBook.h"
@@ -77,13 +78,7 @@ void econText(QPainter& painter, const QByteArray& text, float x, float y, const
 // The bytes a snprintf into a buffer of `size` keeps, never ending inside a character.
 QByteArray econFitBuffer(QByteArray text, int size)
 {
-    if (text.size() < size)
-        return text;
-    qsizetype cut = size - 1;
-    while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    text.truncate(cut);
-    return text;
+    return cutToWholeUtf8(std::move(text), size - 1);
 }
 
 } // namespace

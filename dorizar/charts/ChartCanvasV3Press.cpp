@@ -29,7 +29,6 @@ constexpr float kPressZoomIn = 1.2f;
 constexpr float kPressZoomOut = 0.8333333f;
 constexpr float kPressPageZoomIn = 1.6f;
 constexpr float kPressPageZoomOut = 0.625f;
-constexpr char kPressTrendPanelHiddenKey[] = "chart/trend_panel_hidden";
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
 
 bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
@@ -269,7 +268,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
         const bool hidden = !trendPanelHiddenRead();
         trendPanelHidden_ = hidden;
         trendPanelHiddenLoaded_ = true;
-        writeSettingBehind(QLatin1String(kPressTrendPanelHiddenKey), hidden);
+        writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), hidden);
         // The panel is part of the chrome image, which the key does not cover.
         clearChromeKey();
         markFrameDirty();

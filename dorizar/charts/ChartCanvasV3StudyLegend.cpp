@@ -2,6 +2,7 @@
 // each study pane, with the values of the bar under the crosshair (or of the last bar).
 // A hovered row offers its buttons, whose places the press handler reads back.
 #include "charts/ChartCanvasV3.h"
+#include "ui/Utf8Cut.h"
 
 #include "studies/ChartStudyList.h"
 #include "ui/ArgbColor.h"
@@ -58,24 +59,10 @@ float legendTextWidth(const QByteArray& utf8)
     return measureSkText(legendFont(), utf8.constData(), std::size_t(utf8.size()));
 }
 
-// "%s  %s" in a 96-byte buffer: at most 95 bytes, cut back to a whole UTF-8 character.
+// The label, two blanks and the values: at most 95 bytes, cut back to a whole UTF-8 character.
 QByteArray legendRowText(const std::string& label, const QString& values)
 {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s  %s", label.c_str(), values.toUtf8().constData());
-    QByteArray text(buffer);
-    qsizetype end = text.size();
-    qsizetype lead = end;
-    while (lead > 0 && (uchar(text[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead > 0 && uchar(text[lead - 1]) >= 0xC0) {
-        const uchar first = uchar(text[lead - 1]);
-        const qsizetype need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-        if (end - (lead - 1) < need)
-            end = lead - 1;
-    }
-    text.truncate(end);
-    return text;
+    return cutToWholeUtf8(QByteArray::fromStdString(label) + "  " + values.toUtf8(), 95);
 }
 
 // Cuts whole characters from the end while the text is wider than room (down to one),
@@ -84,10 +71,7 @@ void shortenLegendRow(QByteArray& text, float room)
 {
     bool cut = false;
     while (text.size() > 1 && legendTextWidth(text) > room) {
-        qsizetype end = text.size() - 1;
-        while (end > 1 && (uchar(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.truncate(end);
+        text.truncate(wholeUtf8Length(text, text.size() - 1));
         cut = true;
     }
     if (cut && text.size() + 3 <= kLegendMaxRowBytes)

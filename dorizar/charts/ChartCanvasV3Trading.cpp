@@ -2,6 +2,7 @@
 // tags, bracket connectors, the open position and price alerts. The hit lists describe
 // exactly what the last frame drew, so a press is tested against what the user saw.
 #include "charts/ChartCanvasV3.h"
+#include "ui/Utf8Cut.h"
 
 #include "charts/ChartPaint.h"
 #include "marketdata/PriceFormat.h"
@@ -50,12 +51,7 @@ SkFont tradingFont(float size, bool bold)
 // The first 23 bytes, never ending inside a UTF-8 sequence.
 QByteArray orderChipText(const QByteArray& text)
 {
-    if (text.size() <= kTradingChipTextMax)
-        return text;
-    qsizetype end = kTradingChipTextMax;
-    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.left(end);
+    return cutToWholeUtf8(text, kTradingChipTextMax);
 }
 
 QByteArray tradingText(const char* format, auto... values)

@@ -794,6 +794,9 @@ private:
     void seedStep();
     void requestSeedWindow(int64_t from, int64_t to);
     void foldSeedTicks(const QList<HistoricalTick>& ticks);
+    // A print of the session's history into the profile, and into the baseline when it came
+    // before the baseline's moment.
+    void addSeedTickToProfile(const HistoricalTick& tick);
     void finishSeed(int state);
     void onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
                            bool truncated, bool clamped);

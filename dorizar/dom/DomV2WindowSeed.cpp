@@ -123,6 +123,18 @@ void DomV2Window::requestSeedWindow(int64_t from, int64_t to)
     seedFetcher_->fetchWindow(seedSymbol_, from, to);
 }
 
+void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
+{
+    const int64_t key = ladderPriceKey(tick.price);
+    DomBuySell& cell = sessionProfile_[key];
+    (tick.isBuy ? cell.buy : cell.sell) += tick.size;
+    if (baselineActive_ && tick.tsMs < baselineMs_) {
+        DomBuySell& base = baselineProfile_[key];
+        (tick.isBuy ? base.buy : base.sell) += tick.size;
+    }
+    maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+}
+
 void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
 {
     // Newer ticks are the live prints' own: only the span before the anchor counts.
@@ -135,14 +147,7 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
             continue;
         vwapNotional_ += tick.price * tick.size;
         vwapVolume_ += tick.size;
-        const int64_t key = ladderPriceKey(tick.price);
-        DomBuySell& cell = sessionProfile_[key];
-        (tick.isBuy ? cell.buy : cell.sell) += tick.size;
-        if (baselineActive_ && tick.tsMs < baselineMs_) {
-            DomBuySell& base = baselineProfile_[key];
-            (tick.isBuy ? base.buy : base.sell) += tick.size;
-        }
-        maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+        addSeedTickToProfile(tick);
         counted = true;
     }
     if (!counted)

@@ -359,14 +359,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         addToBar(run.back(), tick.price, tick.size, tick.isBuy);
         if (!seedProfile)
             continue;
-        const int64_t key = ladderPriceKey(tick.price);
-        DomBuySell& cell = sessionProfile_[key];
-        (tick.isBuy ? cell.buy : cell.sell) += tick.size;
-        if (baselineActive_ && tick.tsMs < baselineMs_) {
-            DomBuySell& base = baselineProfile_[key];
-            (tick.isBuy ? base.buy : base.sell) += tick.size;
-        }
-        maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+        addSeedTickToProfile(tick);
         profileDirty_ = true;
     }
 

@@ -20,6 +20,20 @@ bool hasFillFrom(const QList<JournalFill>& fills, const QString& source)
 
 } // namespace
 
+QDateTime journalPeriodStart(int period, const QDateTime& now)
+{
+    switch (period) {
+    case 0:
+        return now.date().startOfDay();
+    case 1:
+        return now.addDays(-7);
+    case 2:
+        return now.addDays(-30);
+    default:
+        return {};
+    }
+}
+
 bool TradeFilter::matches(const JournalTrade& trade) const
 {
     if (!includeOpen && trade.closeMs <= 0)

@@ -202,6 +202,10 @@ struct TradeFilter {
     bool matches(const JournalTrade& trade) const;
 };
 
+// The earliest open time of a journal period as its lists order them (0 today from local
+// midnight, 1 the last 7 days, 2 the last 30 days) as of `now`; invalid for all time.
+QDateTime journalPeriodStart(int period, const QDateTime& now);
+
 // The journal's totals of a set of round trips.
 struct TradeSummary {
     int32_t trades = 0;  // every trade counted, open trips included when asked for

@@ -682,19 +682,7 @@ TradeFilter JournalWindow::currentFilter() const
     else if (kind != AccountScopeAll)
         filter.excludeAccount = QStringLiteral("SIM");
     const QDateTime now = filterTakenAt_.isValid() ? filterTakenAt_ : localNow();
-    switch (periodCombo->currentIndex()) {
-    case 0:
-        filter.from = now.date().startOfDay();
-        break;
-    case 1:
-        filter.from = now.addDays(-7);
-        break;
-    case 2:
-        filter.from = now.addDays(-30);
-        break;
-    default:
-        break;
-    }
+    filter.from = journalPeriodStart(periodCombo->currentIndex(), now);
     for (int tagId : filterTagWall->activeTagIds)
         filter.tagIds.append(tagId);
     return filter;

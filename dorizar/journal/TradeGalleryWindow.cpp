@@ -110,19 +110,7 @@ TradeFilter TradeGalleryWindow::baseFilter() const
     TradeFilter filter;
     filter.excludeAccount = QLatin1String(kGallerySimAccount);
     const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
-    switch (rangeIndex) {
-    case 0:
-        filter.from = now.date().startOfDay();
-        break;
-    case 1:
-        filter.from = now.addDays(-7);
-        break;
-    case 2:
-        filter.from = now.addDays(-30);
-        break;
-    default:
-        break;
-    }
+    filter.from = journalPeriodStart(rangeIndex, now);
     return filter;
 }
 

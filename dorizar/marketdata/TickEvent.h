@@ -1,6 +1,8 @@
 // One trade tick as the coalescer's ring carries it: exactly one 64-byte cache line.
 #pragma once
 
+#include "ui/Utf8Cut.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -51,12 +53,7 @@ inline void setTickSymbol(TickEvent& event, QStringView symbol) {
         return;
     }
     const QByteArray utf8 = symbol.toUtf8();
-    qsizetype length = qMin<qsizetype>(utf8.size(), TickEvent::kSymbolBytes - 1);
-    // Back off continuation bytes (10xxxxxx) of a character that would be split.
-    if (length < utf8.size()) {
-        while (length > 0 && (static_cast<unsigned char>(utf8.at(length)) & 0xC0) == 0x80)
-            --length;
-    }
+    const qsizetype length = wholeUtf8Length(utf8, TickEvent::kSymbolBytes - 1);
     std::memcpy(event.symbol, utf8.constData(), static_cast<std::size_t>(length));
 }
 

@@ -1,4 +1,5 @@
 #include "profiles/ProfileFeed.h"
+#include "ui/Utf8Cut.h"
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
@@ -37,10 +38,7 @@ bool heartbeatStale(bool pollingEnabled, int64_t lastHeartbeatMs, int64_t nowMs)
 void copyBadgeText(const QString& text, char (&buffer)[kBadgeBufferSize])
 {
     const QByteArray utf8 = text.toUtf8();
-    qsizetype length = std::min<qsizetype>(utf8.size(), kBadgeBufferSize - 1);
-    if (length < utf8.size())
-        while (length > 0 && (uchar(utf8[length]) & 0xC0) == 0x80)
-            --length;
+    const qsizetype length = wholeUtf8Length(utf8, kBadgeBufferSize - 1);
     std::memcpy(buffer, utf8.constData(), size_t(length));
     buffer[length] = '\0';
 }

@@ -23,6 +23,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/framework/SectorProxySymbols.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/ScannerWindow.h"
@@ -84,9 +85,6 @@ constexpr MarketDock kGammaDock{"gexProfile", "gex-profile-panel", kGammaTitle};
 constexpr MarketDock kStrategyDock{"strategyBuilder", "strategy-builder-panel", "Strategy Builder"};
 constexpr MarketDock kSpreadDock{"spreadChart", "spread-chart-panel", "Spread Chart"};
 constexpr MarketDock kQuadDock{"multiChart", "multi-chart-panel", "Quad Chart"};
-
-// The heatmap's symbols, in the order the bar feed is asked for them.
-constexpr const char* kHeatmapSeeds[] = {"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DX", "ZC"};
 
 QString keyOf(const MarketDock& spec)
 {
@@ -195,8 +193,8 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
         return window;
     });
     if (barFeed) {
-        for (const char* seed : kHeatmapSeeds)
-            barFeed->watchSymbol(QString::fromLatin1(seed));
+        for (const QString& seed : sectorHeatmapSeeds())
+            barFeed->watchSymbol(seed);
     }
     return dock;
 }

@@ -126,6 +126,18 @@ TEST(SectorProxySymbolsTest, ElevenTagsInKeyOrder)
     EXPECT_EQ(&sectorProxySymbols(), &proxies);
 }
 
+// The heatmap's dock asks the bar feed for the very symbols its tiles read, "DXY" among them.
+TEST(SectorProxySymbolsTest, TheHeatmapSeedsAreTheProxiesInTheDocksOrder)
+{
+    EXPECT_EQ(sectorHeatmapSeeds(),
+              (QStringList{"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DXY", "ZC"}));
+    QStringList proxies = sectorProxySymbols().values();
+    QStringList seeds = sectorHeatmapSeeds();
+    proxies.sort();
+    seeds.sort();
+    EXPECT_EQ(seeds, proxies);
+}
+
 TEST(ScanConditionTest, EveryConditionMustHoldAndUnreadableValuesFail)
 {
     struct Case {
