@@ -149,20 +149,22 @@ void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
         return;
     }
     const float current = barWidthOf(view_, plotWidth);
-    float anchor = spacingAnchorX_;
-    if (spacingAnchorLast_) {
-        const double lastX =
-            (double(bars - 1) + 0.5 - (double(view_.firstBar) + view_.fraction)) * current + kChartPlotLeft;
-        if (lastX >= kChartPlotLeft && lastX <= plotWidth + kChartPlotLeft)
-            anchor = float(lastX);
-    }
-    if (std::fabs(spacingTarget_ - current) < kSpacingSnapPx) {
-        zoomView(view_, spacingTarget_, anchor, kChartPlotLeft, plotWidth, bars);
+    const bool snap = std::fabs(spacingTarget_ - current) < kSpacingSnapPx;
+    const float next =
+        snap ? spacingTarget_ : current + (spacingTarget_ - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
+    // The newest bar the view was laid out with: one opened since is followed in by this
+    // frame's layout.
+    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
+    const double position = double(view_.firstBar) + view_.fraction;
+    const double lastCentre = double(last) + 0.5 - position;
+    const bool holdsLiveEdge = spacingAnchorLast_ && lastCentre >= 0 && lastCentre * current <= plotWidth;
+    // Empty slots past the newest bar, kept whole so the newest bar stays whole and counted.
+    const double emptySlots = std::max(0.0, std::round(position + double(view_.barCount) - double(last + 1)));
+    zoomView(view_, next, spacingAnchorX_, kChartPlotLeft, plotWidth, bars);
+    if (holdsLiveEdge)
+        scrollViewTo(view_, double(last + 1) + emptySlots - double(view_.barCount), bars);
+    if (snap)
         spacingAnimActive_ = false;
-        return;
-    }
-    const float step = float(easingFactor(dtSec, kSpacingTimeConstantSec));
-    zoomView(view_, current + (spacingTarget_ - current) * step, anchor, kChartPlotLeft, plotWidth, bars);
 }
 
 void ChartCanvasV3::easeDisplayedRange(double dtSec)

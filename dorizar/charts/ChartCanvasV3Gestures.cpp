@@ -203,7 +203,9 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
     // Successive notches compound from the pending target, not from the spacing on screen.
     const float base = spacingAnimActive_ ? spacingTarget_ : barWidthOf(view_, w);
     const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
-    const int64_t last = bars - 1;
+    // Judged on the bars the view was laid out with: a bar opened since then is followed in
+    // by the next layout, so the view still holds the live edge.
+    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
     const int64_t first = int64_t(firstVisibleBar_);
     const bool keepLast = visibleBarCount_ != 0 && last >= first && last < first + visibleBarCount_;
     startSpacingAnimation(target, anchorX, keepLast);

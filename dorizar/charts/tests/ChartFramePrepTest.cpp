@@ -162,8 +162,8 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
     EXPECT_EQ(position(c), 0.0);
 }
 
-// The last bar is held in place only while its x lies on the plot; otherwise the stored
-// anchor is.
+// While the last bar lies on the plot the view holds the live edge: the last bar stays whole
+// and counted, with as many empty slots after it as before. Otherwise the stored anchor holds.
 TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
 {
     struct Case {
@@ -186,7 +186,8 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         fit(c, series, tc.from, tc.from + 55);
         frameAfter(c, 0);
         const float before = spacing(c);
-        const double lastXBefore = (series.count - 1 + 0.5 - position(c)) * before + kPlotLeft;
+        const double slotsAfterLast =
+            std::round(position(c) + double(c.viewState().barCount) - double(series.count));
         const double barAtAnchor = (anchorX - kPlotLeft) / before + position(c);
         const float target = before + tc.targetDelta;
         c.startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
@@ -194,9 +195,11 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         const float after = spacing(c);
         EXPECT_NEAR(after, before + (target - before) * easing(0.016, 0.02), 1e-3);
         EXPECT_TRUE(c.isSpacingAnimating());
-        if (tc.lastBarHeld)
-            EXPECT_NEAR((series.count - 1 + 0.5 - position(c)) * after + kPlotLeft, lastXBefore, 1e-2);
-        else
+        if (tc.lastBarHeld) {
+            EXPECT_DOUBLE_EQ(position(c) + double(c.viewState().barCount) - double(series.count),
+                             std::max(0.0, slotsAfterLast));
+            EXPECT_TRUE(c.lastBarVisible());
+        } else
             EXPECT_NEAR((anchorX - kPlotLeft) / after + position(c), barAtAnchor, 1e-3);
         // A few more frames bring it within 0.05 px: the target is set exactly and it ends.
         for (int i = 0; i < 20 && c.isSpacingAnimating(); ++i)

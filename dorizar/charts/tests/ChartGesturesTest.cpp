@@ -278,6 +278,58 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
     EXPECT_FLOAT_EQ(c.spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.loadedBars()));
 }
 
+// A bar that opens while the view follows the newest one, after the last frame or while a zoom
+// animates, never pushes the live edge out of view: the zoom keeps the newest bar in.
+TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
+{
+    const struct {
+        const char* name;
+        bool opensBeforeTheWheel;
+        int notches;
+        bool opens = true;
+    } cases[] = {
+        {"no bar opens, zoom in", true, 3, false},
+        {"no bar opens, zoom out", true, -3, false},
+        {"opens after the last frame, zoom in", true, 3},
+        {"opens after the last frame, zoom out", true, -3},
+        {"opens while the zoom animates, zoom in", false, 3},
+        {"opens while the zoom animates, zoom out", false, -3},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = makeShownRasterChart(QSize(kWidth, kHeight));
+        BarSeries series;
+        series.count = testing_support::kFiveHundredBars;
+        loadBars(series);
+        steadyMs += 16;
+        c.prepareFrame();
+        ASSERT_TRUE(c.liveEdgeVisible());
+        BarSeries grown = series;
+        if (k.opens) {
+            grown.count += 1;
+            grown.lastMs += grown.stepMs;
+        }
+        if (k.opens && k.opensBeforeTheWheel)
+            loadBars(grown);
+        for (int i = 0; i < std::abs(k.notches); ++i)
+            wheel(k.notches > 0 ? 120 : -120);
+        steadyMs += 16;
+        c.prepareFrame();
+        if (k.opens && !k.opensBeforeTheWheel)
+            loadBars(grown);
+        for (int frame = 0; frame < 200 && c.isSpacingAnimating(); ++frame) {
+            steadyMs += 16;
+            c.prepareFrame();
+        }
+        ASSERT_FALSE(c.isSpacingAnimating());
+        ASSERT_GT(c.viewState().barSpacing, 0.0f) << "the zoom took";
+        ASSERT_EQ(c.loadedBars(), grown.count);
+        EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.firstVisibleBar() << " to "
+                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.loadedBars();
+        chart.reset();
+    }
+}
+
 TEST_F(ChartGesturesTest, WheelWithoutBarsIsPassedOn)
 {
     makeChart();
