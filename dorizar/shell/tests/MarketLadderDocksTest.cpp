@@ -529,11 +529,12 @@ TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
 
 TEST_F(MarketLadderDocksTest, HeatmapSeedsTheBarFeedInOrder)
 {
-    // A feed watching nothing yet, so the order of the seeds shows.
+    // A feed watching nothing yet, so the order of the seeds shows: the symbols the tiles read,
+    // the dollar index as "DXY".
     shell->barFeed = new BarFeed(nullptr, shell.get());
     shell->onAddSectorHeatmapPanel();
     EXPECT_EQ(shell->barFeed->watchedSymbols(),
-              QStringList({"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DX", "ZC"}));
+              QStringList({"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DXY", "ZC"}));
 
     auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     bare->barFeed = nullptr;
