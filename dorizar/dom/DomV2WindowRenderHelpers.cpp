@@ -1,6 +1,7 @@
 // Small pieces of the ladder frame: money texts, marker rows, and the brackets that mark where resting
 // size is stacked thickest on each side.
 #include "dom/DomV2Window.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "dom/DomHeaderStrip.h"
 
@@ -22,13 +23,12 @@ constexpr float kClusterArmThickness = 2;
 
 QString signedDollarText(double amount)
 {
-    const char* sign = amount > 0 ? "+" : amount < 0 ? "-" : "";
-    return QString::asprintf("%s$%.2f", sign, std::abs(amount));
+    return dense::moneyText(amount, {2, true});
 }
 
 QString dollarText(double amount)
 {
-    return QString::asprintf("$%.2f", std::abs(amount));
+    return dense::moneyText(std::abs(amount));
 }
 
 int DomV2Window::claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows)
