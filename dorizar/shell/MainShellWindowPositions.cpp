@@ -183,6 +183,15 @@ double brokerOpenPnl(const MainShellWindow* win, const QString& key, const LiveB
 
 } // namespace
 
+bool brokerOpenPnlOf(const MainShellWindow* win, const QString& symbol, double* pnl)
+{
+    const auto live = win->liveFillBook.constFind(symbol);
+    if (live == win->liveFillBook.cend() || live->qty == 0 || !live->hasBrokerPnl)
+        return false;
+    *pnl = brokerOpenPnl(win, symbol, *live);
+    return std::isfinite(*pnl);
+}
+
 double MainShellWindow::aggregateOpenPnl() const
 {
     double total = 0.0;

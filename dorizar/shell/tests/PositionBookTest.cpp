@@ -366,6 +366,29 @@ TEST_F(PositionBookShellTest, ABrokerPositionsFiguresAllReadThePositionsPanelsOn
     EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), -35.0);
 }
 
+TEST_F(PositionBookShellTest, ABrokerPositionsJournalRowReadsThePanelsFigure)
+{
+    PositionsModel* model = givePositionsPanel();
+    liveFill("CL", true, 2, 70.0);
+    ASSERT_TRUE(shell->liveFillBook.contains(QStringLiteral("CL")));
+    // The broker's report differs from what the fills make of the last print.
+    LiveBookEntry& entry = shell->liveFillBook[QStringLiteral("CL")];
+    entry.brokerPnl = -35.0;
+    entry.hasBrokerPnl = true;
+    shell->reconcileLivePosition(QStringLiteral("CL"));
+    const int row = model->rowForSymbol(QStringLiteral("CL"));
+    ASSERT_GE(row, 0);
+    model->markRow(row, 70.5);
+    shell->onTradeTickContext({TradeTick{QStringLiteral("CL"), 70.5, 1, true, 0}});
+
+    const double panel = model->row(row).openPnl;
+    ASSERT_EQ(TradeStore::instance().openTrips().size(), 1);
+    const JournalTrade& live = TradeStore::instance().openTrips().cbegin()->trade;
+    ASSERT_EQ(live.symbol, QStringLiteral("CL"));
+    EXPECT_NEAR(live.grossPnl, panel, 1e-6) << "the journal's live row";
+    EXPECT_NEAR(shell->aggregateOpenPnl(), panel, 1e-6) << "the strip's OPEN and the lockout";
+}
+
 TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)
 {
     PositionsModel* model = givePositionsPanel();
