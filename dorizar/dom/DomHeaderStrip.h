@@ -137,6 +137,10 @@ FrameTimeStats frameTimeStats();
 QString signedDollarText(double amount);
 // "$12.35" of the absolute value.
 QString dollarText(double amount);
+// A position's points, qty × (last − avg), rounded to the decimals of `tick` (and of its
+// half, for a fill at last ± half a tick) with their sign: "+2.50pt", "-0.00005pt".
+double positionPoints(double qty, double avg, double last, double tick);
+QString positionPointsText(double points, double tick);
 // Folds one double into a running cache key, so a cached layer is redrawn only when its geometry changes.
 inline uint64_t fingerprintMix(uint64_t key, double value)
 {

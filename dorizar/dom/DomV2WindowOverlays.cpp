@@ -480,14 +480,16 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
                       order.kind);
         }
     }
-    // Rounded as shown, so a position a hair under its average never reads "-0.00pt".
-    const double points = position.last > 0 ? dense::wholeCents(position.qty * (position.last - position.avg)) : 0;
+    // Rounded as shown, so a position a hair under its average never reads "-0.00pt", and
+    // to the tick's decimals, so a one-tick loss on 6E is not "+0.00pt".
+    const double tick = f.w.tickInUse();
+    const double points = positionPoints(position.qty, position.avg, position.last, tick);
     const uint32_t background = withAlpha(DomPalette::positionBadgeBg, 240);
     std::array<Segment, 3> segments{{
         {offScreenText(isLong ? QStringLiteral("L") : QStringLiteral("S"), direction, beyond), color, kNearWhite},
         {QString::asprintf("%+d @ ", position.qty) + formatPriceForSymbol(position.avg, f.w.symbol()), background,
          DomPalette::badgeText},
-        {QString::asprintf("%+.2fpt", points), background, points >= 0 ? DomPalette::gainText : DomPalette::lossText},
+        {positionPointsText(points, tick), background, points >= 0 ? DomPalette::gainText : DomPalette::lossText},
     }};
     const QFont font = f.badgeFont();
     measureSegments(segments, QFontMetricsF(font));

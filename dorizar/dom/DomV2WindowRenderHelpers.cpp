@@ -1,6 +1,8 @@
 // Small pieces of the ladder frame: money texts, marker rows, and the brackets that mark where resting
 // size is stacked thickest on each side.
 #include "dom/DomV2Window.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "dom/DomHeaderStrip.h"
 
@@ -22,13 +24,27 @@ constexpr float kClusterArmThickness = 2;
 
 QString signedDollarText(double amount)
 {
-    const char* sign = amount > 0 ? "+" : amount < 0 ? "-" : "";
-    return QString::asprintf("%s$%.2f", sign, std::abs(amount));
+    return dense::moneyText(amount, {2, true});
 }
 
 QString dollarText(double amount)
 {
-    return QString::asprintf("$%.2f", std::abs(amount));
+    return dense::moneyText(std::abs(amount));
+}
+
+double positionPoints(double qty, double avg, double last, double tick)
+{
+    if (!(last > 0))
+        return 0;
+    const double raw = qty * (last - avg);
+    const double scale = std::pow(10.0, priceDecimals(raw, tick));
+    const double rounded = std::round(raw * scale) / scale;
+    return rounded == 0 ? 0.0 : rounded;
+}
+
+QString positionPointsText(double points, double tick)
+{
+    return QString::asprintf("%+.*fpt", priceDecimals(points, tick), points);
 }
 
 int DomV2Window::claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows)

@@ -2,6 +2,7 @@
 // journal's edge for it, as a box at the ladder's left or a strip across the window.
 // Missing figures read as a dash or a status word, never as a zero.
 #include "dom/DomV2Window.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
@@ -54,7 +55,12 @@ struct StatsInks {
     uint32_t muted;
     uint32_t primary;
 
-    uint32_t sign(double value) const { return value > 0 ? up : value < 0 ? down : secondary; }
+    // By the figure as shown: a net that rounds to $0.00 is neither a gain nor a loss.
+    uint32_t sign(double value) const
+    {
+        const double cents = dense::wholeCents(value);
+        return cents > 0 ? up : cents < 0 ? down : secondary;
+    }
 };
 
 StatsInks statsInks()
@@ -119,9 +125,8 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
             s.winners + s.losers < 1 ? kStatsDash : QString::asprintf("%d / %d  %.1f%%", s.winners, s.losers, s.winRatePct),
             ink.primary);
         if (s.hasCurve) {
-            const bool drawdown = std::abs(s.maxDrawdown) > 1e-9;
-            add(QStringLiteral("DRAWDOWN"),
-                drawdown ? QString::asprintf("-$%.2f", std::abs(s.maxDrawdown)) : dollarText(0),
+            const bool drawdown = dense::wholeCents(std::abs(s.maxDrawdown)) > 0;
+            add(QStringLiteral("DRAWDOWN"), dense::moneyText(-std::abs(s.maxDrawdown)),
                 drawdown ? ink.down : ink.secondary);
             add(QStringLiteral("RUNUP"), dollarText(s.maxRunUp), s.maxRunUp > 1e-9 ? ink.up : ink.secondary);
         } else {

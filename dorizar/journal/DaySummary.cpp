@@ -1,4 +1,5 @@
 #include "journal/DaySummary.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "journal/TagPalette.h"
 #include "ui/UiPrefs.h"
@@ -74,8 +75,7 @@ DaySummary summarizeDay(const QList<JournalTrade>& trades, const QList<JournalTa
 
 QString formatSignedDollars(double value)
 {
-    const QString sign = value > 0.0 ? QStringLiteral("+") : value < 0.0 ? QStringLiteral("-") : QString();
-    return tradeModeLabel(QStringLiteral("%1$%2").arg(sign, QString::number(std::abs(value), 'f', 2)));
+    return tradeModeLabel(dense::moneyText(value, {2, true}));
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 // the size of their reactions, whether they lose respect with age, and what the trades
 // entered at them earned. An audit: thin groups show dashes.
 #include "journal/JournalAnalyticsView.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "journal/JournalAnalyticsBoards.h"
 #include "ui/Translate.h"
@@ -79,8 +80,7 @@ LevelCell levelExpectancyTile(const LevelTradeStats& stats)
     if (n < analytics::kMinSample)
         return {QStringLiteral("— · n=%1").arg(n), palette.textMuted};
     const double avg = stats.sumNet / n;
-    const QString sign = avg > 0 ? QStringLiteral("+") : avg < 0 ? QStringLiteral("-") : QString();
-    return {QStringLiteral("%1$%2 · n=%3").arg(sign, QString::number(std::abs(avg), 'f', 0), QString::number(n)),
+    return {QStringLiteral("%1 · n=%2").arg(dense::moneyText(avg, {0, true}), QString::number(n)),
             analytics::signTone(avg, palette.textPrimary)};
 }
 

@@ -131,9 +131,7 @@ QString signedDollarsText(double v)
         return kAnalyticsNoValue;
     if (std::abs(v) >= 100000.0)
         return signedMoneyText(v);
-    const QString sign = v > 0 ? QStringLiteral("+") : v < 0 ? QStringLiteral("-") : QString();
-    // llround rounds half away from zero; below 100,000 it cannot overflow.
-    return sign + QStringLiteral("$") + QLocale().toString(qint64(std::llround(std::abs(v))));
+    return dense::moneyText(v, {0, true, true});
 }
 
 QString rMultipleText(double r)

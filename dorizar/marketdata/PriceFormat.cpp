@@ -1,5 +1,6 @@
 #include "marketdata/PriceFormat.h"
 
+#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 
 #include <QHash>
@@ -17,6 +18,9 @@ constexpr int kFallbackDecimals = 2;
 constexpr double kWholeTolerance = 1e-9;
 constexpr double kThirtySeconds = 32.0;
 constexpr double kPlusThreshold = 0.25;
+constexpr double kQuarterGrid = 128.0;
+constexpr double kGridTolerance = 1e-6;
+constexpr char16_t kQuarterMarks[] = {u'\0', u'\u00BC', u'+', u'\u00BE'};
 constexpr std::array<double, 9> kPowersOfTen{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 enum PriceFormatKind : int { Decimal = 0, ThirtySeconds = 1 };
@@ -34,6 +38,38 @@ bool isKeyForm(const QString& symbol)
     if (symbol.isEmpty() || symbol.front().isSpace() || symbol.back().isSpace())
         return false;
     return std::none_of(symbol.cbegin(), symbol.cend(), [](QChar c) { return c.isLower(); });
+}
+
+int formatInTable(const QString& key)
+{
+    const auto& table = thirtySecondsTable();
+    if (const auto it = table.constFind(key); it != table.cend())
+        return it.value();
+    // A dated contract reads like its root: ZNH6 as ZN.
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (key.startsWith(it.key()) && isDatedContractSuffix(QStringView(key).mid(it.key().size())))
+            return it.value();
+    }
+    return Decimal;
+}
+
+bool onGrid(double value, double step)
+{
+    const double steps = value / step;
+    return std::abs(steps - std::round(steps)) < kGridTolerance;
+}
+
+// The price's own decimals, 2 to 8: with no tick known nothing it carries is dropped.
+int ownDecimals(double price)
+{
+    if (!std::isfinite(price))
+        return kFallbackDecimals;
+    for (int p = kFallbackDecimals; p < int(kPowersOfTen.size()); ++p) {
+        const double scaled = price * kPowersOfTen[size_t(p)];
+        if (std::abs(scaled - std::round(scaled)) < kGridTolerance)
+            return p;
+    }
+    return int(kPowersOfTen.size()) - 1;
 }
 
 } // namespace
@@ -57,10 +93,9 @@ int decimalsForTick(double tick)
 int priceFormatForSymbol(const QString& symbol)
 {
     // Hot path: text already in key form needs no trimmed, upper-cased copy.
-    const auto& table = thirtySecondsTable();
     if (isKeyForm(symbol))
-        return table.value(symbol, Decimal);
-    return table.value(symbol.trimmed().toUpper(), Decimal);
+        return formatInTable(symbol);
+    return formatInTable(symbol.trimmed().toUpper());
 }
 
 QString formatPrice32nds(double price, double tick)
@@ -69,12 +104,25 @@ QString formatPrice32nds(double price, double tick)
         return QString::number(price);
     const bool negative = price < 0;
     double magnitude = std::abs(price);
-    if (tick > 0 && std::isfinite(tick))
-        magnitude = std::round(magnitude / tick) * tick;
+    double step = 0;
+    if (tick > 0 && std::isfinite(tick)) {
+        // A market fill at last ± half a tick is shown as booked, not moved onto the grid.
+        step = !onGrid(magnitude, tick) && onGrid(magnitude, tick / 2.0) ? tick / 2.0 : tick;
+        magnitude = std::round(magnitude / step) * step;
+    }
     double whole = std::floor(magnitude);
-    const double in32nds = (magnitude - whole) * kThirtySeconds;
-    int64_t count = int64_t(std::floor(in32nds + kWholeTolerance));
-    const double remainder = in32nds - double(count);
+    int64_t count = 0;
+    int quarter = 0;
+    if (step > 0 && step * kQuarterGrid < 1.0 + kGridTolerance) {
+        // A grid of quarter 32nds: each quarter its own mark, so no two prices read alike.
+        const int64_t quarters = std::llround((magnitude - whole) * kQuarterGrid);
+        count = quarters / 4;
+        quarter = int(quarters % 4);
+    } else {
+        const double in32nds = (magnitude - whole) * kThirtySeconds;
+        count = int64_t(std::floor(in32nds + kWholeTolerance));
+        quarter = in32nds - double(count) >= kPlusThreshold ? 2 : 0;
+    }
     if (count >= 32) {
         whole += 1;
         count -= 32;
@@ -88,8 +136,8 @@ QString formatPrice32nds(double price, double tick)
     text += QLatin1Char('\'');
     text += QLatin1Char(char('0' + count / 10));
     text += QLatin1Char(char('0' + count % 10));
-    if (remainder >= kPlusThreshold)
-        text += QLatin1Char('+');
+    if (quarter > 0)
+        text += QChar(kQuarterMarks[quarter]);
     return text;
 }
 
@@ -98,6 +146,8 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     const double tick = tickSizeForSymbol(symbol);
     if (priceFormatForSymbol(symbol) == ThirtySeconds)
         return formatPrice32nds(price, tick);
+    if (!hasInstrumentTick(symbol))
+        return QString::number(price, 'f', ownDecimals(price));
     return QString::number(price, 'f', priceDecimals(price, tick));
 }
 

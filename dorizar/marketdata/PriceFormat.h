@@ -10,12 +10,14 @@ namespace veltrane {
 // [0.01, 1); 2 for a tick of 0 or less, not a number, or one that needs more than 8 decimals.
 int decimalsForTick(double tick);
 
-// 1 (treasury 32nds) for exactly ZB and ZN after trimming and upper-casing; 0 for
-// everything else, dated contracts included.
+// 1 (treasury 32nds) for ZB and ZN and their dated contracts (ZNH6) after trimming and
+// upper-casing; 0 for everything else.
 int priceFormatForSymbol(const QString& symbol);
 
-// The price rounded to the tick, as whole'32nds ("120'16"), with "+" when the rest is at
-// least a quarter of a 32nd and "-" in front of a negative price.
+// The price rounded to the tick (kept on the half tick when it lies there), as whole'32nds
+// ("120'16") and "-" in front of a negative price. On a grid of quarter 32nds or finer the
+// rest reads "\u00BC", "+" or "\u00BE" for a quarter, a half or three quarters; on a coarser
+// one, or with no tick, "+" when the rest is at least a quarter of a 32nd.
 QString formatPrice32nds(double price, double tick);
 
 // The tick's decimals, and those of half a tick for a price that lies between two ticks
@@ -23,7 +25,8 @@ QString formatPrice32nds(double price, double tick);
 int priceDecimals(double price, double tick);
 
 // 32nds for the bond futures, else fixed notation with `priceDecimals` of the
-// instrument's one tick (`tickSizeForSymbol`).
+// instrument's one tick (`tickSizeForSymbol`); with no tick known yet, the price's own
+// decimals (2 to 8), so none is dropped before the first book.
 QString formatPriceForSymbol(double price, const QString& symbol);
 
 } // namespace veltrane

@@ -17,7 +17,7 @@ struct CatalogRow {
     const char* name;
 };
 
-constexpr std::array<CatalogRow, 69> kCatalog{{
+constexpr std::array<CatalogRow, 78> kCatalog{{
     {"ES", "E-mini S&P 500"},
     {"NQ", "E-mini Nasdaq-100"},
     {"RTY", "E-mini Russell 2000"},
@@ -31,6 +31,16 @@ constexpr std::array<CatalogRow, 69> kCatalog{{
     {"6E", "Euro FX"},
     {"6J", "Japanese Yen"},
     {"6B", "British Pound"},
+    {"HG", "Copper"},
+    {"ZC", "Corn"},
+    {"DXY", "US Dollar Index"},
+    {"10Y", "US Treasury 10-Year Yield"},
+    {"WTI", "WTI Crude Oil"},
+    // The crypto desk's markets under the spelling the desk lists them by.
+    {"BTC", "Bitcoin"},
+    {"BTC-PERP", "Bitcoin Perpetual"},
+    {"ETH-PERP", "Ether Perpetual"},
+    {"SOL-PERP", "Solana Perpetual"},
     {"FDAX", "DAX Index"},
     {"FESX", "Euro Stoxx 50"},
     {"FGBL", "Euro-Bund"},

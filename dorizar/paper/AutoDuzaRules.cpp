@@ -1,4 +1,5 @@
 #include "paper/AutoDuzaRules.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
@@ -341,9 +342,7 @@ QString duzaPointsText(double value)
 
 QString duzaDollarsText(double value)
 {
-    if (value >= 0.0)
-        return u'$' + QString::number(value, 'f', 0);
-    return QStringLiteral("-$") + QString::number(-value, 'f', 0);
+    return dense::moneyText(value, {0});
 }
 
 QString levelGroupPhrase(const QString& key, bool eveningSession)

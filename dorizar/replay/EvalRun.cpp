@@ -1,4 +1,5 @@
 #include "replay/EvalRun.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/Translate.h"
 
@@ -58,16 +59,7 @@ QList<EvalAccountRules> evalAccountPresets()
 QString formatEvalMoney(double value)
 {
     // A non-finite amount has no digits to show; it reads as nothing won or lost.
-    const double whole = std::isfinite(value) ? std::floor(std::fabs(value) + 0.5) : 0.0;
-    const QString digits = QString::number(whole, 'f', 0);
-    QString grouped;
-    grouped.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.append(QLatin1Char(','));
-        grouped.append(digits.at(i));
-    }
-    return (value < -0.5 ? QStringLiteral("-$") : QStringLiteral("$")) + grouped;
+    return dense::moneyText(std::isfinite(value) ? value : 0.0, {0, false, true});
 }
 
 QString formatEvalSignedMoney(double value)

@@ -1350,6 +1350,38 @@ void requestChartContexts(MainShellWindow* win)
     }
 }
 
+namespace {
+
+// A broker position's live row reads the figure its other views read: the trip is marked at
+// the price at which its own average and size give the open P&L of the panel's rule.
+void markBrokerTrips(const MainShellWindow* win, TradeStore& store, const QString& symbol)
+{
+    double pnl = 0.0;
+    if (!brokerOpenPnlOf(win, symbol, &pnl))
+        return;
+    struct BrokerMark {
+        QString account;
+        QString book;
+        double price;
+    };
+    // Gathered first: a mark's announcement may change the open trips.
+    QList<BrokerMark> marks;
+    for (const TradeStore::OpenTrip& trip : store.openTrips()) {
+        const JournalTrade& trade = trip.trade;
+        if (trade.symbol != symbol || trade.account == QLatin1String(kPaperAccount) ||
+            trade.account == QLatin1String("SIM") || trip.posQty == 0 || !(trade.multiplier > 0))
+            continue;
+        // The open part only: what the trip realized on partial closes stays its own.
+        const double mark = trip.avgOpenPx + pnl / (trade.multiplier * trip.posQty);
+        if (std::isfinite(mark) && mark > 0)
+            marks.append({trade.account, trip.book, mark});
+    }
+    for (const BrokerMark& mark : std::as_const(marks))
+        store.markPrice(symbol, mark.price, mark.account, mark.book);
+}
+
+} // namespace
+
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
     ++contextState->tradeTickContextBatches;
@@ -1433,12 +1465,14 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
             store.markExcursion(tripSymbol, prints.low);
             if (!(paperPositionMark(this, tripSymbol) > 0)) {
                 store.markPrice(tripSymbol, prints.last);
+                markBrokerTrips(this, store, tripSymbol);
                 continue;
             }
             for (const OtherTrip& other : std::as_const(otherTrips)) {
                 if (other.symbol == tripSymbol)
                     store.markPrice(tripSymbol, prints.last, other.account, other.book);
             }
+            markBrokerTrips(this, store, tripSymbol);
         }
     }
 }

@@ -169,7 +169,28 @@ double liveMarkPrice(const MainShellWindow* win, const QString& key)
     return win->orderState->lastTradePrices.value(key);
 }
 
+// A broker position's open P&L by the positions panel's one rule: the broker's figure as
+// of its last report, moved by every print since. Without the panel's row, the report alone.
+double brokerOpenPnl(const MainShellWindow* win, const QString& key, const LiveBookEntry& entry)
+{
+    if (PositionsModel* model = positionsModelOf(win->tradeDockState->positionsWindow)) {
+        const int row = model->rowForSymbol(key);
+        if (row >= 0 && model->row(row).brokerFed && model->row(row).brokerPnlValid && model->row(row).hasPnl)
+            return model->row(row).openPnl;
+    }
+    return entry.brokerPnl;
+}
+
 } // namespace
+
+bool brokerOpenPnlOf(const MainShellWindow* win, const QString& symbol, double* pnl)
+{
+    const auto live = win->liveFillBook.constFind(symbol);
+    if (live == win->liveFillBook.cend() || live->qty == 0 || !live->hasBrokerPnl)
+        return false;
+    *pnl = brokerOpenPnl(win, symbol, *live);
+    return std::isfinite(*pnl);
+}
 
 double MainShellWindow::aggregateOpenPnl() const
 {
@@ -184,7 +205,7 @@ double MainShellWindow::aggregateOpenPnl() const
     // Live rows are counted from the live fill book, which also holds what the table hides.
     for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it) {
         if (it->hasBrokerPnl) {
-            total += finiteOrZero(it->brokerPnl);
+            total += finiteOrZero(brokerOpenPnl(this, it.key(), *it));
             continue;
         }
         const double mark = liveMarkPrice(this, it.key());
@@ -211,7 +232,7 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
         snapshot.hasPosition = true;
         snapshot.qty = live->qty;
         if (live->hasBrokerPnl) {
-            snapshot.pnl = live->brokerPnl;
+            snapshot.pnl = brokerOpenPnl(this, key, *live);
             snapshot.hasPnl = true;
             return snapshot;
         }

@@ -85,11 +85,14 @@ bool mnemonicVerbIs(const QString& verb, const char* word)
     return verb == QLatin1String(word);
 }
 
-bool mnemonicAllLettersOrDigits(const QString& text)
+// Letters and digits, with the marks instruments are spelled with (BTC-PERP, BRK.B,
+// EUR/USD): at least one letter or digit, so a lone mark is no symbol.
+bool mnemonicSymbolText(const QString& text)
 {
-    if (text.isEmpty())
-        return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
+    static const QString marks = QStringLiteral("-./_:");
+    const bool allowed =
+        std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLetterOrNumber() || marks.contains(ch); });
+    return allowed && std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
 }
 
 } // namespace
@@ -216,7 +219,7 @@ bool MnemonicBar::interpret(const QString& line)
 bool MnemonicBar::runSymbolLine(const QStringList& tokens)
 {
     const QString symbol = tokens.first().toUpper();
-    if (!mnemonicAllLettersOrDigits(symbol))
+    if (!mnemonicSymbolText(symbol))
         return false;
     if (shell && shell->symbolBus)
         shell->symbolBus->setSymbol(symbol);
@@ -237,7 +240,7 @@ QString MnemonicBar::completionSuffix(const QString& text) const
     if (text.isEmpty() || text.endsWith(QLatin1Char(' ')))
         return {};
     const QStringList tokens = mnemonicTokens(text);
-    if (tokens.size() != 2 || !mnemonicAllLettersOrDigits(tokens.first()))
+    if (tokens.size() != 2 || !mnemonicSymbolText(tokens.first()))
         return {};
     const QString partial = tokens.at(1).toUpper();
     QString found;

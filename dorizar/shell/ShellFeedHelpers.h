@@ -114,6 +114,9 @@ void onCoalescedTick(MainShellWindow* win, const TickEvent& event);
 // The mark of the paper book's open position in `symbol` (its last print), shared by every
 // figure of that position; 0 when the book holds none there.
 double paperPositionMark(const MainShellWindow* win, const QString& symbol);
+// The open P&L of the live book's broker position in `symbol` (upper case) by the positions
+// panel's rule, every figure of that position reads it; false when the broker gave none.
+bool brokerOpenPnlOf(const MainShellWindow* win, const QString& symbol, double* pnl);
 // Marks the positions table's row and the journal's open paper trip of `symbol` with the
 // paper book's mark.
 void markPaperPositionRow(MainShellWindow* win, const QString& symbol);

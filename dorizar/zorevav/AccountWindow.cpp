@@ -1,4 +1,5 @@
 #include "zorevav/AccountWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "engine/AccountV2Workspace.h"
 #include "engine/EngineError.h"
@@ -160,8 +161,7 @@ QString AccountWindow::usMoneyText(double value)
 
 QString AccountWindow::signedUsMoneyText(double value)
 {
-    const QString sign = value > 0 ? QStringLiteral("+") : value < 0 ? QStringLiteral("-") : QString();
-    return QStringLiteral("%1$%2").arg(sign, usMoneyText(std::abs(value)));
+    return dense::moneyText(value, {2, true, true});
 }
 
 QString AccountWindow::signedPercentText(double fraction)
@@ -172,8 +172,7 @@ QString AccountWindow::signedPercentText(double fraction)
 
 void AccountWindow::setMoneyLabel(QLabel* label, double value)
 {
-    label->setText(value < 0 ? QStringLiteral("-$%1").arg(usMoneyText(std::abs(value)))
-                             : QStringLiteral("$%1").arg(usMoneyText(value)));
+    label->setText(dense::moneyText(value, {2, false, true}));
 }
 
 void AccountWindow::setSignedMoneyLabel(QLabel* label, double value)

@@ -1,4 +1,5 @@
 #include "zorevav/EdgeHint.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "journal/LevelsStore.h"
 #include "journal/TradeProvenance.h"
@@ -143,7 +144,9 @@ EdgeHint edgeHintFor(const EdgeHintQuery& query)
 
 QString signedMoneyText(double x)
 {
-    return QStringLiteral("%1$%2").arg(x > 0 ? QStringLiteral("+") : QString(), QString::number(x, 'f', 2));
+    // Rounded first: a loss under half a cent reads $0.00, not $-0.00.
+    const double cents = dense::wholeCents(x);
+    return QStringLiteral("%1$%2").arg(cents > 0 ? QStringLiteral("+") : QString(), QString::number(cents, 'f', 2));
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 // The ticket's form, route display and small slots; placing lives in OrderEntryWindowPlace.cpp.
 #include "zorevav/OrderEntryWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "zorevav/EdgeHint.h"
 
@@ -315,8 +316,7 @@ void OrderEntryWindow::refreshEdgeHint()
     QString detail;
     QColor color = uiPalette().textDim;
     if (side.n > 4) {
-        const QString sign = side.avgNet > 0 ? QStringLiteral("+") : (side.avgNet < 0 ? QStringLiteral("-") : QString());
-        const QString money = QStringLiteral("%1$%2").arg(sign, QString::number(std::abs(side.avgNet), 'f', 2));
+        const QString money = dense::moneyText(side.avgNet, {2, true});
         // The templates are the phrases: translated first, then filled.
         const QString won = std::isnan(side.winRatePct)
                                 ? translate(QStringLiteral("win rate —"))

@@ -1,5 +1,6 @@
 // How the positions rows read as a table: texts, raw sort values, colours and flashes.
 #include "zorevav/PositionsModel.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "marketdata/PriceFormat.h"
 #include "ui/Translate.h"
@@ -52,12 +53,7 @@ QVariant boldFont()
 
 QString pnlDollarText(double value)
 {
-    const QString magnitude = QString::number(std::fabs(value), 'f', 2);
-    if (value > 0.0)
-        return QStringLiteral("+$%1").arg(magnitude);
-    if (value < 0.0)
-        return QStringLiteral("-$%1").arg(magnitude);
-    return QStringLiteral("$%1").arg(magnitude);
+    return dense::moneyText(value, {2, true});
 }
 
 QString pnlPercentText(double value)

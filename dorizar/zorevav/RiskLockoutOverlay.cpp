@@ -1,4 +1,5 @@
 #include "zorevav/RiskLockoutOverlay.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -85,8 +86,7 @@ void setValue(QWidget* card, const char* name, const QString& text)
 
 QString riskLockoutPnlText(double pnl)
 {
-    return QStringLiteral("%1$%2").arg(pnl < 0 ? QStringLiteral("-") : QStringLiteral("+"),
-                                       QString::number(std::abs(pnl), 'f', 2));
+    return dense::moneyText(pnl, {2, true});
 }
 
 QString riskLockoutLimitText(double limit)

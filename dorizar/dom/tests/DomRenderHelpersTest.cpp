@@ -18,12 +18,41 @@ TEST(DomMoneyTextTest, SignedAndPlainDollars)
         {0, "$0.00", "$0.00"},
         {-12.345, "-$12.35", "$12.35"},
         {3, "+$3.00", "$3.00"},
-        {-0.004, "-$0.00", "$0.00"},
+        // A loss under half a cent shows no minus.
+        {-0.004, "$0.00", "$0.00"},
+        {-1e-10, "$0.00", "$0.00"},
         {1234567.891, "+$1234567.89", "$1234567.89"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(signedDollarText(c.amount), QLatin1String(c.signedText)) << c.amount;
         EXPECT_EQ(dollarText(c.amount), QLatin1String(c.plainText)) << c.amount;
+    }
+}
+
+TEST(DomPositionTagTest, PointsCarryTheTicksDecimalsAndThePnlsSign)
+{
+    const struct {
+        const char* name;
+        double qty;
+        double avg;
+        double last;
+        double tick;
+        const char* text;
+        bool loss;
+    } cases[] = {
+        {"index future gain", 2, 5000.25, 5001.0, 0.25, "+1.50pt", false},
+        {"one-tick loss on the euro", 1, 1.08455, 1.08450, 0.00005, "-0.00005pt", true},
+        {"one-tick loss on the yen", 1, 0.0066005, 0.0066, 0.0000005, "-0.0000005pt", true},
+        {"one-tick loss on copper", 3, 4.3, 4.2995, 0.0005, "-0.0015pt", true},
+        {"short gains as the price falls", -1, 3.201, 3.2, 0.001, "+0.001pt", false},
+        {"a half-tick fill shows its half", 1, 5000.125, 5000.25, 0.25, "+0.125pt", false},
+        {"a hair under the average is flat", 1, 5000.25, 5000.25 - 1e-12, 0.25, "+0.00pt", false},
+        {"no print yet", 1, 5000.25, 0, 0.25, "+0.00pt", false},
+    };
+    for (const auto& c : cases) {
+        const double points = positionPoints(c.qty, c.avg, c.last, c.tick);
+        EXPECT_EQ(positionPointsText(points, c.tick), QLatin1String(c.text)) << c.name;
+        EXPECT_EQ(points < 0, c.loss) << c.name;
     }
 }
 

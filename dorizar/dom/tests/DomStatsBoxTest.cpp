@@ -72,6 +72,22 @@ uint32_t opaque(QColor color)
 
 class DomStatsBoxTest : public DomLadderFrameFixture {};
 
+TEST_F(DomStatsBoxTest, AFlatSessionOfAGainAndALossReadsNoMinus)
+{
+    // A +1 and a -1 tick ES trade: their sum is a hair under zero in binary.
+    SymbolSessionStats s = tradedSession();
+    s.net = 0.1 * 125 - 12.5000000001;
+    s.gross = s.net;
+    s.fees = 0;
+    s.maxDrawdown = 0.001;
+    const DomStatsBoxContent box = DomV2Window::statsBoxContentFor(s, {}, QStringLiteral("ES"));
+    const UiPalette& palette = uiPalette();
+    for (const char* label : {"NET", "GROSS", "DRAWDOWN"}) {
+        EXPECT_EQ(valueOf(box, QString::fromLatin1(label)), QStringLiteral("$0.00")) << label;
+        EXPECT_NE(colourOf(box, QString::fromLatin1(label)), opaque(palette.negative)) << label;
+    }
+}
+
 TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
 {
     const QString es = QStringLiteral("ES");

@@ -96,7 +96,7 @@ class SignedDollarsTest : public testing_support::JournalViewsTest {};
 TEST_F(SignedDollarsTest, TheSignFollowsTheValueAndHidingMasksIt)
 {
     const std::pair<double, const char*> cases[] = {
-        {1.234, "+$1.23"}, {-5.0, "-$5.00"}, {0.0, "$0.00"}, {-0.001, "-$0.00"}, {1234.5, "+$1234.50"}};
+        {1.234, "+$1.23"}, {-5.0, "-$5.00"}, {0.0, "$0.00"}, {-0.001, "$0.00"}, {1234.5, "+$1234.50"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(formatSignedDollars(value).toStdString(), text) << value;
     setHideTradeModeLabels(true);

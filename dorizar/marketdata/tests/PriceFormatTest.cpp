@@ -64,11 +64,18 @@ TEST(PriceFormatTest, ThirtySecondsShowWholeApostropheTwoDigitsAndHalfMark)
         {"no tick keeps the raw fraction", 110.99, 0.0, "110'31+"},
         {"zero", 0.0, 1.0 / 32, "0'00"},
         {"a hair under a full point carries, no plus", 7.0 - 1e-12, 0.0, "7'00"},
-        {"a 128th past a 32nd is marked", 1.0 + 1.0 / 128, 1.0 / 128, "1'00+"},
-        {"three 128ths past a 32nd too", 1.0 + 3.0 / 128, 1.0 / 128, "1'00+"},
+        {"a 128th past a 32nd reads a quarter", 1.0 + 1.0 / 128, 1.0 / 128, "1'00\u00BC"},
+        {"two 128ths read a half", 1.0 + 2.0 / 128, 1.0 / 128, "1'00+"},
+        {"three 128ths read three quarters", 1.0 + 3.0 / 128, 1.0 / 128, "1'00\u00BE"},
+        // A market fill half a 1/64 tick off the grid is shown as booked.
+        {"half-tick fill below a half 32nd", 110.5078125, 1.0 / 64, "110'16\u00BC"},
+        {"half-tick fill above a half 32nd", 110.5234375, 1.0 / 64, "110'16\u00BE"},
+        {"half-tick fill past a whole 32nd", 110.5 - 1.0 / 128, 1.0 / 64, "110'15\u00BE"},
+        {"half-tick fill on a 32nd tick is a half", 110.5 + 1.0 / 64, 1.0 / 32, "110'16+"},
+        {"negative half-tick fill", -110.5078125, 1.0 / 64, "-110'16\u00BC"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatPrice32nds(c.price, c.tick), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(formatPrice32nds(c.price, c.tick), QString::fromUtf8(c.text)) << c.name;
 }
 
 TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
@@ -84,14 +91,19 @@ TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
         {"lower-case bond", "zb", 1, 118.25, "118'08"},
         {"note with blanks", " ZN ", 1, 110.515625, "110'16+"},
         {"note", "ZN", 1, 110.515625, "110'16+"},
-        // Only the two roots themselves are in the table.
-        {"dated bond contract is decimal", "ZBH6", 0, 118.25, "118.25000"},
+        // A dated contract reads like its root.
+        {"dated bond contract", "ZBH6", 1, 118.25, "118'08"},
+        {"dated note contract", "ZNM26", 1, 110.515625, "110'16+"},
+        {"lower-case dated note with blanks", " znh6 ", 1, 110.5078125, "110'16\u00BC"},
         {"five-year note is decimal", "ZF", 0, 108.5, "108.50"},
-        {"empty symbol", "", 0, 3.14159, "3.14"},
         {"index future", "ES", 0, 5012.25, "5012.25"},
         {"index future on a quarter tick", "ES", 0, 4521.25, "4521.25"},
         {"euro currency future", "6E", 0, 1.08765, "1.08765"},
-        {"unknown tick uses cents", "NOSUCH", 0, 12.3456, "12.35"},
+        // No tick known yet: none of the price's decimals is dropped.
+        {"unknown tick keeps the price's decimals", "NOSUCH", 0, 12.3456, "12.3456"},
+        {"unlisted currency pair before its first book", "EURUSD", 0, 1.08455, "1.08455"},
+        {"unknown tick shows at least cents", "NOSUCH", 0, 12.5, "12.50"},
+        {"empty symbol", "", 0, 3.14159, "3.14159"},
         {"a signed difference keeps its minus", "ES", 0, -3.5, "-3.50"},
         {"equity", "AAPL", 0, 187.5, "187.50"},
         {"bond-like prefix is not a bond", "ZBX", 0, 1.0, "1.00"},
@@ -99,7 +111,7 @@ TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
     for (const auto& c : cases) {
         const QString symbol = QString::fromLatin1(c.symbol);
         EXPECT_EQ(priceFormatForSymbol(symbol), c.format) << c.name;
-        EXPECT_EQ(formatPriceForSymbol(c.price, symbol), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(formatPriceForSymbol(c.price, symbol), QString::fromUtf8(c.text)) << c.name;
     }
 }
 

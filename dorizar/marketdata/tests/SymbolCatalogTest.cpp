@@ -1,5 +1,7 @@
 #include "marketdata/SymbolCatalog.h"
 
+#include "marketdata/BarFeed.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -26,11 +28,23 @@ QStringList symbolsOf(std::initializer_list<const char*> symbols)
 TEST_F(SymbolCatalogTest, CatalogueIsSortedByCodeUnitsWithDigitsFirst)
 {
     const QStringList& catalogue = symbolCatalog();
-    ASSERT_EQ(catalogue.size(), 69);
-    EXPECT_EQ(catalogue.mid(0, 4), symbolsOf({"6B", "6E", "6J", "AAPL"}));
+    ASSERT_EQ(catalogue.size(), 78);
+    EXPECT_EQ(catalogue.mid(0, 5), symbolsOf({"10Y", "6B", "6E", "6J", "AAPL"}));
     EXPECT_TRUE(std::is_sorted(catalogue.cbegin(), catalogue.cend()));
     EXPECT_TRUE(catalogue.contains(QStringLiteral("BRK.B")));
-    EXPECT_FALSE(catalogue.contains(QStringLiteral("BTC-PERP")));
+    EXPECT_TRUE(catalogue.contains(QStringLiteral("BTC-PERP")));
+}
+
+TEST_F(SymbolCatalogTest, EveryInstrumentTheDeskListsIsFoundFirstUnderItsOwnSpelling)
+{
+    QStringList listed = BarFeed::defaultSymbols();
+    listed << QStringLiteral("BTC-PERP") << QStringLiteral("ETH-PERP");
+    for (const QString& symbol : listed) {
+        const QStringList found = searchSymbolCatalog(symbol);
+        ASSERT_FALSE(found.isEmpty()) << qPrintable(symbol);
+        EXPECT_EQ(found.first(), symbol);
+        EXPECT_EQ(searchSymbolCatalog(symbol.toLower()).value(0), symbol) << "typed in lower case";
+    }
 }
 
 TEST_F(SymbolCatalogTest, MatchTierTakesTheFirstRuleThatHolds)

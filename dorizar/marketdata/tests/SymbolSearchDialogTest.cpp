@@ -127,9 +127,9 @@ TEST_F(SymbolSearchDialogTest, OpensOnTheWholeCatalogueWithTheFirstRowCurrent)
     ASSERT_EQ(dialog.list->count(), catalogue.size());
     EXPECT_EQ(dialog.list->currentRow(), 0);
     const QListWidgetItem* first = dialog.list->item(0);
-    EXPECT_EQ(first->text(), QStringLiteral("  6B      British Pound"));
+    EXPECT_EQ(first->text(), QStringLiteral("  10Y     US Treasury 10-Year Yield"));
     EXPECT_EQ(first->data(Qt::UserRole).toString(), catalogue.first());
-    EXPECT_EQ(dialog.footer->text(), QStringLiteral("69 symbols  ·  ★ / right-click to pin favourites"));
+    EXPECT_EQ(dialog.footer->text(), QStringLiteral("78 symbols  ·  ★ / right-click to pin favourites"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Symbol Search"));
     EXPECT_TRUE(dialog.isModal());
     // Nothing typed, nothing asked of the backend.
@@ -276,9 +276,9 @@ TEST_F(SymbolSearchDialogTest, TypingRefiltersTheListAndTheCount)
     };
     const Case cases[] = {
         {"lower case finds the exact symbol first", "nq", -1, "NQ", nullptr},
-        {"a word of the name", "gold", 2, "GC", "2 of 69 match"},
-        {"blanks list everything", "   ", 69, nullptr, "69 of 69 match"},
-        {"nothing matches", "QQQQZ", 0, nullptr, "0 of 69 match"},
+        {"a word of the name", "gold", 2, "GC", "2 of 78 match"},
+        {"blanks list everything", "   ", 78, nullptr, "78 of 78 match"},
+        {"nothing matches", "QQQQZ", 0, nullptr, "0 of 78 match"},
     };
     for (const Case& c : cases) {
         SymbolSearchDialog dialog(nullptr);
@@ -465,7 +465,7 @@ TEST_F(SymbolSearchDialogTest, BackendAnswerAddsListedCompaniesAfterTheCatalogue
     const QStringList local = searchSymbolCatalog(QStringLiteral("pl"));
     dialog.edit->setText(QStringLiteral("pl"));
     EXPECT_EQ(rowSymbols(*dialog.list), local);
-    EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 69 match").arg(local.size()));
+    EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 78 match").arg(local.size()));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.list->count() > local.size(); }, 5000));
     ASSERT_EQ(server.requestsTo("/api/panels/symbol-search").size(), 1);
@@ -606,7 +606,7 @@ TEST_F(SymbolSearchDialogTest, BackendAnswersThatBringNothingLeaveTheCatalogueMa
             EXPECT_EQ(rows.at(local.size()), QString::fromLatin1(c.firstAdded)) << c.name;
             EXPECT_TRUE(dialog.footer->text().contains(QStringLiteral("listed companies"))) << c.name;
         } else {
-            EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 69 match").arg(local.size())) << c.name;
+            EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 78 match").arg(local.size())) << c.name;
         }
         for (const QString& row : rows)
             EXPECT_FALSE(row.contains(QChar(7)) || row.trimmed().isEmpty()) << c.name;

@@ -1,4 +1,5 @@
 #include "panels/duzatools/BacktestWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "panels/duzatools/BacktestResultBus.h"
 #include "services/BackendAddress.h"
@@ -497,7 +498,7 @@ void BacktestWindow::showMetrics(double pnl, int trades, double winRate, double 
         QTableWidgetItem* value;
     };
     const Row rows[] = {
-        {"Total P&L", signedItem(QStringLiteral("$%1").arg(fixed(pnl, 2)), pnl)},
+        {"Total P&L", signedItem(QStringLiteral("$%1").arg(fixed(dense::wholeCents(pnl), 2)), pnl)},
         {"# Trades", valueItem(QString::number(trades))},
         {"Win Rate", valueItem(QStringLiteral("%1%").arg(fixed(winRate * 100.0, 1)))},
         {"Max Drawdown %", valueItem(QStringLiteral("%1%").arg(fixed(maxDrawdown, 2)))},

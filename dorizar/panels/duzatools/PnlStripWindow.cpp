@@ -1,4 +1,5 @@
 #include "panels/duzatools/PnlStripWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "journal/TradeStore.h"
 #include "panels/duzatools/TodayStart.h"
@@ -28,8 +29,9 @@ const QString kHiddenMoney = QStringLiteral("\u2013\u2013");
 
 QString signedFixed(double value)
 {
+    // Rounded first: a loss under half a cent reads +0.00, never -0.00.
     char text[64];
-    std::snprintf(text, sizeof text, "%+.2f", value);
+    std::snprintf(text, sizeof text, "%+.2f", dense::wholeCents(value));
     return QString::fromLatin1(text);
 }
 

@@ -1,4 +1,5 @@
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "journal/TradeStore.h"
 #include "ui/Translate.h"
@@ -38,8 +39,7 @@ constexpr SlipColumn kSlipColumns[] = {
 
 QString slipMoneyText(double value, bool plusSign)
 {
-    const char* sign = value < 0 ? "-" : (plusSign ? "+" : "");
-    return QString::asprintf("%s$%.2f", sign, std::abs(value));
+    return dense::moneyText(value, {2, plusSign});
 }
 
 QColor slipSignedColour(double value, const UiPalette& palette)

@@ -1,4 +1,5 @@
 #include "panels/options/OptionsPayoffWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/PlotFrame.h"
 #include "ui/TabularNumericDelegate.h"
@@ -42,7 +43,7 @@ double roundHalfAway(double v)
 
 QString money0(double v)
 {
-    return QString::number(v, 'f', 0);
+    return dense::moneyText(v, {0, false, false, false});
 }
 
 // The pill of step 12 and 13: as wide as its text at 7 pt plus 12, kept inside the frame.

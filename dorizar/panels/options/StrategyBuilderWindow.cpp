@@ -1,4 +1,5 @@
 #include "panels/options/StrategyBuilderWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "charts/SessionTemplates.h"
 #include "engine/EngineError.h"
@@ -305,8 +306,8 @@ void StrategyBuilderWindow::fillLegsTable()
 
 void StrategyBuilderWindow::setMoneyStat(QLabel* label, double value)
 {
-    const bool negative = value < 0.0;
-    label->setText(QString::asprintf("%s$%.2f", negative ? "-" : "", std::abs(value)));
+    const bool negative = dense::wholeCents(value) < 0.0;
+    label->setText(dense::moneyText(value));
     const QString name = negative ? QStringLiteral("statValNeg") : QStringLiteral("statValPos");
     if (label->objectName() == name)
         return;  // the style follows the sign only

@@ -1,4 +1,5 @@
 #include "panels/planning/BetaDeltaWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
@@ -60,7 +61,7 @@ QColor amountColor(double amount)
 
 QString BetaDeltaWindow::dollarText(double amount)
 {
-    return u'$' + QString::number(amount, 'f', 0);
+    return u'$' + dense::moneyText(amount, {0, false, false, false});
 }
 
 std::optional<double> betaOfAligned(const AlignedBars& aligned)

@@ -1,4 +1,5 @@
 #include "panels/planning/GreeksSlideWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/PanelFont.h"
 #include "ui/PanelRefresh.h"
@@ -218,10 +219,10 @@ void GreeksSlideWindow::recompute()
     const double view = shockSpin_->value();
     const double viewPnl = pnlAt(view / 100.0);
     pnlLabel_->setText(translate(QStringLiteral("P&L at %1%: $%2"))
-                           .arg(QString::number(view, 'f', 1), QString::number(viewPnl, 'f', 0)));
+                           .arg(QString::number(view, 'f', 1), dense::moneyText(viewPnl, {0, false, false, false})));
     pnlLabel_->setStyleSheet(pnlStyle((viewPnl >= 0 ? uiPalette().positive : uiPalette().negative).name()));
-    maxGainLabel_->setText(translate(QStringLiteral("Max gain in range: $%1")).arg(QString::number(best, 'f', 0)));
-    maxLossLabel_->setText(translate(QStringLiteral("Max loss in range: $%1")).arg(QString::number(worst, 'f', 0)));
+    maxGainLabel_->setText(translate(QStringLiteral("Max gain in range: $%1")).arg(dense::moneyText(best, {0, false, false, false})));
+    maxLossLabel_->setText(translate(QStringLiteral("Max loss in range: $%1")).arg(dense::moneyText(worst, {0, false, false, false})));
 
     if (crossing > 0 && refSpot > 0) {
         const double pc = pnlCurve[std::size_t(crossing)];

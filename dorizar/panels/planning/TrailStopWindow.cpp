@@ -50,7 +50,7 @@ int64_t trailBarSeconds(int64_t t)
 
 QString trailMoney(double v)
 {
-    return QString::number(v, 'f', 2);
+    return dense::moneyText(v, {2, false, false, false});
 }
 
 } // namespace
@@ -439,7 +439,7 @@ void TrailStopWindow::recompute()
         distance_ = isLong_ ? lastClose_ - level : level - lastClose_;
         distancePct_ = lastClose_ > 1e-6 ? distance_ / lastClose_ * 100.0 : 0.0;
         distanceLabel_->setText(translate(QStringLiteral("Distance: $%1 (%2%)"))
-                                    .arg(QString::number(distance_, 'f', 2), QString::number(distancePct_, 'f', 2)));
+                                    .arg(trailMoney(distance_), QString::number(distancePct_, 'f', 2)));
     }
     reevaluate();
     refreshIfChanged();

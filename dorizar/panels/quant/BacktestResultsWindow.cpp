@@ -1,4 +1,5 @@
 #include "panels/quant/BacktestResultsWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
@@ -182,9 +183,9 @@ void BacktestStatsPanel::paintResult(QPainter& painter, int headerBottom)
     const Tile rows[5] = {
         {"Start Equity", backtestMoneyText(r.initialEquity), palette.textPrimary},
         {"Final Equity", backtestMoneyText(r.finalEquity), upDown(r.finalEquity >= r.initialEquity)},
-        {"Avg Win", stats ? QString::asprintf("+$%.2f", std::abs(r.avgWin)) : none,
+        {"Avg Win", stats ? dense::moneyText(std::abs(r.avgWin), {2, true}) : none,
          stats ? palette.positive : palette.textMuted},
-        {"Avg Loss", stats ? QString::asprintf("-$%.2f", std::abs(r.avgLoss)) : none,
+        {"Avg Loss", stats ? dense::moneyText(-std::abs(r.avgLoss)) : none,
          stats ? palette.negative : palette.textMuted},
         {"Avg Hold", stats ? QString::asprintf("%.1f bars", r.avgBarsHeld) : none,
          stats ? palette.textSecondary : palette.textMuted},

@@ -1,4 +1,5 @@
 #include "panels/quant/MonteCarloWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
@@ -48,7 +49,7 @@ QColor withAlpha(QColor colour, int alpha)
 
 QString dollars(double value)
 {
-    return QStringLiteral("$%1").arg(value, 0, 'f', 2);
+    return dense::moneyText(value);
 }
 
 QList<double> asList(const std::vector<double>& values)

@@ -132,6 +132,10 @@ TEST_F(MnemonicBarTest, SymbolLinesSetTheSymbolAndOpenTheirPanel)
         {"ym tpo extra words", "YM", "tpoV2"},
         {"rty QUOTE", "RTY", "symbolQuote"},
         {"zb nothing", "ZB", nullptr},
+        // The desk's own spellings.
+        {"btc-perp", "BTC-PERP", nullptr},
+        {"ETH-PERP dom", "ETH-PERP", "domV2"},
+        {"brk.b", "BRK.B", nullptr},
         {"BUY 100", "BUY", nullptr},
         {"ALERT ES", "ALERT", nullptr},
         {"LAYOUT", "LAYOUT", nullptr},
@@ -159,7 +163,7 @@ TEST_F(MnemonicBarTest, SymbolLinesSetTheSymbolAndOpenTheirPanel)
 
 TEST_F(MnemonicBarTest, RejectedLinesFlashAndStayForCorrection)
 {
-    const char* lines[] = {"ES=F", "BUY 0 ES", "BUY X ES", "SELL -5 ES", "BUY 99999999999 ES", "ALERT ES 0",
+    const char* lines[] = {"ES=F", "-", "BUY 0 ES", "BUY X ES", "SELL -5 ES", "BUY 99999999999 ES", "ALERT ES 0",
                            "ALERT ES ABC", "ALERT ES nan", "ALERT ES inf", "THEME blue", "TF 3m", "TF 2h"};
     givePaperLast("ES");
     shell->statusBar()->showMessage(QStringLiteral("before"));
@@ -369,6 +373,7 @@ TEST_F(MnemonicBarTest, GreyCompletionOfAPartlyTypedFunctionWord)
         {"ES C", "HART"}, {"es foo", "TPRINT"}, {"aapl ch", "ART"}, {"ES D", "OM"},   {"ES T", "PO"},
         {"ES Q", "UOTE"}, {"ES F", "OOTPRINT"}, {"ES CHART", ""},   {"ES FP", ""},    {"ES C ", ""},
         {"ES X", ""},     {"ES", ""},           {"", ""},           {"E$ C", ""},     {"ES C D", ""},
+        {"BTC-PERP C", "HART"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/WinShell.h"
 #include "shell/PositionBook.h"
@@ -341,6 +342,51 @@ TEST_F(PositionBookShellTest, LivePositionInASymbolWithAPaperRowIsWarnedAndStill
     const int live = model->rowForSymbol(QStringLiteral("NQ"));
     ASSERT_GE(live, 0);
     EXPECT_TRUE(model->row(live).brokerFed);
+}
+
+TEST_F(PositionBookShellTest, ABrokerPositionsFiguresAllReadThePositionsPanelsOneRule)
+{
+    PositionsModel* model = givePositionsPanel();
+    // The broker reports -35 on 2 CL at 70.00; a print at 70.50 follows.
+    shell->liveFillBook.insert(QStringLiteral("CL"), LiveBookEntry{2, 70.0, -35.0, true, false});
+    shell->reconcileLivePosition(QStringLiteral("CL"));
+    const int row = model->rowForSymbol(QStringLiteral("CL"));
+    ASSERT_GE(row, 0);
+    model->markRow(row, 70.5);
+    const double panel = model->row(row).openPnl;
+    ASSERT_NEAR(panel, -35.0 + 0.5 * 2 * pointValueFor(QStringLiteral("CL")), 1e-6);
+    EXPECT_NEAR(shell->aggregateOpenPnl(), panel, 1e-6) << "the strip's OPEN and the lockout";
+    const MainShellWindow::OpenPositionSnapshot snapshot = shell->openPositionSnapshot(QStringLiteral("cl"));
+    EXPECT_TRUE(snapshot.hasPnl);
+    EXPECT_NEAR(snapshot.pnl, panel, 1e-6) << "the ladder's session box";
+
+    // Without the panel's row the broker's report is the one figure.
+    shell->tradeDockState->positionsWindow->deleteLater();
+    shell->tradeDockState->positionsWindow = nullptr;
+    EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), -35.0);
+}
+
+TEST_F(PositionBookShellTest, ABrokerPositionsJournalRowReadsThePanelsFigure)
+{
+    PositionsModel* model = givePositionsPanel();
+    liveFill("CL", true, 2, 70.0);
+    ASSERT_TRUE(shell->liveFillBook.contains(QStringLiteral("CL")));
+    // The broker's report differs from what the fills make of the last print.
+    LiveBookEntry& entry = shell->liveFillBook[QStringLiteral("CL")];
+    entry.brokerPnl = -35.0;
+    entry.hasBrokerPnl = true;
+    shell->reconcileLivePosition(QStringLiteral("CL"));
+    const int row = model->rowForSymbol(QStringLiteral("CL"));
+    ASSERT_GE(row, 0);
+    model->markRow(row, 70.5);
+    shell->onTradeTickContext({TradeTick{QStringLiteral("CL"), 70.5, 1, true, 0}});
+
+    const double panel = model->row(row).openPnl;
+    ASSERT_EQ(TradeStore::instance().openTrips().size(), 1);
+    const JournalTrade& live = TradeStore::instance().openTrips().cbegin()->trade;
+    ASSERT_EQ(live.symbol, QStringLiteral("CL"));
+    EXPECT_NEAR(live.grossPnl, panel, 1e-6) << "the journal's live row";
+    EXPECT_NEAR(shell->aggregateOpenPnl(), panel, 1e-6) << "the strip's OPEN and the lockout";
 }
 
 TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)

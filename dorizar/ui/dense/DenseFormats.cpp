@@ -35,12 +35,16 @@ QString formatShortened(double value, const ShortScale (&scales)[N])
 {
     if (!std::isfinite(value))
         return {};
-    const char* sign = value < 0 ? "-" : "";
     const double magnitude = std::abs(value);
     for (const ShortScale& scale : scales) {
         if (magnitude < scale.divisor && scale.divisor > 1.0)
             continue;
-        const QString text = QString::asprintf(scale.format, sign, magnitude / scale.divisor);
+        QString text = QString::asprintf(scale.format, "", magnitude / scale.divisor);
+        // A loss that rounds to nothing shows no minus.
+        const bool shownNonZero =
+            std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c != u'0'; });
+        if (value < 0 && shownNonZero)
+            text.prepend(u'-');
         return scale.stripZero ? stripTrailingZero(text) : text;
     }
     return {};
@@ -89,6 +93,24 @@ double wholeCents(double value)
 QString formatMoney(double value)
 {
     return formatShortened(value, kMoneyScales);
+}
+
+QString moneyText(double value, MoneyStyle style)
+{
+    if (!std::isfinite(value))
+        return QString::fromUtf8("\u2014");
+    const int decimals = std::clamp(style.decimals, 0, 8);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(std::abs(value) * scale) / scale;
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QString text = style.grouped ? english.toString(rounded, 'f', decimals) : QString::number(rounded, 'f', decimals);
+    if (style.dollar)
+        text.prepend(u'$');
+    if (rounded > 0 && value < 0)
+        text.prepend(u'-');
+    else if (rounded > 0 && style.plusSign)
+        text.prepend(u'+');
+    return text;
 }
 
 QString fetchFailureStatus(bool holdsRows, const QString& reason)

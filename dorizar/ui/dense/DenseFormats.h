@@ -43,6 +43,17 @@ QString stripTrailingZero(const QString& text);
 double wholeCents(double value);
 // "$2.5M", "-$1.00T", "$750K"; empty for NaN or infinity.
 QString formatMoney(double value);
+
+struct MoneyStyle {
+    int decimals = 2;
+    bool plusSign = false; // "+$1.20" for a gain
+    bool grouped = false;  // "$12,345.00", English (United States) grouping
+    bool dollar = true;    // "-12.35" without the sign of the currency
+};
+// Every money figure's text: the amount rounded half away from zero to `decimals`, then
+// "-", "+" (with `plusSign`) or nothing by the rounded figure, so a loss of a fraction of a
+// cent reads "$0.00", never "-$0.00"; "—" when not finite.
+QString moneyText(double value, MoneyStyle style = {});
 // "1K", "2.5M", "999"; empty for NaN or infinity.
 QString formatCount(double value);
 

@@ -56,12 +56,42 @@ TEST_F(DenseFormatsTest, MoneyIsShortenedByMagnitude)
         {"just below a million", 999999, "$1000K"},
         {"small amount", 12.4, "$12"},
         {"zero", 0, "$0"},
+        {"a loss under half a dollar reads no minus", -0.3, "$0"},
+        {"a loss of a dollar keeps its minus", -0.6, "-$1"},
         {"NaN is no value", kFormatsNaN, ""},
         {"infinity is no value", kFormatsInf, ""},
         {"minus infinity is no value", -kFormatsInf, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dense::formatMoney(c.value), QString::fromLatin1(c.text)) << c.name;
+}
+
+TEST_F(DenseFormatsTest, MoneyTextTakesItsSignFromTheShownFigure)
+{
+    const struct {
+        const char* name;
+        double value;
+        dense::MoneyStyle style;
+        const char* text;
+    } cases[] = {
+        {"gain", 12.345, {}, "$12.35"},
+        {"loss", -12.345, {}, "-$12.35"},
+        {"a loss under half a cent", -0.004, {}, "$0.00"},
+        {"the net of a +1 and a -1 tick trade", 12.5 - 12.5000000001, {}, "$0.00"},
+        {"negative zero", -0.0, {}, "$0.00"},
+        {"half a cent rounds away from zero", -0.005, {}, "-$0.01"},
+        {"signed gain", 1.2, {2, true}, "+$1.20"},
+        {"signed loss under half a cent", -0.001, {2, true}, "$0.00"},
+        {"signed zero", 0.0, {2, true}, "$0.00"},
+        {"whole dollars", -0.4, {0, true}, "$0"},
+        {"whole dollars of a loss", -1234.5, {0, true, true}, "-$1,235"},
+        {"grouped", 1234567.891, {2, false, true}, "$1,234,567.89"},
+        {"without the currency", -0.001, {2, true, false, false}, "0.00"},
+        {"without the currency, a loss", -3.456, {2, true, false, false}, "-3.46"},
+        {"not finite", kFormatsNaN, {}, "\u2014"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dense::moneyText(c.value, c.style), QString::fromUtf8(c.text)) << c.name;
 }
 
 TEST_F(DenseFormatsTest, MoneyToWholeCentsNeverGivesANegativeZero)

@@ -8,6 +8,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SymbolCatalog.h"
 #include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 #include "ui/RetranslateWidget.h"
@@ -177,6 +178,12 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
     auto* frozen = panel.table()->findChild<QTableView*>(QStringLiteral("frozenColumnView"));
     ASSERT_NE(frozen, nullptr) << "the symbol column stays in view";
     EXPECT_EQ(frozen->model(), panel.table()->model());
+}
+
+TEST(WatchlistDefaultsTest, EveryDefaultSymbolIsFoundFirstBySymbolSearch)
+{
+    for (const QString& symbol : WatchlistWindow::defaultSymbols())
+        EXPECT_EQ(searchSymbolCatalog(symbol).value(0), symbol);
 }
 
 TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)

@@ -69,6 +69,7 @@ TEST(BetaDeltaMath, NeutralisingSharesRoundHalvesAwayFromZero)
         EXPECT_EQ(neutralizeText(benchmarkShares(c.net, 450), 450).toStdString(), c.text) << c.net;
     EXPECT_EQ(benchmarkShares(1000, 0), 0);
     EXPECT_EQ(BetaDeltaWindow::dollarText(-45000), QStringLiteral("$-45000"));
+    EXPECT_EQ(BetaDeltaWindow::dollarText(-0.4), QStringLiteral("$0")) << "no minus on nothing";
 }
 
 class BetaDeltaWindowTest : public ::testing::Test {
