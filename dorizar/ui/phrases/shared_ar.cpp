@@ -303,7 +303,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "ar", "افتح رسماً بيانياً. انقر مجدداً لإضافة رسم مستقل آخر (لكل منها رمزه/إطاره الزمني) — أو استخدم شبكة الرسوم لترتيبها."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "ar", "فتح نافذة اتصالات الوسيط — تعديل بيانات الاعتماد وعناوين الخوادم وتوجيه الحساب وجدول الجلسة وإعدادات الاسترداد."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "ar", "فتح نافذة استكمال الشموع التاريخية — اطلب الشموع من قناة البيانات التاريخية للوسيط حسب الرمز + نوع الشمعة."},
-        {"Opening", "ar", "الافتتاح"},
+        {"Opening", "ar", "البدء"},
         {"Opening your browser to sign in to Veltrane…", "ar", "جارٍ فتح المتصفح لتسجيل الدخول إلى Veltrane…"},
         {"Option Payoff", "ar", "عائد الخيار"},
         {"Options", "ar", "الخيارات"},
@@ -5468,6 +5468,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Order %1 not sent — ended before it reached the broker", "ar", "الأمر %1 لم يُرسَل — انتهى قبل وصوله إلى الوسيط"},
         {"Plays its own session: no link group moves it", "ar", "يعرض جلسته الخاصة: لا تحرّكه أي مجموعة ربط"},
         {"TOP γ", "ar", "أعلى γ"},
+        {"No symbols", "ar", "لا رموز"},
+        {"1 symbol", "ar", "رمز واحد"},
+        {"%1 symbols", "ar", "الرموز: %1"},
+        {" — sign in for futures, crypto streams free", "ar", " — سجّل الدخول للعقود الآجلة، وبث العملات المشفرة مجاني"},
+        {"%1   |   as of %2   |   Ticks: %3", "ar", "%1   |   حتى %2   |   التكات: %3"},
+        {"   |   Quotes STALE — %1", "ar", "   |   الأسعار متأخرة — %1"},
+        {"bad json", "ar", "رد غير مقروء"},
     };
     return kRows;
 }

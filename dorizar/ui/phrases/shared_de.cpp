@@ -270,7 +270,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "de", "Öffnet einen Chart. Erneut klicken, um einen weiteren unabhängigen Chart hinzuzufügen (jeder mit eigenem Symbol/Zeiteinheit) — oder mit dem Chart-Raster kacheln."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "de", "Öffnet den Dialog Broker-Verbindungen — Zugangsdaten, Plant-URLs, Konto-Routing, Sitzungszeitplan und Wiederherstellungsparameter bearbeiten."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "de", "Öffnet den Dialog zum Nachladen historischer Kerzen — fordert Kerzen beim Kanal für historische Daten des Brokers nach Symbol + Kerzentyp an."},
-        {"Opening", "de", "Eröffnung"},
+        {"Opening", "de", "Start"},
         {"Opening your browser to sign in to Veltrane…", "de", "Dein Browser wird zur Anmeldung bei Veltrane geöffnet…"},
         {"Option Payoff", "de", "Options-Auszahlung"},
         {"Options", "de", "Optionen"},
@@ -5469,6 +5469,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Order %1 not sent — ended before it reached the broker", "de", "Order %1 nicht gesendet — beendet, bevor sie den Broker erreicht hat"},
         {"Plays its own session: no link group moves it", "de", "Spielt seine eigene Session: keine Verknüpfungsgruppe bewegt es"},
         {"TOP γ", "de", "HÖCHSTES γ"},
+        {"No symbols", "de", "Keine Symbole"},
+        {"1 symbol", "de", "1 Symbol"},
+        {"%1 symbols", "de", "%1 Symbole"},
+        {" — sign in for futures, crypto streams free", "de", " — melde dich für Futures an, Krypto-Streams kostenlos"},
+        {"%1   |   as of %2   |   Ticks: %3", "de", "%1   |   Stand %2   |   Ticks: %3"},
+        {"   |   Quotes STALE — %1", "de", "   |   Kurse VERALTET — %1"},
+        {"bad json", "de", "unlesbare Antwort"},
     };
     return kRows;
 }

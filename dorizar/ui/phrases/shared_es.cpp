@@ -275,7 +275,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "es", "Abre un gráfico. Vuelve a hacer clic para añadir otro independiente (cada uno con su símbolo/temporalidad) — o usa la cuadrícula de gráficos para ponerlos en mosaico."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "es", "Abre el diálogo de conexiones del bróker — credenciales, URL de los servidores, enrutamiento de cuentas, horario de sesión y parámetros de recuperación."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "es", "Abre el diálogo de relleno de barras históricas — solicita barras al canal de datos históricos del bróker por símbolo + tipo de barra."},
-        {"Opening", "es", "Apertura"},
+        {"Opening", "es", "Inicio"},
         {"Opening your browser to sign in to Veltrane…", "es", "Abriendo tu navegador para iniciar sesión en Veltrane…"},
         {"Option Payoff", "es", "Payoff de opciones"},
         {"Options", "es", "Opciones"},
@@ -5468,6 +5468,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"Order %1 not sent — ended before it reached the broker", "es", "Orden %1 no enviada — terminada antes de llegar al bróker"},
         {"Plays its own session: no link group moves it", "es", "Reproduce su propia sesión: ningún grupo de enlace lo mueve"},
         {"TOP γ", "es", "γ MÁXIMA"},
+        {"No symbols", "es", "Sin símbolos"},
+        {"1 symbol", "es", "1 símbolo"},
+        {"%1 symbols", "es", "%1 símbolos"},
+        {" — sign in for futures, crypto streams free", "es", " — inicia sesión para futuros; los streams de cripto son gratis"},
+        {"%1   |   as of %2   |   Ticks: %3", "es", "%1   |   a las %2   |   Ticks: %3"},
+        {"   |   Quotes STALE — %1", "es", "   |   Cotizaciones DESACTUALIZADAS — %1"},
+        {"bad json", "es", "respuesta ilegible"},
     };
     return kRows;
 }

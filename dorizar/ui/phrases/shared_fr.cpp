@@ -272,7 +272,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "fr", "Ouvre un graphique. Cliquez encore pour en ajouter un autre, indépendant (chacun avec son symbole/unité de temps) — ou utilisez la grille de graphiques pour les disposer en mosaïque."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "fr", "Ouvre la boîte Connexions courtier — identifiants, URL des serveurs, routage des comptes, horaires de session et paramètres de reprise."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "fr", "Ouvre la boîte de rattrapage des barres historiques — demande des barres rejouées au canal de données historiques du courtier par symbole + type de barre."},
-        {"Opening", "fr", "Ouverture"},
+        {"Opening", "fr", "Démarrage"},
         {"Opening your browser to sign in to Veltrane…", "fr", "Ouverture de votre navigateur pour vous connecter à Veltrane…"},
         {"Option Payoff", "fr", "Payoff d'options"},
         {"Options Analyst", "fr", "Analyste options"},
@@ -5474,6 +5474,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Order %1 not sent — ended before it reached the broker", "fr", "Ordre %1 non envoyé — clos avant d'atteindre le courtier"},
         {"Plays its own session: no link group moves it", "fr", "Rejoue sa propre session : aucun groupe de liaison ne le déplace"},
         {"TOP γ", "fr", "γ MAX"},
+        {"No symbols", "fr", "Aucun symbole"},
+        {"1 symbol", "fr", "1 symbole"},
+        {"%1 symbols", "fr", "%1 symboles"},
+        {" — sign in for futures, crypto streams free", "fr", " — connectez-vous pour les futures ; flux crypto gratuits"},
+        {"%1   |   as of %2   |   Ticks: %3", "fr", "%1   |   à %2   |   Ticks : %3"},
+        {"   |   Quotes STALE — %1", "fr", "   |   Cotations PÉRIMÉES — %1"},
+        {"bad json", "fr", "réponse illisible"},
     };
     return kRows;
 }

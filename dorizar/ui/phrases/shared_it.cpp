@@ -275,7 +275,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "it", "Apre un grafico. Clicca di nuovo per aggiungerne un altro indipendente (ognuno col suo simbolo/timeframe) — oppure usa la griglia grafici per affiancarli."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "it", "Apre la finestra Connessioni broker — credenziali, URL dei server, instradamento dei conti, orari di sessione e parametri di ripristino."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "it", "Apre la finestra di recupero delle barre storiche — richiede barre al canale dei dati storici del broker per simbolo + tipo di barra."},
-        {"Opening", "it", "Apertura"},
+        {"Opening", "it", "Avvio"},
         {"Opening your browser to sign in to Veltrane…", "it", "Apertura del browser per accedere a Veltrane…"},
         {"Option Payoff", "it", "Payoff delle opzioni"},
         {"Options", "it", "Opzioni"},
@@ -5472,6 +5472,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"Order %1 not sent — ended before it reached the broker", "it", "Ordine %1 non inviato — chiuso prima di raggiungere il broker"},
         {"Plays its own session: no link group moves it", "it", "Riproduce la propria sessione: nessun gruppo di collegamento lo sposta"},
         {"TOP γ", "it", "γ MASSIMA"},
+        {"No symbols", "it", "Nessun simbolo"},
+        {"1 symbol", "it", "1 simbolo"},
+        {"%1 symbols", "it", "%1 simboli"},
+        {" — sign in for futures, crypto streams free", "it", " — accedi per i futures; stream cripto gratuiti"},
+        {"%1   |   as of %2   |   Ticks: %3", "it", "%1   |   alle %2   |   Tick: %3"},
+        {"   |   Quotes STALE — %1", "it", "   |   Quotazioni NON AGGIORNATE — %1"},
+        {"bad json", "it", "risposta illeggibile"},
     };
     return kRows;
 }

@@ -301,7 +301,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "ja", "チャートを開きます。もう一度クリックすると独立したチャートを追加（それぞれ別の銘柄/時間足）— またはチャートグリッドで並べて表示。"},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "ja", "ブローカー接続ダイアログを開きます — 認証情報、接続先 URL、口座ルーティング、セッション時間、復旧パラメーターを編集。"},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "ja", "ヒストリカル足の補完ダイアログを開きます — 銘柄 + 足の種類を指定して、ブローカーのヒストリカルデータ・チャネルから足を取得。"},
-        {"Opening", "ja", "寄り付き"},
+        {"Opening", "ja", "スタート"},
         {"Opening your browser to sign in to Veltrane…", "ja", "Veltrane にサインインするためブラウザーを開いています…"},
         {"Option Payoff", "ja", "オプション損益図"},
         {"Options", "ja", "オプション"},
@@ -5469,6 +5469,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Order %1 not sent — ended before it reached the broker", "ja", "注文 %1 は未送信 — ブローカーに届く前に終了しました"},
         {"Plays its own session: no link group moves it", "ja", "独自のセッションを再生: リンクグループでは切り替わりません"},
         {"TOP γ", "ja", "最大γ"},
+        {"No symbols", "ja", "銘柄なし"},
+        {"1 symbol", "ja", "1 銘柄"},
+        {"%1 symbols", "ja", "%1 銘柄"},
+        {" — sign in for futures, crypto streams free", "ja", " — 先物はサインインが必要、暗号資産の配信は無料"},
+        {"%1   |   as of %2   |   Ticks: %3", "ja", "%1   |   %2 時点   |   ティック: %3"},
+        {"   |   Quotes STALE — %1", "ja", "   |   気配 更新停止 — %1"},
+        {"bad json", "ja", "応答を読めません"},
     };
     return kRows;
 }

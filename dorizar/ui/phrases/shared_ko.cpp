@@ -936,7 +936,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "ko", "차트를 엽니다. 다시 클릭하면 독립된 차트를 하나 더 추가(각각 종목/타임프레임) — 또는 차트 그리드로 타일 배치."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "ko", "브로커 연결 대화상자를 엽니다 — 인증 정보, 서버 URL, 계좌 라우팅, 세션 일정, 복구 설정 편집."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "ko", "과거 봉 보충 대화상자를 엽니다 — 종목 + 봉 유형으로 브로커 과거 데이터 채널에서 봉을 요청."},
-        {"Opening", "ko", "개장"},
+        {"Opening", "ko", "시작"},
         {"Opening your browser to sign in to Veltrane…", "ko", "Veltrane 로그인을 위해 브라우저를 여는 중…"},
         {"Option Payoff", "ko", "옵션 손익"},
         {"Options", "ko", "옵션"},
@@ -5467,6 +5467,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Order %1 not sent — ended before it reached the broker", "ko", "주문 %1 미전송 — 브로커에 도달하기 전에 종료됨"},
         {"Plays its own session: no link group moves it", "ko", "자체 세션 재생: 연동 그룹이 바꾸지 않습니다"},
         {"TOP γ", "ko", "최대 γ"},
+        {"No symbols", "ko", "종목 없음"},
+        {"1 symbol", "ko", "종목 1개"},
+        {"%1 symbols", "ko", "종목 %1개"},
+        {" — sign in for futures, crypto streams free", "ko", " — 선물은 로그인 필요, 암호화폐 스트림은 무료"},
+        {"%1   |   as of %2   |   Ticks: %3", "ko", "%1   |   %2 기준   |   틱: %3"},
+        {"   |   Quotes STALE — %1", "ko", "   |   시세 지연 — %1"},
+        {"bad json", "ko", "응답을 읽을 수 없음"},
     };
     return kRows;
 }

@@ -274,7 +274,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "pt", "Abre um gráfico. Clique de novo para adicionar outro independente (cada um com seu símbolo/tempo gráfico) — ou use a grade de gráficos para colocá-los lado a lado."},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "pt", "Abre a janela Conexões da corretora — credenciais, URLs dos servidores, roteamento de contas, horário da sessão e parâmetros de recuperação."},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "pt", "Abre a janela de preenchimento de barras históricas — solicita barras ao canal de dados históricos da corretora por símbolo + tipo de barra."},
-        {"Opening", "pt", "Abertura"},
+        {"Opening", "pt", "Início"},
         {"Opening your browser to sign in to Veltrane…", "pt", "Abrindo seu navegador para entrar no Veltrane…"},
         {"Option Payoff", "pt", "Payoff de opções"},
         {"Options", "pt", "Opções"},
@@ -5474,6 +5474,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Order %1 not sent — ended before it reached the broker", "pt", "Ordem %1 não enviada — encerrada antes de chegar à corretora"},
         {"Plays its own session: no link group moves it", "pt", "Reproduz a sua própria sessão: nenhum grupo de vínculo a move"},
         {"TOP γ", "pt", "γ MÁXIMA"},
+        {"No symbols", "pt", "Nenhum símbolo"},
+        {"1 symbol", "pt", "1 símbolo"},
+        {"%1 symbols", "pt", "%1 símbolos"},
+        {" — sign in for futures, crypto streams free", "pt", " — entre para ver futuros; streams de cripto grátis"},
+        {"%1   |   as of %2   |   Ticks: %3", "pt", "%1   |   às %2   |   Ticks: %3"},
+        {"   |   Quotes STALE — %1", "pt", "   |   Cotações DESATUALIZADAS — %1"},
+        {"bad json", "pt", "resposta ilegível"},
     };
     return kRows;
 }

@@ -937,7 +937,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Open a chart. Click again to add another independent chart (each its own symbol/timeframe) — or use Chart Grid to tile them.", "zh", "打开图表。再次点击可添加另一个独立图表（各自的代码/周期）— 或用图表网格平铺。"},
         {"Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and recovery tunables.", "zh", "打开经纪商连接对话框 — 编辑凭据、服务器 URL、账户路由、会话时间表和恢复参数。"},
         {"Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel by symbol + bar type.", "zh", "打开历史K线补全对话框 — 按代码 + K线类型从经纪商历史数据通道请求K线。"},
-        {"Opening", "zh", "开盘"},
+        {"Opening", "zh", "启动"},
         {"Opening your browser to sign in to Veltrane…", "zh", "正在打开浏览器以登录 Veltrane…"},
         {"Option Payoff", "zh", "期权损益"},
         {"Options", "zh", "期权"},
@@ -5469,6 +5469,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Order %1 not sent — ended before it reached the broker", "zh", "订单 %1 未发出 — 在到达经纪商之前已结束"},
         {"Plays its own session: no link group moves it", "zh", "播放自己的时段：任何联动组都不会改变它"},
         {"TOP γ", "zh", "最大γ"},
+        {"No symbols", "zh", "无品种"},
+        {"1 symbol", "zh", "1 个品种"},
+        {"%1 symbols", "zh", "%1 个品种"},
+        {" — sign in for futures, crypto streams free", "zh", " — 期货需登录，加密货币行情免费"},
+        {"%1   |   as of %2   |   Ticks: %3", "zh", "%1   |   截至 %2   |   跳动: %3"},
+        {"   |   Quotes STALE — %1", "zh", "   |   行情未更新 — %1"},
+        {"bad json", "zh", "响应无法解析"},
     };
     return kRows;
 }
