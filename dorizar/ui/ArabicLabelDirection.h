@@ -14,13 +14,17 @@ class ArabicLabelDirection : public QObject {
 public:
     explicit ArabicLabelDirection(QObject* parent = nullptr);
 
-    // The direction the widget's text is laid out in, set on the widget when it differs:
-    // right to left for a label or button showing Arabic in the Arabic interface, else
-    // left to right. Any other widget is left as it is.
-    static void apply(QWidget* widget);
+    // Right to left for a label or button showing Arabic in the Arabic interface; a widget
+    // turned so before goes back to its parent's direction when its text or the language
+    // changes. A widget whose direction the code set is left as it is, and so is any other
+    // widget. True when the widget is turned.
+    static bool apply(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool anyTurned_ = false;
 };
 
 } // namespace veltrane

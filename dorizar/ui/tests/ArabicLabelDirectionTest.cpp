@@ -62,5 +62,37 @@ TEST(ArabicLabelDirectionTest, ArabicLabelsTurnRightToLeftInsideTheLeftToRightWi
     }
 }
 
+// A direction the code set on a widget is the widget's own: the filter neither turns a
+// deliberately right-to-left label back in Arabic nor touches one in another language, and
+// a label it turned goes back to its window's direction once the language changes.
+TEST(ArabicLabelDirectionTest, AWidgetsOwnDirectionStandsAndOnlyArabicTurnsLabels)
+{
+    test::styleTestApp();
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    ArabicLabelDirection filter;
+    qApp->installEventFilter(&filter);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&filter); });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* ownRightToLeft = new QLabel(QStringLiteral("ES 5,000.25"));
+    ownRightToLeft->setLayoutDirection(Qt::RightToLeft);
+    auto* ownLeftToRight = new QLabel(QStringLiteral("لم يُحفظ الدفتر التجريبي."));
+    ownLeftToRight->setLayoutDirection(Qt::LeftToRight);
+    auto* turned = new QLabel(QStringLiteral("إغلاق ES"));
+    for (QLabel* label : {ownRightToLeft, ownLeftToRight, turned})
+        layout->addWidget(label);
+    window.resize(300, 200);
+    window.show();
+    for (const char* language : {"ar", "de", "ar", "ja"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        (void)window.grab();
+        EXPECT_EQ(ownRightToLeft->layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(ownLeftToRight->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(turned->layoutDirection(),
+                  QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+}
+
 } // namespace
 } // namespace veltrane
