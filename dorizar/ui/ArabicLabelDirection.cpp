@@ -66,4 +66,28 @@ bool ArabicLabelDirection::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& text, int* flags)
+    : painter_(painter), direction_(painter.layoutDirection()), font_(painter.font())
+{
+    if (!text.isRightToLeft())
+        return;
+    turned_ = true;
+    painter.setLayoutDirection(Qt::RightToLeft);
+    if (flags != nullptr)
+        *flags |= Qt::AlignAbsolute;
+    if (font_.letterSpacing() != 0.0 || font_.letterSpacingType() != QFont::PercentageSpacing) {
+        QFont joined = font_;
+        joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+        painter.setFont(joined);
+    }
+}
+
+PaintedTextDirection::~PaintedTextDirection()
+{
+    if (!turned_)
+        return;
+    painter_.setLayoutDirection(direction_);
+    painter_.setFont(font_);
+}
+
 } // namespace veltrane

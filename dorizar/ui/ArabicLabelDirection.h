@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPainter>
 
 class QWidget;
 
@@ -25,6 +26,24 @@ protected:
 
 private:
     bool anyTurned_ = false;
+};
+
+// For one painted text: right to left when its first strong letter is Arabic, so a Latin word
+// or a mark inside stands where an Arabic reader looks for it, the box's alignment kept as
+// given (`flags` gains Qt::AlignAbsolute). Arabic letters join only without letter spacing,
+// so the painter's font loses its spacing for such a text. Restores the painter when it ends.
+class PaintedTextDirection {
+public:
+    PaintedTextDirection(QPainter& painter, const QString& text, int* flags);
+    ~PaintedTextDirection();
+    PaintedTextDirection(const PaintedTextDirection&) = delete;
+    PaintedTextDirection& operator=(const PaintedTextDirection&) = delete;
+
+private:
+    QPainter& painter_;
+    bool turned_ = false;
+    Qt::LayoutDirection direction_;
+    QFont font_;
 };
 
 } // namespace veltrane

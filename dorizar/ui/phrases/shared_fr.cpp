@@ -170,7 +170,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"FX DUZA", "fr", "DUZA FOREX"},
         {"CRYPTO DUZA", "fr", "DUZA CRYPTO"},
         {"OPTIONS DUZA", "fr", "DUZA OPTIONS"},
-        {"OPENING DUZA", "fr", "DUZA D'OUVERTURE"},
+        {"OPENING DUZA", "fr", "DUZA DE DÉMARRAGE"},
         {"Euro Compare", "fr", "Comparaison euro"},
         {"Euro Duza", "fr", "Duza euro"},
         {"Euro FX", "fr", "FX euro"},

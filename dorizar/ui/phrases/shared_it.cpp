@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"FX DUZA", "it", "DUZA FOREX"},
         {"CRYPTO DUZA", "it", "DUZA CRIPTO"},
         {"OPTIONS DUZA", "it", "DUZA OPZIONI"},
-        {"OPENING DUZA", "it", "DUZA DI APERTURA"},
+        {"OPENING DUZA", "it", "DUZA DI AVVIO"},
         {"Euro Compare", "it", "Confronto euro"},
         {"Euro Duza", "it", "Duza euro"},
         {"Euro FX", "it", "FX euro"},

@@ -170,7 +170,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"FX DUZA", "pt", "DUZA DE CÂMBIO"},
         {"CRYPTO DUZA", "pt", "DUZA CRIPTO"},
         {"OPTIONS DUZA", "pt", "DUZA DE OPÇÕES"},
-        {"OPENING DUZA", "pt", "DUZA DE ABERTURA"},
+        {"OPENING DUZA", "pt", "DUZA INICIAL"},
         {"Euro Compare", "pt", "Comparação do euro"},
         {"Euro Duza", "pt", "Duza euro"},
         {"Euro FX", "pt", "FX euro"},

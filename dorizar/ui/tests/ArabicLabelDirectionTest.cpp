@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -91,6 +93,39 @@ TEST(ArabicLabelDirectionTest, AWidgetsOwnDirectionStandsAndOnlyArabicTurnsLabel
         EXPECT_EQ(ownLeftToRight->layoutDirection(), Qt::LeftToRight);
         EXPECT_EQ(turned->layoutDirection(),
                   QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+}
+
+// A painted Arabic text is laid out right to left in its box as aligned, with its letters
+// joined: the painter drops the letter spacing of a spaced heading font while it paints it,
+// in every language, and gets its own direction and font back after.
+TEST(ArabicLabelDirectionTest, APaintedArabicTextIsLaidOutRightToLeftWithItsLettersJoined)
+{
+    test::styleTestApp();
+    QImage image(200, 40, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QFont spaced = painter.font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    painter.setFont(spaced);
+    painter.setLayoutDirection(Qt::LeftToRight);
+    const qreal spacing = painter.font().letterSpacing();
+    ASSERT_GT(spacing, 1.0);
+    const struct {
+        QString text;
+        bool arabic;
+    } cases[] = {{QStringLiteral("العربية"), true}, {QStringLiteral("إغلاق ES"), true},
+                 {QStringLiteral("Deutsch"), false}, {QStringLiteral("ES إغلاق"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        int flags = Qt::AlignLeft | Qt::AlignVCenter;
+        {
+            const PaintedTextDirection direction(painter, c.text, &flags);
+            EXPECT_EQ(painter.layoutDirection(), c.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            EXPECT_EQ(painter.font().letterSpacing() == spacing, !c.arabic);
+            EXPECT_EQ((flags & Qt::AlignAbsolute) != 0, c.arabic) << "the box keeps its left alignment";
+        }
+        EXPECT_EQ(painter.layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(painter.font().letterSpacing(), spacing);
     }
 }
 
