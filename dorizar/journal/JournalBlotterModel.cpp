@@ -284,6 +284,8 @@ QVariant JournalBlotterModel::headerData(int section, Qt::Orientation orientatio
             return header;
         if (section == BlotterHold)
             return translateKeyed(header, QStringLiteral("HOLD TIME"));
+        if (section == BlotterRate)
+            return translateKeyed(header, QStringLiteral("RATE (star rating)"));
         return translate(header);
     }
     if (role == Qt::ToolTipRole && (section == BlotterNet || section == BlotterFee))

@@ -422,7 +422,7 @@ void MainShellWindow::applyBuiltInDuza(const QString& name)
             dock->setAsCurrentTab();
         break;
     }
-    statusBar()->showMessage(translate(QLatin1String(kDeskApplied)).arg(name), kDeskMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kDeskApplied)).arg(translateOrKeep(name)), kDeskMessageMs);
 }
 
 void MainShellWindow::rebuildDesksMenu()

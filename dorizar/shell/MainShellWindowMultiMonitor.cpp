@@ -55,7 +55,7 @@ void MainShellWindow::applyMultiMonitorLayout(const QString& id)
         placeOnScreenGrid(container, screenAreaOrPrimary(screens, cell.monitor), cell.column, cell.row, cell.columns,
                           cell.rows);
     }
-    statusBar()->showMessage(translate(QString::fromUtf8(kMultiMonitorAppliedMessage)).arg(layout->title),
+    statusBar()->showMessage(translate(QString::fromUtf8(kMultiMonitorAppliedMessage)).arg(translateOrKeep(layout->title)),
                              kMultiMonitorAppliedMessageMs);
 }
 

@@ -804,7 +804,7 @@ bool MainShellWindow::applyPreset(const QString& id)
     if (id == QLatin1String("pre-market-prep") && symbolBus)
         pointOverviewAtBasket(symbolBus->symbol());
 
-    const QString title = presetTitle(id);
+    const QString title = translateOrKeep(presetTitle(id));
     const QString missing = steps.missing().join(QStringLiteral(", "));
     if (!anyDockOpen(*dockManager)) {
         // Nothing to show: the preset is not reported as applied, and the layout that was

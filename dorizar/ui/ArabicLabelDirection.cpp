@@ -25,28 +25,69 @@ bool shownText(const QWidget* widget, QString* text)
     return false;
 }
 
+// Marks a widget this filter turned, so that it alone is turned back.
+constexpr char kTurnedProperty[] = "veltraneArabicTurned";
+
 } // namespace
 
 ArabicLabelDirection::ArabicLabelDirection(QObject* parent) : QObject(parent) {}
 
-void ArabicLabelDirection::apply(QWidget* widget)
+bool ArabicLabelDirection::apply(QWidget* widget)
 {
     QString text;
     if (widget == nullptr || !shownText(widget, &text))
-        return;
+        return false;
+    const bool turned = widget->property(kTurnedProperty).toBool();
+    // A direction the code set on purpose is the widget's own.
+    if (widget->testAttribute(Qt::WA_SetLayoutDirection) && !turned)
+        return false;
     // The first strong letter decides, as the bidirectional algorithm does for a paragraph.
-    const bool rightToLeft = isArabic(currentLanguage()) && text.isRightToLeft();
-    const Qt::LayoutDirection wanted = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-    if (widget->layoutDirection() != wanted)
-        widget->setLayoutDirection(wanted);
+    if (isArabic(currentLanguage()) && text.isRightToLeft()) {
+        if (!turned || widget->layoutDirection() != Qt::RightToLeft) {
+            widget->setLayoutDirection(Qt::RightToLeft);
+            widget->setProperty(kTurnedProperty, true);
+        }
+        return true;
+    }
+    if (turned) {
+        widget->setProperty(kTurnedProperty, QVariant());
+        widget->unsetLayoutDirection();
+    }
+    return false;
 }
 
 bool ArabicLabelDirection::eventFilter(QObject* watched, QEvent* event)
 {
-    // A text can change without an event of its own; it is laid out when painted.
-    if ((event->type() == QEvent::Paint || event->type() == QEvent::Polish) && watched->isWidgetType())
-        apply(static_cast<QWidget*>(watched));
+    // A text can change without an event of its own; it is laid out when painted. Outside
+    // Arabic only the widgets turned while it was shown are looked at, to turn them back.
+    if ((event->type() == QEvent::Paint || event->type() == QEvent::Polish) && watched->isWidgetType() &&
+        (anyTurned_ || isArabic(currentLanguage())))
+        anyTurned_ = apply(static_cast<QWidget*>(watched)) || anyTurned_;
     return QObject::eventFilter(watched, event);
+}
+
+PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& text, int* flags)
+    : painter_(painter), direction_(painter.layoutDirection()), font_(painter.font())
+{
+    if (!text.isRightToLeft())
+        return;
+    turned_ = true;
+    painter.setLayoutDirection(Qt::RightToLeft);
+    if (flags != nullptr)
+        *flags |= Qt::AlignAbsolute;
+    if (font_.letterSpacing() != 0.0 || font_.letterSpacingType() != QFont::PercentageSpacing) {
+        QFont joined = font_;
+        joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+        painter.setFont(joined);
+    }
+}
+
+PaintedTextDirection::~PaintedTextDirection()
+{
+    if (!turned_)
+        return;
+    painter_.setLayoutDirection(direction_);
+    painter_.setFont(font_);
 }
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPainter>
 
 class QWidget;
 
@@ -14,13 +15,35 @@ class ArabicLabelDirection : public QObject {
 public:
     explicit ArabicLabelDirection(QObject* parent = nullptr);
 
-    // The direction the widget's text is laid out in, set on the widget when it differs:
-    // right to left for a label or button showing Arabic in the Arabic interface, else
-    // left to right. Any other widget is left as it is.
-    static void apply(QWidget* widget);
+    // Right to left for a label or button showing Arabic in the Arabic interface; a widget
+    // turned so before goes back to its parent's direction when its text or the language
+    // changes. A widget whose direction the code set is left as it is, and so is any other
+    // widget. True when the widget is turned.
+    static bool apply(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool anyTurned_ = false;
+};
+
+// For one painted text: right to left when its first strong letter is Arabic, so a Latin word
+// or a mark inside stands where an Arabic reader looks for it, the box's alignment kept as
+// given (`flags` gains Qt::AlignAbsolute). Arabic letters join only without letter spacing,
+// so the painter's font loses its spacing for such a text. Restores the painter when it ends.
+class PaintedTextDirection {
+public:
+    PaintedTextDirection(QPainter& painter, const QString& text, int* flags);
+    ~PaintedTextDirection();
+    PaintedTextDirection(const PaintedTextDirection&) = delete;
+    PaintedTextDirection& operator=(const PaintedTextDirection&) = delete;
+
+private:
+    QPainter& painter_;
+    bool turned_ = false;
+    Qt::LayoutDirection direction_;
+    QFont font_;
 };
 
 } // namespace veltrane

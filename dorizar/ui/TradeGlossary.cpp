@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace veltrane {
@@ -30,18 +32,18 @@ constexpr GlossaryTerm kGlossary[] = {
        {"fr", "ask", R"(ask)"},
        {"it", "ask", R"(ask)"},
        {"pt", "ask", R"(ask)"},
-       {"ja", "売り気配", R"(売り気配|売気配|売り板)"},
-       {"ko", "매도호가", R"(매도\s*호가|매도\s*잔량)"},
+       {"ja", "売り気配", R"(売り気配|売気配|買い[/／・]売り気配|売り板)"},
+       {"ko", "매도호가", R"(매도\s*호가|매수\s*[/·]\s*매도\s*호가|매도\s*잔량)"},
        {"zh", "卖价", R"(卖价|卖盘)"},
        {"ar", "العرض", R"(العرض|عرض)"}}}},
     {"last",
      R"(^last$|\blast( trade)? price\b|\bthe last trade \(|\blast print\b|\blast traded\b)",
      {{
-       {"de", "Letzter", R"(letzte|last)"},
-       {"es", "Último", R"(últim)"},
-       {"fr", "Dernier", R"(dernier)"},
-       {"it", "Ultimo", R"(ultim)"},
-       {"pt", "Último", R"(últim)"},
+       {"de", "Letzter", R"(letzte[rnsm]?|last)"},
+       {"es", "Último", R"(últim[oa]s?)"},
+       {"fr", "Dernier", R"(dernier|dernière)"},
+       {"it", "Ultimo", R"(ultim[oaie])"},
+       {"pt", "Último", R"(últim[oa]s?)"},
        {"ja", "現在値", R"(現在値|直近)"},
        {"ko", "현재가", R"(현재가|최근)"},
        {"zh", "最新价", R"(最新)"},
@@ -62,10 +64,10 @@ constexpr GlossaryTerm kGlossary[] = {
      R"((?-i:^High$|^HIGH$)|\b(session|yesterday's|globex|asia-session|half hour's) high\b|\bhigh and low\b|\bnew highs\b|\brange high\b|\bday's high\b|\bhigh of (the )?day\b|\bprior (day )?high\b)",
      {{
        {"de", "Hoch", R"(hoch)"},
-       {"es", "Máximo", R"(máxim)"},
+       {"es", "Máximo", R"(máxim[oa]s?)"},
        {"fr", "Plus haut", R"(haut)"},
-       {"it", "Massimo", R"(massim)"},
-       {"pt", "Máxima", R"(máxim)"},
+       {"it", "Massimo", R"(massim[oaie])"},
+       {"pt", "Máxima", R"(máxim[oa]s?)"},
        {"ja", "高値", R"(高値)"},
        {"ko", "고가", R"(고가|고점)"},
        {"zh", "最高价", R"(最高|高点|新高)"},
@@ -74,10 +76,10 @@ constexpr GlossaryTerm kGlossary[] = {
      R"((?-i:^Low$|^LOW$)|\b(session|london) low\b|\bhigh and low\b|\bnew lows\b|\bday's low\b|\blow of (the )?day\b|\bprior (day )?low\b)",
      {{
        {"de", "Tief", R"(tief)"},
-       {"es", "Mínimo", R"(mínim)"},
+       {"es", "Mínimo", R"(mínim[oa]s?)"},
        {"fr", "Plus bas", R"(bas)"},
-       {"it", "Minimo", R"(minim)"},
-       {"pt", "Mínima", R"(mínim)"},
+       {"it", "Minimo", R"(minim[oaie])"},
+       {"pt", "Mínima", R"(mínim[oa]s?)"},
        {"ja", "安値", R"(安値)"},
        {"ko", "저가", R"(저가|저점)"},
        {"zh", "最低价", R"(最低|低点|新低)"},
@@ -85,10 +87,10 @@ constexpr GlossaryTerm kGlossary[] = {
     {"close",
      R"(\b(prior|prev|previous|yesterday's|session's|last) close\b|\bthe close of the bar\b|\bclose (white|muted|grey)\b|(?-i:^close$|^CLOSE( [+·]| VS))|^close \(closing price\)$)",
      {{
-       {"de", "Schluss", R"(schluss)"},
+       {"de", "Schluss", R"(schluss|schlusskurs)"},
        {"es", "Cierre", R"(cierre)"},
        {"fr", "Clôture", R"(clôture)"},
-       {"it", "Chiusura", R"(chiusura)"},
+       {"it", "Chiusura", R"(chiusur[ae])"},
        {"pt", "Fechamento", R"(fechamento|fech\.)"},
        {"ja", "終値", R"(終値)"},
        {"ko", "종가", R"(종가)"},
@@ -98,10 +100,10 @@ constexpr GlossaryTerm kGlossary[] = {
      R"((?<!area )(?<!buy )(?<!sell )(?<!down )(?<!up )(?<!pre-)(?<!pre)(?<!back-)(?<!sheet )\bfill(s|ed)?\b(?!-ins| some| the| only when| in\b| this)(?! it )|\bfirst-fill\b|^size is on\.$)",
      {{
        {"de", "Fill / Ausführung", R"(fill|ausgeführt|ausführung)"},
-       {"es", "ejecución", R"(ejec)"},
-       {"fr", "exécution", R"(exéc)"},
-       {"it", "esecuzione", R"(esegu|esec)"},
-       {"pt", "execução", R"(exec)"},
+       {"es", "ejecución", R"(ejecuci(ón|ones)|ejecutad[oa]s?|ejecutar(se|la|lo)?|ejecuta(n|rá|rán|rse)?|ejecutó|ejecutaron|ejec\.)"},
+       {"fr", "exécution", R"(exécutions?|exécutée?s?|exécuter|exécute|exécutent|exéc\.)"},
+       {"it", "esecuzione", R"(esecuzion[ei]|eseguit[oaie]|eseguir[ea]?|esegue|eseguono|esec\.)"},
+       {"pt", "execução", R"(execuç(ão|ões)|executad[oa]s?|executar|executa|executou|executam|exec\.)"},
        {"ja", "約定", R"(約定)"},
        {"ko", "체결", R"(체결)"},
        {"zh", "成交", R"(成交)"},
@@ -110,10 +112,10 @@ constexpr GlossaryTerm kGlossary[] = {
      R"(\bworking (orders?|stop|broker orders)\b|^working$|\b%2 working\b|\bstill working\b)",
      {{
        {"de", "aktive Order", R"(aktiv|offen)"},
-       {"es", "orden activa", R"(activ|pendiente|en curso)"},
+       {"es", "orden activa", R"(activ[oa]s?|pendientes?|en curso)"},
        {"fr", "ordre en cours", R"(en cours|actif|active)"},
-       {"it", "ordine attivo", R"(attiv)"},
-       {"pt", "ordem ativa", R"(ativ|pendente|em aberto)"},
+       {"it", "ordine attivo", R"(attiv[oaie])"},
+       {"pt", "ordem ativa", R"(ativ[oa]s?|pendentes?|em aberto)"},
        {"ja", "有効注文", R"(有効|待機|未約定|執行待ち)"},
        {"ko", "대기 주문", R"(대기|미체결|유효)"},
        {"zh", "挂单", R"(挂单|未成交)"},
@@ -129,14 +131,14 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "ストップ", R"(ストップ|逆指値|損切り)"},
        {"ko", "스톱", R"(스톱|손절)"},
        {"zh", "止损", R"(止损)"},
-       {"ar", "وقف الخسارة", R"((?<!ال)وقف|(ال)?وقف (ال)?(خسار|متحرك|مرفق)|أوامر (ال)?وقف|إيقاف)"}}}},
+       {"ar", "وقف الخسارة", R"((?<!ال)وقف|(ال)?وقف (ال)?(خسار|متحرك)|أوامر (ال)?وقف|إيقاف)"}}}},
     {"target",
      R"((?<!% )\b(profit )?targets?\b(?! daily vol)(?! rail)|\btarget rail)",
      {{
        {"de", "Ziel", R"(ziel|target)"},
        {"es", "objetivo", R"(objetivo)"},
        {"fr", "objectif", R"(objectif|cible)"},
-       {"it", "target", R"(obiettivo|target)"},
+       {"it", "target", R"(obiettiv[oi]|target)"},
        {"pt", "alvo", R"(alvo|meta)"},
        {"ja", "利確目標", R"(利確|目標|ターゲット)"},
        {"ko", "목표가", R"(목표|익절)"},
@@ -160,7 +162,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"de", "Leiter", R"(leiter)"},
        {"es", "escalera", R"(escalera)"},
        {"fr", "échelle", R"(échelle)"},
-       {"it", "scala", R"(scal)"},
+       {"it", "scala", R"(scal[ae])"},
        {"pt", "escada", R"(escada)"},
        {"ja", "ラダー", R"(ラダー)"},
        {"ko", "래더", R"(래더|호가창)"},
@@ -181,11 +183,11 @@ constexpr GlossaryTerm kGlossary[] = {
     {"paper trading",
      R"((?<!commercial )(?<!commercial &)\bpaper\b)",
      {{
-       {"de", "Demo / simuliert", R"(demo|simul)"},
-       {"es", "trading simulado", R"(simulad|demo)"},
-       {"fr", "trading simulé", R"(simul|démo)"},
-       {"it", "trading simulato", R"(simulat|demo)"},
-       {"pt", "trading simulado", R"(simulad|demo)"},
+       {"de", "Demo / simuliert", R"(demo|simuliert|simulation|simulierte[nrsm]?)"},
+       {"es", "trading simulado", R"(simulad[oa]s?|simulación|demo)"},
+       {"fr", "trading simulé", R"(simulée?s?|simulation|démo)"},
+       {"it", "trading simulato", R"(simulat[oaie]|simulazion[ei]|demo)"},
+       {"pt", "trading simulado", R"(simulad[oa]s?|simulação|demo)"},
        {"ja", "ペーパートレード", R"(ペーパー|模擬|シミュレーション)"},
        {"ko", "모의투자", R"(모의)"},
        {"zh", "模拟交易", R"(模拟)"},
@@ -213,18 +215,18 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "プット", R"(プット)"},
        {"ko", "풋", R"(풋)"},
        {"zh", "认沽", R"(认沽|看跌)"},
-       {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع|بوت)"}}}},
+       {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع ?/ ?(ال)?شراء|خيار(ات)? (ال)?بيع|بوت)"}}}},
     {"position",
      R"(\bpositions?\b(?! in that range)(?<!new position)(?<!ladder position)|^pos( %1| 0)?$)",
      {{
        {"de", "Position", R"(position|pos(it)?\.)"},
-       {"es", "posición", R"(posici|pos(ic)?\.)"},
+       {"es", "posición", R"(posici(ón|ones)|pos(ic)?\.)"},
        {"fr", "position", R"(position|pos(it)?\.)"},
-       {"it", "posizione", R"(posizion|pos(iz)?\.)"},
-       {"pt", "posição", R"(posiç|pos\.)"},
+       {"it", "posizione", R"(posizion[ei]|pos(iz)?\.)"},
+       {"pt", "posição", R"(posiç(ão|ões)|posiç\.|pos\.)"},
        {"ja", "ポジション", R"(ポジション|建玉)"},
        {"ko", "포지션", R"(포지션)"},
-       {"zh", "持仓", R"(持仓|仓位|头寸|仓)"},
+       {"zh", "持仓", R"(持仓|仓位|头寸|平仓|未平仓)"},
        {"ar", "المركز", R"(المراكز|مركز|مراكز|المركز)"}}}},
     {"session",
      R"(^(?!.*\b(broker|reconnect|connections?|fix|data session|dropped)\b).*\bsessions?\b(?! signed))",
@@ -232,7 +234,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"de", "Session", R"(session|handelsbeginn|handelstag)"},
        {"es", "sesión", R"(sesi[óo]n|sesiones|rueda)"},
        {"fr", "séance", R"(séance|session)"},
-       {"it", "sessione", R"(session)"},
+       {"it", "sessione", R"(session[ei])"},
        {"pt", "sessão", R"(sess[ãa]o|sessões|pregão)"},
        {"ja", "セッション", R"(セッション|立会|場中|当日|日中|時間|寄り)"},
        {"ko", "세션", R"(세션|장중|정규장|장전|장 마감|당일|거래일)"},
@@ -254,13 +256,13 @@ constexpr GlossaryTerm kGlossary[] = {
      R"((?-i:^OPEN %1$)|\bopen P&&?L\b|\bunreali[sz]ed\b)",
      {{
        {"de", "offen / unrealisiert", R"(offen|unrealisiert|nicht realisiert)"},
-       {"es", "abierto / latente", R"(abiert|latente|no realizad)"},
-       {"fr", "latent", R"(latent|non réalisé)"},
-       {"it", "aperto / latente", R"(apert|latente|non realizzat)"},
-       {"pt", "em aberto", R"(aberto|em aberto|não realizad)"},
-       {"ja", "含み損益", R"(含み|評価損益)"},
+       {"es", "abierto / latente", R"(abiert[oa]s?|latentes?|no realizad[oa]s?)"},
+       {"fr", "latent", R"(latente?s?|non réalisée?s?)"},
+       {"it", "aperto / latente", R"(apert[oaie]|latent[ei]|non realizzat[oaie])"},
+       {"pt", "em aberto", R"(abert[oa]s?|em aberto|não realizad[oa]s?)"},
+       {"ja", "含み損益", R"(含み|評価(?=損益))"},
        {"ko", "평가손익", R"(평가|미실현)"},
-       {"zh", "浮动盈亏", R"(浮动|持仓盈亏|未实现|持仓)"},
+       {"zh", "浮动盈亏", R"(浮动|浮盈|未实现)"},
        {"ar", "الربح العائم", R"(عائم|غير (ال)?محقق)"}}}},
     {"P&L",
      R"(P&&?L)",
@@ -268,7 +270,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"de", "P&L / G&V", R"(G&&?V|GuV|P&&?L|Gewinn)"},
        {"es", "P&L", R"(P&&?L|ganancias|resultado|PyG|G/P)"},
        {"fr", "P&L", R"(P&&?L|résultat|gains)"},
-       {"it", "P&L", R"(P&&?L|utile|risultato)"},
+       {"it", "P&L", R"(P&&?L|util[ei]|risultat[oi])"},
        {"pt", "P&L", R"(P&&?L|resultado|lucro)"},
        {"ja", "損益", R"(損益|P&&?L)"},
        {"ko", "손익", R"(손익|P&&?L)"},
@@ -281,7 +283,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"es", "sin ganar ni perder", R"(tablas|sin ganar ni perder|en cero)"},
        {"fr", "à zéro", R"(à zéro|sans gain)"},
        {"it", "in pari", R"(in pari|a zero|pari)"},
-       {"pt", "zero a zero", R"(no zero|zerad|zero a zero)"},
+       {"pt", "zero a zero", R"(no zero|zerad[oa]s?|zero a zero)"},
        {"ja", "建値", R"(建値|トントン|引き分け)"},
        {"ko", "본전", R"(본전|보합)"},
        {"zh", "保本", R"(保本|打平|持平)"},
@@ -292,7 +294,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"de", "Größe", R"(größe|grösse|menge|stück|size|umfang)"},
        {"es", "tamaño", R"(tamaño|cantidad|size)"},
        {"fr", "taille", R"(taille|quantité|size)"},
-       {"it", "size", R"(dimension|quantit|size)"},
+       {"it", "size", R"(dimension[ei]|quantità|size)"},
        {"pt", "tamanho", R"(tamanho|lote|quantidade|size)"},
        {"ja", "サイズ", R"(サイズ|数量|枚数)"},
        {"ko", "수량", R"(수량|사이즈|규모|계약|크기|잔량)"},
@@ -336,24 +338,139 @@ QRegularExpression caseless(const char* pattern)
     return caseless(QString::fromUtf8(pattern));
 }
 
-// A form matches as a word, never inside another ("null" is not in "annulliert", "nula" not
-// in "anulada"): it starts a word, and may go on into its inflections. German also joins words
-// into one, so there a form may close a compound ("Ordergröße") with an inflection at most.
-// Arabic fastens a conjunction, a preposition and the article to the front of a word. Chinese
-// and Japanese write no spaces between words and Korean writes its compounds as one word
-// ("순손익"), so there a form is found where it stands; their forms hold no shorter word of
-// another sense ("매수" for the bid).
+// Words that hold a term's form but say something else, so the form inside them is no term
+// ("仓库" is a warehouse, "有効期限" an expiry date, "스톱워치" a stopwatch).
+constexpr struct {
+    const char* code;
+    const char* words;
+} kOtherSenseWords[] = {
+    {"zh", "仓库|舱位|仓储|仓促|最新消息|最高法|最低限度"},
+    {"ja", "有効期限|有効化|有効にする|目標値|時間帯|時間足|最新情報"},
+    {"ko", "스톱워치|최근 항목|최근에|대기열|대기 중인 작업|평가판|크기 조정"},
+    {"de", "Stoppuhr|Offenlegung|offensichtlich|offenbar|Demontage|Leiterplatte|Tiefgarage|Hochzeit"},
+};
+
+// A language's forms and other-sense words, each alternative on its own, with the term it
+// belongs to (-1 for a word of another sense).
+struct TermAlternative {
+    QRegularExpression form;
+    int term;
+};
+
+// The top-level alternatives of a pattern: "a|(b|c)d" -> "a", "(b|c)d".
+QStringList topLevelAlternatives(const QString& pattern)
+{
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            part += c;
+            part += pattern.at(++i);
+            continue;
+        }
+        if (inClass)
+            inClass = c != u']';
+        else if (c == u'[')
+            inClass = true;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (c == u'|' && depth == 0) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part;
+    return parts;
+}
+
+// Chinese, Japanese and Korean write a term as one run of characters among others, so there a
+// form is found where it stands; in every language it counts only as a whole term, not inside
+// a longer word of another term or of another sense ("挂单" inside "挂单量" is no working order).
+bool wholeTermScript(const QString& code)
+{
+    return code == QLatin1String("zh") || code == QLatin1String("ja") || code == QLatin1String("ko");
+}
+
+// A form matches as a whole word, never inside another ("null" is not in "annulliert", "bas"
+// not in "base"), with a plural ending at most; longer inflections are spelt in the forms.
+// German also joins words into one, so there a form may open a compound ("Demokonto") or close
+// one ("Ordergröße") with an inflection of two letters at most; a listed word of another sense
+// that holds it ("Stoppuhr") is no term. Arabic fastens a conjunction, a preposition and the
+// article to the front of a word and a few endings to its back.
 QRegularExpression formsAsWords(const QString& code, const char* forms)
 {
     const QString any = QStringLiteral("(?:%1)").arg(QString::fromUtf8(forms));
     const QString start = QStringLiteral("(?<![\\p{L}\\p{M}\\p{N}])");
-    if (code == QLatin1String("zh") || code == QLatin1String("ja") || code == QLatin1String("ko"))
+    const QString end = QStringLiteral("(?![\\p{L}\\p{M}\\p{N}])");
+    if (wholeTermScript(code))
         return caseless(any);
     if (code == QLatin1String("ar"))
-        return caseless(start + QStringLiteral("(?:[وفبلك]|[وفبلك]?ال|لل)?") + any);
+        return caseless(start + QStringLiteral("(?:[وفبلك]|[وفبلك]?ال|لل)?") + any +
+                        QStringLiteral("(?:ات|ة|ت|ي|ين|ون|ان|ا)?(?:ها|هم|ه|كم|ك|نا|ي)?") + end);
     if (code == QLatin1String("de"))
-        return caseless(start + any + QStringLiteral("|") + any + QStringLiteral("\\p{L}{0,2}(?![\\p{L}\\p{N}])"));
-    return caseless(start + any);
+        return caseless(start + any + QStringLiteral("|") + any + QStringLiteral("\\p{L}{0,2}") + end);
+    return caseless(start + any + QStringLiteral("(?:s|es)?") + end);
+}
+
+struct TermSpan {
+    qsizetype start;
+    qsizetype end;
+    int term;
+};
+
+// Where every form and word of another sense stands in `text`.
+std::vector<TermSpan> termSpans(const QString& text, const std::vector<TermAlternative>& alternatives)
+{
+    std::vector<TermSpan> spans;
+    for (const TermAlternative& alternative : alternatives) {
+        auto it = alternative.form.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedLength() > 0)
+                spans.push_back({m.capturedStart(), m.capturedEnd(), alternative.term});
+        }
+    }
+    return spans;
+}
+
+// Whether some span of `term` is covered by no longer span of another term or sense.
+bool standsAsWholeTerm(int term, const std::vector<TermSpan>& spans)
+{
+    return std::any_of(spans.begin(), spans.end(), [&spans, term](const TermSpan& own) {
+        return own.term == term && std::none_of(spans.begin(), spans.end(), [&own, term](const TermSpan& other) {
+                   return other.term != term && other.start <= own.start && other.end >= own.end &&
+                          other.end - other.start > own.end - own.start;
+               });
+    });
+}
+
+std::vector<TermAlternative> wholeTermAlternatives(const QString& code)
+{
+    std::vector<TermAlternative> alternatives;
+    int index = 0;
+    for (const GlossaryTerm& term : kGlossary) {
+        for (const GlossaryWord& word : term.words) {
+            if (code != QLatin1String(word.code))
+                continue;
+            for (const QString& form : topLevelAlternatives(QString::fromUtf8(word.forms)))
+                alternatives.push_back({formsAsWords(code, form.toUtf8().constData()), index});
+        }
+        ++index;
+    }
+    for (const auto& other : kOtherSenseWords) {
+        if (code != QLatin1String(other.code))
+            continue;
+        for (const QString& form : topLevelAlternatives(QString::fromUtf8(other.words)))
+            alternatives.push_back({formsAsWords(code, form.toUtf8().constData()), -1});
+    }
+    return alternatives;
 }
 
 bool excepted(const char* term, const QString& english)
@@ -382,22 +499,28 @@ QList<GlossaryMiss> glossaryMisses(const PhraseTable& table, const QString& code
 {
     struct Compiled {
         const char* term;
+        int index;
         QRegularExpression english;
-        QRegularExpression forms;
     };
     std::vector<Compiled> terms;
+    int index = 0;
     for (const GlossaryTerm& term : kGlossary) {
         for (const GlossaryWord& word : term.words) {
             if (code == QLatin1String(word.code))
-                terms.push_back({term.term, caseless(term.english), formsAsWords(code, word.forms)});
+                terms.push_back({term.term, index, caseless(term.english)});
         }
+        ++index;
     }
+    const std::vector<TermAlternative> alternatives = wholeTermAlternatives(code);
     QList<GlossaryMiss> misses;
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        std::optional<std::vector<TermSpan>> spans;
         for (const Compiled& term : terms) {
             if (!term.english.match(it.key()).hasMatch() || excepted(term.term, it.key()))
                 continue;
-            if (!term.forms.match(comparable(it.value())).hasMatch())
+            if (!spans)
+                spans = termSpans(comparable(it.value()), alternatives);
+            if (!standsAsWholeTerm(term.index, *spans))
                 misses.push_back({QString::fromUtf8(term.term), it.key(), it.value()});
         }
     }

@@ -21,7 +21,8 @@ struct GlossaryWord {
     // What the traders of that language say, as a translator should write it.
     const char* word;
     // The forms the word takes in a row (inflections, plurals, the upper case of a heading),
-    // matched case-insensitively.
+    // matched case-insensitively as whole words, or in Chinese, Japanese and Korean as whole
+    // terms; none is a word of another sense.
     const char* forms;
 };
 

@@ -616,22 +616,22 @@ void WatchlistWindow::noteSymbolData(const QString& symbol, FreshnessKind kind, 
 QString WatchlistWindow::statusText() const
 {
     const qsizetype count = model_ ? model_->rowCount() : 0;
-    QString head = count == 0 ? QStringLiteral("No symbols")
-                              : QStringLiteral("%1 %2").arg(QString::number(count), count == 1 ? QStringLiteral("symbol")
-                                                                                  : QStringLiteral("symbols"));
+    QString head = count == 0   ? translate(QStringLiteral("No symbols"))
+                   : count == 1 ? translate(QStringLiteral("1 symbol"))
+                                : translate(QStringLiteral("%1 symbols")).arg(count);
     if (count > 0) {
         bool anyLive = false;
         for (const QString& symbol : symbols())
             anyLive = anyLive || watchlistLiveKind(freshness.value(symbol.trimmed().toUpper()).kind);
         if (!anyLive)
-            head += QString::fromUtf8(kWatchlistSignInHint);
+            head += translate(QString::fromUtf8(kWatchlistSignInHint));
     }
     const QString time = lastQuoteMs < 1 ? QStringLiteral("—")
                                          : toDisplayTime(QDateTime::fromMSecsSinceEpoch(lastQuoteMs, Qt::UTC))
                                                .toString(QStringLiteral("HH:mm:ss.zzz"));
-    QString text = QString::fromLatin1(kWatchlistStatusFormat).arg(head, time, QString::number(tickCount));
+    QString text = translate(QString::fromLatin1(kWatchlistStatusFormat)).arg(head, time, QString::number(tickCount));
     if (!quoteError.isEmpty())
-        text += QString::fromUtf8(kWatchlistStaleFormat).arg(quoteError);
+        text += translate(QString::fromUtf8(kWatchlistStaleFormat)).arg(translateOrKeep(quoteError));
     return text;
 }
 

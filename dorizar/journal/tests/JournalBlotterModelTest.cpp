@@ -2,10 +2,12 @@
 #include "journal/JournalBlotterProxy.h"
 #include "journal/JournalBlotterView.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "JournalViewsTestSupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -183,6 +185,25 @@ TEST_F(JournalBlotterModelTest, FeeMarksShowTheWorstProvenanceOfTheFills)
         EXPECT_TRUE(model.data(model.index(0, BlotterNet), Qt::ToolTipRole).toString().startsWith(QString::fromUtf8(c.tooltipStart)))
             << c.name;
         EXPECT_FALSE(model.data(model.index(0, BlotterSymbol), Qt::ToolTipRole).isValid()) << c.name;
+    }
+}
+
+// The star-rating column reads as a rating and the hold column as a time, never as a rate or
+// the analysts' hold.
+TEST_F(JournalBlotterModelTest, RatingAndHoldHeadersReadInTheirSense)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* hold;
+        const char* rate;
+    } cases[] = {{"de", "HALTEDAUER", "BEWERTUNG"}, {"zh", "持仓时间", "评分"}, {"ar", "مدة الاحتفاظ", "التقييم"}};
+    JournalBlotterModel model;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(model.headerData(BlotterHold, Qt::Horizontal).toString(), QString::fromUtf8(c.hold));
+        EXPECT_EQ(model.headerData(BlotterRate, Qt::Horizontal).toString(), QString::fromUtf8(c.rate));
     }
 }
 

@@ -1260,7 +1260,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     QStringList tabTexts;
     int tabsWidth = -1;
     for (Tab& tab : tabs) {
-        tabTexts.append(translateUtf8(tab.text));
+        // The last tab is the dealers' positioning, not the trader's holdings.
+        tabTexts.append(tab.view == Positioning ? translateKeyed(QStringLiteral("POS"), QStringLiteral("POS (dealer positioning)"))
+                                                : translateUtf8(tab.text));
         tab.width = toggleChipWidth(painter, tabTexts.last(), tab.width);
         tabsWidth += tab.width + 1;
     }

@@ -1,5 +1,6 @@
 #include "panels/planning/TwapSlicerWindow.h"
 
+#include "ui/RetranslateWidget.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -130,6 +131,8 @@ void TwapSlicerWindow::buildToolbar()
     start_ = new QPushButton(QStringLiteral("START"), strip);
     pause_ = new QPushButton(QStringLiteral("PAUSE"), strip);
     cancel_ = new QPushButton(QStringLiteral("CANCEL"), strip);
+    // Cancels the slices still working, unlike a dialog's CANCEL.
+    setSenseText(cancel_, QStringLiteral("CANCEL"), QStringLiteral("CANCEL (cancel orders)"));
     pause_->setEnabled(false);
     cancel_->setEnabled(false);
     row->addWidget(start_);

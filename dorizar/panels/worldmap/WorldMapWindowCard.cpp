@@ -3,6 +3,7 @@
 #include "panels/worldmap/WorldMapWindow.h"
 
 #include "charts/ChartPaint.h"
+#include "ui/LineWrap.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -52,18 +54,9 @@ std::vector<QString> countryInstruments(const QString& iso2)
 
 std::vector<QString> wrapMapText(const QString& text, const SkFont& font, float width, int maxLines)
 {
-    std::vector<QString> lines;
-    QString rest = text.trimmed();
-    while (!rest.isEmpty() && int(lines.size()) < maxLines) {
-        qsizetype n = rest.size();
-        while (n > 1 && mapTextWidth(font, rest.left(n)) > width) {
-            const qsizetype space = rest.left(n).lastIndexOf(QLatin1Char(' '));
-            n = space >= 1 ? space : n - 1;
-        }
-        lines.push_back(rest.left(n).trimmed());
-        rest = rest.mid(n).trimmed();
-    }
-    return lines;
+    const QStringList lines = wrapLines(text, width, [&font](const QString& line) { return mapTextWidth(font, line); });
+    std::vector<QString> kept(lines.begin(), lines.begin() + std::min<qsizetype>(lines.size(), std::max(maxLines, 0)));
+    return kept;
 }
 
 void WorldMapWindow::drawCountryCard(QPainter& canvas)

@@ -1,6 +1,7 @@
 #include "settings/onboarding/VoyageCard.h"
 
 #include "settings/onboarding/OnboardingWidgets.h"
+#include "ui/LineWrap.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -32,24 +33,7 @@ QFont headerFont()
 
 QStringList wrapToWidth(const QString& text, const QFontMetrics& metrics)
 {
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (line.isEmpty()) {
-            line = word;
-            continue;
-        }
-        const QString candidate = line + QLatin1Char(' ') + word;
-        if (metrics.horizontalAdvance(candidate) <= kWrapWidth) {
-            line = candidate;
-        } else {
-            lines << line;
-            line = word;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
+    return wrapLines(text, kWrapWidth, [&metrics](const QString& line) { return metrics.horizontalAdvance(line); });
 }
 
 VoyageCard::VoyageCard(QWidget* parent, std::function<void()> onAction, std::function<void()> onAdvance,

@@ -17,7 +17,8 @@ class QToolButton;
 
 namespace veltrane {
 
-// Greedy word wrap at 316 px; a word wider than that stands alone, unbroken.
+// Greedy wrap at 316 px: at spaces, between the characters of Chinese and Japanese, and
+// inside a word only when the word alone is wider.
 QStringList wrapToWidth(const QString& text, const QFontMetrics& metrics);
 
 class VoyageCard : public QWidget {

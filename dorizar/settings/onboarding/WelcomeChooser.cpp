@@ -2,6 +2,7 @@
 
 #include "settings/onboarding/DuzaTileLabels.h"
 #include "settings/onboarding/OnboardingWidgets.h"
+#include "ui/ArabicLabelDirection.h"
 #include "ui/PanelFont.h"
 #include "ui/SplashPixmap.h"
 #include "ui/Translate.h"
@@ -111,6 +112,7 @@ void drawText(QPainter& painter, const QRect& rect, int flags, const QFont& font
 {
     painter.setFont(font);
     painter.setPen(color);
+    const PaintedTextDirection direction(painter, text, &flags);
     painter.drawText(rect, flags, text);
 }
 
@@ -803,23 +805,46 @@ void WelcomeChooser::paintReview(QPainter& painter) const
         drawText(painter, stripText, kRight, spacedFont(9, 600, 0.8), palette.appBackground,
                  translate(QStringLiteral("OPENS ON")) + QStringLiteral("  ") + symbol);
 
-    // One row of chips from x = 124, stopping at the first that would pass the card.
+    // One row of chips from x = 124; a row longer than the card ends in a chip cut short with
+    // an ellipsis, so the trader sees there is more.
     const QFont chipFont = panelFont(9, 600);
     const QFontMetrics chipMetrics(chipFont);
     const auto chipRow = [&](int y, const QStringList& items) {
+        const int end = card.right() - 12;
+        const auto chipWidth = [&](const QString& text) { return chipMetrics.horizontalAdvance(text) + 16; };
+        // The chips that fit whole; when some do not, as many as leave room for the cut one.
+        std::vector<int> lefts;
         int x = 124;
-        painter.setFont(chipFont);
         for (const QString& item : items) {
-            const int w = chipMetrics.horizontalAdvance(item) + 16;
-            if (x + w > card.right() - 12)
+            if (x + chipWidth(item) > end)
                 break;
-            const QRect chip(x, y + 2, w, 10);
+            lefts.push_back(x);
+            x += chipWidth(item) + 6;
+        }
+        const qsizetype whole = qsizetype(lefts.size());
+        const bool cut = whole < items.size();
+        const QString ellipsis(QChar(0x2026));
+        qsizetype shownWhole = whole;
+        while (cut && shownWhole > 0 &&
+               lefts[size_t(shownWhole - 1)] + chipWidth(items[shownWhole - 1]) + 6 + chipWidth(ellipsis) > end)
+            --shownWhole;
+        painter.setFont(chipFont);
+        const auto drawChip = [&](int left, const QString& text) {
+            const QRect chip(left, y + 2, chipWidth(text), 10);
             painter.fillRect(chip, palette.panelBackground);
             outlineRect(painter, chip, palette.border);
             painter.setPen(palette.textPrimary);
-            painter.drawText(chip, Qt::AlignCenter, item);
-            x += w + 6;
-        }
+            int flags = Qt::AlignCenter;
+            const PaintedTextDirection direction(painter, text, &flags);
+            painter.drawText(chip, flags, text);
+        };
+        for (qsizetype k = 0; k < shownWhole; ++k)
+            drawChip(lefts[size_t(k)], items[k]);
+        if (!cut)
+            return;
+        const int left = shownWhole > 0 ? lefts[size_t(shownWhole - 1)] + chipWidth(items[shownWhole - 1]) + 6 : 124;
+        const QString elided = chipMetrics.elidedText(items[shownWhole], Qt::ElideRight, end - left - 16);
+        drawChip(left, elided.size() > 1 ? elided : ellipsis);
     };
     const QFont rowFont = panelFont(9, 400);
     int y = card.top() + 44;
@@ -859,8 +884,10 @@ void WelcomeChooser::paintReview(QPainter& painter) const
     if (picks.instruments.isEmpty()) {
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(card.adjusted(14, 44, -14, -14), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         translate(QStringLiteral("No markets picked. The full opening duza will open.")));
+        const QString none = translate(QStringLiteral("No markets picked. The full opening duza will open."));
+        int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const PaintedTextDirection direction(painter, none, &flags);
+        painter.drawText(card.adjusted(14, 44, -14, -14), flags, none);
     }
 
     const QStringList captions = duzaTileLabels(preset);
@@ -881,7 +908,9 @@ void WelcomeChooser::paintReview(QPainter& painter) const
                         chip.overflow ? withAlpha(palette.border, alpha)
                                       : withAlpha(palette.accentPressed, int(255 * e * 0.85)));
             painter.setPen(withAlpha(chip.overflow ? palette.textMuted : palette.textPrimary, alpha));
-            painter.drawText(r, Qt::AlignCenter, chip.text);
+            int flags = Qt::AlignCenter;
+            const PaintedTextDirection direction(painter, chip.text, &flags);
+            painter.drawText(r, flags, chip.text);
         }
     }
 

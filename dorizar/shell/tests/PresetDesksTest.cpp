@@ -5,6 +5,7 @@
 #include "shell/PresetLayouts.h"
 #include "shell/ShellPanelState.h"
 #include "shell/WorkspacePresets.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <DockWidget.h>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
@@ -219,6 +221,28 @@ TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
     }
     EXPECT_TRUE(logged("preset: 'rates-board' laid out nothing (could not open: ratesBoard)"));
     EXPECT_TRUE(logged("preset: 'labor-duza' could not open: laborTable, inflationTable, jolts"));
+}
+
+// The desk's title inside the message reads as the desk is called in that language, never
+// as the English name nor as the market's opening.
+TEST_F(PresetDesksTest, TheAppliedMessageNamesTheDeskInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* status;
+    } cases[] = {
+        {"de", "Arbeitsbereich „Start“ angewendet"},
+        {"ja", "ワークスペース「スタート」を適用しました"},
+        {"zh", "已应用工作区“启动”"},
+        {"ar", "طُبّقت مساحة العمل \"البدء\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        ASSERT_TRUE(shell->applyPreset(QStringLiteral("opening")));
+        EXPECT_EQ(statusText(), QString::fromUtf8(c.status));
+    }
 }
 
 enum class Relation { Tab, Below, RightOf, Current, NotCurrent };

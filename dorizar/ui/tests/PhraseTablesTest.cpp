@@ -139,7 +139,7 @@ TEST(PhraseTablesTest, DerivedEntries)
 }
 
 // A row the translator kept as its English stands: no upper-case form of another row ("Mkt" ->
-// "Mch" making "MKT" read "MCH") and no derived form of another dictionary fills it.
+// "Marché" making "MKT" read "MARCHÉ") and no derived form of another dictionary fills it.
 TEST(PhraseTablesTest, ARowKeptAsItsEnglishIsNeverFilledByADerivedForm)
 {
     const EntryCase cases[] = {
@@ -147,7 +147,7 @@ TEST(PhraseTablesTest, ARowKeptAsItsEnglishIsNeverFilledByADerivedForm)
         {"es market heading", "es", "MKT", "<absent>"},
         {"es limit heading", "es", "LMT", "<absent>"},
         {"fr limit heading", "fr", "LMT", "<absent>"},
-        {"the mixed-case row stands too", "fr", "Mkt", "Mch"},
+        {"the mixed-case row stands too", "fr", "Mkt", "Marché"},
     };
     for (const EntryCase& c : cases)
         EXPECT_EQ(entry(c.code, c.english), q(c.expected)) << c.name;

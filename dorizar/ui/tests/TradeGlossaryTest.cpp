@@ -190,6 +190,39 @@ TEST(TradeGlossaryTest, AWordOfAnotherSenseOrInsideAnotherWordIsNamed)
     expectGlossaryReading(cases);
 }
 
+// In every language a row that says a term with a word of another sense fails: a word of
+// another term, or a word that holds the form but means something else. A form stands only
+// as a whole word, or in Chinese, Japanese and Korean as a whole term.
+TEST(TradeGlossaryTest, AWrongSensePlantedInEveryLanguageIsNamed)
+{
+    const Case cases[] = {
+        // A stopwatch, a base, a verb, another term's word, an expiry date, an editorial.
+        {"de", "Stop", "Stoppuhr", "stop"},
+        {"es", "Working orders", "Activar órdenes", "working order"},
+        {"fr", "Session low", "Base de la séance", "low"},
+        {"it", "Working orders", "Attivare ordini", "working order"},
+        {"pt", "Working orders", "Ativar ordens", "working order"},
+        {"ja", "Working orders", "有効期限", "working order"},
+        {"ko", "Stop", "스톱워치", "stop"},
+        {"zh", "OPEN %1", "持仓 %1", "open P&L"},
+        {"zh", "Pos %1", "仓库 %1", "position"},
+        {"zh", "Working stop", "止损挂单量", "working order"},
+        {"ar", "Open: %1", "افتتاحية: %1", "open"},
+        // Beside each, the trade's word passes.
+        {"de", "Stop", "Stopp", ""},
+        {"es", "Working orders", "Órdenes activas", ""},
+        {"fr", "Session low", "Plus bas de la séance", ""},
+        {"it", "Working orders", "Ordini attivi", ""},
+        {"pt", "Working orders", "Ordens ativas", ""},
+        {"ja", "Working orders", "有効注文", ""},
+        {"ko", "Stop", "스톱", ""},
+        {"zh", "OPEN %1", "浮动盈亏 %1", ""},
+        {"zh", "Pos %1", "持仓 %1", ""},
+        {"ar", "Open: %1", "الافتتاح: %1", ""},
+    };
+    expectGlossaryReading(cases);
+}
+
 // The paper book is the demo account's orders and positions: a trader calls it the demo
 // account, never a book of paper or a ledger.
 TEST(TradeGlossaryTest, ThePaperBookReadsAsTheDemoAccount)

@@ -530,6 +530,29 @@ TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
     EXPECT_TRUE(panel.statusLabel()->text().endsWith(QStringLiteral("Ticks: 3   |   Quotes STALE — bad json")));
 }
 
+// Every part of the line reads in the language shown: the count, the hint, the time, the
+// ticks and the stale quotes with their reason.
+TEST_F(WatchlistWindowTest, StatusLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    useLists({QStringLiteral("Empty")}, QStringLiteral("Empty"));
+    EXPECT_EQ(open().statusText(), QStringLiteral("Keine Symbole   |   Stand —   |   Ticks: 0"));
+    window.reset();
+
+    setLanguage(QStringLiteral("ja"));
+    waitForSettingsBehind();
+    QSettings().clear();
+    WatchlistWindow& panel = open();
+    panel.lastQuoteMs = 0;
+    EXPECT_EQ(panel.statusText(),
+              QStringLiteral("21 銘柄 — 先物はサインインが必要、暗号資産の配信は無料   |   — 時点   |   ティック: 0"));
+    panel.noteSymbolData(QStringLiteral("ES"), FreshnessKind::LiveTick, kWatchNowMs);
+    panel.onQuotes(QByteArrayLiteral("not json"));
+    EXPECT_TRUE(panel.statusText().endsWith(QStringLiteral("   |   気配 更新停止 — 応答を読めません")))
+        << panel.statusText().toStdString();
+}
+
 // -- the column fit --
 
 // Counts how often the view asks a column's cells how wide they want to be.

@@ -375,8 +375,9 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
     struct Chip {
         const char* english;
         std::size_t slot;
+        const char* sense = nullptr;
     };
-    const Chip tabs[] = {{"SPOT", 0}, {"FULL", 1}, {"LEVELS", 2}, {"POS", 3}};
+    const Chip tabs[] = {{"SPOT", 0}, {"FULL", 1}, {"LEVELS", 2}, {"POS", 3, "POS (dealer positioning)"}};
     for (const char* code : {"en", "es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
         SCOPED_TRACE(code);
         QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
@@ -384,7 +385,8 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
         window->markContentDirty();
         render();
         for (const Chip& tab : tabs) {
-            const QString shown = translateUtf8(tab.english);
+            const QString shown = tab.sense ? translateKeyed(QString::fromUtf8(tab.english), QString::fromUtf8(tab.sense))
+                                            : translateUtf8(tab.english);
             EXPECT_LE(metrics.horizontalAdvance(shown), window->viewTabRects[tab.slot].width()) << shown.toStdString();
         }
         // Left to right: SPOT, FULL, the delta view, LEVELS, POS.

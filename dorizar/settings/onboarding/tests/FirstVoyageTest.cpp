@@ -117,7 +117,7 @@ TEST_F(VoyageCardTest, ActionButtonShowsOnlyWhenAllowedAndLabelled)
     EXPECT_EQ(advances, 1);
 }
 
-TEST_F(VoyageCardTest, BodyWrapsAt316PixelsAndALongWordStandsAlone)
+TEST_F(VoyageCardTest, BodyWrapsAt316PixelsAndBreaksOnlyAWordWiderThanTheCard)
 {
     const QFontMetrics metrics(panelFont(9, 400));
     const QString body = tourStops().at(1).body;
@@ -127,8 +127,33 @@ TEST_F(VoyageCardTest, BodyWrapsAt316PixelsAndALongWordStandsAlone)
     for (const QString& line : lines)
         EXPECT_LE(metrics.horizontalAdvance(line), 316) << line.toStdString();
     const QString wide(80, QLatin1Char('W'));
-    EXPECT_EQ(wrapToWidth(QStringLiteral("a  ") + wide + QStringLiteral(" b"), metrics),
-              (QStringList{QStringLiteral("a"), wide, QStringLiteral("b")}));
+    const QStringList wideLines = wrapToWidth(QStringLiteral("a  ") + wide + QStringLiteral(" b"), metrics);
+    ASSERT_GE(wideLines.size(), 3);
+    EXPECT_EQ(wideLines.first(), QStringLiteral("a"));
+    EXPECT_EQ(wideLines.last(), QStringLiteral("b"));
+    EXPECT_EQ(wideLines.mid(1, wideLines.size() - 2).join(QString()), wide) << "a word wider than the card is broken";
+    for (const QString& line : wideLines)
+        EXPECT_LE(metrics.horizontalAdvance(line), 316) << line.toStdString();
+}
+
+// A language without spaces wraps between its characters: every line fits and no character
+// is lost, where a wrap at spaces alone would leave one line past the card's edge.
+TEST_F(VoyageCardTest, ChineseAndJapaneseWrapBetweenCharacters)
+{
+    const QFontMetrics metrics(panelFont(9, 400));
+    const char* const sentences[] = {
+        "チャートの左上にある銘柄をクリックして、注文板と歩み値を同じ銘柄に合わせ、発注前に建玉と有効注文を確認します。",
+        "点击图表左上角的代码，把价格阶梯和逐笔成交切换到同一品种，下单前先确认持仓和挂单，再决定数量和止损位置。",
+    };
+    for (const char* sentence : sentences) {
+        const QString text = QString::fromUtf8(sentence);
+        ASSERT_GT(metrics.horizontalAdvance(text), 316);
+        const QStringList lines = wrapToWidth(text, metrics);
+        EXPECT_GT(lines.size(), 1) << sentence;
+        EXPECT_EQ(lines.join(QString()), text);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), 316) << line.toStdString();
+    }
 }
 
 TEST_F(VoyageCardTest, PaintsItsGroundBarAndRuleInTheThemeInForce)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace veltrane {
@@ -499,6 +500,36 @@ TEST_F(WelcomeChooserTest, EveryExtrasLineFitsItsTileWithRoomToSpare)
             EXPECT_LE(metrics.horizontalAdvance(line), extras->tileRect(k).width() - 8)
                 << language.code << ": " << line.toStdString();
         }
+    }
+}
+
+// A row of picks longer than the review card ends in an ellipsis at the card's edge; a row
+// that fits shows every pick whole.
+TEST_F(WelcomeChooserTest, ChipsPastTheReviewCardEndInAnEllipsis)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        const char* language;
+        const char* preselect;
+        bool cut;
+    } cases[] = {
+        {"fr", "forex,EUR/USD,GBP/USD,USD/JPY,AUD/USD,USD/CAD,EUR/JPY,review", true},
+        {"de", "forex,EUR/USD,GBP/USD,USD/JPY,AUD/USD,USD/CAD,EUR/JPY,review", true},
+        {"de", "stocks,US,EUROPE,CHINA,MOMENTUM,review", false},
+        {"de", "futures,ES,NQ,review", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.preselect);
+        setLanguage(QString::fromLatin1(c.language));
+        testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", c.preselect);
+        auto chooser = make();
+        const QStringList items = paintedTexts(*chooser);
+        const bool endsInEllipsis =
+            std::any_of(items.begin(), items.end(), [&](const QString& text) { return text.endsWith(ellipsis); });
+        EXPECT_EQ(endsInEllipsis, c.cut) << items.join(u'|').toStdString();
+        const QList<QRect> card{QRect(18, 92, chooser->width() - 36, 400)};
+        EXPECT_EQ(textsPastTheirRect(*chooser, card), QStringList());
     }
 }
 
