@@ -3,6 +3,7 @@
 // switches.
 #include "charts/ChartCanvasV3.h"
 
+#include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBatchSymbols.h"
 
@@ -122,7 +123,8 @@ void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const
 {
     if (!book || !depthSymbolMatches(symbol, symbol_))
         return;
-    const int64_t now = nowMs();
+    // The heat of a book handed over by another user stands at the time the book came.
+    const int64_t now = depthBookTimeMs(*book, nowMs());
     bool touched = false;
     for (const std::vector<DepthLevel>* side : {&book->bids, &book->asks}) {
         for (const DepthLevel& level : *side) {

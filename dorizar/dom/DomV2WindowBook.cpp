@@ -3,6 +3,7 @@
 // events and the liquidity gauges, and installs the book.
 #include "dom/DomV2Window.h"
 
+#include "marketdata/DepthBook.h"
 #include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
@@ -432,7 +433,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     rows_.swap(rows);
     spareRows_ = std::move(rows);
     refPrice_ = mid;
-    lastBookMs_ = now - domshotStaleAgeMs();
+    // A book handed over from another user keeps its own age.
+    lastBookMs_ = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
     sessionVwap_ = vwapVolume_ > 0 ? vwapNotional_ / vwapVolume_ : 0;
 
     if (hasBook_) {

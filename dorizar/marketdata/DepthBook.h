@@ -31,6 +31,7 @@ struct DepthBook {
     bool crossed = false;
     DepthStampKind stampKind = DepthStampKind::None;
     int64_t stamp = 0;  // epoch ms for Timestamp, the sequence number for Sequence
+    int64_t receivedMs = 0;  // depth-clock time the stream took it in; 0 when not known
     std::vector<DepthLevel> bids;
     std::vector<DepthLevel> asks;
 };
@@ -47,6 +48,13 @@ int64_t depthClockMs();
 void setDepthClockMs(int64_t epochMs);
 // True while a pinned instant is set.
 bool depthClockPinned();
+
+// The time a book stands for: when the stream took it in (never later than now), else now.
+// A book handed to a later user keeps the age it has.
+inline int64_t depthBookTimeMs(const DepthBook& book, int64_t nowMs)
+{
+    return book.receivedMs > 0 && book.receivedMs < nowMs ? book.receivedMs : nowMs;
+}
 
 }  // namespace veltrane
 

@@ -2,6 +2,7 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 
 namespace veltrane {
@@ -23,6 +24,13 @@ QString canonicalTimeframe(const QString& timeframe)
             return QString(id);
     }
     return timeframe;
+}
+
+bool isTableTimeframe(const QString& timeframe)
+{
+    return std::any_of(kTimeframeIds.cbegin(), kTimeframeIds.cend(), [&timeframe](const QLatin1StringView id) {
+        return timeframe.compare(id, Qt::CaseInsensitive) == 0;
+    });
 }
 
 TimeframeBus::TimeframeBus(QObject* parent) : QObject(parent) {}

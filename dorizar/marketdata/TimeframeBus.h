@@ -11,6 +11,9 @@ namespace veltrane {
 // the monthly id is "1MN"), matched ignoring case. Range, tick, point-and-figure and
 // custom ids ("R1", "T500", "PF1x3", "45m") come back unchanged, not even trimmed.
 QString canonicalTimeframe(const QString& timeframe);
+// Whether the id is one of the table's time intervals (any case): not a range, tick,
+// point-and-figure, brick or custom id.
+bool isTableTimeframe(const QString& timeframe);
 
 class TimeframeBus : public QObject {
     Q_OBJECT

@@ -347,11 +347,17 @@ void WsStreamClient::subscribeDepth(const QString& symbol) {
 
 // The server sends a channel's book to its first subscriber only: a later user of the symbol
 // (another ladder, a chart's heatmap, a quote tile) would wait for the next change, which a
-// quiet or closed market never sends. Every receiver takes it as one more book of the symbol.
+// quiet or closed market never sends. It goes out as handed over, with the time it came,
+// so the users that hold it already neither take it again nor see it younger.
 void WsStreamClient::handOverLastBook(const QString& symbol) {
     const auto it = lastBooks_.constFind(symbol.toUpper());
     if (connected_ && it != lastBooks_.cend())
-        emit depthBookReceived(it->symbol, it->book);
+        emit depthBookHandedOver(it->symbol, it->book);
+}
+
+void WsStreamClient::handOverDepth(const QString& symbol) {
+    if (!symbol.isEmpty())
+        handOverLastBook(symbol);
 }
 
 void WsStreamClient::unsubscribeDepth(const QString& symbol) {
@@ -500,7 +506,9 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
     const bool streamed = depthRefs_.contains(channelSymbol);
     if (streamed)
         lastBooks_.remove(lastKey);
-    auto parsed = std::make_shared<const DepthBook>(parseDepthBook(data));
+    DepthBook taken = parseDepthBook(data);
+    taken.receivedMs = depthClockMs();
+    auto parsed = std::make_shared<const DepthBook>(std::move(taken));
     noteFeedTick(symbol, parsed->tickSize);
     std::shared_ptr<const DepthBook> book = sharedBooks_.keep(std::move(parsed));
     if (streamed)

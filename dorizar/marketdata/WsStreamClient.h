@@ -80,6 +80,9 @@ signals:
     void staleDetected();
     void depthReceived(const QString& symbol, const QJsonObject& data);
     void depthBookReceived(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
+    // The last book of a streamed symbol for a user that just joined it: not a new book, so
+    // only a receiver without a book of the symbol takes it.
+    void depthBookHandedOver(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
     void tradeReceived(const QString& symbol, double price, double size, bool isBuy);
     void rttMeasured(double rttMs);
     void authRejected();
@@ -94,6 +97,8 @@ public slots:
     void setDepthSymbol(const QString& symbol);
     void subscribeDepth(const QString& symbol);
     void unsubscribeDepth(const QString& symbol);
+    // A new user of a symbol this client already streams gets its last book.
+    void handOverDepth(const QString& symbol);
     void subscribeTrades(const QString& symbol);
     void unsubscribeTrades(const QString& symbol);
     void setAuthToken(const QString& token);

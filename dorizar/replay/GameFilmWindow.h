@@ -534,6 +534,9 @@ private:
         quint64 tagLoad = 0;
     };
     QHash<qint64, ClosingTrip> closingTrips_;
+    // This attempt's closed trips: the drill ladder's session box reads them.
+    QList<JournalTrade> attemptTrades_;
+    void pushDrillSessionStats();
     // The closing trips of that load still without the tag get `id` there.
     void tagClosingTrips(quint64 load, int ClosingTrip::*tag, int id);
     bool evalCheckPending_ = false;

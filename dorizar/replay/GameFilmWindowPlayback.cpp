@@ -121,6 +121,7 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     drillTagAsked_ = false;
     attemptTagAsked_ = false;
     simPosition_ = 0;
+    attemptTrades_.clear();
     if (mode_ == 1) {
         ensureDrillTag();
         ensureAttemptTag();
@@ -130,6 +131,8 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
                                   ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
                                   : translate(QStringLiteral("ATTEMPT %1 · GHOST #%2")).arg(QString::number(attempt_),
                                                                                             QString::number(attempt_ - 1)));
+    // After the ladder took the symbol, which clears its figures.
+    pushDrillSessionStats();
     if (scorecardVisible())
         refreshScorecard();
     refreshHeader();

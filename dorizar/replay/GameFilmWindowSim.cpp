@@ -4,6 +4,7 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/TradeStats.h"
 #include "journal/TradeStore.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
@@ -323,14 +324,36 @@ void GameFilmWindow::onSimTradeClosed(qint64 tradeId)
         if (setup.snapshotId >= 0 && setup.nodeId > 0 && !linked)
             store.setPlaybookLink(tradeId, setup.snapshotId, setup.nodeId, setup.label, setup.colorIndex);
     }
+    // A close of an earlier attempt, told late, stays out of this attempt's figures.
+    if (closing && closing->tagLoad == tagLoad_ && store.tradeById(tradeId, trade)) {
+        attemptTrades_.append(trade);
+        pushDrillSessionStats();
+    }
     if (scorecardVisible())
         refreshScorecard();
+}
+
+void GameFilmWindow::pushDrillSessionStats()
+{
+    if (mode_ != 1 || !paper_ || symbol_.isEmpty())
+        return;
+    const PaperPosition position = paper_->positionFor(symbol_);
+    SymbolSessionQuery query;
+    query.symbol = symbol_;
+    query.sinceMs = fromMs_;
+    query.positionOpen = position.qty != 0;
+    query.positionQty = position.qty;
+    query.unrealizedKnown = position.qty != 0 && position.last > 0;
+    if (query.unrealizedKnown)
+        query.unrealizedPnl = (position.last - position.avg) * position.qty * pointValueFor(symbol_);
+    ladder_->setSessionStats(computeTradeStats(query, attemptTrades_));
 }
 
 void GameFilmWindow::onSimPositionChanged(const QString& symbol)
 {
     const PaperPosition position = paper_->positionFor(symbol.toUpper());
     ladder_->setPaperPosition(position);
+    pushDrillSessionStats();
     ladder_->update();
     chart_->setPaperPosition(position);
     if (!positionLabel)

@@ -254,6 +254,16 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     const QSettings settings;
     applyChartSettings(settings, chart);
     seedTrendStudy(chart);
+    // The main chart leads the terminal's timeframe: its restored interval, a preset's, a
+    // command's or its own pick is what the toolbar and the charts of its group show.
+    if (timeframeBus) {
+        const auto lead = [this](const QString& timeframe) {
+            if (isTableTimeframe(timeframe))
+                timeframeBus->setTimeframe(timeframe);
+        };
+        connect(chart, &ChartCanvasV3::timeframeChanged, timeframeBus, lead);
+        lead(chart->timeframe());
+    }
 
     applyChartThemeOverride(chart, key(kChartDockName));
     connectChartThemeSignals(chart, key(kChartDockName));

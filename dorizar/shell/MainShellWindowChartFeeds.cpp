@@ -339,6 +339,12 @@ void connectChartFeeds(MainShellWindow* win)
                          onDepthForCharts(win, symbol, std::move(book));
                      },
             Qt::QueuedConnection);
+    // A chart that just took a streamed symbol gets its last book, at the book's own time.
+    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookHandedOver, win,
+                     [win](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                         onDepthForCharts(win, symbol, std::move(book));
+                     },
+            Qt::QueuedConnection);
 }
 
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)

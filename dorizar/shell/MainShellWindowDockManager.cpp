@@ -15,6 +15,7 @@
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
+#include <DockWidgetTab.h>
 #include <FloatingDockContainer.h>
 #include <IconProvider.h>
 
@@ -158,6 +159,17 @@ void onFocusedDockWidgetChanged(MainShellWindow* win, ads::CDockWidget* /*old*/,
     SessionRecorder::instance().record(SessionEventType::panel_focus, symbol, name, win->lastQuote(symbol));
 }
 
+// A title "Panel · SYMBOL" too long for its tab is cut at its start, so the symbol shows.
+void keepSymbolWhenTabIsCut(ads::CDockWidget* dock)
+{
+    const auto apply = [dock](const QString& title) {
+        if (ads::CDockWidgetTab* tab = dock->tabWidget())
+            tab->setElideMode(title.contains(QStringLiteral(" \u00B7 ")) ? Qt::ElideLeft : Qt::ElideRight);
+    };
+    apply(dock->windowTitle());
+    QObject::connect(dock, &ads::CDockWidget::titleChanged, dock, apply);
+}
+
 } // namespace
 
 void MainShellWindow::createDockManager()
@@ -170,6 +182,7 @@ void MainShellWindow::createDockManager()
     dockManager->setStyleSheet(QString());
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
             [this](ads::CDockWidget* dock) { wireSplitterRepair(this, dock); });
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &keepSymbolWhenTabIsCut);
     setCentralWidget(dockManager);
     connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
             [this](ads::CDockWidget* old, ads::CDockWidget* now) { onFocusedDockWidgetChanged(this, old, now); });

@@ -111,6 +111,15 @@ void onLadderDepthBook(MainShellWindow* win, const QString& symbol, std::shared_
     forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
 }
 
+// Only a ladder of the symbol that has no book yet is its new user; the others hold it.
+void onLadderHandedOverBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    forEachLadder(win, [&](DomV2Window& ladder) {
+        if (!ladder.hasBook())
+            ladder.ingestDepthBook(symbol, book, false);
+    });
+}
+
 void onLadderTrades(MainShellWindow* win, const QList<TradeTick>& batch)
 {
     constexpr int64_t kNoPrintTime = -1;
@@ -133,6 +142,11 @@ void MainShellWindow::connectDomFeeds()
     connect(streamClient.data(), &WsStreamClient::depthBookReceived, this,
             [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
                 onLadderDepthBook(this, symbol, std::move(book));
+            },
+            Qt::QueuedConnection);
+    connect(streamClient.data(), &WsStreamClient::depthBookHandedOver, this,
+            [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                onLadderHandedOverBook(this, symbol, std::move(book));
             },
             Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this,
@@ -197,11 +211,12 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     const int levels = std::min(bids.levels, asks.levels);
     // A one-sided or empty book says nothing about the balance: keep the last one.
     if (levels >= 1) {
-        printState->depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size,
-                                                                              book->bestBid, book->bestAsk, levels});
+        printState->depthTopSummaries.insert(symbol.toUpper(),
+                                             DepthTopSummary{depthBookTimeMs(*book, depthClockMs()), bids.size,
+                                                             asks.size, book->bestBid, book->bestAsk, levels});
     }
-    // Time 0: the tracker stamps the book, and ignores it while it is off.
-    OrderFlowTracker::instance().noteBook(symbol, *book, 0);
+    // The tracker ignores the book while it is off.
+    OrderFlowTracker::instance().noteBook(symbol, *book, depthBookTimeMs(*book, depthClockMs()));
 }
 
 void MainShellWindow::clearLiveBook()

@@ -173,9 +173,18 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 
 namespace {
 
-ads::CDockWidget* dockOfLadder(const DomV2Window* ladder)
+// Known by the shell first: while a desk is laid out the ladder sits outside its dock.
+ads::CDockWidget* dockOfLadder(const MainShellWindow* win, const DomV2Window* ladder)
 {
-    for (QObject* parent = ladder ? ladder->parent() : nullptr; parent; parent = parent->parent()) {
+    if (!ladder)
+        return nullptr;
+    if (ladder == win->tradeDockState->domV2Window)
+        if (ads::CDockWidget* dock = win->panelState->singletonDocks.value(QString::fromLatin1(kLadderDock.key)))
+            return dock;
+    for (const ExtraPanel& entry : win->extraPanels)
+        if (entry.window == ladder && entry.dock)
+            return entry.dock;
+    for (QObject* parent = ladder->parent(); parent; parent = parent->parent()) {
         if (auto* dock = qobject_cast<ads::CDockWidget*>(parent))
             return dock;
     }
@@ -188,7 +197,7 @@ ads::CDockWidget* dockOfLadder(const DomV2Window* ladder)
 void moveMainLadder(MainShellWindow* win, DomV2Window& ladder, const QString& symbol)
 {
     showLadderMarket(win, ladder, symbol);
-    if (ads::CDockWidget* dock = dockOfLadder(&ladder))
+    if (ads::CDockWidget* dock = dockOfLadder(win, &ladder))
         dock->setWindowTitle(ladderTitle(symbol));
     if (win->symbolBus && symbolsMatch(symbol, win->symbolBus->symbol())) {
         releaseSymbolStream(win, &ladder);
@@ -200,7 +209,7 @@ void moveMainLadder(MainShellWindow* win, DomV2Window& ladder, const QString& sy
 
 int ladderPickGroup(const MainShellWindow* win, const DomV2Window* ladder)
 {
-    const ads::CDockWidget* dock = dockOfLadder(ladder);
+    const ads::CDockWidget* dock = dockOfLadder(win, ladder);
     if (win->linkGroupManager && dock)
         return win->linkGroupManager->groupOf(dock->objectName());
     return ladder == win->tradeDockState->domV2Window ? LinkGroupManager::kGlobalGroup : 0;

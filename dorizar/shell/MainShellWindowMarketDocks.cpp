@@ -153,6 +153,16 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
                 onQuoteDepthBook(this, symbol, std::move(book));
             },
             Qt::QueuedConnection);
+    // A tile without a quote yet is the new user of a handed-over book.
+    if (streamClient)
+        connect(
+            streamClient.data(), &WsStreamClient::depthBookHandedOver, window,
+            [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                SymbolQuoteWindow* tile = marketDockState->symbolQuoteWindow;
+                if (tile && tile->quoteMs == 0)
+                    onQuoteDepthBook(this, symbol, std::move(book));
+            },
+            Qt::QueuedConnection);
     return dock;
 }
 
@@ -464,7 +474,7 @@ void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_p
         return;
     window->bid = positiveOrZero(book->bestBid);
     window->ask = positiveOrZero(book->bestAsk);
-    window->quoteMs = window->bid > 0 || window->ask > 0 ? depthClockMs() : 0;
+    window->quoteMs = window->bid > 0 || window->ask > 0 ? depthBookTimeMs(*book, depthClockMs()) : 0;
     // The tile's own timer repaints.
     if (window->quoteMs > 0)
         noteSymbolUpdate(symbolFreshness(), window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);

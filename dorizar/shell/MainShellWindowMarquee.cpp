@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -86,9 +87,16 @@ void MainShellWindow::buildIndexMarqueeToolbar()
     auto* picker = new QComboBox(toolbar);
     for (const char* entry : kTimeframePickerEntries)
         picker->addItem(QString::fromLatin1(entry));
-    // Only the start value comes from the bus; later changes elsewhere leave the picker as is.
+    // The picker reads the bus at every change, whoever made it: the chart, a command, a preset.
     if (timeframeBus) {
-        picker->setCurrentText(timeframeBus->timeframe());
+        const auto show = [picker](const QString& timeframe) {
+            const QSignalBlocker quiet(picker);
+            if (picker->findText(timeframe) < 0)
+                picker->addItem(timeframe);
+            picker->setCurrentText(timeframe);
+        };
+        show(timeframeBus->timeframe());
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, picker, show);
         connect(picker, &QComboBox::currentTextChanged, timeframeBus, &TimeframeBus::setTimeframe);
     }
     picker->setStyleSheet(QString::fromLatin1(kTimeframePickerStyle));

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextStream>
@@ -177,12 +178,17 @@ void MainShellWindow::buildMenuBar()
     buildToolsMenu(this, *bar);
 
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
+    // Only groups that hold a desk get a sub-menu: an empty one opens as a blank popup.
+    QSet<QString> filledGroups;
+    for (const WorkspacePresetInfo& preset : openingPresetCatalog())
+        filledGroups.insert(presetMenuGroup(preset.group));
     QHash<QString, QMenu*> groupMenus;
     for (const WorkspacePresetGroup& group : workspacePresetGroups())
-        groupMenus.insert(group.id, presetsMenu->addMenu(group.menuTitle));
+        if (filledGroups.contains(group.id))
+            groupMenus.insert(group.id, presetsMenu->addMenu(group.menuTitle));
     QMenu* otherMenu = nullptr;
     for (const WorkspacePresetInfo& preset : openingPresetCatalog()) {
-        QMenu* menu = groupMenus.value(preset.group);
+        QMenu* menu = groupMenus.value(presetMenuGroup(preset.group));
         if (!menu) {
             if (!otherMenu)
                 otherMenu = presetsMenu->addMenu(QString::fromLatin1(kOtherPresetMenuTitle));

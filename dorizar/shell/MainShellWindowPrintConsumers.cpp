@@ -63,10 +63,13 @@ void onTradesForStudies(const QList<TradeTick>& batch)
     studies::StudyMarketFeed::instance().publishTrades(batch, depthClockMs());
 }
 
-// A depth book for the studies' market feed, stamped with the depth clock.
+// A depth book for the studies' market feed, stamped with the time the stream took it in.
 void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
+    if (!book)
+        return;
+    const int64_t at = depthBookTimeMs(*book, depthClockMs());
+    studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), at);
 }
 
 } // namespace

@@ -31,6 +31,8 @@
 
 #include <DockWidget.h>
 
+#include <QComboBox>
+
 namespace veltrane {
 
 namespace {
@@ -224,7 +226,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
 
 ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 {
-    return makeSingletonDock(this, kOrderEntryDock, [this](ads::CDockWidget* dock) {
+    ads::CDockWidget* made = makeSingletonDock(this, kOrderEntryDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrderEntryWindow(engine_, dock);
         tradeDockState->orderEntryWindow = window;
         syncOrderEntryRoute();
@@ -241,6 +243,13 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
                 });
         return window;
     });
+    // The ticket opens on its group's market and follows it, as every panel of the group does.
+    const QPointer<OrderEntryWindow> ticket = tradeDockState->orderEntryWindow;
+    joinLinkGroup(made, [ticket](const QString& symbol) {
+        if (ticket && ticket->symbolBox() && ticket->currentSymbol() != symbol)
+            ticket->symbolBox()->setEditText(symbol);
+    });
+    return made;
 }
 
 ads::CDockWidget* MainShellWindow::createPositionsDock()

@@ -273,6 +273,13 @@ const QList<WorkspacePresetGroup>& workspacePresetGroups()
     return groups;
 }
 
+QString presetMenuGroup(const QString& rowGroup)
+{
+    if (rowGroup == QLatin1String("trading"))
+        return QStringLiteral("zorevav");
+    return rowGroup;
+}
+
 bool isKnownOpeningPreset(const QString& id)
 {
     if (id.isEmpty())

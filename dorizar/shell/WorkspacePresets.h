@@ -34,6 +34,8 @@ struct WorkspacePresetGroup {
 // group goes to kOtherPresetMenuTitle.
 const QList<WorkspacePresetGroup>& workspacePresetGroups();
 inline constexpr char kOtherPresetMenuTitle[] = "&Other";
+// The group whose sub-menu holds a row of that catalog group: the trading desks fill "&Zorevav".
+QString presetMenuGroup(const QString& rowGroup);
 
 // Non-empty and equal (case-sensitive) to a catalog id.
 bool isKnownOpeningPreset(const QString& id);

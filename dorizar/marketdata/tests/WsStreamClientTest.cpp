@@ -598,21 +598,34 @@ TEST_F(WsStreamClientTest, ALaterUserOfAStreamedSymbolGetsItsLastBookAtOnceWhile
         startAndWaitConnected();
         (client_.get()->*c.ask)(QStringLiteral("ES"));
         std::vector<std::shared_ptr<const DepthBook>> books;
+        std::vector<std::shared_ptr<const DepthBook>> handedOver;
         QObject::connect(client_.get(), &WsStreamClient::depthBookReceived,
                          [&](const QString& symbol, std::shared_ptr<const DepthBook> book) {
                              if (symbol == QLatin1String("ES"))
                                  books.push_back(std::move(book));
                          });
+        QObject::connect(client_.get(), &WsStreamClient::depthBookHandedOver,
+                         [&](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                             if (symbol == QLatin1String("ES"))
+                                 handedOver.push_back(std::move(book));
+                         });
+        const int64_t cameAt = kMarketOpenMs + 1000;
+        setDepthClockMs(cameAt);
         pushAndSettle({frame});
         ASSERT_EQ(books.size(), 1u);
+        EXPECT_EQ(books.front()->receivedMs, cameAt);
         c.between(*client_);
 
         // The server sends nothing for a channel it already streams to this client.
         const qsizetype sent = server_.frames.size();
+        setDepthClockMs(cameAt + 35'000);
         (client_.get()->*c.ask)(QStringLiteral("ES"));
-        ASSERT_EQ(books.size(), size_t(1 + c.booksForTheSecondUser));
+        setDepthClockMs(0);
+        EXPECT_EQ(books.size(), 1u) << "the users that hold the book are not told of it again";
+        ASSERT_EQ(handedOver.size(), size_t(c.booksForTheSecondUser));
         if (c.booksForTheSecondUser > 0) {
-            EXPECT_EQ(books.back(), books.front());
+            EXPECT_EQ(handedOver.back(), books.front());
+            EXPECT_EQ(handedOver.back()->receivedMs, cameAt) << "a handed-over book keeps its own time";
             EXPECT_EQ(server_.frames.mid(sent).filter(QStringLiteral("depth:")).size(), 0);
         }
         client_.reset();

@@ -1,5 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellPrintState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellTradeDockState.h"
@@ -434,6 +436,41 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     EXPECT_EQ(sizeAt(*second, 5000.0, &DomRow::bidSize), 7u);
     EXPECT_EQ(sizeAt(*second, 5000.25, &DomRow::askSize), 9u);
     EXPECT_EQ(depthFrames().size(), 1) << "the channel streams already: nothing more is asked";
+}
+
+TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToThatLadder)
+{
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    wirePrintConsumers(shell.get(), *client);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    const int64_t cameAt = 1'780'000'000'000;
+    setDepthClockMs(cameAt);
+    const auto unpin = qScopeGuard([] { setDepthClockMs(0); });
+
+    shell->onAddDomV2Panel();
+    DomV2Window* first = shell->tradeDockState->domV2Window;
+    ASSERT_NE(first, nullptr);
+    settle(1);
+    server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
+                               R"("asks":[{"price":5000.25,"size":9}]}})"));
+    ASSERT_TRUE(waitFor([&] { return first->hasBook(); }));
+    const int64_t firstAge = first->lastBookMs();
+    ASSERT_TRUE(waitFor([&] { return shell->printState->depthTopSummaries.contains(QStringLiteral("ES")); }));
+
+    // A quiet market: 35 s later a second ladder opens on it, and no new book comes.
+    setDepthClockMs(cameAt + 35'000);
+    ads::CDockWidget* dock = shell->openExtraDomV2(false);
+    ASSERT_NE(dock, nullptr);
+    auto* second = qobject_cast<DomV2Window*>(dock->widget());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitFor([&] { return second->hasBook(); }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(first->lastBookMs(), firstAge) << "the first ladder's book did not get younger";
+    EXPECT_EQ(second->lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
+    EXPECT_EQ(shell->printState->depthTopSummaries.value(QStringLiteral("ES")).receivedMs, cameAt)
+        << "the depth-top summary is not restamped";
 }
 
 TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNextPrint)

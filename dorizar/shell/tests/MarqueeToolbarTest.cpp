@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TradeBus.h"
@@ -28,12 +29,14 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QImage>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,7 +127,7 @@ TEST_F(MarqueeToolbarTest, ANewVixValueGivesEveryChartAFrameForItsSessionStats)
         EXPECT_TRUE(chart->isFrameDirty()) << chart->symbol().toStdString();
 }
 
-TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsButNotBack)
+TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsAndThePickerShowsTheBus)
 {
     shell->onAddChartCanvasV3Panel();
     ChartCanvasV3* chart = shell->chartCanvas;
@@ -138,7 +141,47 @@ TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsButNotBack)
     EXPECT_EQ(chart->timeframe(), QStringLiteral("1D"));
 
     shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
-    EXPECT_EQ(picker()->currentText(), QStringLiteral("1D")) << "a timeframe set elsewhere leaves the picker";
+    EXPECT_EQ(picker()->currentText(), QStringLiteral("15m")) << "a timeframe set elsewhere shows in the picker";
+}
+
+TEST_F(MarqueeToolbarTest, ThePickerShowsTheMainChartsTimeframeWhicheverRoadSetIt)
+{
+    // A restart: the main chart comes back on its saved interval.
+    shell.reset();
+    QSettings().setValue(QStringLiteral("chartV3/timeframe"), QStringLiteral("4H"));
+    shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->timeframe(), QStringLiteral("4h"));
+    EXPECT_EQ(picker()->currentText(), QStringLiteral("4h")) << "restart";
+    EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("4h")) << "restart";
+
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+        const char* timeframe;
+    };
+    const Road roads[] = {
+        {"command line", [&] { shell->stripState->mnemonicBar->interpret(QStringLiteral("TF 5m")); }, "5m"},
+        {"chart preset",
+         [&] { shell->applyChartPreset(QJsonObject{{QStringLiteral("timeframe"), QStringLiteral("1h")}}); }, "1h"},
+        {"the chart's own pick", [&] { chart->setTimeframe(QStringLiteral("1D")); }, "1D"},
+        {"an interval off the picker's list", [&] { chart->setTimeframe(QStringLiteral("3m")); }, "3m"},
+    };
+    for (const Road& road : roads) {
+        road.take();
+        EXPECT_EQ(chart->timeframe(), QLatin1String(road.timeframe)) << road.name;
+        EXPECT_EQ(picker()->currentText(), QLatin1String(road.timeframe)) << road.name;
+    }
+
+    // An extra chart put into the main chart's group takes the group's timeframe.
+    ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    ASSERT_NE(extraDock, nullptr);
+    auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
+    ASSERT_NE(extra, nullptr);
+    shell->linkGroupManager->assign(extraDock->objectName(), 1);
+    EXPECT_EQ(extra->timeframe(), QStringLiteral("3m"));
 }
 
 TEST_F(MarqueeToolbarTest, TickerShowsBarsPushedIntoTheEngine)

@@ -208,7 +208,7 @@ TEST_F(MenuHandlersTest, TheFiveMenusHoldEveryEntryWithItsKeyAndCheckInOrder)
          {"Score a &Level", "DOM &Sonar >", "Order-Flow &Call-outs (check)", "Flow &Regime Call-outs (check)"}},
         {QStringLiteral("&Presets"),
          {"&Zorevav >", "&Event Days >", "&Stocks >", "&Macro && Rates >", "&Global Macro >", "&Research >",
-          "&Order Flow >", "&Options && Vol >", "Re&view >", "&Other >", "--",
+          "&Order Flow >", "&Options && Vol >", "Re&view >", "--",
           QString::fromUtf8("Save Current Layout &As…"), "My &Layouts >", QString::fromUtf8("&Manage Layouts…"), "--",
           QString::fromUtf8("&Opening Layout…")}},
         {QStringLiteral("&Window"),

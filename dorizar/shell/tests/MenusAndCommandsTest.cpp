@@ -123,7 +123,7 @@ protected:
     bool confirmAnswer = true;
 };
 
-TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEveryRowInCatalogOrder)
+TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneFilledSubMenuPerGroupWithEveryRowInCatalogOrder)
 {
     makeShell();
     QMenu* presets = topMenu(QStringLiteral("&Presets"));
@@ -131,18 +131,15 @@ TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEver
 
     const QList<QMenu*> menus = subMenus(presets);
     const QList<WorkspacePresetGroup>& groups = workspacePresetGroups();
-    // The groups, then Other, then the user's own layouts.
-    ASSERT_EQ(menus.size(), groups.size() + 2);
+    // Every group holds desks, so no "&Other"; then the user's own layouts.
+    ASSERT_EQ(menus.size(), groups.size() + 1);
     for (int i = 0; i < groups.size(); ++i)
         EXPECT_EQ(menus[i]->title(), groups[i].menuTitle);
-    EXPECT_EQ(menus[groups.size()]->title(), QStringLiteral("&Other"));
     EXPECT_EQ(menus.last()->title(), QStringLiteral("My &Layouts"));
 
     QHash<QString, QStringList> expected;
     for (const WorkspacePresetInfo& row : openingPresetCatalog()) {
-        const bool grouped = std::any_of(groups.cbegin(), groups.cend(),
-                                         [&](const WorkspacePresetGroup& g) { return g.id == row.group; });
-        expected[grouped ? row.group : QStringLiteral("other")].append(row.title);
+        expected[row.group == QLatin1String("trading") ? QStringLiteral("zorevav") : row.group].append(row.title);
         QAction* action = shell->presetActions.value(row.id);
         ASSERT_NE(action, nullptr) << row.id.toStdString();
         EXPECT_TRUE(action->isCheckable());
@@ -157,11 +154,11 @@ TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEver
             titles << plainMenuText(action->text());
         return titles;
     };
-    for (int i = 0; i < groups.size(); ++i)
+    for (int i = 0; i < groups.size(); ++i) {
+        EXPECT_FALSE(menus[i]->actions().isEmpty()) << groups[i].id.toStdString();
         EXPECT_EQ(titlesOf(menus[i]), expected.value(groups[i].id)) << groups[i].id.toStdString();
-    const QMenu* other = menus[groups.size()];
-    EXPECT_EQ(titlesOf(other), expected.value(QStringLiteral("other")));
-    EXPECT_EQ(other->actions().size(), 16) << "the sixteen trading desks have no group menu of their own";
+    }
+    EXPECT_EQ(menus.first()->actions().size(), 16) << "the sixteen trading desks fill the Zorevav menu";
 }
 
 TEST_F(MenusAndCommandsTest, PresetChecksFollowTheAppliedPresetWhetherChosenFromTheMenuOrApplied)
