@@ -28,6 +28,7 @@
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -219,8 +220,10 @@ TEST_P(UnsentTicketTest, AnOrderWhoseFrameWasNeverSentEndsWithNoFrameToTheBroker
     }, 5000));
     EXPECT_EQ(acceptor.count("F"), 0) << "no cancel for an order the broker never heard of";
     EXPECT_EQ(acceptor.count("D"), 0) << "and the order itself never went out";
+    // The lockout tells a count of broker orders only when one went to the broker.
+    const QRegularExpression brokerCount(QStringLiteral("(\\d+) working broker order|broker to cut (\\d+)"));
     for (const QString& toast : std::as_const(toasts))
-        EXPECT_FALSE(toast.contains(QStringLiteral("live"))) << toast.toStdString();
+        EXPECT_FALSE(brokerCount.match(toast).hasMatch()) << toast.toStdString();
     ToastManager::instance().setRecorder({});
 }
 
