@@ -330,15 +330,27 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         showStatus(*this, tr8(kModifyBeforeSent).arg(orderId), kNoticeMs);
         return;
     }
-    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
-    if (!found) {
+    const std::optional<ActionRow> asked = findBrokerRow(*this, orderId);
+    if (!asked) {
         if (hasOrdersTable(*this))
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const std::optional<double> price = askOrderPrice(this, orderId, found->row.limitPrice);
+    const std::optional<double> price = askOrderPrice(this, orderId, asked->row.limitPrice);
     if (!price)
         return;
+    // Fills, answers and other requests went on while the prompt was open: the row is read
+    // again, so the replace keeps what filled meanwhile and a row that joined the registry
+    // is not added twice.
+    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
+    if (!found) {
+        showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+        return;
+    }
+    if (!OrdersModel::mayStillFill(found->row.status)) {
+        showStatus(*this, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
+        return;
+    }
     if (riskLocked && !brokerModifyLowersRisk(*this, found->row, *price)) {
         refuseLockedMove(this, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
