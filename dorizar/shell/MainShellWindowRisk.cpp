@@ -156,17 +156,17 @@ int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(co
         const int net = netOf(symbol);
         for (const PaperOrder& order : book->ordersFor(symbol)) {
             const std::optional<qint64> cut = order.child ? std::nullopt : lockoutExitCut(net, order.buy, order.qty);
-            if (!cut || !book->cancelOrder(order.id))
+            if (!cut)
                 continue;
             const int size = int(std::min<qint64>(*cut, std::numeric_limits<int>::max()));
+            // One document: a kill never restores the position without its exit.
+            if (!book->replaceOrderQty(order.id, size, tickSizeForSymbol(order.symbol)))
+                continue;
             ++trimmed;
             logFormat(LogLevel::Warn,
                       "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
                       order.buy ? "BUY" : "SELL", order.qty, order.symbol.toStdString(), order.kind.toStdString(),
                       size);
-            const double tick = order.tick > 0 ? order.tick : tickSizeForSymbol(order.symbol);
-            book->placeTicketOrder(order.symbol, order.buy, size, order.price, order.kind == kPaperMarketKind,
-                                   order.kind == kPaperStopKind, 0.0, 0.0, tick);
         }
     }
     return trimmed;
@@ -322,10 +322,11 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
-    // Sent, not yet done: the broker's answer moves each row.
-    const int liveTrimmed = trimReversingBrokerExits(this);
-    if (liveTrimmed >= 1)
-        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrimmed));
+    // Only a replace sent is told, and only as asked: the broker's answer moves each row. A
+    // ticket not sent yet is cut on its row, and its send is refused under the lockout.
+    const BrokerExitTrims liveTrims = trimReversingBrokerExits(this);
+    if (liveTrims.replacesSent >= 1)
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrims.replacesSent));
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
