@@ -206,6 +206,10 @@ const std::vector<MigrationStep>& migrationSteps()
           "ALTER TABLE trades ADD COLUMN gamma_sign INTEGER NOT NULL DEFAULT 0",
           "ALTER TABLE trades ADD COLUMN gamma_zero_dte REAL",
           "ALTER TABLE trades ADD COLUMN gamma_wall_dist REAL"}},
+        // An open trip's capture context outlives a restart like its fills.
+        {12, StepWarning::StatementAndError, "Journal DB migrate v12: {} — {}", false,
+         {"ALTER TABLE open_trips ADD COLUMN screenshots TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE open_trips ADD COLUMN context_json TEXT NOT NULL DEFAULT ''"}},
     };
     return steps;
 }

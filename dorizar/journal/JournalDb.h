@@ -81,7 +81,7 @@ bool isLockedError(const QSqlError& error);
 
 class JournalDb {
 public:
-    static constexpr int kSchemaVersion = 11;
+    static constexpr int kSchemaVersion = 12;
     static constexpr const char* kConnectionName = "veltrane_journal";
     // A read over instance()'s connection that readOffFrame tries again waits this long at
     // most for another connection's lock: a frame. Any other statement over it, which would

@@ -88,7 +88,8 @@ const QString kSaveOpenTripSql = QStringLiteral(
     "INSERT INTO open_trips(trip_key, account, symbol, direction, qty_max, multiplier, fees, open_ms, "
     "planned_stop, planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, "
     "playbook_snapshot_id, playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, "
-    "realized_pts, fills_json, entry_json) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+    "realized_pts, fills_json, entry_json, screenshots, context_json) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
     "ON CONFLICT(trip_key) DO UPDATE SET account = excluded.account, symbol = excluded.symbol, "
     "direction = excluded.direction, qty_max = excluded.qty_max, multiplier = excluded.multiplier, "
     "fees = excluded.fees, open_ms = excluded.open_ms, planned_stop = excluded.planned_stop, "
@@ -98,7 +99,8 @@ const QString kSaveOpenTripSql = QStringLiteral(
     "playbook_snapshot_id = excluded.playbook_snapshot_id, playbook_node_id = excluded.playbook_node_id, "
     "playbook_label = excluded.playbook_label, playbook_color_index = excluded.playbook_color_index, "
     "pos_qty = excluded.pos_qty, avg_open_px = excluded.avg_open_px, realized_pts = excluded.realized_pts, "
-    "fills_json = excluded.fills_json, entry_json = excluded.entry_json");
+    "fills_json = excluded.fills_json, entry_json = excluded.entry_json, screenshots = excluded.screenshots, "
+    "context_json = excluded.context_json");
 
 const QString kUpdateContextSql = QStringLiteral("UPDATE trades SET screenshots = ?, context_json = ? WHERE id = ?");
 
@@ -109,7 +111,7 @@ const QString kSelectOpenTripsSql = QStringLiteral(
     "SELECT trip_key, account, symbol, direction, qty_max, multiplier, fees, open_ms, planned_stop, "
     "planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, playbook_snapshot_id, "
     "playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, realized_pts, fills_json, "
-    "entry_json FROM open_trips");
+    "entry_json, screenshots, context_json FROM open_trips");
 
 const QString kUpdateRatingNoteSql = QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?");
 const QString kUpdatePlaybookLinkSql = QStringLiteral(
@@ -256,6 +258,8 @@ void openTripValues(Values& v, const OpenTripRow& row, const QString& fillsJson)
     v.real(row.realizedPts);
     v.text(fillsJson);
     v.text(row.entryJson);
+    v.text(t.screenshots.join(QLatin1Char('\n')));
+    v.text(t.contextJson);
 }
 
 // Values added to a Qt query in order, as bindAll adds them.
@@ -681,6 +685,8 @@ QList<OpenTripRow> JournalDb::loadOpenTrips()
         row.realizedPts = q.value(23).toDouble();
         row.fillsJson = q.value(24).toString();
         row.entryJson = q.value(25).toString();
+        t.screenshots = q.value(26).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        t.contextJson = q.value(27).toString();
         rows.append(std::move(row));
     }
     return rows;

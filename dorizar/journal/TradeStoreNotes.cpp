@@ -115,10 +115,10 @@ JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& 
                                   JournalWriteStatements& statements, QString* failure) {
             return statements.updateContext(tradeId, screenshots, contextJson, gamma, failure);
         });
-    } else if (holdsClose(tradeId)) {
+    } else {
+        // A held close's recovery file or an open trip's checkpoint carries it.
         writeThrough(tradeId, {});
     }
-    // An open trip's checkpoint keeps no context: it is stored, and told, with the trip's close.
     // A receiver may have changed the book; the pointer is looked up again.
     return findTrade(tradeId);
 }

@@ -206,6 +206,19 @@ bool PaperZorevavEngine::cancelOrder(uint64_t id)
     return true;
 }
 
+bool PaperZorevavEngine::replaceOrderQty(uint64_t id, int qty, double tick)
+{
+    const QList<PaperOrder>* list = listHolding(id, nullptr);
+    if (!list || qty < 1)
+        return false;
+    const PaperOrder order = *std::find_if(list->cbegin(), list->cend(), [id](const PaperOrder& o) { return o.id == id; });
+    const SaveBatch batch(*this);
+    cancelOrder(id);
+    placeTicketOrder(order.symbol, order.buy, qty, order.price, order.kind == kPaperMarketKind,
+                     order.kind == kPaperStopKind, 0.0, 0.0, order.tick > 0 ? order.tick : tickOrDefault(tick));
+    return true;
+}
+
 int PaperZorevavEngine::cancelAllFor(const QString& symbol)
 {
     const QString key = bookKey(symbol);

@@ -54,6 +54,10 @@ public:
     // tick; 0 when that is no price.
     static double movedPrice(const PaperOrder& order, double price);
     bool cancelOrder(uint64_t id);
+    // Cancels a resting order and places it again for `qty`, at its price and of its kind,
+    // in one saved document: a kill never finds the order gone and not yet placed again.
+    // `tick` serves an order that kept none. False when the order is unknown.
+    bool replaceOrderQty(uint64_t id, int qty, double tick);
     // Cancels every resting order of the symbol; the number removed.
     int cancelAllFor(const QString& symbol);
     // Cancels the symbol's orders and closes its position with a market order.

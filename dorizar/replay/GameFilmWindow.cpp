@@ -400,6 +400,11 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     connect(setupButton, &QPushButton::clicked, this, &GameFilmWindow::declareSetup);
     row->addWidget(setupButton);
     separator();
+    // Left of the order buttons: its text changes length with every fill, and the slider
+    // takes up the change, so BUY MKT, SELL MKT and FLATTEN stay where the trader clicks.
+    positionLabel = new QLabel(QStringLiteral("FLAT"), bar);
+    positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+    row->addWidget(positionLabel);
     qtySpin = new QSpinBox(bar);
     qtySpin->setRange(1, 10);
     qtySpin->setValue(1);
@@ -415,9 +420,6 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     flattenButton = makeFilmButton(QStringLiteral("FLATTEN"), bar, kFilmGrey, "transparent");
     connect(flattenButton, &QPushButton::clicked, this, &GameFilmWindow::flattenSim);
     row->addWidget(flattenButton);
-    positionLabel = new QLabel(QStringLiteral("FLAT"), bar);
-    positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
-    row->addWidget(positionLabel);
 }
 
 void GameFilmWindow::buildScorecardFrame()

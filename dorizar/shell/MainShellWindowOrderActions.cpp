@@ -330,15 +330,27 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         showStatus(*this, tr8(kModifyBeforeSent).arg(orderId), kNoticeMs);
         return;
     }
-    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
-    if (!found) {
+    const std::optional<ActionRow> asked = findBrokerRow(*this, orderId);
+    if (!asked) {
         if (hasOrdersTable(*this))
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const std::optional<double> price = askOrderPrice(this, orderId, found->row.limitPrice);
+    const std::optional<double> price = askOrderPrice(this, orderId, asked->row.limitPrice);
     if (!price)
         return;
+    // Fills, answers and other requests went on while the prompt was open: the row is read
+    // again, so the replace keeps what filled meanwhile and a row that joined the registry
+    // is not added twice.
+    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
+    if (!found) {
+        showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+        return;
+    }
+    if (!OrdersModel::mayStillFill(found->row.status)) {
+        showStatus(*this, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
+        return;
+    }
     if (riskLocked && !brokerModifyLowersRisk(*this, found->row, *price)) {
         refuseLockedMove(this, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
@@ -616,7 +628,7 @@ int MainShellWindow::cancelRiskIncreasingOrders()
     return sent;
 }
 
-int trimReversingBrokerExits(MainShellWindow* win)
+BrokerExitTrims trimReversingBrokerExits(MainShellWindow* win)
 {
     QList<QPair<ActionRow, qint64>> cuts;
     for (const ActionRow& found : brokerRowsForLockout(*win)) {
@@ -628,19 +640,30 @@ int trimReversingBrokerExits(MainShellWindow* win)
         if (const std::optional<qint64> cut = lockoutExitCut(win->netPositionQty(row.symbol), terms.buy, terms.qty))
             cuts.append({found, *cut});
     }
-    int sent = 0;
+    BrokerExitTrims trims;
     for (const auto& [found, size] : std::as_const(cuts)) {
-        // The replace names the order's whole quantity: what filled stays filled.
-        if (!sendBrokerReplace(*win, found, found.row.filled + double(size), found.row.limitPrice))
+        const QString& orderId = found.row.orderId;
+        // The whole quantity in both forms: what filled stays filled.
+        const double quantity = found.row.filled + double(size);
+        if (win->orderState->ticketsAwaitingDisk.contains(orderId)) {
+            // The broker never heard of it: no replace, its ticket goes out at the cut size.
+            orderRegistry(win).applyExecution(orderId, quantity, -1.0, -1.0);
+            ++trims.cutHere;
+            logFormat(LogLevel::Warn,
+                      "RISK LOCKOUT — broker exit {} not sent yet ({} {}) cut to {}: filled whole it would reverse "
+                      "the position",
+                      orderId.toStdString(), brokerOrderTerms(found.row).qty, found.row.symbol.toStdString(), size);
             continue;
-        ++sent;
+        }
+        if (!sendBrokerReplace(*win, found, quantity, found.row.limitPrice))
+            continue;
+        ++trims.replacesSent;
         logFormat(LogLevel::Warn,
                   "RISK LOCKOUT — broker exit {} ({} {} open) asked down to {}: filled whole it would reverse the "
                   "position",
-                  found.row.orderId.toStdString(), brokerOrderTerms(found.row).qty, found.row.symbol.toStdString(),
-                  size);
+                  orderId.toStdString(), brokerOrderTerms(found.row).qty, found.row.symbol.toStdString(), size);
     }
-    return sent;
+    return trims;
 }
 
 void resendRefusedLockoutCancel(MainShellWindow* win, const QString& orderId, const QString& reason)

@@ -218,7 +218,28 @@ struct BrokerTicket {
     double stopPrice = 0;
     uint8_t type = 0;
     uint8_t timeInForce = 0;
+    qint64 number = 0;  // the ClOrdID counter's number it took
 };
+
+// The ticket's new-order frame for `qty`; empty when the engine refused it.
+QByteArray encodeTicketFrame(MainShellWindow* win, const BrokerTicket& ticket, int qty)
+{
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
+    const QByteArray sender = win->fixSession ? win->fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = win->fixSession ? win->fixSession->config().targetCompId : QByteArray("BROKER");
+    try {
+        const SubmitOrderResult encoded =
+            SubmitOrderResult::call(ticket.symbol.toUtf8(), ticket.side, double(qty), ticket.limitPrice,
+                                    ticket.stopPrice, ticket.type, ticket.timeInForce, uint64_t(ticket.number), sender,
+                                    target, now, now);
+        const SubmitResultRecord& result = *encoded.result();
+        if (result.status != 0)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
+    } catch (const EngineError&) {
+        return {};
+    }
+}
 
 // Sends the ticket once its row landed (or this run keeps no file); a row that did not
 // reach the disk, or that something ended meanwhile, sends nothing.
@@ -248,11 +269,19 @@ void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderReg
         registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
         return;
     }
+    // An exit the lockout cut on its way is cut on its row: the frame goes out at the row's size.
+    const int qty = int(std::llround(row->quantity));
+    const QByteArray frame = qty == ticket.qty ? ticket.frame : encodeTicketFrame(win, ticket, qty);
+    if (frame.isEmpty()) {
+        registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
+        showStatus(*win, translate(utf8(kEngineUnavailable)), kRefusedMs);
+        return;
+    }
     const bool viaRithmic = rithmicOrderPlantUp(win->rithmicSession) && rithmicIdentityComplete(win->rithmicSession);
-    const bool sent = viaRithmic ? submitTicketOnRithmic(win, ticket.symbol, ticket.side, ticket.qty, ticket.limitPrice,
+    const bool sent = viaRithmic ? submitTicketOnRithmic(win, ticket.symbol, ticket.side, qty, ticket.limitPrice,
                                                          ticket.stopPrice, ticket.type, ticket.timeInForce,
                                                          ticket.clOrdId)
-                                 : win->fixSession && win->fixSession->sendOrderFrame(ticket.frame, ticket.clOrdId.toUtf8());
+                                 : win->fixSession && win->fixSession->sendOrderFrame(frame, ticket.clOrdId.toUtf8());
     if (!sent) {
         registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
         showStatus(*win, translate(utf8(kSessionOfflineRefusal)), kRefusedMs);
@@ -577,6 +606,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     ticket.stopPrice = stopPrice;
     ticket.type = type;
     ticket.timeInForce = timeInForce;
+    ticket.number = n;
     OrderRow row;
     row.orderId = ticket.clOrdId;
     row.symbol = symbol.toUpper();

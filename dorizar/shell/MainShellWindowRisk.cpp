@@ -15,6 +15,8 @@
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
+#include "fix/StoredNumberFile.h"
+#include "services/PoolTask.h"
 #include "shell/LockoutRules.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
@@ -30,6 +32,9 @@
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -54,10 +59,52 @@ qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy);
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
 
-// The stored lockout day and breach time go, through the settings writer.
+constexpr auto kLockoutMarkFileName = "risk_lockout.dat";
+
+// The breach time in a small file of its own beside the settings, put in place before the
+// lockout shows: killed before the settings writer lands the day, the next start is still
+// locked.
+QString lockoutMarkPath()
+{
+    return QFileInfo(QSettings().fileName()).absolutePath() + QLatin1Char('/') + QLatin1String(kLockoutMarkFileName);
+}
+
+void markLockout(QObject* receiver, qint64 breachedAtMs)
+{
+    const QString path = lockoutMarkPath();
+    QString error;
+    // In place without waiting for the disk, which the pool waits for.
+    if (breachedAtMs <= 0 || !QDir().mkpath(QFileInfo(path).absolutePath()) || !putStoredNumber(path, uint64_t(breachedAtMs), &error)) {
+        logFormat(LogLevel::Error, "RISK LOCKOUT mark not written to {}: {}", path.toStdString(), error.toStdString());
+        return;
+    }
+    runOnPool(
+        receiver, [path] {
+            QString failure;
+            return syncStoredNumber(path, &failure) ? QString() : failure;
+        },
+        [path](const QString& failure) {
+            if (!failure.isEmpty())
+                logFormat(LogLevel::Warn, "RISK LOCKOUT mark {} not synced: {}", path.toStdString(), failure.toStdString());
+        });
+}
+
+// The trade day of a lockout the settings never got to hold; invalid when there is none.
+QDate markedLockoutDay()
+{
+    const StoredNumber stored = readStoredNumber(lockoutMarkPath());
+    if (stored.status != StoredNumberStatus::Read || stored.value > uint64_t(std::numeric_limits<qint64>::max()))
+        return {};
+    return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(qint64(stored.value), QTimeZone::utc()));
+}
+
+// The stored lockout day and breach time go, through the settings writer, and the mark.
 void forgetStoredLockout()
 {
     writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), QVariant()}, {QLatin1String(kBreachedAtKey), QVariant()}});
+    const QString path = lockoutMarkPath();
+    QFile::remove(path);
+    QFile::remove(storedNumberMarker(path));
 }
 
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
@@ -156,17 +203,17 @@ int trimReversingPaperExits(PaperZorevavEngine* book, const std::function<int(co
         const int net = netOf(symbol);
         for (const PaperOrder& order : book->ordersFor(symbol)) {
             const std::optional<qint64> cut = order.child ? std::nullopt : lockoutExitCut(net, order.buy, order.qty);
-            if (!cut || !book->cancelOrder(order.id))
+            if (!cut)
                 continue;
             const int size = int(std::min<qint64>(*cut, std::numeric_limits<int>::max()));
+            // One document: a kill never restores the position without its exit.
+            if (!book->replaceOrderQty(order.id, size, tickSizeForSymbol(order.symbol)))
+                continue;
             ++trimmed;
             logFormat(LogLevel::Warn,
                       "RISK LOCKOUT — working {} {} {} {} cut to {}: filled whole it would reverse the position",
                       order.buy ? "BUY" : "SELL", order.qty, order.symbol.toStdString(), order.kind.toStdString(),
                       size);
-            const double tick = order.tick > 0 ? order.tick : tickSizeForSymbol(order.symbol);
-            book->placeTicketOrder(order.symbol, order.buy, size, order.price, order.kind == kPaperMarketKind,
-                                   order.kind == kPaperStopKind, 0.0, 0.0, tick);
         }
     }
     return trimmed;
@@ -306,6 +353,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     const QDateTime now = riskNow(this);
     riskLocked = true;
     lockoutTradeDay = newYorkTradeDate(now);
+    markLockout(this, now.toMSecsSinceEpoch());
     writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), lockoutTradeDay.toString(Qt::ISODate)},
                          {QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch()}});
     applyRiskLockoutToPanels(true);
@@ -322,10 +370,11 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
-    // Sent, not yet done: the broker's answer moves each row.
-    const int liveTrimmed = trimReversingBrokerExits(this);
-    if (liveTrimmed >= 1)
-        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrimmed));
+    // Only a replace sent is told, and only as asked: the broker's answer moves each row. A
+    // ticket not sent yet is cut on its row, and its send is refused under the lockout.
+    const BrokerExitTrims liveTrims = trimReversingBrokerExits(this);
+    if (liveTrims.replacesSent >= 1)
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrims.replacesSent));
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
@@ -372,9 +421,11 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
 void restoreRiskLockout(MainShellWindow* win)
 {
     const QString stored = settingValue(QLatin1String(kLockoutTradeDayKey)).toString();
-    if (stored.isEmpty() || !settingValue(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
+    // A kill before the settings landed left the mark only.
+    const QDate marked = stored.isEmpty() ? markedLockoutDay() : QDate();
+    if ((stored.isEmpty() && !marked.isValid()) || !settingValue(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
-    const QDate day = QDate::fromString(stored, Qt::ISODate);
+    const QDate day = stored.isEmpty() ? marked : QDate::fromString(stored, Qt::ISODate);
     if (day.isValid() && day == newYorkTradeDate(riskNow(win))) {
         win->engageRiskLockout(win->todaySimPnl() + win->aggregateOpenPnl(), storedDailyLossLimit(), true);
         return;

@@ -75,9 +75,14 @@ bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& sy
 bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice);
 // The lockout's refusal of a move, told as an entry's is; `subject` names the move.
 void refuseLockedMove(MainShellWindow* win, const QString& subject);
-// The lockout's cut of broker exits larger than the position: each is replaced by one
-// of the position's size (the filled part kept). The number of replaces sent.
-int trimReversingBrokerExits(MainShellWindow* win);
+// The lockout's cut of broker exits larger than the position: each the broker holds is
+// replaced by one of the position's size (the filled part kept); one whose frame has not
+// gone out yet is cut here and goes out at that size.
+struct BrokerExitTrims {
+    int replacesSent = 0;
+    int cutHere = 0;
+};
+BrokerExitTrims trimReversingBrokerExits(MainShellWindow* win);
 // The broker refused to cancel this order. Under the lockout an order that adds to the
 // position must not stay: its cancel goes out again, a bounded number of times; past
 // that, or when it cannot go out, the trader is told to cancel it with the broker.

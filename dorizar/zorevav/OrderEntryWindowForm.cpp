@@ -233,10 +233,12 @@ void OrderEntryWindow::buildForm()
     layout->setSpacing(8);
     layout->addWidget(makeCapsLabel(QString::fromLatin1(kTitle)));
     layout->addLayout(form);
+    // The buttons come before the wrapped lines, which show, hide and change their line
+    // count with every refresh: a click where Place Order was must still place the order.
+    layout->addLayout(buttons);
     layout->addWidget(edgeHeadline_);
     layout->addWidget(edgeDetail_);
     layout->addWidget(routeHint_);
-    layout->addLayout(buttons);
     layout->addWidget(log_, 1);
 }
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -155,6 +156,35 @@ TEST_F(TradeStoreOpenTripsTest, TheEntryContextClearsTheMissingMarkAndRewritesTh
     EXPECT_EQ(checkpointRow(key("MANUAL"))->entryJson, QStringLiteral("{\"entry\":{}}"));
     EXPECT_TRUE(updated.isEmpty()) << "no signal";
     store->setOpenTripEntryJson(id - 1000, QStringLiteral("{}"));
+}
+
+// The capture an open trip gets is in its checkpoint before anyone is told of it, and told once.
+TEST_F(TradeStoreOpenTripsTest, AnOpenTripsCaptureContextIsCheckpointedAndToldOnceOnDisk)
+{
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 100.0, 1000));
+    const int64_t id = store->openTrip(key("MANUAL"))->trade.id;
+    const QString context = QStringLiteral(R"({"entry":{"spot":100}})");
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+
+    ASSERT_NE(store->setCaptureContext(id, {QStringLiteral("/entry.png")}, context), nullptr);
+    store->flushWrites();
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
+    const std::optional<OpenTripRow> row = checkpointRow(key("MANUAL"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->trade.contextJson, context);
+    EXPECT_EQ(row->trade.screenshots, QStringList{QStringLiteral("/entry.png")});
+
+    // The close stores the trip's context with its trade.
+    ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 1, 101.0, 2000));
+    store->flushWrites();
+    ASSERT_FALSE(store->closedTrades().isEmpty());
+    const int64_t closedId = store->closedTrades().last().id;
+    const QList<JournalTrade> stored = JournalDb::instance().loadTrades();
+    const auto trade = std::find_if(stored.cbegin(), stored.cend(),
+                                    [closedId](const JournalTrade& t) { return t.id == closedId; });
+    ASSERT_NE(trade, stored.cend());
+    EXPECT_EQ(trade->contextJson, context);
 }
 
 TEST_F(TradeStoreOpenTripsTest, QuitCheckpointsTheMarksOfEveryOpenTrip)
@@ -403,6 +433,8 @@ TEST_F(TradeStoreOpenTripsChild, SeedCheckpoints)
     db.saveOpenTrip(live);
     OpenTripRow withContext = row("U1|ES", "U1", -1, QStringLiteral(R"([{"px":5002,"qty":-1}])"));
     withContext.entryJson = QStringLiteral("{\"entry\":{}}");
+    withContext.trade.screenshots = {QStringLiteral("/a.png"), QStringLiteral("/b.png")};
+    withContext.trade.contextJson = QStringLiteral(R"({"entry":{"spot":5002}})");
     db.saveOpenTrip(withContext);
     db.saveOpenTrip(row("PAPER|ES", "PAPER", 1, QStringLiteral(R"([{"px":5000,"qty":1}])")));
     // Typed in by hand under the paper account: its fill has a key of its own.
@@ -457,6 +489,8 @@ TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
     const TradeStore::OpenTrip* shortTrip = store.openTrip(QStringLiteral("U1|ES"));
     ASSERT_NE(shortTrip, nullptr);
     EXPECT_FALSE(shortTrip->entryContextMissing);
+    EXPECT_EQ(shortTrip->trade.screenshots, (QStringList{QStringLiteral("/a.png"), QStringLiteral("/b.png")}));
+    EXPECT_EQ(shortTrip->trade.contextJson, QStringLiteral(R"({"entry":{"spot":5002}})"));
     EXPECT_NE(shortTrip->trade.id, live->trade.id);
 
     // The restored fill's import key is known: the same broker fill is a duplicate.

@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -38,6 +39,17 @@ QLabel* wrappedLabel(QWidget* parent, const char* objectName = nullptr)
     return label;
 }
 
+// The button keeps the width of the widest text it shows.
+void reserveWidestText(QPushButton* button, const QStringList& texts)
+{
+    int widest = 0;
+    for (const QString& text : texts) {
+        button->setText(text);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setMinimumWidth(widest);
+}
+
 } // namespace
 
 AutoDuzaWindow::AutoDuzaWindow(AutoDuza* duza, QWidget* parent)
@@ -57,6 +69,10 @@ AutoDuzaWindow::AutoDuzaWindow(AutoDuza* duza, QWidget* parent)
     reset_ = new QPushButton(translate(QStringLiteral("RESET THE RECORD")), this);
     reset_->setObjectName(QStringLiteral("auto-duza-reset"));
     reset_->setCursor(Qt::PointingHandCursor);
+    // The status line changes with every event and the arm button's word with the state:
+    // neither may move ARM or RESET from where the trader clicks. A long status is cut.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    reserveWidestText(arm_, {translate(QStringLiteral("DISARM")), translate(QStringLiteral("ARM THE DUZA"))});
     top->addWidget(status_, 1);
     top->addWidget(arm_);
     top->addWidget(reset_);

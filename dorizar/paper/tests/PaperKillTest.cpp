@@ -123,5 +123,50 @@ TEST(PaperKillTest, ACancelToldIsNeverUndoneByAKill)
     EXPECT_GT(killedWhileCancelling.load(), 0) << "every kill came after the last cancel";
 }
 
+// The lockout cuts an exit larger than the position by a cancel and a new order: a kill
+// never restores the position without an exit.
+TEST(PaperKillTest, ACutExitIsNeverLostByAKill)
+{
+    constexpr int kCuts = 60;
+    constexpr int kCutKills = 40;
+    const QStringList cut{QStringLiteral("cut"), QString::number(kCuts)};
+    QTemporaryDir calibration(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+    const KillDriverRun undisturbed = runPaperDriver(calibration.path(), cut);
+    ASSERT_EQ(valuesOf(undisturbed, "cut").size(), kCuts);
+    const QList<QByteArray> cutBack = valuesOf(runPaperDriver(calibration.path(), {QStringLiteral("check")}), "exit");
+    ASSERT_EQ(cutBack.size(), kCuts);
+    for (const QByteArray& exit : cutBack)
+        ASSERT_TRUE(exit.endsWith(" 1 1")) << exit.toStdString();
+
+    QRandomGenerator random(20270104);
+    std::vector<int> delays;
+    for (int i = 0; i < kCutKills; ++i)
+        delays.push_back(int(random.bounded(int(undisturbed.afterReadyMs) + 2)));
+    std::atomic<int> killedWhileCutting{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < kParallel; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int trial = worker; trial < kCutKills; trial += kParallel) {
+                QTemporaryDir home(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+                const KillDriverRun killed = runPaperDriver(home.path(), cut, delays[std::size_t(trial)]);
+                if (killed.killed && valuesOf(killed, "cut").size() < kCuts)
+                    ++killedWhileCutting;
+                const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
+                EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                for (const QByteArray& exit : valuesOf(check, "exit")) {
+                    const QList<QByteArray> fields = exit.split(' ');
+                    ASSERT_EQ(fields.size(), 3) << exit.toStdString();
+                    if (fields.at(1).toInt() != 0)
+                        EXPECT_GE(fields.at(2).toInt(), 1)
+                            << "trial " << trial << ": a position came back without its exit, " << exit.toStdString();
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(killedWhileCutting.load(), 0) << "every kill came after the last cut";
+}
+
 } // namespace
 } // namespace veltrane

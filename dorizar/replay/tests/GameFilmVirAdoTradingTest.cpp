@@ -15,7 +15,9 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace veltrane {
 namespace {
@@ -191,6 +193,33 @@ TEST_F(GameFilmVirAdoTest, TheDrillLaddersSessionBoxCountsTheAttemptsOwnTrips)
     film.resetForWindow(es, virAdoFromMs(), virAdoFromMs() + 60'000, QString());
     EXPECT_TRUE(film.ladder()->sessionStats().valid);
     EXPECT_EQ(film.ladder()->sessionStats().trades, 0);
+}
+
+// A click where SELL MKT was must sell, however long the position's text has become.
+TEST_F(GameFilmVirAdoTest, TheOrderButtonsKeepTheirPlaceWhateverThePositionSays)
+{
+    GameFilmWindow film(nullptr, true);
+    film.resetForWindow(QStringLiteral("ES"), virAdoFromMs(), virAdoFromMs() + 60'000, QString());
+    film.resize(1600, 700);
+    film.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&film));
+    const auto places = [&film] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> rects;
+        for (const QWidget* button : {static_cast<QWidget*>(film.buyMktButton), static_cast<QWidget*>(film.sellMktButton),
+                                      static_cast<QWidget*>(film.flattenButton)})
+            rects.append(QRect(button->mapTo(&film, QPoint(0, 0)), button->size()));
+        return rects;
+    };
+    const QList<QRect> flat = places();
+    const QString flatText = film.positionLabel->text();
+    film.placeSimOrder(QStringLiteral("ES"), false, 10, 5000.25, false, 0, 0, 0.25, 0);
+    film.paper()->onReplayTrade(QStringLiteral("ES"), 5000.75, 10, true);
+    film.paper()->onReplayTrade(QStringLiteral("ES"), 4871.25, 1, true);
+    ASSERT_NE(film.positionLabel->text(), flatText);
+    ASSERT_GT(film.positionLabel->fontMetrics().horizontalAdvance(film.positionLabel->text()),
+              film.positionLabel->fontMetrics().horizontalAdvance(flatText));
+    EXPECT_EQ(places(), flat) << film.positionLabel->text().toStdString();
 }
 
 TEST_F(GameFilmVirAdoTest, TheLadderFlattensWithTheWindowsTick)

@@ -28,6 +28,7 @@
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -219,8 +220,10 @@ TEST_P(UnsentTicketTest, AnOrderWhoseFrameWasNeverSentEndsWithNoFrameToTheBroker
     }, 5000));
     EXPECT_EQ(acceptor.count("F"), 0) << "no cancel for an order the broker never heard of";
     EXPECT_EQ(acceptor.count("D"), 0) << "and the order itself never went out";
+    // The lockout tells a count of broker orders only when one went to the broker.
+    const QRegularExpression brokerCount(QStringLiteral("(\\d+) working broker order|broker to cut (\\d+)"));
     for (const QString& toast : std::as_const(toasts))
-        EXPECT_FALSE(toast.contains(QStringLiteral("live"))) << toast.toStdString();
+        EXPECT_FALSE(brokerCount.match(toast).hasMatch()) << toast.toStdString();
     ToastManager::instance().setRecorder({});
 }
 
@@ -239,6 +242,69 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Order veltrane-000001 not sent — ended before it reached the broker"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An exit larger than the position: the lockout cuts one the broker holds by a replace and
+// says it asked; one whose frame has not gone out is cut on its row, never by a replace,
+// and counted nowhere (the ticket's gate refuses its send under the lockout).
+struct ExitCutCase {
+    const char* name;
+    bool atTheBroker;
+    int replacesTold;
+};
+
+void PrintTo(const ExitCutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LockoutExitCutTest : public LiveOrderRoadTest, public ::testing::WithParamInterface<ExitCutCase> {};
+
+TEST_P(LockoutExitCutTest, AnUnsentExitIsCutOnItsRowAndOnlyOneTheBrokerHoldsIsReplaced)
+{
+    const ExitCutCase& c = GetParam();
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts.append(text); });
+    testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QStringLiteral("ES"), 1, 5000.0);
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("SELL"), 3, 5010, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    if (c.atTheBroker) {
+        ASSERT_TRUE(acceptor.waitFor("D"));
+        acceptor.sendExecutionReport("veltrane-000001", '0', '0', 0, 0, 0, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row() && row()->status == OrdersModel::Working; }, 5000));
+    } else {
+        ASSERT_EQ(row()->status, OrdersModel::PendingNew) << "its row is on its way to the disk";
+    }
+
+    shell->engageRiskLockout(-600.0, 500.0, false);
+    const QString told = QStringLiteral("RISK LOCKED — Asked the broker to cut %1 working exit order(s) down to the "
+                                        "open position: filled whole they would have reversed it.")
+                             .arg(c.replacesTold);
+    EXPECT_EQ(toasts.contains(told), c.replacesTold > 0) << toasts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(toasts.filter(QStringLiteral("Asked the broker")).size(), c.replacesTold > 0 ? 1 : 0);
+    if (c.atTheBroker) {
+        ASSERT_TRUE(acceptor.waitFor("G"));
+        EXPECT_EQ(acceptor.last("G")->value(38), QByteArray("1"));
+        ToastManager::instance().setRecorder({});
+        return;
+    }
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->quantity, 1.0) << "cut on its row before its frame goes out";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "the send is refused under the lockout";
+    // Whatever the session had to send is on the wire once it answers what the broker asks next.
+    acceptor.sendTestRequest("after-cut");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto beat = acceptor.last("0");
+        return beat && beat->value(112) == "after-cut";
+    }, 5000));
+    EXPECT_EQ(acceptor.count("G"), 0) << "no replace of an order the broker never heard of";
+    EXPECT_EQ(acceptor.count("D"), 0);
+    ToastManager::instance().setRecorder({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LockoutExitCutTest,
+                         ::testing::Values(ExitCutCase{"never_sent", false, 0}, ExitCutCase{"at_the_broker", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Another connection holds the journal's write lock, as a busy or slow disk would: the fill
 // waits on the journal's writer thread, the window goes on answering the broker meanwhile,

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -277,6 +278,61 @@ TEST_F(OrderActionsTest, ModifyCancelledAtThePromptSendsNothing)
     EXPECT_EQ(statusLine(), before);
     EXPECT_EQ(registryStatus("veltrane-000001"), OrdersModel::Working);
     EXPECT_TRUE(shell->pendingModifies.isEmpty());
+}
+
+// The price prompt runs the event loop: what changed the order meanwhile holds after it.
+TEST_F(OrderActionsTest, AModifyReadsTheOrderAsItIsOnceItsPromptCloses)
+{
+    struct Case {
+        const char* name;
+        bool panelOnly;  // the row starts in the panel only, as the backend's orders built it
+        std::function<void(MainShellWindow&)> meanwhile;
+        double filled;  // what the registry's row holds after the modify
+        bool sent;
+        const char* status;
+    };
+    const OrderRow order = brokerRow("B-3", "ES", 0);
+    const std::vector<Case> cases = {
+        {"a part fill lands", false,
+         [](MainShellWindow& s) { orderRegistry(&s).updateOrder(QStringLiteral("B-3"), OrdersModel::Partial, 1, 4999.75); },
+         1, true, "Modify requested for B-3"},
+        {"the panel's row joins the registry", true,
+         [order](MainShellWindow& s) { orderRegistry(&s).append(order); }, 0, true, "Modify requested for B-3"},
+        {"the order fills", false,
+         [](MainShellWindow& s) { orderRegistry(&s).updateOrder(QStringLiteral("B-3"), OrdersModel::Filled, 2, 5000); },
+         -1, false, "Modify requested for B-3 — order not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        goOnline();
+        if (c.panelOnly) {
+            shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
+            shell->tradeDockState->ordersWindow->model()->appendOrder(order);
+            ASSERT_TRUE(SnapshotStore::instance().ingestOrders(R"({"orders":[{"id":"B-3","status":"WORKING"}]})"));
+        } else {
+            orderRegistry(shell.get()).append(order);
+        }
+        shell->orderState->askModifyPrice = [&](const QString&, double) -> std::optional<double> {
+            c.meanwhile(*shell);
+            return 5010.0;
+        };
+
+        shell->onOrderModifyRequested(QStringLiteral("B-3"));
+        EXPECT_EQ(statusLine().toStdString(), c.status);
+        int rows = 0;
+        for (const OrderRow& row : orderRegistry(shell.get()).rows()) {
+            if (row.orderId != QLatin1String("B-3"))
+                continue;
+            ++rows;
+            EXPECT_EQ(row.filled, c.filled) << "what filled during the prompt stays filled";
+            EXPECT_EQ(row.status, OrdersModel::PendingModify);
+        }
+        EXPECT_EQ(rows, c.filled < 0 ? 0 : 1);
+        EXPECT_EQ(shell->pendingModifies.contains(QStringLiteral("B-3")), c.sent);
+        EXPECT_EQ(requestsFor("G", c.sent ? 1 : 0).size(), c.sent ? 1 : 0);
+        SnapshotStore::instance().clear();
+    }
 }
 
 TEST_F(OrderActionsTest, EngineRefusalsOfPanelRowsShowTheirTexts)

@@ -536,6 +536,25 @@ TEST_F(OrderEntryWindowTest, StopLimitAndBracketsReachSignalSpecAndPreviewAlike)
     EXPECT_FALSE(spec.contains(QLatin1String("stopLoss")));
 }
 
+// The wrapped lines come and go with every refresh; Place Order and CANCEL stay where they were.
+TEST_F(OrderEntryWindowTest, ThePlaceButtonKeepsItsPlaceWhateverTheLinesSay)
+{
+    ticket->resize(420, 640);
+    ticket->show();
+    const auto place = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QList<QRect>{ticket->placeButton()->geometry(), ticket->cancelButton()->geometry()};
+    };
+    const QList<QRect> before = place();
+    ticket->sellButton()->setChecked(true);
+    ASSERT_FALSE(ticket->edgeHeadlineLabel()->isHidden());
+    EXPECT_EQ(place(), before) << "the edge lines appeared";
+    ticket->setRoute(false, QStringLiteral("This route carries no take-profit or stop-loss legs: place them as "
+                                           "orders of their own once the entry has filled at the broker."));
+    ASSERT_FALSE(ticket->routeHintLabel()->isHidden());
+    EXPECT_EQ(place(), before) << "a route hint of several lines appeared";
+}
+
 TEST_F(OrderEntryWindowTest, RouteWithoutBracketsZeroesAndLocksThemOnceAndGivesThemBack)
 {
     ticket->takeProfitBox()->setValue(5300);

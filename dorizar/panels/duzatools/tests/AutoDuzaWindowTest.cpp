@@ -175,6 +175,27 @@ TEST_F(AutoDuzaWindowTest, OpenTradeAndLevelsFollowTheArmedState)
     EXPECT_EQ(labelWith(QStringLiteral("Open: ")), QStringLiteral("Open: 08:30  long 1 @ 4901.00 · the put wall · open"));
 }
 
+// Arming changes the status line and the arm button's word: both buttons stay put.
+TEST_F(AutoDuzaWindowTest, ArmAndResetKeepTheirPlaceWhateverTheStatusSays)
+{
+    window->resize(380, 500);
+    window->show();
+    const auto places = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> rects;
+        for (const char* name : {"auto-duza-arm", "auto-duza-reset"})
+            rects.append(window->findChild<QPushButton*>(QLatin1String(name))->geometry());
+        return rects;
+    };
+    window->refresh();
+    const QList<QRect> disarmed = places();
+    const QString before = named("auto-duza-status");
+    duza->setArmed(true);
+    window->refresh();
+    ASSERT_NE(named("auto-duza-status"), before);
+    EXPECT_EQ(places(), disarmed);
+}
+
 TEST_F(AutoDuzaWindowTest, TheLogStampsEasternTimeAndShowsBracketsAsText)
 {
     auto* log = window->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"));

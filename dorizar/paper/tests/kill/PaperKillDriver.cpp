@@ -10,9 +10,13 @@
 //   cancel <n> n resting orders, each on a symbol of its own, placed one per timer tick and
 //              cancelled at the next tick once the placement was told; "cancelled <symbol>"
 //              once the book tells the cancel.
-//   check      restores the book, then per symbol "book <symbol> <qty> <stop qty> <target qty>"
-//              and "order <symbol>" per restored working order, "rejected <reason>" when the
-//              file was refused
+//   cut <n>    n positions of one lot, each on a symbol of its own with a resting exit of
+//              three lots; once the file holds them all, one exit per timer tick is cut to
+//              one lot as the loss lockout cuts it; "cut <symbol>" after each.
+//   check      restores the book, then per symbol "book <symbol> <qty> <stop qty> <target qty>",
+//              "exit <symbol> <qty> <exit qty>" (the resting orders that close the position,
+//              bracket or not) and "order <symbol>" per restored working order, "rejected
+//              <reason>" when the file was refused
 // "ready" marks where the part under test begins, so the parent's kills land inside it: in
 // trade, once the file on disk holds a position, so that every kill has one to restore; in
 // cancel, once the first cancel was told.
@@ -160,6 +164,34 @@ int cancel(PaperZorevavEngine& book, int count)
     return QCoreApplication::exec();
 }
 
+// Runs the event loop until the last cut is on disk.
+int cut(PaperZorevavEngine& book, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString symbol = symbolOf(i);
+        book.placeOrder(symbol, true, 1, kEntry, false, 0, 0, kTick, 0);
+        book.onLiveTrade(symbol, kEntry);
+        book.placeTicketOrder(symbol, false, 3, kEntry + 5.0, false, false, 0.0, 0.0, kTick);
+    }
+    book.flushState();
+    say("ready");
+    int next = 0;
+    QTimer ticks;
+    ticks.setInterval(kEntryIntervalMs);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const QString symbol = symbolOf(next++);
+        book.replaceOrderQty(book.ordersFor(symbol).first().id, 1, kTick);
+        say("cut " + symbol.toStdString());
+        if (next < count)
+            return;
+        ticks.stop();
+        book.flushState();
+        QCoreApplication::quit();
+    });
+    ticks.start();
+    return QCoreApplication::exec();
+}
+
 void check(PaperZorevavEngine& book)
 {
     QObject::connect(&book, &PaperZorevavEngine::stateRejected,
@@ -178,6 +210,10 @@ void check(PaperZorevavEngine& book)
         }
         say("book " + symbol.toStdString() + ' ' + std::to_string(qty) + ' ' + std::to_string(stop) + ' '
             + std::to_string(target));
+        int exits = 0;
+        for (const PaperOrder& order : book.ordersFor(symbol))
+            exits += qty != 0 && order.buy == (qty < 0) ? order.qty : 0;
+        say("exit " + symbol.toStdString() + ' ' + std::to_string(qty) + ' ' + std::to_string(exits));
         for (qsizetype i = 0; i < book.ordersFor(symbol).size(); ++i)
             say("order " + symbol.toStdString());
     }
@@ -202,6 +238,10 @@ int main(int argc, char** argv)
         if (cancel(book, args.value(2).toInt()) != 0)
             return 1;
         book.flushState();
+    } else if (mode == QLatin1String("cut")) {
+        book.restoreState(QStringLiteral("paper"));
+        if (cut(book, args.value(2).toInt()) != 0)
+            return 1;
     } else if (mode == QLatin1String("check")) {
         check(book);
     } else {

@@ -16,19 +16,24 @@
 //        Prints "online", "report <ClOrdID> <ExecID> <ExecType>" after the shell handled
 //        each execution report (a fill's once its booking has ended, before the session's
 //        inbound mark moves past it) and "position <symbol> <qty>" per positions row after a fill.
+//   lockout
+//        holds the settings writer, engages the daily-loss lockout as a breach does, prints
+//        "locked" once it shows and kills itself with SIGKILL: the lockout's day and breach
+//        time never reached the settings file.
 //   report
 //        starts the journal and the shell as a restart does and prints what they hold:
 //        "fill <key> <signed qty>" per journal fill, "trips <closed> <open>", "journal 1"
 //        when journal.db opened,
 //        "live <symbol> <qty>" per live position, "position <symbol> <qty>" per positions
 //        row, "order <ClOrdID> <symbol> <side> <status> <qty> <limit>" per broker order of the
-//        order registry, then "done".
+//        order registry, "lockout <1|0>" once the stored lockout was restored, then "done".
 
 #include "fix/FillBookingSteps.h"
 #include "fix/FixSession.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "shell/MainShellWindow.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderHelpers.h"
@@ -107,8 +112,25 @@ int report()
         say(QStringLiteral("order %1 %2 %3 %4 %5 %6")
                 .arg(row.orderId, row.symbol, QString::number(row.side), QString::number(row.status),
                      QString::number(row.quantity), QString::number(row.limitPrice)));
+    restoreRiskLockout(shell.get());
+    say(QStringLiteral("lockout %1").arg(shell->riskLocked ? 1 : 0));
     say(QStringLiteral("done"));
     return 0;
+}
+
+int lockout()
+{
+    const std::unique_ptr<MainShellWindow> shell = makeShell();
+    waitForSettingsBehind();
+    // The writer never gets to write again: the kill comes first.
+    setSettingsWriteHookForTests([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    shell->engageRiskLockout(-600.0, 500.0, false);
+    say(shell->riskLocked ? QStringLiteral("locked") : QStringLiteral("not locked"));
+    std::raise(SIGKILL);
+    return 1;
 }
 
 // Takes the journal's write lock on a connection of another thread and gives it back
@@ -248,8 +270,10 @@ int main(int argc, char** argv)
         code = live(args);
     else if (mode == QLatin1String("report"))
         code = report();
+    else if (mode == QLatin1String("lockout"))
+        code = lockout();
     else
-        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--hold-journal-after-fill <n> <ms>] [--kill-at <step> <n>] | report\n", stderr);
+        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--hold-journal-after-fill <n> <ms>] [--kill-at <step> <n>] | lockout | report\n", stderr);
     shutdownLogging();
     return code;
 }

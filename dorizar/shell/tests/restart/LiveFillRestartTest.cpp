@@ -208,6 +208,18 @@ protected:
     QByteArray output;
 };
 
+// ---- the loss lockout, killed before the settings writer landed its day ----
+
+TEST_F(LiveFillRestartTest, ALockoutKilledBeforeItsDayLandedStillLocksTheNextStart)
+{
+    startDriver({QStringLiteral("lockout")});
+    ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(said("locked")) << output.toStdString();
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit) << "killed, not ended";
+    readBack();
+    EXPECT_TRUE(said("lockout 1")) << output.right(2000).toStdString();
+}
+
 // ---- the ticket's round trip, killed inside the booking of its closing fill ----
 
 TEST_F(LiveFillRestartTest, ATicketTripKilledWhileItsClosingFillIsBookedIsBookedOnceWhenTheBrokerResendsIt)
