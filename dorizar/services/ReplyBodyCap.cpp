@@ -166,15 +166,20 @@ void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes)
     });
     // Watched at every piece, not at the progress reports alone: those come at most every
     // 100 ms, and a fast line brings far more than a cap in that time.
-    auto* held = new HeldBody(reply);
-    reply->setProperty(kReplyHeldProperty, QVariant::fromValue<QObject*>(held));
+    // A reply read as it arrives is emptied by its reader, which may hold it back on purpose
+    // (a slow disk); one read whole at its end is emptied here.
+    HeldBody* held = nullptr;
+    if (whole <= reply->readBufferSize()) {
+        held = new HeldBody(reply);
+        reply->setProperty(kReplyHeldProperty, QVariant::fromValue<QObject*>(held));
+    }
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, held] {
         const qint64 arrived = arrivedOf(*reply);
         if (arrived > capOf(*reply)) {
             cutReply(*reply, arrived, Qt::DirectConnection);
             return;
         }
-        if (reply->isOpen() && reply->bytesAvailable() > 0)
+        if (held && reply->isOpen() && reply->bytesAvailable() > 0)
             held->bytes.append(reply->readAll());
     });
     // The progress counts what came off the line, read or not.

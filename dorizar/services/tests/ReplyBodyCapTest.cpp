@@ -30,6 +30,8 @@ namespace veltrane {
 namespace {
 
 constexpr qint64 kCap = kMiB;
+// A reply's read buffer: its cap and a piece more, so that Qt's last piece fits.
+constexpr qint64 kReadBuffer = kCap + 64 * 1024;
 // Longer than any wait below: a reply still waiting for its second piece has not been cut.
 constexpr int kSecondPieceMs = 60000;
 
@@ -169,10 +171,10 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEit
     auth_test::coreApp();
     // Past the cap and the kernel's socket buffers (32 MiB here) together.
     constexpr qint64 kBody = 256 * kMiB;
-    // What the process may hold: the reply's read buffer (the cap) in Qt's connection, as
-    // much again on its way to the reply, and the socket, TLS and allocator slack beside
-    // them, however much the server sends.
-    constexpr qint64 kHeld = 2 * kCap + 3 * kMiB;
+    // What the process may hold: the reply's read buffer in Qt's connection, as much again
+    // on its way to the reply, and the socket, TLS and allocator slack beside them, however
+    // much the server sends.
+    constexpr qint64 kHeld = 2 * kReadBuffer + 3 * kMiB;
     // Held by the process: the cap has not held, and the busy thread need not go on.
     constexpr qint64 kPiledUp = 32 * kMiB;
     const struct {
@@ -256,8 +258,8 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
 {
     auth_test::coreApp();
     constexpr qint64 kBody = 192 * kMiB;
-    // The cap in the reply, as much again on its way there, and socket and allocator slack.
-    constexpr qint64 kHeld = 2 * kCap + 3 * kMiB;
+    // A read buffer in the reply, as much again on its way there, and socket and allocator slack.
+    constexpr qint64 kHeld = 2 * kReadBuffer + 3 * kMiB;
     const QByteArray length = "Content-Length: " + QByteArray::number(kBody) + "\r\n";
     const QByteArray gzip = test::compressedBody(kBody, true);
     const QByteArray zlib = test::compressedBody(kBody, false);
