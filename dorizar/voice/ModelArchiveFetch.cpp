@@ -23,11 +23,15 @@ void deliver(QObject* receiver, const std::function<void(const ModelArchiveFetch
 void startArchiveFetch(QObject* worker, const ModelArchiveFetchSpec& spec, QObject* receiver,
                        const std::function<void(const ModelArchiveFetched&)>& done)
 {
-    QDir folder(spec.folder);
-    folder.mkpath(QStringLiteral("."));
-    for (const QString& leftover : folder.entryList({QLatin1String(kModelArchiveTempPattern)}, QDir::Files | QDir::Hidden))
-        folder.remove(leftover);
-    const QString path = folder.filePath(QStringLiteral(".tmp-archive-%1.zip").arg(QDateTime::currentMSecsSinceEpoch()));
+    QString path = spec.destination;
+    if (path.isEmpty()) {
+        QDir folder(spec.folder);
+        folder.mkpath(QStringLiteral("."));
+        for (const QString& leftover :
+             folder.entryList({QLatin1String(kModelArchiveTempPattern)}, QDir::Files | QDir::Hidden))
+            folder.remove(leftover);
+        path = folder.filePath(QStringLiteral(".tmp-archive-%1.zip").arg(QDateTime::currentMSecsSinceEpoch()));
+    }
     auto sink = std::make_shared<ModelFileSink>(path);
     if (!sink->open()) {
         ModelArchiveFetched fetched;

@@ -16,8 +16,10 @@ namespace veltrane {
 
 struct ModelArchiveFetchSpec {
     QNetworkRequest request;
-    // The folder the archive lands in, and its digest (any case).
+    // The folder the archive lands in as a hidden file, or the file it lands as when set;
+    // and its digest (any case).
     QString folder;
+    QString destination;
     QString sha256;
     qint64 ceilingBytes = 0;
     int idleTimeoutMs = 60000;
