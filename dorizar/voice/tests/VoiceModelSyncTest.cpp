@@ -8,6 +8,7 @@
 #include "AsrModelReplies.h"
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "ProcessWrites.h"
 #include "TestHttpServer.h"
 #include "VoiceTestApp.h"
 
@@ -215,19 +216,6 @@ TEST(VoiceModelCeiling, TheManifestsSizeSetsTheCeiling)
     EXPECT_EQ(VoiceModelSync::archiveCeiling(600000000), 629145600);
 }
 
-// What this process has written through write() so far, on every thread.
-qint64 processBytesWritten()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // The archive goes to disk as it arrives: while its second half is still on its way, the
 // first is already written, never gathered in memory up to the last byte.
 TEST_F(VoiceModelSyncTest, TheArchiveIsWrittenToDiskAsItArrives)
@@ -247,15 +235,15 @@ TEST_F(VoiceModelSyncTest, TheArchiveIsWrittenToDiskAsItArrives)
     halves.pauseMs = 120000;
     server.script("/models/squawk/model.zip", {halves});
     testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
-    const qint64 before = processBytesWritten();
+    const qint64 before = test::processBytesWritten();
     ASSERT_GE(before, 0);
 
     sync.checkForUpdates();
 
     // The server, in this process too, writes the first half to its socket; the sync's
     // writes of it to disk come on top.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processBytesWritten() - before >= kArchive * 3 / 4; }, 20000))
-        << processBytesWritten() - before << " bytes written while the archive's second half was awaited";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::processBytesWritten() - before >= kArchive * 3 / 4; }, 20000))
+        << test::processBytesWritten() - before << " bytes written while the archive's second half was awaited";
     EXPECT_TRUE(sync.isBusy());
 }
 
