@@ -311,5 +311,40 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
     }
 }
 
+// No compression is offered; a server that compresses anyway has its body inflated for the
+// reader, under the same cap, and a body that does not inflate is refused.
+TEST(ReplyBodyCapOnEveryShape, ABodyCompressedUnaskedIsReadInflated)
+{
+    auth_test::coreApp();
+    constexpr qint64 kInflated = 100 * 1024;
+    const struct {
+        const char* name;
+        const char* coding;
+        QByteArray body;
+        QString error;
+    } cases[] = {
+        {"gzip", "gzip", test::compressedBody(kInflated, true), {}},
+        {"deflate", "deflate", test::compressedBody(kInflated, false), {}},
+        {"damaged", "gzip", test::compressedBody(kInflated, true).left(100), QStringLiteral("reply body damaged")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server("HTTP/1.1 200 OK\r\nContent-Encoding: " + QByteArray(c.coding) +
+                                            "\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n",
+                                        [&] { return test::fixedBody(c.body); });
+        CappedNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url())));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+
+        EXPECT_TRUE(server.requestHead().toLower().contains("accept-encoding: identity\r\n"));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(body, c.error.isEmpty() ? QByteArray(kInflated, 'x') : QByteArray());
+    }
+}
+
 } // namespace
 } // namespace veltrane
