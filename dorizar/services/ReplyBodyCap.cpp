@@ -1,5 +1,7 @@
 #include "services/ReplyBodyCap.h"
 
+#include "services/BoundedInflate.h"
+
 #include <QNetworkRequest>
 
 #include <algorithm>
@@ -12,6 +14,11 @@ namespace {
 constexpr char kReplyCapProperty[] = "veltraneReplyCap";
 constexpr char kReplyCutProperty[] = "veltraneReplyCut";
 constexpr char kReplyTakenProperty[] = "veltraneReplyTaken";
+constexpr char kReplyDamagedProperty[] = "veltraneReplyDamaged";
+
+// Room past the cap in the read buffer: Qt stops filling it a piece short of full, and a
+// reply held at exactly its cap would wait there for its timeout instead of being cut.
+constexpr qint64 kReadBufferSlack = 64 * 1024;
 
 qint64 capOf(const QNetworkReply& reply)
 {
@@ -19,15 +26,55 @@ qint64 capOf(const QNetworkReply& reply)
     return cap.isValid() ? cap.toLongLong() : kDocumentReplyCap;
 }
 
+// The reply's content coding in lower case, empty for none.
+QByteArray contentCoding(const QNetworkReply& reply)
+{
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return coding == "identity" ? QByteArray() : coding;
+}
+
 qint64 takenOf(const QNetworkReply& reply)
 {
     return reply.property(kReplyTakenProperty).toLongLong();
 }
 
+// What the watch took out of a reply's read buffer for its reader. Qt fills that buffer
+// piece by piece and stops short of a piece that would not fit, so a reply left to hold
+// its body there could stop at or under its cap and wait for its timeout: emptied at every
+// piece, the buffer never stops the body, and what is held here is counted against the cap.
+class HeldBody : public QObject {
+public:
+    explicit HeldBody(QObject* reply) : QObject(reply) {}
+    QByteArray bytes;
+};
+
+constexpr char kReplyHeldProperty[] = "veltraneReplyHeld";
+
+HeldBody* heldOf(const QNetworkReply& reply)
+{
+    return static_cast<HeldBody*>(reply.property(kReplyHeldProperty).value<QObject*>());
+}
+
+qint64 waitingOf(const QNetworkReply& reply)
+{
+    const HeldBody* held = heldOf(reply);
+    return (held ? held->bytes.size() : 0) + std::max<qint64>(reply.isOpen() ? reply.bytesAvailable() : 0, 0);
+}
+
 // What of `reply` has arrived: what was read and what waits.
 qint64 arrivedOf(const QNetworkReply& reply)
 {
-    return takenOf(reply) + std::max<qint64>(reply.isOpen() ? reply.bytesAvailable() : 0, 0);
+    return takenOf(reply) + waitingOf(reply);
+}
+
+// What waits for the reader, taken: what the watch held and what the reply holds.
+QByteArray takeWaiting(QNetworkReply& reply)
+{
+    HeldBody* held = heldOf(reply);
+    QByteArray bytes = held ? std::exchange(held->bytes, {}) : QByteArray();
+    if (reply.isOpen() && reply.bytesAvailable() > 0)
+        bytes.isEmpty() ? void(bytes = reply.readAll()) : void(bytes.append(reply.readAll()));
+    return bytes;
 }
 
 bool replyCut(const QNetworkReply& reply)
@@ -67,6 +114,40 @@ bool admit(QNetworkReply& reply, qint64 available)
     return true;
 }
 
+// The body's length as the head announces it, -1 when it does not: a length is only the
+// body's own under no content coding.
+qint64 announcedLength(const QNetworkReply& reply)
+{
+    if (!reply.hasRawHeader("Content-Length") || !contentCoding(reply).isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+bool replyDamaged(const QNetworkReply& reply)
+{
+    return reply.property(kReplyDamagedProperty).isValid();
+}
+
+// The body as its content coding gives it. Compression is not offered, yet a server may
+// send it anyway: it is inflated under the same cap, counted as it is produced.
+QByteArray decodedBody(QNetworkReply& reply, QByteArray body)
+{
+    const QByteArray coding = contentCoding(reply);
+    if (coding.isEmpty() || body.isEmpty())
+        return body;
+    InflateOutcome outcome = InflateOutcome::Damaged;
+    QByteArray inflated;
+    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate")
+        inflated = inflateBounded(body, qsizetype(capOf(reply)), &outcome);
+    if (outcome == InflateOutcome::OverLimit)
+        reply.setProperty(kReplyCutProperty, takenOf(reply));
+    else if (outcome == InflateOutcome::Damaged)
+        reply.setProperty(kReplyDamagedProperty, true);
+    return outcome == InflateOutcome::Inflated ? inflated : QByteArray();
+}
+
 } // namespace
 
 void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes)
@@ -75,13 +156,36 @@ void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes)
     // Bounded at the socket: past a full buffer the reply reads no more from the line, so a
     // busy thread cannot let it pile up. One byte over the cap tells a reply that outgrew
     // it from one that fills it exactly.
-    reply->setReadBufferSize(readBufferBytes > 0 ? std::min(readBufferBytes, capBytes + 1) : capBytes + 1);
-    // Watched at every piece, not at the progress reports: those come at most every 100 ms,
-    // and a fast line brings far more than a cap in that time.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+    const qint64 whole = capBytes + kReadBufferSlack;
+    reply->setReadBufferSize(readBufferBytes > 0 ? std::min(readBufferBytes, whole) : whole);
+    // A body announced past the cap is refused before any of it is read.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        const qint64 announced = announcedLength(*reply);
+        if (announced > capOf(*reply))
+            cutReply(*reply, announced, Qt::DirectConnection);
+    });
+    // Watched at every piece, not at the progress reports alone: those come at most every
+    // 100 ms, and a fast line brings far more than a cap in that time.
+    // A reply read as it arrives is emptied by its reader, which may hold it back on purpose
+    // (a slow disk); one read whole at its end is emptied here.
+    HeldBody* held = nullptr;
+    if (whole <= reply->readBufferSize()) {
+        held = new HeldBody(reply);
+        reply->setProperty(kReplyHeldProperty, QVariant::fromValue<QObject*>(held));
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, held] {
         const qint64 arrived = arrivedOf(*reply);
-        if (arrived > capOf(*reply))
+        if (arrived > capOf(*reply)) {
             cutReply(*reply, arrived, Qt::DirectConnection);
+            return;
+        }
+        if (held && reply->isOpen() && reply->bytesAvailable() > 0)
+            held->bytes.append(reply->readAll());
+    });
+    // The progress counts what came off the line, read or not.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > capOf(*reply))
+            cutReply(*reply, received, Qt::DirectConnection);
     });
 }
 
@@ -106,12 +210,14 @@ QString replyTooLargeText(const QNetworkReply& reply)
 
 QString replyErrorText(const QNetworkReply& reply)
 {
-    return replyTooLarge(reply) ? replyTooLargeText(reply) : reply.errorString();
+    if (replyTooLarge(reply))
+        return replyTooLargeText(reply);
+    return replyDamaged(reply) ? QStringLiteral("reply body damaged") : reply.errorString();
 }
 
 QNetworkReply::NetworkError replyError(const QNetworkReply& reply)
 {
-    return replyTooLarge(reply) ? QNetworkReply::UnknownContentError : reply.error();
+    return replyTooLarge(reply) || replyDamaged(reply) ? QNetworkReply::UnknownContentError : reply.error();
 }
 
 bool replyAcceptedUnread(const QNetworkReply& reply)
@@ -124,9 +230,9 @@ bool replyAcceptedUnread(const QNetworkReply& reply)
 
 QByteArray readCappedReply(QNetworkReply& reply)
 {
-    if (!reply.isOpen() || !admit(reply, reply.bytesAvailable()))
+    if (!reply.isOpen() || !admit(reply, waitingOf(reply)))
         return {};
-    return reply.readAll();
+    return takeWaiting(reply);
 }
 
 QByteArray cappedReplyBody(QNetworkReply* reply, QString* error)
@@ -135,8 +241,13 @@ QByteArray cappedReplyBody(QNetworkReply* reply, QString* error)
         *error = replyErrorText(*reply);
         return {};
     }
+    QByteArray body = decodedBody(*reply, readCappedReply(*reply));
+    if (replyTooLarge(*reply) || replyDamaged(*reply)) {
+        *error = replyErrorText(*reply);
+        return {};
+    }
     error->clear();
-    return readCappedReply(*reply);
+    return body;
 }
 
 void ArrivingReplyBody::whenFinished(QNetworkReply* reply, QObject* context,
@@ -150,7 +261,7 @@ void ArrivingReplyBody::whenFinished(QNetworkReply* reply, QObject* context,
 
 void ArrivingReplyBody::takeFrom(QNetworkReply& reply)
 {
-    const qint64 available = reply.isOpen() ? reply.bytesAvailable() : 0;
+    const qint64 available = reply.isOpen() ? waitingOf(reply) : 0;
     if (available <= 0)
         return;
     if (!admit(reply, available)) {
@@ -162,18 +273,24 @@ void ArrivingReplyBody::takeFrom(QNetworkReply& reply)
         const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
         bytes_.reserve(qsizetype(std::clamp(announced, available, std::max(available, capOf(reply)))));
     }
+    if (HeldBody* held = heldOf(reply))
+        bytes_.append(std::exchange(held->bytes, {}));
+    const qint64 inReply = std::max<qint64>(reply.bytesAvailable(), 0);
     const qsizetype at = bytes_.size();
-    bytes_.resize(at + qsizetype(available));
-    const qint64 read = reply.read(bytes_.data() + at, available);
+    bytes_.resize(at + qsizetype(inReply));
+    const qint64 read = reply.read(bytes_.data() + at, inReply);
     bytes_.resize(at + qsizetype(std::max<qint64>(read, 0)));
 }
 
 QByteArray ArrivingReplyBody::finish(QNetworkReply& reply)
 {
     takeFrom(reply);
-    if (replyTooLarge(reply))
+    if (replyTooLarge(reply)) {
         bytes_ = QByteArray();
-    return std::exchange(bytes_, {});
+        return {};
+    }
+    QByteArray body = decodedBody(reply, std::exchange(bytes_, {}));
+    return replyTooLarge(reply) || replyDamaged(reply) ? QByteArray() : body;
 }
 
 } // namespace veltrane

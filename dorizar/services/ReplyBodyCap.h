@@ -36,10 +36,10 @@ inline constexpr qint64 kInstallerReplyCap = 1024 * kMiB;
 // grow to on disk, this what it holds in memory while the thread that reads it is busy.
 inline constexpr qint64 kStreamedReadBufferBytes = kMiB;
 
-// Sets `reply`'s cap, before any of it arrives, and aborts the reply as soon as more than
-// `capBytes` of its body have arrived. A reply read here without a cap set has
-// kDocumentReplyCap. The socket takes in no more than `readBufferBytes` ahead of the
-// reader, the whole cap (and one byte) when 0.
+// Sets `reply`'s cap, before any of it arrives, and aborts the reply as soon as its head
+// announces a body past `capBytes` or more than that has arrived, whatever its status or
+// framing. A reply read here without a cap set has kDocumentReplyCap. The socket takes in
+// no more than `readBufferBytes` ahead of the reader, the whole cap (and some) when 0.
 void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes = 0);
 
 // Whether `reply`'s body outgrew its cap, whether or not the download was stopped in time.

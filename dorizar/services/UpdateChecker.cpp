@@ -31,6 +31,9 @@ namespace {
 constexpr int kManifestTimeoutMs = 15000;
 // Stall guard only: Qt restarts this timer whenever bytes arrive.
 constexpr int kDownloadStallTimeoutMs = 30000;
+// What of the installer may wait for the disk: a disk slower than the line holds the line
+// back, not the body in memory.
+constexpr qint64 kQueuedWriteBytes = 4 * kStreamedReadBufferBytes;
 
 constexpr char kUserAgentTemplate[] = "VeltraneDorizar/%1";
 constexpr char kMalformedManifestText[] = "Malformed update manifest.";
@@ -348,20 +351,36 @@ void UpdateChecker::onFileOpened(bool opened, const UpdateInfo& info, const QStr
     QNetworkReply* reply = network_->get(request);
     capReplyBody(reply, kInstallerReplyCap, kStreamedReadBufferBytes);
     connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { writeChunk(readCappedReply(*reply)); });
+    downloadReply_ = reply;
+    writesQueued_ = 0;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readDownload(*reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, info, path] { onDownloadFinished(reply, info, path); });
+}
+
+void UpdateChecker::readDownload(QNetworkReply& reply)
+{
+    if (writesQueued_ < kQueuedWriteBytes)
+        writeChunk(readCappedReply(reply));
 }
 
 void UpdateChecker::writeChunk(const QByteArray& chunk)
 {
     if (!download_ || chunk.isEmpty())
         return;
+    writesQueued_ += chunk.size();
     // A failed write leaves the file in error, so its commit fails.
-    fileThread_.start([file = download_, chunk, observe = fileStepObserver_] {
-        observeStep(observe, "write");
-        file->write(chunk);
-    });
+    onFileThread(
+        [file = download_, chunk, observe = fileStepObserver_] {
+            observeStep(observe, "write");
+            file->write(chunk);
+            return chunk.size();
+        },
+        [this](qsizetype written) {
+            writesQueued_ -= written;
+            if (downloadReply_ && downloadReply_->isOpen())
+                readDownload(*downloadReply_);
+        });
 }
 
 void UpdateChecker::failDownload(const QString& path, const QString& reason)
@@ -386,10 +405,12 @@ void UpdateChecker::endDownload(const QString& failure)
 void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path)
 {
     reply->deleteLater();
+    downloadReply_ = nullptr;
     if (replyTooLarge(*reply) || reply->error() != QNetworkReply::NoError) {
         failDownload(path, replyErrorText(*reply));
         return;
     }
+    // The rest, past a full write queue: no more than the reply's read buffer.
     writeChunk(readCappedReply(*reply));
     emit updateStatus(updateText(kVerifyingText));
     onFileThread(

@@ -144,6 +144,10 @@ private:
     template <typename Work, typename Deliver>
     void onFileThread(Work work, Deliver deliver);
     void onFileOpened(bool opened, const UpdateInfo& info, const QString& path);
+    // Hands what `reply` holds to the file thread, unless the pieces queued there already
+    // fill the write queue: then it stays in the reply, whose full read buffer stops the
+    // socket until the disk has caught up.
+    void readDownload(QNetworkReply& reply);
     void writeChunk(const QByteArray& chunk);
     void onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path);
     // Commits the download and checks its checksum and signature; a file that fails is removed.
@@ -167,6 +171,9 @@ private:
     FileStepObserver fileStepObserver_;
     // Made here, written, committed and cancelled on the file thread only.
     std::shared_ptr<QSaveFile> download_;
+    // The download's reply while it runs, and the bytes handed to the file thread not yet written.
+    QPointer<QNetworkReply> downloadReply_;
+    qint64 writesQueued_ = 0;
     bool checking_ = false;
     // From the request until the download is installed or its failure reported.
     bool downloading_ = false;

@@ -1,5 +1,7 @@
 #include "voice/AsrModelSync.h"
 
+#include "voice/ModelArchiveFetch.h"
+
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
@@ -121,7 +123,6 @@ bool asrWriteMarker(const char* marker, const QByteArray& bytes)
 }
 
 constexpr char kAsrStagingPrefix[] = ".tmp-extract-";
-constexpr char kAsrStagedArchiveName[] = ".archive.zip";
 constexpr qint64 kAsrArchiveCeilingBytes = 419430400;  // 400 MiB
 constexpr qint64 kAsrFileReadChunkBytes = 1 << 20;
 
@@ -316,53 +317,71 @@ void AsrModelSync::planDownload(const QJsonObject& manifest, const QString& sha2
 
 void AsrModelSync::fetchArchive()
 {
-    QNetworkRequest request(QUrl(backendBaseUrl() + QLatin1String("/models/asr/") + asrEncodedSegments(archivePath)));
-    request.setTransferTimeout(0);
-    QNetworkReply* reply = network->get(request);
-    const qint64 ceiling = archiveBytes >= 1
-                               ? std::min<qint64>(qint64(double(archiveBytes) * 1.25), kAsrArchiveCeilingBytes)
-                               : kAsrArchiveCeilingBytes;
-    capReplyBody(reply, ceiling);
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->setInterval(archiveIdleTimeoutMs);
-    connect(idle, &QTimer::timeout, reply, [reply] {
-        if (!reply->isRunning())
+    ModelArchiveFetchSpec spec;
+    spec.request = QNetworkRequest(QUrl(backendBaseUrl() + QLatin1String("/models/asr/") + asrEncodedSegments(archivePath)));
+    spec.request.setTransferTimeout(0);
+    spec.folder = hostedDir();
+    spec.sha256 = manifestSha256;
+    spec.ceilingBytes = archiveBytes >= 1 ? std::min<qint64>(qint64(double(archiveBytes) * 1.25), kAsrArchiveCeilingBytes)
+                                          : kAsrArchiveCeilingBytes;
+    spec.idleTimeoutMs = archiveIdleTimeoutMs;
+    const qint64 ceiling = spec.ceilingBytes;
+    const int round = fileRound;
+    fetchModelArchive(fileWorker(), std::move(spec), this, [this, ceiling, round](const ModelArchiveFetched& fetched) {
+        if (round != fileRound)
             return;
-        logFormat(LogLevel::Info, "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, idle, [idle] { idle->start(); });
-    // Taken as it arrives, so the finish hands the worker the archive without one long copy.
-    auto body = std::make_shared<ArrivingReplyBody>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->takeFrom(*reply); });
-    idle->start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, ceiling] {
-        reply->deleteLater();
-        QByteArray archive = body->finish(*reply);
-        if (replyTooLarge(*reply))
-            logFormat(LogLevel::Warn,
-                      "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                      replyArrivedBytes(*reply), ceiling);
-        if (replyError(*reply) != QNetworkReply::NoError) {
-            logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
-                      replyErrorText(*reply).toStdString());
-            busy = false;
-            return;
-        }
-        startArchiveInstall(std::move(archive));
+        onArchiveFetched(fetched, ceiling);
     });
 }
 
-void AsrModelSync::startArchiveInstall(QByteArray archive)
+void AsrModelSync::onArchiveFetched(const ModelArchiveFetched& fetched, qint64 ceiling)
+{
+    using Result = ModelArchiveFetched::Result;
+    switch (fetched.result) {
+    case Result::Landed:
+        startArchiveInstall(fetched.path);
+        return;
+    case Result::DigestMismatch: {
+        const QString reason =
+            QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
+                .arg(fetched.digest, manifestSha256.toLower());
+        logFormat(LogLevel::Warn, "AsrModelSync: install rejected — {}", reason.toStdString());
+        busy = false;
+        emit error(reason);
+        return;
+    }
+    case Result::NotOpened:
+    case Result::NotWritten: {
+        const QString reason = QStringLiteral("cannot stage archive to disk");
+        logFormat(LogLevel::Warn, "AsrModelSync: install rejected — {}", reason.toStdString());
+        busy = false;
+        emit error(reason);
+        return;
+    }
+    case Result::OverCeiling:
+        logFormat(LogLevel::Warn,
+                  "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
+                  fetched.overCeilingAt, ceiling);
+        break;
+    case Result::IdleTimedOut:
+        logFormat(LogLevel::Info, "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
+        break;
+    case Result::NetworkFailed:
+        break;
+    }
+    logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
+              fetched.errorString.toStdString());
+    busy = false;
+}
+
+void AsrModelSync::startArchiveInstall(const QString& archiveFile)
 {
     auto ok = std::make_shared<bool>(false);
     auto reason = std::make_shared<QString>();
     cancelFlag = std::make_shared<std::atomic_bool>(false);
     const auto cancel = cancelFlag;
-    const QString digest = manifestSha256;
-    QThread* thread = QThread::create([archive = std::move(archive), digest, ok, reason, cancel] {
-        *ok = installArchive(archive, digest, kMinModelBytes, reason.get(), cancel.get());
+    QThread* thread = QThread::create([archiveFile, sha = manifestSha256, ok, reason, cancel] {
+        *ok = installArchiveFile(archiveFile, sha, kMinModelBytes, reason.get(), cancel.get());
     });
     thread->setObjectName(QStringLiteral("asr-model-install"));
     installThread = thread;
@@ -385,10 +404,7 @@ void AsrModelSync::startArchiveInstall(QByteArray archive)
 bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expectedSha256, qint64 minBytes,
                                   QString* reason, const std::atomic_bool* cancel)
 {
-    QString staging;
     const auto fail = [&](const QString& why) {
-        if (!staging.isEmpty())
-            QDir(staging).removeRecursively();
         if (reason)
             *reason = why;
         return false;
@@ -398,7 +414,27 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
     if (got != expected)
         return fail(QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
                         .arg(got, expected));
+    QDir().mkpath(hostedDir());
+    const QString archiveFile = hostedDir() + QStringLiteral("/.tmp-archive-%1.zip").arg(asrNowMs());
+    QSaveFile staged(archiveFile);
+    if (!staged.open(QIODevice::WriteOnly) || staged.write(archive) != archive.size()
+        || !commitSaveFile(staged, "AsrModelSync::installArchive"))
+        return fail(QStringLiteral("cannot stage archive to disk"));
+    return installArchiveFile(archiveFile, expected, minBytes, reason, cancel);
+}
 
+bool AsrModelSync::installArchiveFile(const QString& archiveFile, const QString& sha256, qint64 minBytes,
+                                      QString* reason, const std::atomic_bool* cancel)
+{
+    QString staging;
+    const auto fail = [&](const QString& why) {
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        QFile::remove(archiveFile);
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QString hostedPath = hostedDir();
     QDir hosted(hostedPath);
     QDir().mkpath(hostedPath);
@@ -411,17 +447,11 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
         return fail(QString::fromLatin1(kInstallCancelledReason));
 
     staging = hostedPath + QLatin1Char('/') + QLatin1String(kAsrStagingPrefix) + asrNowMs();
-    const QString stagedArchive = staging + QLatin1Char('/') + QLatin1String(kAsrStagedArchiveName);
-    QSaveFile staged(stagedArchive);
-    if (!QDir().mkpath(staging) || !staged.open(QIODevice::WriteOnly) || staged.write(archive) != archive.size()
-        || !commitSaveFile(staged, "AsrModelSync::installArchive"))
+    if (!QDir().mkpath(staging))
         return fail(QStringLiteral("cannot stage archive to disk"));
-    if (installCancelled(cancel))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    if (const QString problem = extractModelZip(stagedArchive, archive, staging, cancel); !problem.isEmpty())
+    if (const QString problem = extractModelZip(archiveFile, staging, cancel); !problem.isEmpty())
         return fail(installCancelled(cancel) ? QString::fromLatin1(kInstallCancelledReason) : problem);
-    QFile::remove(stagedArchive);
+    QFile::remove(archiveFile);
     if (installCancelled(cancel))
         return fail(QString::fromLatin1(kInstallCancelledReason));
 
@@ -443,7 +473,7 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
         return fail(problem);
     QDir(staging).removeRecursively();
     writeSyncedDir(folderName);
-    writeSyncedSha256(expected);
+    writeSyncedSha256(sha256.toLower());
     return true;
 }
 

@@ -20,6 +20,8 @@ class QThread;
 
 namespace veltrane {
 
+struct ModelArchiveFetched;
+
 inline constexpr char kAsrDefaultModelDirName[] = "sherpa-onnx-streaming-zipformer-en-2023-06-26";
 
 struct ModelFileEntry {
@@ -89,7 +91,12 @@ private:
     void commitFiles();
     static QString commitStagedFiles(const QString& staging, const QString& folderName, const QString& sha256);
     void fetchArchive();
-    void startArchiveInstall(QByteArray archive);
+    void onArchiveFetched(const ModelArchiveFetched& fetched, qint64 ceiling);
+    void startArchiveInstall(const QString& archiveFile);
+    // Installs the archive that landed at `archiveFile`, already checked against `sha256`,
+    // and removes it.
+    static bool installArchiveFile(const QString& archiveFile, const QString& sha256, qint64 minBytes,
+                                   QString* reason, const std::atomic_bool* cancel);
     void onFileWritten(const ModelFileEntry& entry, const ModelFileSink::Outcome& outcome);
     void failFiles(const QString& reason);
     void removeStagingThenSettle(const QString& reason);

@@ -33,6 +33,8 @@ public:
 
     explicit ModelZipReader(const QString& path) : zip_(unzOpen64(QFile::encodeName(path).constData())) {}
 
+    static constexpr qsizetype kEndRecordBytes = 22;
+
     // minizip cannot open a zip without entries; such a zip is one end record naming none.
     static bool isEmptyZip(const QByteArray& bytes)
     {
@@ -118,7 +120,6 @@ private:
         return out.flush() && ok;
     }
 
-    static constexpr qsizetype kEndRecordBytes = 22;
     unzFile zip_ = nullptr;
 };
 
@@ -145,6 +146,14 @@ QString extractModelZip(const QString& zipPath, const QByteArray& bytes, const Q
                         const std::atomic_bool* cancel)
 {
     if (ModelZipReader::isEmptyZip(bytes))
+        return QStringLiteral("archive contains no entries");
+    return extractModelZip(zipPath, root, cancel);
+}
+
+QString extractModelZip(const QString& zipPath, const QString& root, const std::atomic_bool* cancel)
+{
+    QFile file(zipPath);
+    if (file.size() == ModelZipReader::kEndRecordBytes && file.open(QIODevice::ReadOnly) && ModelZipReader::isEmptyZip(file.readAll()))
         return QStringLiteral("archive contains no entries");
     ModelZipReader zip(zipPath);
     QList<ModelZipReader::Entry> entries;

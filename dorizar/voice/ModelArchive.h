@@ -15,5 +15,7 @@ namespace veltrane {
 // Returns why it failed, or an empty text once every entry is written.
 QString extractModelZip(const QString& zipPath, const QByteArray& bytes, const QString& root,
                         const std::atomic_bool* cancel);
+// The same for a zip whose bytes are only on disk.
+QString extractModelZip(const QString& zipPath, const QString& root, const std::atomic_bool* cancel);
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
+#include "voice/ModelArchiveFetch.h"
 #include "voice/ModelInstallStop.h"
 
 #include <QCryptographicHash>
@@ -32,7 +33,6 @@ namespace {
 
 constexpr char kModelFolder[] = "vits-piper-en_US-libritts-high";
 constexpr char kSyncedFile[] = "/.synced-sha256";
-constexpr char kStagedArchive[] = "/.archive.zip";
 
 } // namespace
 
@@ -143,41 +143,55 @@ void VoiceModelSync::fetchArchive()
         busy = false;
         return;
     }
-    QNetworkReply* reply = network->get(QNetworkRequest(url));
-    capReplyBody(reply, archiveCeiling(expectedBytes));
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, reply, [reply] {
-        if (!reply->isRunning())
-            return;
-        logMessage(LogLevel::Info, "VoiceModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
-        reply->abort();
-    });
-    idle->start(idleTimeoutMs_);
-    connect(reply, &QNetworkReply::downloadProgress, idle, [this, idle] { idle->start(idleTimeoutMs_); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onArchiveFinished(reply); });
+    ModelArchiveFetchSpec spec;
+    spec.request = QNetworkRequest(url);
+    spec.folder = hostedDir();
+    spec.sha256 = expectedSha256;
+    spec.ceilingBytes = archiveCeiling(expectedBytes);
+    spec.idleTimeoutMs = idleTimeoutMs_;
+    fetchModelArchive(fileThread.context(), std::move(spec), this,
+                      [this](const ModelArchiveFetched& fetched) { onArchiveFetched(fetched); });
 }
 
-void VoiceModelSync::onArchiveFinished(QNetworkReply* reply)
+void VoiceModelSync::onArchiveFetched(const ModelArchiveFetched& fetched)
 {
-    reply->deleteLater();
-    if (replyTooLarge(*reply))
+    using Result = ModelArchiveFetched::Result;
+    switch (fetched.result) {
+    case Result::Landed:
+        startArchiveInstall(fetched.path);
+        return;
+    case Result::DigestMismatch:
+        onInstallFinished(nullptr, false,
+                          QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
+                              .arg(fetched.digest, expectedSha256.toLower()));
+        return;
+    case Result::NotOpened:
+    case Result::NotWritten:
+        onInstallFinished(nullptr, false, QStringLiteral("cannot stage archive to disk"));
+        return;
+    case Result::OverCeiling:
         logFormat(LogLevel::Warn,
                   "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
-                  replyArrivedBytes(*reply), archiveCeiling(expectedBytes));
-    QString problem;
-    const QByteArray body = cappedReplyBody(reply, &problem);
-    if (!problem.isEmpty()) {
-        logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
-                  problem.toStdString());
-        busy = false;
-        return;
+                  fetched.overCeilingAt, archiveCeiling(expectedBytes));
+        break;
+    case Result::IdleTimedOut:
+        logMessage(LogLevel::Info, "VoiceModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
+        break;
+    case Result::NetworkFailed:
+        break;
     }
+    logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
+              fetched.errorString.toStdString());
+    busy = false;
+}
+
+void VoiceModelSync::startArchiveInstall(const QString& archiveFile)
+{
     cancelFlag = std::make_shared<std::atomic<bool>>(false);
     auto ok = std::make_shared<bool>(false);
     auto failure = std::make_shared<QString>();
-    QThread* thread = QThread::create([body, sha = expectedSha256, cancel = cancelFlag, ok, failure] {
-        *ok = installArchive(body, sha, kMinModelBytes, failure.get(), cancel);
+    QThread* thread = QThread::create([archiveFile, sha = expectedSha256, cancel = cancelFlag, ok, failure] {
+        *ok = installArchiveFile(archiveFile, sha, kMinModelBytes, failure.get(), cancel);
     });
     thread->setObjectName(QStringLiteral("voice-model-install"));
     installThread = thread;
@@ -202,18 +216,16 @@ void VoiceModelSync::onInstallFinished(QThread* thread, bool ok, const QString& 
 
 void VoiceModelSync::stopWorker()
 {
+    fileThread.stop();
     stopModelInstall(cancelFlag, installThread.data());
 }
 
 bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QString& expected, qint64 minTotalBytes,
                                     QString* failure, std::shared_ptr<std::atomic<bool>> cancel)
 {
-    QString staging;
     const auto fail = [&](const QString& text) {
         if (failure)
             *failure = text;
-        if (!staging.isEmpty())
-            QDir(staging).removeRecursively();
         return false;
     };
     const QString digest =
@@ -221,6 +233,28 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     if (digest != expected.toLower())
         return fail(QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
                         .arg(digest, expected.toLower()));
+    QDir().mkpath(hostedDir());
+    const QString archiveFile =
+        hostedDir() + QStringLiteral("/.tmp-archive-%1.zip").arg(QDateTime::currentMSecsSinceEpoch());
+    QSaveFile file(archiveFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archiveBytes) != archiveBytes.size()
+        || !commitSaveFile(file, "VoiceModelSync::installArchive"))
+        return fail(QStringLiteral("cannot stage archive to disk"));
+    return installArchiveFile(archiveFile, expected, minTotalBytes, failure, std::move(cancel));
+}
+
+bool VoiceModelSync::installArchiveFile(const QString& archiveFile, const QString& expected, qint64 minTotalBytes,
+                                        QString* failure, std::shared_ptr<std::atomic<bool>> cancel)
+{
+    QString staging;
+    const auto fail = [&](const QString& text) {
+        if (failure)
+            *failure = text;
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        QFile::remove(archiveFile);
+        return false;
+    };
     const QString hosted = hostedDir();
     QDir().mkpath(hosted);
     for (const QString& old : QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")},
@@ -230,20 +264,11 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
         return fail(QString::fromLatin1(kInstallCancelledReason));
 
     staging = hosted + QStringLiteral("/.tmp-extract-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    QDir().mkpath(staging);
-    const QString staged = staging + QLatin1String(kStagedArchive);
-    {
-        QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archiveBytes) != archiveBytes.size()
-            || !commitSaveFile(file, "VoiceModelSync::installArchive"))
-            return fail(QStringLiteral("cannot stage archive to disk"));
-    }
-    if (installCancelled(cancel.get()))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    if (const QString problem = extractModelZip(staged, archiveBytes, staging, cancel.get()); !problem.isEmpty())
+    if (!QDir().mkpath(staging))
+        return fail(QStringLiteral("cannot stage archive to disk"));
+    if (const QString problem = extractModelZip(archiveFile, staging, cancel.get()); !problem.isEmpty())
         return fail(installCancelled(cancel.get()) ? QString::fromLatin1(kInstallCancelledReason) : problem);
-    QFile::remove(staged);
+    QFile::remove(archiveFile);
     if (installCancelled(cancel.get()))
         return fail(QString::fromLatin1(kInstallCancelledReason));
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "voice/ModelFileSink.h"
+
 #include <atomic>
 #include <memory>
 
@@ -16,6 +18,8 @@ class QNetworkReply;
 class QThread;
 
 namespace veltrane {
+
+struct ModelArchiveFetched;
 
 class VoiceModelSync : public QObject {
     Q_OBJECT
@@ -43,9 +47,13 @@ public:
     // Worker side: true once the new model is committed; the installed one stays otherwise.
     static bool installArchive(const QByteArray& archive, const QString& expectedSha256, qint64 minTotalBytes,
                                QString* failure, std::shared_ptr<std::atomic<bool>> cancel = {});
+    // Installs the archive that landed at `archiveFile`, already checked against
+    // `expectedSha256`, and removes it.
+    static bool installArchiveFile(const QString& archiveFile, const QString& expectedSha256, qint64 minTotalBytes,
+                                   QString* failure, std::shared_ptr<std::atomic<bool>> cancel = {});
     // Without any network, on the calling thread.
     bool installFromManifest(const QByteArray& manifest, const QByteArray& archive, QString* failure = nullptr);
-    // Sets the cancel flag and waits for the worker.
+    // Sets the cancel flag, stops the download and waits for the install's worker.
     void stopWorker();
     // The download ceiling for a manifest's byte count.
     static qint64 archiveCeiling(qint64 expectedBytes);
@@ -59,7 +67,8 @@ signals:
 private:
     void onManifest(const QByteArray& body);
     void fetchArchive();
-    void onArchiveFinished(QNetworkReply* reply);
+    void onArchiveFetched(const ModelArchiveFetched& fetched);
+    void startArchiveInstall(const QString& archiveFile);
     void onInstallFinished(QThread* thread, bool ok, const QString& failure);
 
     QNetworkAccessManager* network = nullptr;
@@ -70,6 +79,9 @@ private:
     QPointer<QThread> installThread;
     std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>>(false);
     int idleTimeoutMs_ = kIdleTimeoutMs;
+    // The archive is fetched and written here. Last: stopping it, it goes before the
+    // members its work delivers to.
+    ModelFileWorker fileThread{QStringLiteral("voice-model-files")};
 };
 
 } // namespace veltrane

@@ -296,71 +296,49 @@ void Manager::download(const QString& lang, const QString& url)
         fail(lang, QStringLiteral("bad pack address"));
         return;
     }
-    QDir().mkpath(fragRoot());
-    const QString path = downloadPath(lang);
-    QFile::remove(path);
-    downloadFile_ = std::make_unique<QFile>(path);
-    if (!downloadFile_->open(QIODevice::WriteOnly)) {
-        logFormat(LogLevel::Warn, "voice pack {}: cannot write {}", lang.toStdString(), path.toStdString());
-        downloadFile_.reset();
-        emit packFailed(lang, QStringLiteral("cannot write the download"));
-        finishCurrent();
-        return;
-    }
     logFormat(LogLevel::Info, "voice pack {}: downloading {}", lang.toStdString(), absolute.toString().toStdString());
-    downloadTooBig_ = false;
-    downloadIdle_ = false;
-    QNetworkRequest request = packRequest(absolute);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, packCeilingBytes_, kStreamedReadBufferBytes);
+    ModelArchiveFetchSpec spec;
+    spec.request = packRequest(absolute);
+    spec.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    spec.destination = downloadPath(lang);
+    spec.sha256 = expectedSha256_;
+    spec.ceilingBytes = packCeilingBytes_;
     // No overall limit: a pack may take long on a slow line, but it must keep arriving.
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->start(packIdleTimeoutMs_);
-    connect(idle, &QTimer::timeout, reply, [this, reply] {
-        if (reply->isRunning()) {
-            downloadIdle_ = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, idle, [idle, this] { idle->start(packIdleTimeoutMs_); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onDownloadChunk(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, lang] { onDownloadFinished(reply, lang); });
+    spec.idleTimeoutMs = packIdleTimeoutMs_;
+    QDir().mkpath(fragRoot());
+    fetchModelArchive(files_.context(), std::move(spec), this,
+                      [this, lang](const ModelArchiveFetched& fetched) { onDownloaded(lang, fetched); });
 }
 
-void Manager::onDownloadChunk(QNetworkReply* reply)
+void Manager::onDownloaded(const QString& lang, const ModelArchiveFetched& fetched)
 {
-    if (!downloadFile_ || downloadTooBig_)
+    using Result = ModelArchiveFetched::Result;
+    switch (fetched.result) {
+    case Result::Landed:
+        break;
+    case Result::NotOpened:
+        logFormat(LogLevel::Warn, "voice pack {}: cannot write {}", lang.toStdString(),
+                  downloadPath(lang).toStdString());
+        [[fallthrough]];
+    case Result::NotWritten:
+        fail(lang, QStringLiteral("cannot write the download"));
         return;
-    const QByteArray chunk = readCappedReply(*reply);
-    downloadTooBig_ = replyTooLarge(*reply);
-    if (!downloadTooBig_)
-        downloadFile_->write(chunk);
-}
-
-void Manager::onDownloadFinished(QNetworkReply* reply, const QString& lang)
-{
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError)
-        onDownloadChunk(reply);
-    const QString path = downloadFile_ ? downloadFile_->fileName() : downloadPath(lang);
-    downloadFile_.reset();
-    QString why;
-    if (downloadTooBig_ || replyTooLarge(*reply))
-        why = QStringLiteral("pack larger than %1 bytes").arg(packCeilingBytes_);
-    else if (downloadIdle_)
-        why = QStringLiteral("no data for %1 s").arg(packIdleTimeoutMs_ / 1000);
-    else if (reply->error() != QNetworkReply::NoError)
-        why = reply->errorString();
-    if (!why.isEmpty()) {
-        QFile::remove(path);
-        fail(lang, why);
+    case Result::OverCeiling:
+        fail(lang, QStringLiteral("pack larger than %1 bytes").arg(packCeilingBytes_));
+        return;
+    case Result::IdleTimedOut:
+        fail(lang, QStringLiteral("no data for %1 s").arg(packIdleTimeoutMs_ / 1000));
+        return;
+    case Result::NetworkFailed:
+        fail(lang, fetched.errorString);
+        return;
+    case Result::DigestMismatch:
+        fail(lang, QStringLiteral("checksum mismatch"));
         return;
     }
     runOnPool(
         this,
-        [lang, path, sha = expectedSha256_, dest = fragRoot(), marker = packMarkerPath(lang)] {
+        [lang, path = fetched.path, sha = expectedSha256_, dest = fragRoot(), marker = packMarkerPath(lang)] {
             return installDownloadedPack(lang, path, sha, dest, marker);
         },
         [this, lang](PackInstall result) { onInstalled(lang, result.clips, result.why); });

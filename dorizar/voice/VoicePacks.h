@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "voice/ModelArchiveFetch.h"
+#include "voice/ModelFileSink.h"
+
 #include <memory>
 
 class QNetworkAccessManager;
@@ -66,8 +69,7 @@ private:
     void startNext();
     void onIndexReply(QNetworkReply* reply, const QString& lang);
     void download(const QString& lang, const QString& url);
-    void onDownloadChunk(QNetworkReply* reply);
-    void onDownloadFinished(QNetworkReply* reply, const QString& lang);
+    void onDownloaded(const QString& lang, const ModelArchiveFetched& fetched);
     void onInstalled(const QString& lang, int clips, const QString& why);
     void fail(const QString& lang, const QString& why);
     void finishCurrent();
@@ -76,11 +78,11 @@ private:
     QStringList queue_;
     QString current_;
     QString expectedSha256_;
-    std::unique_ptr<QFile> downloadFile_;
-    bool downloadTooBig_ = false;
-    bool downloadIdle_ = false;
     int packIdleTimeoutMs_ = kPackIdleTimeoutMs;
     qint64 packCeilingBytes_ = kMaxPackBytes;
+    // Packs are fetched and written here, off the GUI thread. Last: stopping it, it goes
+    // before the members its work delivers to.
+    ModelFileWorker files_{QStringLiteral("voice-pack-files")};
 };
 
 } // namespace veltrane::voicepacks

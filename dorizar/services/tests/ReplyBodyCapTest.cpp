@@ -3,6 +3,7 @@
 #include "services/CappedNetworkAccessManager.h"
 
 #include "AuthTestSupport.h"
+#include "CraftedReplyServer.h"
 #include "TestHttpServer.h"
 #include "ThreadedBodyServer.h"
 
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -27,6 +30,8 @@ namespace veltrane {
 namespace {
 
 constexpr qint64 kCap = kMiB;
+// A reply's read buffer: its cap and a piece more, so that Qt's last piece fits.
+constexpr qint64 kReadBuffer = kCap + 64 * 1024;
 // Longer than any wait below: a reply still waiting for its second piece has not been cut.
 constexpr int kSecondPieceMs = 60000;
 
@@ -166,10 +171,10 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEit
     auth_test::coreApp();
     // Past the cap and the kernel's socket buffers (32 MiB here) together.
     constexpr qint64 kBody = 256 * kMiB;
-    // What the process may hold: the reply's read buffer (the cap) in Qt's connection, as
-    // much again on its way to the reply, and the socket, TLS and allocator slack beside
-    // them, however much the server sends.
-    constexpr qint64 kHeld = 2 * kCap + 3 * kMiB;
+    // What the process may hold: the reply's read buffer in Qt's connection, as much again
+    // on its way to the reply, and the socket, TLS and allocator slack beside them, however
+    // much the server sends.
+    constexpr qint64 kHeld = 2 * kReadBuffer + 3 * kMiB;
     // Held by the process: the cap has not held, and the busy thread need not go on.
     constexpr qint64 kPiledUp = 32 * kMiB;
     const struct {
@@ -182,7 +187,8 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ThreadedBodyServer server(kBody, c.protocol, test::BodyStart::Held);
+        // Unannounced: a body whose head says it is past the cap is refused before it starts.
+        test::ThreadedBodyServer server(kBody, c.protocol, test::BodyStart::Held, test::BodyLength::Unannounced);
         CappedNetworkAccessManager network;
         QNetworkRequest request(server.url());
         if (c.protocol == test::BodyProtocol::TlsOfferingHttp2)
@@ -210,6 +216,133 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEit
         EXPECT_LE(most - before, kHeld) << "of " << sentWhileBusy << " bytes sent while busy";
         EXPECT_TRUE(replyTooLarge(*reply));
         EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
+    }
+}
+
+// The highest the process's heap goes while a sampler thread watches it, above where it
+// stood when the sampler started.
+class HeapPeak {
+public:
+    HeapPeak() : before_(test::processHeapBytes()), most_(before_)
+    {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const qint64 now = test::processHeapBytes();
+                if (now > most_)
+                    most_ = now;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~HeapPeak() { stopSampling(); }
+    qint64 stopSampling()
+    {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+        }
+        return most_ - before_;
+    }
+
+private:
+    const qint64 before_;
+    std::atomic<qint64> most_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Whatever the status, the framing or the content coding, a reply over its cap ends at once
+// as too large, and the process never took in much more than the cap. The body is far
+// larger than the kernel's socket buffers, so a client that read it all would show.
+TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenInAboutTheCap)
+{
+    auth_test::coreApp();
+    constexpr qint64 kBody = 192 * kMiB;
+    // A read buffer in the reply, as much again on its way there, and socket and allocator slack.
+    constexpr qint64 kHeld = 2 * kReadBuffer + 3 * kMiB;
+    const QByteArray length = "Content-Length: " + QByteArray::number(kBody) + "\r\n";
+    const QByteArray gzip = test::compressedBody(kBody, true);
+    const QByteArray zlib = test::compressedBody(kBody, false);
+    const auto plain = [&] { return test::plainBody(kBody); };
+    const auto chunked = [&] { return test::chunkedBody(kBody); };
+    const struct {
+        const char* name;
+        QByteArray head;
+        std::function<test::BodySource()> body;
+    } cases[] = {
+        {"200 with a length", "HTTP/1.1 200 OK\r\n" + length + "\r\n", plain},
+        {"200 chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunked},
+        {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain},
+        {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain},
+        {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain},
+        {"gzip, small on the wire",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n",
+         [&] { return test::fixedBody(gzip); }},
+        {"deflate, small on the wire",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(zlib.size()) +
+             "\r\n\r\n",
+         [&] { return test::fixedBody(zlib); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server(c.head, c.body);
+        CappedNetworkAccessManager network;
+        QNetworkRequest request(server.url());
+        request.setTransferTimeout(30000);
+        HeapPeak heap;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        capReplyBody(reply.get(), kCap);
+
+        const bool finished = QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+        EXPECT_TRUE(finished) << "hung past the cap";
+        if (!finished)
+            reply->abort();
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+        const qint64 held = heap.stopSampling();
+
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_TRUE(replyTooLarge(*reply));
+        EXPECT_EQ(error, QStringLiteral("reply larger than 1 MiB"));
+        EXPECT_TRUE(body.isEmpty());
+        EXPECT_LE(held, kHeld) << "the server got " << server.sent() << " body bytes out";
+    }
+}
+
+// No compression is offered; a server that compresses anyway has its body inflated for the
+// reader, under the same cap, and a body that does not inflate is refused.
+TEST(ReplyBodyCapOnEveryShape, ABodyCompressedUnaskedIsReadInflated)
+{
+    auth_test::coreApp();
+    constexpr qint64 kInflated = 100 * 1024;
+    const struct {
+        const char* name;
+        const char* coding;
+        QByteArray body;
+        QString error;
+    } cases[] = {
+        {"gzip", "gzip", test::compressedBody(kInflated, true), {}},
+        {"deflate", "deflate", test::compressedBody(kInflated, false), {}},
+        {"damaged", "gzip", test::compressedBody(kInflated, true).left(100), QStringLiteral("reply body damaged")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server("HTTP/1.1 200 OK\r\nContent-Encoding: " + QByteArray(c.coding) +
+                                            "\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n",
+                                        [&] { return test::fixedBody(c.body); });
+        CappedNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url())));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+
+        EXPECT_TRUE(server.requestHead().toLower().contains("accept-encoding: identity\r\n"));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(body, c.error.isEmpty() ? QByteArray(kInflated, 'x') : QByteArray());
     }
 }
 

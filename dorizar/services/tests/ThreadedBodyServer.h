@@ -93,12 +93,15 @@ private:
 
 enum class BodyProtocol { Http1, TlsOfferingHttp2 };
 enum class BodyStart { AtOnce, Held };
+// Unannounced, an HTTP/1.1 body has no Content-Length and ends with the connection, so a
+// client cannot refuse it from its head.
+enum class BodyLength { Announced, Unannounced };
 
 class ThreadedBodyServer {
 public:
     explicit ThreadedBodyServer(qint64 size, BodyProtocol protocol = BodyProtocol::Http1,
-                                BodyStart start = BodyStart::AtOnce)
-        : protocol_(protocol), held_(start == BodyStart::Held)
+                                BodyStart start = BodyStart::AtOnce, BodyLength length = BodyLength::Announced)
+        : protocol_(protocol), announced_(length == BodyLength::Announced), held_(start == BodyStart::Held)
     {
         if (protocol_ == BodyProtocol::TlsOfferingHttp2)
             identity_ = TestTlsIdentity::make();
@@ -198,8 +201,9 @@ private:
         QByteArray head;
         while (!head.contains("\r\n\r\n") && !stop_ && socket.waitForReadyRead(10000))
             head += socket.readAll();
-        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     QByteArray::number(size) + "\r\n\r\n");
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
+                     (announced_ ? "Content-Length: " + QByteArray::number(size) : QByteArray("Connection: close")) +
+                     "\r\n\r\n");
         requested_ = true;
         const QByteArray chunk(kPiece, 'x');
         qint64 queued = 0;
@@ -333,6 +337,7 @@ private:
     static constexpr int kStalledWaits = 10;
 
     const BodyProtocol protocol_;
+    const bool announced_;
     TestTlsIdentity identity_;
     std::shared_future<quint16> port_;
     std::atomic<qint64> sent_{0};

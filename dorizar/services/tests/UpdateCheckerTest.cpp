@@ -7,6 +7,10 @@
 #include "services/UpdateTemp.h"
 #include "UpdateTestSigner.h"
 
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QDir>
@@ -623,6 +627,52 @@ TEST_F(UpdateFlowTest, ABusyThreadHoldsNoMoreOfTheInstallerThanItsReadBuffer)
     EXPECT_LE(most - before, kHeld) << "of " << server.sent() << " bytes sent";
     ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isDownloading(); }, 30000));
     EXPECT_EQ(server.sent(), kBody) << "the download went on to its end";
+}
+
+// A disk slower than the line holds the line back: the pieces waiting for the file thread
+// stay within the write queue while the socket waits, and the whole installer lands once
+// the disk catches up.
+TEST_F(UpdateFlowTest, ASlowDiskHoldsTheLineBackNotTheInstallerInMemory)
+{
+    constexpr qint64 kBody = 256 * kMiB;
+    // The write queue and a read past it, the read buffers in the reply and in Qt's
+    // connection, their pieces' spare capacity, and slack: far short of the body.
+    constexpr qint64 kHeld = 16 * kMiB;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QByteArray piece(kMiB, 'x');
+    for (qint64 at = 0; at < kBody; at += kMiB)
+        digest.addData(piece);
+    std::atomic<bool> diskStuck{true};
+    checker_.setFileStepObserver([&](const char* step) {
+        // The disk takes nothing until the test lets it.
+        while (diskStuck && std::string_view(step) == "write")
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    test::ThreadedBodyServer server(kBody, test::BodyProtocol::Http1, test::BodyStart::Held);
+    UpdateInfo info = offer("unused");
+    info.url = server.url().toString();
+    info.sha256 = QString::fromLatin1(digest.result().toHex());
+    checker_.downloadAndApply(info);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested(); }, 10000));
+
+    const qint64 before = test::processHeapBytes();
+    qint64 most = before;
+    server.resume();
+    QTest::qWaitFor(
+        [&] {
+            most = std::max(most, test::processHeapBytes());
+            return server.stalled() || server.sent() == kBody;
+        },
+        20000);
+    const qint64 sentWhileStuck = server.sent();
+    diskStuck = false;
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isDownloading(); }, 60000));
+
+    EXPECT_LT(sentWhileStuck, kBody) << "the line was held back while the disk took nothing";
+    EXPECT_LE(most - before, kHeld) << "of " << sentWhileStuck << " bytes sent while the disk was stuck";
+    EXPECT_EQ(server.sent(), kBody);
+    // Past the checksum, so every byte landed; the test's offer carries no signature.
+    EXPECT_EQ(failures_, QStringList{QStringLiteral("Update signature could not be verified. Nothing was installed.")});
 }
 
 TEST_F(UpdateFlowTest, UpperCaseDigestWithBlanksStillMatches)

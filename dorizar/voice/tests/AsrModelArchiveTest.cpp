@@ -5,6 +5,9 @@
 
 #include "AsrModelFixture.h"
 #include "AsrModelReplies.h"
+#include "IsolatedHomeFixture.h"
+#include "ProcessWrites.h"
+#include "TestHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -120,6 +123,38 @@ TEST_F(AsrModelArchiveTest, TheServedArchiveIsFetchedAndInstalledOnTheWorker)
     EXPECT_EQ(AsrModelSync::readSyncedSha256(), standin::asrArchiveManifest().value("sha256").toString());
     EXPECT_TRUE(stagingFolders().isEmpty()) << stagingFolders().join(',').toStdString();
     EXPECT_EQ(QDir(hosted).entryList({QStringLiteral("*.old-*")}, QDir::Dirs).size(), 0);
+}
+
+// The archive goes to disk as it arrives: while its second half is still on its way, the
+// first is already written, never gathered in memory up to the last byte.
+TEST_F(AsrModelArchiveTest, TheArchiveIsWrittenToDiskAsItArrives)
+{
+    constexpr qsizetype kArchive = 16 * 1024 * 1024;
+    const QByteArray archive(kArchive, 'z');
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.script("/models/asr/manifest.json",
+                  {test::replyWithBody(QJsonDocument(QJsonObject{{"archive", "model.zip"},
+                                                                 {"sha256", archiveDigest(archive)},
+                                                                 {"bytes", double(kArchive)}})
+                                           .toJson())});
+    test::HttpReply halves = test::replyWithBody(archive);
+    halves.pauseAfter = kArchive / 2;
+    // Longer than the test: the second half never comes while it looks.
+    halves.pauseMs = 120000;
+    server.script("/models/asr/model.zip", {halves});
+    testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    AsrModelSync asr;
+    const qint64 before = test::processBytesWritten();
+    ASSERT_GE(before, 0);
+
+    asr.checkForUpdates();
+
+    // The server, in this process too, writes the first half to its socket; the sync's
+    // writes of it to disk come on top.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::processBytesWritten() - before >= kArchive * 3 / 4; }, 20000))
+        << test::processBytesWritten() - before << " bytes written while the archive's second half was awaited";
+    EXPECT_TRUE(asr.isBusy());
 }
 
 TEST_F(AsrModelArchiveTest, ADigestMismatchLeavesTheModelAndReportsTheReason)

@@ -8,6 +8,8 @@
 #include "AsrModelReplies.h"
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "ProcessWrites.h"
+#include "TestHttpServer.h"
 #include "VoiceTestApp.h"
 
 #include <QBuffer>
@@ -212,6 +214,37 @@ TEST(VoiceModelCeiling, TheManifestsSizeSetsTheCeiling)
     EXPECT_EQ(VoiceModelSync::archiveCeiling(400000000), 500000000);
     EXPECT_EQ(VoiceModelSync::archiveCeiling(0), 629145600);
     EXPECT_EQ(VoiceModelSync::archiveCeiling(600000000), 629145600);
+}
+
+// The archive goes to disk as it arrives: while its second half is still on its way, the
+// first is already written, never gathered in memory up to the last byte.
+TEST_F(VoiceModelSyncTest, TheArchiveIsWrittenToDiskAsItArrives)
+{
+    constexpr qsizetype kArchive = 16 * 1024 * 1024;
+    const QByteArray archive(kArchive, 'z');
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.script(VoiceModelSync::kManifestPath,
+                  {test::replyWithBody(QJsonDocument(QJsonObject{{"archive", "model.zip"},
+                                                                 {"sha256", modelDigest(archive)},
+                                                                 {"bytes", double(kArchive)}})
+                                           .toJson())});
+    test::HttpReply halves = test::replyWithBody(archive);
+    halves.pauseAfter = kArchive / 2;
+    // Longer than the test: the second half never comes while it looks.
+    halves.pauseMs = 120000;
+    server.script("/models/squawk/model.zip", {halves});
+    testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    const qint64 before = test::processBytesWritten();
+    ASSERT_GE(before, 0);
+
+    sync.checkForUpdates();
+
+    // The server, in this process too, writes the first half to its socket; the sync's
+    // writes of it to disk come on top.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::processBytesWritten() - before >= kArchive * 3 / 4; }, 20000))
+        << test::processBytesWritten() - before << " bytes written while the archive's second half was awaited";
+    EXPECT_TRUE(sync.isBusy());
 }
 
 class VoiceModelSyncNetworkTest : public VoiceModelSyncTest {

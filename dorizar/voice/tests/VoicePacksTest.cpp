@@ -3,6 +3,7 @@
 #include "voice/VoicePacks.h"
 
 #include "BackendStandin.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceReplies.h"
 #include "VoiceTestApp.h"
@@ -242,6 +243,19 @@ TEST_F(VoicePackManagerTest, UpperCaseDigestMatches)
 
 // A pack whose bytes stop coming is abandoned after the idle time-out, and its partial
 // download goes.
+// The download is opened, written and committed by the pack files' thread, never by the GUI thread.
+TEST_F(VoicePackManagerTest, APacksDownloadTouchesNoFileOnTheGuiThread)
+{
+    const testing_support::FileCallerRecorder calls(".download-");
+    QSignalSpy ready(&manager(), &voicepacks::Manager::packReady);
+    QSignalSpy failed(&manager(), &voicepacks::Manager::packFailed);
+    manager().ensurePack(QStringLiteral("de"));
+    waitIdle();
+    ASSERT_EQ(ready.size(), 1) << (failed.isEmpty() ? std::string() : failed.first().at(1).toString().toStdString());
+
+    EXPECT_EQ(calls.listed(), "");
+}
+
 TEST_F(VoicePackManagerTest, AStalledDownloadIsAbandoned)
 {
     manager().setPackIdleTimeoutMs(300);
