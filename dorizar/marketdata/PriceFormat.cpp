@@ -1,6 +1,5 @@
 #include "marketdata/PriceFormat.h"
 
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 
 #include <QHash>
@@ -57,19 +56,6 @@ bool onGrid(double value, double step)
 {
     const double steps = value / step;
     return std::abs(steps - std::round(steps)) < kGridTolerance;
-}
-
-// The price's own decimals, 2 to 8: with no tick known nothing it carries is dropped.
-int ownDecimals(double price)
-{
-    if (!std::isfinite(price))
-        return kFallbackDecimals;
-    for (int p = kFallbackDecimals; p < int(kPowersOfTen.size()); ++p) {
-        const double scaled = price * kPowersOfTen[size_t(p)];
-        if (std::abs(scaled - std::round(scaled)) < kGridTolerance)
-            return p;
-    }
-    return int(kPowersOfTen.size()) - 1;
 }
 
 } // namespace
@@ -146,8 +132,6 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     const double tick = tickSizeForSymbol(symbol);
     if (priceFormatForSymbol(symbol) == ThirtySeconds)
         return formatPrice32nds(price, tick);
-    if (!hasInstrumentTick(symbol))
-        return QString::number(price, 'f', ownDecimals(price));
     return QString::number(price, 'f', priceDecimals(price, tick));
 }
 

@@ -25,8 +25,7 @@ QString formatPrice32nds(double price, double tick);
 int priceDecimals(double price, double tick);
 
 // 32nds for the bond futures, else fixed notation with `priceDecimals` of the
-// instrument's one tick (`tickSizeForSymbol`); with no tick known yet, the price's own
-// decimals (2 to 8), so none is dropped before the first book.
+// instrument's one tick (`tickSizeForSymbol`).
 QString formatPriceForSymbol(double price, const QString& symbol);
 
 } // namespace veltrane

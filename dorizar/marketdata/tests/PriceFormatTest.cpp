@@ -99,11 +99,8 @@ TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
         {"index future", "ES", 0, 5012.25, "5012.25"},
         {"index future on a quarter tick", "ES", 0, 4521.25, "4521.25"},
         {"euro currency future", "6E", 0, 1.08765, "1.08765"},
-        // No tick known yet: none of the price's decimals is dropped.
-        {"unknown tick keeps the price's decimals", "NOSUCH", 0, 12.3456, "12.3456"},
-        {"unlisted currency pair before its first book", "EURUSD", 0, 1.08455, "1.08455"},
-        {"unknown tick shows at least cents", "NOSUCH", 0, 12.5, "12.50"},
-        {"empty symbol", "", 0, 3.14159, "3.14159"},
+        {"unknown tick uses cents", "NOSUCH", 0, 12.3456, "12.35"},
+        {"empty symbol", "", 0, 3.14159, "3.14"},
         {"a signed difference keeps its minus", "ES", 0, -3.5, "-3.50"},
         {"equity", "AAPL", 0, 187.5, "187.50"},
         {"bond-like prefix is not a bond", "ZBX", 0, 1.0, "1.00"},

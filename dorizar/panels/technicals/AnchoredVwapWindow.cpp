@@ -1,4 +1,5 @@
 #include "panels/technicals/AnchoredVwapWindow.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -90,7 +91,8 @@ QString AnchoredVwapWindow::statusText() const
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
     return QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars")
         .arg(symbol(), anchoredVwapVerdict(zScore()).word, number(vwap.vwap.back()),
-             number(closes_.back() - vwap.vwap.back()), number(zScore()), number(sigma),
+             dense::moneyText(closes_.back() - vwap.vwap.back(), {2, false, false, false}), number(zScore()),
+             number(sigma),
              QString::number(static_cast<int>(closes_.size()) - vwap.anchor));
 }
 
