@@ -612,6 +612,8 @@ public:
     std::vector<int64_t> cumDepth() const;
     // The header chip with this id as the next frame would draw it (empty / 0 when absent).
     QString headerChipText(int id) const;
+    // The header's title: the symbol, and the tick when it is only its kind's default.
+    QString headerTitle() const;
     uint32_t headerChipColor(int id) const;
     // (end of frame: interface)
 

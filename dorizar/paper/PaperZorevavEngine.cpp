@@ -181,9 +181,9 @@ double PaperZorevavEngine::movedPrice(const PaperOrder& order, double price)
 {
     if (!isPrice(price))
         return 0.0;
-    if (!(order.tick > 0.0))
-        return price;
-    const double snapped = std::round(price / order.tick) * order.tick;
+    // The instrument's tick now, not the one the order was placed with.
+    const double tick = tickSizeForSymbol(order.symbol);
+    const double snapped = std::round(price / tick) * tick;
     return snapped > 0.0 ? snapped : 0.0;
 }
 

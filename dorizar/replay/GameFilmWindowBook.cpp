@@ -5,7 +5,6 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "replay/GameFilmWindowParts.h"
@@ -142,9 +141,8 @@ qint64 bookStepEstimate(const QList<qint64>& gaps)
 
 void GameFilmWindow::onDepthSnapshot(const QString& /*symbol*/, const QJsonObject& payload, qint64 tMs)
 {
-    // The recorded book is the feed's answer for the tick; the film's own placeholder is not.
+    // A recorded book never moves the instrument's tick; the catalogue gives it.
     auto book = std::make_shared<const DepthBook>(parseDepthBook(payload));
-    noteFeedTick(symbol_, book->tickSize);
     tickSize_ = tickSizeForSymbol(symbol_);
     ladder_->ingestDepthBook(symbol_, std::move(book), false);
     ++bookSnapshotCount_;

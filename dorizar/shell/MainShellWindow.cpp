@@ -10,6 +10,8 @@
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/CrosshairBus.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentMasterFetcher.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
@@ -298,6 +300,10 @@ namespace {
 void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 {
     win->symbolBus = new SymbolBus(win);
+    // Each instrument's master record is asked for once, as soon as the desk shows it.
+    new InstrumentMasterFetcher(win);
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win,
+                     [](const QString& symbol) { InstrumentCatalogue::instance().want(symbol); });
     // The session log records switches only once the restore has settled the workspace.
     QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, [win](const QString& symbol) {
         if (win->workspaceReady)

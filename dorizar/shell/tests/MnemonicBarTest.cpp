@@ -12,6 +12,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "paper/PaperZorevavEngine.h"
@@ -189,6 +190,31 @@ TEST_F(MnemonicBarTest, OrdersGoThroughThePaperRouteAndItsChecks)
     EXPECT_TRUE(bar->interpret(QStringLiteral("sell 1 ES")));
     EXPECT_EQ(paperPosition("ES"), 1);
     EXPECT_EQ(statusLine(), QStringLiteral("Market SELL 1 ES submitted — fills on the next tape print"));
+}
+
+TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnTheirTick)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    const QString perp = QStringLiteral("ETH-PERP");
+    constexpr double kLast = 2132.5;
+    testing_support::givePaperLast(*shell->ensurePaperEngine(), perp, kLast);
+
+    EXPECT_FALSE(bar->interpret(QStringLiteral("SELL 1 ETH-PERP")));
+    EXPECT_EQ(statusLine(), QStringLiteral("waiting for ETH-PERP's contract details"));
+    EXPECT_EQ(paperPosition("ETH-PERP"), 0) << "never priced on a guess";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !InstrumentCatalogue::instance().awaitingRecord(perp); }, 15000));
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1);
+
+    QSignalSpy fills(shell->paperEngine, &PaperZorevavEngine::filled);
+    EXPECT_TRUE(bar->interpret(QStringLiteral("SELL 1 ETH-PERP")));
+    shell->paperEngine->flushState();
+    ASSERT_EQ(fills.size(), 1);
+    EXPECT_NEAR(fills.first().at(3).toDouble(), kLast - 0.05 / 2, 1e-9) << "last less half of its own tick";
+    EXPECT_EQ(paperPosition("ETH-PERP"), -1);
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1)
+        << "asked once for the run";
 }
 
 TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)
