@@ -20,6 +20,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -177,6 +178,24 @@ TEST_F(InstrumentNumbersTest, EveryRoadFillsAtLastAndHalfTheInstrumentsOwnTick)
         }
         EXPECT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
     }
+}
+
+TEST_F(InstrumentNumbersTest, AnOptionFillsAndFlattensOnItsNickelFromTheCommandLine)
+{
+    const QString option = QStringLiteral("ES_CALL_7450");
+    constexpr double kLast = 12.35;
+    constexpr double kOptionTick = 0.05;
+    PaperZorevavEngine* book = ensureOptionsPaperEngine(shell.get());
+    testing_support::givePaperLast(*book, option, kLast);
+    QSignalSpy fills(book, &PaperZorevavEngine::filled);
+    ASSERT_TRUE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, option, false));
+    book->onLiveTrade(option, kLast);
+    shell->flattenAll();
+    book->flushState();
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_NEAR(fills.at(0).at(3).toDouble(), kLast + kOptionTick / 2, 1e-9) << "the command line's buy";
+    EXPECT_NEAR(fills.at(1).at(3).toDouble(), kLast - kOptionTick / 2, 1e-9) << "flatten all";
+    EXPECT_EQ(book->positionFor(option).qty, 0);
 }
 
 TEST_F(InstrumentNumbersTest, TheChartMenuRestsTheOrderOnTheInstrumentsTick)
