@@ -620,6 +620,8 @@ public:
 public slots:
     // -- core: slots --
     void setSymbol(const QString& symbol);
+    // The catalogue has settled `symbol`'s record: the rows take its tick now, book or not.
+    void onInstrumentRecordSettled(const QString& symbol);
     void domshotApplyScroll(int absoluteTicks);
     void domshotApplyFrac(double frac);
     void onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,

@@ -129,6 +129,15 @@ void DomV2Window::setSymbol(const QString& symbol)
     startSessionVwapSeed();
 }
 
+void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
+{
+    if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
+        return;
+    // A book's rows follow at its next frame.
+    baseTick_ = tickSizeForSymbol(symbol_);
+    update();
+}
+
 void DomV2Window::fetchOwedHistory()
 {
     if (!screenshotMode_ && backfilledSymbol_ != symbol_)

@@ -5,6 +5,7 @@
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
@@ -301,7 +302,10 @@ void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 {
     win->symbolBus = new SymbolBus(win);
     // Each instrument's master record is asked for once, as soon as the desk shows it.
-    new InstrumentMasterFetcher(win);
+    auto* masterFetcher = new InstrumentMasterFetcher(win);
+    QObject::connect(masterFetcher, &InstrumentMasterFetcher::recordSettled, win, [win](const QString& symbol) {
+        forEachLadder(win, [&symbol](DomV2Window& ladder) { ladder.onInstrumentRecordSettled(symbol); });
+    });
     QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win,
                      [](const QString& symbol) { InstrumentCatalogue::instance().want(symbol); });
     // The session log records switches only once the restore has settled the workspace.

@@ -10,6 +10,7 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
 #include "marketdata/InstrumentCatalogue.h"
@@ -215,6 +216,21 @@ TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnT
     EXPECT_EQ(paperPosition("ETH-PERP"), -1);
     EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1)
         << "asked once for the run";
+}
+
+TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBeforeAnyBook)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ETH-PERP"), QString(), false);
+    auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_DOUBLE_EQ(ladder->baseTick(), 0.01) << "its kind's default while the record is on its way";
+    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP")) << "no default is claimed while it is awaited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->baseTick() == 0.05; }, 15000));
+    EXPECT_FALSE(ladder->hasBook());
+    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP"));
 }
 
 TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)
