@@ -26,11 +26,6 @@ CatalogueKind kindOf(const QString& upper, bool listed)
     return listed ? CatalogueKind::Future : CatalogueKind::Stock;
 }
 
-double kindDefaultTick(CatalogueKind kind)
-{
-    return kind == CatalogueKind::Option ? InstrumentCatalogue::kOptionTick : InstrumentCatalogue::kStockTick;
-}
-
 // Level noise and float text (0.049999999) are no other tick: whole in units of 1e-10.
 double cleanTick(double tick)
 {
@@ -56,40 +51,42 @@ QString InstrumentCatalogue::keyOf(const QString& symbol)
     return stripFuturesMonthCode(upper);
 }
 
+InstrumentCatalogue::TickAnswer InstrumentCatalogue::tickAnswer(const QString& upper) const
+{
+    if (const double listed = listedTickFor(upper); listed > 0)
+        return {listed, TickSource::Table, false};
+    if (isOptionSymbol(upper))
+        return {kOptionTick, TickSource::KindDefault, false};
+    if (!upper.isEmpty()) {
+        std::shared_lock read(lock_);
+        const auto it = records_.constFind(keyOf(upper));
+        if (it != records_.cend() && it->state == RecordState::Given)
+            return {it->tick, TickSource::Master, false};
+        if (it != records_.cend() && it->state == RecordState::Asked)
+            return {kStockTick, TickSource::KindDefault, true};
+    }
+    return {kStockTick, TickSource::KindDefault, false};
+}
+
 InstrumentFacts InstrumentCatalogue::facts(const QString& symbol) const
 {
     const QString upper = symbol.trimmed().toUpper();
+    const TickAnswer answer = tickAnswer(upper);
     InstrumentFacts out;
     out.symbol = canonicalSymbol(upper);
-    const double listedTick = listedTickFor(upper);
-    out.kind = kindOf(upper, listedTick > 0);
+    out.kind = kindOf(upper, answer.source == TickSource::Table);
     out.pointValue = pointValueFor(upper);
     out.thirtySeconds = priceFormatForSymbol(upper) == 1;
-    if (listedTick > 0) {
-        out.tick = listedTick;
-        out.source = TickSource::Table;
-    } else {
-        out.tick = kindDefaultTick(out.kind);
-        out.source = TickSource::KindDefault;
-        if (out.kind != CatalogueKind::Option && !upper.isEmpty()) {
-            std::shared_lock read(lock_);
-            const auto it = records_.constFind(keyOf(upper));
-            if (it != records_.cend()) {
-                out.awaitingRecord = it->state == RecordState::Asked;
-                if (it->state == RecordState::Given) {
-                    out.tick = it->tick;
-                    out.source = TickSource::Master;
-                }
-            }
-        }
-    }
+    out.tick = answer.tick;
+    out.source = answer.source;
+    out.awaitingRecord = answer.awaiting;
     out.decimals = decimalsForTick(out.tick);
     return out;
 }
 
-bool InstrumentCatalogue::knowsTick(const QString& symbol) const
+double InstrumentCatalogue::tickFor(const QString& symbol) const
 {
-    return facts(symbol).source != TickSource::KindDefault;
+    return tickAnswer(symbol.trimmed().toUpper()).tick;
 }
 
 bool InstrumentCatalogue::awaitingRecord(const QString& symbol) const

@@ -34,6 +34,7 @@ struct InstrumentFacts {
 
 class InstrumentCatalogue {
 public:
+    // The kinds' default ticks: a stock's cent, and the nickel the options paper book trades.
     static constexpr double kStockTick = 0.01;
     static constexpr double kOptionTick = 0.05;
     // The refusal of an order while the record is on its way, %1 the symbol.
@@ -44,9 +45,8 @@ public:
     static InstrumentCatalogue& instance();
 
     InstrumentFacts facts(const QString& symbol) const;
-    double tickFor(const QString& symbol) const { return facts(symbol).tick; }
-    // The table lists it, or its master record has given a tick.
-    bool knowsTick(const QString& symbol) const;
+    // `facts(symbol).tick` without the rest: the roads that price and paint ask it often.
+    double tickFor(const QString& symbol) const;
     bool awaitingRecord(const QString& symbol) const;
 
     // Asks for the master record of an instrument the table does not list, once per run,
@@ -77,17 +77,19 @@ private:
         double tick = 0.0;
     };
 
+    struct TickAnswer {
+        double tick;
+        TickSource source;
+        bool awaiting;
+    };
+
     static QString keyOf(const QString& symbol);
+    // The one rule: the table, else the record, else the kind's default. `upper` is trimmed.
+    TickAnswer tickAnswer(const QString& upper) const;
 
     mutable std::shared_mutex lock_;
     QHash<QString, Record> records_;
     std::function<void(const QString&)> requester_;
 };
-
-// Shorthand for the roads that only need the tick.
-inline double catalogueTick(const QString& symbol)
-{
-    return InstrumentCatalogue::instance().tickFor(symbol);
-}
 
 } // namespace veltrane
