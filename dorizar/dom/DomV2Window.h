@@ -612,12 +612,16 @@ public:
     std::vector<int64_t> cumDepth() const;
     // The header chip with this id as the next frame would draw it (empty / 0 when absent).
     QString headerChipText(int id) const;
+    // The header's title: the symbol, and the tick when it is only its kind's default.
+    QString headerTitle() const;
     uint32_t headerChipColor(int id) const;
     // (end of frame: interface)
 
 public slots:
     // -- core: slots --
     void setSymbol(const QString& symbol);
+    // The catalogue has settled `symbol`'s record: the rows take its tick now, book or not.
+    void onInstrumentRecordSettled(const QString& symbol);
     void domshotApplyScroll(int absoluteTicks);
     void domshotApplyFrac(double frac);
     void onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,

@@ -4,7 +4,6 @@
 #include "dom/DomV2Window.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
 
@@ -198,7 +197,7 @@ double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) c
 double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask)
 {
     const QString& instrument = symbol_.isEmpty() ? bookSymbol : symbol_;
-    if (instrument.isEmpty() || !hasInstrumentTick(instrument))
+    if (instrument.isEmpty())
         return bookTickFor(book, bid, ask);
     baseTick_ = tickSizeForSymbol(instrument);
     return baseTick_;

@@ -3,6 +3,7 @@
 
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -175,7 +176,7 @@ namespace {
 
 void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActive, int64_t nowMs)
 {
-    s.symbol = w.symbol().toUtf8();
+    s.symbol = w.headerTitle().toUtf8();
     s.followPrice = w.followPrice();
     s.keepCentered = w.keepCentered();
     s.tickGroup = w.tickGroup();
@@ -225,6 +226,12 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     tpChipRect_ = hits.chipRect(ChipTakeProfit);
     presetChipRect_ = hits.chipRect(ChipPreset);
     qtyChipRect_ = hits.chipRect(ChipQty);
+}
+
+QString DomV2Window::headerTitle() const
+{
+    const QString note = InstrumentCatalogue::instance().defaultTickNote(symbol_);
+    return note.isEmpty() ? symbol_ : QStringLiteral("%1 · %2").arg(symbol_, note);
 }
 
 QString DomV2Window::headerChipText(int id) const

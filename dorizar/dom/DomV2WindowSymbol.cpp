@@ -3,7 +3,7 @@
 #include "dom/DomV2Window.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
 #include "services/SessionToken.h"
@@ -109,18 +109,10 @@ void DomV2Window::applySymbolConstants()
     clusterStaleFactor_ = 10;
     clusterMinPrint_ = 0;
 
-    // The instrument's own tick wherever the table or a feed knows it, so the rows, their
-    // decimals and every order the ladder sends agree with the rest of the desk.
-    if (hasInstrumentTick(s))
-        baseTick_ = tickSizeForSymbol(s);
-    else if (s == QLatin1String("NQ"))
-        baseTick_ = 0.5;
-    else if (s == QLatin1String("FGBL"))
-        baseTick_ = 0.01;
-    else if (isEurexSymbol(s) || isCrypto_)
-        baseTick_ = 1;
-    else
-        baseTick_ = tickSizeForSymbol(s);
+    // The catalogue's tick before the first book as after it, so the rows, their decimals
+    // and every order the ladder sends agree with the rest of the desk.
+    InstrumentCatalogue::instance().want(s);
+    baseTick_ = tickSizeForSymbol(s);
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -135,6 +127,15 @@ void DomV2Window::setSymbol(const QString& symbol)
     if (!screenshotMode_)
         backfillRecentTicks();
     startSessionVwapSeed();
+}
+
+void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
+{
+    if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
+        return;
+    // A book's rows follow at its next frame.
+    baseTick_ = tickSizeForSymbol(symbol_);
+    update();
 }
 
 void DomV2Window::fetchOwedHistory()

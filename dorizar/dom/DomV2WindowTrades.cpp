@@ -167,7 +167,7 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
         bar.timeKey = minute;
         bar.high = price;
         bar.low = price;
-        bar.tick = bookTick_ > 0 ? bookTick_ : 0.25;
+        bar.tick = tickInUse();
         footprintBars_.push_back(std::move(bar));
         while (footprintBars_.size() > kMaxFootprintBars)
             footprintBars_.pop_front();

@@ -1,6 +1,6 @@
 #include "marketdata/Symbols.h"
 
-#include "marketdata/InstrumentTicks.h"
+#include "marketdata/InstrumentCatalogue.h"
 
 #include <QHash>
 #include <QLatin1String>
@@ -293,20 +293,17 @@ QString stripFuturesMonthCode(const QString& symbol) {
     return rootLength < 0 ? upper : upper.left(rootLength);
 }
 
-double tickSizeForSymbol(const QString& symbol) {
-    constexpr double kDefaultTick = 0.01;
+double listedTickFor(const QString& symbol) {
+    // Crypto pairs are no futures roots ("BTCZ5" is no dated contract): the master gives theirs.
     const QString upper = normalized(symbol);
-    if (upper.isEmpty())
-        return kDefaultTick;
-    if (const double* tick = findContractValue(tickSizeTable(), upper))
-        return *tick;
-    const double fed = feedTickFor(upper);
-    return fed > 0 ? fed : kDefaultTick;
+    if (upper.isEmpty() || isCryptoSymbol(upper))
+        return 0.0;
+    const double* tick = findContractValue(tickSizeTable(), upper);
+    return tick ? *tick : 0.0;
 }
 
-bool hasInstrumentTick(const QString& symbol) {
-    const QString upper = normalized(symbol);
-    return !upper.isEmpty() && (findContractValue(tickSizeTable(), upper) || feedTickFor(upper) > 0);
+double tickSizeForSymbol(const QString& symbol) {
+    return InstrumentCatalogue::instance().tickFor(symbol);
 }
 
 double pointValueFor(const QString& symbol) {

@@ -1,6 +1,6 @@
 // Symbol text shared by every panel: canonical form, matching of incoming data
 // against a view's symbol, dated futures roots, tick sizes and point values.
-// Functions over constant tables and the feeds' ticks; safe on any thread.
+// Functions over constant tables; safe on any thread.
 #pragma once
 
 #include <QSet>
@@ -32,8 +32,9 @@ QString cryptoPairKey(const QString& symbol);
 bool isCryptoSymbol(const QString& symbol);
 const QSet<QString>& knownCryptoAssets();
 QString stripFuturesMonthCode(const QString& symbol);
-// The instrument's one tick: the table's, else the feed's or venue's answer
-// (`noteFeedTick`), else 0.01.
+// The tick the symbol table lists for the instrument, or 0 when it lists none.
+double listedTickFor(const QString& symbol);
+// The instrument's one tick, as the catalogue answers it (`InstrumentCatalogue`).
 double tickSizeForSymbol(const QString& symbol);
 double pointValueFor(const QString& symbol);
 // `reference` is the symbol a view or rule holds, `candidate` the one carried by

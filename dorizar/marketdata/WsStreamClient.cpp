@@ -2,7 +2,6 @@
 
 #include "services/BackendAddress.h"
 
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/MarketHours.h"
 #include "marketdata/Rfc3339.h"
 #include "marketdata/StreamMessage.h"
@@ -509,7 +508,6 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
     DepthBook taken = parseDepthBook(data);
     taken.receivedMs = depthClockMs();
     auto parsed = std::make_shared<const DepthBook>(std::move(taken));
-    noteFeedTick(symbol, parsed->tickSize);
     std::shared_ptr<const DepthBook> book = sharedBooks_.keep(std::move(parsed));
     if (streamed)
         lastBooks_.insert(lastKey, LastBook{symbol, book});

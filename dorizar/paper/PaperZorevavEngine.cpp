@@ -39,9 +39,10 @@ bool isPrice(double value)
     return std::isfinite(value) && value > 0.0;
 }
 
-double tickOrDefault(double tick)
+// A caller that names no tick gets the instrument's, never a guess of the book's own.
+double tickOrDefault(double tick, const QString& symbol)
 {
-    return isPrice(tick) ? tick : PaperZorevavEngine::kDefaultTick;
+    return isPrice(tick) ? tick : tickSizeForSymbol(symbol);
 }
 
 // Unique across runs and books, whatever a restore brought back.
@@ -75,7 +76,7 @@ uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty
     const SaveBatch batch(*this);
     const PaperPosition position = positionSlot(key);
 
-    const PaperBracketSpec spec{targetTicks, stopTicks, tickOrDefault(tick), mode, 0.0, 0.0};
+    const PaperBracketSpec spec{targetTicks, stopTicks, tickOrDefault(tick, key), mode, 0.0, 0.0};
     const bool bracketWanted = targetTicks > 0 || stopTicks > 0;
 
     if (market)
@@ -102,7 +103,7 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
     const SaveBatch batch(*this);
     const PaperPosition position = positionSlot(key);
 
-    const PaperBracketSpec spec{0, 0, tickOrDefault(tick), 0, isPrice(tpAbs) ? tpAbs : 0.0,
+    const PaperBracketSpec spec{0, 0, tickOrDefault(tick, key), 0, isPrice(tpAbs) ? tpAbs : 0.0,
                                 isPrice(slAbs) ? slAbs : 0.0};
     const bool bracketWanted = spec.tpAbs > 0.0 || spec.slAbs > 0.0;
 
@@ -181,9 +182,9 @@ double PaperZorevavEngine::movedPrice(const PaperOrder& order, double price)
 {
     if (!isPrice(price))
         return 0.0;
-    if (!(order.tick > 0.0))
-        return price;
-    const double snapped = std::round(price / order.tick) * order.tick;
+    // The instrument's tick now, not the one the order was placed with.
+    const double tick = tickSizeForSymbol(order.symbol);
+    const double snapped = std::round(price / tick) * tick;
     return snapped > 0.0 ? snapped : 0.0;
 }
 
@@ -215,7 +216,7 @@ bool PaperZorevavEngine::replaceOrderQty(uint64_t id, int qty, double tick)
     const SaveBatch batch(*this);
     cancelOrder(id);
     placeTicketOrder(order.symbol, order.buy, qty, order.price, order.kind == kPaperMarketKind,
-                     order.kind == kPaperStopKind, 0.0, 0.0, order.tick > 0 ? order.tick : tickOrDefault(tick));
+                     order.kind == kPaperStopKind, 0.0, 0.0, tickOrDefault(tick, order.symbol));
     return true;
 }
 
@@ -249,7 +250,7 @@ void PaperZorevavEngine::flatten(const QString& symbol, double tick)
     if (it == positions_.constEnd() || it->qty == 0)
         return;
     const int qty = it->qty;
-    placeOrder(key, qty < 0, std::abs(qty), 0.0, true, 0, 0, tickOrDefault(tick), 0);
+    placeOrder(key, qty < 0, std::abs(qty), 0.0, true, 0, 0, tickOrDefault(tick, key), 0);
 }
 
 bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
@@ -265,7 +266,7 @@ bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
     const double last = it->last;
     if (last > 0.0) {
         const bool buy = qty < 0;
-        const double price = immediateFillPrice(last, buy, tickOrDefault(tick));
+        const double price = immediateFillPrice(last, buy, tickOrDefault(tick, key));
         // A close at or below 0 is no price; the market order then closes on the next print.
         if (price > 0.0) {
             bookFill(key, buy, std::abs(qty), price, kPaperMarketKind, false);

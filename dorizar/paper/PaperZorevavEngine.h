@@ -29,8 +29,6 @@ class StateFileWriter;
 class PaperZorevavEngine : public QObject {
     Q_OBJECT
 public:
-    // The tick used when the caller gives none.
-    static constexpr double kDefaultTick = 0.25;
     // A market order fills at once while the symbol's last price is at most this old.
     static constexpr int64_t kFreshLastMs = 3000;
 

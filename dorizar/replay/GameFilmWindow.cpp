@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindowParts.h"
@@ -171,7 +172,7 @@ GameFilmWindow::~GameFilmWindow()
     // A close resting on a stale last print would die with the engine and leave the trip
     // open: fill it at the last price instead, with the symbol's own tick.
     if (paper_ && paper_->positionFor(symbol_.toUpper()).qty != 0)
-        paper_->flattenAtLast(symbol_.toUpper(), tickSize_);
+        paper_->flattenAtLast(symbol_.toUpper(), tickSize());
     TradeStore::instance().clearPlannedStopTarget(symbol_, simBook_);
 }
 
@@ -541,6 +542,11 @@ void GameFilmWindow::refreshHeader()
     if (!contextLine_.isEmpty())
         text += QStringLiteral("  ·  ") + contextLine_;
     headerLabel->setText(text);
+}
+
+double GameFilmWindow::tickSize() const
+{
+    return tickSizeForSymbol(symbol_);
 }
 
 QString GameFilmWindow::headerText() const

@@ -152,7 +152,8 @@ public:
     qint64 fromMs() const { return fromMs_; }
     qint64 toMs() const { return toMs_; }
     const QString& contextLine() const { return contextLine_; }
-    double tickSize() const { return tickSize_; }
+    // The film instrument's tick, as the catalogue answers it now.
+    double tickSize() const;
     int attempt() const { return attempt_; }
     const QList<int>& attemptTagIds() const { return attemptTagIds_; }
 
@@ -480,7 +481,6 @@ private:
     qint64 toMs_ = 0;
     QString contextLine_;
     double syntheticBookCenter_ = 0.0;
-    double tickSize_ = 0.25;
     bool scrubbing_ = false;
     qint64 lastScrubTimeMs_ = 0;
     bool blind_ = false;

@@ -5,7 +5,6 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "replay/GameFilmWindowParts.h"
@@ -142,10 +141,8 @@ qint64 bookStepEstimate(const QList<qint64>& gaps)
 
 void GameFilmWindow::onDepthSnapshot(const QString& /*symbol*/, const QJsonObject& payload, qint64 tMs)
 {
-    // The recorded book is the feed's answer for the tick; the film's own placeholder is not.
+    // A recorded book never moves the instrument's tick; the catalogue gives it.
     auto book = std::make_shared<const DepthBook>(parseDepthBook(payload));
-    noteFeedTick(symbol_, book->tickSize);
-    tickSize_ = tickSizeForSymbol(symbol_);
     ladder_->ingestDepthBook(symbol_, std::move(book), false);
     ++bookSnapshotCount_;
     if (bookFirstIngest_ || lastBookStampMs_ <= 0 || tMs <= lastBookStampMs_) {
@@ -293,15 +290,14 @@ void GameFilmWindow::showPlaceholderBook(double price, bool force)
         return;
     // The ladder re-centres only after a move of twelve ticks or more.
     if (syntheticBookCenter_ > 0.0 &&
-        std::abs(price - syntheticBookCenter_) < kFilmPlaceholderRecentreTicks * tickSize_ - 1e-9)
+        std::abs(price - syntheticBookCenter_) < kFilmPlaceholderRecentreTicks * tickSize() - 1e-9)
         return;
-    tickSize_ = tickSizeForSymbol(symbol_);
     syntheticBookCenter_ = price;
     QJsonArray bids;
     QJsonArray asks;
     for (int i = 1; i <= kFilmPlaceholderLevels; ++i) {
-        bids.append(QJsonObject{{QStringLiteral("price"), price - i * tickSize_}, {QStringLiteral("size"), 0}});
-        asks.append(QJsonObject{{QStringLiteral("price"), price + i * tickSize_}, {QStringLiteral("size"), 0}});
+        bids.append(QJsonObject{{QStringLiteral("price"), price - i * tickSize()}, {QStringLiteral("size"), 0}});
+        asks.append(QJsonObject{{QStringLiteral("price"), price + i * tickSize()}, {QStringLiteral("size"), 0}});
     }
     const QJsonObject message{{QStringLiteral("symbol"), symbol_},
                               {QStringLiteral("bids"), bids},

@@ -107,7 +107,7 @@ void GameFilmWindow::finishEvalSession()
         return;
     // The closing fill reaches the run through onSimFill while the day is still open.
     if (paper_)
-        paper_->flattenAtLast(symbol_, tickSize_ > 0.0 ? tickSize_ : tickSizeForSymbol(symbol_));
+        paper_->flattenAtLast(symbol_, tickSize());
     EvalRun& run = *evalRun;
     run.clearFlattenRequest();
     run.endSession(depthClockMs());
@@ -129,7 +129,7 @@ void GameFilmWindow::onEvalCheck()
         paper_->cancelAllFor(symbol_);
         // The symbol's own tick, not a fixed quarter: a cent-tick close must not slip 12 ticks.
         if (paper_->positionFor(symbol_.toUpper()).qty != 0)
-            paper_->flatten(symbol_, tickSize_ > 0.0 ? tickSize_ : tickSizeForSymbol(symbol_));
+            paper_->flatten(symbol_, tickSize());
         run.clearFlattenRequest();
     }
     if (run.status() == EvalStatus::Failed) {

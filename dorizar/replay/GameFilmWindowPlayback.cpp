@@ -63,7 +63,6 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     toMs_ = toMs;
     contextLine_ = contextLine;
     syntheticBookCenter_ = 0.0;
-    tickSize_ = tickSizeForSymbol(symbol_);
 
     partialBadge->setText(translate(QString::fromUtf8(kFilmPartialTape)));
     partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialTip)));

@@ -42,7 +42,7 @@ void GameFilmWindow::flattenSim()
     SoundEngine::instance().play(SoundEvent::flatten);
     // At the last print and with the symbol's own tick: a resting close on a stale print
     // never fills, and a fixed quarter would fill a 0.01-tick symbol 12.5 ticks away.
-    paper_->flattenAtLast(symbol_, tickSize_);
+    paper_->flattenAtLast(symbol_, tickSize());
 }
 
 bool GameFilmWindow::setRetradeTrade(qint64 tradeId)
@@ -75,7 +75,7 @@ void GameFilmWindow::runItAgain()
     // Closed at the last print with the symbol's own tick: a market order would wait for the
     // first print of the rewound tape and fill at the window's start.
     if (paper_->positionFor(symbol_.toUpper()).qty != 0)
-        paper_->flattenAtLast(symbol_, tickSize_);
+        paper_->flattenAtLast(symbol_, tickSize());
     paper_->cancelAllFor(symbol_);
     ++attempt_;
     if (!myTapeOn_)
@@ -151,7 +151,7 @@ void GameFilmWindow::placeSimOrder(const QString& symbol, bool buy, int qty, dou
 
 void GameFilmWindow::placeSimMarketOrderQty(bool buy, int qty)
 {
-    placeSimOrder(symbol_, buy, qty, 0.0, true, 0, 0, tickSize_, 0);
+    placeSimOrder(symbol_, buy, qty, 0.0, true, 0, 0, tickSize(), 0);
 }
 
 void GameFilmWindow::placeSimMarketOrder(bool buy)
@@ -261,7 +261,7 @@ void GameFilmWindow::connectSim()
     connect(ladder_, &DomV2Window::flattenRequested, this, [this](const QString& symbol) {
         SoundEngine::instance().play(SoundEvent::flatten);
         // The window's own tick: a fixed quarter would close a 0.01-tick symbol far away.
-        paper_->flatten(symbol, tickSize_);
+        paper_->flatten(symbol, tickSize());
     });
     connect(ladder_, &DomV2Window::cancelOrderRequested, paper_,
             [this](qint64 orderId) { paper_->cancelOrder(uint64_t(orderId)); });

@@ -5,11 +5,14 @@
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/CrosshairBus.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentMasterFetcher.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
@@ -298,6 +301,13 @@ namespace {
 void buildContextBuses(MainShellWindow* win, EngineHandle* engine)
 {
     win->symbolBus = new SymbolBus(win);
+    // Each instrument's master record is asked for once, as soon as the desk shows it.
+    auto* masterFetcher = new InstrumentMasterFetcher(win);
+    QObject::connect(masterFetcher, &InstrumentMasterFetcher::recordSettled, win, [win](const QString& symbol) {
+        forEachLadder(win, [&symbol](DomV2Window& ladder) { ladder.onInstrumentRecordSettled(symbol); });
+    });
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win,
+                     [](const QString& symbol) { InstrumentCatalogue::instance().want(symbol); });
     // The session log records switches only once the restore has settled the workspace.
     QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, [win](const QString& symbol) {
         if (win->workspaceReady)

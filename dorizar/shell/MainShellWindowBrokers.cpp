@@ -23,7 +23,6 @@
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
 #include "marketdata/Symbols.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "services/CredentialStore.h"
@@ -571,7 +570,6 @@ void onCryptoDepth(MainShellWindow* win, const QString& symbol, const QJsonObjec
             chart->ingestDepthSnapshot(underViewSymbol(chart->symbol()), depth);
     }
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    noteFeedTick(symbol, book->tickSize);
     forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(underViewSymbol(ladder.symbol()), book, true); });
 }
 
@@ -777,7 +775,6 @@ void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObjec
 {
     onDepthSnapshotForCharts(win, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    noteFeedTick(symbol, book->tickSize);
     forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 

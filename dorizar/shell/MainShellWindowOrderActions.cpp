@@ -57,7 +57,6 @@ constexpr int kFlattenLiveMs = 8000;
 constexpr int kFlattenMs = 5000;
 constexpr int kCleanMs = 3000;
 constexpr int kLockoutFlagMs = 8000;
-constexpr double kOptionTick = 0.05;
 
 constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
 constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
@@ -134,14 +133,14 @@ struct FlattenTally {
     int cancelOnly = 0;
 };
 
-FlattenTally flattenBook(PaperZorevavEngine* book, double fixedTick)
+FlattenTally flattenBook(PaperZorevavEngine* book)
 {
     FlattenTally tally;
     if (!book)
         return tally;
     for (const QString& symbol : book->activeSymbols()) {
         const int qty = book->positionFor(symbol.toUpper()).qty;
-        book->flatten(symbol, fixedTick > 0 ? fixedTick : tickSizeForSymbol(symbol));
+        book->flatten(symbol, tickSizeForSymbol(symbol));
         ++(qty != 0 ? tally.closes : tally.cancelOnly);
     }
     return tally;
@@ -485,7 +484,7 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
         return false;
     const uint64_t restingId =
         isBuy ? ensureOptionsPaperEngine(this)->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
-                                                             kOptionTick)
+                                                             tickSizeForSymbol(symbol))
               : 0;
     if (restingId == 0) {
         showStatus(*this, tr8(hideTradeModeLabels() ? kLegRejected : kPaperLegRejected).arg(symbol), kScaleMs);
@@ -532,7 +531,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         }
         SoundEngine::instance().play(SoundEvent::order_submit);
         const int heldBefore = options->positionFor(symbol).qty;
-        const uint64_t restingId = options->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
+        const uint64_t restingId = options->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
         if (!paperOrderTaken(restingId, heldBefore, options->positionFor(symbol).qty)) {
             logFormat(LogLevel::Warn, "Market option order REFUSED by the options book: {} {} {}", side.toStdString(),
                       qty, symbol.toStdString());
@@ -557,8 +556,8 @@ int MainShellWindow::flattenAll()
     const bool brokerLive = liveBrokerOnline();
     SessionRecorder::instance().record(SessionEventType::flatten, QString(), QStringLiteral("flatten all"),
                                        QuoteSnapshot{});
-    const FlattenTally futures = flattenBook(paperEngine, 0.0);
-    const FlattenTally options = flattenBook(orderState->optionsPaperEngine, kOptionTick);
+    const FlattenTally futures = flattenBook(paperEngine);
+    const FlattenTally options = flattenBook(orderState->optionsPaperEngine);
     const int closes = futures.closes + options.closes;
     const int cancelOnly = futures.cancelOnly + options.cancelOnly;
     const QString suffix = brokerLive ? QStringLiteral(" ") + tr8(kLiveNotTouched) : QString();

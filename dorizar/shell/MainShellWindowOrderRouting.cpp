@@ -15,6 +15,7 @@
 #include "engine/SubmitOrderResult.h"
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
+#include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "services/StateFileWriter.h"
@@ -36,6 +37,7 @@
 #include <veltrane/orders.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -54,6 +56,15 @@ constexpr int kSubmittedMs = 3000;
 constexpr int kRefusedMs = 4000;
 constexpr int kBracketRefusedMs = 8000;
 constexpr int kCounterFailedMs = 8000;
+
+// A ticket price on the instrument's tick; no price (0, or one the gates refuse) stays as it is.
+double snapTicketPrice(double price, double tick)
+{
+    if (!(price > 0) || !std::isfinite(price) || !(tick > 0))
+        return price;
+    const double snapped = std::round(price / tick) * tick;
+    return snapped > 0 ? snapped : price;
+}
 
 constexpr char kRithmicEntryReason[] =
     "A live account is attached. Order Entry does not route live entries yet — place them with your broker's own "
@@ -500,12 +511,17 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     const bool isBuy = *code == 0;
     if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
         return true;
+    // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too);
+    // every price the ticket carries sits on it.
+    const double tickSize = paperTickSize(symbol);
+    limitPrice = snapTicketPrice(limitPrice, tickSize);
+    stopPrice = snapTicketPrice(stopPrice, tickSize);
+    tpPrice = snapTicketPrice(tpPrice, tickSize);
+    slPrice = snapTicketPrice(slPrice, tickSize);
     const double price = limitPrice > 0 ? limitPrice : stopPrice;
     SoundEngine::instance().play(SoundEvent::order_submit);
     const bool market = orderType.compare(QStringLiteral("MARKET"), Qt::CaseInsensitive) == 0 || !(price > 0);
     const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
-    // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
-    const double tickSize = paperTickSize(symbol);
     // A refused ticket never turns into another order; the trader is told why.
     placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
         return engine.placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice,
@@ -560,6 +576,9 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
         refuseOnStatusLine(*this, translate(utf8(kBadSymbol)).arg(symbol.simplified()), kRefusedMs);
         return true;
     }
+    const double tickSize = tickSizeForSymbol(symbol);
+    limitPrice = snapTicketPrice(limitPrice, tickSize);
+    stopPrice = snapTicketPrice(stopPrice, tickSize);
     const uint8_t type = orderTypeCode(orderType);
     const uint8_t timeInForce = timeInForceCode(tif);
     const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();

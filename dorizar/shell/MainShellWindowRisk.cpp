@@ -7,6 +7,7 @@
 #include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/Symbols.h"
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperOrder.h"
@@ -122,6 +123,7 @@ constexpr auto kTrimmedExitsBody =
 constexpr auto kTrimmedBrokerExitsBody =
     "Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have "
     "reversed it.";
+constexpr auto kAwaitingRecordTitle = "ORDER NOT SENT";
 constexpr auto kReleasedTitle = "RISK";
 constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
@@ -290,11 +292,27 @@ qint64 workingEntryQty(MainShellWindow* win, const QString& symbol, bool isBuy)
     return total;
 }
 
+// An instrument whose tick is still on its way is never priced on a guess.
+bool refuseWhileRecordOnItsWay(MainShellWindow& win, const QString& subject, const QString& symbol)
+{
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    catalogue.want(symbol);
+    if (!catalogue.awaitingRecord(symbol))
+        return false;
+    logFormat(LogLevel::Warn, "{} REFUSED: {} has no contract details yet", subject.toStdString(),
+              symbol.toStdString());
+    refuseEntryWithNotice(win, kAwaitingRecordTitle,
+                          translate(QString::fromLatin1(InstrumentCatalogue::kWaitingForRecord))
+                              .arg(catalogue.facts(symbol).symbol));
+    return true;
+}
+
 } // namespace
 
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
-    return win->refuseIfRiskLocked(subject) || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
+    return win->refuseIfRiskLocked(subject) || refuseWhileRecordOnItsWay(*win, subject, symbol)
+           || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
 bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)

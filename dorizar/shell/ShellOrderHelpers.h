@@ -67,8 +67,9 @@ bool recordPaperFillInJournal(const PaperFill& fill, const QString& account, con
 void seedPaperPositions(MainShellWindow* win);
 // A refused state file reaches the user as a warning toast, a failed save as an error toast.
 void watchPaperStateRejections(MainShellWindow* win, class PaperZorevavEngine* engine);
-// Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
-// and market orders by command. `subject` names the entry in the lockout's refusal.
+// The guards, lockout first, as every new entry passes them: ticket, ladder, chart
+// and market orders by command; an instrument whose contract details are on their way
+// is refused until they come. `subject` names the entry in the lockout's refusal.
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty);
 // Whether moving the futures paper book's order to that price is a move the lockout
 // lets through (a protective stop tightened); false for an order the book does not hold.

@@ -338,12 +338,12 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
     }
 }
 
-TEST_F(DomBookIngestTest, TickIsTheInstrumentsOwnElseTheBookThenTheSpreadThenTheSymbol)
+TEST_F(DomBookIngestTest, TickIsTheCataloguesWhateverTheBookShows)
 {
     struct Case {
         const char* name;
         const char* symbol;
-        double fedTick;  // what the stream's books have answered for the instrument; 0 for none
+        double masterTick;  // the instrument master's answer; 0 for none
         std::vector<DomLevel> bids;
         std::vector<DomLevel> asks;
         double tick;
@@ -352,22 +352,52 @@ TEST_F(DomBookIngestTest, TickIsTheInstrumentsOwnElseTheBookThenTheSpreadThenThe
         {"a listed future keeps its tick over a sparse book", "ES", 0, {{4500.0, 1}, {4499.5, 1}},
          {{4501.0, 1}, {4502.0, 1}}, 0.25},
         {"a listed future keeps its tick over a wide spread", "ES", 0, {{4500.0, 1}}, {{4500.5, 1}}, 0.25},
-        {"a perpetual takes its feed's tick", "BTC-PERP", 0.5, {{64848.0, 1}, {64846.0, 1}},
+        {"a perpetual keeps its record's tick over coarse levels", "BTC-PERP", 0.5, {{64848.0, 1}, {64846.0, 1}},
          {{64850.0, 1}, {64851.0, 1}}, 0.5},
-        {"unknown: step between levels", "ACME", 0, {{45.0, 1}, {44.95, 1}}, {{45.1, 1}, {45.2, 1}}, 0.05},
-        {"unknown: one level a side gives the spread", "ACME", 0, {{45.0, 1}}, {{45.1, 1}}, 0.1},
-        {"unknown: bid only gives the symbol's fallback", "ACME", 0, {{45.0, 1}}, {}, 0.01},
+        {"a perpetual known from its record keeps it over a stray level", "ETH-PERP", 0.05,
+         {{2132.5, 1}, {2132.37, 1}}, {{2133.0, 1}, {2134.0, 1}}, 0.05},
+        {"unknown: the levels' step is no tick", "ACME", 0, {{45.0, 1}, {44.95, 1}}, {{45.1, 1}, {45.2, 1}}, 0.01},
+        {"unknown: nor is the spread", "ACME", 0, {{45.0, 1}}, {{45.1, 1}}, 0.01},
     };
     for (const Case& c : cases) {
-        forgetFeedTicks();
-        if (c.fedTick > 0)
-            noteFeedTick(QString::fromLatin1(c.symbol), c.fedTick);
+        InstrumentCatalogue::instance().forget();
+        if (c.masterTick > 0)
+            InstrumentCatalogue::instance().noteMasterRecord(QString::fromLatin1(c.symbol), c.masterTick);
         auto window = makeWindow();
         window->setSymbol(QString::fromLatin1(c.symbol));
+        const double before = window->effectiveTickSize();
         window->ingestDepthBook(QString::fromLatin1(c.symbol), makeBook(c.bids, c.asks));
+        EXPECT_NEAR(before, c.tick, 1e-9) << c.name << ": before the first book";
         EXPECT_NEAR(window->bookTick(), c.tick, 1e-9) << c.name;
         EXPECT_NEAR(window->effectiveTickSize(), c.tick, 1e-9) << c.name;
     }
+    InstrumentCatalogue::instance().forget();
+}
+
+TEST_F(DomBookIngestTest, TheHeaderSaysWhenTheTickIsOnlyItsKindsDefault)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        double masterTick; // 0: the record named none
+        const char* title;
+    } cases[] = {
+        {"a listed future", "ES", 0, "ES"},
+        {"a perpetual known from its record", "ETH-PERP", 0.05, "ETH-PERP"},
+        {"a stock no source knows", "ACME", 0, "ACME · default tick 0.01"},
+    };
+    for (const auto& c : cases) {
+        InstrumentCatalogue::instance().forget();
+        const QString symbol = QString::fromLatin1(c.symbol);
+        if (c.masterTick > 0)
+            InstrumentCatalogue::instance().noteMasterRecord(symbol, c.masterTick);
+        else
+            InstrumentCatalogue::instance().noteRecordMissing(symbol);
+        auto window = makeWindow();
+        window->setSymbol(symbol);
+        EXPECT_EQ(window->headerTitle().toStdString(), c.title) << c.name;
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)

@@ -52,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ConstantsCase{"Gold", "GC", tickSizeForSymbol(QStringLiteral("GC")), false, 4, 200, 25},
                       ConstantsCase{"Bund", "FGBL", 0.01, false, 4, 200, 25},
                       ConstantsCase{"Dax", "FDAX", 1, false, 4, 200, 25},
-                      ConstantsCase{"DashedCrypto", "BTC-USD", 1, true, 1, 200, 0},
-                      ConstantsCase{"PlainCrypto", "ETHUSDT", 1, true, 1, 200, 0}),
+                      // Before its record a pair trades on its kind's default, never a whole point.
+                      ConstantsCase{"DashedCrypto", "BTC-USD", 0.01, true, 1, 200, 0},
+                      ConstantsCase{"PlainCrypto", "ETHUSDT", 0.01, true, 1, 200, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DomSymbolTest : public DomFixture {

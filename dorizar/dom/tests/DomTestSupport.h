@@ -6,7 +6,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "services/SessionToken.h"
 #include "services/SettingsBehind.h"
 
@@ -135,7 +135,7 @@ protected:
     {
         IsolatedHomeFixture::SetUp();
         setDepthClockMs(kDomNowMs);
-        forgetFeedTicks();
+        InstrumentCatalogue::instance().forget();
     }
     void TearDown() override
     {

@@ -1,6 +1,6 @@
 #include "marketdata/WsStreamClient.h"
 
-#include "marketdata/InstrumentTicks.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/StreamMessage.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TickCoalescer.h"
@@ -528,18 +528,22 @@ TEST_F(WsStreamClientTest, DepthFramesBecomeSharedBooks) {
     EXPECT_EQ(logRingText().count(QStringLiteral("depth book flowing")), 1);
 }
 
-TEST_F(WsStreamClientTest, AStreamedBookGivesTheTickOfAnInstrumentTheTableDoesNotList) {
-    forgetFeedTicks();
+TEST_F(WsStreamClientTest, AStrayBookLevelLeavesTheInstrumentsTickAsItWas) {
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    catalogue.forget();
+    catalogue.noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
     makeClient();
     startAndWaitConnected();
-    client_->setDepthSymbol(QStringLiteral("BTC-PERP"));
+    client_->setDepthSymbol(QStringLiteral("ETH-PERP"));
     QSignalSpy books(client_.get(), &WsStreamClient::depthBookReceived);
     pushAndSettle({
-        depthFrame("BTC-PERP", R"("symbol":"BTC-PERP","bids":[{"price":64848,"size":3},{"price":64847.5,"size":1}],"asks":[{"price":64848.5,"size":2},{"price":64850,"size":4}])"),
+        depthFrame("ETH-PERP", R"("symbol":"ETH-PERP","bids":[{"price":2132.5,"size":3},{"price":2132.37,"size":1}],"asks":[{"price":2133,"size":2},{"price":2134,"size":4}])"),
+        depthFrame("ACME", R"("symbol":"ACME","bids":[{"price":45,"size":3},{"price":44.95,"size":1}],"asks":[{"price":45.1,"size":2}])"),
     });
-    ASSERT_EQ(books.size(), 1);
-    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("BTC-PERP")), 0.5);
-    forgetFeedTicks();
+    ASSERT_EQ(books.size(), 2);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("ETH-PERP")), 0.05);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("ACME")), 0.01) << "an unknown instrument's levels teach nothing";
+    catalogue.forget();
 }
 
 TEST_F(WsStreamClientTest, ABookIsFreedByTheClientOnceItsReceiversLetGo) {

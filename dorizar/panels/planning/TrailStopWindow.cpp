@@ -298,7 +298,6 @@ void TrailStopWindow::switchSymbol(const QString& text)
         position_ = PaperPosition{};
         stopOrderId_ = 0;
         stopPrice_ = 0.0;
-        stopTick_ = 0.0;
         protectiveStops_ = 0;
         unclassifiedStops_ = 0;
         inFlightOrderId_ = 0;
@@ -461,8 +460,7 @@ void TrailStopWindow::reevaluate()
     target_ = 0.0;
     const int q = position_.qty;
     if (trailValid_ && hasPosition_ && q != 0 && (q > 0) == isLong_) {
-        const double tick = stopTick_ > 0.0 ? stopTick_ : tickSizeForSymbol(symbol_);
-        const double t = roundStopToTick(trailLevel_, tick, q > 0);
+        const double t = roundStopToTick(trailLevel_, tickSizeForSymbol(symbol_), q > 0);
         if (std::isfinite(t) && t > 0.0) {
             target_ = t;
             hasTarget_ = true;
@@ -483,7 +481,6 @@ void TrailStopWindow::scanWorkingBook()
     const quint64 previous = stopOrderId_;
     stopOrderId_ = 0;
     stopPrice_ = 0.0;
-    stopTick_ = 0.0;
     protectiveStops_ = 0;
     unclassifiedStops_ = 0;
     const int q = position_.qty;
@@ -499,14 +496,12 @@ void TrailStopWindow::scanWorkingBook()
                 found = true;
                 stopOrderId_ = order.id;
                 stopPrice_ = order.price;
-                stopTick_ = order.tick;
             }
         }
     }
     if (protectiveStops_ != 1 || unclassifiedStops_ != 0) {
         stopOrderId_ = 0;
         stopPrice_ = 0.0;
-        stopTick_ = 0.0;
     }
     if (armed_ && previous != 0 && previous != stopOrderId_) {
         if (stopOrderId_ != 0)
@@ -547,7 +542,7 @@ QString TrailStopWindow::gateReasonAt(int64_t now) const
     in.hasTarget = hasTarget_;
     in.target = target_;
     in.workingStop = stopPrice_;
-    in.tick = stopTick_ > 0.0 ? stopTick_ : tickSizeForSymbol(symbol_);
+    in.tick = tickSizeForSymbol(symbol_);
     in.lastMoveMs = lastMoveMs_;
     in.nowMs = now;
     return trailGateReason(in);

@@ -154,7 +154,6 @@ private:
     bool bookKnown_ = false;
     quint64 stopOrderId_ = 0;
     double stopPrice_ = 0.0;
-    double stopTick_ = 0.0;
     int32_t protectiveStops_ = 0;
     int32_t unclassifiedStops_ = 0;
     quint64 inFlightOrderId_ = 0;

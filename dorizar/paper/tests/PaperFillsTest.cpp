@@ -269,6 +269,26 @@ TEST_F(PaperFillsTest, RestingMarketOrderFillsUnderTheBookOnTheNextContractPrint
     EXPECT_EQ(log.matching("filled"), QStringList{"filled ES BUY 1 @ 7500.125 MKT"});
 }
 
+TEST_F(PaperFillsTest, AnOrderGivenNoTickFillsHalfTheInstrumentsOwnTickAway)
+{
+    const struct {
+        const char* symbol;
+        double last;
+        const char* fill;
+    } cases[] = {
+        {"ES", 7500, "filled ES BUY 1 @ 7500.125 MKT"},
+        {"CL", 70, "filled CL BUY 1 @ 70.005 MKT"},
+        {"YMZ5", 40000, "filled YMZ5 BUY 1 @ 40000.5 MKT"},
+    };
+    for (const auto& c : cases) {
+        const QString symbol = QString::fromLatin1(c.symbol);
+        markFresh(symbol, c.last);
+        log.take();
+        ASSERT_EQ(engine.placeOrder(symbol, true, 1, 0, true, 0, 0, 0, 0), 0u) << c.symbol;
+        EXPECT_EQ(log.matching("filled"), QStringList{QString::fromLatin1(c.fill)}) << c.symbol;
+    }
+}
+
 TEST_F(PaperFillsTest, EntryWithBracketEmitsFillThenArmingThenBook)
 {
     hold("ES", true, 1, 7490); // a non-flat position that the print marks first

@@ -401,7 +401,7 @@ TEST_F(PaperOrderBookTest, HedgingSwitchSignalsOnlyRealChanges)
     EXPECT_TRUE(logged("paper: hedging OFF (netting)"));
 }
 
-TEST_F(PaperOrderBookTest, ModifyOrderSnapsToTheOrdersTick)
+TEST_F(PaperOrderBookTest, ModifyOrderSnapsToTheInstrumentsTickNotTheOnePlacedWith)
 {
     enum class Kind { Limit, Stop, Market };
     struct Case {
@@ -416,7 +416,7 @@ TEST_F(PaperOrderBookTest, ModifyOrderSnapsToTheOrdersTick)
         {"to the nearest tick", Kind::Limit, 0.25, 7500.13, true, 7500.25},
         {"half a tick rounds away from zero", Kind::Limit, 0.25, 7500.125, true, 7500.25},
         {"no tick given moves on 0.25", Kind::Limit, 0.0, 7499.8, true, 7499.75},
-        {"a stop on a point tick", Kind::Stop, 1.0, 7502.4, true, 7502},
+        {"a stop placed on a point tick moves on the instrument's quarter", Kind::Stop, 1.0, 7502.4, true, 7502.5},
         {"snaps back to its own price", Kind::Limit, 0.25, 7500.10, false, 7500},
         {"snaps to zero", Kind::Limit, 0.25, 0.1, false, 7500},
         {"not above zero", Kind::Limit, 0.25, -7500, false, 7500},

@@ -6,9 +6,12 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolSearchDialog.h"
+#include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +42,19 @@ TEST_F(GameFilmWindowTest, TheHeaderShowsTheWindowInTheExchangeZoneWithItsContex
     EXPECT_EQ(film.headerText(), QStringLiteral("ES · 2024-03-05 09:30:00 → 09:45:00  ·  SIM DRILL"));
     EXPECT_EQ(film.tickSize(), 0.25);
     EXPECT_EQ(film.chartSymbolKey(), QStringLiteral("ES.GF"));
+}
+
+TEST_F(GameFilmWindowTest, ARecordedBookNeverMovesTheInstrumentsTick)
+{
+    GameFilmWindow film(nullptr, false);
+    film.resetForWindow(QStringLiteral("ETH-PERP"), kFilmMarch5Ms, kFilmMarch5Ms + 15 * 60'000, QString());
+    // One stray level 0.13 under the best bid.
+    const QJsonObject book{{QStringLiteral("bids"), QJsonArray{QJsonObject{{"price", 2132.5}, {"size", 3}},
+                                                               QJsonObject{{"price", 2132.37}, {"size", 1}}}},
+                           {QStringLiteral("asks"), QJsonArray{QJsonObject{{"price", 2133.0}, {"size", 2}}}}};
+    emit film.feed()->depthSnapshot(QStringLiteral("ETH-PERP"), book, kFilmMarch5Ms + 1'000);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("ETH-PERP")), 0.01) << "the live desk's tick";
+    EXPECT_DOUBLE_EQ(film.tickSize(), 0.01);
 }
 
 TEST_F(GameFilmWindowTest, BlindHidesTheDateOnlyInVirAdo)

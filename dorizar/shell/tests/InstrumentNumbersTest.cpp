@@ -1,6 +1,7 @@
-// One instrument, one set of numbers, for a listed future, a crypto perpetual and an
-// unlisted stock whose ticks come from their feeds: one tick on every road that prices or
-// fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
+// One instrument, one set of numbers, for the catalogue's instruments (listed futures on
+// decimals, 32nds and currency, perpetuals known from their master records and an unlisted
+// stock on its kind's default), whatever step their books show: one tick on
+// every road that prices or fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
 // chart's menu and flatten-all), and one mark shared by every figure of a position (the
 // ladder's tag and session box, the positions table, the status strip's OPEN, the lockout,
 // the journal's live row).
@@ -11,7 +12,7 @@
 #include "journal/JournalBlotterModel.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/InstrumentTicks.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TickEvent.h"
 #include "marketdata/TradeBus.h"
@@ -19,6 +20,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -43,15 +45,19 @@ using testing_support::kPaperClockMs;
 struct Instrument {
     const char* name;
     const char* symbol;
-    double fedTick;  // the step the feed's books show; the table's tick wins where it lists one
-    double tick;     // the instrument's one tick
+    double masterTick; // the instrument master's answer; 0 when it names none
+    double bookStep;   // the step its feed's books show, never its tick
+    double tick;       // the instrument's one tick
     double last;
 };
 
 const Instrument kInstruments[] = {
-    {"listed future", "ES", 0.5, 0.25, 5000.0},
-    {"crypto perpetual", "BTC-PERP", 0.5, 0.5, 64694.5},
-    {"unlisted stock", "ACME", 0.05, 0.05, 45.1},
+    {"listed future", "ES", 0, 0.5, 0.25, 5000.0},
+    {"crypto perpetual", "BTC-PERP", 0.5, 1.0, 0.5, 64694.5},
+    {"unlisted stock", "ACME", 0, 0.05, 0.01, 45.1},
+    {"32nds future", "ZN", 0, 1.0 / 32, 1.0 / 64, 110.5},
+    {"currency future", "6E", 0, 0.0001, 0.00005, 1.0845},
+    {"perpetual known from its record", "ETH-PERP", 0.05, 0.5, 0.05, 2132.5},
 };
 
 class InstrumentNumbersTest : public testing_support::StreamSourcesShellFixture {
@@ -61,35 +67,38 @@ protected:
         StreamSourcesShellFixture::SetUp();
         setDepthClockMs(kPaperClockMs);
         TradeStore::instance().clearTradesForTests();
-        forgetFeedTicks();
+        InstrumentCatalogue::instance().forget();
     }
     void TearDown() override
     {
-        forgetFeedTicks();
+        InstrumentCatalogue::instance().forget();
         TradeStore::instance().clearTradesForTests();
         setDepthClockMs(0);
         StreamSourcesShellFixture::TearDown();
     }
 
-    // A feed book of the instrument around `last`, levels `step` apart, as the stream
-    // delivers it: the feed's answer is noted, then an armed ladder of the shell's own
-    // making takes the book.
+    // The instrument master's answer settles the record, then an armed ladder of the shell's
+    // own making takes a feed book of the instrument around `last`, levels a step apart
+    // that is not its tick.
     DomV2Window* armedLadderOn(const Instrument& instrument)
     {
         const QString symbol = QString::fromLatin1(instrument.symbol);
-        noteFeedTick(symbol, instrument.fedTick);
+        if (instrument.masterTick > 0)
+            InstrumentCatalogue::instance().noteMasterRecord(symbol, instrument.masterTick);
+        else
+            InstrumentCatalogue::instance().noteRecordMissing(symbol);
         ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
         auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
         if (!ladder)
             return nullptr;
         auto book = std::make_shared<DepthBook>();
         for (int i = 0; i < 5; ++i) {
-            book->bids.push_back({instrument.last - i * instrument.fedTick, 5});
-            book->asks.push_back({instrument.last + (i + 1) * instrument.fedTick, 5});
+            book->bids.push_back({instrument.last - i * instrument.bookStep, 5});
+            book->asks.push_back({instrument.last + (i + 1) * instrument.bookStep, 5});
         }
         book->bestBid = book->bids.front().price;
         book->bestAsk = book->asks.front().price;
-        book->tickSize = instrument.fedTick;
+        book->tickSize = instrument.bookStep;
         ladder->ingestDepthBook(symbol, book);
         ladder->setZorevavEnabled(true);
         if (!ladder->isArmed())
@@ -171,6 +180,24 @@ TEST_F(InstrumentNumbersTest, EveryRoadFillsAtLastAndHalfTheInstrumentsOwnTick)
     }
 }
 
+TEST_F(InstrumentNumbersTest, AnOptionFillsAndFlattensOnItsNickelFromTheCommandLine)
+{
+    const QString option = QStringLiteral("ES_CALL_7450");
+    constexpr double kLast = 12.35;
+    constexpr double kOptionTick = 0.05;
+    PaperZorevavEngine* book = ensureOptionsPaperEngine(shell.get());
+    testing_support::givePaperLast(*book, option, kLast);
+    QSignalSpy fills(book, &PaperZorevavEngine::filled);
+    ASSERT_TRUE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, option, false));
+    book->onLiveTrade(option, kLast);
+    shell->flattenAll();
+    book->flushState();
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_NEAR(fills.at(0).at(3).toDouble(), kLast + kOptionTick / 2, 1e-9) << "the command line's buy";
+    EXPECT_NEAR(fills.at(1).at(3).toDouble(), kLast - kOptionTick / 2, 1e-9) << "flatten all";
+    EXPECT_EQ(book->positionFor(option).qty, 0);
+}
+
 TEST_F(InstrumentNumbersTest, TheChartMenuRestsTheOrderOnTheInstrumentsTick)
 {
     for (const Instrument& instrument : kInstruments) {
@@ -186,6 +213,40 @@ TEST_F(InstrumentNumbersTest, TheChartMenuRestsTheOrderOnTheInstrumentsTick)
         EXPECT_NEAR(resting.first().price, instrument.last - 4 * instrument.tick, 1e-9) << instrument.name;
         EXPECT_NEAR(resting.first().tick, instrument.tick, 1e-12) << instrument.name;
         book->cancelOrder(resting.first().id);
+    }
+}
+
+TEST_F(InstrumentNumbersTest, TheTicketRestsItsPricesOnTheInstrumentsTick)
+{
+    const struct {
+        const char* name;
+        const char* orderType;
+        double limitOff; // ticks from last, and a third of a tick off the grid; 0 for none
+        double stopOff;
+        const char* kind;
+        double restsOff;
+    } tickets[] = {
+        {"limit", "LIMIT", -4, 0, "LMT", -4},
+        {"stop", "STOP", 0, 4, "STP", 4},
+    };
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        ASSERT_NE(armedLadderOn(instrument), nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        for (const auto& t : tickets) {
+            const auto offGrid = [&](double ticks) {
+                return ticks == 0 ? 0.0 : instrument.last + ticks * instrument.tick + instrument.tick / 3;
+            };
+            shell->routeTicketToPaper(symbol, QStringLiteral("BUY"), 1, offGrid(t.limitOff), offGrid(t.stopOff),
+                                      QString::fromLatin1(t.orderType), 0, 0);
+            const QList<PaperOrder> resting = book->ordersFor(symbol);
+            ASSERT_EQ(resting.size(), 1) << instrument.name << ": " << t.name;
+            EXPECT_EQ(resting.first().kind.toStdString(), t.kind) << instrument.name << ": " << t.name;
+            EXPECT_NEAR(resting.first().price, instrument.last + t.restsOff * instrument.tick, 1e-9)
+                << instrument.name << ": " << t.name;
+            book->cancelOrder(resting.first().id);
+        }
     }
 }
 
@@ -222,11 +283,12 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         ASSERT_NE(ladder, nullptr);
         PaperZorevavEngine* book = shell->ensurePaperEngine();
         testing_support::givePaperLast(*book, symbol, c.instrument.last);
-        book->placeOrder(symbol, true, 3, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+        // Two, so that a stock's half-cent fill makes no half-cent of open money.
+        book->placeOrder(symbol, true, 2, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
         book->flushState();
-        ASSERT_EQ(book->positionFor(symbol).qty, 3);
+        ASSERT_EQ(book->positionFor(symbol).qty, 2);
         const double average = book->positionFor(symbol).avg;
-        const auto openAt = [&](double mark) { return 3 * (mark - average) * pointValueFor(symbol); };
+        const auto openAt = [&](double mark) { return 2 * (mark - average) * pointValueFor(symbol); };
         // The trip's opening on disk: what the journal tells next is the burst's.
         store.flushWrites();
         ASSERT_EQ(store.openTrips().size(), 1);

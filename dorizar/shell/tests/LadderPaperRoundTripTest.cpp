@@ -8,6 +8,7 @@
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "journal/JournalDb.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
@@ -406,8 +407,10 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
 
 TEST_F(LadderEntryRefusalTest, ABookThatRefusesALadderOrderIsReportedNotDropped)
 {
-    // Half a tick under a last of 0.1 would be a fill below zero: the book refuses it.
-    testing_support::givePaperLast(*shell->ensurePaperEngine(), QStringLiteral("PENNY"), 0.1);
+    // Half a tick under a last of 0.004 would be a fill below zero: the book refuses it.
+    // Its master record came and named no tick: cents, its kind's default.
+    InstrumentCatalogue::instance().noteRecordMissing(QStringLiteral("PENNY"));
+    testing_support::givePaperLast(*shell->ensurePaperEngine(), QStringLiteral("PENNY"), 0.004);
     shell->statusBar()->clearMessage();
     testing_support::restartTestRecording();
 

@@ -636,7 +636,7 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
         // A bracketed leg is refused by a toast, not the status line.
         {"take-profit leg", "BUY", 12.5, 0, 2, ""},
         {"stop-loss leg", "SELL", 0, 3.0, 2, ""},
-        {"unknown side", "HOLD", 0, 0, 2, "PAPER  leg rejected: SPY_C_500"},
+        {"unknown side", "HOLD", 0, 0, 2, "PAPER  leg rejected: SPY_CALL_500.0"},
     };
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->onAddStrategyBuilderPanel();
@@ -645,7 +645,7 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     ASSERT_EQ(builder->symbol(), QStringLiteral("SPY"));
     // The builder remembers the leg as its own; each filed chain then hands its mid over.
     builder->chainMidTable().rememberLeg(
-        QStringLiteral("SPY_C_500"),
+        QStringLiteral("SPY_CALL_500.0"),
         SubmittedLeg{QStringLiteral("SPY"), true, 500, optionsExpirySecs(QStringLiteral("2026-12-18")) + 72000});
     const auto fileMid = [](double bid, double ask) {
         const QJsonObject entry{{"strike", 500}, {"call_bid", bid}, {"call_ask", ask}, {"put_bid", 1}, {"put_ask", 1.1}};
@@ -660,10 +660,10 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     };
     for (const Case& c : cases) {
         shell->statusBar()->clearMessage();
-        emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
+        emit builder->legSubmitted(QStringLiteral("SPY_CALL_500.0"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
                                    QStringLiteral("DAY"), c.tp, c.sl);
         ASSERT_NE(shell->orderState->optionsPaperEngine, nullptr) << c.name;
-        EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
+        EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_CALL_500.0")).size(), c.ordersAfter) << c.name;
         const QString message = shell->statusBar()->currentMessage();
         EXPECT_TRUE(*c.status ? message.startsWith(QString::fromUtf8(c.status)) : message.isEmpty())
             << c.name << ": " << message.toStdString();
@@ -672,10 +672,10 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
 
     // The mid arrives after the legs rest: the paper book fills a leg its mid touches (the
     // sell at 4.30), not the buy it is above.
-    const auto leg = [this] { return shell->orderState->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
+    const auto leg = [this] { return shell->orderState->optionsPaperEngine->positionFor(QStringLiteral("SPY_CALL_500.0")); };
     fileMid(4.3, 4.4);
-    EXPECT_DOUBLE_EQ(builder->liveChainMid(QStringLiteral("spy_c_500")), 4.35);
-    EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
+    EXPECT_DOUBLE_EQ(builder->liveChainMid(QStringLiteral("spy_call_500.0")), 4.35);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_CALL_500.0")).size(), 1);
     EXPECT_EQ(leg().qty, -1);
     EXPECT_DOUBLE_EQ(leg().last, 4.3) << "the fill at the leg's limit is the last price";
     fileMid(0, 4.4);

@@ -10,8 +10,10 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "paper/PaperZorevavEngine.h"
@@ -193,6 +195,46 @@ TEST_F(MnemonicBarTest, OrdersGoThroughThePaperRouteAndItsChecks)
     EXPECT_TRUE(bar->interpret(QStringLiteral("sell 1 ES")));
     EXPECT_EQ(paperPosition("ES"), 1);
     EXPECT_EQ(statusLine(), QStringLiteral("Market SELL 1 ES submitted — fills on the next tape print"));
+}
+
+TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnTheirTick)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    const QString perp = QStringLiteral("ETH-PERP");
+    constexpr double kLast = 2132.5;
+    testing_support::givePaperLast(*shell->ensurePaperEngine(), perp, kLast);
+
+    EXPECT_FALSE(bar->interpret(QStringLiteral("SELL 1 ETH-PERP")));
+    EXPECT_EQ(statusLine(), QStringLiteral("waiting for ETH-PERP's contract details"));
+    EXPECT_EQ(paperPosition("ETH-PERP"), 0) << "never priced on a guess";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !InstrumentCatalogue::instance().awaitingRecord(perp); }, 15000));
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1);
+
+    QSignalSpy fills(shell->paperEngine, &PaperZorevavEngine::filled);
+    EXPECT_TRUE(bar->interpret(QStringLiteral("SELL 1 ETH-PERP")));
+    shell->paperEngine->flushState();
+    ASSERT_EQ(fills.size(), 1);
+    EXPECT_NEAR(fills.first().at(3).toDouble(), kLast - 0.05 / 2, 1e-9) << "last less half of its own tick";
+    EXPECT_EQ(paperPosition("ETH-PERP"), -1);
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1)
+        << "asked once for the run";
+}
+
+TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBeforeAnyBook)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ETH-PERP"), QString(), false);
+    auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_DOUBLE_EQ(ladder->baseTick(), 0.01) << "its kind's default while the record is on its way";
+    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP")) << "no default is claimed while it is awaited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->baseTick() == 0.05; }, 15000));
+    EXPECT_FALSE(ladder->hasBook());
+    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP"));
 }
 
 TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)

@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/DepthBook.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -174,6 +175,8 @@ TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
     // at -0.001, which the book refuses.
     PaperZorevavEngine* book = shell->ensurePaperEngine();
     testing_support::givePaperLast(*book, QStringLiteral("PENNY"), 0.004);
+    // Its master record came and named no tick: cents, its kind's default.
+    InstrumentCatalogue::instance().noteRecordMissing(QStringLiteral("PENNY"));
 
     EXPECT_TRUE(shell->routeTicketToPaper(QStringLiteral("PENNY"), QStringLiteral("SELL"), 1, 0, 0,
                                           QStringLiteral("MARKET"), 0, 0));

@@ -5,6 +5,7 @@
 // the tests of the window itself ShellTestSupport.h.
 
 #include "journal/LevelBackfiller.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/VixFetcher.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/SessionToken.h"
@@ -116,6 +117,8 @@ protected:
         // These outlive every shell: an earlier test's day of milestones or queued level
         // history would speak or fetch in this one.
         TradeMilestones::instance().reset();
+        // Instrument records of an earlier test's stand-in are not this test's.
+        InstrumentCatalogue::instance().forget();
         LevelBackfiller::instance().cancelAll();
         releaseHeldModifiers();
     }

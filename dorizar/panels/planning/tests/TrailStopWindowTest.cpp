@@ -303,6 +303,22 @@ TEST_F(TrailStopWindowTest, SwitchingOnWalksTheStopAndCoolsDown)
     EXPECT_DOUBLE_EQ(lastModifyPrice_, 4989.5);
 }
 
+TEST_F(TrailStopWindowTest, AStopPlacedOnAnotherTickTrailsOnTheInstrumentsOwn)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    // The bracket came with whole points; ES trades in quarters.
+    paper_.placeOrder(symbol, true, 1, 0.0, true, 40, 20, 1.0, 0);
+    paper_.onLiveTrade(symbol, 5000.0);
+    makeReady(*window, symbol);
+    QSignalSpy spy(window.get(), &TrailStopWindow::modifyOrderRequested);
+    window->onTrailArmToggled(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_DOUBLE_EQ(spy.at(0).at(1).toDouble(), 4988.5) << "the trail's level on ES's quarter grid";
+}
+
 TEST_F(TrailStopWindowTest, SwitchingOnFollowsThePositionsSideAndLocksTheSideControls)
 {
     const QString symbol = QStringLiteral("ES");

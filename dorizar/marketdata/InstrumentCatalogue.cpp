@@ -1,0 +1,168 @@
+#include "marketdata/InstrumentCatalogue.h"
+
+#include "marketdata/PriceFormat.h"
+#include "marketdata/Symbols.h"
+#include "ui/Translate.h"
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+bool isOptionSymbol(const QString& upper)
+{
+    return upper.indexOf(QLatin1String("_CALL_")) > 0 || upper.indexOf(QLatin1String("_PUT_")) > 0;
+}
+
+CatalogueKind kindOf(const QString& upper, bool listed)
+{
+    if (isOptionSymbol(upper))
+        return CatalogueKind::Option;
+    if (isCryptoSymbol(upper))
+        return CatalogueKind::Crypto;
+    return listed ? CatalogueKind::Future : CatalogueKind::Stock;
+}
+
+// Level noise and float text (0.049999999) are no other tick: whole in units of 1e-10.
+double cleanTick(double tick)
+{
+    constexpr double kQuantum = 1e10;
+    return std::round(tick * kQuantum) / kQuantum;
+}
+
+} // namespace
+
+InstrumentCatalogue& InstrumentCatalogue::instance()
+{
+    static InstrumentCatalogue catalogue;
+    return catalogue;
+}
+
+QString InstrumentCatalogue::keyOf(const QString& symbol)
+{
+    const QString upper = symbol.trimmed().toUpper();
+    if (upper.isEmpty() || isOptionSymbol(upper))
+        return upper;
+    if (isCryptoSymbol(upper))
+        return cryptoPairKey(upper);
+    return stripFuturesMonthCode(upper);
+}
+
+InstrumentCatalogue::TickAnswer InstrumentCatalogue::tickAnswer(const QString& upper) const
+{
+    if (const double listed = listedTickFor(upper); listed > 0)
+        return {listed, TickSource::Table, false};
+    if (isOptionSymbol(upper))
+        return {kOptionTick, TickSource::KindDefault, false};
+    if (!upper.isEmpty()) {
+        std::shared_lock read(lock_);
+        const auto it = records_.constFind(keyOf(upper));
+        if (it != records_.cend() && it->state == RecordState::Given)
+            return {it->tick, TickSource::Master, false};
+        if (it != records_.cend() && it->state == RecordState::Asked)
+            return {kStockTick, TickSource::KindDefault, true};
+    }
+    return {kStockTick, TickSource::KindDefault, false};
+}
+
+InstrumentFacts InstrumentCatalogue::facts(const QString& symbol) const
+{
+    const QString upper = symbol.trimmed().toUpper();
+    const TickAnswer answer = tickAnswer(upper);
+    InstrumentFacts out;
+    out.symbol = canonicalSymbol(upper);
+    out.kind = kindOf(upper, answer.source == TickSource::Table);
+    out.pointValue = pointValueFor(upper);
+    out.thirtySeconds = priceFormatForSymbol(upper) == 1;
+    out.tick = answer.tick;
+    out.source = answer.source;
+    out.awaitingRecord = answer.awaiting;
+    out.decimals = decimalsForTick(out.tick);
+    return out;
+}
+
+double InstrumentCatalogue::tickFor(const QString& symbol) const
+{
+    return tickAnswer(symbol.trimmed().toUpper()).tick;
+}
+
+bool InstrumentCatalogue::awaitingRecord(const QString& symbol) const
+{
+    return facts(symbol).awaitingRecord;
+}
+
+void InstrumentCatalogue::want(const QString& symbol)
+{
+    const QString upper = symbol.trimmed().toUpper();
+    if (upper.isEmpty() || isOptionSymbol(upper) || listedTickFor(upper) > 0 || !isPublishableSymbol(upper))
+        return;
+    const QString key = keyOf(upper);
+    std::function<void(const QString&)> requester;
+    {
+        std::unique_lock write(lock_);
+        if (!requester_ || records_.contains(key))
+            return;
+        records_.insert(key, Record{});
+        requester = requester_;
+    }
+    // The record's own spelling: the master knows ETH-PERP, not its key.
+    requester(canonicalSymbol(upper));
+}
+
+void InstrumentCatalogue::setRecordRequester(std::function<void(const QString&)> requester)
+{
+    std::unique_lock write(lock_);
+    requester_ = std::move(requester);
+}
+
+void InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
+{
+    if (!std::isfinite(tick) || tick < 1e-8) {
+        noteRecordMissing(symbol);
+        return;
+    }
+    const QString key = keyOf(symbol);
+    if (key.isEmpty())
+        return;
+    std::unique_lock write(lock_);
+    Record& record = records_[key];
+    if (record.state != RecordState::Asked)
+        return;
+    record.state = RecordState::Given;
+    record.tick = cleanTick(tick);
+}
+
+void InstrumentCatalogue::noteRecordMissing(const QString& symbol)
+{
+    const QString key = keyOf(symbol);
+    if (key.isEmpty())
+        return;
+    std::unique_lock write(lock_);
+    Record& record = records_[key];
+    if (record.state == RecordState::Asked)
+        record.state = RecordState::Missing;
+}
+
+QString InstrumentCatalogue::defaultTickNote(const QString& symbol) const
+{
+    const InstrumentFacts f = facts(symbol);
+    if (f.source != TickSource::KindDefault || f.awaitingRecord || symbol.trimmed().isEmpty())
+        return {};
+    return translate(QString::fromLatin1(kDefaultTickNote)).arg(QString::number(f.tick, 'f', f.decimals));
+}
+
+QString InstrumentCatalogue::formatPrice(double price, const QString& symbol) const
+{
+    return formatPriceForSymbol(price, symbol);
+}
+
+void InstrumentCatalogue::forget()
+{
+    std::unique_lock write(lock_);
+    records_.clear();
+}
+
+} // namespace veltrane

@@ -1,0 +1,160 @@
+// One catalogue per instrument: the table's tick, else the instrument master's, else its
+// kind's default; records asked once and kept; prices written with the tick's decimals.
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentMasterFetcher.h"
+#include "marketdata/PriceFormat.h"
+#include "marketdata/Symbols.h"
+
+#include "BackendStandin.h"
+#include "CoreApp.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+class InstrumentCatalogueTest : public test::QtFixture {
+protected:
+    void SetUp() override { catalogue().forget(); }
+    void TearDown() override
+    {
+        catalogue().setRecordRequester({});
+        catalogue().forget();
+    }
+    static InstrumentCatalogue& catalogue() { return InstrumentCatalogue::instance(); }
+};
+
+TEST_F(InstrumentCatalogueTest, EachInstrumentHasOneTickFromTheTableItsRecordOrItsKind)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        std::optional<double> record; // the master record's tick; nullopt: none asked for
+        CatalogueKind kind;
+        double tick;
+        TickSource source;
+        const char* headerNote;
+    } cases[] = {
+        {"a listed future", "ES", std::nullopt, CatalogueKind::Future, 0.25, TickSource::Table, ""},
+        {"its dated contract", "ESZ5", std::nullopt, CatalogueKind::Future, 0.25, TickSource::Table, ""},
+        {"a 32nds future", "ZN", std::nullopt, CatalogueKind::Future, 1.0 / 64, TickSource::Table, ""},
+        {"an FX future", "6E", std::nullopt, CatalogueKind::Future, 0.00005, TickSource::Table, ""},
+        {"a listed future's record never overrides the table", "NQ", 1.0, CatalogueKind::Future, 0.25,
+         TickSource::Table, ""},
+        {"an option", "ES_CALL_7450", std::nullopt, CatalogueKind::Option, 0.05, TickSource::KindDefault,
+         "default tick 0.05"},
+        {"a perpetual before its record", "BTC-PERP", std::nullopt, CatalogueKind::Crypto, 0.01,
+         TickSource::KindDefault, "default tick 0.01"},
+        {"an unlisted perpetual from its record", "ETH-PERP", 0.05, CatalogueKind::Crypto, 0.05, TickSource::Master,
+         ""},
+        {"its record read in float noise", "SOL-PERP", 0.009999999999, CatalogueKind::Crypto, 0.01,
+         TickSource::Master, ""},
+        {"an unlisted stock whose record names no tick", "ACME", 0.0, CatalogueKind::Stock, 0.01,
+         TickSource::KindDefault, "default tick 0.01"},
+        {"an unreadable record's tick is none", "ACMF", std::numeric_limits<double>::quiet_NaN(),
+         CatalogueKind::Stock, 0.01, TickSource::KindDefault, "default tick 0.01"},
+    };
+    for (const auto& c : cases) {
+        catalogue().forget();
+        const QString symbol = QString::fromLatin1(c.symbol);
+        if (c.record)
+            catalogue().noteMasterRecord(symbol, *c.record);
+        const InstrumentFacts facts = catalogue().facts(symbol);
+        EXPECT_EQ(facts.kind, c.kind) << c.name;
+        EXPECT_DOUBLE_EQ(facts.tick, c.tick) << c.name;
+        EXPECT_DOUBLE_EQ(tickSizeForSymbol(symbol), c.tick) << c.name << ": the symbols' road asks the same";
+        EXPECT_EQ(facts.source, c.source) << c.name;
+        EXPECT_FALSE(facts.awaitingRecord) << c.name;
+        EXPECT_EQ(catalogue().defaultTickNote(symbol).toStdString(), c.headerNote) << c.name;
+    }
+}
+
+TEST_F(InstrumentCatalogueTest, ARecordIsAskedForOnceAndTheFirstAnswerIsKeptForTheRun)
+{
+    QStringList asked;
+    catalogue().setRecordRequester([&asked](const QString& symbol) { asked.append(symbol); });
+    for (const char* symbol : {"ETH-PERP", "eth-perp", " ETH-PERPETUAL ", "ES", "ESZ5", "ES_PUT_7400", ""})
+        catalogue().want(QString::fromLatin1(symbol));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ETH-PERP")}) << "listed and option symbols need no record";
+    const QString perp = QStringLiteral("ETH-PERP");
+    EXPECT_TRUE(catalogue().awaitingRecord(perp));
+    EXPECT_TRUE(catalogue().defaultTickNote(perp).isEmpty()) << "a tick on its way is no default yet";
+
+    catalogue().noteMasterRecord(perp, 0.05);
+    catalogue().noteMasterRecord(perp, 0.5);
+    catalogue().want(perp);
+    EXPECT_FALSE(catalogue().awaitingRecord(perp));
+    EXPECT_DOUBLE_EQ(catalogue().tickFor(QStringLiteral("ETH-PERPETUAL")), 0.05);
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(InstrumentCatalogueTest, WithoutARequesterNoRecordIsOnItsWay)
+{
+    catalogue().want(QStringLiteral("ETH-PERP"));
+    EXPECT_FALSE(catalogue().awaitingRecord(QStringLiteral("ETH-PERP")));
+    EXPECT_DOUBLE_EQ(catalogue().tickFor(QStringLiteral("ETH-PERP")), 0.01);
+}
+
+TEST_F(InstrumentCatalogueTest, TheStandinsMasterRecordGivesTheTickOnceFetched)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const QByteArray oldBase = qgetenv("VELTRANE_BACKEND_URL");
+    qputenv("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toUtf8());
+    {
+        InstrumentMasterFetcher fetcher;
+        QSignalSpy settled(&fetcher, &InstrumentMasterFetcher::recordSettled);
+        const struct {
+            const char* symbol;
+            double tick;
+            TickSource source;
+        } cases[] = {
+            {"ETH-PERP", 0.05, TickSource::Master},
+            {"BTC-PERP", 0.5, TickSource::Master},
+            {"ZZQQ", 0.01, TickSource::KindDefault},
+        };
+        for (const auto& c : cases) {
+            const QString symbol = QString::fromLatin1(c.symbol);
+            catalogue().want(symbol);
+            EXPECT_TRUE(catalogue().awaitingRecord(symbol)) << c.symbol;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue().awaitingRecord(symbol); }, 15000)) << c.symbol;
+            EXPECT_DOUBLE_EQ(catalogue().tickFor(symbol), c.tick) << c.symbol;
+            EXPECT_EQ(catalogue().facts(symbol).source, c.source) << c.symbol;
+        }
+        EXPECT_EQ(settled.size(), 3);
+    }
+    qputenv("VELTRANE_BACKEND_URL", oldBase);
+}
+
+TEST_F(InstrumentCatalogueTest, PricesReadWithTheDecimalsOfTheInstrumentsTick)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        double price;
+        const char* text;
+    } cases[] = {
+        {"perpetual before its record", "ETH-PERP", 2132.45, "2132.45"},
+        {"perpetual rows on halves never read alike", "BTC-PERP", 64847.5, "64847.50"},
+        {"perpetual whole row", "BTC-PERP", 64848.0, "64848.00"},
+        {"perpetual market fill half a tick off the grid", "BTC-PERP", 64694.25, "64694.25"},
+        {"future market fill shows its half tick as booked", "ES", 7500.125, "7500.125"},
+        {"future on its grid", "ESZ5", 7500.25, "7500.25"},
+        {"average off every grid keeps the tick's decimals", "ES", 7500.3333333, "7500.33"},
+        {"unlisted stock on cents", "ACME", 12.5, "12.50"},
+        {"currency future", "6E", 1.08455, "1.08455"},
+        {"option on its nickel", "ES_CALL_7450", 12.35, "12.35"},
+    };
+    catalogue().noteMasterRecord(QStringLiteral("BTC-PERP"), 0.5);
+    for (const auto& c : cases)
+        EXPECT_EQ(catalogue().formatPrice(c.price, QString::fromLatin1(c.symbol)).toStdString(), c.text) << c.name;
+}
+
+} // namespace
+} // namespace veltrane
