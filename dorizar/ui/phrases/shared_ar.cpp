@@ -5478,6 +5478,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"RATE (star rating)", "ar", "التقييم"},
         {"CANCEL (cancel orders)", "ar", "إلغاء"},
         {"POS (dealer positioning)", "ar", "التموضع"},
+        {"min (minutes)", "ar", "دقيقة"},
     };
     return kRows;
 }

@@ -5479,6 +5479,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"RATE (star rating)", "zh", "评分"},
         {"CANCEL (cancel orders)", "zh", "撤单"},
         {"POS (dealer positioning)", "zh", "头寸分布"},
+        {"min (minutes)", "zh", "分钟"},
     };
     return kRows;
 }
