@@ -212,7 +212,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"OPEN (opening price)", "zh", "开盘价"},
         {"OPEN (trade still open)", "zh", "未平仓"},
         {"OPEN MY DUZA", "zh", "打开我的 DUZA"},
-        {"OPEN P&L", "zh", "浮动盈亏"},
+        {"OPEN P&L", "zh", "持仓盈亏"},
         {"OPEN · closes %1", "zh", "开市 · %1后收市"},
         {"Open (opening price)", "zh", "开盘价"},
         {"OPENS ON", "zh", "启动于"},
