@@ -5479,6 +5479,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"CANCEL (cancel orders)", "ar", "إلغاء"},
         {"POS (dealer positioning)", "ar", "التموضع"},
         {"min (minutes)", "ar", "دقيقة"},
+        {"● %1 — not available", "ar", "● %1 — غير متاح"},
     };
     return kRows;
 }

@@ -5480,6 +5480,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"CANCEL (cancel orders)", "ja", "取消"},
         {"POS (dealer positioning)", "ja", "ポジショニング"},
         {"min (minutes)", "ja", "分"},
+        {"● %1 — not available", "ja", "● %1 — 利用できません"},
     };
     return kRows;
 }

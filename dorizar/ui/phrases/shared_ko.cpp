@@ -5478,6 +5478,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"CANCEL (cancel orders)", "ko", "취소"},
         {"POS (dealer positioning)", "ko", "포지셔닝"},
         {"min (minutes)", "ko", "분"},
+        {"● %1 — not available", "ko", "● %1 — 사용할 수 없음"},
     };
     return kRows;
 }

@@ -5480,6 +5480,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"CANCEL (cancel orders)", "zh", "撤单"},
         {"POS (dealer positioning)", "zh", "头寸分布"},
         {"min (minutes)", "zh", "分钟"},
+        {"● %1 — not available", "zh", "● %1 — 不可用"},
     };
     return kRows;
 }
