@@ -179,7 +179,8 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
     durationEdit_->setObjectName(QStringLiteral("simDuration"));
     durationEdit_->setRange(1, kSimMaxMinutes);
     durationEdit_->setValue(10);
-    durationEdit_->setSuffix(QStringLiteral(" ") + translate(QStringLiteral("min")));
+    // Minutes, not the minimum the tape's filter means by "min".
+    durationEdit_->setSuffix(QStringLiteral(" ") + translateKeyed(QStringLiteral("min"), QStringLiteral("min (minutes)")));
     durationEdit_->setToolTip(QString::fromUtf8(kSimDurationTip));
     blindBox_ = new QCheckBox(translateUtf8(kSimBlindText), this);
     blindBox_->setObjectName(QStringLiteral("simBlind"));

@@ -684,7 +684,7 @@ namespace {
 
 void showVoiceNotAvailable(MainShellWindow* win, const QString& what)
 {
-    win->statusBar()->showMessage(QString::fromUtf8(kNotAvailableText).arg(what), kVoiceCommandMs);
+    win->statusBar()->showMessage(translateUtf8(kNotAvailableText).arg(what), kVoiceCommandMs);
 }
 
 void detachDockLater(MainShellWindow* win, ads::CDockWidget* dock)

@@ -75,11 +75,11 @@ PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& tex
     painter.setLayoutDirection(Qt::RightToLeft);
     if (flags != nullptr)
         *flags |= Qt::AlignAbsolute;
-    if (font_.letterSpacing() != 0.0 || font_.letterSpacingType() != QFont::PercentageSpacing) {
-        QFont joined = font_;
-        joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
-        painter.setFont(joined);
-    }
+    // The desk's face skips shaping outside Arabic, and spacing pulls the letters apart.
+    QFont joined = font_;
+    joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+    joined.setStyleStrategy(QFont::StyleStrategy(joined.styleStrategy() & ~QFont::PreferNoShaping));
+    painter.setFont(joined);
 }
 
 PaintedTextDirection::~PaintedTextDirection()

@@ -30,8 +30,9 @@ private:
 
 // For one painted text: right to left when its first strong letter is Arabic, so a Latin word
 // or a mark inside stands where an Arabic reader looks for it, the box's alignment kept as
-// given (`flags` gains Qt::AlignAbsolute). Arabic letters join only without letter spacing,
-// so the painter's font loses its spacing for such a text. Restores the painter when it ends.
+// given (`flags` gains Qt::AlignAbsolute). Arabic letters join only when shaped and without
+// letter spacing, so the painter's font is shaped and loses its spacing for such a text, in
+// every language. Restores the painter when it ends.
 class PaintedTextDirection {
 public:
     PaintedTextDirection(QPainter& painter, const QString& text, int* flags);

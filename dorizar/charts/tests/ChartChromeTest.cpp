@@ -588,7 +588,7 @@ TEST_F(ChartChromeTest, StalePillSaysTheAgeInTheLanguageShown)
     const struct {
         const char* language;
         const char* pill;
-    } cases[] = {{"de", "VERALTET 3 T"}, {"ja", "古い 3日"}};
+    } cases[] = {{"de", "VERALTET 3 T"}, {"ja", "更新停止 3日"}};
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const auto& k : cases) {
         setLanguage(QLatin1String(k.language));

@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "replay/DrillSuggestions.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 
 #include "ReplayTestSupport.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,24 @@ TEST_F(SimGymDialogTest, TheDefaultWindowStartsHalfAnHourBeforeTheClockEvenJustA
     EXPECT_LT(dialog.fromMs(), midnightPlusTen);
     EXPECT_EQ(dialog.toMs() - dialog.fromMs(), 10 * 60'000);
     EXPECT_EQ(dialog.contextLine(), QStringLiteral("SIM DRILL"));
+}
+
+// The drill's length reads in minutes in every language, never as the tape filter's minimum.
+TEST_F(SimGymDialogTest, TheDurationReadsInMinutesInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* suffix;
+    } cases[] = {{"en", " min"}, {"de", " min"}, {"ja", " 分"}, {"ko", " 분"}, {"zh", " 分钟"}, {"ar", " دقيقة"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SimGymDialog dialog;
+        const auto* duration = dialog.findChild<QSpinBox*>(QStringLiteral("simDuration"));
+        ASSERT_NE(duration, nullptr);
+        EXPECT_EQ(duration->suffix(), QString::fromUtf8(c.suffix));
+    }
 }
 
 TEST_F(SimGymDialogTest, StartDrillNeedsASymbolAndABlindDrillTakesASuggestedWindow)

@@ -451,9 +451,11 @@ TEST_F(StatusStripTest, TheSessionAndTheMoneyChipsReadInTheLanguageShown)
         const char* open;
         const char* day;
     } cases[] = {
-        {"de", testing_support::newYork(2026, 7, 10, 15, 0), "LETZTE STUNDE", "OFFEN +$0.00", "TAG +$0.00"},
+        {"de", testing_support::newYork(2026, 7, 10, 15, 0), "LETZTE STUNDE", "OFFEN +$0.00", "HEUTE +$0.00"},
         {"fr", testing_support::newYork(2026, 7, 10, 12, 30), "DÉJEUNER", "LATENT +$0.00", "JOUR +$0.00"},
         {"ar", testing_support::newYork(2026, 7, 10, 10, 0), "RTH صباحًا", "عائم +$0.00", "اليوم +$0.00"},
+        // The open P&L beside the position count, never the position word twice.
+        {"zh", testing_support::newYork(2026, 7, 10, 15, 0), "尾盘", "浮动盈亏 +$0.00", "当日 +$0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

@@ -11,6 +11,7 @@
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "voice/AsrEngine.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -39,6 +40,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +205,23 @@ TEST_F(VoiceRoutingTest, ConfirmationSpeaksOnlyWhatRan)
     }
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the market heard is set even when nothing opens";
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("5m"));
+}
+
+// A command the terminal does not hold is named as heard, the rest of the line in the
+// language shown.
+TEST_F(VoiceRoutingTest, AnUnknownCommandIsReportedInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* status;
+    } cases[] = {{"de", "● view.panel.tideTables — nicht verfügbar"}, {"ja", "● view.panel.tideTables — 利用できません"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        emit shell->voiceEngine->commandRecognized(QStringLiteral("view.panel.tideTables"), {});
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.status));
+    }
 }
 
 // -- transcripts --

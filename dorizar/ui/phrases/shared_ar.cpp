@@ -202,9 +202,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Every scanned stock scored 0-100 with the components printed", "ar", "كل سهم ممسوح مُقيَّم من 0 إلى 100 مع عرض المكونات"},
         {"Expiration desk: dealer gamma in the CENTRE over the chart, OPEX and put/call on the LEFT, the volatility term structure over the vol cone on the RIGHT.", "ar", "مكتب الانتهاء: غاما المتعاملين في الوسط فوق الرسم البياني، وOPEX ونسبة خيارات البيع/الشراء على اليسار، وهيكل آجال التقلب فوق مخروط التقلب على اليمين."},
         {"Explain this panel — the ship tells you what it is and how to read it", "ar", "اشرح هذه اللوحة — تخبرك السفينة ما هي وكيف تقرؤها"},
-        {"FEED %1us", "ar", "التغذية %1us"},
-        {"FEED IDLE", "ar", "التغذية خاملة"},
-        {"FEED LIVE", "ar", "التغذية مباشرة"},
+        {"FEED %1us", "ar", "البث %1us"},
+        {"FEED IDLE", "ar", "البث خامل"},
+        {"FEED LIVE", "ar", "البث مباشر"},
         {"FOMC Day", "ar", "يوم FOMC"},
         {"FULL", "ar", "كامل"},
         {"FX Duza", "ar", "Duza العملات"},
@@ -5478,6 +5478,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"RATE (star rating)", "ar", "التقييم"},
         {"CANCEL (cancel orders)", "ar", "إلغاء"},
         {"POS (dealer positioning)", "ar", "التموضع"},
+        {"min (minutes)", "ar", "دقيقة"},
+        {"● %1 — not available", "ar", "● %1 — غير متاح"},
     };
     return kRows;
 }

@@ -5479,6 +5479,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"RATE (star rating)", "de", "BEWERTUNG"},
         {"CANCEL (cancel orders)", "de", "STORNIEREN"},
         {"POS (dealer positioning)", "de", "POSITIONIER."},
+        {"● %1 — not available", "de", "● %1 — nicht verfügbar"},
     };
     return kRows;
 }

@@ -5478,6 +5478,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"RATE (star rating)", "es", "VALORACIÓN"},
         {"CANCEL (cancel orders)", "es", "CANCELAR"},
         {"POS (dealer positioning)", "es", "POSICIONAM."},
+        {"● %1 — not available", "es", "● %1 — no disponible"},
     };
     return kRows;
 }

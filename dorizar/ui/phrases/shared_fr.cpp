@@ -5484,6 +5484,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"RATE (star rating)", "fr", "NOTE"},
         {"CANCEL (cancel orders)", "fr", "ANNULER"},
         {"POS (dealer positioning)", "fr", "POSITIONN."},
+        {"● %1 — not available", "fr", "● %1 — indisponible"},
     };
     return kRows;
 }

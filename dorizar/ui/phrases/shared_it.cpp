@@ -5482,6 +5482,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"RATE (star rating)", "it", "VOTO"},
         {"CANCEL (cancel orders)", "it", "CANCELLA"},
         {"POS (dealer positioning)", "it", "POSIZIONAM."},
+        {"● %1 — not available", "it", "● %1 — non disponibile"},
     };
     return kRows;
 }

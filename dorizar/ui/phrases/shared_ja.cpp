@@ -5479,6 +5479,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"RATE (star rating)", "ja", "評価"},
         {"CANCEL (cancel orders)", "ja", "取消"},
         {"POS (dealer positioning)", "ja", "ポジショニング"},
+        {"min (minutes)", "ja", "分"},
+        {"● %1 — not available", "ja", "● %1 — 利用できません"},
     };
     return kRows;
 }

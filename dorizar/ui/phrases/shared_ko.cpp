@@ -5477,6 +5477,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"RATE (star rating)", "ko", "평점"},
         {"CANCEL (cancel orders)", "ko", "취소"},
         {"POS (dealer positioning)", "ko", "포지셔닝"},
+        {"min (minutes)", "ko", "분"},
+        {"● %1 — not available", "ko", "● %1 — 사용할 수 없음"},
     };
     return kRows;
 }

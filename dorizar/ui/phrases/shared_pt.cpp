@@ -5484,6 +5484,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"RATE (star rating)", "pt", "NOTA"},
         {"CANCEL (cancel orders)", "pt", "CANCELAR"},
         {"POS (dealer positioning)", "pt", "POSICIONAM."},
+        {"● %1 — not available", "pt", "● %1 — indisponível"},
     };
     return kRows;
 }

@@ -212,7 +212,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"OPEN (opening price)", "zh", "开盘价"},
         {"OPEN (trade still open)", "zh", "未平仓"},
         {"OPEN MY DUZA", "zh", "打开我的 DUZA"},
-        {"OPEN P&L", "zh", "浮动盈亏"},
+        {"OPEN P&L", "zh", "持仓盈亏"},
         {"OPEN · closes %1", "zh", "开市 · %1后收市"},
         {"Open (opening price)", "zh", "开盘价"},
         {"OPENS ON", "zh", "启动于"},
@@ -5479,6 +5479,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"RATE (star rating)", "zh", "评分"},
         {"CANCEL (cancel orders)", "zh", "撤单"},
         {"POS (dealer positioning)", "zh", "头寸分布"},
+        {"min (minutes)", "zh", "分钟"},
+        {"● %1 — not available", "zh", "● %1 — 不可用"},
     };
     return kRows;
 }

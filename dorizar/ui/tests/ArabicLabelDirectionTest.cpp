@@ -106,6 +106,8 @@ TEST(ArabicLabelDirectionTest, APaintedArabicTextIsLaidOutRightToLeftWithItsLett
     QPainter painter(&image);
     QFont spaced = painter.font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    // As the desk's face outside Arabic.
+    spaced.setStyleStrategy(QFont::PreferNoShaping);
     painter.setFont(spaced);
     painter.setLayoutDirection(Qt::LeftToRight);
     const qreal spacing = painter.font().letterSpacing();
@@ -122,10 +124,12 @@ TEST(ArabicLabelDirectionTest, APaintedArabicTextIsLaidOutRightToLeftWithItsLett
             const PaintedTextDirection direction(painter, c.text, &flags);
             EXPECT_EQ(painter.layoutDirection(), c.arabic ? Qt::RightToLeft : Qt::LeftToRight);
             EXPECT_EQ(painter.font().letterSpacing() == spacing, !c.arabic);
+            EXPECT_EQ((painter.font().styleStrategy() & QFont::PreferNoShaping) != 0, !c.arabic) << "shaped";
             EXPECT_EQ((flags & Qt::AlignAbsolute) != 0, c.arabic) << "the box keeps its left alignment";
         }
         EXPECT_EQ(painter.layoutDirection(), Qt::LeftToRight);
         EXPECT_EQ(painter.font().letterSpacing(), spacing);
+        EXPECT_NE(painter.font().styleStrategy() & QFont::PreferNoShaping, 0);
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(SymbolQuoteWindowTest, FeedStatusLineIsInTheLanguageShown)
         const char* shortLine;
     } cases[] = {
         {"de", {FeedState::Live, 0, FeedSource::Stream}, "LIVE · 0 s · STREAM", "LIVE · 0 s"},
-        {"ja", {FeedState::Stale, 200'000'000, FeedSource::Bar}, "古い · 2日 · 足", "古い · 2日"},
+        {"ja", {FeedState::Stale, 200'000'000, FeedSource::Bar}, "更新停止 · 2日 · 足", "更新停止 · 2日"},
         {"es", {FeedState::Degraded, 180'000, FeedSource::Book}, "DEGRADADO · 3 min · LIBRO", "DEGRADADO · 3 min"},
         {"zh", {FeedState::NoData, 5000, FeedSource::Book}, "无数据", "无数据"},
     };
