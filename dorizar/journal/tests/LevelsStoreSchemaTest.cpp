@@ -86,13 +86,13 @@ struct LevelsSchemaCase {
 const std::vector<LevelsSchemaCase>& levelsSchemaCases()
 {
     static const std::vector<LevelsSchemaCase> cases = {
-        {"FreshJournalKeepsVersion11", {}, 11},
-        {"Version11WithoutLineWidthGetsTheColumnsAndKeeps11",
+        {"FreshJournalKeepsItsVersion", {}, JournalDb::kSchemaVersion},
+        {"CurrentJournalWithoutLineWidthGetsTheColumnsAndKeepsItsVersion",
          {QStringLiteral("CREATE TABLE levels (%1, price3 REAL NOT NULL DEFAULT 0, t3_ms INTEGER NOT NULL DEFAULT 0, "
                          "params_json TEXT NOT NULL DEFAULT '')")
               .arg(QLatin1String(kOlderLevelsColumns)),
           QStringLiteral("INSERT INTO levels(symbol, alert_armed, price1) VALUES('ES', 5, 5000.25)")},
-         11},
+         JournalDb::kSchemaVersion},
         {"Version5WithBackfillColumnReaches8InOnePass",
          {QStringLiteral("CREATE TABLE levels (%1)").arg(QLatin1String(kOlderLevelsColumns)),
           QStringLiteral("PRAGMA user_version = 5")},
@@ -170,7 +170,7 @@ TEST_F(LevelsStoreChild, Schema)
     EXPECT_TRUE(bare.note.isEmpty());
     EXPECT_TRUE(bare.params_json.isEmpty());
     EXPECT_EQ(bare.created_ms, 0);
-    if (!found->before.empty() && found->version == 11) {
+    if (!found->before.empty() && found->version == JournalDb::kSchemaVersion) {
         const QList<LevelObject> older = store.forSymbol(QStringLiteral("ES"));
         ASSERT_EQ(older.size(), 1) << "the older row is kept";
         EXPECT_EQ(older.first().price1, 5000.25);
