@@ -175,6 +175,46 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
     return dialog.exec() == QDialog::Accepted;
 }
 
+namespace {
+
+// OK and Cancel as confirm() words and orders them.
+void addConfirmButtons(QDialog& dialog, QVBoxLayout* layout, const QString& okText, const QString& cancelText)
+{
+    QDialogButtonBox* box = addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* ok = box->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    if (!okText.isEmpty())
+        ok->setText(okText);
+    if (!cancelText.isEmpty())
+        cancel->setText(cancelText);
+    // A stray Enter must not do what the dialog warns about.
+    ok->setAutoDefault(false);
+    ok->setDefault(false);
+    cancel->setDefault(true);
+    cancel->setFocus();
+}
+
+} // namespace
+
+void ask(QWidget* parent, const QString& title, const QString& text, std::function<void(bool accepted)> answered,
+         const QString& okText, const QString& cancelText)
+{
+    if (confirmHook()) {
+        answered(confirmHook()(title, text));
+        return;
+    }
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QLabel* question = nullptr;
+    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, text, &question);
+    question->setTextFormat(Qt::PlainText);
+    addConfirmButtons(*dialog, layout, okText, cancelText);
+    // accepted and rejected come from an answer only, never from the dialog's deletion.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [answered] { answered(true); });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [answered] { answered(false); });
+    dialog->open();
+}
+
 void info(QWidget* parent, const QString& title, const QString& text)
 {
     info(parent, title, text, Qt::WindowFlags());
