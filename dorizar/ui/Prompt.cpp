@@ -215,6 +215,28 @@ void ask(QWidget* parent, const QString& title, const QString& text, std::functi
     dialog->open();
 }
 
+void askDouble(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+               double maximum, double step, std::function<void(double value)> answered)
+{
+    minimum = finiteBound(minimum, std::numeric_limits<double>::lowest());
+    maximum = finiteBound(maximum, std::numeric_limits<double>::max());
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, label);
+    auto* box = new QDoubleSpinBox(dialog);
+    box->setDecimals(kPromptDecimals);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(std::isfinite(step) ? step : 1.0);
+    box->setValue(std::isfinite(value) ? value : std::clamp(0.0, std::min(minimum, maximum), maximum));
+    box->selectAll();
+    layout->addWidget(box);
+    addPromptButtons(*dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box->setFocus();
+    // An answer only, never the dialog's deletion with its parent.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [box, answered] { answered(box->value()); });
+    dialog->open();
+}
+
 void info(QWidget* parent, const QString& title, const QString& text)
 {
     info(parent, title, text, Qt::WindowFlags());
