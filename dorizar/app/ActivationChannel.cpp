@@ -3,6 +3,7 @@
 #include "services/Logger.h"
 #include "services/RunFiles.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ModalGate.h"
 #include "shell/ShellInvoke.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,15 @@ void requestPanel(MainShellWindow& window, const QString& panelName)
 {
     const QByteArray slot = panelRequestSlot(panelName);
     QMetaObject::invokeMethod(
-        &window, [shell = &window, slot] { callAddPanelSlot(shell->addPanelSlotHosts(), slot); },
+        &window,
+        [shell = &window, slot, panelName] {
+            // A second launch behind an open dialog adds no panel, as a hotkey would not.
+            if (modalDialogOpen()) {
+                logFormat(LogLevel::Info, "activation: panel {} refused — a dialog is open", panelName.toStdString());
+                return;
+            }
+            callAddPanelSlot(shell->addPanelSlotHosts(), slot);
+        },
         Qt::QueuedConnection);
 }
 

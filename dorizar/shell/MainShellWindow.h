@@ -231,6 +231,8 @@ public:
     // A non-mandatory version is offered once per run.
     QString lastOfferedUpdateVersion;
     void offerUpdate(const UpdateInfo& info);
+    // What the trader answered the offer: the download, the browser, or quit for a required one.
+    void answerUpdateOffer(const UpdateInfo& info, bool download);
     void confirmRollback(const QString& previousVersion);
     void registerCommands();
     void harvestPanelMenuCommands();

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -213,16 +214,18 @@ bool sendBrokerOrderFrame(MainShellWindow* win, const QByteArray& frame, const Q
     return win->fixSession->sendOrderFrame(frame, orderId.toUtf8());
 }
 
-// The new price the trader typed for an order; none when the prompt was dismissed.
-std::optional<double> askOrderPrice(MainShellWindow* win, const QString& orderId, double current)
+// Asks the trader for an order's new price without a nested loop; `chosen` hears it once
+// typed, nothing when the prompt was dismissed or the window closed first.
+void askOrderPrice(MainShellWindow* win, const QString& orderId, double current, std::function<void(double)> chosen)
 {
-    if (win->orderState->askModifyPrice)
-        return win->orderState->askModifyPrice(orderId, current);
+    if (win->orderState->askModifyPrice) {
+        if (const std::optional<double> price = win->orderState->askModifyPrice(orderId, current))
+            chosen(*price);
+        return;
+    }
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
-    bool ok = false;
-    const double chosen = prompt::getDouble(win, translate(QStringLiteral("Modify Order")), label, current, 0.0,
-                                            1'000'000'000.0, 2, &ok, Qt::WindowFlags(), 1.0);
-    return ok ? std::optional<double>(chosen) : std::nullopt;
+    prompt::askDouble(win, translate(QStringLiteral("Modify Order")), label, current, 0.0, 1'000'000'000.0, 1.0,
+                      std::move(chosen));
 }
 
 } // namespace
@@ -251,15 +254,14 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
         return;
     }
     const OrderRow& row = win->tradeDockState->ordersWindow->model()->row(at);
-    const std::optional<double> price = askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
-    if (!price)
-        return;
-    if (win->riskLocked && !paperMoveLowersRisk(win, paperId, *price)) {
-        refuseLockedMove(win, QString::fromUtf8(kModifySubject).arg(orderId));
-        return;
-    }
-    if (!win->paperEngine->modifyOrder(paperId, *price))
-        showStatus(*win, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+    askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
+        if (win->riskLocked && !paperMoveLowersRisk(win, paperId, price)) {
+            refuseLockedMove(win, QString::fromUtf8(kModifySubject).arg(orderId));
+            return;
+        }
+        if (!win->paperEngine || !win->paperEngine->modifyOrder(paperId, price))
+            showStatus(*win, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+    });
 }
 
 } // namespace
@@ -317,6 +319,9 @@ bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double qu
     return true;
 }
 
+// The modify's second half, once the trader typed the new price.
+void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double price);
+
 } // namespace
 
 void MainShellWindow::onOrderModifyRequested(const QString& orderId)
@@ -335,28 +340,34 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const std::optional<double> price = askOrderPrice(this, orderId, asked->row.limitPrice);
-    if (!price)
-        return;
+    askOrderPrice(this, orderId, asked->row.limitPrice, [this, orderId](double price) { modifyBrokerOrder(*this, orderId, price); });
+}
+
+namespace {
+
+void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double price)
+{
     // Fills, answers and other requests went on while the prompt was open: the row is read
     // again, so the replace keeps what filled meanwhile and a row that joined the registry
     // is not added twice.
-    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
+    const std::optional<ActionRow> found = findBrokerRow(shell, orderId);
     if (!found) {
-        showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+        showStatus(shell, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
     if (!OrdersModel::mayStillFill(found->row.status)) {
-        showStatus(*this, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
+        showStatus(shell, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
         return;
     }
-    if (riskLocked && !brokerModifyLowersRisk(*this, found->row, *price)) {
-        refuseLockedMove(this, QString::fromUtf8(kModifySubject).arg(orderId));
+    if (shell.riskLocked && !brokerModifyLowersRisk(shell, found->row, price)) {
+        refuseLockedMove(&shell, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
     }
-    if (sendBrokerReplace(*this, *found, found->row.quantity, *price))
-        showStatus(*this, tr8(kModifyRequested).arg(orderId), kNoticeMs);
+    if (sendBrokerReplace(shell, *found, found->row.quantity, price))
+        showStatus(shell, tr8(kModifyRequested).arg(orderId), kNoticeMs);
 }
+
+} // namespace
 
 bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
 {

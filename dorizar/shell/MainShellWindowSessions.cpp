@@ -87,6 +87,8 @@ constexpr char kModifyStillWorking[] = "Modify rejected for %1 — %2; the order
 constexpr char kBrokerRejectedRequest[] = "broker rejected request";
 constexpr uint8_t kGoodTillCancel = 1; // OrderRow::timeInForce
 
+// Opened, never run: a nested loop here would hold the session's own processing, and every
+// ladder with it, until the trader clicks.
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -94,7 +96,7 @@ void runBox(MainShellWindow& shell, QMessageBox* box)
         shell.promptState->runModalBox(box);
         return;
     }
-    box->exec();
+    box->open();
 }
 
 void showBookCheckBox(MainShellWindow& shell, const QString& details)

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -66,22 +67,27 @@ QString updateUtf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// True when "Download" was pressed.
-bool runUpdateOfferBox(QWidget* parent, const UpdateInfo& info)
+// Opens the offer and returns: the ladders trade on while it waits. `answered(true)` once
+// "Download" was pressed, false for the other button, nothing when the window is gone first.
+void openUpdateOfferBox(QWidget* parent, const UpdateInfo& info, std::function<void(bool download)> answered)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(updateUtf8(kUpdateAvailableTitle));
-    box.setIcon(QMessageBox::Information);
-    box.setText(translate(updateUtf8(kUpdateAvailableText)).arg(info.version));
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("updateOfferBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(updateUtf8(kUpdateAvailableTitle));
+    box->setIcon(QMessageBox::Information);
+    box->setText(translate(updateUtf8(kUpdateAvailableText)).arg(info.version));
     const QString notes = info.notes.trimmed();
     const QString details = info.mandatory ? updateUtf8(kRequiredUpdatePrefix) + notes : notes;
     if (!details.isEmpty())
-        box.setInformativeText(details);
-    QPushButton* download = box.addButton(updateUtf8(kDownloadButton), QMessageBox::AcceptRole);
-    box.addButton(updateUtf8(info.mandatory ? kQuitButton : kLaterButton), QMessageBox::RejectRole);
-    box.setDefaultButton(download);
-    box.exec();
-    return box.clickedButton() == download;
+        box->setInformativeText(details);
+    QPushButton* download = box->addButton(updateUtf8(kDownloadButton), QMessageBox::AcceptRole);
+    box->addButton(updateUtf8(info.mandatory ? kQuitButton : kLaterButton), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+    // A click, never the box's deletion with its window.
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [download, answered = std::move(answered)](QAbstractButton* clicked) { answered(clicked == download); });
+    box->open();
 }
 
 // A development or unversioned build never asks on its own; Help still can.
@@ -192,7 +198,15 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
         return;
     }
     lastOfferedUpdateVersion = info.version;
-    const bool download = promptState->updateOfferPrompt ? promptState->updateOfferPrompt(info) : runUpdateOfferBox(this, info);
+    if (promptState->updateOfferPrompt) {
+        answerUpdateOffer(info, promptState->updateOfferPrompt(info));
+        return;
+    }
+    openUpdateOfferBox(this, info, [this, info](bool download) { answerUpdateOffer(info, download); });
+}
+
+void MainShellWindow::answerUpdateOffer(const UpdateInfo& info, bool download)
+{
     if (download && !info.url.isEmpty()) {
         // Nothing is installed in place without a checksum: the browser fetches it instead.
         if (info.sha256.trimmed().isEmpty()) {
@@ -219,12 +233,16 @@ void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info)
     progress->setAutoReset(false);
     progress->setMinimumWidth(kUpdateProgressMinimumWidth);
     progress->setStyleSheet(dialogStyleSheet() + QLatin1String(kUpdateProgressStyle));
-    progress->setValue(0);
+    // The dialog's own setValue runs the event loop while it is modal: the bar is moved instead.
+    auto* bar = new QProgressBar(progress);
+    bar->setRange(0, 100);
+    progress->setBar(bar);
+    bar->setValue(0);
     progress->show();
-    QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
+    QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, bar, [bar](qint64 received, qint64 total) {
         if (total <= 0)
-                     return;
-        progress->setValue(static_cast<int>(received * 100 / total));
+            return;
+        bar->setValue(static_cast<int>(received * 100 / total));
     });
     QObject::connect(win->updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
     QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const QString& message) {

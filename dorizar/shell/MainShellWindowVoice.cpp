@@ -1,6 +1,8 @@
 // The voice chain in the shell: its set-up, listening turns, command routing and the
 // handlers that show what the recognizers and the assistant report.
 #include "shell/MainShellWindow.h"
+#include "shell/ModalGate.h"
+#include "shell/ShellHelpers.h"
 
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
@@ -62,6 +64,8 @@ namespace {
 
 // Status line "● %1 — not available" for a command or panel that could not be opened.
 void showVoiceNotAvailable(MainShellWindow* win, const QString& what);
+// True, with the reason on the status line, while a dialog is open.
+bool refuseVoiceUnderDialog(MainShellWindow* win, const QString& heard);
 // A transcript the router missed: the chart and duza intents, then a spoken panel
 // name after an opening verb; true when one of them took it.
 bool placeUnmatchedTranscript(MainShellWindow* win, const QString& text);
@@ -638,7 +642,7 @@ void MainShellWindow::pushToTalkUp()
 
 void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap)
 {
-    if (!voiceEnabledNow())
+    if (!voiceEnabledNow() || refuseVoiceUnderDialog(this, commandId))
         return;
     if (commandId.startsWith(QLatin1String("trade."))) {
         if (wakeWord && wakeWord->isHandsFreeTurn()) {
@@ -681,6 +685,15 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
 }
 
 namespace {
+
+bool refuseVoiceUnderDialog(MainShellWindow* win, const QString& heard)
+{
+    if (!modalDialogOpen())
+        return false;
+    logFormat(LogLevel::Info, "Voice: '{}' refused — a dialog is open", heard.toStdString());
+    showStatus(*win, translate(QString::fromUtf8(kModalOpenReason)), kVoiceCommandMs);
+    return true;
+}
 
 void showVoiceNotAvailable(MainShellWindow* win, const QString& what)
 {
@@ -851,7 +864,7 @@ void MainShellWindow::onVoiceTranscript(const QString& text)
     appendVoiceLogLine(text, false);
     if (handleJournalDictation(text, true))
         return;
-    if (!transcriptRouter)
+    if (!transcriptRouter || refuseVoiceUnderDialog(this, text))
         return;
     const TranscriptMatch match = transcriptRouter->parse(text);
     logFormat(LogLevel::Info, "Voice route: heard='{}' norm='{}' matched={} id='{}' sym='{}' score={:.0f}",

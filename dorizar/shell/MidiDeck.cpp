@@ -1,4 +1,5 @@
 #include "shell/MidiDeck.h"
+#include "shell/ModalGate.h"
 
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
@@ -470,6 +471,11 @@ void MidiDeck::checkHoldCeiling(int64_t nowMs)
 
 void MidiDeck::dispatchCommand(const QString& commandId, bool trade)
 {
+    if (modalDialogOpen()) {
+        logFormat(LogLevel::Info, "midi: {} refused — a dialog is open", commandId.toStdString());
+        emit commandRefused(commandId, QString::fromUtf8(kModalOpenReason));
+        return;
+    }
     if (trade) {
         if (!tradeGate_) {
             logMessage(LogLevel::Warn, "midi: trade id refused — no TradeGate installed (wiring bug)");

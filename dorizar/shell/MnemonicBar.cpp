@@ -8,6 +8,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
 #include "shell/MnemonicTable.h"
+#include "shell/ModalGate.h"
 #include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -143,6 +144,11 @@ bool MnemonicBar::interpret(const QString& line)
     const QStringList tokens = mnemonicTokens(line);
     if (tokens.isEmpty())
         return false;
+    // An order or a desk typed behind an open dialog is refused like a hotkey.
+    if (modalDialogOpen()) {
+        logFormat(LogLevel::Info, "command line: '{}' refused — a dialog is open", line.toStdString());
+        return false;
+    }
     const QString verb = tokens.first().toUpper();
 
     if (mnemonicVerbIs(verb, "HELP") || mnemonicVerbIs(verb, "?")) {

@@ -175,6 +175,68 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
     return dialog.exec() == QDialog::Accepted;
 }
 
+namespace {
+
+// OK and Cancel as confirm() words and orders them.
+void addConfirmButtons(QDialog& dialog, QVBoxLayout* layout, const QString& okText, const QString& cancelText)
+{
+    QDialogButtonBox* box = addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* ok = box->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    if (!okText.isEmpty())
+        ok->setText(okText);
+    if (!cancelText.isEmpty())
+        cancel->setText(cancelText);
+    // A stray Enter must not do what the dialog warns about.
+    ok->setAutoDefault(false);
+    ok->setDefault(false);
+    cancel->setDefault(true);
+    cancel->setFocus();
+}
+
+} // namespace
+
+void ask(QWidget* parent, const QString& title, const QString& text, std::function<void(bool accepted)> answered,
+         const QString& okText, const QString& cancelText)
+{
+    if (confirmHook()) {
+        answered(confirmHook()(title, text));
+        return;
+    }
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QLabel* question = nullptr;
+    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, text, &question);
+    question->setTextFormat(Qt::PlainText);
+    addConfirmButtons(*dialog, layout, okText, cancelText);
+    // accepted and rejected come from an answer only, never from the dialog's deletion.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [answered] { answered(true); });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [answered] { answered(false); });
+    dialog->open();
+}
+
+void askDouble(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+               double maximum, double step, std::function<void(double value)> answered)
+{
+    minimum = finiteBound(minimum, std::numeric_limits<double>::lowest());
+    maximum = finiteBound(maximum, std::numeric_limits<double>::max());
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, label);
+    auto* box = new QDoubleSpinBox(dialog);
+    box->setDecimals(kPromptDecimals);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(std::isfinite(step) ? step : 1.0);
+    box->setValue(std::isfinite(value) ? value : std::clamp(0.0, std::min(minimum, maximum), maximum));
+    box->selectAll();
+    layout->addWidget(box);
+    addPromptButtons(*dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box->setFocus();
+    // An answer only, never the dialog's deletion with its parent.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [box, answered] { answered(box->value()); });
+    dialog->open();
+}
+
 void info(QWidget* parent, const QString& title, const QString& text)
 {
     info(parent, title, text, Qt::WindowFlags());

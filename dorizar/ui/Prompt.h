@@ -41,6 +41,16 @@ QString getItem(QWidget* parent, const QString& title, const QString& label, con
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText = QString(),
              const QString& cancelText = QString(), Qt::WindowFlags flags = Qt::WindowFlags());
 
+// confirm()'s question without a nested loop: a dialog of `parent`, modal to its window and
+// deleted once answered, returns at once; `answered` hears OK (true) or Cancel (false) once,
+// while `parent` lives. Deleted with its parent, it answers nothing, and nothing is deleted twice.
+void ask(QWidget* parent, const QString& title, const QString& text, std::function<void(bool accepted)> answered,
+         const QString& okText = QString(), const QString& cancelText = QString());
+
+// getDouble()'s question the same way: `answered` hears the number on OK, nothing on Cancel.
+void askDouble(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+               double maximum, double step, std::function<void(double value)> answered);
+
 // A message with one OK button; its text, shown as plain text, can be selected with the mouse.
 void info(QWidget* parent, const QString& title, const QString& text);
 void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags);

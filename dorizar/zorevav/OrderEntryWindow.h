@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -155,6 +156,15 @@ private:
         double limitPrice = 0; // 0 unless the type uses it
         double stopPrice = 0;
         QString tif;
+        double takeProfit = 0;
+        double stopLoss = 0;
+    };
+    // A check the trader answers before the order goes: the dialog's words and the log
+    // line when held.
+    struct Question {
+        QString title;
+        QString text;
+        QString heldLine;
     };
 
     void buildForm();
@@ -165,8 +175,14 @@ private:
 
     OrderFields readOrderFields() const;
     bool refuseUnpricedOrder(const OrderFields& order);
-    bool holdFarPrice(const OrderFields& order);
-    bool holdOutsizedClip(const OrderFields& order);
+    std::optional<Question> farPriceQuestion(const OrderFields& order) const;
+    std::optional<Question> outsizedClipQuestion(const OrderFields& order) const;
+    // Each check asks without a nested loop; the order goes once every question was
+    // answered yes, with the fields as they were when Place was pressed.
+    void placeAfterFarPriceCheck(const OrderFields& order, const QByteArray& spec);
+    void placeAfterClipCheck(const OrderFields& order, const QByteArray& spec);
+    void askThenPlace(const Question& question, std::function<void()> place);
+    void submitOrder(const OrderFields& order, const QByteArray& spec);
 
     EngineHandle* engine_ = nullptr;
 

@@ -98,6 +98,8 @@ OrderEntryWindow::OrderFields OrderEntryWindow::readOrderFields() const
     order.limitPrice = usesLimit(order.typeIndex) ? limitBox_->value() : 0;
     order.stopPrice = usesStop(order.typeIndex) ? stopBox_->value() : 0;
     order.tif = wireText(tifBox_, tifBox_->currentIndex());
+    order.takeProfit = takeProfitBox_->value();
+    order.stopLoss = stopLossBox_->value();
     return order;
 }
 
@@ -179,14 +181,42 @@ void OrderEntryWindow::onPlaceOrder()
     const QByteArray spec = buildOrderSpec();
     ++orderSeq_;
 
-    if (holdFarPrice(order) || holdOutsizedClip(order))
-        return;
+    placeAfterFarPriceCheck(order, spec);
+}
 
+void OrderEntryWindow::placeAfterFarPriceCheck(const OrderFields& order, const QByteArray& spec)
+{
+    if (const std::optional<Question> question = farPriceQuestion(order))
+        return askThenPlace(*question, [this, order, spec] { placeAfterClipCheck(order, spec); });
+    placeAfterClipCheck(order, spec);
+}
+
+void OrderEntryWindow::placeAfterClipCheck(const OrderFields& order, const QByteArray& spec)
+{
+    if (const std::optional<Question> question = outsizedClipQuestion(order))
+        return askThenPlace(*question, [this, order, spec] { submitOrder(order, spec); });
+    submitOrder(order, spec);
+}
+
+void OrderEntryWindow::askThenPlace(const Question& question, std::function<void()> place)
+{
+    // The dialog is this ticket's child: closed with it, it answers nothing.
+    prompt::ask(this, question.title, question.text,
+                [this, heldLine = question.heldLine, place = std::move(place)](bool accepted) {
+                    if (accepted)
+                        place();
+                    else
+                        appendLog(heldLine);
+                });
+}
+
+void OrderEntryWindow::submitOrder(const OrderFields& order, const QByteArray& spec)
+{
     // The route may say what it sent while it handles the signal: that line follows this order's.
     placing_ = true;
     emit orderSubmitted(order.symbol, order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), order.quantity,
                         order.limitPrice, order.stopPrice, wireText(orderTypeBox_, order.typeIndex),
-                        order.tif, takeProfitBox_->value(), stopLossBox_->value());
+                        order.tif, order.takeProfit, order.stopLoss);
     placing_ = false;
     appendLog(QString::fromLatin1(kSentLine)
                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), QString::number(orderSeq_),
@@ -210,13 +240,13 @@ bool OrderEntryWindow::refuseUnpricedOrder(const OrderFields& order)
     return true;
 }
 
-bool OrderEntryWindow::holdFarPrice(const OrderFields& order)
+std::optional<OrderEntryWindow::Question> OrderEntryWindow::farPriceQuestion(const OrderFields& order) const
 {
     const double reference = lastTradePrice_;
     const bool limitFar = isFatFingerPrice(order.limitPrice, reference, kFarPricePercent);
     const bool stopFar = isFatFingerPrice(order.stopPrice, reference, kFarPricePercent);
     if (!limitFar && !stopFar)
-        return false;
+        return std::nullopt;
     const double price = limitFar ? order.limitPrice : order.stopPrice;
     const int decimals = decimalsForTick(tickSizeForSymbol(order.symbol));
     const QString side = order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
@@ -224,27 +254,23 @@ bool OrderEntryWindow::holdFarPrice(const OrderFields& order)
     const QString percent = percentAway(price, reference);
     const QString text = translate(QString::fromUtf8(kFarPriceText))
                              .arg(side, order.symbol, shownPrice, percent, fixedPriceText(reference, decimals));
-    if (prompt::confirm(this, translate(QString::fromUtf8(kFarPriceTitle)), text))
-        return false;
-    appendLog(QString::fromUtf8(kFarPriceHeld).arg(side, order.symbol, shownPrice, percent));
-    return true;
+    return Question{translate(QString::fromUtf8(kFarPriceTitle)), text,
+                    QString::fromUtf8(kFarPriceHeld).arg(side, order.symbol, shownPrice, percent)};
 }
 
-bool OrderEntryWindow::holdOutsizedClip(const OrderFields& order)
+std::optional<OrderEntryWindow::Question> OrderEntryWindow::outsizedClipQuestion(const OrderFields& order) const
 {
     const double median = medianClip(entryClipSizes(order.symbol));
     if (!isOutsizedClip(order.quantity, median, kOutsizedClipMultiple))
-        return false;
+        return std::nullopt;
     const QString side = order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
     const QString medianText = QString::number(median, 'f', median == std::floor(median) ? 0 : 1);
     const QString ratio = QString::number(order.quantity / median, 'f', 1);
     const QString quantity = QString::number(order.quantity);
     const QString text =
         translate(QString::fromUtf8(kClipText)).arg(side, order.symbol, quantity, ratio, medianText);
-    if (prompt::confirm(this, translate(QString::fromUtf8(kClipTitle)), text))
-        return false;
-    appendLog(QString::fromUtf8(kClipHeld).arg(side, order.symbol, quantity, ratio, medianText));
-    return true;
+    return Question{translate(QString::fromUtf8(kClipTitle)), text,
+                    QString::fromUtf8(kClipHeld).arg(side, order.symbol, quantity, ratio, medianText)};
 }
 
 void OrderEntryWindow::noteOrderSent(const QByteArray& fixMessage)

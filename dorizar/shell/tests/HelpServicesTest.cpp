@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -92,30 +93,38 @@ struct UpdateOfferSeen {
     QString informative;
     QStringList buttons;
     QString defaultButton;
+    bool nestedLoop = false;  // a turn of the event loop ran inside offerUpdate
 };
 
+// The offer opens without a nested loop: the box is up once offerUpdate returns, and a turn
+// of the loop run inside it is seen.
 UpdateOfferSeen answerUpdateOffer(MainShellWindow& shell, const UpdateInfo& info, const QString& press)
 {
     UpdateOfferSeen seen;
-    ModalDriver driver;
-    driver.drive([&] { shell.offerUpdate(info); }, [&](QDialog& dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&dialog);
-        if (!box) {
-            dialog.reject();
-            return;
-        }
-        seen.text = box->text();
-        seen.informative = box->informativeText();
-        for (QAbstractButton* button : box->buttons())
-            seen.buttons << button->text();
-        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == press) {
-                button->click();
-                return;
-            }
-        dialog.reject();
+    // Gone at the return: it only ever fires inside a loop that offerUpdate ran.
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&seen] {
+        seen.nestedLoop = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
     });
+    probe.start(0);
+    shell.offerUpdate(info);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return seen;
+    seen.text = box->text();
+    seen.informative = box->informativeText();
+    for (QAbstractButton* button : box->buttons())
+        seen.buttons << button->text();
+    seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == press) {
+            button->click();
+            break;
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return seen;
 }
 
@@ -145,6 +154,8 @@ TEST_F(HelpServicesTest, OfferBoxNamesTheVersionAndARequiredUpdateQuitsWhenDecli
         info.url = QStringLiteral("http://127.0.0.1:9/pkg");
 
         const UpdateOfferSeen seen = answerUpdateOffer(*shell, info, QString::fromLatin1(c.declineButton));
+        EXPECT_FALSE(seen.nestedLoop) << "the offer held the loop while it waited";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "answered, the box is gone";
 
         EXPECT_EQ(seen.text, QStringLiteral("Veltrane Dorizar %1 is available.").arg(info.version));
         EXPECT_EQ(seen.informative, QString::fromUtf8(c.informative));

@@ -4,6 +4,8 @@
 
 #include "MidiDeckFixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -213,6 +215,42 @@ TEST_F(MidiDeckTest, APressedPadPassesTheGateOnlyForTradeCommandsWithTheirReason
     }
     EXPECT_TRUE(logged("midi: trade id refused — no TradeGate installed (wiring bug)"));
     EXPECT_TRUE(logged("midi: dispatched trade command trade.deckProbe (dead-man held)"));
+    for (const char* id : {"trade.deckProbe", "view.deckProbe"})
+        registry->unregisterCommand(QString::fromLatin1(id));
+}
+
+// A pad pressed while a dialog asks the trader something (the ticket's confirm) runs
+// nothing, trade or not, as a hotkey would not; once answered, the pad works again.
+TEST_F(MidiDeckTest, NoPadRunsItsCommandBehindAnOpenDialog)
+{
+    int runs = 0;
+    CommandRegistry* registry = CommandRegistry::instance();
+    for (const char* id : {"trade.deckProbe", "view.deckProbe"})
+        registry->registerCommand({QString::fromLatin1(id), QStringLiteral("Probe"), QStringLiteral("Test"), {},
+                                   [&runs] { ++runs; }});
+    deck()->setTradeGate([](const QString&, QString*) { return true; });
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    ASSERT_TRUE(deck()->bind(note(0, 40), QStringLiteral("trade.deckProbe")));
+    ASSERT_TRUE(deck()->bind(note(0, 41), QStringLiteral("view.deckProbe")));
+    deck()->handlePress(MidiSignal::Note, 0, 36);
+    ASSERT_TRUE(deck()->deadManHeld());
+    QWidget window;
+    window.show();
+    auto* dialog = new QDialog(&window);
+    dialog->open();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    QSignalSpy refused(deck(), &MidiDeck::commandRefused);
+
+    deck()->handlePress(MidiSignal::Note, 0, 40);
+    deck()->handlePress(MidiSignal::Note, 0, 41);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(refused.size(), 2);
+    for (const QList<QVariant>& refusal : refused)
+        EXPECT_EQ(refusal.at(1).toString(), QStringLiteral("a dialog is open — answer it first"));
+
+    dialog->reject();
+    deck()->handlePress(MidiSignal::Note, 0, 41);
+    EXPECT_EQ(runs, 1) << "answered, the pad runs again";
     for (const char* id : {"trade.deckProbe", "view.deckProbe"})
         registry->unregisterCommand(QString::fromLatin1(id));
 }

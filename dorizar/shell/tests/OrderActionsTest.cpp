@@ -18,6 +18,11 @@
 
 #include "ShellTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -239,6 +244,31 @@ TEST_F(OrderActionsTest, CancelWhileOfflineRaisesTheStillWorkingAlarm)
     EXPECT_EQ(registryStatus("veltrane-000001"), OrdersModel::Working);
 }
 
+// The alarm's box opens and the session's turn goes on: the loop runs nothing inside it.
+TEST_F(OrderActionsTest, TheStillWorkingAlarmOpensItsBoxWithoutHoldingTheLoop)
+{
+    shell->show();
+    shell->setupFixSession(sessionConfig(1), false);
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
+    EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000001")));
+    // Gone at the end: it fires only inside a loop the alarm ran.
+    QTimer probe;
+    probe.setSingleShot(true);
+    bool nested = false;
+    QObject::connect(&probe, &QTimer::timeout, [&nested] {
+        nested = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    probe.start(0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(nested) << "the alarm held the loop";
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("YOUR ORDER IS STILL WORKING AT THE BROKER")));
+    box->accept();
+}
+
 TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWas)
 {
     goOnline();
@@ -333,6 +363,39 @@ TEST_F(OrderActionsTest, AModifyReadsTheOrderAsItIsOnceItsPromptCloses)
         EXPECT_EQ(requestsFor("G", c.sent ? 1 : 0).size(), c.sent ? 1 : 0);
         SnapshotStore::instance().clear();
     }
+}
+
+// Modify Order asks for its price without a nested loop: the window goes on while the
+// trader types, and the typed price goes out once OK is pressed.
+TEST_F(OrderActionsTest, TheModifyPriceIsAskedWithoutHoldingTheLoop)
+{
+    shell->show();
+    goOnline();
+    orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
+    shell->orderState->askModifyPrice = {};
+    QTimer probe;
+    probe.setSingleShot(true);
+    bool nested = false;
+    QObject::connect(&probe, &QTimer::timeout, [&nested] {
+        nested = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    probe.start(0);
+    shell->onOrderModifyRequested(QStringLiteral("veltrane-000001"));
+    EXPECT_FALSE(nested) << "the price prompt held the loop";
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* price = dialog->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->value(), 5000.0) << "it starts at the row's limit";
+    EXPECT_TRUE(shell->pendingModifies.isEmpty()) << "nothing goes before the answer";
+
+    price->setValue(5004.0);
+    dialog->accept();
+    ASSERT_TRUE(shell->pendingModifies.contains(QStringLiteral("veltrane-000001")));
+    EXPECT_EQ(shell->pendingModifies.value(QStringLiteral("veltrane-000001")).limitPrice, 5004.0);
+    EXPECT_EQ(requestsFor("G", 1), QStringList{QStringLiteral("veltrane-000001")});
 }
 
 TEST_F(OrderActionsTest, EngineRefusalsOfPanelRowsShowTheirTexts)

@@ -241,5 +241,31 @@ TEST_F(UpdateMenuTest, AcceptedOfferShowsProgressUntilTheDownloadFails)
     EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files).isEmpty());
 }
 
+// The progress of a download moves its bar and nothing else: no event is handled inside it.
+TEST_F(UpdateMenuTest, TheDownloadsProgressNeverRunsTheEventLoop)
+{
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    const testing_support::ScopedEnv tmp("TMPDIR", downloads.path().toStdString());
+    server.script("/pkg", {test::replyWithBody("gone", 404)});
+    shell->promptState->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    UpdateInfo info;
+    info.version = QStringLiteral("999.0.1");
+    info.url = server.baseUrl() + QStringLiteral("/pkg");
+    info.sha256 = QStringLiteral("00");
+    shell->show();
+    shell->offerUpdate(info);
+    auto* progress = shell->findChild<QProgressDialog*>(QStringLiteral("updateProgressDialog"));
+    ASSERT_TRUE(progress);
+
+    bool handled = false;
+    QMetaObject::invokeMethod(shell.get(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    for (const qint64 received : {25, 50})
+        emit shell->updateChecker->downloadProgress(received, 100);
+    EXPECT_FALSE(handled) << "a posted call ran inside the progress";
+    EXPECT_EQ(progress->value(), 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 5000));
+}
+
 } // namespace
 } // namespace veltrane

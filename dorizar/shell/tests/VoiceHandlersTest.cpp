@@ -18,8 +18,10 @@
 #include "settings/onboarding/VoyageRing.h"
 #include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
+#include "shell/MnemonicBar.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellMenuHelpers.h"
+#include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
@@ -44,6 +46,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -529,6 +533,39 @@ TEST_F(VoiceCommandRoutingTest, TradeCommandsNeedAnArmedLadderAndVoiceOn)
     writeSettingBehind(QStringLiteral("voice/enabled"), false);
     shell->routeVoiceCommand(QStringLiteral("view.panel.chartCanvas"), {});
     EXPECT_EQ(chartRuns, 0) << "voice off: commands are ignored";
+}
+
+// A spoken command, a transcript and a typed line behind an open dialog (the ticket's
+// confirm is one) are refused as a hotkey is; answered, the same words run.
+TEST_F(VoiceCommandRoutingTest, NoVoiceOrTypedCommandRunsBehindAnOpenDialog)
+{
+    shell->show();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    MnemonicBar line(shell.get(), nullptr);
+    const auto tryEveryRoad = [&] {
+        shell->routeVoiceCommand(QStringLiteral("view.panel.chartCanvas"), {});
+        shell->onVoiceTranscript(QStringLiteral("open news"));
+        line.interpret(QStringLiteral("nq"));
+    };
+    bool answered = false;
+    prompt::ask(shell.get(), QStringLiteral("Price is far from the market"), QStringLiteral("Send it?"),
+                [&answered](bool) { answered = true; });
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+
+    tryEveryRoad();
+    EXPECT_EQ(chartRuns, 0) << "a spoken command";
+    EXPECT_EQ(newsRuns, 0) << "a transcript";
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "a typed line";
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("a dialog is open — answer it first"));
+
+    qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+    ASSERT_TRUE(answered);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    tryEveryRoad();
+    EXPECT_EQ(chartRuns, 1);
+    EXPECT_EQ(newsRuns, 1);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(VoiceCommandRoutingTest, DetachedCommandFloatsItsDockAtTheNextTurn)

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QTimer>
+#include <QPointer>
+#include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -327,6 +330,53 @@ TEST_F(OrderEntryWindowTest, PriceDialogNamesSideSymbolPriceDistanceAndLastTrade
     EXPECT_EQ(asked[0].title, QStringLiteral("Price is far from the market"));
     EXPECT_EQ(asked[0].text,
               QStringLiteral("SELL ES at 5251.00 is 5.0% away from the last trade (5000.00).\n\nSend it anyway?"));
+}
+
+// The far-price question opens and Place returns: the order goes once OK is pressed, with the
+// fields as they were; a ticket closed while it asks sends nothing and deletes nothing twice.
+TEST_F(OrderEntryWindowTest, TheFarPriceQuestionWaitsWithoutANestedLoop)
+{
+    prompt::setConfirmHookForTests({});
+    struct Case {
+        const char* name;
+        bool closeTheTicket;  // else OK is pressed
+        int sent;
+    };
+    const Case cases[] = {{"answered OK", false, 1}, {"the ticket closed meanwhile", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshTicket();
+        ticket->show();
+        ticket->noteLastTrade(5000);
+        setOrder(Limit, 5251);
+        // Gone at the end of the case: it fires only inside a loop the placement ran.
+        QTimer probe;
+        probe.setSingleShot(true);
+        bool nested = false;
+        QObject::connect(&probe, &QTimer::timeout, [&nested] {
+            nested = true;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        probe.start(0);
+        ticket->onPlaceOrder();
+        EXPECT_FALSE(nested) << "the question held the loop";
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(spy->count(), 0) << "nothing goes before the answer";
+        ticket->limitBox()->setValue(5100);
+        if (c.closeTheTicket) {
+            const QPointer<QDialog> asking(dialog);
+            ticket.reset();
+            EXPECT_TRUE(asking.isNull()) << "the question goes with its ticket";
+            EXPECT_EQ(spy ? spy->count() : 0, 0);
+            continue;
+        }
+        dialog->accept();
+        ASSERT_EQ(spy->count(), c.sent);
+        EXPECT_DOUBLE_EQ(spy->at(0)[3].toDouble(), 5251) << "the price the trader was asked about";
+    }
+    ticket = std::make_unique<OrderEntryWindow>();
 }
 
 TEST_F(OrderEntryWindowTest, SizeGuardComparesWithTheMedianEntryClip)
