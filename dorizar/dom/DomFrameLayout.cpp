@@ -166,32 +166,6 @@ DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutF
     return l;
 }
 
-namespace {
-
-bool columnsFit(float width, const DomLayoutFlags& flags)
-{
-    const DomFrameLayout l = computeDomFrameLayout(width, float(kDomMinRows) * kDomMaxRowHeight, flags);
-    return l.avail - (l.ladderRight - l.x0 - l.sellBuy.w) >= kRestFloor
-           && l.ladderRight <= width - (kHorizontalMargins - kFirstColumnMargin) + 0.5f;
-}
-
-} // namespace
-
-int domMinimumWidth(const DomLayoutFlags& flags)
-{
-    // The columns' shares grow with the width, so the search keeps to whole pixels.
-    int low = 1;
-    int high = 4096;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (columnsFit(float(mid), flags))
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
-}
-
 const HeaderChip* DomHeaderChips::find(int32_t id) const
 {
     for (int i = 0; i < count; ++i) {

@@ -80,9 +80,6 @@ struct DomFrameLayout {
 };
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags);
-// The narrowest frame whose columns, prices, sizes and the order column included, all fit
-// at least at their least widths: narrower, the right-hand columns run off the edge.
-int domMinimumWidth(const DomLayoutFlags& flags);
 
 struct DomHeaderState {
     QByteArray symbol;

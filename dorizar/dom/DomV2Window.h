@@ -57,7 +57,6 @@ namespace veltrane {
 class EngineHandle;
 class PanelDataFetcher;
 struct DomFrameLayout;
-struct DomLayoutFlags;
 
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
 int64_t ladderPriceKey(double price);
@@ -718,11 +717,6 @@ protected:
     // A paint of the whole live frame stands for the pacing tick's frame.
     void notePacedFramePainted(const QRegion& painted);
     void resizeEvent(QResizeEvent* e) override;
-public:
-    // As wide as the price, size and order columns need: docks beside it give way first.
-    QSize minimumSizeHint() const override;
-
-protected:
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -1074,7 +1068,6 @@ private:
     void rebuildRowsOrRepaint();
     // The frame's geometry for the current surface and switches.
     DomFrameLayout currentFrameLayout() const;
-    DomLayoutFlags currentLayoutFlags() const;
     void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
     void paintRefusalBanner(QPainter& painter, int64_t now);
     // (end of input: members)

@@ -65,7 +65,6 @@ void DomV2Window::setReconTapeEnabled(bool on)
 {
     if (!assignChanged(reconTapeOn_, on))
         return;
-    updateGeometry(); // the columns it needs changed
     staticLayerValid_ = false;
     update();
 }
@@ -74,7 +73,6 @@ void DomV2Window::setCumDepthEnabled(bool on)
 {
     if (!assignChanged(cumDepthOn_, on))
         return;
-    updateGeometry(); // the columns it needs changed
     staticLayerValid_ = false;
     update();
 }
@@ -135,7 +133,6 @@ void DomV2Window::setMag7Enabled(bool on)
 {
     if (!assignChanged(mag7On_, on))
         return;
-    updateGeometry(); // the columns it needs changed
     staticLayerValid_ = false;
     update();
 }

@@ -72,7 +72,7 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 
 } // namespace
 
-DomLayoutFlags DomV2Window::currentLayoutFlags() const
+DomFrameLayout DomV2Window::currentFrameLayout() const
 {
     DomLayoutFlags flags;
     flags.footprintOn = footprintOn_;
@@ -86,21 +86,7 @@ DomLayoutFlags DomV2Window::currentLayoutFlags() const
     flags.tapeStripOn = tapeStripOn_;
     flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
     flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
-    return flags;
-}
-
-DomFrameLayout DomV2Window::currentFrameLayout() const
-{
-    return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), currentLayoutFlags());
-}
-
-QSize DomV2Window::minimumSizeHint() const
-{
-    // The ladder's own columns; the footprint and value-area panels take what is left.
-    DomLayoutFlags flags = currentLayoutFlags();
-    flags.footprintOn = false;
-    flags.mtfVaOn = false;
-    return {domMinimumWidth(flags), 0};
+    return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), flags);
 }
 
 void DomV2Window::renderScene(QPainter& painter)

@@ -350,7 +350,6 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     ladder->setZorevavEnabled(!minimal);
     prepareLadder(this, ladder, sym);
     dock->setWidget(ladder);
-    keepLadderWide(dock);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // Pinned to its own symbol, as another chart is, until the user puts it into a group.
     setDockLinkGroup(linkGroupManager, dock, 0);

@@ -31,7 +31,6 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
-#include <QScrollArea>
 #include <QTimeZone>
 
 
@@ -95,7 +94,6 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
         return ladder;
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
-    keepLadderWide(dock);
 
     // Group 1, where it starts, is the bus; an empty bus leaves it on its own symbol.
     const QPointer<DomV2Window> guard = ladder;
@@ -240,22 +238,6 @@ void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& 
         win->linkGroupManager->publish(group, symbol);
     else if (win->symbolBus)
         win->symbolBus->setSymbol(symbol);
-}
-
-void keepLadderWide(ads::CDockWidget* dock)
-{
-    dock->setMinimumSizeHintMode(ads::CDockWidget::MinimumSizeHintFromContent);
-    // The body too: the scroll area's own margins never cut into the columns.
-    if (QWidget* ladder = dock->widget())
-        ladder->setMinimumWidth(ladder->minimumSizeHint().width());
-    for (QWidget* up = dock->widget(); up && up != dock; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            return;
-        }
-    }
 }
 
 void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)

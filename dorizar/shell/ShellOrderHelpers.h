@@ -11,10 +11,6 @@
 
 #include "paper/PaperOrder.h"
 
-namespace ads {
-class CDockWidget;
-}
-
 namespace veltrane {
 
 class DomV2Window;
@@ -48,9 +44,6 @@ void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder);
 // chart theme, the menu's ladder switches, the shell's requests, and its symbol (its own
 // when `symbol` is empty) with what the shell holds for it.
 void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
-// The ladder's dock never goes narrower than the ladder's columns: the docks beside it give
-// way, and the ladder's own body neither scrolls sideways nor loses width to a frame.
-void keepLadderWide(ads::CDockWidget* dock);
 // The ladder on `symbol` (its own when empty) with the paper book and the cached gamma
 // levels of that market.
 void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& symbol);

@@ -70,39 +70,6 @@ TEST(DomFrameLayoutTest, NarrowWindowPutsEveryColumnAtItsMinimum)
     EXPECT_GT(l.ladderRight, 312); // wider than the window
 }
 
-TEST(DomFrameLayoutTest, TheMinimumWidthIsTheNarrowestFrameWhoseColumnsAllFit)
-{
-    struct Case {
-        const char* name;
-        DomLayoutFlags flags;
-    };
-    DomLayoutFlags plain;
-    plain.footprintOn = false;
-    plain.mag7On = false;
-    DomLayoutFlags defaults;
-    defaults.footprintOn = true;
-    defaults.mag7On = true;
-    DomLayoutFlags wide = defaults;
-    wide.cumDepthOn = true;
-    wide.reconTapeOn = true;
-    const Case cases[] = {{"plain ladder", plain}, {"footprint and basket", defaults}, {"every column", wide}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int minimum = domMinimumWidth(c.flags);
-        const float height = 900;
-        const DomFrameLayout fits = computeDomFrameLayout(float(minimum), height, c.flags);
-        // The order column keeps its floor and nothing runs past the right margin.
-        EXPECT_GE(fits.sellBuy.w, 50.0f);
-        EXPECT_LE(fits.ladderRight, float(minimum));
-        EXPECT_GT(fits.ask.right(), fits.price.right());
-        // One pixel less and the columns run off the edge.
-        const DomFrameLayout narrower = computeDomFrameLayout(float(minimum - 1), height, c.flags);
-        EXPECT_GT(narrower.ladderRight, float(minimum - 1) - 6.0f);
-    }
-    EXPECT_LT(domMinimumWidth(plain), domMinimumWidth(defaults)) << "the footprint panel takes its share";
-    EXPECT_LT(domMinimumWidth(defaults), domMinimumWidth(wide));
-}
-
 TEST(DomFrameLayoutTest, ColumnsAreLaidOutLeftToRightFromThePanels)
 {
     DomLayoutFlags flags;
