@@ -403,8 +403,12 @@ public:
 
     // -- book: interface --
     bool hasBook() const { return hasBook_; }
-    // The shell's word on the market feed (0 live, 1 reconnecting, 2 session expired, any
-    // other no live feed), shown over a missing book.
+    // The shell's word on the market feed, shown over a missing book: connected and waiting
+    // for the book, reconnecting, session expired, or (any other, and until told) no feed.
+    static constexpr int kFeedConnected = 0;
+    static constexpr int kFeedReconnecting = 1;
+    static constexpr int kFeedSessionExpired = 2;
+    static constexpr int kFeedNone = 3;
     void setFeedState(int state);
     int feedState() const { return feedState_; }
     double bestBid() const { return bestBid_; }
@@ -833,7 +837,7 @@ private:
     double bestBid_ = 0;
     double bestAsk_ = 0;
     bool hasBook_ = false;
-    int feedState_ = 0;
+    int feedState_ = kFeedNone;
     int64_t lastBookMs_ = 0;
     int64_t lastDepthMs_ = 0;
     int64_t brokerDepthUntilMs_ = 0;

@@ -272,10 +272,13 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 {
     const char* headline = "NO LIVE FEED";
     const char* subline = "Connect a data source in Broker Connections";
-    if (feedState_ == 1) {
+    if (feedState_ == kFeedConnected) {
+        headline = "WAITING FOR THE BOOK";
+        subline = "The feed is connected — the book shows with its first depth";
+    } else if (feedState_ == kFeedReconnecting) {
         headline = "RECONNECTING…";
         subline = "Your session refreshed — restoring the live feed";
-    } else if (feedState_ == 2) {
+    } else if (feedState_ == kFeedSessionExpired) {
         headline = "SESSION EXPIRED";
         subline = "Sign in again to restore your live feed";
     }

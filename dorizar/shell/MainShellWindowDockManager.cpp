@@ -170,6 +170,19 @@ void keepSymbolWhenTabIsCut(ads::CDockWidget* dock)
     QObject::connect(dock, &ads::CDockWidget::titleChanged, dock, apply);
 }
 
+constexpr int kSplitterHandleMinPx = 5;
+
+// Splitter handles are made as areas are split: each gets a width a hand can grab.
+void widenSplitterHandles(const QWidget* root)
+{
+    if (!root)
+        return;
+    const QList<QSplitter*> splitters = root->findChildren<QSplitter*>();
+    for (QSplitter* splitter : splitters)
+        if (splitter->handleWidth() < kSplitterHandleMinPx)
+            splitter->setHandleWidth(kSplitterHandleMinPx);
+}
+
 } // namespace
 
 void MainShellWindow::createDockManager()
@@ -183,6 +196,13 @@ void MainShellWindow::createDockManager()
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
             [this](ads::CDockWidget* dock) { wireSplitterRepair(this, dock); });
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &keepSymbolWhenTabIsCut);
+    // After the area's splitter exists: the library makes it around the new area.
+    connect(dockManager, &ads::CDockManager::dockAreaCreated, this, [this] {
+        QTimer::singleShot(0, dockManager, [this] { widenSplitterHandles(dockManager); });
+    });
+    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this, [](ads::CFloatingDockContainer* floating) {
+        QTimer::singleShot(0, floating, [floating] { widenSplitterHandles(floating); });
+    });
     setCentralWidget(dockManager);
     connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
             [this](ads::CDockWidget* old, ads::CDockWidget* now) { onFocusedDockWidgetChanged(this, old, now); });

@@ -242,6 +242,7 @@ void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& 
 
 void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
 {
+    ladder->setFeedState(win->tradeDockState->domFeedState);
     ladder->setTheme(win->chartTheme);
     applyMenuLadderSwitches(win, ladder);
     wireLadderRequests(win, ladder);
@@ -253,6 +254,9 @@ void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& 
     if (!symbol.isEmpty())
         ladder.setSymbol(symbol);
     const QString shown = ladder.symbol();
+    // Every road onto a market the stream already carries takes its last book at once.
+    if (!ladder.hasBook())
+        requestDepth(win->streamClient, "handOverDepth", shown);
     // Its book comes from the stream; the prints another ladder of the market has seen do not.
     forEachLadder(win, [&ladder](DomV2Window& other) { ladder.takeRecentPrints(other); });
     seedLadderPaperBook(win, &ladder, shown);

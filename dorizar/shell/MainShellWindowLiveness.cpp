@@ -54,8 +54,9 @@ constexpr char kSessionExpiredLog[] =
     "session expired (structured gateway event) — re-handshaking with a fresh token";
 
 constexpr char kLivenessLadderKind[] = "domV2";
-constexpr int kDomFeedLive = 0;
-constexpr int kDomFeedReconnecting = 1;
+constexpr int kDomFeedLive = DomV2Window::kFeedConnected;
+constexpr int kDomFeedReconnecting = DomV2Window::kFeedReconnecting;
+constexpr int kDomFeedNone = DomV2Window::kFeedNone;
 
 // The futures' daily break, 17:00 to 17:59 New York time.
 constexpr int kDailyBreakFirstMinute = 1020;
@@ -116,6 +117,7 @@ void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 
 void MainShellWindow::setDomFeedState(int state)
 {
+    tradeDockState->domFeedState = state;
     if (tradeDockState->domV2Window)
         tradeDockState->domV2Window->setFeedState(state);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
@@ -140,6 +142,11 @@ void onCoalescerBatchDrained(MainShellWindow* win, int eventsDrained, int micros
 void onStreamConnectionChanged(MainShellWindow* win, bool connected)
 {
     win->workspaceState->streamConnectedNow = connected;
+    // A ladder without a book waits on a connected feed; a lost one keeps a reconnect's word.
+    if (connected)
+        win->setDomFeedState(kDomFeedLive);
+    else if (win->tradeDockState->domFeedState == kDomFeedLive)
+        win->setDomFeedState(kDomFeedNone);
     if (!connected) {
         win->workspaceState->streamFlowingNow = false;
         return;

@@ -26,6 +26,8 @@ class WatchlistWindow;
 struct ShellTradeDockState {
     // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
     QPointer<DomV2Window> domV2Window;
+    // The feed state last told to the ladders; a new ladder starts on it.
+    int domFeedState = 3; // DomV2Window::kFeedNone, until a stream connects
     // The trade date the ladders last ran in; invalid before the first clock tick.
     QDate ladderTradeDate;
     // The panels the print and fill consumers feed besides the ladders.

@@ -42,9 +42,10 @@ TEST_F(DomFeedOverlayTest, AFrameWithoutABookSaysWhyInTheMiddle)
         int state;
         const char* headline;
     } cases[] = {
+        {-1, "NO LIVE FEED"},  // never told of a feed
         {1, "RECONNECTING…"},
         {2, "SESSION EXPIRED"},
-        {0, "NO LIVE FEED"},  // no book ever came, whatever the shell says
+        {0, "WAITING FOR THE BOOK"},  // a connected feed, no book of the market yet
         {7, "NO LIVE FEED"},
     };
     auto window = ladder();
@@ -52,8 +53,10 @@ TEST_F(DomFeedOverlayTest, AFrameWithoutABookSaysWhyInTheMiddle)
     const int cy = kFrameHeight / 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headline);
-        window->setFeedState(c.state);
-        EXPECT_EQ(window->feedState(), c.state);
+        if (c.state >= 0) {
+            window->setFeedState(c.state);
+            EXPECT_EQ(window->feedState(), c.state);
+        }
         const QImage image = frame(*window);
 
         const double width = QFontMetricsF(makeMonoFont(14, false)).horizontalAdvance(QString::fromUtf8(c.headline));

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellPrintState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
@@ -11,6 +12,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -471,6 +473,51 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     EXPECT_EQ(second->lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
     EXPECT_EQ(shell->printState->depthTopSummaries.value(QStringLiteral("ES")).receivedMs, cameAt)
         << "the depth-top summary is not restamped";
+}
+
+TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsItsBookAtOnce)
+{
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
+    ASSERT_NE(ladder, nullptr);
+    settle(1);
+    server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
+                               R"("asks":[{"price":5000.25,"size":9}]}})"));
+    ASSERT_TRUE(waitFor([&] { return ladder->hasBook(); }));
+
+    // Its dock into group 2, on another market, and back onto the bus's: a quiet market
+    // sends nothing more.
+    const QString dockName = shell->panelState->singletonDocks.value(QStringLiteral("domV2"))->objectName();
+    shell->linkGroupManager->assign(dockName, 2);
+    shell->linkGroupManager->publish(2, QStringLiteral("NQ"));
+    ASSERT_EQ(ladder->symbol(), QStringLiteral("NQ"));
+    ASSERT_FALSE(ladder->hasBook());
+    shell->linkGroupManager->publish(2, QStringLiteral("ES"));
+    ASSERT_EQ(ladder->symbol(), QStringLiteral("ES"));
+    EXPECT_TRUE(waitFor([&] { return ladder->hasBook(); })) << "the ladder says NO LIVE FEED beside the streamed book";
+}
+
+TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)
+{
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedNone) << "no feed told of yet";
+    wireStreamLiveness(shell.get(), client.get());
+    emit client->connectionStateChanged(true);
+    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedConnected);
+    ads::CDockWidget* dock = shell->openExtraDomV2(false);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(qobject_cast<DomV2Window*>(dock->widget())->feedState(), DomV2Window::kFeedConnected)
+        << "a ladder made on a connected feed waits for its book";
+    emit client->connectionStateChanged(false);
+    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedNone);
 }
 
 TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNextPrint)
