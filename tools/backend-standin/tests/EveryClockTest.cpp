@@ -975,5 +975,149 @@ TEST(EveryClockTest, EveryCurrencyReadsOneDayAroundNewYorksFiveOClockAndMidnight
     }
 }
 
+// symbol -> its daily chart's bars, oldest first.
+QHash<QString, QJsonArray> dailyChartsOf(const BackendStandin& standin, const QStringList& symbols)
+{
+    QStringList paths;
+    for (const QString& symbol : symbols)
+        paths.append(QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=12").arg(symbol));
+    const QList<QJsonObject> answers = testing::getJsonAll(standin, paths);
+    QHash<QString, QJsonArray> out;
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        out.insert(symbols[i], answers[i].value("ohlc").toArray());
+    return out;
+}
+
+// One stand-in kept running from Tuesday's session through the regular close, the Globex
+// break, the evening before 00:00 UTC, the night and into Wednesday's session reads what a
+// stand-in started fresh at each of those moments reads: every previous close and every
+// daily bar that has ended, bar for bar; and a family measured from one close moves as one.
+TEST(EveryClockTest, ARunningStandinReadsEachLaterMomentAsAFreshOneDoes)
+{
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    QStringList symbols = weekdaySymbols().mid(0, 100) +
+                          QStringList{"ES", "SPX", "SPY", "NQ", "QQQ", "AAPL", "CL", "WTI", "VIX", "10Y", "EURUSD"};
+    symbols.removeDuplicates();
+    ASSERT_GT(symbols.size(), 50);
+    quotesOf(*running, symbols);
+    const qint64 clocks[] = {newYorkAt(kTuesday, 16, 30), newYorkAt(kTuesday, 18, 30), utcMs(2026, 12, 30, 0, 1),
+                             newYorkAt(kWednesday, 11, 0)};
+    for (const qint64 atMs : clocks) {
+        const std::string at = QDateTime::fromMSecsSinceEpoch(atMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+        // Brought up in steps, as a session's requests bring it.
+        while (nowMs < atMs) {
+            nowMs = std::min(atMs, nowMs + 3'600'000);
+            quotesOf(*running, {"ES", "AAPL", "CL"});
+        }
+        const std::unique_ptr<BackendStandin> fresh = startStandinAt(atMs);
+        const QHash<QString, QJsonObject> freshQuotes = quotesOf(*fresh, symbols);
+        const QHash<QString, QJsonObject> runningQuotes = quotesOf(*running, symbols);
+        const QHash<QString, QJsonArray> freshDays = dailyChartsOf(*fresh, symbols);
+        const QHash<QString, QJsonArray> runningDays = dailyChartsOf(*running, symbols);
+        for (const QString& symbol : symbols) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at);
+            const QJsonObject f = freshQuotes.value(symbol);
+            const QJsonObject r = runningQuotes.value(symbol);
+            ASSERT_FALSE(f.isEmpty());
+            ASSERT_FALSE(r.isEmpty());
+            const double tick = instrumentFor(symbol).tick;
+            EXPECT_NEAR(r.value("prev_close").toDouble(), f.value("prev_close").toDouble(), tick / 2) << "the previous close";
+            const QJsonArray a = freshDays.value(symbol);
+            const QJsonArray b = runningDays.value(symbol);
+            ASSERT_GE(a.size(), 5);
+            ASSERT_EQ(a.size(), b.size()) << "one daily bar a day";
+            EXPECT_EQ(a.last().toObject().value("time"), b.last().toObject().value("time")) << "today's bar";
+            // Every day before today has ended: one bar for it.
+            for (qsizetype i = 0; i + 1 < a.size(); ++i) {
+                const QJsonObject x = a[i].toObject();
+                const QJsonObject y = b[i].toObject();
+                for (const char* key : {"time", "open", "high", "low", "close"})
+                    EXPECT_EQ(x.value(key).toDouble(), y.value(key).toDouble()) << key << " of the daily bar at " << x.value("time").toInteger();
+            }
+        }
+        if (atMs == clocks[0]) {
+            // After the regular close the future has settled where its index closed.
+            for (const auto& [future, index] : {std::pair{"ES", "SPX"}, std::pair{"NQ", "QQQ"}}) {
+                const double a = freshQuotes.value(QLatin1String(future)).value("change_pct").toDouble();
+                const double b = freshQuotes.value(QLatin1String(index)).value("change_pct").toDouble();
+                EXPECT_NEAR(a, b, 0.2 * std::max(std::abs(a), std::abs(b)) + 0.08) << future << " and " << index << " at " << at;
+            }
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A fresh tape begun just before 00:00 UTC stands where the state's day stands then: the close
+// the UTC day ends on is a few ticks away, not a jump in one print.
+TEST(EveryClockTest, ATapeBegunBeforeMidnightUtcStandsNearTheDaysClose)
+{
+    for (const QString& symbol : {QStringLiteral("CL"), QStringLiteral("WTI"), QStringLiteral("VIX"), QStringLiteral("EURUSD")}) {
+        const QJsonObject quote = quotesOf(*startStandinAt(utcMs(2026, 12, 29, 23, 58)), {symbol}).value(symbol);
+        const double close = stateClose(symbol, kTuesday);
+        EXPECT_NEAR(quote.value("last").toDouble(), close, 0.004 * close) << symbol.toStdString();
+    }
+}
+
+// A past day's bars at every intraday resolution lie inside that day's daily bar and end its
+// regular session (its UTC day, for what quotes the UTC day) on the daily bar's close; and the
+// day reads the same, daily bar and intraday bars, at every clock after it.
+TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsClose)
+{
+    const QStringList symbols{"AAPL", "SPY", "SPX", "ES", "CL", "EURUSD", "10Y", "VIX", "BTC-USD"};
+    const char* const resolutions[] = {"1m", "5m", "15m", "30m", "1h"};
+    const QDate days[] = {QDate(2026, 12, 24), kMonday};
+    // date|symbol|resolution -> the bars of that day.
+    std::map<std::string, QJsonArray> seen;
+    for (const qint64 nowMs : {newYorkAt(kTuesday, 11, 0), newYorkAt(kWednesday, 19, 30), kSundayMs}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QHash<QString, QJsonArray> dailies = dailyChartsOf(*standin, symbols);
+        for (const QString& symbol : symbols) {
+            const Instrument instrument = instrumentFor(symbol);
+            const bool sessionDay = keepsRegularClose(instrument) || keepsGlobexDay(instrument);
+            for (const QDate& day : days) {
+                QJsonObject daily;
+                for (const QJsonValue& bar : dailies.value(symbol)) {
+                    if (bar.toObject().value("time").toInteger() == utcMidnightS(day))
+                        daily = bar.toObject();
+                }
+                ASSERT_FALSE(daily.isEmpty()) << symbol.toStdString() << " has a bar on " << day.toString(Qt::ISODate).toStdString();
+                const std::string dayKey = day.toString(Qt::ISODate).toStdString() + '|' + symbol.toStdString();
+                if (seen.count(dayKey + "|1D"))
+                    EXPECT_TRUE(seen[dayKey + "|1D"] == QJsonArray{daily}) << "the daily bar moved with the clock";
+                seen[dayKey + "|1D"] = QJsonArray{daily};
+                // The regular session, or the whole UTC day.
+                const qint64 fromS = sessionDay ? newYorkMs(day, 9, 30) / 1000 : utcMidnightS(day);
+                const qint64 toS = sessionDay ? newYorkMs(day, 16, 0) / 1000 : utcMidnightS(day) + 86'400;
+                for (const char* resolution : resolutions) {
+                    SCOPED_TRACE(dayKey + '|' + resolution);
+                    const QJsonArray bars =
+                        getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=%2&from=%3&to=%4")
+                                              .arg(symbol, QLatin1String(resolution), QString::number(fromS), QString::number(toS)))
+                            .value("ohlc").toArray();
+                    ASSERT_FALSE(bars.isEmpty());
+                    for (const QJsonValue& value : bars) {
+                        const QJsonObject bar = value.toObject();
+                        EXPECT_LE(bar.value("high").toDouble(), daily.value("high").toDouble()) << bar.value("time").toInteger();
+                        EXPECT_GE(bar.value("low").toDouble(), daily.value("low").toDouble()) << bar.value("time").toInteger();
+                    }
+                    EXPECT_EQ(bars.last().toObject().value("close").toDouble(), daily.value("close").toDouble()) << "the close";
+                    const std::string key = dayKey + '|' + resolution;
+                    if (seen.count(key))
+                        EXPECT_TRUE(seen[key] == bars) << "the bars moved with the clock";
+                    seen[key] = bars;
+                }
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
