@@ -43,16 +43,12 @@ QString isoDay(const QDate& date)
 }
 
 // `count` settlement days before `date` (the day itself when count is 0 and it is one): the
-// exchanges' calendar, so nothing settles on a weekend or a holiday.
+// bond market's calendar, so nothing settles on a weekend or a holiday of its own.
 QDate weekdaysBack(QDate date, int count)
 {
-    while (isExchangeClosed(date))
-        date = date.addDays(-1);
-    for (int i = 0; i < count; ++i) {
-        date = date.addDays(-1);
-        while (isExchangeClosed(date))
-            date = date.addDays(-1);
-    }
+    date = bondDayOnOrBefore(date);
+    for (int i = 0; i < count; ++i)
+        date = bondDayOnOrBefore(date.addDays(-1));
     return date;
 }
 
@@ -581,7 +577,7 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
     double coverSum = 0;
     // Newest first, over the last 90 days, each auction priced on that day's curve.
     for (QDate day = in.today.addDays(-1); day > in.today.addDays(-90); day = day.addDays(-1)) {
-        if (isExchangeClosed(day))
+        if (isBondMarketClosed(day))
             continue;
         const int daysBack = std::max(0, static_cast<int>(weekdaysBack(day, 0).daysTo(newestPrint) * 5 / 7));
         std::vector<const AuctionTerm*> terms;

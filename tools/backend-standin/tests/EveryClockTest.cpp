@@ -12,11 +12,13 @@
 #include "MarketState.h"
 #include "PanelFamilies.h"
 #include "PositioningFlowReplies.h"
+#include "RatesCreditReplies.h"
 #include "RatesPanelReplies.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "marketdata/SymbolCatalog.h"
@@ -438,7 +440,7 @@ std::map<QDate, QJsonObject> dailyBars(const BackendStandin& standin, const QStr
     return out;
 }
 
-// Insider trades at their day's close, analysts' targets about the last close, the fundamentals'
+// Insider trades at the close before their day, analysts' targets about the last close, the fundamentals'
 // volume the quote's, the monitor's opens the chart's: in session and at the weekend.
 TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
 {
@@ -454,7 +456,7 @@ TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
             const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=") + symbol);
             for (const QJsonValue& value : insiders.value("events").toArray()) {
                 const QJsonObject event = value.toObject();
-                const auto bar = bars.find(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate));
+                const auto bar = bars.find(openDayBefore(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate)));
                 if (!event.contains("value_usd") || bar == bars.end())
                     continue;
                 ++priced;
@@ -1117,6 +1119,141 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
             }
         }
     }
+}
+
+// Every date an answer carries (its keys ending in "date", "trigger", and its series' dates).
+QList<QPair<QString, QDate>> datesOf(const QJsonObject& answer)
+{
+    QList<QPair<QString, QString>> texts;
+    collectDates(answer, QString(), texts);
+    std::function<void(const QJsonValue&)> sparks = [&](const QJsonValue& value) {
+        if (value.isArray()) {
+            for (const QJsonValue& element : value.toArray())
+                sparks(element);
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (const QJsonValue& date : object.value(QStringLiteral("spark_dates")).toArray())
+                texts.append({QStringLiteral("spark_dates"), date.toString()});
+            for (auto it = object.begin(); it != object.end(); ++it)
+                sparks(it.value());
+        }
+    };
+    sparks(answer);
+    QList<QPair<QString, QDate>> out;
+    for (const auto& [key, text] : texts) {
+        const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+        if (day.isValid())
+            out.append({key, day});
+    }
+    return out;
+}
+
+// The bond market's records (auctions, repo and reverse repo operations, settlements, the NY
+// Fed's daily rates) skip Columbus Day and Veterans Day, when the exchanges trade but the bond
+// market is shut; weekly options expire on the trading day before a shut Friday.
+TEST(EveryClockTest, EachCalendarKeepsItsOwnMarketsClosedDays)
+{
+    const QDate columbus(2026, 10, 12);
+    const QDate veterans(2026, 11, 11);
+    ASSERT_FALSE(isExchangeClosed(columbus));
+    ASSERT_FALSE(isExchangeClosed(veterans));
+    // The rates panels' settlements, auctions and operations, and the NY Fed's rates.
+    const QStringList paths = ratesPanelPaths() + QStringList{"/api/panels/sofr", "/api/panels/funding-plumbing-table"};
+    for (const qint64 nowMs : {utcMs(2026, 10, 14, 15, 0), utcMs(2026, 11, 13, 15, 0)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int bondDays = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            for (const auto& [key, day] : datesOf(answers[i])) {
+                EXPECT_NE(day, columbus) << paths[i].toStdString() << ' ' << key.toStdString();
+                EXPECT_NE(day, veterans) << paths[i].toStdString() << ' ' << key.toStdString();
+                bondDays += day.daysTo(QDate(2026, 10, 9)) == 0 || day.daysTo(QDate(2026, 11, 10)) == 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bondDays, 10) << "the days either side are dated";
+    }
+
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(utcMs(2026, 12, 20, 15, 0));
+    QStringList expiries;
+    for (const QJsonValue& expiry : getJson(*standin, QStringLiteral("/api/panels/options-chain?symbol=SPY")).value("expiries").toArray())
+        expiries.append(expiry.toString());
+    EXPECT_FALSE(expiries.contains(QStringLiteral("2026-12-25")));
+    EXPECT_FALSE(expiries.contains(QStringLiteral("2027-01-01")));
+    EXPECT_TRUE(expiries.contains(QStringLiteral("2026-12-24"))) << expiries.join(u' ').toStdString();
+    EXPECT_TRUE(expiries.contains(QStringLiteral("2026-12-31"))) << expiries.join(u' ').toStdString();
+    const QByteArray pinRisk = QJsonDocument(getJson(*standin, QStringLiteral("/api/panels/pin-risk-table?symbol=SPY"))).toJson();
+    EXPECT_FALSE(pinRisk.contains("Dec 25"));
+    EXPECT_FALSE(pinRisk.contains("Jan 01"));
+    EXPECT_TRUE(pinRisk.contains("Dec 24"));
+}
+
+// In New York's evening, after 19:00 and before 00:00 UTC has become its midnight, no filing,
+// insider trade or dated tape carries tomorrow's date; and an insider's trade, an analyst's
+// target and a headline are priced from nothing after the clock.
+TEST(EveryClockTest, NothingIsDatedOrPricedAfterTheClockInNewYork)
+{
+    const qint64 eveningMs = newYorkAt(kTuesday, 19, 30);
+    ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(eveningMs, QTimeZone::utc()).date(), kWednesday);
+    QStringList paths = datedEventPaths() + datedFilingPaths();
+    for (const char* symbol : {"AAPL", "TSLA", "MSFT"}) {
+        paths.append(QStringLiteral("/api/panels/insider-activity?symbol=%1").arg(QLatin1String(symbol)));
+        paths.append(QStringLiteral("/api/panels/analyst-ratings?symbol=%1").arg(QLatin1String(symbol)));
+    }
+    {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(eveningMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int dated = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            for (const auto& [key, day] : datesOf(answers[i])) {
+                ++dated;
+                EXPECT_LE(day, kTuesday) << paths[i].toStdString() << ' ' << key.toStdString();
+            }
+        }
+        EXPECT_GT(dated, 50);
+    }
+    // In Tuesday's session a trade or a target dated Tuesday is priced at Monday's close, the
+    // last one made; the same at every later clock.
+    for (const qint64 nowMs : {newYorkAt(kTuesday, 11, 0), newYorkAt(kWednesday, 11, 0)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        for (const char* symbol : {"AAPL", "TSLA", "MSFT", "NVDA", "AMZN", "META"}) {
+            const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=%1").arg(QLatin1String(symbol)));
+            for (const QJsonValue& value : insiders.value("events").toArray()) {
+                const QJsonObject event = value.toObject();
+                if (!event.contains("value_usd"))
+                    continue;
+                const QDate day = QDate::fromString(event.value("tx_date").toString(), Qt::ISODate);
+                const double price = event.value("value_usd").toDouble() / std::abs(event.value("shares").toDouble());
+                const double before = stateClose(QLatin1String(symbol), openDayBefore(day));
+                EXPECT_NEAR(price, before, 0.011 * before) << symbol << " on " << day.toString(Qt::ISODate).toStdString();
+            }
+        }
+    }
+}
+
+// A headline's move is where its symbol stood at the headline's minute: a stand-in started then
+// quotes that move.
+TEST(EveryClockTest, AHeadlinesMoveIsItsSymbolsMoveAtItsMinute)
+{
+    const qint64 nowMs = newYorkAt(kTuesday, 15, 0);
+    const QJsonObject news = getJson(*startStandinAt(nowMs), QStringLiteral("/api/news"));
+    int checked = 0;
+    for (const QJsonValue& value : news.value("headlines").toArray()) {
+        const QJsonObject item = value.toObject();
+        static const QRegularExpression percent(QStringLiteral("([0-9]+\\.[0-9])%"));
+        const QRegularExpressionMatch match = percent.match(item.value("summary").toString());
+        const QJsonArray symbols = item.value("symbols").toArray();
+        if (!match.hasMatch() || symbols.isEmpty())
+            continue;
+        const QString symbol = symbols.first().toString();
+        const qint64 atMs = QDateTime::fromString(item.value("time").toString(), Qt::ISODate).toMSecsSinceEpoch();
+        const QJsonObject quote = quotesOf(*startStandinAt(atMs), {symbol}).value(symbol);
+        EXPECT_NEAR(match.captured(1).toDouble(), std::abs(quote.value("change_pct").toDouble()), 0.051)
+            << symbol.toStdString() << " at " << item.value("time").toString().toStdString() << ": "
+            << item.value("summary").toString().toStdString();
+        if (++checked == 8)
+            break;
+    }
+    EXPECT_GE(checked, 4);
 }
 
 }  // namespace
