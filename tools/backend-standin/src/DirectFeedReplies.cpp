@@ -199,8 +199,25 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
         TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
         return index.level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
     };
+    // The VIX's own rows are the daily chart's bars: one bar a day wherever it is read.
+    QHash<qint64, Bar> charted;
+    const Instrument vix = instrumentFor(QString::fromLatin1(index.symbol));
+    if (index.held == &VolatilityCloses::vix) {
+        for (const Bar& bar : stateDailyBars(vix, market.seed(), days.first(), days.last().addDays(1), 0.0))
+            charted.insert(floorDiv(bar.timeS, kDayS), bar);
+    }
     QDate previousDay = openDayBefore(days.first());
     for (const QDate& day : days) {
+        const auto bar = charted.constFind(QDate(1970, 1, 1).daysTo(day));
+        if (bar != charted.constEnd()) {
+            csv += QStringLiteral("%1,%2,%3,%4,%5\n")
+                       .arg(day.toString(QStringLiteral("MM/dd/yyyy")), QString::number(vix.priceOfRow(bar->open), 'f', 2),
+                            QString::number(vix.priceOfRow(bar->high), 'f', 2), QString::number(vix.priceOfRow(bar->low), 'f', 2),
+                            QString::number(vix.priceOfRow(bar->close), 'f', 2))
+                       .toUtf8();
+            previousDay = day;
+            continue;
+        }
         const auto closeOn = [&](const QDate& on) {
             return index.held ? marketStateOn(market.seed(), on).volatility.*index.held : walkedClose(on);
         };

@@ -268,19 +268,21 @@ QJsonObject tipsBreakevenAnswer(const PanelInputs& in)
     struct Tenor {
         const char* label;
         double months;
-        double realOffset;  // against the 10-year real yield
+        double along;     // its breakeven's place from the 5-year's (0) to the 10-year's (1)
+        double overTen;   // and its distance past the 10-year's
     };
+    // Each tenor's real yield is the nominal one less its breakeven, the breakevens running
+    // from the 5-year's to the 10-year's (the nominal 10-year less its real yield) and on.
     const auto realYield = [&](const Tenor& tenor, int daysBack) {
-        // The 5-year real yield is what the 5-year breakeven series leaves of the nominal one.
-        if (tenor.months == 60)
-            return curve.tenorYield(60, daysBack) - pointsBack(breakeven5, daysBack);
-        return pointsBack(real10, daysBack) + tenor.realOffset;
+        const double five = pointsBack(breakeven5, daysBack);
+        const double ten = curve.tenorYield(120, daysBack) - pointsBack(real10, daysBack);
+        return curve.tenorYield(tenor.months, daysBack) - (five + (ten - five) * tenor.along + tenor.overTen);
     };
     QJsonArray rows;
     double heroBreakeven = 0;
     double heroReal = 0;
-    for (const Tenor& tenor : {Tenor{"5Y", 60, 0}, Tenor{"7Y", 84, -0.06}, Tenor{"10Y", 120, 0.0},
-                               Tenor{"20Y", 240, 0.22}, Tenor{"30Y", 360, 0.28}}) {
+    for (const Tenor& tenor : {Tenor{"5Y", 60, 0, 0}, Tenor{"7Y", 84, 0.4, 0}, Tenor{"10Y", 120, 1, 0},
+                               Tenor{"20Y", 240, 1, 0.03}, Tenor{"30Y", 360, 1, 0.01}}) {
         const double nominal = roundedTo(curve.tenorYield(tenor.months, 0), 2);
         const double real = roundedTo(realYield(tenor, 0), 2);
         const double breakeven = roundedTo(nominal - real, 2);

@@ -1256,5 +1256,91 @@ TEST(EveryClockTest, AHeadlinesMoveIsItsSymbolsMoveAtItsMinute)
     EXPECT_GE(checked, 4);
 }
 
+// date -> the daily chart's bar of a symbol, over `days` days.
+std::map<QDate, QJsonObject> yearOfBars(const BackendStandin& standin, const QString& symbol, int days = 400)
+{
+    std::map<QDate, QJsonObject> out;
+    for (const QJsonValue& bar :
+         getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=%2").arg(symbol).arg(days)).value("ohlc").toArray())
+        out[QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date()] = bar.toObject();
+    return out;
+}
+
+// Related markets price one another on every date: heating oil is crude plus its crack; each
+// real yield is its nominal yield less a breakeven that stays a breakeven; Cboe's VIX file and
+// the VIX chart read one bar for a date.
+TEST(EveryClockTest, RelatedMarketsPriceOneAnotherOnEveryDate)
+{
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kTuesdayMs);
+    // Ten years of days.
+    const std::map<QDate, QJsonObject> crude = yearOfBars(*standin, QStringLiteral("CL"), 3650);
+    const std::map<QDate, QJsonObject> heatingOil = yearOfBars(*standin, QStringLiteral("HO"), 3650);
+    int days = 0;
+    for (const auto& [day, bar] : heatingOil) {
+        if (!crude.count(day) || day >= kTuesday)
+            continue;
+        ++days;
+        const double crack = bar.value("close").toDouble() * 42.0 - crude.at(day).value("close").toDouble();
+        EXPECT_TRUE(crack >= 8.0 && crack <= 70.0) << "heating oil's crack " << crack << " on " << day.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_GT(days, 2400);
+
+    // The 10-year breakeven the real yield implies, date by date, and their daily moves.
+    const QJsonObject real = getJson(*standin, QStringLiteral("/api/panels/real-yield-10y"));
+    const std::map<QDate, QJsonObject> nominal = yearOfBars(*standin, QStringLiteral("10Y"));
+    const QJsonArray reals = real.value("spark").toArray();
+    const QJsonArray dates = real.value("spark_dates").toArray();
+    ASSERT_EQ(reals.size(), dates.size());
+    std::vector<std::pair<double, double>> moves;
+    double lastReal = 0;
+    double lastNominal = 0;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const QDate day = QDate::fromString(dates[i].toString(), Qt::ISODate);
+        if (!nominal.count(day))
+            continue;
+        const double r = reals[i].toDouble();
+        const double n = nominal.at(day).value("close").toDouble();
+        EXPECT_TRUE(n - r >= 1.2 && n - r <= 3.5) << "the 10-year breakeven " << n - r << " on " << day.toString(Qt::ISODate).toStdString();
+        if (lastNominal != 0)
+            moves.push_back({r - lastReal, n - lastNominal});
+        lastReal = r;
+        lastNominal = n;
+    }
+    ASSERT_GT(moves.size(), 150u);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (const auto& [dr, dn] : moves) {
+        sxy += dr * dn;
+        sxx += dr * dr;
+        syy += dn * dn;
+    }
+    EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.5) << "real yields move with the nominal ones";
+    for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/tips-breakeven")).value("rows").toArray()) {
+        const QJsonObject row = value.toObject();
+        const double breakeven = row.value("breakeven").toDouble();
+        EXPECT_TRUE(breakeven >= 1.2 && breakeven <= 3.5) << row.value("tenor").toString().toStdString() << ' ' << breakeven;
+        EXPECT_NEAR(row.value("nominal").toDouble() - row.value("real").toDouble(), breakeven, 0.0101);
+    }
+
+    testing::HttpClient http;
+    const testing::Response file =
+        http.get(testing::endpoint(*standin, QStringLiteral("/api/global/us_indices/daily_prices/VIX_History.csv")));
+    ASSERT_EQ(file.status, 200);
+    const std::map<QDate, QJsonObject> vix = yearOfBars(*standin, QStringLiteral("VIX"));
+    int rows = 0;
+    for (const QByteArray& line : file.body.trimmed().split('\n').mid(1)) {
+        const QStringList cells = QString::fromLatin1(line).split(u',');
+        ASSERT_EQ(cells.size(), 5);
+        const QDate day = QDate::fromString(cells[0], QStringLiteral("MM/dd/yyyy"));
+        if (day >= kTuesday || !vix.count(day))
+            continue;
+        ++rows;
+        const QJsonObject bar = vix.at(day);
+        const char* keys[] = {"open", "high", "low", "close"};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(cells[k + 1].toDouble(), bar.value(keys[k]).toDouble(), 0.0051) << keys[k] << " on " << cells[0].toStdString();
+    }
+    EXPECT_GT(rows, 50);
+}
+
 }  // namespace
 }  // namespace veltrane::standin
