@@ -1342,5 +1342,88 @@ TEST(EveryClockTest, RelatedMarketsPriceOneAnotherOnEveryDate)
     EXPECT_GT(rows, 50);
 }
 
+// "route|date|its words" -> its numbers, of every dated record of an answer: an object in a list
+// that carries a date.
+void collectDatedRecords(const QString& route, const QJsonValue& value, std::map<QString, QString>& out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            const QJsonObject record = element.toObject();
+            QString date;
+            QString words;
+            QString numbers;
+            for (auto it = record.begin(); it != record.end(); ++it) {
+                if (it.key().endsWith(QLatin1String("date")) && it.value().isString())
+                    date = it.value().toString();
+                else if (it.value().isString())
+                    words += it.key() + u'=' + it.value().toString() + u' ';
+                else if (it.value().isDouble())
+                    numbers += it.key() + u'=' + QString::number(it.value().toDouble()) + u' ';
+            }
+            if (!date.isEmpty())
+                out[route + u'|' + date + u'|' + words] += numbers;
+            collectDatedRecords(route, element, out);
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectDatedRecords(route, it.value(), out);
+    }
+}
+
+std::map<QString, QString> ratesPanelRecords(const BackendStandin& standin, const QString& query)
+{
+    QStringList paths = ratesPanelPaths();
+    for (QString& path : paths)
+        path += query;
+    const QList<QJsonObject> answers = testing::getJsonAll(standin, paths);
+    std::map<QString, QString> out;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        collectDatedRecords(ratesPanelPaths()[i], answers[i], out);
+    return out;
+}
+
+// Every dated record of the rates panels (auctions, reverse repo and buyback operations) reads
+// one set of numbers for its date: fresh on Wednesday, in one stand-in kept running from then to
+// the Sunday after, and fresh on that Sunday; and a symbol added to these market-wide panels
+// changes none of their numbers.
+TEST(EveryClockTest, EveryRatesRecordReadsOneNumberForItsDateAtEveryClock)
+{
+    qint64 nowMs = kWednesdayMs;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    const std::map<QString, QString> fresh[] = {ratesPanelRecords(*startStandinAt(kWednesdayMs), QString()),
+                                                ratesPanelRecords(*startStandinAt(kNextSundayMs), QString())};
+    ratesPanelRecords(*running, QString());
+    nowMs = kNextSundayMs;
+    const std::map<QString, QString> later = ratesPanelRecords(*running, QString());
+    int shared = 0;
+    for (const auto& [key, numbers] : fresh[0]) {
+        const auto other = fresh[1].find(key);
+        if (other == fresh[1].end())
+            continue;
+        ++shared;
+        EXPECT_EQ(other->second.toStdString(), numbers.toStdString()) << key.toStdString();
+        EXPECT_EQ(later.at(key).toStdString(), numbers.toStdString()) << key.toStdString() << " kept running";
+    }
+    EXPECT_GT(shared, 40);
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kWednesdayMs);
+    const std::map<QString, QString> plain = ratesPanelRecords(*standin, QString());
+    std::map<QString, QString> asked;
+    for (const auto& [key, numbers] : ratesPanelRecords(*standin, QStringLiteral("?symbol=AAPL")))
+        asked[key] = numbers;
+    EXPECT_TRUE(plain == asked) << "a symbol changes a market-wide panel";
+    QStringList paths = ratesPanelPaths();
+    const QList<QJsonObject> without = testing::getJsonAll(*standin, paths);
+    for (QString& path : paths)
+        path += QStringLiteral("?symbol=AAPL");
+    const QList<QJsonObject> with = testing::getJsonAll(*standin, paths);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(with[i], without[i]) << paths[i].toStdString();
+}
+
 }  // namespace
 }  // namespace veltrane::standin
