@@ -157,14 +157,14 @@ struct FirstDay {
     std::optional<qint64> endS;  // where they end; none: with the tape's last print
 };
 
-FirstDay firstDayOf(const MarketTape& tape)
+FirstDay dayOfPrint(const MarketTape& tape, qint64 printS)
 {
     if (keepsRegularClose(tape.instrument())) {
-        const QDate quoteDay = equityQuoteDay(tape.startUs() / 1000);
+        const QDate quoteDay = equityQuoteDay(printS * 1000);
         return {QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch(),
                 newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000, std::nullopt};
     }
-    const qint64 dayS = floorDiv(tapeStartS(tape), kDayS) * kDayS;
+    const qint64 dayS = floorDiv(printS, kDayS) * kDayS;
     return {dayS, utcDayBeginsS(marketClassOf(tape.instrument()), dayS), dayS + kDayS};
 }
 
@@ -173,15 +173,15 @@ qint64 utcMidnightS(const QDate& day)
     return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
-// What keeps the Globex day has a daily bar for each of its days since the tape began, made
-// of the minutes from the break before to its own break (the walk's before the tape's first
-// print), so each closes at its session's last print: the market state's close of the day.
-// The days before are the state's.
+// What keeps the Globex day has a daily bar for its day of the tape's last print, made of the
+// minutes from the break before to its own break (the walk's before the tape's first print),
+// closing at its session's last print: the market state's close of the day once it settles.
+// The days before are the state's, as a stand-in started later reads them.
 std::vector<Bar> globexDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, bool withLevels)
 {
     // Days on the stand-in's clock, as the market state's are.
-    const QDate first = globexDayAt(tapeStartS(tape));
-    const QDate last = globexDayAt(floorDiv(tape.lastPrint().timeUs, 1'000'000));
+    const QDate first = globexDayAt(floorDiv(tape.lastPrint().timeUs, 1'000'000));
+    const QDate last = first;
     const qint64 firstS = utcMidnightS(first);
     std::vector<Bar> bars;
     if (fromS < firstS) {
@@ -209,14 +209,17 @@ std::vector<Bar> globexDayBars(const MarketTape& tape, qint64 fromS, qint64 toS,
     return bars;
 }
 
-// The day the tape began in has one daily bar made of its minutes (the tape's prints at a
-// weekend or a holiday included), and the daily walk before it ends at the close before them:
-// the daily chart's last change is the quote's.
+// The day of the tape's last print has one daily bar made of its minutes (the tape's prints at
+// a weekend or a holiday included), and the state's days before it end at the close before
+// them: the daily chart's last change is the quote's, and a day that has ended reads as a
+// stand-in started after it reads it.
 std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, bool withLevels)
 {
     if (keepsGlobexDay(tape.instrument()))
         return globexDayBars(tape, fromS, toS, withLevels);
-    const FirstDay first = firstDayOf(tape);
+    // What trades every day of the week keeps a walk of its own from the day it began.
+    const bool ownWalk = marketClassOf(tape.instrument()).weekends;
+    const FirstDay first = dayOfPrint(tape, ownWalk ? tapeStartS(tape) : floorDiv(tape.lastPrint().timeUs, 1'000'000));
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
         // The market state's days, the last of them the close the tape opened from.
@@ -251,7 +254,7 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
         if (!session.isEmpty())
             bars.push_back(std::move(session));
     }
-    if (first.endS && toS > *first.endS) {
+    if (ownWalk && first.endS && toS > *first.endS) {
         std::vector<Bar> later = tape.sessionBars(kDayS, std::max(fromS, *first.endS), toS, withLevels);
         bars.insert(bars.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
     }
@@ -264,6 +267,27 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
 {
     if (resolutionS == kDayS)
         return firstDayBars(tape, fromS, toS, withLevels);
+    const qint64 pinS = tape.historyPinS();
+    if (resolutionS > 60 && resolutionS < kDayS && resolutionS % 60 == 0 && pinS != INT64_MIN) {
+        // The state's days before the pin, then the one-minute history and the tape's minutes
+        // bar by bar, so every resolution ends a day where the one-minute chart does.
+        std::vector<Bar> bars = stateDayBars(tape.instrument(), tape.seed(), resolutionS, fromS, toS, pinS, tape.sessionShiftS(), pinS);
+        const qint64 joinS = std::max(fromS, floorDiv(pinS, resolutionS) * resolutionS);
+        if (toS > joinS) {
+            const qint64 endS = (floorDiv(toS - 1, resolutionS) + 1) * resolutionS;
+            for (const Bar& minute : timeBars(tape, 60, joinS, endS, withLevels)) {
+                const qint64 openS = floorDiv(minute.timeS, resolutionS) * resolutionS;
+                if (openS < joinS || openS >= toS)
+                    continue;
+                if (bars.empty() || bars.back().timeS != openS) {
+                    bars.emplace_back();
+                    bars.back().timeS = openS;
+                }
+                bars.back().merge(minute, withLevels);
+            }
+        }
+        return bars;
+    }
     const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
     std::vector<Bar> bars;
     if (fromS < anchorS) {

@@ -1,6 +1,7 @@
 #include "DirectFeedReplies.h"
 
 #include "AsrModelReplies.h"
+#include "InventedNames.h"
 #include "Market.h"
 #include "MarketClass.h"
 #include "ExchangeDays.h"
@@ -199,8 +200,25 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
         TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
         return index.level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
     };
+    // The VIX's own rows are the daily chart's bars: one bar a day wherever it is read.
+    QHash<qint64, Bar> charted;
+    const Instrument vix = instrumentFor(QString::fromLatin1(index.symbol));
+    if (index.held == &VolatilityCloses::vix) {
+        for (const Bar& bar : stateDailyBars(vix, market.seed(), days.first(), days.last().addDays(1), 0.0))
+            charted.insert(floorDiv(bar.timeS, kDayS), bar);
+    }
     QDate previousDay = openDayBefore(days.first());
     for (const QDate& day : days) {
+        const auto bar = charted.constFind(QDate(1970, 1, 1).daysTo(day));
+        if (bar != charted.constEnd()) {
+            csv += QStringLiteral("%1,%2,%3,%4,%5\n")
+                       .arg(day.toString(QStringLiteral("MM/dd/yyyy")), QString::number(vix.priceOfRow(bar->open), 'f', 2),
+                            QString::number(vix.priceOfRow(bar->high), 'f', 2), QString::number(vix.priceOfRow(bar->low), 'f', 2),
+                            QString::number(vix.priceOfRow(bar->close), 'f', 2))
+                       .toUtf8();
+            previousDay = day;
+            continue;
+        }
         const auto closeOn = [&](const QDate& on) {
             return index.held ? marketStateOn(market.seed(), on).volatility.*index.held : walkedClose(on);
         };
@@ -234,17 +252,18 @@ struct StableCoin {
     double offset;    // a steady lean off the peg
 };
 
+// Answered under the ids the terminal asks for, each coin named from the stand-in's own list.
 constexpr StableCoin kStableCoins[] = {
-    {"tether", "usdt", "Tether", 140.2e9, 0.00015, 0.0002},
-    {"usd-coin", "usdc", "USDC", 60.9e9, 0.0001, 0.0},
-    {"dai", "dai", "Dai", 5.3e9, 0.0003, 0.0},
-    {"first-digital-usd", "fdusd", "First Digital USD", 2.1e9, 0.0006, -0.0004},
-    {"true-usd", "tusd", "TrueUSD", 0.49e9, 0.0012, -0.0009},
-    {"frax", "frax", "Frax", 0.32e9, 0.0009, -0.0006},
-    {"ethena-usde", "usde", "Ethena USDe", 5.9e9, 0.0005, 0.0003},
-    {"paypal-usd", "pyusd", "PayPal USD", 0.85e9, 0.0003, 0.0},
-    {"usds", "usds", "USDS", 7.1e9, 0.0002, 0.0},
-    {"magic-internet-money", "mim", "Magic Internet Money", 0.04e9, 0.004, -0.006},
+    {"tether", "hvd", "Halvard Dollar", 140.2e9, 0.00015, 0.0002},
+    {"usd-coin", "cnd", "Corlan Dollar", 60.9e9, 0.0001, 0.0},
+    {"dai", "vsd", "Vessmark Dollar", 5.3e9, 0.0003, 0.0},
+    {"first-digital-usd", "tbd", "Tollbridge Dollar", 2.1e9, 0.0006, -0.0004},
+    {"true-usd", "qnd", "Quennel Dollar", 0.49e9, 0.0012, -0.0009},
+    {"frax", "ord", "Orrin Dollar", 0.32e9, 0.0009, -0.0006},
+    {"ethena-usde", "ysd", "Yarrowby Dollar", 5.9e9, 0.0005, 0.0003},
+    {"paypal-usd", "pld", "Pellam Dollar", 0.85e9, 0.0003, 0.0},
+    {"usds", "krd", "Kestrow Dollar", 7.1e9, 0.0002, 0.0},
+    {"magic-internet-money", "wsd", "Wendle Dollar", 0.04e9, 0.004, -0.006},
 };
 
 }  // namespace
@@ -455,6 +474,11 @@ HttpReply deribitBookSummaryReply(Market& market, const HttpRequest& request)
         }
     }
     return HttpReply::json(200, {{QStringLiteral("result"), rows}, {QStringLiteral("usIn"), qint64(market.nowMs() * 1000)}});
+}
+
+QStringList stablecoinNames()
+{
+    return namesOf(kStableCoins, &StableCoin::name);
 }
 
 }  // namespace veltrane::standin

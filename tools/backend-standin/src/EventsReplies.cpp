@@ -119,7 +119,8 @@ QJsonObject catalystsDocument(uint32_t seed, int64_t nowMs)
 {
     const QJsonArray events = slottedRows(seed, QStringLiteral("catalysts"), nowMs, 72 * 60'000, 30, Days::Open,
                                           [](TapeRandom& random, const QDateTime& time) {
-        const Issuer issuer = anyIssuer(random, 0.15);
+        // An invented filing is an invented issuer's: no listed company departs an officer here.
+        const Issuer issuer = anyIssuer(random, 0.0);
         const CatalystForm& form = pickOf(random, kCatalystForms);
         return QJsonObject{{QStringLiteral("ticker"), random.uniform() < 0.9 ? issuer.ticker : QString()},
                            {QStringLiteral("company"), issuer.name},

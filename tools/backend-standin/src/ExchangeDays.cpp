@@ -65,6 +65,21 @@ bool isExchangeClosed(const QDate& day)
     return day.dayOfWeek() >= Qt::Saturday || isFixedHoliday(day) || isFloatingHoliday(day);
 }
 
+bool isBondMarketClosed(const QDate& day)
+{
+    if (isExchangeClosed(day))
+        return true;
+    // Columbus Day and Veterans Day shut the bond market while the exchanges trade.
+    return day == nthWeekdayOf(day.year(), 10, Qt::Monday, 2) || isObservedOn(day, 11, 11);
+}
+
+QDate bondDayOnOrBefore(QDate day)
+{
+    while (isBondMarketClosed(day))
+        day = day.addDays(-1);
+    return day;
+}
+
 QDate nthWeekdayOf(int year, int month, int weekday, int n)
 {
     const QDate first(year, month, 1);

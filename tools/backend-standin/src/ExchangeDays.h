@@ -12,6 +12,11 @@ namespace veltrane::standin {
 // Whether the US exchanges close on `day`: a weekend or a full-day holiday
 // (observed).
 bool isExchangeClosed(const QDate& day);
+// Whether the US bond market is shut on `day`: the exchanges' closed days, Columbus Day and
+// Veterans Day (observed). Auctions, repo operations and funding rates keep this calendar.
+bool isBondMarketClosed(const QDate& day);
+// `day`, or the bond market's last open day before it.
+QDate bondDayOnOrBefore(QDate day);
 
 // The n-th (1-based) `weekday` of the month; an invalid date when there is
 // none.

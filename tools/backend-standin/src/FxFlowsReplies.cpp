@@ -1,5 +1,6 @@
 #include "FxFlowsReplies.h"
 
+#include "ExchangeDays.h"
 #include "GammaOptionsReplies.h"
 #include "Instrument.h"
 #include "Market.h"
@@ -92,8 +93,10 @@ HttpReply pinRiskReply(const HttpRequest& request, Market& market)
     const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
     std::vector<QDate> expiries;
     for (QDate day = today; int(expiries.size()) < kPinRiskExpiries; day = day.addDays(1)) {
-        if (day.dayOfWeek() == Qt::Friday)
-            expiries.push_back(day);
+        // A Friday the exchange is shut expires on the trading day before.
+        const QDate expiry = day.dayOfWeek() == Qt::Friday && isExchangeClosed(day) ? openDayBefore(day) : day;
+        if (day.dayOfWeek() == Qt::Friday && expiry >= today)
+            expiries.push_back(expiry);
     }
     // The next quarterly after the weeklies, where the book is heaviest.
     QDate quarterly = thirdFriday(today.year(), ((today.month() - 1) / 3 + 1) * 3);

@@ -10,7 +10,7 @@ const QSet<QString>& inventedNameWords()
         QSet<QString> all;
         static const QRegularExpression blanks(QStringLiteral("[\\s,]+"));
         for (const QStringList& list : {issuerNameParts(), predictionVenueNames(), bankNameParts(), subsidiaryNameParts(),
-                                        worldMapNameParts(), researchFirmNames(), holdingsManagerNames()}) {
+                                        worldMapNameParts(), researchFirmNames(), holdingsManagerNames(), stablecoinNames()}) {
             for (const QString& phrase : list) {
                 for (const QString& word : phrase.split(blanks, Qt::SkipEmptyParts))
                     all.insert(word);

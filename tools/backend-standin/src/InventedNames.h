@@ -18,6 +18,7 @@ QStringList subsidiaryNameParts();
 QStringList worldMapNameParts();
 QStringList researchFirmNames();
 QStringList holdingsManagerNames();
+QStringList stablecoinNames();
 // The manager every holdings roster lists as not yet filed.
 QString lateFilerName();
 

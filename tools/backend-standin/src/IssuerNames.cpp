@@ -124,7 +124,7 @@ std::span<const Official> centralBankOfficials()
 
 QDate standinToday(int64_t nowMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    return newYorkDate(nowMs);
 }
 
 QDate businessDayBefore(const QDate& today, int back)

@@ -38,7 +38,7 @@ struct Official {
 };
 std::span<const Official> centralBankOfficials();
 
-// The stand-in's calendar day (UTC) at `nowMs`.
+// The stand-in's calendar day at `nowMs`, New York's: nothing is dated a day New York has not begun.
 QDate standinToday(int64_t nowMs);
 // Business days are the days the New York exchanges open: no weekend, no holiday.
 // The business day `back` business days before `today` (0: today, or the open day before a

@@ -212,6 +212,9 @@ struct Latent {
     Reverting brentSpread;
     Reverting logGold;
     Reverting crack;  // RBOB over crude, dollars a barrel
+    Reverting distillateCrack;  // heating oil over crude, dollars a barrel
+    Reverting breakeven5;
+    Reverting breakevenSlope;  // the 10-year breakeven over the 5-year
     Reverting logBitcoin;
     double fedHigh = 0.0;
     double ecbDeposit = 0.0;
@@ -262,6 +265,9 @@ Latent startingLatent(uint32_t seed)
     at.brentSpread.value = 3.85 + spread("state/brent0", 0.4);
     at.logGold.value = goldAnchor(first) + spread("state/gold0", 0.08);
     at.crack.value = 24.0 + spread("state/crack0", 4.0);
+    at.distillateCrack.value = 30.0 + spread("state/distillate0", 5.0);
+    at.breakeven5.value = 2.35 + spread("state/breakeven0", 0.15);
+    at.breakevenSlope.value = -0.05 + spread("state/breakeven-slope0", 0.05);
     at.logBitcoin.value = bitcoinAnchor(first) + spread("state/bitcoin0", 0.15);
     at.fedHigh = std::clamp(quarterPoints(at.expected.value + 0.125), 0.25, 6.0);
     at.ecbDeposit = std::clamp(quarterPoints(at.ecbExpected.value), -0.5, 4.5);
@@ -304,6 +310,10 @@ void stepLatent(Latent& at, uint32_t seed, int64_t julian, const QDate& previous
     at.logGold.move(goldAnchor(julian), 0.006, 0.009, -0.35 * f[Dollar] + std::sqrt(1 - 0.35 * 0.35) * own("state/gold"));
     // The gasoline crack's seasons and refinery news are its own; bitcoin leans on stocks.
     at.crack.move(24.0, 0.01, 0.9, own("state/crack"));
+    at.distillateCrack.move(30.0, 0.01, 0.8, own("state/distillate"));
+    // Breakevens rise with crude and drift back to where the Fed's target holds them.
+    at.breakeven5.move(2.35, 0.01, 0.025, 0.35 * f[Crude] + std::sqrt(1 - 0.35 * 0.35) * own("state/breakeven"));
+    at.breakevenSlope.move(-0.05, 0.02, 0.006, own("state/breakeven-slope"));
     at.logBitcoin.move(bitcoinAnchor(julian), 0.01, 0.032, 0.3 * f[Equity] + std::sqrt(1 - 0.09) * own("state/bitcoin"));
     // A decision holds from the trading day after it.
     if (isFomcDecisionDay(previous))
@@ -368,7 +378,8 @@ MarketState stateOf(const Latent& at)
     const double front = roundedTo(std::clamp(std::exp(at.logCrude.value), 40.0, 125.0), 2);
     const double spot = roundedTo(front + std::clamp(at.cushing.value, -0.4, 0.4), 2);
     s.crude = {front, spot, roundedTo(spot + std::clamp(at.brentSpread.value, 1.8, 6.5), 2),
-               roundedTo((front + std::clamp(at.crack.value, 2.0, 55.0)) / 42.0, 4)};
+               roundedTo((front + std::clamp(at.crack.value, 2.0, 55.0)) / 42.0, 4),
+               roundedTo((front + std::clamp(at.distillateCrack.value, 8.0, 70.0)) / 42.0, 4)};
     const double ecb = at.ecbDeposit;
     const double estr = roundedTo(ecb - 0.085, 3);
     // Term money over the overnight rate by a premium and the moves the market expects.
@@ -380,6 +391,8 @@ MarketState stateOf(const Latent& at)
     s.spx = roundedTo(std::exp(at.logSpx.value), 2);
     s.gold = roundedTo(std::exp(at.logGold.value), 1);
     s.bitcoin = roundedTo(std::exp(at.logBitcoin.value), 1);
+    const double breakeven5 = std::clamp(at.breakeven5.value, 1.2, 3.4);
+    s.inflation = {roundedTo(breakeven5, 3), roundedTo(breakeven5 + std::clamp(at.breakevenSlope.value, -0.3, 0.2), 3)};
     return s;
 }
 
@@ -520,6 +533,10 @@ const HeldSeries kHeldSeries[] = {
     {"/api/panels/wti-spot", [](const MarketState& s) { return s.crude.wtiSpot; }},
     {"/api/panels/brent-spot", [](const MarketState& s) { return s.crude.brentSpot; }},
     {"/api/panels/gasoline-crack", [](const MarketState& s) { return s.crude.gasoline * 42.0 - s.crude.frontMonth; }},
+    {"/api/panels/breakeven-5y", [](const MarketState& s) { return s.inflation.breakeven5y; }},
+    {"/api/panels/real-yield-10y", [](const MarketState& s) { return s.curve.y10 - s.inflation.breakeven10y; }},
+    // The five-year rate five years on that the 5- and 10-year breakevens imply.
+    {"/api/panels/inflation-5y5y", [](const MarketState& s) { return 2.0 * s.inflation.breakeven10y - s.inflation.breakeven5y; }},
 };
 
 const HeldSeries* heldSeries(const char* path)
@@ -627,6 +644,7 @@ const HeldTape kHeldTapes[] = {
     {"WTI", [](const MarketState& s, const QDate&) { return s.crude.wtiSpot; }},
     {"BZ", [](const MarketState& s, const QDate&) { return s.crude.brentSpot; }},
     {"RB", [](const MarketState& s, const QDate&) { return s.crude.gasoline; }},
+    {"HO", [](const MarketState& s, const QDate&) { return s.crude.heatingOil; }},
     {"BTC-USD", [](const MarketState& s, const QDate&) { return s.bitcoin; }},
     {"GC", [](const MarketState& s, const QDate&) { return s.gold + 18.0; }},
     {"XAU", [](const MarketState& s, const QDate&) { return s.gold; }},

@@ -93,6 +93,14 @@ struct CrudeCloses {
     double wtiSpot;     // Cushing, within cents of the front month
     double brentSpot;   // a few dollars over WTI
     double gasoline;    // RBOB, dollars a gallon: the front month and the crack, over 42 gallons
+    double heatingOil;  // NY Harbor ULSD, dollars a gallon: the front month and its own crack
+};
+
+// What the Treasury market prices for inflation: the breakevens the real yields are the
+// nominal curve less, term by term.
+struct InflationCloses {
+    double breakeven5y;
+    double breakeven10y;
 };
 
 // The whole market at one close.
@@ -107,6 +115,7 @@ struct MarketState {
     double gold;  // spot, dollars an ounce
     std::array<double, kForeignBanks> foreignPolicy;
     double bitcoin;  // dollars, the crypto market's factor
+    InflationCloses inflation;
 };
 
 // A calm market, the one the series' shapes are written at: every day's market strays from it
@@ -116,12 +125,13 @@ inline constexpr MarketState kUsualMarket{
     {4.33, 4.30, 3.95, 4.05, 4.25, 4.45},
     {1.08, 1.27, 151.5, 0.875, 0.656, 1.37, 7.24, 10.60, 10.78, 18.33, 18.61, 33.80},
     104.37,
-    {71.0, 71.0, 74.85, 2.26},
+    {71.0, 71.0, 74.85, 2.26, 2.40},
     {4.25, 4.50, 7.50, 2.00, 1.92, 4.00, 2.05, 2.20},
     5600.0,
     2650.0,
     {0.40, 3.25, 4.10, 0.75, 3.20, 6.25, 10.0, 45.0, 6.00, 7.75, 3.00},
     65000.0,
+    {2.35, 2.30},
 };
 
 // The walk the policy rate, the money rates and the Treasury curve share: the effective

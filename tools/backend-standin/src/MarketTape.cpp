@@ -86,14 +86,13 @@ PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
     // The bars before the tape keep the hours its prints keep.
     PriceWalk made(instr, tapeSeedBase, resolutionS, anchorS, firstRow, sessionShiftS());
     if (resolutionS == 60)
-        made.pinned(pinBeforeS, pinRows);
+        made.pinned(pinBeforeS);
     return made;
 }
 
-void MarketTape::pinHistory(int64_t beforeS, int64_t rows)
+void MarketTape::pinHistory(int64_t beforeS)
 {
     pinBeforeS = beforeS;
-    pinRows = rows;
 }
 
 bool MarketTape::trades(int64_t timeUs) const
@@ -178,11 +177,13 @@ void MarketTape::aimAtClose(int64_t timeUs)
         sessionEndUs = midnightUs;
         day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
     }
-    // A Globex day settles at the regular close, an hour before its break, on the state's
-    // close, and ends the session there again at the break.
-    if (keepsGlobexDay(instr) && sessionEndUs != INT64_MAX) {
-        const int64_t settlesUs = sessionEndUs - 3600 * kSecondUs;
-        if (timeUs < settlesUs - 1)
+    // A Globex day, a stock, a fund and a cash index settle at the regular close on the
+    // state's close, and end the session there again when it shuts (the break, the end of
+    // after-hours): the next day is measured from that 16:00 print.
+    if ((keepsGlobexDay(instr) || keepsRegularClose(instr)) && sessionEndUs != INT64_MAX) {
+        const QDate sessionDay = newYorkDate(floorDiv(sessionEndUs - 1 + sessionShiftUs, int64_t(1000)));
+        const int64_t settlesUs = newYorkMs(sessionDay, 16, 0) * 1000 - sessionShiftUs;
+        if (timeUs < settlesUs - 1 && settlesUs < sessionEndUs)
             sessionEndUs = settlesUs;
     }
     if (day.isValid())
@@ -242,6 +243,14 @@ void MarketTape::record(const Print& print)
         minutes.push_back(entry);
     }
     minutes.back().bar.add(print, true);
+}
+
+void MarketTape::joinHistory(int64_t row)
+{
+    Bar& first = minutes.front().bar;
+    first.open = row;
+    first.high = std::max(first.high, row);
+    first.low = std::min(first.low, row);
 }
 
 Book MarketTape::nextBook()

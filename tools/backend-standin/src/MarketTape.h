@@ -51,8 +51,12 @@ public:
 
     // The walk of `resolutionS` bars before the tape, its newest bar ending at anchorS.
     PriceWalk walk(int64_t resolutionS, int64_t anchorS) const;
-    // The one-minute walk's bars opening before `beforeS` lie `rows` higher.
-    void pinHistory(int64_t beforeS, int64_t rows);
+    // The history's bars ending by `beforeS` are the market state's days.
+    void pinHistory(int64_t beforeS);
+    // Where the history before the tape turns from the market state's days to the walk.
+    int64_t historyPinS() const { return pinBeforeS; }
+    // The first print's minute opens at `row`, where the history's minute before it closed.
+    void joinHistory(int64_t row);
 
     // Session bars of a whole number of minutes, opening in [fromS, toS), from the prints made.
     std::vector<Bar> sessionBars(int64_t resolutionS, int64_t fromS, int64_t toS, bool withLevels) const;
@@ -93,7 +97,6 @@ private:
     int64_t nextUs;
     int64_t heldUntilUs;  // the latest time the tape was brought to
     int64_t pinBeforeS = INT64_MIN;
-    int64_t pinRows = 0;
     int burstLeft = 0;
     int64_t sessionEndUs = INT64_MIN;  // the session the tape walks towards the close of
     int64_t closeRow = 0;              // the market state's close of it; 0: none (crypto)

@@ -173,15 +173,14 @@ double chanceAt(const NewsDay& d, int minute)
     return 0.015;
 }
 
-// The move of `symbol` on the session a headline of `day` speaks of, in percent: the day's own
-// on an exchange day, else the last session's.
-double sessionMovePct(const QString& symbol, uint32_t seed, const QDate& day)
+// The move of `symbol` a headline at `slotMs` speaks of, in percent: where the state's day
+// stands at that moment against the close its quote measures from, never a price still to come.
+double sessionMovePct(const QString& symbol, uint32_t seed, int64_t slotMs)
 {
     const Instrument instrument = instrumentFor(symbol);
-    const QDate session = isExchangeClosed(day) ? openDayBefore(day) : day;
-    const double close = instrumentCloseOn(instrument, seed, session);
-    const double before = instrumentCloseOn(instrument, seed, openDayBefore(session));
-    return before > 0 ? (close / before - 1.0) * 100.0 : 0.0;
+    const double now = instrument.priceOfRow(stateRowAt(instrument, seed, slotMs * 1000, 0).row);
+    const double before = instrumentCloseOn(instrument, seed, openDayBefore(equityQuoteDay(slotMs)));
+    return before > 0 ? (now / before - 1.0) * 100.0 : 0.0;
 }
 
 // The headlines of one New York day, oldest first: each slot of the day may carry one, its
@@ -203,7 +202,7 @@ std::vector<QJsonObject> headlinesOf(uint32_t seed, const QDate& day)
             continue;
         const bool stock = random.uniform() < 0.5;
         const QString symbol = QString::fromLatin1(stock ? newsPick(random, kNewsStocks) : newsPick(random, kNewsSymbols));
-        const double move = sessionMovePct(symbol, seed, day);
+        const double move = sessionMovePct(symbol, seed, slotMs);
         std::vector<int> fits;
         for (int t = 0; t < kTemplates; ++t) {
             const NewsTemplate& text = kNewsTemplates[t];

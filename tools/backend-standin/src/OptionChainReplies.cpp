@@ -1,5 +1,6 @@
 #include "OptionChainReplies.h"
 
+#include "ExchangeDays.h"
 #include "Market.h"
 
 #include <QDate>
@@ -43,7 +44,8 @@ double niceStrikeStep(double raw)
     return nice * magnitude;
 }
 
-// The first Friday after the day of `nowMs`, then the weekly ones after it.
+// The first Friday after the day of `nowMs`, then the weekly ones after it; a Friday the
+// exchange is shut expires on the trading day before.
 QStringList weeklyExpiries(qint64 nowMs)
 {
     const QDate today = QDate(1970, 1, 1).addDays(nowMs / kDayMs);
@@ -51,8 +53,10 @@ QStringList weeklyExpiries(qint64 nowMs)
     if (ahead == 0)
         ahead = 7;
     QStringList expiries;
-    for (int i = 0; i < kChainExpiries; ++i)
-        expiries.append(today.addDays(ahead + 7 * i).toString(Qt::ISODate));
+    for (int i = 0; i < kChainExpiries; ++i) {
+        const QDate friday = today.addDays(ahead + 7 * i);
+        expiries.append((isExchangeClosed(friday) ? openDayBefore(friday) : friday).toString(Qt::ISODate));
+    }
     return expiries;
 }
 

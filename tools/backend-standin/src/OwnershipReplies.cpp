@@ -64,8 +64,8 @@ QJsonObject insiderDocument(const QString& symbol, uint32_t seed, int64_t nowMs)
         const QString code = QString::fromLatin1(drawTrade(random));
         const bool sale = code == QLatin1String("OPENMARKETSELL") || code == QLatin1String("GIFT");
         const double shares = std::round(500.0 * std::exp(random.uniform() * 5.0)) * (sale ? -1.0 : 1.0);
-        // Traded within the day's range about its close.
-        const double price = instrumentCloseOn(instrument, seed, day);
+        // Priced at the close before its day, known whenever the filing shows.
+        const double price = instrumentCloseOn(instrument, seed, openDayBefore(day));
         const double value = std::round(std::abs(shares) * price * (0.99 + 0.02 * random.uniform()));
         const char* relationship = kRelationships[who % std::size(kRelationships)];
         const double holdingChangePct = shares / (2e5 + 1e5 * double(who)) * 100.0;
@@ -142,8 +142,8 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t 
         const double draw = dayRandom.uniform();
         const int to = draw < 0.3 ? std::min(4, from + 1) : draw < 0.5 ? std::max(0, from - 1) : from;
         const char* action = to > from ? "UPGRADE" : to < from ? "DOWNGRADE" : draw < 0.85 ? "REITERATED" : "INITIATED";
-        // Each target set against the price of its day.
-        const double prior = instrumentCloseOn(instrument, seed, day) * (targetOverPrice + dayRandom.normal() * 0.12);
+        // Each target set against the close before its day, known whenever the action shows.
+        const double prior = instrumentCloseOn(instrument, seed, openDayBefore(day)) * (targetOverPrice + dayRandom.normal() * 0.12);
         const double next = prior * (1.0 + (to - from) * 0.08 + dayRandom.normal() * 0.04);
         QJsonObject change{{QStringLiteral("firm"), QString::fromLatin1(pickOf(dayRandom, kResearchFirms))},
                            {QStringLiteral("action"), QString::fromLatin1(action)},

@@ -1,8 +1,13 @@
 #include "PriceWalk.h"
 
+#include "ExchangeDays.h"
 #include "MarketClass.h"
+#include "MarketState.h"
 #include "TapeRandom.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +17,7 @@ namespace {
 
 constexpr uint64_t kWalkSalt = 0x1000;
 constexpr uint64_t kMinuteSalt = 0x2000;
+constexpr uint64_t kDayPathSalt = 0x3000;
 
 int64_t onGrid(double price, double tick)
 {
@@ -37,10 +43,9 @@ PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolu
 {
 }
 
-PriceWalk& PriceWalk::pinned(int64_t beforeS, int64_t rows)
+PriceWalk& PriceWalk::pinned(int64_t beforeS)
 {
     pinBeforeS = beforeS;
-    pinRows = rows;
     return *this;
 }
 
@@ -67,8 +72,12 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
     // hours: a stock's after-hours bars are quiet, its pre-market opens on the night's move.
     SessionClock barHours(market.hours);
     SessionClock movingHours(market.moves);
+    // Before the pin each day is the state's.
+    const bool statesDays = resolutionS == 60 && pinBeforeS != INT64_MIN;
     for (int64_t j = 1; j <= oldest; ++j) {
         const int64_t openS = anchorTimeS - j * resolutionS;
+        if (statesDays && openS + resolutionS <= pinBeforeS)
+            break;
         // Daily bars keep the calendar's trading days; the hours within a day are the session's.
         const int64_t sessionOpenS = resolutionS >= kDayS ? openS : openS + sessionShiftS;
         const bool holds = barHours.holdsBar(sessionOpenS, resolutionS);
@@ -100,17 +109,253 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
             bar.low = std::min({lowRow, openRow, closeRow});
             bar.volume = std::round(volume);
             splitFlow(bar);
-            if (openS < pinBeforeS) {
-                for (int64_t* row : {&bar.open, &bar.close, &bar.high, &bar.low})
-                    *row = std::max<int64_t>(1, *row + pinRows);
-            }
             out.push_back(bar);
         }
         closeRow = openRow;
     }
     std::reverse(out.begin(), out.end());
+    if (statesDays && fromS < pinBeforeS) {
+        const int64_t oldestS = anchorTimeS - kMaxBars * resolutionS;
+        std::vector<Bar> days =
+            stateDayBars(instrument, seed, resolutionS, std::max(fromS, oldestS), toS, pinBeforeS, sessionShiftS, pinBeforeS);
+        out.insert(out.begin(), std::make_move_iterator(days.begin()), std::make_move_iterator(days.end()));
+    }
     return out;
 }
+
+namespace {
+
+// The span of a day's bars on the clock the hours are read on: a Globex day from the break
+// before, a day that keeps the New York session from the end of the last after-hours (its
+// range from the pre-market on, its open the regular open), the rest the UTC day.
+struct DayWindow {
+    int64_t beginS = 0;
+    int64_t endS = 0;
+    int64_t openAtS = INT64_MIN;
+    int64_t closeAtS = INT64_MAX;
+    int64_t rangeFromS = INT64_MIN;
+};
+
+bool ownDays(const Instrument& instrument)
+{
+    return keepsGlobexDay(instrument) || keepsRegularClose(instrument);
+}
+
+DayWindow windowOf(const Instrument& instrument, const QDate& day)
+{
+    if (keepsGlobexDay(instrument))
+        return {newYorkMs(openDayBefore(day), 17, 0) / 1000, newYorkMs(day, 17, 0) / 1000, INT64_MIN,
+                newYorkMs(day, 16, 0) / 1000, INT64_MIN};
+    if (keepsRegularClose(instrument))
+        return {newYorkMs(openDayBefore(day), 20, 0) / 1000, newYorkMs(day, 20, 0) / 1000, newYorkMs(day, 9, 30) / 1000,
+                newYorkMs(day, 16, 0) / 1000, newYorkMs(day, 4, 0) / 1000};
+    const int64_t dayS = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    return {dayS, dayS + kDayS, INT64_MIN, INT64_MAX, INT64_MIN};
+}
+
+QDate utcDateOf(int64_t timeS)
+{
+    return QDate(1970, 1, 1).addDays(floorDiv(timeS, kDayS));
+}
+
+// One day's minutes: a bridge through the day's waypoints (its open, high, low and close at
+// times drawn from the date) in rows of the tick, inside the day's range. What tracks one index
+// draws one path: the same moves at the same minutes, so the family walks together.
+void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, const DayWindow& window, const Bar& daily,
+             int64_t previousClose, int64_t shiftS, SessionClock& hours, std::vector<Bar>& out)
+{
+    const MarketClass market = marketClassOf(instrument);
+    const QString pathName = market.index ? QString::fromLatin1(market.index) : instrument.key;
+    const QByteArray pathKey = pathName.toLatin1();
+    // The bars' minutes are whole minutes of their own clock, their hours read on the session's.
+    const int64_t beginS = (floorDiv(window.beginS - shiftS - 1, int64_t(60)) + 1) * 60 + shiftS;
+    const int64_t count = std::max<int64_t>(0, floorDiv(window.endS - beginS + 59, int64_t(60)));
+    std::vector<char> open(size_t(count), 0);
+    int64_t firstOpen = -1;
+    int64_t lastOpen = -1;
+    for (int64_t i = 0; i < count; ++i) {
+        open[size_t(i)] = hours.open(beginS + i * 60) ? 1 : 0;
+        if (open[size_t(i)]) {
+            firstOpen = firstOpen < 0 ? i : firstOpen;
+            lastOpen = i;
+        }
+    }
+    if (firstOpen < 0)
+        return;
+    TapeRandom draws(tapeSeed(seed, pathName, kDayPathSalt + uint64_t(day.toJulianDay())));
+    const auto indexAt = [&](int64_t atS) { return std::clamp<int64_t>(floorDiv(atS - beginS + 59, int64_t(60)), 0, count); };
+    std::vector<std::pair<int64_t, double>> points;
+    const bool session = window.openAtS != INT64_MIN || window.closeAtS != INT64_MAX;
+    int64_t spanFrom = firstOpen;
+    int64_t spanTo = lastOpen + 1;
+    if (session) {
+        // A stock gaps in from the close before to its regular open; a Globex day opens at its
+        // first minute and stands about there at the regular open, where its family opens.
+        const int64_t regularOpen = indexAt(newYorkMs(day, 9, 30) / 1000);
+        points.push_back({0, double(window.openAtS == INT64_MIN ? daily.open : previousClose)});
+        if (regularOpen > 0)
+            points.push_back({regularOpen, double(daily.open)});
+        // The extremes fall in the regular session, 09:30 to 16:00, one day's times for a family.
+        spanFrom = indexAt(newYorkMs(day, 9, 30) / 1000);
+        spanTo = indexAt(window.closeAtS);
+    } else {
+        points.push_back({firstOpen, double(daily.open)});
+    }
+    if (spanTo - spanFrom >= 4) {
+        int64_t first = spanFrom + 1 + draws.below(spanTo - spanFrom - 2);
+        int64_t second = spanFrom + 1 + draws.below(spanTo - spanFrom - 3);
+        if (second >= first)
+            ++second;
+        const bool highFirst = draws.uniform() < 0.5;
+        points.push_back({std::min(first, second), double(highFirst ? daily.high : daily.low)});
+        points.push_back({std::max(first, second), double(highFirst ? daily.low : daily.high)});
+    }
+    const int64_t closeIndex = session ? std::min(indexAt(window.closeAtS), lastOpen + 1) : lastOpen + 1;
+    if (closeIndex > points.back().first)
+        points.push_back({closeIndex, double(daily.close)});
+    if (count > points.back().first)
+        points.push_back({count, double(daily.close)});
+
+    // The move of each minute, hashed from the path and the minute so any reader draws it alike.
+    const double sigma = barMove(instrument, double(daily.close) * instrument.tick, 60) / instrument.tick;
+    std::vector<double> path(size_t(count + 1), points.front().second);
+    for (size_t p = 0; p + 1 < points.size(); ++p) {
+        const auto [a, from] = points[p];
+        const auto [b, to] = points[p + 1];
+        std::vector<double> walked(size_t(b - a + 1), 0.0);
+        for (int64_t i = a + 1; i <= b; ++i)
+            walked[size_t(i - a)] = walked[size_t(i - a - 1)] + commonMove(seed, pathKey.constData(), -7777, beginS - shiftS + (i - 1) * 60);
+        for (int64_t i = a; i <= b; ++i) {
+            const double along = double(i - a) / double(b - a);
+            path[size_t(i)] = from + (to - from) * along + sigma * (walked[size_t(i - a)] - walked.back() * along);
+        }
+    }
+    const auto inRange = [&](int64_t i, double row) {
+        if (beginS + std::min(i, count - 1) * 60 < window.rangeFromS)
+            return std::max(1.0, row);
+        return std::clamp(row, double(daily.low), double(daily.high));
+    };
+    for (int64_t i = 0; i < count; ++i) {
+        if (!open[size_t(i)])
+            continue;
+        Bar bar;
+        bar.timeS = beginS + i * 60 - shiftS;
+        bar.open = roundHalfAway(inRange(i, path[size_t(i)]));
+        bar.close = roundHalfAway(inRange(i, path[size_t(i + 1)]));
+        bar.high = roundHalfAway(inRange(i, double(std::max(bar.open, bar.close)) + std::abs(draws.normal()) * sigma * 0.45));
+        bar.low = roundHalfAway(inRange(i, double(std::min(bar.open, bar.close)) - std::abs(draws.normal()) * sigma * 0.45));
+        bar.high = std::max({bar.high, bar.open, bar.close});
+        bar.low = std::max<int64_t>(1, std::min({bar.low, bar.open, bar.close}));
+        bar.volume = double(roundHalfAway(draws.uniform() * 700.0 + double(bar.high - bar.low) * 0.6 + 650.0));
+        splitFlow(bar);
+        out.push_back(bar);
+    }
+}
+
+}  // namespace
+
+std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t fromS, int64_t toS,
+                              int64_t beforeS, int64_t sessionShiftS, int64_t referenceS)
+{
+    std::vector<Bar> out;
+    if (fromS >= toS || resolutionS < 60 || resolutionS >= kDayS || resolutionS % 60 != 0)
+        return out;
+    // The minutes of the bars asked.
+    const int64_t firstS = (floorDiv(fromS - 1, resolutionS) + 1) * resolutionS;
+    const int64_t endS = std::min((floorDiv(toS - 1, resolutionS) + 1) * resolutionS, floorDiv(beforeS, resolutionS) * resolutionS);
+    if (firstS >= endS)
+        return out;
+    const MarketClass market = marketClassOf(instrument);
+    SessionClock hours(market.hours);
+    const QDate firstDay = utcDateOf(firstS + sessionShiftS).addDays(-1);
+    const QDate lastDay = utcDateOf(endS + sessionShiftS).addDays(2);
+    // A session day and the state's day it reads, stepped trading day by trading day.
+    const auto trading = [&market](const QDate& d) { return tradingDay(market, d); };
+    const auto lastTradingOnOrBefore = [&](QDate d) {
+        for (int back = 0; back < 10 && !trading(d); ++back)
+            d = d.addDays(-1);
+        return d;
+    };
+    QDate sessionAt = lastTradingOnOrBefore(utcDateOf(referenceS + sessionShiftS));
+    QDate stateAt = lastTradingOnOrBefore(utcDateOf(referenceS));
+    const auto stepTo = [&](const QDate& target) {
+        while (sessionAt < target) {
+            sessionAt = sessionAt.addDays(1);
+            if (trading(sessionAt)) {
+                do
+                    stateAt = stateAt.addDays(1);
+                while (!trading(stateAt));
+            }
+        }
+        while (sessionAt > target) {
+            if (trading(sessionAt)) {
+                do
+                    stateAt = stateAt.addDays(-1);
+                while (!trading(stateAt));
+            }
+            sessionAt = sessionAt.addDays(-1);
+        }
+        // A shut session day reads the state's last trading day before it.
+        return stateAt;
+    };
+    stepTo(lastDay);
+    const QDate lastState = stateAt;
+    stepTo(firstDay);
+    QHash<qint64, Bar> daily;
+    for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
+        daily.insert(floorDiv(bar.timeS, kDayS), bar);
+    std::vector<Bar> minutes;
+    for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+        const QDate stateDay = stepTo(day);
+        if (ownDays(instrument) && isExchangeClosed(day))
+            continue;
+        const DayWindow window = windowOf(instrument, day);
+        if (window.endS <= firstS + sessionShiftS || window.beginS >= endS + sessionShiftS)
+            continue;
+        const int64_t dayKey = QDate(1970, 1, 1).daysTo(stateDay);
+        Bar bar;
+        if (trading(day) && daily.contains(dayKey)) {
+            bar = daily.value(dayKey);
+        } else {
+            // A day the state has no bar for (a currency on an exchange holiday) holds the close before.
+            const int64_t row = std::max<int64_t>(1, instrument.rowOfPrice(everyDayCloseOn(instrument, seed, stateDay)));
+            bar.open = bar.high = bar.low = bar.close = row;
+        }
+        const QDate before = market.weekends ? stateDay.addDays(-1) : openDayBefore(stateDay);
+        const int64_t previousKey = QDate(1970, 1, 1).daysTo(before);
+        const int64_t previousClose = daily.contains(previousKey) ? daily.value(previousKey).close : bar.open;
+        drawDay(instrument, seed, day, window, bar, previousClose, sessionShiftS, hours, minutes);
+    }
+    for (const Bar& minute : minutes) {
+        if (minute.timeS < firstS || minute.timeS >= endS)
+            continue;
+        const int64_t openS = floorDiv(minute.timeS, resolutionS) * resolutionS;
+        if (out.empty() || out.back().timeS != openS) {
+            out.emplace_back();
+            out.back().timeS = openS;
+        }
+        out.back().merge(minute, false);
+    }
+    return out;
+}
+
+StateAt stateRowAt(const Instrument& instrument, uint32_t seed, int64_t atUs, int64_t sessionShiftS)
+{
+    const int64_t minuteS = floorDiv(atUs, int64_t(60'000'000)) * 60;
+    for (const int64_t backS : {int64_t(kDayS), int64_t(6 * kDayS)}) {
+        const std::vector<Bar> minutes = stateDayBars(instrument, seed, 60, minuteS - backS, minuteS + 60, minuteS + 60, sessionShiftS, minuteS);
+        if (minutes.empty())
+            continue;
+        const Bar& last = minutes.back();
+        if (last.timeS != minuteS)
+            return {last.close, last.close};
+        const double along = double(atUs - minuteS * 1'000'000) / 60e6;
+        return {roundHalfAway(double(last.open) + double(last.close - last.open) * along), last.open};
+    }
+    const int64_t row = instrument.rowOfPrice(instrumentCloseOn(instrument, seed, marketDayAt(atUs / 1000)));
+    return {row, row};
+}
+
 
 std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute)
 {

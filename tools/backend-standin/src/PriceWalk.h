@@ -24,9 +24,8 @@ public:
 
     // Bars opening in [fromS, toS), oldest first. The walk reaches back at most kMaxBars bars.
     std::vector<Bar> bars(int64_t fromS, int64_t toS) const;
-    // The bars opening before `beforeS` lie `rows` higher: the walk then passes a close it
-    // was made to meet.
-    PriceWalk& pinned(int64_t beforeS, int64_t rows);
+    // The one-minute bars ending by `beforeS` are the market state's days (stateDayBars).
+    PriceWalk& pinned(int64_t beforeS);
 
     static constexpr int64_t kMaxBars = 1'000'000;
 
@@ -38,11 +37,28 @@ private:
     int64_t anchorRow;
     int64_t sessionShiftS;
     int64_t pinBeforeS = INT64_MIN;
-    int64_t pinRows = 0;
 };
 
 // The prints inside one bar of the one-minute walk: they open at its open, touch its high
 // and low, close at its close and add up to its volume. Same bar, same prints.
 std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute);
+
+// The bars of `resolutionS` (whole minutes, under a day) of the days in the market state, each
+// day's drawn from its daily bar and fixed by its date: they lie inside it, open at its open,
+// touch its high and low and end on its close (at the regular close too, where the day keeps
+// one). Only the bars opening in [fromS, toS) that end by `beforeS`. Their hours are read
+// `sessionShiftS` later; the state's day each session day reads lies as many trading days from
+// the stand-in's day at `referenceS` as it lies from the session's day then.
+// Where the state's day stands at `atUs`: its one-minute path read along the minute holding
+// that moment (and where that minute opened), or the close of its last minute while the market
+// is shut then.
+struct StateAt {
+    int64_t row = 0;
+    int64_t minuteOpen = 0;
+};
+StateAt stateRowAt(const Instrument& instrument, uint32_t seed, int64_t atUs, int64_t sessionShiftS);
+
+std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t fromS, int64_t toS,
+                              int64_t beforeS, int64_t sessionShiftS, int64_t referenceS);
 
 }  // namespace veltrane::standin

@@ -91,7 +91,7 @@ constexpr SeriesShape kRatesSeriesShapes[] = {
     moneyRate("/api/panels/cp-rate-nonfinancial-1m", 4.30, "Fed CP · 30-day · daily"),
     {"/api/panels/cp-outstanding", 1265.0, 60.0, 1, Cadence::Weekly, "B", "$", "Federal Reserve · weekly", true, kZero},
     // Yields and inflation expectations.
-    {"/api/panels/mortgage-rate", 6.8, 0.4, 2, Cadence::Weekly, "%", "", "Freddie Mac PMMS · weekly", false, kZero},
+    {"/api/panels/mortgage-rate", 6.8, 0.4, 2, Cadence::Weekly, "%", "", "Mortgage rate survey · weekly", false, kZero},
     {"/api/panels/corporate-yield", 7.5, 0.4, 2, Cadence::Monthly, "%", "", "Bank prime loan rate · monthly", false,
      kZero},
     kRealYield,
@@ -126,7 +126,7 @@ constexpr SeriesShape kRatesSeriesShapes[] = {
 };
 
 constexpr char kDaily[] = "FRED · daily";
-constexpr SeriesShape kHyOas{"credit/hy-oas", 3.3, 0.6, 2, Cadence::Daily, "%", "", "ICE BofA · daily", false, kZero};
+constexpr SeriesShape kHyOas{"credit/hy-oas", 3.3, 0.6, 2, Cadence::Daily, "%", "", "Corporate bond index · daily", false, kZero};
 
 // A Treasury yield of one tenor; the levels across tenors make the curve, and the front
 // end moves with the policy rate more than the long end does.
@@ -155,8 +155,8 @@ const std::vector<SheetRowShape> kRatesTableRows = {
 
 const std::vector<SheetRowShape> kCreditTableRows = {
     {"SPREADS", "HY OAS", kHyOas},
-    {"SPREADS", "BBB OAS", {"credit/bbb-oas", 1.2, 0.2, 2, Cadence::Daily, "%", "", "ICE BofA · daily", false, kZero}},
-    {"SPREADS", "IG OAS", {"credit/ig-oas", 0.95, 0.15, 2, Cadence::Daily, "%", "", "ICE BofA · daily", false, kZero}},
+    {"SPREADS", "BBB OAS", {"credit/bbb-oas", 1.2, 0.2, 2, Cadence::Daily, "%", "", "Corporate bond index · daily", false, kZero}},
+    {"SPREADS", "IG OAS", {"credit/ig-oas", 0.95, 0.15, 2, Cadence::Daily, "%", "", "Corporate bond index · daily", false, kZero}},
     {"DELINQUENCY", "Credit cards", kCardDelinquency},
     {"DELINQUENCY", "Residential mortgages", kMortgageDelinquency},
     {"DELINQUENCY", "Commercial real estate", kCreDelinquency},
@@ -181,8 +181,8 @@ const std::vector<SheetRowShape> kLiquidityTableRows = {
     {"BALANCE SHEET", "ON RRP usage",
      {"liquidity/rrp", 180.0, 90.0, 0, Cadence::Daily, "B", "$", "NY Fed · daily", false, kZero}},
     {"RISK", "HY OAS", kHyOas},
-    {"RISK", "VIX", {"liquidity/vix", kUsualMarket.volatility.vix, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
-    {"RISK", "MOVE", {"liquidity/move", 98.0, 15.0, 1, Cadence::Daily, "", "", "ICE BofA · daily", false, 40.0}},
+    {"RISK", "VIX", {"liquidity/vix", kUsualMarket.volatility.vix, 3.5, 2, Cadence::Daily, "", "", "VIX close · daily", false, 9.0}},
+    {"RISK", "MOVE", {"liquidity/move", 98.0, 15.0, 1, Cadence::Daily, "", "", "Treasury option index · daily", false, 40.0}},
     {"RISK", "Financial conditions", kNfci},
 };
 

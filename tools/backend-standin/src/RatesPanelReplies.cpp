@@ -43,16 +43,12 @@ QString isoDay(const QDate& date)
 }
 
 // `count` settlement days before `date` (the day itself when count is 0 and it is one): the
-// exchanges' calendar, so nothing settles on a weekend or a holiday.
+// bond market's calendar, so nothing settles on a weekend or a holiday of its own.
 QDate weekdaysBack(QDate date, int count)
 {
-    while (isExchangeClosed(date))
-        date = date.addDays(-1);
-    for (int i = 0; i < count; ++i) {
-        date = date.addDays(-1);
-        while (isExchangeClosed(date))
-            date = date.addDays(-1);
-    }
+    date = bondDayOnOrBefore(date);
+    for (int i = 0; i < count; ++i)
+        date = bondDayOnOrBefore(date.addDays(-1));
     return date;
 }
 
@@ -272,19 +268,21 @@ QJsonObject tipsBreakevenAnswer(const PanelInputs& in)
     struct Tenor {
         const char* label;
         double months;
-        double realOffset;  // against the 10-year real yield
+        double along;     // its breakeven's place from the 5-year's (0) to the 10-year's (1)
+        double overTen;   // and its distance past the 10-year's
     };
+    // Each tenor's real yield is the nominal one less its breakeven, the breakevens running
+    // from the 5-year's to the 10-year's (the nominal 10-year less its real yield) and on.
     const auto realYield = [&](const Tenor& tenor, int daysBack) {
-        // The 5-year real yield is what the 5-year breakeven series leaves of the nominal one.
-        if (tenor.months == 60)
-            return curve.tenorYield(60, daysBack) - pointsBack(breakeven5, daysBack);
-        return pointsBack(real10, daysBack) + tenor.realOffset;
+        const double five = pointsBack(breakeven5, daysBack);
+        const double ten = curve.tenorYield(120, daysBack) - pointsBack(real10, daysBack);
+        return curve.tenorYield(tenor.months, daysBack) - (five + (ten - five) * tenor.along + tenor.overTen);
     };
     QJsonArray rows;
     double heroBreakeven = 0;
     double heroReal = 0;
-    for (const Tenor& tenor : {Tenor{"5Y", 60, 0}, Tenor{"7Y", 84, -0.06}, Tenor{"10Y", 120, 0.0},
-                               Tenor{"20Y", 240, 0.22}, Tenor{"30Y", 360, 0.28}}) {
+    for (const Tenor& tenor : {Tenor{"5Y", 60, 0, 0}, Tenor{"7Y", 84, 0.4, 0}, Tenor{"10Y", 120, 1, 0},
+                               Tenor{"20Y", 240, 1, 0.03}, Tenor{"30Y", 360, 1, 0.01}}) {
         const double nominal = roundedTo(curve.tenorYield(tenor.months, 0), 2);
         const double real = roundedTo(realYield(tenor, 0), 2);
         const double breakeven = roundedTo(nominal - real, 2);
@@ -511,11 +509,14 @@ QJsonObject treasuryBuybacksAnswer(const PanelInputs& in)
     QJsonArray operations;
     double offeredTotal = 0;
     double redeemedTotal = 0;
+    // One operation a settlement day, its bucket and sizes drawn from its own date: a past
+    // operation reads the same at every clock.
     QDate day = lastBusinessDay(in.today);
-    for (int i = 0; i < kOperations; ++i) {
-        const Bucket& bucket = pick(in.random, kBuckets);
-        const double redeemed = roundedTo(bucket.offered * (0.6 + 0.4 * in.random.uniform()), 3);
-        const double offered = roundedTo(redeemed * (1.8 + 2.2 * in.random.uniform()), 3);
+    for (int i = 0; i < kOperations; ++i, day = weekdaysBack(day, 1)) {
+        TapeRandom random = datedRandom(in.seed, QStringLiteral("buyback"), day);
+        const Bucket& bucket = pick(random, kBuckets);
+        const double redeemed = roundedTo(bucket.offered * (0.6 + 0.4 * random.uniform()), 3);
+        const double offered = roundedTo(redeemed * (1.8 + 2.2 * random.uniform()), 3);
         offeredTotal += offered;
         redeemedTotal += redeemed;
         operations.append(QJsonObject{{QStringLiteral("date"), isoDay(day)},
@@ -524,7 +525,6 @@ QJsonObject treasuryBuybacksAnswer(const PanelInputs& in)
                                       {QStringLiteral("offered_b"), offered},
                                       {QStringLiteral("redeemed_b"), redeemed},
                                       {QStringLiteral("ratio"), roundedTo(offered / redeemed, 2)}});
-        day = weekdaysBack(day, 1 + static_cast<int>(in.random.below(3)));
     }
     return {{QStringLiteral("operations"), operations},
             {QStringLiteral("latest_date"), operations.first().toObject().value(QStringLiteral("date"))},
@@ -581,9 +581,12 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
     double coverSum = 0;
     // Newest first, over the last 90 days, each auction priced on that day's curve.
     for (QDate day = in.today.addDays(-1); day > in.today.addDays(-90); day = day.addDays(-1)) {
-        if (isExchangeClosed(day))
+        if (isBondMarketClosed(day))
             continue;
-        const int daysBack = std::max(0, static_cast<int>(weekdaysBack(day, 0).daysTo(newestPrint) * 5 / 7));
+        // The curve's daily prints between the auction and the newest: its own day's curve.
+        int daysBack = 0;
+        for (QDate print = newestPrint; print > day; print = print.addDays(-1))
+            daysBack += isExchangeClosed(print) ? 0 : 1;
         std::vector<const AuctionTerm*> terms;
         if (day.dayOfWeek() == 1)
             terms = {&kWeeklyBills[0], &kWeeklyBills[1]};
@@ -597,7 +600,9 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
                 terms.push_back(&coupon.term);
         }
         for (const AuctionTerm* term : terms) {
-            const QJsonObject row = auctionRow(day, *term, curve, daysBack, in.random);
+            // Each sale's results are drawn from its own date and term, the same at every clock.
+            TapeRandom sale = datedRandom(in.seed, QStringLiteral("auction ") + QLatin1String(term->term), day);
+            const QJsonObject row = auctionRow(day, *term, curve, daysBack, sale);
             issued += term->offering;
             coverSum += row.value(QStringLiteral("bid_to_cover")).toDouble();
             auctions.append(row);
@@ -686,11 +691,13 @@ QJsonObject nyFedRrpAnswer(const PanelInputs& in)
     QJsonArray operations;
     for (int i = count - 1; i >= std::max(0, count - kOperations); --i) {
         const double amount = accepted[static_cast<std::size_t>(i)];
+        const QDate date = dailyPointDate(in.today, i, count);
+        TapeRandom day = datedRandom(in.seed, QStringLiteral("rrp counterparties"), date);
         QJsonObject operation{{QStringLiteral("accepted_usd_billions"), roundedTo(amount, 3)},
-                              {QStringLiteral("op_date"), isoDay(dailyPointDate(in.today, i, count))},
+                              {QStringLiteral("op_date"), isoDay(date)},
                               {QStringLiteral("stop_out_rate_pct"), roundedTo(awardRate, 2)},
                               {QStringLiteral("counterparty_count"),
-                               static_cast<qint64>(std::max<int64_t>(1, roundHalfAway(8 + amount / 5.0 + 4 * in.random.normal())))}};
+                               static_cast<qint64>(std::max<int64_t>(1, roundHalfAway(8 + amount / 5.0 + 4 * day.normal())))}};
         operations.append(operation);
     }
     return {{QStringLiteral("operations"), operations}};
@@ -947,7 +954,8 @@ std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& mar
     for (const rates_panels::RatesPanel& panel : rates_panels::kRatesPanels) {
         if (path != QLatin1String(panel.path))
             continue;
-        TapeRandom random = requestRandom(market.seed(), request);
+        // A market-wide panel: its figures follow its path alone, whatever the query adds.
+        TapeRandom random(tapeSeed(market.seed(), path));
         const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
         const rates_panels::PanelInputs inputs{market.seed(), market.nowMs(), today, random};
         return HttpReply::json(200, panel.answer(inputs));

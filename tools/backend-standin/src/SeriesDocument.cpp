@@ -41,6 +41,21 @@ double seriesRounded(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
+// The Federal Reserve's and the NY Fed's daily rates and operations keep the bond market's days.
+bool keepsBondDays(const SeriesShape& shape)
+{
+    const QByteArray sub(shape.sub);
+    return shape.cadence == Cadence::Daily && (sub.startsWith("NY Fed") || sub.startsWith("Federal Reserve"));
+}
+
+QDate bondDaysBefore(const QDate& date, int periods)
+{
+    QDate day = date;
+    for (int i = 0; i < periods; ++i)
+        day = bondDayOnOrBefore(day.addDays(-1));
+    return day;
+}
+
 QDate periodBefore(Cadence cadence, const QDate& date, int periods)
 {
     switch (cadence) {
@@ -277,6 +292,8 @@ QDate lastObservation(Cadence cadence, const QDate& today)
 
 QDate lastObservation(const SeriesShape& shape, const QDate& today)
 {
+    if (keepsBondDays(shape))
+        return bondDaysBefore(today, 1);
     if (shape.cadence != Cadence::Monthly && shape.cadence != Cadence::Quarterly)
         return lastObservation(shape.cadence, today);
     const int months = shape.cadence == Cadence::Monthly ? 1 : 3;
@@ -294,7 +311,7 @@ std::vector<QDate> seriesPeriods(const SeriesShape& shape, const QDate& today, i
     QDate period = lastObservation(shape, today);
     for (int i = count - 1; i >= 0; --i) {
         periods[static_cast<std::size_t>(i)] = period;
-        period = periodBefore(shape.cadence, period, 1);
+        period = keepsBondDays(shape) ? bondDaysBefore(period, 1) : periodBefore(shape.cadence, period, 1);
     }
     return periods;
 }

@@ -198,7 +198,7 @@ constexpr SeriesShape kWorldEmSeries[] = {
      "CBRT · % of GDP, 4Q sum · quarterly"},
     {"/api/panels/em-unemployment-south-africa", 32.5, 1.0, 1, Cadence::Quarterly, "%", "",
      "Stats SA · QLFS · quarterly", false, 0.0, 100.0},
-    {"/api/panels/em-credit-spread", 1.90, 0.35, 2, Cadence::Daily, "%", "", "ICE BofA EM corporate OAS · daily",
+    {"/api/panels/em-credit-spread", 1.90, 0.35, 2, Cadence::Daily, "%", "", "EM corporate bond index OAS · daily",
      false, 0.5},
 };
 

@@ -485,10 +485,10 @@ const PipelineRoute kPipelines[] = {
     {"Caspian Westbound Line", "oil", {{40.4, 49.9}, {41.7, 44.8}, {39.9, 41.3}, {37.0, 35.8}}},
     {"Central Asia Gas Line", "gas", {{38.0, 62.0}, {41.3, 69.2}, {43.2, 76.9}, {44.0, 80.5}, {43.8, 87.6}}},
     {"Siberia East Gas Line", "gas", {{62.0, 129.7}, {57.0, 124.7}, {53.0, 127.5}, {50.3, 127.5}}},
-    {"Trans-Saharan Gas Line", "gas", {{31.7, 5.3}, {34.0, 1.5}, {35.5, -1.0}, {36.8, -2.5}}},
+    {"Tell Coast Gas Line", "gas", {{31.7, 5.3}, {34.0, 1.5}, {35.5, -1.0}, {36.8, -2.5}}},
     {"Appalachia Gas Line", "gas", {{40.4, -80.0}, {39.3, -80.3}, {37.3, -79.9}, {36.1, -79.8}}},
     {"Baltic Subsea Gas Line", "gas", {{59.4, 28.0}, {58.5, 21.0}, {56.2, 16.5}, {54.5, 13.5}}},
-    {"Trans-Mountain Products Line", "oil", {{53.5, -113.5}, {52.9, -118.1}, {50.7, -120.3}, {49.3, -122.9}}},
+    {"Cordillera Products Line", "oil", {{53.5, -113.5}, {52.9, -118.1}, {50.7, -120.3}, {49.3, -122.9}}},
     {"Gulf Coast Products Line", "products", {{29.8, -95.3}, {30.2, -93.2}, {30.4, -88.0}, {33.7, -84.4}, {36.1, -79.8}, {40.6, -74.2}}},
     {"East African Crude Line", "oil", {{1.6, 31.2}, {-1.0, 32.0}, {-3.4, 34.0}, {-5.1, 39.1}}},
 };
@@ -1445,7 +1445,8 @@ QStringList worldMapNameParts()
 {
     return namesOf(kFabOperators, &Operator::name) + namesOf(kRefiningOperators, &Operator::name) +
            namesOf(kLngOperators, &Operator::name) + namesOf(kFabs, &Site::name) + namesOf(kRefineries, &Site::name) +
-           namesOf(kLngTerminals, &Site::name) + namesOf(kEntityStems) + namesOf(kEntityKinds);
+           namesOf(kLngTerminals, &Site::name) + namesOf(kEntityStems) + namesOf(kEntityKinds) +
+           namesOf(kPipelines, &PipelineRoute::name);
 }
 
 }  // namespace veltrane::standin

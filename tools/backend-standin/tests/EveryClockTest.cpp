@@ -12,11 +12,13 @@
 #include "MarketState.h"
 #include "PanelFamilies.h"
 #include "PositioningFlowReplies.h"
+#include "RatesCreditReplies.h"
 #include "RatesPanelReplies.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "marketdata/SymbolCatalog.h"
@@ -438,7 +440,7 @@ std::map<QDate, QJsonObject> dailyBars(const BackendStandin& standin, const QStr
     return out;
 }
 
-// Insider trades at their day's close, analysts' targets about the last close, the fundamentals'
+// Insider trades at the close before their day, analysts' targets about the last close, the fundamentals'
 // volume the quote's, the monitor's opens the chart's: in session and at the weekend.
 TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
 {
@@ -454,7 +456,7 @@ TEST(EveryClockTest, EveryPriceTargetAndVolumeIsTheStatesForItsDate)
             const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=") + symbol);
             for (const QJsonValue& value : insiders.value("events").toArray()) {
                 const QJsonObject event = value.toObject();
-                const auto bar = bars.find(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate));
+                const auto bar = bars.find(openDayBefore(QDate::fromString(event.value("tx_date").toString(), Qt::ISODate)));
                 if (!event.contains("value_usd") || bar == bars.end())
                     continue;
                 ++priced;
@@ -973,6 +975,454 @@ TEST(EveryClockTest, EveryCurrencyReadsOneDayAroundNewYorksFiveOClockAndMidnight
         EXPECT_EQ(quotes.value(spelling).value("last"), quotes.value(key).value("last")) << spelling.toStdString();
         EXPECT_EQ(quotes.value(spelling).value("prev_close"), quotes.value(key).value("prev_close")) << spelling.toStdString();
     }
+}
+
+// symbol -> its daily chart's bars, oldest first.
+QHash<QString, QJsonArray> dailyChartsOf(const BackendStandin& standin, const QStringList& symbols)
+{
+    QStringList paths;
+    for (const QString& symbol : symbols)
+        paths.append(QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=12").arg(symbol));
+    const QList<QJsonObject> answers = testing::getJsonAll(standin, paths);
+    QHash<QString, QJsonArray> out;
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        out.insert(symbols[i], answers[i].value("ohlc").toArray());
+    return out;
+}
+
+// One stand-in kept running from Tuesday's session through the regular close, the Globex
+// break, the evening before 00:00 UTC, the night and into Wednesday's session reads what a
+// stand-in started fresh at each of those moments reads: every previous close and every
+// daily bar that has ended, bar for bar; and a family measured from one close moves as one.
+TEST(EveryClockTest, ARunningStandinReadsEachLaterMomentAsAFreshOneDoes)
+{
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    QStringList symbols = weekdaySymbols().mid(0, 100) +
+                          QStringList{"ES", "SPX", "SPY", "NQ", "QQQ", "AAPL", "CL", "WTI", "VIX", "10Y", "EURUSD"};
+    symbols.removeDuplicates();
+    ASSERT_GT(symbols.size(), 50);
+    quotesOf(*running, symbols);
+    const qint64 clocks[] = {newYorkAt(kTuesday, 16, 30), newYorkAt(kTuesday, 18, 30), utcMs(2026, 12, 30, 0, 1),
+                             newYorkAt(kWednesday, 11, 0)};
+    for (const qint64 atMs : clocks) {
+        const std::string at = QDateTime::fromMSecsSinceEpoch(atMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+        // Brought up in steps, as a session's requests bring it.
+        while (nowMs < atMs) {
+            nowMs = std::min(atMs, nowMs + 3'600'000);
+            quotesOf(*running, {"ES", "AAPL", "CL"});
+        }
+        const std::unique_ptr<BackendStandin> fresh = startStandinAt(atMs);
+        const QHash<QString, QJsonObject> freshQuotes = quotesOf(*fresh, symbols);
+        const QHash<QString, QJsonObject> runningQuotes = quotesOf(*running, symbols);
+        const QHash<QString, QJsonArray> freshDays = dailyChartsOf(*fresh, symbols);
+        const QHash<QString, QJsonArray> runningDays = dailyChartsOf(*running, symbols);
+        for (const QString& symbol : symbols) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at);
+            const QJsonObject f = freshQuotes.value(symbol);
+            const QJsonObject r = runningQuotes.value(symbol);
+            ASSERT_FALSE(f.isEmpty());
+            ASSERT_FALSE(r.isEmpty());
+            const double tick = instrumentFor(symbol).tick;
+            EXPECT_NEAR(r.value("prev_close").toDouble(), f.value("prev_close").toDouble(), tick / 2) << "the previous close";
+            const QJsonArray a = freshDays.value(symbol);
+            const QJsonArray b = runningDays.value(symbol);
+            ASSERT_GE(a.size(), 5);
+            ASSERT_EQ(a.size(), b.size()) << "one daily bar a day";
+            EXPECT_EQ(a.last().toObject().value("time"), b.last().toObject().value("time")) << "today's bar";
+            // Every day before today has ended: one bar for it.
+            for (qsizetype i = 0; i + 1 < a.size(); ++i) {
+                const QJsonObject x = a[i].toObject();
+                const QJsonObject y = b[i].toObject();
+                for (const char* key : {"time", "open", "high", "low", "close"})
+                    EXPECT_EQ(x.value(key).toDouble(), y.value(key).toDouble()) << key << " of the daily bar at " << x.value("time").toInteger();
+            }
+        }
+        if (atMs == clocks[0]) {
+            // After the regular close the future has settled where its index closed.
+            for (const auto& [future, index] : {std::pair{"ES", "SPX"}, std::pair{"NQ", "QQQ"}}) {
+                const double a = freshQuotes.value(QLatin1String(future)).value("change_pct").toDouble();
+                const double b = freshQuotes.value(QLatin1String(index)).value("change_pct").toDouble();
+                EXPECT_NEAR(a, b, 0.2 * std::max(std::abs(a), std::abs(b)) + 0.08) << future << " and " << index << " at " << at;
+            }
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A fresh tape begun just before 00:00 UTC stands where the state's day stands then: the close
+// the UTC day ends on is a few ticks away, not a jump in one print.
+TEST(EveryClockTest, ATapeBegunBeforeMidnightUtcStandsNearTheDaysClose)
+{
+    for (const QString& symbol : {QStringLiteral("CL"), QStringLiteral("WTI"), QStringLiteral("VIX"), QStringLiteral("EURUSD")}) {
+        const QJsonObject quote = quotesOf(*startStandinAt(utcMs(2026, 12, 29, 23, 58)), {symbol}).value(symbol);
+        const double close = stateClose(symbol, kTuesday);
+        EXPECT_NEAR(quote.value("last").toDouble(), close, 0.004 * close) << symbol.toStdString();
+    }
+}
+
+// A past day's bars at every intraday resolution lie inside that day's daily bar and end its
+// regular session (its UTC day, for what quotes the UTC day) on the daily bar's close; and the
+// day reads the same, daily bar and intraday bars, at every clock after it.
+TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsClose)
+{
+    const QStringList symbols{"AAPL", "SPY", "SPX", "ES", "CL", "EURUSD", "10Y", "VIX", "BTC-USD"};
+    const char* const resolutions[] = {"1m", "5m", "15m", "30m", "1h"};
+    const QDate days[] = {QDate(2026, 12, 24), kMonday};
+    // date|symbol|resolution -> the bars of that day.
+    std::map<std::string, QJsonArray> seen;
+    for (const qint64 nowMs : {newYorkAt(kTuesday, 11, 0), newYorkAt(kWednesday, 19, 30), kSundayMs}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QHash<QString, QJsonArray> dailies = dailyChartsOf(*standin, symbols);
+        for (const QString& symbol : symbols) {
+            const Instrument instrument = instrumentFor(symbol);
+            const bool sessionDay = keepsRegularClose(instrument) || keepsGlobexDay(instrument);
+            for (const QDate& day : days) {
+                QJsonObject daily;
+                for (const QJsonValue& bar : dailies.value(symbol)) {
+                    if (bar.toObject().value("time").toInteger() == utcMidnightS(day))
+                        daily = bar.toObject();
+                }
+                ASSERT_FALSE(daily.isEmpty()) << symbol.toStdString() << " has a bar on " << day.toString(Qt::ISODate).toStdString();
+                const std::string dayKey = day.toString(Qt::ISODate).toStdString() + '|' + symbol.toStdString();
+                if (seen.count(dayKey + "|1D"))
+                    EXPECT_TRUE(seen[dayKey + "|1D"] == QJsonArray{daily}) << "the daily bar moved with the clock";
+                seen[dayKey + "|1D"] = QJsonArray{daily};
+                // The regular session, or the whole UTC day.
+                const qint64 fromS = sessionDay ? newYorkMs(day, 9, 30) / 1000 : utcMidnightS(day);
+                const qint64 toS = sessionDay ? newYorkMs(day, 16, 0) / 1000 : utcMidnightS(day) + 86'400;
+                for (const char* resolution : resolutions) {
+                    SCOPED_TRACE(dayKey + '|' + resolution);
+                    const QJsonArray bars =
+                        getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=%2&from=%3&to=%4")
+                                              .arg(symbol, QLatin1String(resolution), QString::number(fromS), QString::number(toS)))
+                            .value("ohlc").toArray();
+                    ASSERT_FALSE(bars.isEmpty());
+                    for (const QJsonValue& value : bars) {
+                        const QJsonObject bar = value.toObject();
+                        EXPECT_LE(bar.value("high").toDouble(), daily.value("high").toDouble()) << bar.value("time").toInteger();
+                        EXPECT_GE(bar.value("low").toDouble(), daily.value("low").toDouble()) << bar.value("time").toInteger();
+                    }
+                    EXPECT_EQ(bars.last().toObject().value("close").toDouble(), daily.value("close").toDouble()) << "the close";
+                    const std::string key = dayKey + '|' + resolution;
+                    if (seen.count(key))
+                        EXPECT_TRUE(seen[key] == bars) << "the bars moved with the clock";
+                    seen[key] = bars;
+                }
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// Every date an answer carries (its keys ending in "date", "trigger", and its series' dates).
+QList<QPair<QString, QDate>> datesOf(const QJsonObject& answer)
+{
+    QList<QPair<QString, QString>> texts;
+    collectDates(answer, QString(), texts);
+    std::function<void(const QJsonValue&)> sparks = [&](const QJsonValue& value) {
+        if (value.isArray()) {
+            for (const QJsonValue& element : value.toArray())
+                sparks(element);
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (const QJsonValue& date : object.value(QStringLiteral("spark_dates")).toArray())
+                texts.append({QStringLiteral("spark_dates"), date.toString()});
+            for (auto it = object.begin(); it != object.end(); ++it)
+                sparks(it.value());
+        }
+    };
+    sparks(answer);
+    QList<QPair<QString, QDate>> out;
+    for (const auto& [key, text] : texts) {
+        const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+        if (day.isValid())
+            out.append({key, day});
+    }
+    return out;
+}
+
+// The bond market's records (auctions, repo and reverse repo operations, settlements, the NY
+// Fed's daily rates) skip Columbus Day and Veterans Day, when the exchanges trade but the bond
+// market is shut; weekly options expire on the trading day before a shut Friday.
+TEST(EveryClockTest, EachCalendarKeepsItsOwnMarketsClosedDays)
+{
+    const QDate columbus(2026, 10, 12);
+    const QDate veterans(2026, 11, 11);
+    ASSERT_FALSE(isExchangeClosed(columbus));
+    ASSERT_FALSE(isExchangeClosed(veterans));
+    // The rates panels' settlements, auctions and operations, and the NY Fed's rates.
+    const QStringList paths = ratesPanelPaths() + QStringList{"/api/panels/sofr", "/api/panels/funding-plumbing-table"};
+    for (const qint64 nowMs : {utcMs(2026, 10, 14, 15, 0), utcMs(2026, 11, 13, 15, 0)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int bondDays = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            for (const auto& [key, day] : datesOf(answers[i])) {
+                EXPECT_NE(day, columbus) << paths[i].toStdString() << ' ' << key.toStdString();
+                EXPECT_NE(day, veterans) << paths[i].toStdString() << ' ' << key.toStdString();
+                bondDays += day.daysTo(QDate(2026, 10, 9)) == 0 || day.daysTo(QDate(2026, 11, 10)) == 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bondDays, 10) << "the days either side are dated";
+    }
+
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(utcMs(2026, 12, 20, 15, 0));
+    QStringList expiries;
+    for (const QJsonValue& expiry : getJson(*standin, QStringLiteral("/api/panels/options-chain?symbol=SPY")).value("expiries").toArray())
+        expiries.append(expiry.toString());
+    EXPECT_FALSE(expiries.contains(QStringLiteral("2026-12-25")));
+    EXPECT_FALSE(expiries.contains(QStringLiteral("2027-01-01")));
+    EXPECT_TRUE(expiries.contains(QStringLiteral("2026-12-24"))) << expiries.join(u' ').toStdString();
+    EXPECT_TRUE(expiries.contains(QStringLiteral("2026-12-31"))) << expiries.join(u' ').toStdString();
+    const QByteArray pinRisk = QJsonDocument(getJson(*standin, QStringLiteral("/api/panels/pin-risk-table?symbol=SPY"))).toJson();
+    EXPECT_FALSE(pinRisk.contains("Dec 25"));
+    EXPECT_FALSE(pinRisk.contains("Jan 01"));
+    EXPECT_TRUE(pinRisk.contains("Dec 24"));
+}
+
+// In New York's evening, after 19:00 and before 00:00 UTC has become its midnight, no filing,
+// insider trade or dated tape carries tomorrow's date; and an insider's trade, an analyst's
+// target and a headline are priced from nothing after the clock.
+TEST(EveryClockTest, NothingIsDatedOrPricedAfterTheClockInNewYork)
+{
+    const qint64 eveningMs = newYorkAt(kTuesday, 19, 30);
+    ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(eveningMs, QTimeZone::utc()).date(), kWednesday);
+    QStringList paths = datedEventPaths() + datedFilingPaths();
+    for (const char* symbol : {"AAPL", "TSLA", "MSFT"}) {
+        paths.append(QStringLiteral("/api/panels/insider-activity?symbol=%1").arg(QLatin1String(symbol)));
+        paths.append(QStringLiteral("/api/panels/analyst-ratings?symbol=%1").arg(QLatin1String(symbol)));
+    }
+    {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(eveningMs);
+        const QList<QJsonObject> answers = testing::getJsonAll(*standin, paths);
+        int dated = 0;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            for (const auto& [key, day] : datesOf(answers[i])) {
+                ++dated;
+                EXPECT_LE(day, kTuesday) << paths[i].toStdString() << ' ' << key.toStdString();
+            }
+        }
+        EXPECT_GT(dated, 50);
+    }
+    // In Tuesday's session a trade or a target dated Tuesday is priced at Monday's close, the
+    // last one made; the same at every later clock.
+    for (const qint64 nowMs : {newYorkAt(kTuesday, 11, 0), newYorkAt(kWednesday, 11, 0)}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(nowMs);
+        for (const char* symbol : {"AAPL", "TSLA", "MSFT", "NVDA", "AMZN", "META"}) {
+            const QJsonObject insiders = getJson(*standin, QStringLiteral("/api/panels/insider-activity?symbol=%1").arg(QLatin1String(symbol)));
+            for (const QJsonValue& value : insiders.value("events").toArray()) {
+                const QJsonObject event = value.toObject();
+                if (!event.contains("value_usd"))
+                    continue;
+                const QDate day = QDate::fromString(event.value("tx_date").toString(), Qt::ISODate);
+                const double price = event.value("value_usd").toDouble() / std::abs(event.value("shares").toDouble());
+                const double before = stateClose(QLatin1String(symbol), openDayBefore(day));
+                EXPECT_NEAR(price, before, 0.011 * before) << symbol << " on " << day.toString(Qt::ISODate).toStdString();
+            }
+        }
+    }
+}
+
+// A headline's move is where its symbol stood at the headline's minute: a stand-in started then
+// quotes that move.
+TEST(EveryClockTest, AHeadlinesMoveIsItsSymbolsMoveAtItsMinute)
+{
+    const qint64 nowMs = newYorkAt(kTuesday, 15, 0);
+    const QJsonObject news = getJson(*startStandinAt(nowMs), QStringLiteral("/api/news"));
+    int checked = 0;
+    for (const QJsonValue& value : news.value("headlines").toArray()) {
+        const QJsonObject item = value.toObject();
+        static const QRegularExpression percent(QStringLiteral("([0-9]+\\.[0-9])%"));
+        const QRegularExpressionMatch match = percent.match(item.value("summary").toString());
+        const QJsonArray symbols = item.value("symbols").toArray();
+        if (!match.hasMatch() || symbols.isEmpty())
+            continue;
+        const QString symbol = symbols.first().toString();
+        const qint64 atMs = QDateTime::fromString(item.value("time").toString(), Qt::ISODate).toMSecsSinceEpoch();
+        const QJsonObject quote = quotesOf(*startStandinAt(atMs), {symbol}).value(symbol);
+        EXPECT_NEAR(match.captured(1).toDouble(), std::abs(quote.value("change_pct").toDouble()), 0.051)
+            << symbol.toStdString() << " at " << item.value("time").toString().toStdString() << ": "
+            << item.value("summary").toString().toStdString();
+        if (++checked == 8)
+            break;
+    }
+    EXPECT_GE(checked, 4);
+}
+
+// date -> the daily chart's bar of a symbol, over `days` days.
+std::map<QDate, QJsonObject> yearOfBars(const BackendStandin& standin, const QString& symbol, int days = 400)
+{
+    std::map<QDate, QJsonObject> out;
+    for (const QJsonValue& bar :
+         getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=1D&days=%2").arg(symbol).arg(days)).value("ohlc").toArray())
+        out[QDateTime::fromSecsSinceEpoch(bar.toObject().value("time").toInteger(), QTimeZone::utc()).date()] = bar.toObject();
+    return out;
+}
+
+// Related markets price one another on every date: heating oil is crude plus its crack; each
+// real yield is its nominal yield less a breakeven that stays a breakeven; Cboe's VIX file and
+// the VIX chart read one bar for a date.
+TEST(EveryClockTest, RelatedMarketsPriceOneAnotherOnEveryDate)
+{
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kTuesdayMs);
+    // Ten years of days.
+    const std::map<QDate, QJsonObject> crude = yearOfBars(*standin, QStringLiteral("CL"), 3650);
+    const std::map<QDate, QJsonObject> heatingOil = yearOfBars(*standin, QStringLiteral("HO"), 3650);
+    int days = 0;
+    for (const auto& [day, bar] : heatingOil) {
+        if (!crude.count(day) || day >= kTuesday)
+            continue;
+        ++days;
+        const double crack = bar.value("close").toDouble() * 42.0 - crude.at(day).value("close").toDouble();
+        EXPECT_TRUE(crack >= 8.0 && crack <= 70.0) << "heating oil's crack " << crack << " on " << day.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_GT(days, 2400);
+
+    // The 10-year breakeven the real yield implies, date by date, and their daily moves.
+    const QJsonObject real = getJson(*standin, QStringLiteral("/api/panels/real-yield-10y"));
+    const std::map<QDate, QJsonObject> nominal = yearOfBars(*standin, QStringLiteral("10Y"));
+    const QJsonArray reals = real.value("spark").toArray();
+    const QJsonArray dates = real.value("spark_dates").toArray();
+    ASSERT_EQ(reals.size(), dates.size());
+    std::vector<std::pair<double, double>> moves;
+    double lastReal = 0;
+    double lastNominal = 0;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const QDate day = QDate::fromString(dates[i].toString(), Qt::ISODate);
+        if (!nominal.count(day))
+            continue;
+        const double r = reals[i].toDouble();
+        const double n = nominal.at(day).value("close").toDouble();
+        EXPECT_TRUE(n - r >= 1.2 && n - r <= 3.5) << "the 10-year breakeven " << n - r << " on " << day.toString(Qt::ISODate).toStdString();
+        if (lastNominal != 0)
+            moves.push_back({r - lastReal, n - lastNominal});
+        lastReal = r;
+        lastNominal = n;
+    }
+    ASSERT_GT(moves.size(), 150u);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (const auto& [dr, dn] : moves) {
+        sxy += dr * dn;
+        sxx += dr * dr;
+        syy += dn * dn;
+    }
+    EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.5) << "real yields move with the nominal ones";
+    for (const QJsonValue& value : getJson(*standin, QStringLiteral("/api/panels/tips-breakeven")).value("rows").toArray()) {
+        const QJsonObject row = value.toObject();
+        const double breakeven = row.value("breakeven").toDouble();
+        EXPECT_TRUE(breakeven >= 1.2 && breakeven <= 3.5) << row.value("tenor").toString().toStdString() << ' ' << breakeven;
+        EXPECT_NEAR(row.value("nominal").toDouble() - row.value("real").toDouble(), breakeven, 0.0101);
+    }
+
+    testing::HttpClient http;
+    const testing::Response file =
+        http.get(testing::endpoint(*standin, QStringLiteral("/api/global/us_indices/daily_prices/VIX_History.csv")));
+    ASSERT_EQ(file.status, 200);
+    const std::map<QDate, QJsonObject> vix = yearOfBars(*standin, QStringLiteral("VIX"));
+    int rows = 0;
+    for (const QByteArray& line : file.body.trimmed().split('\n').mid(1)) {
+        const QStringList cells = QString::fromLatin1(line).split(u',');
+        ASSERT_EQ(cells.size(), 5);
+        const QDate day = QDate::fromString(cells[0], QStringLiteral("MM/dd/yyyy"));
+        if (day >= kTuesday || !vix.count(day))
+            continue;
+        ++rows;
+        const QJsonObject bar = vix.at(day);
+        const char* keys[] = {"open", "high", "low", "close"};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(cells[k + 1].toDouble(), bar.value(keys[k]).toDouble(), 0.0051) << keys[k] << " on " << cells[0].toStdString();
+    }
+    EXPECT_GT(rows, 50);
+}
+
+// "route|date|its words" -> its numbers, of every dated record of an answer: an object in a list
+// that carries a date.
+void collectDatedRecords(const QString& route, const QJsonValue& value, std::map<QString, QString>& out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            const QJsonObject record = element.toObject();
+            QString date;
+            QString words;
+            QString numbers;
+            for (auto it = record.begin(); it != record.end(); ++it) {
+                if (it.key().endsWith(QLatin1String("date")) && it.value().isString())
+                    date = it.value().toString();
+                else if (it.value().isString())
+                    words += it.key() + u'=' + it.value().toString() + u' ';
+                else if (it.value().isDouble())
+                    numbers += it.key() + u'=' + QString::number(it.value().toDouble()) + u' ';
+            }
+            if (!date.isEmpty())
+                out[route + u'|' + date + u'|' + words] += numbers;
+            collectDatedRecords(route, element, out);
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectDatedRecords(route, it.value(), out);
+    }
+}
+
+std::map<QString, QString> ratesPanelRecords(const BackendStandin& standin, const QString& query)
+{
+    QStringList paths = ratesPanelPaths();
+    for (QString& path : paths)
+        path += query;
+    const QList<QJsonObject> answers = testing::getJsonAll(standin, paths);
+    std::map<QString, QString> out;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        collectDatedRecords(ratesPanelPaths()[i], answers[i], out);
+    return out;
+}
+
+// Every dated record of the rates panels (auctions, reverse repo and buyback operations) reads
+// one set of numbers for its date: fresh on Wednesday, in one stand-in kept running from then to
+// the Sunday after, and fresh on that Sunday; and a symbol added to these market-wide panels
+// changes none of their numbers.
+TEST(EveryClockTest, EveryRatesRecordReadsOneNumberForItsDateAtEveryClock)
+{
+    qint64 nowMs = kWednesdayMs;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 0.2;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    const std::map<QString, QString> fresh[] = {ratesPanelRecords(*startStandinAt(kWednesdayMs), QString()),
+                                                ratesPanelRecords(*startStandinAt(kNextSundayMs), QString())};
+    ratesPanelRecords(*running, QString());
+    nowMs = kNextSundayMs;
+    const std::map<QString, QString> later = ratesPanelRecords(*running, QString());
+    int shared = 0;
+    for (const auto& [key, numbers] : fresh[0]) {
+        const auto other = fresh[1].find(key);
+        if (other == fresh[1].end())
+            continue;
+        ++shared;
+        EXPECT_EQ(other->second.toStdString(), numbers.toStdString()) << key.toStdString();
+        EXPECT_EQ(later.at(key).toStdString(), numbers.toStdString()) << key.toStdString() << " kept running";
+    }
+    EXPECT_GT(shared, 40);
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kWednesdayMs);
+    const std::map<QString, QString> plain = ratesPanelRecords(*standin, QString());
+    std::map<QString, QString> asked;
+    for (const auto& [key, numbers] : ratesPanelRecords(*standin, QStringLiteral("?symbol=AAPL")))
+        asked[key] = numbers;
+    EXPECT_TRUE(plain == asked) << "a symbol changes a market-wide panel";
+    QStringList paths = ratesPanelPaths();
+    const QList<QJsonObject> without = testing::getJsonAll(*standin, paths);
+    for (QString& path : paths)
+        path += QStringLiteral("?symbol=AAPL");
+    const QList<QJsonObject> with = testing::getJsonAll(*standin, paths);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(with[i], without[i]) << paths[i].toStdString();
 }
 
 }  // namespace

@@ -427,5 +427,65 @@ TEST(InventedNamesTest, EveryHoldingsRouteNamesOnlyInventedFirms)
     EXPECT_GT(checked, 1000);
 }
 
+// The stablecoins, the pipelines, the series' sources and the catalysts tape name no real
+// product, route, data vendor or listed company: the coins the terminal asks for by their ids
+// are named from the stand-in's own list, and an invented filing is an invented issuer's.
+TEST(InventedNamesTest, NoCoinPipelineSourceOrFilingBearsARealName)
+{
+    const struct Case {
+        const char* path;
+        std::vector<const char*> real;
+        bool namesOnly;  // only the "name" and "symbol" fields (the ids are the terminal's own asking)
+    } cases[] = {
+        {"/api/v3/coins/markets?vs_currency=usd&ids=tether,usd-coin,dai,first-digital-usd,true-usd,frax,ethena-usde,"
+         "paypal-usd,usds,magic-internet-money",
+         {"Tether", "USDT", "USDC", "Dai", "First Digital", "TrueUSD", "TUSD", "Frax", "Ethena", "USDe", "PayPal", "PYUSD",
+          "USDS", "Magic Internet", "MIM"},
+         true},
+        {"/map-data/pipelines.json", {"Trans-Mountain", "Trans Mountain", "Trans-Saharan"}, false},
+        {"/api/panels/fred-credit-table", {"ICE", "BofA", "Freddie Mac", "CBOE"}, false},
+        {"/api/panels/fred-liquidity-table", {"ICE", "BofA", "Freddie Mac", "CBOE"}, false},
+        {"/api/panels/mortgage-rate", {"Freddie Mac", "PMMS"}, false},
+        {"/api/panels/em-credit-spread", {"ICE", "BofA"}, false},
+    };
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::kStartMs);
+    testing::HttpClient http;
+    for (const Case& c : cases) {
+        const testing::Response reply = http.get(testing::endpoint(*standin, QString::fromLatin1(c.path)));
+        ASSERT_EQ(reply.status, 200) << c.path;
+        QStringList texts;
+        if (c.namesOnly) {
+            for (const QJsonValue& coin : QJsonDocument::fromJson(reply.body).array()) {
+                texts.append(coin.toObject().value(QStringLiteral("name")).toString());
+                texts.append(coin.toObject().value(QStringLiteral("symbol")).toString());
+            }
+            ASSERT_EQ(texts.size(), 20) << "every coin asked is answered";
+        } else {
+            texts.append(QString::fromUtf8(reply.body));
+        }
+        for (const QString& text : texts) {
+            for (const char* real : c.real) {
+                // Whole words: "ICE" is not "price".
+                const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(QLatin1String(real))),
+                                              QRegularExpression::CaseInsensitiveOption);
+                EXPECT_FALSE(word.match(text).hasMatch()) << c.path << " sends " << real;
+            }
+        }
+    }
+    QSet<QString> listed;
+    for (const StandinCompany& company : standinCompanies())
+        listed.insert(QString::fromUtf8(company.name));
+    int filings = 0;
+    for (const qint64 dayMs : {qint64(0), qint64(86'400'000), qint64(3 * 86'400'000)}) {
+        const std::unique_ptr<BackendStandin> later = startStandinAt(testing::kStartMs + dayMs);
+        for (const QJsonValue& event : getJson(*later, QStringLiteral("/api/panels/catalysts")).value("events").toArray()) {
+            ++filings;
+            const QString company = event.toObject().value(QStringLiteral("company")).toString();
+            EXPECT_FALSE(listed.contains(company)) << "an invented filing of " << company.toStdString();
+        }
+    }
+    EXPECT_GT(filings, 60);
+}
+
 }  // namespace
 }  // namespace veltrane::standin
