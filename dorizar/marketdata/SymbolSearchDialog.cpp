@@ -4,12 +4,10 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
+#include "marketdata/SymbolSearchRequest.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QColor>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +16,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,13 +34,11 @@ constexpr const char* kPinAction = "* Pin %1 to top";
 constexpr const char* kUnpinAction = "Unpin %1"; // shown as is, never translated
 constexpr const char* kStarredPrefix = "* ";
 constexpr const char* kPlainPrefix = "  ";
-constexpr const char* kSearchPath = "/api/panels/symbol-search?q=%1&limit=25";
+constexpr int kSearchLimit = 25;
 constexpr int kSearchDebounceMs = 140;
 constexpr int kSearchTimeoutMs = 8000;
 constexpr qsizetype kSymbolColumnWidth = 6;
 constexpr const char* kFont = "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;";
-// A search answer is a page of rows; anything near this size is not one.
-constexpr qsizetype kSearchReplyMaxBytes = 16 * 1024 * 1024;
 const QColor kStarredRowColour(255, 180, 81);
 
 SymbolSearchDialog::ExecHook& execHook()
@@ -57,11 +52,6 @@ QString rowSymbol(const QListWidgetItem& item)
 {
     const QVariant data = item.data(Qt::UserRole);
     return data.isValid() ? data.toString() : item.text();
-}
-
-bool searchTextHasControlCharacter(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
 // "  ES      E-mini S&P 500": the symbol padded to a column, then its name when known; a
@@ -194,41 +184,29 @@ void SymbolSearchDialog::populate(const QStringList& symbols)
 
 void SymbolSearchDialog::runRemoteSearch()
 {
-    const QString query = pendingQuery.trimmed();
-    if (query.isEmpty())
+    const SymbolSearchQuery query = cleanSymbolSearchQuery(pendingQuery);
+    if (query.check == SymbolSearchCheck::Blank)
         return;
-    if (searchTextHasControlCharacter(query)) {
+    if (query.check == SymbolSearchCheck::ControlCharacter) {
         logMessage(LogLevel::Warn, "SymbolSearchDialog: query with control characters not sent");
         return;
     }
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
-    fetcher->fetch(QString::fromLatin1(kSearchPath).arg(encoded), kSearchTimeoutMs);
+    fetcher->fetch(symbolSearchPath(query, kSearchLimit), kSearchTimeoutMs);
 }
 
 void SymbolSearchDialog::onSearchReply(const QByteArray& body)
 {
-    if (body.size() > kSearchReplyMaxBytes)
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return;
-    const QJsonObject answer = document.object();
-    const QString query = answer.value(QStringLiteral("query")).toString().trimmed();
-    if (query.compare(edit->text().trimmed(), Qt::CaseInsensitive) != 0)
+    const std::optional<SymbolSearchAnswer> answer = readSymbolSearchAnswer(body);
+    if (!answer || answer->query.compare(edit->text().trimmed(), Qt::CaseInsensitive) != 0)
         return;
     QList<std::pair<QString, QString>> names;
     QStringList tickers;
-    for (const QJsonValue& value : answer.value(QStringLiteral("rows")).toArray()) {
-        const QJsonObject row = value.toObject();
-        const QString ticker = row.value(QStringLiteral("ticker")).toString().trimmed();
-        // A ticker travels on to the bus and into request paths: control characters never do.
-        if (ticker.isEmpty() || searchTextHasControlCharacter(ticker))
-            continue;
-        names.append({ticker, row.value(QStringLiteral("name")).toString()});
-        tickers.append(ticker.toUpper());
+    for (const SymbolSearchRow& row : answer->rows) {
+        names.append({row.ticker, row.name});
+        tickers.append(row.ticker.toUpper());
     }
     registerSymbolNames(names);
-    setRemoteSearchResults(query.toUpper(), tickers);
+    setRemoteSearchResults(answer->query.toUpper(), tickers);
     refreshMatches(edit->text());
 }
 

@@ -627,7 +627,7 @@ public:
     // The pace and size lines a trade's entry or growth states against the trader's own
     // baseline; shown, and returned for the entry context.
     QStringList evaluateCockpitVitals(qint64 tradeId, bool atEntry);
-    // -- the market picture around a trade (MainShellWindowContext.cpp) --
+    // -- the market picture around a trade (MainShellWindowTradeContext.cpp) --
     // What the market looked like when the trip opened; the journal keeps it with the trip.
     QJsonObject buildEntryContext(const JournalTrade& trade);
     // Builds and hands the entry picture of a new trip to the journal; drills and replays

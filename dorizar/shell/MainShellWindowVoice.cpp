@@ -5,6 +5,7 @@
 #include "shell/ShellHelpers.h"
 
 #include "settings/AlertPrefs.h"
+#include "settings/PreferenceKeys.h"
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
@@ -76,13 +77,8 @@ void detachDockLater(MainShellWindow* win, ads::CDockWidget* dock);
 
 namespace {
 
-constexpr auto kVoiceEnabledKey = "voice/enabled";
-constexpr auto kVoiceEngineKey = "voice/engine";
 constexpr auto kVoiceEngineLocal = "local";
 constexpr auto kVoiceAssistantEnabledKey = kAssistantEnabledKey;
-constexpr auto kVoiceConfirmSpokenKey = "voice/confirm_spoken";
-constexpr auto kVoiceTradeVerbsKey = "voice/trade_verbs_enabled";
-constexpr auto kVoiceConfidenceKey = "voice/confidence_threshold";
 constexpr auto kVoiceSeededKey = "voice/default_on_seeded_v1";
 
 constexpr int kVoiceLatchMs = 12000;

@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolSearchRequest.h"
 #include "marketdata/TimeframeBus.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
@@ -16,16 +17,12 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +41,6 @@ constexpr char kMnemonicErrorStyle[] =
     "QLineEdit { background: #2a1414; color: #ff8a8a; border: 1px solid #ff5a5a; padding: 3px 8px; "
     "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif; font-size: 10pt; }";
 constexpr char kMnemonicEcho[] = "> %1";
-constexpr char kMnemonicSearchPath[] = "/api/panels/symbol-search?q=%1&limit=12";
 constexpr char kMnemonicSuggestionRow[] = "%1  —  %2";
 constexpr char kMnemonicSuggestionSeparator[] = "  —  ";
 constexpr int kMnemonicMaxLength = 64;
@@ -54,9 +50,8 @@ constexpr int kMnemonicEchoMs = 4000;
 constexpr int kMnemonicFlashMs = 600;
 constexpr int kMnemonicDebounceMs = 150;
 constexpr int kMnemonicSearchTimeoutMs = 8000;
+constexpr int kMnemonicSearchLimit = 12;
 constexpr qsizetype kMnemonicMinQuery = 2;
-// A page of at most twelve rows; anything near this size is not one.
-constexpr qsizetype kMnemonicReplyMaxBytes = 16 * 1024 * 1024;
 const QColor kMnemonicGhostColour(112, 119, 128);
 
 constexpr const char* kMnemonicTimeframes[] = {"1m", "5m", "15m", "30m", "1h", "4h", "1d", "1w"};
@@ -297,10 +292,10 @@ void MnemonicBar::onTextEditedForSearch(const QString& text)
 
 void MnemonicBar::sendSearch()
 {
-    const QString query = pendingQuery.trimmed();
-    if (query.size() < kMnemonicMinQuery)
+    const SymbolSearchQuery query = cleanSymbolSearchQuery(pendingQuery);
+    if (query.text.size() < kMnemonicMinQuery)
         return;
-    if (hasControlChar(query)) {
+    if (query.check == SymbolSearchCheck::ControlCharacter) {
         logMessage(LogLevel::Warn, "MnemonicBar: symbol search with control characters not sent");
         return;
     }
@@ -308,32 +303,19 @@ void MnemonicBar::sendSearch()
         searchFetcher = new PanelDataFetcher(this);
         connect(searchFetcher, &PanelDataFetcher::fetched, this, &MnemonicBar::onSearchAnswer);
     }
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
-    searchFetcher->fetch(QString::fromLatin1(kMnemonicSearchPath).arg(encoded), kMnemonicSearchTimeoutMs);
+    searchFetcher->fetch(symbolSearchPath(query, kMnemonicSearchLimit), kMnemonicSearchTimeoutMs);
 }
 
 void MnemonicBar::onSearchAnswer(const QByteArray& body)
 {
-    if (body.size() > kMnemonicReplyMaxBytes)
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return;
-    const QJsonObject answer = document.object();
+    const std::optional<SymbolSearchAnswer> answer = readSymbolSearchAnswer(body);
     // An answer to an older text is dropped, so a slow reply never replaces newer rows.
-    const QString query = answer.value(QStringLiteral("query")).toString().trimmed();
-    if (query.compare(searchQuery(text()).trimmed(), Qt::CaseInsensitive) != 0)
+    if (!answer || answer->query.compare(searchQuery(text()).trimmed(), Qt::CaseInsensitive) != 0)
         return;
     QStringList rows;
-    for (const QJsonValue& value : answer.value(QStringLiteral("rows")).toArray()) {
-        const QJsonObject row = value.toObject();
-        const QString ticker = row.value(QStringLiteral("ticker")).toString();
-        // A picked ticker goes on to the bus and into request paths: control characters never do.
-        if (ticker.isEmpty() || hasControlChar(ticker))
-            continue;
-        const QString name = row.value(QStringLiteral("name")).toString();
-        rows.append(name.isEmpty() ? ticker : QString::fromUtf8(kMnemonicSuggestionRow).arg(ticker, name));
-    }
+    for (const SymbolSearchRow& row : answer->rows)
+        rows.append(row.name.isEmpty() ? row.ticker
+                                       : QString::fromUtf8(kMnemonicSuggestionRow).arg(row.ticker, row.name));
     suggestionModel->setStringList(rows);
     if (rows.isEmpty())
         completer->popup()->hide();

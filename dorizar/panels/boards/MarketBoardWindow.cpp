@@ -1,5 +1,6 @@
 #include "panels/boards/MarketBoardWindow.h"
 
+#include "services/BackendAddress.h"
 #include "services/SettingsBehind.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
@@ -24,15 +25,6 @@ constexpr int kBoardMinPollMs = 500;
 constexpr int kBoardMaxPollMs = 60000;
 constexpr double kBoardPriceEpsilon = 1e-9;
 constexpr char kBoardCommaRefused[] = "A MY LIST code cannot hold \",\"";
-
-bool boardHasControlBytes(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20)
-            return true;
-    }
-    return false;
-}
 
 QString boardEncoded(const QString& value)
 {
@@ -120,7 +112,7 @@ QString MarketBoardWindow::cataloguePath() const
 {
     QString path = QStringLiteral("%1?list=1").arg(QLatin1String(kBoardPath));
     const QString profile = settingValue(QLatin1String(kStockStyleKey)).toString();
-    if (boardHasControlBytes(profile))
+    if (hasControlChar(profile))
         logMessage(LogLevel::Warn, "market board: stock style with control bytes left out of the catalogue request");
     else if (!profile.isEmpty())
         path += QStringLiteral("&profile=") + boardEncoded(profile);
@@ -129,7 +121,7 @@ QString MarketBoardWindow::cataloguePath() const
 
 QString MarketBoardWindow::boardRefusal() const
 {
-    return boardHasControlBytes(presetId_) ? QStringLiteral("invalid preset id") : QString();
+    return hasControlChar(presetId_) ? QStringLiteral("invalid preset id") : QString();
 }
 
 void MarketBoardWindow::fetchBoard()
@@ -150,7 +142,7 @@ QString MarketBoardWindow::boardPath() const
     if (isMyList()) {
         QStringList codes;
         for (const QString& code : boardWatchlist()) {
-            if (boardHasControlBytes(code)) {
+            if (hasControlChar(code)) {
                 logMessage(LogLevel::Warn, "market board: a MY LIST code with control bytes left out of the request");
                 continue;
             }

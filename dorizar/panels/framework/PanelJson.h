@@ -14,12 +14,6 @@
 
 namespace veltrane {
 
-// Control bytes never go into a request.
-inline bool hasControlBytes(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
 // "<path>?<key>=<value>" with every reserved character of the value percent-encoded, so a
 // value cannot add query items.
 inline QString panelQueryPath(const char* path, const char* key, const QString& value)

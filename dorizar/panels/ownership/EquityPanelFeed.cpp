@@ -2,6 +2,7 @@
 
 #include "charts/SessionTemplates.h"
 #include "panels/framework/PanelJson.h"
+#include "services/BackendAddress.h"
 #include "ui/Translate.h"
 
 namespace veltrane {
@@ -18,7 +19,7 @@ EquityRequest equityRequestFor(const QString& symbol)
         return EquityRequest::Nothing;
     if (isFuturesSymbol(symbol))
         return EquityRequest::EquityOnly;
-    if (hasControlBytes(symbol))
+    if (hasControlChar(symbol))
         return EquityRequest::InvalidSymbol;
     return EquityRequest::Fetch;
 }

@@ -183,7 +183,7 @@ TEST_F(MarketBoardWindowTest, AnEmptyCatalogueIsOfflineAndAskedForAgainAtTheNext
 TEST_F(MarketBoardWindowTest, OutsideTextsAreEncodedOnTheirOwnAndControlBytesRefused)
 {
     QSettings().setValue(QLatin1String(kStockStyleKey), QStringLiteral("retail&x=1"));
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("M&M,BAD\x01,AAPL"));
+    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("M&M,BAD\x01,DE\x7fL,AAPL"));
     make();
     EXPECT_EQ(waitForRequests(1).value(0), QStringLiteral("/api/panels/board?list=1&profile=retail%26x%3D1"));
     window->onFetched(R"({"presets":[{"id":"my-list","label":"MY LIST"}]})");

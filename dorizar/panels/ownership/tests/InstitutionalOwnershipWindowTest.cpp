@@ -127,7 +127,8 @@ TEST_F(InstitutionalOwnershipWindowTest, FuturesAndControlBytesAreNeverAskedFor)
         const char* symbol;
         const char* status;
     };
-    const Case cases[] = {{"ESZ5", "EQUITY ONLY"}, {"es", "EQUITY ONLY"}, {"AA\x01PL", "OFFLINE — invalid symbol"}};
+    const Case cases[] = {{"ESZ5", "EQUITY ONLY"}, {"es", "EQUITY ONLY"}, {"AA\x01PL", "OFFLINE — invalid symbol"},
+                         {"AA\x7fPL", "OFFLINE — invalid symbol"}};
     InstitutionalOwnershipWindow& panel = makeWindow();
     for (const Case& c : cases) {
         panel.setSymbol(QString::fromUtf8(c.symbol));
