@@ -367,16 +367,42 @@ QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs, uint32_t seed
 
 constexpr const char* kReportTimes[] = {"BMO", "AMC", "AMC", "BEFOREOPEN", "AFTERCLOSE", "DURINGDAY"};
 
-QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs, uint32_t seed)
+// A listed company's report of a quarter: a business day of its season, three to seven weeks
+// after the quarter ends, drawn from the seed, the symbol and the quarter. Its newest report not
+// older than five days: the same date, and the same estimate, at every clock.
+QDate listedReportDay(uint32_t seed, const QString& symbol, const QDate& today, QDate* quarter)
+{
+    QDate start(today.year(), (today.month() - 1) / 3 * 3 + 1, 1);
+    start = start.addMonths(-6);
+    for (int i = 0; i < 4; ++i, start = start.addMonths(3)) {
+        TapeRandom draw = datedRandom(seed, QStringLiteral("earnings ") + symbol, start);
+        const QDate day = businessDayAfter(start.addMonths(3).addDays(20 + int(draw.below(28))), 0);
+        if (day >= today.addDays(-5)) {
+            *quarter = start;
+            return day;
+        }
+    }
+    *quarter = start;
+    return businessDayAfter(start.addMonths(3).addDays(20), 0);
+}
+
+QJsonObject earningsCalendarDocument(TapeRandom& dayRandom, int64_t nowMs, uint32_t seed)
 {
     const QDate today = standinToday(nowMs);
     QJsonArray entries;
-    // The first names report today (on a weekday), as a real season always has some.
+    // The first invented names report today (on a weekday), as a real season always has some;
+    // they are the day's own draws.
     int reportingToday = 3;
-    const auto entry = [&](const QString& symbol, double marketCap, double revenueTtm, double price) {
-        const int days = reportingToday-- > 0 ? 0 : int(random.below(26)) - 5;
-        const QDate day = businessDayAfter(today.addDays(days), 0);
-        const double eps = price / (15.0 + random.uniform() * 25.0) / 4.0;  // a quarter at 15 to 40 times earnings
+    const auto entry = [&](const QString& symbol, double marketCap, double revenueTtm, double price, bool listed) {
+        QDate quarter;
+        const QDate listedDay = listed ? listedReportDay(seed, symbol, today, &quarter) : QDate();
+        // A listed report's details are its quarter's, priced at the close before the quarter began.
+        TapeRandom reportRandom = datedRandom(seed, QStringLiteral("earnings report ") + symbol, quarter);
+        TapeRandom& random = listed ? reportRandom : dayRandom;
+        const double estimatePrice = listed ? instrumentCloseOn(instrumentFor(symbol), seed, openDayBefore(quarter)) : price;
+        const int days = listed ? 0 : reportingToday-- > 0 ? 0 : int(random.below(26)) - 5;
+        const QDate day = listed ? listedDay : businessDayAfter(today.addDays(days), 0);
+        const double eps = estimatePrice / (15.0 + random.uniform() * 25.0) / 4.0;  // a quarter at 15 to 40 times earnings
         // Unconfirmed dates carry no count, thinly covered names no estimate, and the options
         // market's implied move is missing where no options trade.
         const bool dateConfirmed = random.uniform() >= 0.08;
@@ -396,12 +422,12 @@ QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs, uint32_t
     };
     for (const StandinCompany& company : standinCompanies()) {
         const double close = lastCloseOf(QString::fromLatin1(company.symbol), seed, nowMs);
-        entry(QString::fromLatin1(company.symbol), marketCapAt(company, close), company.revenueTtm, close);
+        entry(QString::fromLatin1(company.symbol), marketCapAt(company, close), company.revenueTtm, close, true);
     }
     for (int i = 0; i < 34; ++i) {
-        const QString ticker = inventedIssuer(random).ticker;
-        const double marketCap = 5e8 * std::exp(random.uniform() * 6.0);
-        entry(ticker, marketCap, marketCap * (0.2 + random.uniform()), lastCloseOf(ticker, seed, nowMs));
+        const QString ticker = inventedIssuer(dayRandom).ticker;
+        const double marketCap = 5e8 * std::exp(dayRandom.uniform() * 6.0);
+        entry(ticker, marketCap, marketCap * (0.2 + dayRandom.uniform()), lastCloseOf(ticker, seed, nowMs), false);
     }
     return {{QStringLiteral("entries"), entries}};
 }

@@ -162,19 +162,19 @@ QDate utcDateOf(int64_t timeS)
 // times drawn from the date) in rows of the tick, inside the day's range. What tracks one index
 // draws one path: the same moves at the same minutes, so the family walks together.
 void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, const DayWindow& window, const Bar& daily,
-             int64_t previousClose, int64_t shiftS, SessionClock& hours, std::vector<Bar>& out)
+             int64_t previousClose, int64_t shiftS, int64_t stepS, SessionClock& hours, std::vector<Bar>& out)
 {
     const MarketClass market = marketClassOf(instrument);
     const QString pathName = market.index ? QString::fromLatin1(market.index) : instrument.key;
     const QByteArray pathKey = pathName.toLatin1();
     // The bars' minutes are whole minutes of their own clock, their hours read on the session's.
-    const int64_t beginS = (floorDiv(window.beginS - shiftS - 1, int64_t(60)) + 1) * 60 + shiftS;
-    const int64_t count = std::max<int64_t>(0, floorDiv(window.endS - beginS + 59, int64_t(60)));
+    const int64_t beginS = (floorDiv(window.beginS - shiftS - 1, stepS) + 1) * stepS + shiftS;
+    const int64_t count = std::max<int64_t>(0, floorDiv(window.endS - beginS + stepS - 1, stepS));
     std::vector<char> open(size_t(count), 0);
     int64_t firstOpen = -1;
     int64_t lastOpen = -1;
     for (int64_t i = 0; i < count; ++i) {
-        open[size_t(i)] = hours.open(beginS + i * 60) ? 1 : 0;
+        open[size_t(i)] = hours.open(beginS + i * stepS) ? 1 : 0;
         if (open[size_t(i)]) {
             firstOpen = firstOpen < 0 ? i : firstOpen;
             lastOpen = i;
@@ -183,7 +183,7 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
     if (firstOpen < 0)
         return;
     TapeRandom draws(tapeSeed(seed, pathName, kDayPathSalt + uint64_t(day.toJulianDay())));
-    const auto indexAt = [&](int64_t atS) { return std::clamp<int64_t>(floorDiv(atS - beginS + 59, int64_t(60)), 0, count); };
+    const auto indexAt = [&](int64_t atS) { return std::clamp<int64_t>(floorDiv(atS - beginS + stepS - 1, stepS), 0, count); };
     std::vector<std::pair<int64_t, double>> points;
     const bool session = window.openAtS != INT64_MIN || window.closeAtS != INT64_MAX;
     int64_t spanFrom = firstOpen;
@@ -217,21 +217,21 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         points.push_back({count, double(daily.close)});
 
     // The move of each minute, hashed from the path and the minute so any reader draws it alike.
-    const double sigma = barMove(instrument, double(daily.close) * instrument.tick, 60) / instrument.tick;
+    const double sigma = barMove(instrument, double(daily.close) * instrument.tick, stepS) / instrument.tick;
     std::vector<double> path(size_t(count + 1), points.front().second);
     for (size_t p = 0; p + 1 < points.size(); ++p) {
         const auto [a, from] = points[p];
         const auto [b, to] = points[p + 1];
         std::vector<double> walked(size_t(b - a + 1), 0.0);
         for (int64_t i = a + 1; i <= b; ++i)
-            walked[size_t(i - a)] = walked[size_t(i - a - 1)] + commonMove(seed, pathKey.constData(), -7777, beginS - shiftS + (i - 1) * 60);
+            walked[size_t(i - a)] = walked[size_t(i - a - 1)] + commonMove(seed, pathKey.constData(), -7777 - (stepS - 60), beginS - shiftS + (i - 1) * stepS);
         for (int64_t i = a; i <= b; ++i) {
             const double along = double(i - a) / double(b - a);
             path[size_t(i)] = from + (to - from) * along + sigma * (walked[size_t(i - a)] - walked.back() * along);
         }
     }
     const auto inRange = [&](int64_t i, double row) {
-        if (beginS + std::min(i, count - 1) * 60 < window.rangeFromS)
+        if (beginS + std::min(i, count - 1) * stepS < window.rangeFromS)
             return std::max(1.0, row);
         return std::clamp(row, double(daily.low), double(daily.high));
     };
@@ -239,14 +239,14 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         if (!open[size_t(i)])
             continue;
         Bar bar;
-        bar.timeS = beginS + i * 60 - shiftS;
+        bar.timeS = beginS + i * stepS - shiftS;
         bar.open = roundHalfAway(inRange(i, path[size_t(i)]));
         bar.close = roundHalfAway(inRange(i, path[size_t(i + 1)]));
         bar.high = roundHalfAway(inRange(i, double(std::max(bar.open, bar.close)) + std::abs(draws.normal()) * sigma * 0.45));
         bar.low = roundHalfAway(inRange(i, double(std::min(bar.open, bar.close)) - std::abs(draws.normal()) * sigma * 0.45));
         bar.high = std::max({bar.high, bar.open, bar.close});
         bar.low = std::max<int64_t>(1, std::min({bar.low, bar.open, bar.close}));
-        bar.volume = double(roundHalfAway(draws.uniform() * 700.0 + double(bar.high - bar.low) * 0.6 + 650.0));
+        bar.volume = double(roundHalfAway(draws.uniform() * 700.0 + double(bar.high - bar.low) * 0.6 + 650.0)) * double(stepS / 60);
         splitFlow(bar);
         out.push_back(bar);
     }
@@ -304,6 +304,11 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
     QHash<qint64, Bar> daily;
     for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
         daily.insert(floorDiv(bar.timeS, kDayS), bar);
+    // Long bars are drawn from steps of up to an hour rather than minute by minute: they still
+    // lie inside their day and end on its close, for far less work.
+    int64_t stepS = resolutionS >= 4 * 3600 ? 3600 : resolutionS >= 3600 ? 900 : resolutionS >= 1800 ? 300 : 60;
+    if (resolutionS % stepS != 0)
+        stepS = 60;
     std::vector<Bar> minutes;
     for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
         const QDate stateDay = stepTo(day);
@@ -324,7 +329,7 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
         const QDate before = market.weekends ? stateDay.addDays(-1) : openDayBefore(stateDay);
         const int64_t previousKey = QDate(1970, 1, 1).daysTo(before);
         const int64_t previousClose = daily.contains(previousKey) ? daily.value(previousKey).close : bar.open;
-        drawDay(instrument, seed, day, window, bar, previousClose, sessionShiftS, hours, minutes);
+        drawDay(instrument, seed, day, window, bar, previousClose, sessionShiftS, stepS, hours, minutes);
     }
     for (const Bar& minute : minutes) {
         if (minute.timeS < firstS || minute.timeS >= endS)

@@ -1425,5 +1425,29 @@ TEST(EveryClockTest, EveryRatesRecordReadsOneNumberForItsDateAtEveryClock)
         EXPECT_EQ(with[i], without[i]) << paths[i].toStdString();
 }
 
+// A listed company's coming report keeps its date, its time of day and its estimate whenever the
+// calendar is asked: on Tuesday, on Wednesday and two weeks on; it does not report "today" every day.
+TEST(EveryClockTest, AListedCompanysReportReadsTheSameAtEveryClock)
+{
+    std::map<QString, QString> seen;
+    for (const qint64 nowMs : {kTuesdayMs, kWednesdayMs, kTwoWeeksOnMs}) {
+        int listed = 0;
+        for (const QJsonValue& value : getJson(*startStandinAt(nowMs), QStringLiteral("/api/panels/earnings-calendar")).value("entries").toArray()) {
+            const QJsonObject entry = value.toObject();
+            const QString symbol = entry.value("symbol").toString();
+            if (!standinCompanyFor(symbol))
+                continue;
+            ++listed;
+            const QString report = entry.value("report_date").toString() + u' ' + entry.value("time_of_day").toString() + u' ' +
+                                   QString::number(entry.value("eps_estimate").toDouble()) + u' ' +
+                                   QString::number(entry.value("implied_move").toDouble());
+            if (seen.count(symbol))
+                EXPECT_EQ(seen[symbol].toStdString(), report.toStdString()) << symbol.toStdString() << " at " << nowMs;
+            seen[symbol] = report;
+        }
+        EXPECT_GT(listed, 10);
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
