@@ -86,13 +86,13 @@ struct LevelsSchemaCase {
 const std::vector<LevelsSchemaCase>& levelsSchemaCases()
 {
     static const std::vector<LevelsSchemaCase> cases = {
-        {"FreshJournalKeepsVersion11", {}, 11},
-        {"Version11WithoutLineWidthGetsTheColumnsAndKeeps11",
+        {"FreshJournalKeepsItsVersion", {}, JournalDb::kSchemaVersion},
+        {"CurrentVersionWithoutLineWidthGetsTheColumnsAndKeepsIt",
          {QStringLiteral("CREATE TABLE levels (%1, price3 REAL NOT NULL DEFAULT 0, t3_ms INTEGER NOT NULL DEFAULT 0, "
                          "params_json TEXT NOT NULL DEFAULT '')")
               .arg(QLatin1String(kOlderLevelsColumns)),
           QStringLiteral("INSERT INTO levels(symbol, alert_armed, price1) VALUES('ES', 5, 5000.25)")},
-         11},
+         JournalDb::kSchemaVersion},
         {"Version5WithBackfillColumnReaches8InOnePass",
          {QStringLiteral("CREATE TABLE levels (%1)").arg(QLatin1String(kOlderLevelsColumns)),
           QStringLiteral("PRAGMA user_version = 5")},
