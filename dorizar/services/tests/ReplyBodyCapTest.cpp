@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -265,27 +266,34 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
     const QByteArray zlib = test::compressedBody(kBody, false);
     const auto plain = [&] { return test::plainBody(kBody); };
     const auto chunked = [&] { return test::chunkedBody(kBody); };
+    const QByteArray okWithLength = "HTTP/1.1 200 OK\r\n" + length + "\r\n";
+    const QByteArray okChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const struct {
         const char* name;
         QByteArray head;
         std::function<test::BodySource()> body;
+        // Where a redirect leads, "/elsewhere" answers with this head and the same body.
+        QByteArray elsewhere;
     } cases[] = {
-        {"200 with a length", "HTTP/1.1 200 OK\r\n" + length + "\r\n", plain},
-        {"200 chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunked},
-        {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain},
-        {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain},
-        {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain},
+        {"200 with a length", okWithLength, plain, {}},
+        {"200 chunked", okChunked, chunked, {}},
+        {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain, {}},
+        {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain,
+         okWithLength},
+        {"302 chunked", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nTransfer-Encoding: chunked\r\n\r\n",
+         chunked, okChunked},
+        {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain, {}},
         {"gzip, small on the wire",
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n",
-         [&] { return test::fixedBody(gzip); }},
+         [&] { return test::fixedBody(gzip); }, {}},
         {"deflate, small on the wire",
          "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(zlib.size()) +
              "\r\n\r\n",
-         [&] { return test::fixedBody(zlib); }},
+         [&] { return test::fixedBody(zlib); }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CraftedReplyServer server(c.head, c.body);
+        test::CraftedReplyServer server(c.head, c.body, c.elsewhere);
         CappedNetworkAccessManager network;
         QNetworkRequest request(server.url());
         request.setTransferTimeout(30000);
@@ -308,6 +316,58 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
         EXPECT_EQ(error, QStringLiteral("reply larger than 1 MiB"));
         EXPECT_TRUE(body.isEmpty());
         EXPECT_LE(held, kHeld) << "the server got " << server.sent() << " body bytes out";
+    }
+}
+
+// A redirect is followed, or refused, from its head: its body, here endless, is never read.
+// The manager reports the one reply the caller holds, once.
+TEST(CappedRedirects, ARedirectIsFollowedOrRefusedFromItsHead)
+{
+    auth_test::coreApp();
+    const QByteArray endless = "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray location;
+        QByteArray authorization;
+        QByteArray body;
+        QNetworkReply::NetworkError error;
+        QString errorText;
+    } cases[] = {
+        {"followed", "/elsewhere", {}, "ok", QNetworkReply::NoError, {}},
+        {"followed with a credential on its origin", "/elsewhere", "Bearer t", "ok", QNetworkReply::NoError, {}},
+        {"a credential to another origin", "http://127.0.0.2:9/elsewhere", "Bearer t", {},
+         QNetworkReply::InsecureRedirectError,
+         QStringLiteral("Redirect to another origin refused: the request carries a credential")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server(
+            "HTTP/1.1 302 Found\r\nLocation: " + c.location + "\r\n" + endless,
+            [] { return test::chunkedBody(1024 * kMiB); }, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n",
+            [] { return test::fixedBody("ok"); });
+        CappedNetworkAccessManager network;
+        std::vector<QNetworkReply*> reported;
+        QObject::connect(&network, &QNetworkAccessManager::finished,
+                         [&](QNetworkReply* reply) { reported.push_back(reply); });
+        QNetworkRequest request(server.url());
+        if (!c.authorization.isEmpty())
+            request.setRawHeader("Authorization", c.authorization);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) << "waited on the redirect's body";
+        QTest::qWait(0);
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_EQ(error, c.error == QNetworkReply::NoError ? QString() : c.errorText);
+        EXPECT_EQ(body, c.body);
+        EXPECT_EQ(reported, std::vector<QNetworkReply*>{reply.get()});
+        EXPECT_LT(server.sent(), 64 * kMiB) << "the redirect's body was read";
+        if (c.error == QNetworkReply::NoError) {
+            EXPECT_EQ(reply->url().path(), QStringLiteral("/elsewhere"));
+        }
     }
 }
 
