@@ -145,7 +145,7 @@ private:
             requestHead_ = head;
         }
         ++requests_;
-        const bool elsewhere = !elsewhereHead_.isEmpty() && head.startsWith("GET /elsewhere ");
+        const bool elsewhere = !elsewhereHead_.isEmpty() && head.left(head.indexOf('\n')).contains(" /elsewhere ");
         socket.write(elsewhere ? elsewhereHead_ : head_);
         const BodySource next = elsewhere && elsewhereBody_ ? elsewhereBody_() : body_();
         QByteArray pending;

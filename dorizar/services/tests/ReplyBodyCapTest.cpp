@@ -371,6 +371,40 @@ TEST(CappedRedirects, ARedirectIsFollowedOrRefusedFromItsHead)
     }
 }
 
+// A posted request is posted again on a 307 or 308, and asked for with a GET on a 303 or a 302.
+TEST(CappedRedirects, ARedirectKeepsOrDropsThePostByItsStatus)
+{
+    auth_test::coreApp();
+    const struct {
+        const char* status;
+        QByteArray method;
+    } cases[] = {
+        {"302 Found", "GET"},
+        {"303 See Other", "GET"},
+        {"307 Temporary Redirect", "POST"},
+        {"308 Permanent Redirect", "POST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        test::CraftedReplyServer server("HTTP/1.1 " + QByteArray(c.status) +
+                                            "\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n",
+                                        [] { return test::fixedBody({}); },
+                                        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", [] { return test::fixedBody("ok"); });
+        CappedNetworkAccessManager network;
+        QNetworkRequest request(server.url());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("{\"a\":1}")));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QString error;
+        EXPECT_EQ(cappedReplyBody(reply.get(), &error), QByteArray("ok"));
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(server.requestHead().startsWith(c.method + " /elsewhere ")) << server.requestHead().toStdString();
+        EXPECT_EQ(server.requests(), 2);
+    }
+}
+
 // No compression is offered; a server that compresses anyway has its body inflated for the
 // reader, under the same cap, and a body that does not inflate is refused.
 TEST(ReplyBodyCapOnEveryShape, ABodyCompressedUnaskedIsReadInflated)
