@@ -280,7 +280,8 @@ QNetworkReply* CappedNetworkAccessManager::createRequest(Operation operation, co
 {
     const QVariant asked = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
     const auto policy = asked.isValid() ? QNetworkRequest::RedirectPolicy(asked.toInt()) : redirectPolicy();
-    // Asked to verify each redirect itself, a caller follows none unasked.
+    // A manual caller reads a redirect as an ordinary reply, under its cap. One that verifies
+    // each redirect keeps Qt's following, which waits on its word (no product request does).
     const QString scheme = request.url().scheme();
     if (policy == QNetworkRequest::ManualRedirectPolicy || policy == QNetworkRequest::UserVerifiedRedirectPolicy
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
