@@ -27,10 +27,19 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
                   == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// A credential by its header's name: the standard ones, and the API keys, tokens, secrets,
+// signatures and passphrases services name their own way ("X-API-Key", "ACCESS-SIGN").
 bool carriesCredential(const QNetworkRequest& request)
 {
-    return request.hasRawHeader("Authorization") || request.hasRawHeader("Proxy-Authorization")
-           || request.hasRawHeader("Cookie");
+    static const char* const kMarks[] = {"auth", "cookie", "key", "token", "secret", "sign", "passphrase"};
+    for (const QByteArray& name : request.rawHeaderList()) {
+        const QByteArray lower = name.toLower();
+        for (const char* mark : kMarks) {
+            if (lower.contains(mark))
+                return true;
+        }
+    }
+    return false;
 }
 
 // A reply whose redirects are followed here rather than by Qt. Qt reads a redirect's whole

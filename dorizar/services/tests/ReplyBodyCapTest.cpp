@@ -328,14 +328,19 @@ TEST(CappedRedirects, ARedirectIsFollowedOrRefusedFromItsHead)
     const struct {
         const char* name;
         QByteArray location;
-        QByteArray authorization;
+        // A credential header, "Name: value".
+        QByteArray credential;
         QByteArray body;
         QNetworkReply::NetworkError error;
         QString errorText;
     } cases[] = {
         {"followed", "/elsewhere", {}, "ok", QNetworkReply::NoError, {}},
-        {"followed with a credential on its origin", "/elsewhere", "Bearer t", "ok", QNetworkReply::NoError, {}},
-        {"a credential to another origin", "http://127.0.0.2:9/elsewhere", "Bearer t", {},
+        {"followed with a credential on its origin", "/elsewhere", "Authorization: Bearer t", "ok",
+         QNetworkReply::NoError, {}},
+        {"a credential to another origin", "http://127.0.0.2:9/elsewhere", "Authorization: Bearer t", {},
+         QNetworkReply::InsecureRedirectError,
+         QStringLiteral("Redirect to another origin refused: the request carries a credential")},
+        {"an API key to another origin", "http://127.0.0.2:9/elsewhere", "X-Api-Key: k", {},
          QNetworkReply::InsecureRedirectError,
          QStringLiteral("Redirect to another origin refused: the request carries a credential")},
     };
@@ -350,8 +355,10 @@ TEST(CappedRedirects, ARedirectIsFollowedOrRefusedFromItsHead)
         QObject::connect(&network, &QNetworkAccessManager::finished,
                          [&](QNetworkReply* reply) { reported.push_back(reply); });
         QNetworkRequest request(server.url());
-        if (!c.authorization.isEmpty())
-            request.setRawHeader("Authorization", c.authorization);
+        if (!c.credential.isEmpty()) {
+            const qsizetype colon = c.credential.indexOf(':');
+            request.setRawHeader(c.credential.left(colon), c.credential.mid(colon + 1).trimmed());
+        }
         std::unique_ptr<QNetworkReply> reply(network.get(request));
         capReplyBody(reply.get(), kCap);
 
