@@ -3,9 +3,9 @@
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/Logger.h"
+#include "services/ModelArchiveFetch.h"
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
-#include "services/SaveFileCommit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -181,45 +180,30 @@ void SfxSync::fetchNext()
         return;
     }
     const PendingCue cue = queue_.takeFirst();
-    QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxCuePrefix) + cue.file, kCueTimeoutMs));
+    ModelArchiveFetchSpec spec;
+    spec.request = sfxRequest(QString::fromLatin1(kSfxCuePrefix) + cue.file, kCueTimeoutMs);
+    // Replaced only once whole and under its digest: a cut-off or tampered cue leaves the old one.
+    spec.destination = cuePath(cue.key);
+    spec.sha256 = cue.sha256;
     // A cue is a short sound: a body past the bound is no cue, and is not read any further.
-    capReplyBody(reply, kMaxCueBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, cue] { onCueReply(reply, cue); });
+    spec.ceilingBytes = kMaxCueBytes;
+    spec.idleTimeoutMs = kCueTimeoutMs;
+    fetchModelArchive(cueFiles_.context(), std::move(spec), this,
+                      [this, cue](const ModelArchiveFetched& fetched) { onCueFetched(fetched, cue); });
 }
 
-void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
+void SfxSync::onCueFetched(const ModelArchiveFetched& fetched, const PendingCue& cue)
 {
-    reply->deleteLater();
-    if (replyTooLarge(*reply)) {
+    using Result = ModelArchiveFetched::Result;
+    if (fetched.result == Result::Landed) {
+        lastCueWriteThread_ = cueFiles_.context()->thread();
+        ++changed_;
+    } else if (fetched.result == Result::OverCeiling) {
         logFormat(LogLevel::Warn, "SfxSync: cue {} is over 16 MiB — dropped", cue.key.toStdString());
-    } else if (reply->error() == QNetworkReply::NoError) {
-        // Hashing and syncing the file to disk can take longer than a frame: a pool thread
-        // does both, and the next cue is asked for once this one is settled, so they land in order.
-        runOnPool(
-            this,
-            [body = readCappedReply(*reply), path = cuePath(cue.key), expected = cue.sha256] {
-                CueWrite outcome;
-                outcome.thread = QThread::currentThread();
-                const QString digest =
-                    QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
-                outcome.matched = digest == expected;
-                if (outcome.matched) {
-                    QSaveFile file(path);
-                    outcome.written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size()
-                        && commitSaveFile(file, "SfxSync::onCueReply");
-                }
-                return outcome;
-            },
-            [this, key = cue.key](const CueWrite& outcome) {
-                lastCueWriteThread_ = outcome.thread;
-                if (outcome.written)
-                    ++changed_;
-                else if (!outcome.matched)
-                    logFormat(LogLevel::Warn, "SfxSync: hash mismatch for {} — dropped", key.toStdString());
-                fetchNext();
-            });
-        return;
+    } else if (fetched.result == Result::DigestMismatch) {
+        logFormat(LogLevel::Warn, "SfxSync: hash mismatch for {} — dropped", cue.key.toStdString());
     }
+    // The next cue is asked for once this one is settled, so they land in order.
     fetchNext();
 }
 

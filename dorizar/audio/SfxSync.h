@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ModelFileSink.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QList>
@@ -13,10 +14,13 @@ class QThread;
 
 namespace veltrane {
 
+struct ModelArchiveFetched;
+
 // Keeps the local copy of the backend's hosted cue pack: fetches the manifest, downloads
 // each cue whose local copy is missing or differs, checks it against the manifest's
-// SHA-256 before writing it, and deletes cues the manifest no longer lists. GUI thread; the
-// hashing and the file work run on pool threads.
+// SHA-256 before writing it, and deletes cues the manifest no longer lists. GUI thread; each
+// cue goes to disk as it arrives, hashed on the way on the cue files' thread, and the local
+// copies are hashed on a pool thread.
 class SfxSync : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +33,7 @@ public:
     // <app data>/sfx-hosted; each cue is "<key>.wav" in it.
     static QString hostedDir();
     bool isBusy() const { return busy_; }
-    // The thread that hashed and wrote the last cue fetched, for tests.
+    // The thread that hashed and wrote the last cue landed, for tests.
     QThread* lastCueWriteThread() const { return lastCueWriteThread_; }
     // The thread that hashed the local copies against the last manifest, for tests.
     QThread* lastLocalCompareThread() const { return lastLocalCompareThread_; }
@@ -60,12 +64,7 @@ private:
                                             const QStringList& keys);
     void onLocalCuesCompared(const LocalComparison& local);
     void fetchNext();
-    struct CueWrite {
-        QThread* thread = nullptr;
-        bool matched = false;
-        bool written = false;
-    };
-    void onCueReply(QNetworkReply* reply, const PendingCue& cue);
+    void onCueFetched(const ModelArchiveFetched& fetched, const PendingCue& cue);
     void finishSync();
 
     QNetworkAccessManager* network_ = nullptr;
@@ -74,6 +73,8 @@ private:
     bool busy_ = false;
     QThread* lastCueWriteThread_ = nullptr;
     QThread* lastLocalCompareThread_ = nullptr;
+    // Last, so it stops before anything its fetches report to goes.
+    ModelFileWorker cueFiles_{QStringLiteral("sfx cue files")};
 };
 
 } // namespace veltrane

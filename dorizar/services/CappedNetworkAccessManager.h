@@ -5,7 +5,8 @@
 // HTTP/2 Qt takes in what the peer sends whatever the reply's read buffer, so a busy GUI
 // thread would let a reply pile up in memory past its cap. HTTP/2 is therefore never
 // offered; every server speaks HTTP/1.1 as well. scripts/check-reply-reads fails on any
-// other manager in product code.
+// other manager in product code. Redirects are followed here, as soon as a redirect's head
+// is in: Qt would read a redirect's whole body first, unseen by any cap.
 
 #include <QNetworkAccessManager>
 
@@ -14,6 +15,9 @@ namespace veltrane {
 class CappedNetworkAccessManager : public QNetworkAccessManager {
 public:
     explicit CappedNetworkAccessManager(QObject* parent = nullptr);
+
+    // One request as it stands, its redirects not followed: a hop of a followed reply.
+    QNetworkReply* createHop(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData) override;

@@ -250,6 +250,11 @@ QByteArray cappedReplyBody(QNetworkReply* reply, QString* error)
     return body;
 }
 
+qint64 relayReplyBytes(QNetworkReply& hop, char* data, qint64 maxSize)
+{
+    return hop.isOpen() ? hop.read(data, maxSize) : -1;
+}
+
 void ArrivingReplyBody::whenFinished(QNetworkReply* reply, QObject* context,
                                      std::function<void(const QByteArray&)> finished)
 {

@@ -65,6 +65,11 @@ QByteArray readCappedReply(QNetworkReply& reply);
 // failed or outgrew its cap.
 QByteArray cappedReplyBody(QNetworkReply* reply, QString* error);
 
+// For a reply that relays `hop`'s body as its own (a followed redirect's last hop): up to
+// `maxSize` of what `hop` holds, -1 at its end. The relaying reply is the one read here,
+// under its cap.
+qint64 relayReplyBytes(QNetworkReply& hop, char* data, qint64 maxSize);
+
 // A reply's body gathered as it arrives, under the reply's cap. Backend documents run to
 // megabytes: read whole when the reply ends, one dispatch copies all of it and first
 // touches all its memory. Taken at each readyRead, every piece costs a short dispatch of

@@ -1,6 +1,6 @@
 #include "voice/AsrModelSync.h"
 
-#include "voice/ModelArchiveFetch.h"
+#include "services/ModelArchiveFetch.h"
 
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
@@ -9,7 +9,7 @@
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 #include "voice/ModelInstallStop.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // every digest, swaps the folder in with a backup and records what it installed.
 #pragma once
 
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 // size and digest and installs it under its own name.
 #pragma once
 
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include <QObject>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
-#include "voice/ModelArchiveFetch.h"
+#include "services/ModelArchiveFetch.h"
 #include "voice/ModelInstallStop.h"
 
 #include <QCryptographicHash>

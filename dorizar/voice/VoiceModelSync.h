@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include <atomic>
 #include <memory>

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "voice/ModelArchiveFetch.h"
-#include "voice/ModelFileSink.h"
+#include "services/ModelArchiveFetch.h"
+#include "services/ModelFileSink.h"
 
 #include <memory>
 

@@ -7,11 +7,14 @@
 #include "MediaReplies.h"
 #include "IsolatedHomeFixture.h"
 #include "LogTestSupport.h"
+#include "ProcessWrites.h"
+#include "TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
@@ -129,6 +132,40 @@ TEST_F(SfxSyncTest, ACueIsHashedAndWrittenOffTheGuiThread)
     ASSERT_EQ(updated.size(), 1);
     ASSERT_NE(sfx.lastCueWriteThread(), nullptr);
     EXPECT_NE(sfx.lastCueWriteThread(), QThread::currentThread());
+}
+
+// A cue goes to disk as it arrives: while its second half is still on its way, the first is
+// already written, never gathered in memory up to the last byte.
+TEST_F(SfxSyncTest, ACueIsWrittenToDiskAsItArrives)
+{
+    constexpr qsizetype kCue = 12 * 1024 * 1024;
+    const QByteArray cue(kCue, 'R');
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.script("/sfx/manifest.json",
+                  {test::replyWithBody(QJsonDocument(QJsonObject{
+                                           {QStringLiteral("events"),
+                                            QJsonObject{{QStringLiteral("alert"),
+                                                         cueEntry(QStringLiteral("alert.wav"), sfxDigest(cue))}}}})
+                                           .toJson())});
+    test::HttpReply halves = test::replyWithBody(cue);
+    halves.pauseAfter = kCue / 2;
+    // Longer than the test: the second half never comes while it looks.
+    halves.pauseMs = 120000;
+    server.script("/sfx/alert.wav", {halves});
+    backendUrl.reset();
+    backendUrl.emplace("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    SfxSync sfx;
+    const qint64 before = test::processBytesWritten();
+    ASSERT_GE(before, 0);
+
+    sfx.checkForUpdates();
+
+    // The server, in this process too, writes the first half to its socket; the sync's
+    // writes of it to disk come on top.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::processBytesWritten() - before >= kCue * 3 / 4; }, 20000))
+        << test::processBytesWritten() - before << " bytes written while the cue's second half was awaited";
+    EXPECT_TRUE(sfx.isBusy());
 }
 
 TEST_F(SfxSyncTest, TheLocalCopiesAreHashedAndPrunedOffTheGuiThread)

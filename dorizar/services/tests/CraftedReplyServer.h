@@ -4,6 +4,7 @@
 // status and headers, the body sent as it stands (already chunked or compressed as the head
 // says) as fast as the client takes it, until it is all sent or the client closes. It
 // counts the body bytes the kernel took, so a test can tell how far the client let it go.
+// A redirect's target, "/elsewhere", may have a head and body of its own.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -93,8 +94,10 @@ inline BodySource fixedBody(QByteArray body)
 
 class CraftedReplyServer {
 public:
-    CraftedReplyServer(QByteArray head, std::function<BodySource()> body)
-        : head_(std::move(head)), body_(std::move(body))
+    CraftedReplyServer(QByteArray head, std::function<BodySource()> body, QByteArray elsewhereHead = {},
+                       std::function<BodySource()> elsewhereBody = {})
+        : head_(std::move(head)), body_(std::move(body)), elsewhereHead_(std::move(elsewhereHead)),
+          elsewhereBody_(std::move(elsewhereBody))
     {
         std::promise<quint16> listening;
         port_ = listening.get_future().share();
@@ -123,6 +126,7 @@ public:
     }
     // Body bytes the kernel took, over every request.
     qint64 sent() const { return sent_; }
+    int requests() const { return requests_; }
     // The last request's head.
     QByteArray requestHead() const
     {
@@ -140,8 +144,10 @@ private:
             std::lock_guard<std::mutex> lock(headMutex_);
             requestHead_ = head;
         }
-        socket.write(head_);
-        const BodySource next = body_();
+        ++requests_;
+        const bool elsewhere = !elsewhereHead_.isEmpty() && head.left(head.indexOf('\n')).contains(" /elsewhere ");
+        socket.write(elsewhere ? elsewhereHead_ : head_);
+        const BodySource next = elsewhere && elsewhereBody_ ? elsewhereBody_() : body_();
         QByteArray pending;
         bool more = true;
         qint64 queued = 0;
@@ -171,6 +177,9 @@ private:
 
     const QByteArray head_;
     const std::function<BodySource()> body_;
+    const QByteArray elsewhereHead_;
+    const std::function<BodySource()> elsewhereBody_;
+    std::atomic<int> requests_{0};
     std::shared_future<quint16> port_;
     std::atomic<qint64> sent_{0};
     std::atomic<qint64> sentBefore_{0};

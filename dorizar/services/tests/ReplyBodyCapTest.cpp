@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -265,27 +266,34 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
     const QByteArray zlib = test::compressedBody(kBody, false);
     const auto plain = [&] { return test::plainBody(kBody); };
     const auto chunked = [&] { return test::chunkedBody(kBody); };
+    const QByteArray okWithLength = "HTTP/1.1 200 OK\r\n" + length + "\r\n";
+    const QByteArray okChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const struct {
         const char* name;
         QByteArray head;
         std::function<test::BodySource()> body;
+        // Where a redirect leads, "/elsewhere" answers with this head and the same body.
+        QByteArray elsewhere;
     } cases[] = {
-        {"200 with a length", "HTTP/1.1 200 OK\r\n" + length + "\r\n", plain},
-        {"200 chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunked},
-        {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain},
-        {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain},
-        {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain},
+        {"200 with a length", okWithLength, plain, {}},
+        {"200 chunked", okChunked, chunked, {}},
+        {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain, {}},
+        {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain,
+         okWithLength},
+        {"302 chunked", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nTransfer-Encoding: chunked\r\n\r\n",
+         chunked, okChunked},
+        {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain, {}},
         {"gzip, small on the wire",
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n",
-         [&] { return test::fixedBody(gzip); }},
+         [&] { return test::fixedBody(gzip); }, {}},
         {"deflate, small on the wire",
          "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(zlib.size()) +
              "\r\n\r\n",
-         [&] { return test::fixedBody(zlib); }},
+         [&] { return test::fixedBody(zlib); }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::CraftedReplyServer server(c.head, c.body);
+        test::CraftedReplyServer server(c.head, c.body, c.elsewhere);
         CappedNetworkAccessManager network;
         QNetworkRequest request(server.url());
         request.setTransferTimeout(30000);
@@ -308,6 +316,99 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
         EXPECT_EQ(error, QStringLiteral("reply larger than 1 MiB"));
         EXPECT_TRUE(body.isEmpty());
         EXPECT_LE(held, kHeld) << "the server got " << server.sent() << " body bytes out";
+    }
+}
+
+// A redirect is followed, or refused, from its head: its body, here endless, is never read.
+// The manager reports the one reply the caller holds, once.
+TEST(CappedRedirects, ARedirectIsFollowedOrRefusedFromItsHead)
+{
+    auth_test::coreApp();
+    const QByteArray endless = "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray location;
+        // A credential header, "Name: value".
+        QByteArray credential;
+        QByteArray body;
+        QNetworkReply::NetworkError error;
+        QString errorText;
+    } cases[] = {
+        {"followed", "/elsewhere", {}, "ok", QNetworkReply::NoError, {}},
+        {"followed with a credential on its origin", "/elsewhere", "Authorization: Bearer t", "ok",
+         QNetworkReply::NoError, {}},
+        {"a credential to another origin", "http://127.0.0.2:9/elsewhere", "Authorization: Bearer t", {},
+         QNetworkReply::InsecureRedirectError,
+         QStringLiteral("Redirect to another origin refused: the request carries a credential")},
+        {"an API key to another origin", "http://127.0.0.2:9/elsewhere", "X-Api-Key: k", {},
+         QNetworkReply::InsecureRedirectError,
+         QStringLiteral("Redirect to another origin refused: the request carries a credential")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server(
+            "HTTP/1.1 302 Found\r\nLocation: " + c.location + "\r\n" + endless,
+            [] { return test::chunkedBody(1024 * kMiB); }, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n",
+            [] { return test::fixedBody("ok"); });
+        CappedNetworkAccessManager network;
+        std::vector<QNetworkReply*> reported;
+        QObject::connect(&network, &QNetworkAccessManager::finished,
+                         [&](QNetworkReply* reply) { reported.push_back(reply); });
+        QNetworkRequest request(server.url());
+        if (!c.credential.isEmpty()) {
+            const qsizetype colon = c.credential.indexOf(':');
+            request.setRawHeader(c.credential.left(colon), c.credential.mid(colon + 1).trimmed());
+        }
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) << "waited on the redirect's body";
+        QTest::qWait(0);
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_EQ(error, c.error == QNetworkReply::NoError ? QString() : c.errorText);
+        EXPECT_EQ(body, c.body);
+        EXPECT_EQ(reported, std::vector<QNetworkReply*>{reply.get()});
+        EXPECT_LT(server.sent(), 64 * kMiB) << "the redirect's body was read";
+        if (c.error == QNetworkReply::NoError) {
+            EXPECT_EQ(reply->url().path(), QStringLiteral("/elsewhere"));
+        }
+    }
+}
+
+// A posted request is posted again on a 307 or 308, and asked for with a GET on a 303 or a 302.
+TEST(CappedRedirects, ARedirectKeepsOrDropsThePostByItsStatus)
+{
+    auth_test::coreApp();
+    const struct {
+        const char* status;
+        QByteArray method;
+    } cases[] = {
+        {"302 Found", "GET"},
+        {"303 See Other", "GET"},
+        {"307 Temporary Redirect", "POST"},
+        {"308 Permanent Redirect", "POST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        test::CraftedReplyServer server("HTTP/1.1 " + QByteArray(c.status) +
+                                            "\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n",
+                                        [] { return test::fixedBody({}); },
+                                        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", [] { return test::fixedBody("ok"); });
+        CappedNetworkAccessManager network;
+        QNetworkRequest request(server.url());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("{\"a\":1}")));
+        capReplyBody(reply.get(), kCap);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QString error;
+        EXPECT_EQ(cappedReplyBody(reply.get(), &error), QByteArray("ok"));
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(server.requestHead().startsWith(c.method + " /elsewhere ")) << server.requestHead().toStdString();
+        EXPECT_EQ(server.requests(), 2);
     }
 }
 

@@ -1,6 +1,6 @@
 // A downloaded model file is written and hashed on the worker's thread, in the order its
 // chunks were handed over, with the digest and file a single-thread write would give.
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include "VoiceTestApp.h"
 

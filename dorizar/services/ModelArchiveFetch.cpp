@@ -1,6 +1,6 @@
-#include "voice/ModelArchiveFetch.h"
+#include "services/ModelArchiveFetch.h"
 
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include <QDateTime>
 #include <QDir>

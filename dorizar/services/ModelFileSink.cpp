@@ -1,4 +1,4 @@
-#include "voice/ModelFileSink.h"
+#include "services/ModelFileSink.h"
 
 #include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// A hosted model's archive, fetched to disk as it arrives and hashed on the way, on the
-// model files' worker thread: no part of the download holds the archive whole, and no
-// hash of it runs after the last byte. The archive lands under its folder as a hidden
-// file, whole and under its digest, or not at all.
+// A hosted model's archive (or any file under a digest: a sound cue), fetched to disk as it
+// arrives and hashed on the way, on a files' worker thread: no part of the download holds
+// the file whole, and no hash of it runs after the last byte. It lands under its folder as
+// a hidden file, or as its destination, whole and under its digest, or not at all.
 
 #include <QNetworkRequest>
 #include <QString>
