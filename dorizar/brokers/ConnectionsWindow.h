@@ -30,7 +30,7 @@ class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 class QPushButton;
-class QSettings;
+#include "services/SettingsBehind.h"
 class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;

@@ -44,6 +44,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -209,7 +211,7 @@ TEST_F(ShellActionsTest, PreferencesOfferTheShellsLayoutsFeedStatusAndWebhookRul
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_TRUE(dialog.webhookMessage()->text().startsWith(QStringLiteral("Plain http only.")));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("localfeed/webhook_url")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("localfeed/webhook_url")));
 }
 
 TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDiffers)
@@ -250,7 +252,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
     const QFont before = QApplication::font();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        QSettings().setValue(QLatin1String(kTextScaleKey), c.scale);
+        testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), c.scale);
         SettingsDialog dialog(shell.get());
         shell->applyPreferences(&dialog);
         EXPECT_EQ(QApplication::font().pointSize(), c.points);
@@ -261,7 +263,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
 TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 {
     ASSERT_NE(shell->stripState->indexMarquee, nullptr);
-    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
+    testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
     SettingsDialog dialog(shell.get());
     shell->applyPreferences(&dialog);
     EXPECT_EQ(shell->stripState->indexMarquee->symbols, (QStringList{"NQ", "CL", "ES"})) << "trimmed, upper-cased, blanks dropped";
@@ -270,7 +272,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
 {
     // A size the Appearance tab offers, which its OK stores as it is.
-    QSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
+    testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
     const QFont before = QApplication::font();
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
