@@ -1103,18 +1103,21 @@ TEST_F(AutoDuzaTest, TheExportIsWrittenAtMostEveryTwoSecondsAndStopsAfterAFailed
     EXPECT_TRUE(d.exportFile().isEmpty());
 }
 
-// The export's clock writes the record on the writer's thread: the GUI thread makes no file
-// call on it.
+// A trader's switch and the export's clock write the record on the writer's thread: the GUI
+// thread makes no file call on it.
 TEST_F(AutoDuzaTest, TheExportIsWrittenOffTheGuiThread)
 {
-    const QString path = temp_.filePath(QStringLiteral("record.json"));
+    // A folder of its own: the save file's temporary is named by the folder only.
+    const QString folder = temp_.filePath(QStringLiteral("export"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/record.json");
     AutoDuza& d = make();
     AutoDuzaTestPeer::setExportPath(d, path);
-    d.setArmed(true);
     {
         const testing_support::FileCallRecorder recorder;
+        d.setArmed(true);
         d.onClockTick();
-        EXPECT_EQ(recorder.callsOn(QFile::encodeName(path)), 0) << "the record was written on the GUI thread";
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the record was written on the GUI thread";
     }
     AutoDuzaTestPeer::landExport(d);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("armed").toBool());
