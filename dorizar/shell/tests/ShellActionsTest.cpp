@@ -2,6 +2,7 @@
 // templates, the Renko switch and the ladder keyboard trading acts on.
 
 #include "ShellTestSupport.h"
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "settings/AlertPrefs.h"
@@ -45,6 +46,8 @@
 #include <QVBoxLayout>
 
 #include "ScopedSettingsStore.h"
+
+#include "GuiThreadWorkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +349,13 @@ protected:
         view->setColumnHidden(1, true);
     }
 
+    // The export's file lands and its outcome is told.
+    static void landExport()
+    {
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
+    }
+
     // The focus-in the application-wide filter watches for.
     void focusView()
     {
@@ -362,6 +372,7 @@ TEST_F(TableExportTest, WritesTheByteOrderMarkAndTheVisibleColumnsNeutralised)
     focusView();
     chosenPath = pathInTemp(QStringLiteral("out.csv"));
     shell->exportFocusedTableCsv();
+    landExport();
 
     EXPECT_TRUE(askedSave);
     EXPECT_EQ(askedCaption, QStringLiteral("Export CSV"));
@@ -390,12 +401,31 @@ TEST_F(TableExportTest, AFailedWriteSaysSoWithoutAToast)
         chosenPath = pathInTemp(QString::fromUtf8(c.file));
         ModalAnswerer answerer({true});
         shell->exportFocusedTableCsv();
+        landExport();
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export failed"));
         EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Couldn't write %1.").arg(chosenPath));
         EXPECT_TRUE(toasts.isEmpty());
         EXPECT_FALSE(QFileInfo(chosenPath).isFile());
     }
+}
+
+// The file is written on the writer's thread, and the toast says so only once it is on disk.
+TEST_F(TableExportTest, TheFileIsWrittenOffTheGuiThreadAndToldOnceOnDisk)
+{
+    focusView();
+    const QString folder = pathInTemp(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chosenPath = folder + QStringLiteral("/out.csv");
+    {
+        const testing_support::FileCallRecorder recorder;
+        shell->exportFocusedTableCsv();
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the export was written on the GUI thread";
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << "told before the file was written";
+    landExport();
+    EXPECT_TRUE(QFileInfo(chosenPath).isFile());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Table exported — out.csv")});
 }
 
 TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrAVisibleColumn)
@@ -487,6 +517,8 @@ TEST_F(StudyTemplateTest, ExportProposesTheLowerCasedNameAndWritesTheChartsBytes
     ASSERT_NE(chart->addStudy(QString::fromUtf8(kKnownStudy)), 0u);
     chosenPath = pathInTemp(QStringLiteral("nq.json"));
     shell->exportChartStudyTemplate();
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(askedProposed, QStringLiteral("nq-1h-studies.json"));
     EXPECT_EQ(askedCaption, QStringLiteral("Export study template"));

@@ -1,0 +1,66 @@
+#include "services/FileWriteBehind.h"
+
+#include "services/Logger.h"
+#include "services/SaveFileCommit.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+QThreadPool& fileWriter()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setObjectName(QStringLiteral("file-writer"));
+        // A file handed over before the quit is on disk before the process ends.
+        qAddPostRoutine(waitForFilesBehind);
+        return created;
+    }();
+    return *pool;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes, const char* area)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+                         && commitSaveFile(file, "writeFileBehind");
+    if (!written) {
+        logFormat(LogLevel::Error, "{}: cannot write {} — {}", area, path.toStdString(), file.errorString().toStdString());
+        file.cancelWriting();
+    }
+    return written;
+}
+
+} // namespace
+
+void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
+                     const char* area)
+{
+    const QPointer<QObject> guard(receiver);
+    fileWriter().start([guard, path = std::move(path), bytes = std::move(bytes), done = std::move(done), area] {
+        const bool written = writeWhole(path, bytes, area);
+        // Posted to the application object, which outlives every receiver; the guard is read
+        // on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, written] {
+                if (guard && done)
+                    done(written);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void waitForFilesBehind()
+{
+    fileWriter().waitForDone();
+}
+
+} // namespace veltrane
