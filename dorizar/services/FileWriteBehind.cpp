@@ -26,13 +26,16 @@ QThreadPool& fileWriter()
     return *pool;
 }
 
+// `area` null: the caller logs the failure.
 bool writeWhole(const QString& path, const QByteArray& bytes, const char* area)
 {
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
                          && commitSaveFile(file, "writeFileBehind");
     if (!written) {
-        logFormat(LogLevel::Error, "{}: cannot write {} — {}", area, path.toStdString(), file.errorString().toStdString());
+        if (area)
+            logFormat(LogLevel::Error, "{}: cannot write {} — {}", area, path.toStdString(),
+                      file.errorString().toStdString());
         file.cancelWriting();
     }
     return written;
@@ -55,6 +58,15 @@ void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::fun
                     done(written);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool written)> written)
+{
+    fileWriter().start([path = std::move(path), bytes = std::move(bytes), written = std::move(written)] {
+        const bool ok = writeWhole(path, bytes, nullptr);
+        if (written)
+            written(ok);
     });
 }
 

@@ -18,6 +18,10 @@ namespace veltrane {
 void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
                      const char* area);
 
+// The same for a writer that is no QObject: `written(ok)` runs on the writer's thread (a log
+// line, no more), the failure's own ERROR left to it.
+void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool written)> written);
+
 // Blocks until every file handed over is written or has failed, its outcome posted to the
 // GUI thread. At quit, and in tests.
 void waitForFilesBehind();
