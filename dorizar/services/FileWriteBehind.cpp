@@ -70,6 +70,21 @@ void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool wri
     });
 }
 
+void fileWorkBehind(QObject* receiver, std::function<QString()> work, std::function<void(const QString& error)> done)
+{
+    const QPointer<QObject> guard(receiver);
+    fileWriter().start([guard, work = std::move(work), done = std::move(done)] {
+        const QString error = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, error] {
+                if (guard && done)
+                    done(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void waitForFilesBehind()
 {
     fileWriter().waitForDone();

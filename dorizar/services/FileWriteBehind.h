@@ -22,6 +22,11 @@ void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::fun
 // line, no more), the failure's own ERROR left to it.
 void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool written)> written);
 
+// File work of a trader's action that reads and writes (a copy, a save that names its file):
+// `work` runs on the file writer's thread and gives the failure's text, empty when it
+// landed; `done(error)` runs on the GUI thread while `receiver` lives.
+void fileWorkBehind(QObject* receiver, std::function<QString()> work, std::function<void(const QString& error)> done);
+
 // Blocks until every file handed over is written or has failed, its outcome posted to the
 // GUI thread. At quit, and in tests.
 void waitForFilesBehind();
