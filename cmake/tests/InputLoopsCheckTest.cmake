@@ -1,8 +1,9 @@
-# scripts/check-input-loops over a small tree: loops marked by an InputShutOut in their own
+# scripts/check-input-loops over a small tree: loops (with the flag or without) marked by an InputShutOut in their own
 # or an enclosing block (whole statements, flags held in variables), the modes, the modes'
 # pump, functions on the pump's road that only the modes or a listed entry call, comments,
-# strings and tests pass; an unmarked processEvents call or input-excluding loop (flags on
-# the next line or in a variable, a pump in a lambda run later), processEvents handed on, and
+# strings and tests pass; an unmarked processEvents call, input-excluding loop (flags on
+# the next line or in a variable, a pump in a lambda run later) or nested loop run without
+# the flag, processEvents handed on, and
 # product code that steps onto the pump's road fail, named by file and line.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch folder> -P InputLoopsCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -25,7 +26,8 @@ file(WRITE ${WORK}/dorizar/services/Keys.cpp
   "        QEventLoop::ExcludeUserInputEvents;\n    QEventLoop loop;\n    loop.exec(\n        flags);\n"
   "    loop.exec(kShut);\n}\n"
   "void tick()\n{\n    const auto step = [] {\n        const InputShutOut held;\n"
-  "        QCoreApplication::processEvents();\n    };\n    step();\n}\n")
+  "        QCoreApplication::processEvents();\n    };\n    step();\n}\n"
+  "void quiet()\n{\n    const InputShutOut shutOut;\n    QEventLoop loop;\n    loop.exec();\n}\n")
 # The road: settle pumps, exercise calls it, only a mode calls exercise; renderShot pumps and
 # its product caller is an entry.
 file(WRITE ${WORK}/dorizar/shell/Settle.cpp
@@ -69,6 +71,12 @@ file(WRITE ${WORK}/dorizar/replay/Forms.cpp
   "        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);\n    });\n}\n"
   "void passed()\n{\n    runNested(QEventLoop::ExcludeUserInputEvents);\n}\n"
   "void timer()\n{\n    const InputShutOut shutOut;\n    QTimer::singleShot(0, qApp, qOverload<>(&QCoreApplication::processEvents));\n}\n")
+# A nested loop run without the flag and unmarked: an object (4), one made by make_unique (9),
+# a temporary (13).
+file(WRITE ${WORK}/dorizar/replay/Nested.cpp
+  "void plain()\n{\n    QEventLoop loop;\n    loop.exec();\n}\n"
+  "void owned()\n{\n    auto loop = std::make_unique<QEventLoop>();\n    loop->exec();\n}\n"
+  "void temporary()\n{\n    QEventLoop().exec();\n}\n")
 # Product code onto the road: a trader's slot calling the modes' settle (3), a mode function
 # invoked by name (7), a product helper on the pump (11, not its caller at 15), the pump handed
 # to a timer (19), the entry's function called from a second, unlisted caller (23).
@@ -91,6 +99,9 @@ set(expected
   "dorizar/replay/Forms.cpp:22: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Forms.cpp:27: takes ExcludeUserInputEvents outside InputShutOut\n"
   "dorizar/replay/Forms.cpp:32: hands processEvents on to run later\n"
+  "dorizar/replay/Nested.cpp:4: pumps the event loop outside InputShutOut\n"
+  "dorizar/replay/Nested.cpp:9: pumps the event loop outside InputShutOut\n"
+  "dorizar/replay/Nested.cpp:13: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Planted.cpp:6: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Planted.cpp:11: pumps the event loop outside InputShutOut\n"
   "dorizar/replay/Planted.cpp:15: pumps the event loop outside InputShutOut\n"

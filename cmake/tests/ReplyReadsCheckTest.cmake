@@ -1,6 +1,6 @@
 # scripts/check-reply-reads over a small tree: the capped reader, tests and reads of files
 # pass; a reply read anywhere else in product code fails, named by file and line, and so
-# does a plain network manager, which offers HTTP/2.
+# does a plain network manager, which offers HTTP/2, made or derived from.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch folder> -P ReplyReadsCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
@@ -42,13 +42,23 @@ file(WRITE ${WORK}/dorizar/voice/Fetch.cpp
   "void fetch()\n{\n    auto* network = new QNetworkAccessManager(worker);\n"
   "    auto held = std::make_unique<QNetworkAccessManager>();\n    QNetworkAccessManager local;\n"
   "    QNetworkAccessManager owned(this);\n}\n")
+# A subclass of the plain manager, its head on one line (1) or two (3); one of the capped
+# manager, and the capped manager itself, pass.
+file(WRITE ${WORK}/dorizar/voice/Own.h
+  "class OwnManager : public QNetworkAccessManager {};\n"
+  "// class Commented : public QNetworkAccessManager {};\n"
+  "class Split final\n    : public QObject, public QNetworkAccessManager\n{\n};\n"
+  "class Capped : public CappedNetworkAccessManager {};\n"
+  "class CappedNetworkAccessManager : public QNetworkAccessManager {};\n")
 check(status output)
 set(expected "dorizar/voice/Fetch.cpp:3: makes a network manager that offers HTTP/2\n"
   "dorizar/voice/Fetch.cpp:4: makes a network manager that offers HTTP/2\n"
   "dorizar/voice/Fetch.cpp:5: makes a network manager that offers HTTP/2\n"
-  "dorizar/voice/Fetch.cpp:6: makes a network manager that offers HTTP/2\n")
+  "dorizar/voice/Fetch.cpp:6: makes a network manager that offers HTTP/2\n"
+  "dorizar/voice/Own.h:1: makes a network manager that offers HTTP/2\n"
+  "dorizar/voice/Own.h:3: makes a network manager that offers HTTP/2\n")
 string(JOIN "" expected ${expected})
-expect("a plain network manager fails, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
+expect("a plain network manager or a subclass of it fails, each named by file and line" status EQUAL 1 AND output STREQUAL expected)
 
 if(failures)
   message(FATAL_ERROR "${failures} check(s) failed")

@@ -15,7 +15,7 @@ namespace {
 
 // Without a committed snapshot the raw dock layout is the only copy of the workspace the
 // repair is about to drop, so it goes into the backup group in the snapshot's own form.
-void backUpBeforeRepair(QSettings& settings, int version)
+void backUpBeforeRepair(SettingsBatch& settings, int version)
 {
     const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
     if (backupWorkspaceBeforeVersionChange(settings, group, version, version))
@@ -27,7 +27,7 @@ void backUpBeforeRepair(QSettings& settings, int version)
 }
 
 // The streak this launch continues: 0 after a clean previous launch.
-int streakOf(const QSettings& settings)
+int streakOf(const SettingsBatch& settings)
 {
     if (!settings.value(kBootInProgressKey, false).toBool())
         return 0;
@@ -47,7 +47,7 @@ void logDirtyBoot(int streak)
 
 // The window's own state is restored before the launch can reach a live window, and Qt
 // restores it without bounds: one that may have held the last launch up goes at once.
-bool dropsWindowState(const QSettings& settings, int streak)
+bool dropsWindowState(const SettingsBatch& settings, int streak)
 {
     if (streak == 0 || !settings.contains(QLatin1String(kMainStateKey)))
         return false;
@@ -58,7 +58,7 @@ bool dropsWindowState(const QSettings& settings, int streak)
 
 } // namespace
 
-int readBootSentinel(QSettings& settings)
+int readBootSentinel(SettingsBatch& settings)
 {
     const int streak = streakOf(settings);
     if (streak > 0)
@@ -68,14 +68,14 @@ int readBootSentinel(QSettings& settings)
     return streak;
 }
 
-void clearBootSentinel(QSettings& settings)
+void clearBootSentinel(SettingsBatch& settings)
 {
     settings.remove(kBootInProgressKey);
     settings.remove(kBootDirtyStreakKey);
     settings.sync();
 }
 
-int guardAgainstCrashLoop(QSettings& settings)
+int guardAgainstCrashLoop(SettingsBatch& settings)
 {
     const int streak = readBootSentinel(settings);
     if (streak == 0)
@@ -98,7 +98,7 @@ int guardAgainstCrashLoop(QSettings& settings)
 
 int guardAgainstCrashLoopBehind(QObject* context, std::function<void()> marked)
 {
-    QSettings settings;
+    SettingsBatch settings;
     const int streak = streakOf(settings);
     // A crash loop is repaired before anything is built, however long the disk takes.
     if (streak > 1) {
@@ -130,7 +130,7 @@ void markCleanBootBehind()
                         });
 }
 
-void markCleanBoot(QSettings& settings)
+void markCleanBoot(SettingsBatch& settings)
 {
     clearBootSentinel(settings);
     settings.setValue(kBootPhaseKey, QStringLiteral("live"));

@@ -8,7 +8,7 @@
 #include <functional>
 
 class QObject;
-class QSettings;
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -16,15 +16,15 @@ inline constexpr char kBootInProgressKey[] = "boot/in_progress";
 inline constexpr char kBootDirtyStreakKey[] = "boot/dirty_streak";
 
 // The current dirty-boot streak (0 after a clean previous launch); marks this launch in progress.
-int readBootSentinel(QSettings& settings);
+int readBootSentinel(SettingsBatch& settings);
 
 // Removes both sentinel keys.
-void clearBootSentinel(QSettings& settings);
+void clearBootSentinel(SettingsBatch& settings);
 
 // The start-up step: reads the sentinel, logs, from a streak of 1 on removes the saved
 // window state, and from a streak of 2 on backs up the workspace and removes the saved
 // dock layout. Returns the streak.
-int guardAgainstCrashLoop(QSettings& settings);
+int guardAgainstCrashLoop(SettingsBatch& settings);
 
 // The start-up step of the terminal, without a write on the GUI thread: reads the sentinel
 // from the settings store and hands this launch's marking to the settings writer; `marked`
@@ -35,7 +35,7 @@ int guardAgainstCrashLoop(QSettings& settings);
 int guardAgainstCrashLoopBehind(QObject* context, std::function<void()> marked);
 
 // The first turn of the event loop: clears the sentinel and marks the boot "live".
-void markCleanBoot(QSettings& settings);
+void markCleanBoot(SettingsBatch& settings);
 // The same, written by the settings writer so the loop's first turn does not wait on the disk.
 void markCleanBootBehind();
 

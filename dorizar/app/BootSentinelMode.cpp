@@ -14,16 +14,18 @@ namespace veltrane {
 
 namespace {
 
-// One launch's view of the store: a settings object of its own on the file.
-std::unique_ptr<QSettings> boot(const QString& path)
+// One launch's view of the store: the file read again, as a new launch reads it.
+std::unique_ptr<SettingsBatch> boot(const QString& path)
 {
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    reopenSettingsStore(path);
+    return std::make_unique<SettingsBatch>(path);
 }
 
 } // namespace
 
 int runBootSentinelChecks(const QString& path, std::FILE* out)
 {
+    reopenSettingsStore(path);
     QFile::remove(path);
     CheckReporter bootsentinelCheck(QStringLiteral("bootsentinel"), out);
     {
@@ -43,6 +45,7 @@ int runBootSentinelChecks(const QString& path, std::FILE* out)
                                 QStringLiteral("clean-boot-resets-streak"));
     }
     bootsentinelCheck.check(readBootSentinel(*boot(path)) == 0, QStringLiteral("clean-then-next-boot-streak-0"));
+    reopenSettingsStore(path);
     QFile::remove(path);
 
     const int failures = bootsentinelCheck.failures();

@@ -50,6 +50,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSurfaceFormat>
@@ -304,9 +306,8 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
             launchMarked = true;
             buildWhenReady();
         });
-    if (lightThemeRequested(QSettings(QStringLiteral("Veltrane"), QStringLiteral("Terminal"))
-                                .value(QStringLiteral("ui/theme"))
-                                .toString()))
+    if (lightThemeRequested(
+            settingValueIn(QStringLiteral("Veltrane"), QStringLiteral("Terminal"), QStringLiteral("ui/theme")).toString()))
         setThemeMode(1);
 
     // The journal opens on the pool; the window is built once it has, so that no part of

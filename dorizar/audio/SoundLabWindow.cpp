@@ -450,7 +450,7 @@ void SoundLabWindow::refreshEventTable()
 {
     eventTree->clear();
     SoundEngine& engine = SoundEngine::instance();
-    QSettings settings;
+    SettingsBatch settings;
     const QColor headerColour(255, 107, 53);
     for (const QString& category : SoundEngine::categoryKeys()) {
         QList<int> events;

@@ -30,7 +30,7 @@ class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 class QPushButton;
-class QSettings;
+#include "services/SettingsBehind.h"
 class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;
@@ -389,6 +389,9 @@ private:
     // dialog cancelled meanwhile runs nothing more.
     void storeSecrets(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then);
     BrokerSaveNotice secretsNotice() const;
+    struct BrokerFileWrite;
+    void writeBrokerFileBehind(std::function<void(BrokerFileWrite& write)> work,
+                               std::function<void(const BrokerFileWrite& write)> done);
     bool brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice, const char* logLabel);
     void storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
                          uint64_t generation);

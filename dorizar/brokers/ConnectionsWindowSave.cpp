@@ -6,6 +6,7 @@
 #include "fix/BrokerConfig.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/CredentialStore.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "ui/Translate.h"
@@ -23,6 +24,13 @@
 #include <QUrl>
 
 namespace veltrane {
+
+// How a write of broker.json went, filled on the file writer's thread.
+struct ConnectionsWindow::BrokerFileWrite {
+    bool saved = false;
+    QString error;
+    BrokerSaveNotice notice;
+};
 
 namespace cs = connection_settings;
 
@@ -300,12 +308,13 @@ void ConnectionsWindow::saveFix()
         return refuse(saveUtf8("Cannot save: FIX host + port are required"));
     const FixSessionConfig config = fixConfig_;
     storeSecrets({{QLatin1String(kFixKeychainEntry), config.password}}, [this, config] {
-        QString error;
-        BrokerSaveNotice notice = secretsNotice();
-        if (!brokerFileSaved(saveFixConfig(config, &error, &notice), error, notice, "FIX "))
-            return;
-        emit fixConfigSaved(config);
-        accept();
+        writeBrokerFileBehind([config](BrokerFileWrite& write) { write.saved = saveFixConfig(config, &write.error, &write.notice); },
+                              [this, config](const BrokerFileWrite& write) {
+                                  if (!brokerFileSaved(write.saved, write.error, write.notice, "FIX "))
+                                      return;
+                                  emit fixConfigSaved(config);
+                                  accept();
+                              });
     });
 }
 
@@ -319,17 +328,35 @@ void ConnectionsWindow::saveRithmic()
                           .arg(rithmicConfig_.session_schedule->timezone));
     const RithmicSessionConfig config = rithmicConfig_;
     storeSecrets({{QLatin1String(kRithmicKeychainEntry), config.password}}, [this, config] {
-        QString error;
-        BrokerSaveNotice notice = secretsNotice();
-        if (!brokerFileSaved(saveRithmicConfig(config, &error, &notice), error, notice, ""))
-            return;
-        emit configSaved(config);
-        accept();
+        writeBrokerFileBehind(
+            [config](BrokerFileWrite& write) { write.saved = saveRithmicConfig(config, &write.error, &write.notice); },
+            [this, config](const BrokerFileWrite& write) {
+                if (!brokerFileSaved(write.saved, write.error, write.notice, ""))
+                    return;
+                emit configSaved(config);
+                accept();
+            });
     });
 }
 
 // A broker.json that could not be written leaves the dialog open saying why; a written one
 // keeps its notice for the shell.
+// broker.json is read and rewritten on the file writer's thread; the window hears how it
+// went, and closes, once the file is on disk or has failed.
+void ConnectionsWindow::writeBrokerFileBehind(std::function<void(BrokerFileWrite& write)> work,
+                                              std::function<void(const BrokerFileWrite& write)> done)
+{
+    auto write = std::make_shared<BrokerFileWrite>();
+    write->notice = secretsNotice();
+    fileWorkBehind(
+        this,
+        [write, work = std::move(work)] {
+            work(*write);
+            return QString();
+        },
+        [write, done = std::move(done)](const QString&) { done(*write); });
+}
+
 bool ConnectionsWindow::brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice,
                                         const char* logLabel)
 {

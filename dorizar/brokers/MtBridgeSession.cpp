@@ -1,5 +1,7 @@
 #include "brokers/MtBridgeSession.h"
 
+#include "services/GuiThreadWork.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -318,7 +320,7 @@ QString startBridgeFromSaved(MtBridgeSession* session, const QString& portText, 
 
 namespace {
 
-// Runs the event loop in 10 ms slices until `done` holds or `limitMs` passes.
+// Runs the modes' pump in 10 ms slices until `done` holds or `limitMs` passes.
 bool waitFor(const std::function<bool()>& done, int limitMs = 2000)
 {
     QElapsedTimer clock;
@@ -326,9 +328,10 @@ bool waitFor(const std::function<bool()>& done, int limitMs = 2000)
     while (!done()) {
         if (clock.elapsed() >= limitMs)
             return false;
-        QEventLoop slice;
-        QTimer::singleShot(10, &slice, &QEventLoop::quit);
-        slice.exec();
+        QTimer slice;
+        slice.setSingleShot(true);
+        slice.start(10);
+        waitEventsForMode();
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "charts/ChartGridPanel.h"
+#include "services/SettingsBehind.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartLinkBus.h"
@@ -161,7 +162,7 @@ ChartCanvasV3* ChartGridPanel::createCell(const QString& symbol)
 {
     auto* cell = new ChartCanvasV3(engine_, this);
     cell->setMinimumSize(kGridCellMinWidth, kGridCellMinHeight);
-    const QSettings settings;
+    const SettingsBatch settings;
     cell->setHeatmapEnabled(settings.value(QLatin1String(kGridHeatmapKey), true).toBool());
     cell->setVolumeProfileEnabled(settings.value(QLatin1String(kGridVolumeProfileKey), true).toBool());
     cell->setClusterBubblesEnabled(settings.value(QLatin1String(kGridBubblesKey), true).toBool());

@@ -1,4 +1,5 @@
 #include "dom/DomPalette.h"
+#include "services/SettingsBehind.h"
 
 #include <QColor>
 #include <QPainter>
@@ -276,7 +277,7 @@ int nextBracketTicks(int ticks)
 
 int maxOrderQty()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     bool ok = false;
     const int stored = settings.value(kMaxOrderQtyKey).toInt(&ok);
     return ok && stored >= 1 ? stored : kDefaultMaxOrderQty;

@@ -72,7 +72,7 @@ LevelObject movedLevel(const QString& symbol, const ClassicLevel& old)
     return level;
 }
 
-QList<QPair<QString, QByteArray>> classicValues(QSettings& settings)
+QList<QPair<QString, QByteArray>> classicValues(SettingsBatch& settings)
 {
     QList<QPair<QString, QByteArray>> values;
     settings.beginGroup(QLatin1String(kClassicDrawingsGroup));
@@ -91,7 +91,7 @@ void migrateClassicDrawingsAsync(LevelsStore& store, QObject* receiver,
         done(ClassicMigrationResult{});
         return;
     }
-    QSettings settings;
+    SettingsBatch settings;
     ClassicMigrationResult counted;
     QList<LevelObject> wanted;
     for (const auto& [key, value] : classicValues(settings)) {
@@ -117,7 +117,7 @@ void migrateClassicDrawingsAsync(LevelsStore& store, QObject* receiver,
                               });
 }
 
-ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& store)
+ClassicMigrationResult migrateClassicDrawings(SettingsBatch& settings, LevelsStore& store)
 {
     ClassicMigrationResult result;
     if (settings.value(QLatin1String(kClassicDrawingsMigratedKey), false).toBool())

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QObject;
-class QSettings;
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -38,7 +38,7 @@ struct ClassicMigrationResult {
 QList<ClassicLevel> parseClassicDrawings(const QByteArray& value, int32_t* notMovable = nullptr);
 
 // Runs once: later calls find the done-flag and read nothing.
-ClassicMigrationResult migrateClassicDrawings(QSettings& settings, LevelsStore& store);
+ClassicMigrationResult migrateClassicDrawings(SettingsBatch& settings, LevelsStore& store);
 
 // The same with the levels written by the store's pool thread: `done` gets the result on
 // the GUI thread while `receiver` lives, once the levels are on disk and the done-flag is

@@ -102,7 +102,7 @@ void AutoDuza::loadRules()
         logFormat(LogLevel::Info, "autodesk: {}", line.toStdString());
         emit logLine(line);
     };
-    QSettings settings;
+    SettingsBatch settings;
     AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
     const QString text = settings.value(QLatin1String(kAutoDuzaRulesSetting)).toString();
     if (!text.trimmed().isEmpty()) {

@@ -188,6 +188,9 @@ private:
     QMap<uint64_t, int> tradesInWrite;
     void onStateWritten(const StateFileWriter::Outcome& outcome);
     std::unique_ptr<StateFileWriter> stateWriter;
+    // The record for outside readers, written off the GUI thread on the export's own clock.
+    void onExportWritten(const StateFileWriter::Outcome& outcome);
+    std::unique_ptr<StateFileWriter> exportWriter;
 };
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/SaveFileCommit.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -194,20 +195,54 @@ QJsonObject AutoDuza::exportJson() const
             {QStringLiteral("recent"), recent}};
 }
 
+namespace {
+
+// The record goes where the user pointed it, into a folder that is there: none is made.
+QString commitExport(const QString& path, const QByteArray& document, StateFileWriter::Stage* stage)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *stage = StateFileWriter::Stage::Open;
+        return file.errorString();
+    }
+    if (file.write(document) != document.size()) {
+        *stage = StateFileWriter::Stage::Write;
+        return file.errorString();
+    }
+    if (!commitSaveFile(file, "AutoDuza::writeExport")) {
+        *stage = StateFileWriter::Stage::Commit;
+        return file.errorString();
+    }
+    return {};
+}
+
+} // namespace
+
 void AutoDuza::writeExport()
 {
     exportPending = false;
     lastExportMs = depthClockMs();
     if (exportPath.isEmpty())
         return;
-    QSaveFile file(exportPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        emit logLine(QStringLiteral("Could not write the record to %1.").arg(exportPath));
-        exportPath.clear();
-        return;
+    if (!exportWriter) {
+        exportWriter = std::make_unique<StateFileWriter>(
+            this, "autodesk", [this](const StateFileWriter::Outcome& outcome) { onExportWritten(outcome); });
+        exportWriter->setCommit(commitExport);
+        // The export keeps its own two-second clock.
+        exportWriter->setSpacingMs(0);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { exportWriter->flush(); });
     }
-    file.write(QJsonDocument(exportJson()).toJson(QJsonDocument::Compact));
-    commitSaveFile(file, "AutoDuza::writeExport");
+    exportWriter->write(exportPath, QJsonDocument(exportJson()).toJson(QJsonDocument::Compact));
+}
+
+void AutoDuza::onExportWritten(const StateFileWriter::Outcome& outcome)
+{
+    if (outcome.landed() || outcome.path != exportPath)
+        return;
+    emit logLine(QStringLiteral("Could not write the record to %1.").arg(outcome.path));
+    if (outcome.stage == StateFileWriter::Stage::Open)
+        exportPath.clear();
 }
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "replay/DrillSuggestions.h"
 #include "replay/GameFilmWindow.h"
+#include "services/FileWriteBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -470,13 +473,22 @@ void SimGymDialog::saveCurrentAs()
     drill.fromMs = formFromMs();
     drill.toMs = formFromMs() + qint64(durationEdit_->value()) * 60'000;
     drill.note = note;
-    QString error;
-    if (!saveDrillScenario(&drill, &error)) {
-        showStoreError(QString::fromUtf8(kSimSaveTitle), error);
-        return;
-    }
-    refreshLibrary();
-    selectById(drill.id);
+    // Saved on the file writer's thread; the library shows it once it is on disk.
+    const auto saved = std::make_shared<DrillScenario>(drill);
+    fileWorkBehind(
+        this,
+        [saved] {
+            QString error;
+            return saveDrillScenario(saved.get(), &error) ? QString() : error;
+        },
+        [this, saved](const QString& error) {
+            if (!error.isEmpty()) {
+                showStoreError(QString::fromUtf8(kSimSaveTitle), error);
+                return;
+            }
+            refreshLibrary();
+            selectById(saved->id);
+        });
 }
 
 void SimGymDialog::importDrill()
@@ -506,9 +518,16 @@ void SimGymDialog::exportSelected()
     const QString path = pickSavePath(this, title, proposed, QString::fromLatin1(kSimExportFilter));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!exportDrillScenario(id, path, &error))
-        showStoreError(title, error);
+    fileWorkBehind(
+        this,
+        [id, path] {
+            QString error;
+            return exportDrillScenario(id, path, &error) ? QString() : error;
+        },
+        [this, title](const QString& error) {
+            if (!error.isEmpty())
+                showStoreError(title, error);
+        });
 }
 
 void SimGymDialog::renameSelected()

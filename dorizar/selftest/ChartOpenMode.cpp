@@ -71,7 +71,7 @@ struct SavedWorkspace {
 
 SavedWorkspace readSavedWorkspace()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     SavedWorkspace saved;
     saved.dockState = settings.value(QLatin1String(kDockStateKey)).toByteArray();
     saved.mainState = settings.value(QLatin1String(kMainStateKey)).toByteArray();
@@ -85,7 +85,7 @@ SavedWorkspace readSavedWorkspace()
 // Into the sandboxed store, never back into the user's.
 void writeSavedWorkspace(const SavedWorkspace& saved)
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QLatin1String(kDockStateKey), saved.dockState);
     settings.setValue(QLatin1String(kMainStateKey), saved.mainState);
     settings.setValue(QLatin1String(kMainGeometryKey), saved.mainGeometry);

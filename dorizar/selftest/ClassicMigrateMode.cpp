@@ -66,7 +66,7 @@ int runClassicMigrateTest(QCoreApplication* app, std::FILE* out)
     const QString es = QStringLiteral("CLSES") + stamp;
     const QString nq = QStringLiteral("CLSNQ") + stamp;
     const QString esKey = QStringLiteral("%1/%2").arg(QLatin1String(kClassicDrawingsGroup), es);
-    QSettings settings;
+    SettingsBatch settings;
     settings.remove(QLatin1String(kClassicDrawingsMigratedKey));
     settings.remove(QLatin1String(kClassicDrawingsGroup));
     settings.setValue(esKey, QByteArray(kFixtureA));

@@ -30,7 +30,7 @@ void storeConnectionsFixture()
 {
     if (shotFixtureLeftEmpty())
         return;
-    QSettings().setValue(ConnectionsWindow::connectionKey(QLatin1String(connection_settings::kIbkr),
+    writeSettingBehind(ConnectionsWindow::connectionKey(QLatin1String(connection_settings::kIbkr),
                                                           QLatin1String(connection_settings::kAccountId)),
                          QStringLiteral("DU7310042"));
 }

@@ -72,12 +72,15 @@ TemporarySettingsSandbox::TemporarySettingsSandbox()
         return;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+    settingsStoreMoved();
 }
 
 TemporarySettingsSandbox::~TemporarySettingsSandbox()
 {
-    if (folder_.isValid())
-        QSettings::setDefaultFormat(QSettings::NativeFormat);
+    if (!folder_.isValid())
+        return;
+    QSettings::setDefaultFormat(QSettings::NativeFormat);
+    settingsStoreMoved();
 }
 
 void storeHarnessSettings(QList<SettingChange> changes)

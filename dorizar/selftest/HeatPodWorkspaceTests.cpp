@@ -46,20 +46,20 @@ QVariantMap seed(const QString& name, int marker)
             {QStringLiteral("foo"), marker}};
 }
 
-bool commitSeed(QSettings& settings, const QString& name, int marker)
+bool commitSeed(SettingsBatch& settings, const QString& name, int marker)
 {
     const QVariantMap map = seed(name, marker);
     return commitWorkspaceSettings(settings, map, serializeWorkspaceSnapshot(map));
 }
 
-QByteArray dockState(QSettings& settings)
+QByteArray dockState(SettingsBatch& settings)
 {
     return settings.value(QStringLiteral("shell/dockState")).toByteArray();
 }
 
 // Every key an import may write with its value, by key, as the snapshot encoder writes it.
 // An import takes only the layout and panel keys; the others travel in the file alone.
-QByteArray importableBytes(QSettings& settings)
+QByteArray importableBytes(SettingsBatch& settings)
 {
     QVariantMap map;
     for (const QString& key : settings.allKeys()) {
@@ -80,7 +80,7 @@ constexpr char kPresentToken[] = "dst-token-12345678";     // 18
 constexpr char kHostileToken[] = "hostile-token-injected";
 constexpr char kRealToken[] = "real-token-kept-here";
 
-void writeRichWorkspace(QSettings& s)
+void writeRichWorkspace(SettingsBatch& s)
 {
     s.setValue(QStringLiteral("shell/workspaceVersion"), 3);
     s.setValue(QStringLiteral("shell/dockState"), kDockBlob);
@@ -201,11 +201,11 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
 
     // Start-up repair.
     {
-        QSettings ws(file("ws.ini"), QSettings::IniFormat);
+        SettingsBatch ws(file("ws.ini"));
         check.check(QStringLiteral("1 first launch heals Clean"), recoverTornWorkspaceWrite(ws) == TornWriteOutcome::Clean);
     }
     {
-        QSettings t2(file("t2.ini"), QSettings::IniFormat);
+        SettingsBatch t2(file("t2.ini"));
         commitSeed(t2, QStringLiteral("A"), 1);
         check.check(QStringLiteral("2 commit is durable + gens equal"),
                     dockState(t2) == "layout-A"
@@ -217,7 +217,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
                     recoverTornWorkspaceWrite(t2) == TornWriteOutcome::Clean);
     }
     {
-        QSettings t4(file("t4.ini"), QSettings::IniFormat);
+        SettingsBatch t4(file("t4.ini"));
         commitSeed(t4, QStringLiteral("A"), 1);
         t4.setValue(QStringLiteral("shell/wsWriteGen"), 2);
         t4.setValue(QStringLiteral("shell/dockState"), QByteArray("layout-TORN"));
@@ -230,7 +230,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
                     recoverTornWorkspaceWrite(t4) == TornWriteOutcome::Clean);
     }
     {
-        QSettings t5(file("t5.ini"), QSettings::IniFormat);
+        SettingsBatch t5(file("t5.ini"));
         t5.setValue(QStringLiteral("shell/wsWriteGen"), 1);
         t5.setValue(QStringLiteral("shell/workspaceVersion"), 3);
         t5.setValue(QStringLiteral("shell/dockState"), QByteArray("layout-PARTIAL"));
@@ -242,7 +242,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
         check.check(QStringLiteral("5 partial layout key stripped"), !t5.contains(QStringLiteral("shell/dockState")));
     }
     {
-        QSettings t7(file("t7.ini"), QSettings::IniFormat);
+        SettingsBatch t7(file("t7.ini"));
         commitSeed(t7, QStringLiteral("A"), 1);
         check.check(QStringLiteral("7 backup taken before reset"),
                     backupWorkspaceBeforeVersionChange(t7, QStringLiteral("wsbak"), 2, 3));
@@ -255,7 +255,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
                     recoverTornWorkspaceWrite(t7) == TornWriteOutcome::Clean);
     }
     {
-        QSettings t8(file("t8.ini"), QSettings::IniFormat);
+        SettingsBatch t8(file("t8.ini"));
         commitSeed(t8, QStringLiteral("A"), 1);
         clearWorkspaceCommitMarkers(t8);
         t8.setValue(QStringLiteral("shell/wsWriteGen"), 1);
@@ -268,10 +268,10 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
 
     // Export.
     {
-        QSettings source(file("wsx_src.ini"), QSettings::IniFormat);
+        SettingsBatch source(file("wsx_src.ini"));
         writeRichWorkspace(source);
     }
-    QSettings source(file("wsx_src.ini"), QSettings::IniFormat);
+    SettingsBatch source(file("wsx_src.ini"));
     const QJsonObject exported = exportWorkspaceJson(source, QStringLiteral("1.9.46"));
     const QJsonObject keys = exported.value(QStringLiteral("keys")).toObject();
     check.check(QStringLiteral("9 secret token NOT exported"), !keys.contains(QLatin1String(kSessionKey)));
@@ -283,7 +283,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
         QJsonDocument::fromJson(QJsonDocument(exported).toJson(QJsonDocument::Indented)).object();
 
     // Import.
-    QSettings destination(file("wsx_dst.ini"), QSettings::IniFormat);
+    SettingsBatch destination(file("wsx_dst.ini"));
     destination.setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("STALE_LEFTOVER")});
     destination.setValue(QStringLiteral("chart/symbol"), QStringLiteral("STALE"));
     destination.setValue(QLatin1String(kSessionKey), QLatin1String(kPresentToken));
@@ -319,7 +319,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
 
     // Hostile import.
     {
-        QSettings hostile(file("wsx_hostile.ini"), QSettings::IniFormat);
+        SettingsBatch hostile(file("wsx_hostile.ini"));
         hostile.setValue(QLatin1String(kSessionKey), QLatin1String(kRealToken));
         hostile.sync();
         const QJsonObject attack{
@@ -340,7 +340,7 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
                 isKnownOpeningPreset(QLatin1String(kDefaultOpeningPreset)));
     check.check(QStringLiteral("13 the legacy fallback still exists"), isKnownOpeningPreset(QStringLiteral("one-screen")));
     {
-        QSettings opening(file("opening.ini"), QSettings::IniFormat);
+        SettingsBatch opening(file("opening.ini"));
         check.check(QStringLiteral("14 absent setting resolves to the opening duza"),
                     openingPresetSetting(opening) == QLatin1String(kDefaultOpeningPreset));
         setOpeningPreset(opening, QString());

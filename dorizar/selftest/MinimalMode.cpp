@@ -20,7 +20,7 @@ void storeMinimalMode(bool on)
 
 bool storedFlag(const char* key)
 {
-    return QSettings().value(QLatin1String(key)).toBool();
+    return settingValue(QLatin1String(key)).toBool();
 }
 
 } // namespace

@@ -87,7 +87,7 @@ void runFilterChecks(CheckReporter& prefsfilterCheck, QLineEdit& filter, QTabWid
 void runTabResetChecks(CheckReporter& prefsfilterCheck)
 {
     {
-        QSettings settings;
+        SettingsBatch settings;
         settings.setValue(QLatin1String(kDailyLossLimitKey), kSeededLossLimit);
         settings.sync();
     }
@@ -111,10 +111,10 @@ void runTabResetChecks(CheckReporter& prefsfilterCheck)
             prefsfilterCheck.check(slider->value() == staged, QStringLiteral("other-tab-staged-edit-SURVIVES"));
         }
     }
-    QSettings().remove(QLatin1String(kDailyLossLimitKey));
+    writeSettingBehind(QLatin1String(kDailyLossLimitKey), QVariant());
 }
 
-void clearDesks(QSettings& settings)
+void clearDesks(SettingsBatch& settings)
 {
     for (int desk = 1; desk <= kDeskCount; ++desk)
         settings.remove(QStringLiteral("desks/%1").arg(desk));
@@ -159,7 +159,7 @@ void runOrderGuardChecks(CheckReporter& prefsfilterCheck, const FatFingerPriceGu
 
 void runDeskChecks(CheckReporter& prefsfilterCheck)
 {
-    QSettings settings;
+    SettingsBatch settings;
     clearDesks(settings);
     prefsfilterCheck.check(duzaLayoutName(1).isEmpty(), QStringLiteral("duza: empty slot reads empty"));
     prefsfilterCheck.check(duzaIndexForLayout(QStringLiteral("Scalp")) == 0, QStringLiteral("duza: unassigned layout has no slot"));

@@ -157,7 +157,7 @@ int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE*
         return 1;
     }
     QFile::remove(dbPath);
-    QSettings().remove(QLatin1String(kRetradeMyTapeKey));
+    writeSettingBehind(QLatin1String(kRetradeMyTapeKey), QVariant());
     CheckReporter report(QStringLiteral("retrade"), out);
 
     retradeCheckWindows(report);
@@ -185,7 +185,7 @@ int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE*
     report.check(drill->ghostCount() == 2,
                  QStringLiteral("MY TAPE is the re-traded trade's 2 fills, not the other trade's (got %1)")
                      .arg(drill->ghostCount()));
-    report.check(!QSettings().contains(QLatin1String(kRetradeMyTapeKey)), QStringLiteral("the saved MY TAPE preference is untouched"));
+    report.check(!settingValue(QLatin1String(kRetradeMyTapeKey)).isValid(), QStringLiteral("the saved MY TAPE preference is untouched"));
 
     drill->resize(1400, 820);
     drill->setScorecardVisible(true);

@@ -49,7 +49,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 QString eventSetting(SoundEvent event, const char* field)
 {
-    return QSettings().value(soundEventSettingKey(soundEventKey(soundEventIndex(event)), field)).toString();
+    return settingValue(soundEventSettingKey(soundEventKey(soundEventIndex(event)), field)).toString();
 }
 
 void checkHeadless(CheckReporter& check, const QString& library)
@@ -92,7 +92,7 @@ void checkAssign(CheckReporter& check, SoundLabWindow& lab, const QString& libra
     check.check(eventSetting(SoundEvent::order_fill, "file") == quiet, QStringLiteral("assign wrote audio/event/<key>/file"));
     bool measured = false;
     const float quietGain = loudnessMakeupGain(quiet, &measured);
-    const double stored = QSettings().value(soundEventSettingKey("order_fill", "gain")).toDouble();
+    const double stored = settingValue(soundEventSettingKey("order_fill", "gain")).toDouble();
     check.check(measured && nearlyEqual(stored, quietGain, 1e-4), QStringLiteral("assign wrote the decode+RMS gain"));
     const float loudGain = loudnessMakeupGain(loud);
     check.check(loudGain < quietGain, QStringLiteral("quiet file gets MORE makeup gain than loud"));
@@ -106,7 +106,7 @@ void checkMixer(CheckReporter& check)
 {
     SoundEngine& engine = SoundEngine::instance();
     const int orderFill = soundEventIndex(SoundEvent::order_fill);
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(soundCategorySettingKey("order", "volume"), 0.5);
     settings.setValue(soundEventSettingKey("order_fill", "gain"), 2.0);
     settings.sync();
@@ -159,14 +159,14 @@ void checkManifest(CheckReporter& check, SoundLabWindow& lab, const QString& fol
     const int applied = lab.applyStagedRows();
     check.check(applied == 5, QStringLiteral("bulk accept applied the 5 valid rows"));
     // Written together once every gain is measured.
-    waitFor([] { return !QSettings().value(QLatin1String(kAudioAmbientFileKey)).toString().isEmpty(); }, kWriteWaitMs);
+    waitFor([] { return !settingValue(QLatin1String(kAudioAmbientFileKey)).toString().isEmpty(); }, kWriteWaitMs);
     check.check(eventSetting(SoundEvent::alert, "file").endsWith(QLatin1String("loud.wav")),
                 QStringLiteral("manifest mapped the alert cue"));
     check.check(eventSetting(SoundEvent::boot_stage1, "file").endsWith(QLatin1String("mid.wav")),
                 QStringLiteral("boot stage 1 mapped to boot_stage1"));
     check.check(eventSetting(SoundEvent::session_open, "file").endsWith(QLatin1String("loud.wav")),
                 QStringLiteral("boot stage 5 mapped to the session bell"));
-    check.check(QSettings().value(QLatin1String(kAudioAmbientFileKey)).toString().endsWith(QLatin1String("bed.wav")),
+    check.check(settingValue(QLatin1String(kAudioAmbientFileKey)).toString().endsWith(QLatin1String("bed.wav")),
                 QStringLiteral("ambient bed mapped"));
     check.check(eventSetting(SoundEvent::flatten, "file").isEmpty(), QStringLiteral("rejected row wrote NOTHING"));
     const int stagedBefore = int(lab.staged().size());

@@ -27,7 +27,7 @@ const char* const kRetiredChartDock = "chart-canvas-skia-spike";
 
 void seedRetiredPanelWorkspace()
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.setValue(QStringLiteral("workspace/open_panels"),
                       QStringList{QStringLiteral("tradeJournal"), QStringLiteral("auditLog"), QStringLiteral("varCvar"),
                                   QStringLiteral("drawdownWaterfall"), QStringLiteral("chartCanvas"),

@@ -164,7 +164,7 @@ void runRollbackChecks(CheckReporter& report, const QString& executablePath)
     }
     const QString folder = QFileInfo(executablePath).absolutePath();
     const QString oldName = fileNameOf(old);
-    QSettings settings;
+    SettingsBatch settings;
 
     QFile::remove(old);
     UpdateChecker::cleanupAfterUpdateFor(executablePath);

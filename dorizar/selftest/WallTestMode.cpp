@@ -313,7 +313,7 @@ void wallNameChecks(CheckReporter& wallCheck, WallLayoutManager& manager)
 
 void writeStoredMeta(const FakeWallHost& host, const QString& slug, const QJsonObject& meta, const QByteArray& dockState)
 {
-    QSettings store(host.settingsPath, QSettings::IniFormat);
+    SettingsBatch store(host.settingsPath);
     store.setValue(QStringLiteral("wallLayouts/%1/meta").arg(slug),
                    QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact)));
     if (!dockState.isEmpty())
@@ -396,7 +396,7 @@ void wallRefusalChecks(CheckReporter& wallCheck, FakeWallHost& host, WallLayoutM
 
 void wallModeChecks(CheckReporter& wallCheck, const QString& folder)
 {
-    QSettings store(QDir(folder).filePath(QStringLiteral("wallmode.ini")), QSettings::IniFormat);
+    SettingsBatch store(QDir(folder).filePath(QStringLiteral("wallmode.ini")));
     const WallScreenRecord oled = screen(display(3), "LG", "OLED55", "SN-777", QRect(2560, 0, 3840, 2160), 1.0);
     wallCheck.check(saveWallModeScreens(store, {WallScreenConfig{1, oled}}), QStringLiteral("wallmode: save reports success"));
     const QList<WallScreenConfig> loaded = loadWallModeScreens(store);
@@ -431,9 +431,9 @@ void writeWallLog(const QString& selectorValue, const QStringList& lines)
 
 } // namespace
 
-std::unique_ptr<QSettings> openWallStore(const QString& path)
+std::unique_ptr<SettingsBatch> openWallStore(const QString& path)
 {
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return std::make_unique<SettingsBatch>(path);
 }
 
 int runWallTestMode(const QString& selectorValue, std::FILE* out)

@@ -7,6 +7,8 @@
 // of other versions, refusals), and last the wall-mode screen records. A value other than
 // "1" names a file that receives the lines. Exit code: the failure count.
 
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -21,10 +23,10 @@ inline constexpr char kWallTestSelector[] = "VELTRANE_WALLTEST";
 int runWallTestMode(const QString& selectorValue, std::FILE* out = stderr);
 
 // The store the layout managers of the checks keep their layouts in: an INI file at `path`.
-std::unique_ptr<QSettings> openWallStore(const QString& path);
+std::unique_ptr<SettingsBatch> openWallStore(const QString& path);
 // The same checks with the managers' store opened another way (the mode's scratch file as
 // `path`): a store that does not keep what was written fails the checks that read it back.
-using WallStoreOpener = std::function<std::unique_ptr<QSettings>(const QString& path)>;
+using WallStoreOpener = std::function<std::unique_ptr<SettingsBatch>(const QString& path)>;
 int runWallTestMode(const QString& selectorValue, const WallStoreOpener& openStore, std::FILE* out = stderr);
 
 } // namespace veltrane

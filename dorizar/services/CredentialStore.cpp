@@ -224,8 +224,7 @@ std::optional<QString> fallbackRead(const QString& name)
     const QSettings file(fallbackStorePath(), QSettings::IniFormat);
     if (auto value = decodeFallbackValue(file.value(fallbackKey(name)), name))
         return value;
-    const QSettings defaults;
-    return decodeFallbackValue(defaults.value(fallbackKey(name)), name);
+    return decodeFallbackValue(settingValue(fallbackKey(name)), name);
 }
 
 void fallbackRemove(const QString& name)
@@ -233,9 +232,7 @@ void fallbackRemove(const QString& name)
     QSettings file(fallbackStorePath(), QSettings::IniFormat);
     file.remove(fallbackKey(name));
     file.sync();
-    QSettings defaults;
-    defaults.remove(fallbackKey(name));
-    defaults.sync();
+    writeSettingBehind(fallbackKey(name), QVariant());
 }
 
 // The Wine probes (ntdll exports, winemac.drv, the Wine registry key, the WINEPREFIX, CX_ROOT and

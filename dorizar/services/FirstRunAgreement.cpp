@@ -313,9 +313,10 @@ void renderAgreementShot(QDialog& dialog, const AgreementBoxes& boxes, const QSt
 
 void recordAcceptance(bool crashUploadOptIn)
 {
-    QSettings().setValue(QLatin1String(kAcceptedAgreementKey), kAgreementVersion);
-    // Syncs the store, the agreement's version with it.
+    writeSettingBehind(QLatin1String(kAcceptedAgreementKey), kAgreementVersion);
     setCrashUploadEnabled(crashUploadOptIn);
+    // Before any window exists: nothing starts before the agreement is on disk.
+    waitForSettingsBehind();
 }
 
 } // namespace

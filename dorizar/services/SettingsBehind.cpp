@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
@@ -14,26 +15,145 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veltrane {
 namespace {
+
+using Values = QMap<QString, QVariant>;
+
+// One settings file's store: what the run has set, whole.
+struct FileStore {
+    Values values;
+    quint64 changedSerial = 0; // the last hand-over that changed it
+    quint64 writtenSerial = 0; // the last one the file holds
+};
+
+struct Stores {
+    QMutex mutex;
+    quint64 lastSerial = 0;
+    QHash<QString, std::shared_ptr<FileStore>> byFile;
+    // Each store's file, by the names it is made from and the folder's moves.
+    QHash<QString, QString> fileNames;
+    int moves = 0;
+};
+
+// Kept for the process, like the writer: a change handed over at quit lands after the
+// statics of the program are gone.
+Stores& stores()
+{
+    static Stores* held = new Stores;
+    return *held;
+}
+
+// QSettings' own spelling of a key: no empty sections, '/' between them.
+QString normalizedKey(const QString& key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar ch : key) {
+        const bool slash = ch == u'/' || ch == u'\\';
+        if (slash) {
+            if (!out.isEmpty() && !out.endsWith(u'/'))
+                out.append(u'/');
+        } else {
+            out.append(ch);
+        }
+    }
+    if (out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
+QString groupPrefix(const QString& group)
+{
+    const QString normal = normalizedKey(group);
+    return normal.isEmpty() ? QString() : normal + u'/';
+}
+
+// A removal takes the key and every key under it, as QSettings::remove does.
+void applyTo(Values& values, const SettingChange& change)
+{
+    const QString key = normalizedKey(change.key);
+    if (change.value.isValid()) {
+        values.insert(key, change.value);
+        return;
+    }
+    if (key.isEmpty()) {
+        values.clear();
+        return;
+    }
+    values.remove(key);
+    const QString prefix = key + u'/';
+    for (auto it = values.lowerBound(prefix); it != values.end() && it.key().startsWith(prefix);)
+        it = values.erase(it);
+}
+
+Values readFile(const QString& file)
+{
+    // By the writer's name of the file: a QSettings of the file's own name with changes not
+    // yet synced would write them while this reads.
+    const QSettings settings(settingsWriterPath(file), QSettings::IniFormat);
+    Values values;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+// The store of `file`, read from the file the first time. Called holding the stores' lock.
+FileStore& storeOf(Stores& all, const QString& file)
+{
+    std::shared_ptr<FileStore>& store = all.byFile[file];
+    if (!store) {
+        store = std::make_shared<FileStore>();
+        store->values = readFile(file);
+    }
+    return *store;
+}
+
+// A store's file by the names it is made from (none: the default store, QSettings()). Asked
+// of QSettings only when the names, the default format or the folder changed: a QSettings
+// reads the file as it is made.
+QString storeFileNamed(const QString& organisation, const QString& application)
+{
+    const bool byDefault = organisation.isNull();
+    Stores& all = stores();
+    QString key = byDefault ? QCoreApplication::organizationName() + QChar(0) + QCoreApplication::applicationName()
+                                  + QChar(0) + QString::number(QSettings::defaultFormat())
+                            : QStringLiteral("named") + QChar(0) + organisation + QChar(0) + application;
+    {
+        const QMutexLocker lock(&all.mutex);
+        key += QChar(0) + QString::number(all.moves);
+        if (const auto known = all.fileNames.constFind(key); known != all.fileNames.cend())
+            return *known;
+    }
+    QString file = byDefault ? QSettings().fileName() : QSettings(organisation, application).fileName();
+    const QMutexLocker lock(&all.mutex);
+    all.fileNames.insert(key, file);
+    return file;
+}
+
+QString storeFileName()
+{
+    return storeFileNamed(QString(), QString());
+}
 
 // Changes handed over and not yet in the file, by file and key, with the serial of their
 // batch: a change on its way to one store is never read from another (a test's, a profile's).
 struct OnTheirWay {
     QMutex mutex;
-    quint64 lastSerial = 0;
     QHash<QString, std::pair<quint64, QVariant>> values;
 };
 
-// Kept for the process, like the writer: a change handed over at quit lands after the
-// statics of the program are gone.
 OnTheirWay& onTheirWay()
 {
     static OnTheirWay* pending = new OnTheirWay;
@@ -45,94 +165,12 @@ QString heldKey(const QString& file, const QString& key)
     return file + QChar(0) + key;
 }
 
-// Held while the writer replaces the file and while this process reads it through
-// settingValue(): a QSettings that reads the old file and stats the new one keeps the old
-// keys under the new file's stamp, and never reads the file again until it changes.
-QMutex& fileSwap()
-{
-    static QMutex* mutex = new QMutex;
-    return *mutex;
-}
-
-// Reads that found the writer replacing the file and went on without waiting for it.
-std::atomic<int>& racedReads()
-{
-    static std::atomic<int> count{0};
-    return count;
-}
-
-// A read never waits for the writer's write and flush to disk: one that finds it under way
-// goes on (what is being written is still answered from the changes on their way, the rest of
-// the old file is as good) and is counted, so the writer then moves the file's stamp on and
-// every QSettings reads the file again.
-class SwapReadGuard {
-public:
-    SwapReadGuard() : locked_(fileSwap().tryLock())
-    {
-        if (!locked_)
-            racedReads().fetch_add(1);
-    }
-    ~SwapReadGuard()
-    {
-        if (locked_)
-            fileSwap().unlock();
-    }
-    SwapReadGuard(const SwapReadGuard&) = delete;
-    SwapReadGuard& operator=(const SwapReadGuard&) = delete;
-
-private:
-    bool locked_;
-};
-
-std::function<void()>& writeHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-// Moves the file's modification time a millisecond on, so a stamp a raced read kept is stale.
-void moveStampOn(const QString& path)
-{
-    struct stat info {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &info) != 0)
-        return;
-    timespec times[2] = {info.st_atim, info.st_mtim};
-    times[1].tv_nsec += 1'000'000;
-    if (times[1].tv_nsec >= 1'000'000'000) {
-        times[1].tv_nsec -= 1'000'000'000;
-        ++times[1].tv_sec;
-    }
-    ::utimensat(AT_FDCWD, name.constData(), times, 0);
-}
-
-// A QSettings reads the file as it is made: while the writer replaces it, too.
-QString storeFileName()
-{
-    const SwapReadGuard guard;
-    return QSettings().fileName();
-}
-
-// The store's file when any change is on its way, else empty: most reads find none.
-QString fileWithChangesOnTheirWay()
-{
-    {
-        OnTheirWay& pending = onTheirWay();
-        const QMutexLocker lock(&pending.mutex);
-        if (pending.values.isEmpty())
-            return {};
-    }
-    return storeFileName();
-}
-
-quint64 holdUntilLanded(const QString& file, const QList<SettingChange>& changes)
+void holdUntilLanded(const QString& file, const QList<SettingChange>& changes, quint64 serial)
 {
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
-    const quint64 serial = ++pending.lastSerial;
     for (const SettingChange& change : changes)
-        pending.values.insert(heldKey(file, change.key), {serial, change.value});
-    return serial;
+        pending.values.insert(heldKey(file, normalizedKey(change.key)), {serial, change.value});
 }
 
 // A key changed again by a later batch stays held for that one.
@@ -141,10 +179,16 @@ void releaseLanded(const QString& file, const QList<SettingChange>& changes, qui
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     for (const SettingChange& change : changes) {
-        const auto held = pending.values.constFind(heldKey(file, change.key));
+        const auto held = pending.values.constFind(heldKey(file, normalizedKey(change.key)));
         if (held != pending.values.cend() && held->first == serial)
             pending.values.erase(held);
     }
+}
+
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 std::atomic<bool>& writerClosed()
@@ -172,50 +216,78 @@ QThreadPool& settingsWriter()
     return *pool;
 }
 
-} // namespace
-
-QString settingsWriterPath(const QString& file)
+void syncFolderOf(const QString& file)
 {
-#ifdef Q_OS_LINUX
-    static const bool rootReachable = QFileInfo(QStringLiteral("/proc/self/root")).isDir();
-    if (rootReachable && QDir::isAbsolutePath(file))
-        return QStringLiteral("/proc/self/root") + QDir::cleanPath(file);
-#endif
-    return file;
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
 }
 
-namespace {
-
-// Into the file that was the store when the changes were made: a test, or a profile switch,
-// may point the store elsewhere before they land.
-bool apply(const QString& file, const QList<SettingChange>& changes)
+// The whole store into a new file beside the old, then renamed over it: the file holds the
+// last store or the one before, never a mix, whoever else reads it.
+bool persist(const QString& file, const Values& values)
 {
-    QSettings settings(settingsWriterPath(file), QSettings::IniFormat);
-    for (const SettingChange& change : changes) {
-        if (change.value.isValid())
-            settings.setValue(change.key, change.value);
-        else
-            settings.remove(change.key);
+    const QString writing = file + QStringLiteral(".writing");
+    {
+        // Empty first: a store with nothing in it is an empty file, which QSettings, having
+        // nothing to write, would not make.
+        QDir().mkpath(QFileInfo(writing).absolutePath());
+        QFile empty(writing);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            logFormat(LogLevel::Error, "settings: {} could not be made: {}", writing.toStdString(),
+                      empty.errorString().toStdString());
+            return false;
+        }
     }
     {
-        const QMutexLocker lock(&fileSwap());
-        racedReads().store(0);
+        QSettings out(writing, QSettings::IniFormat);
+        out.clear(); // what a QSettings of this name still holds
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            out.setValue(it.key(), it.value());
         if (const std::function<void()>& hook = writeHook())
             hook();
-        settings.sync();
-        if (racedReads().exchange(0) > 0)
-            moveStampOn(settings.fileName());
+        out.sync();
+        if (out.status() != QSettings::NoError) {
+            logFormat(LogLevel::Error, "settings: the store could not be written to {}", writing.toStdString());
+            return false;
+        }
     }
-    if (settings.status() == QSettings::NoError)
-        return true;
-    logFormat(LogLevel::Error, "settings: {} change(s) could not be written to {}", changes.size(),
-              settings.fileName().toStdString());
-    return false;
+    if (std::rename(QFile::encodeName(writing).constData(), QFile::encodeName(file).constData()) != 0) {
+        logFormat(LogLevel::Error, "settings: {} could not replace {}: {}", writing.toStdString(), file.toStdString(),
+                  std::strerror(errno));
+        return false;
+    }
+    syncFolderOf(file);
+    return true;
+}
+
+// Writes the store of `file` when the file lacks a change up to `serial`; true when the file
+// then holds it.
+bool land(const QString& file, quint64 serial)
+{
+    Stores& all = stores();
+    Values snapshot;
+    quint64 snapshotSerial = 0;
+    {
+        const QMutexLocker lock(&all.mutex);
+        FileStore& store = storeOf(all, file);
+        if (store.writtenSerial >= serial)
+            return true;
+        snapshot = store.values;
+        snapshotSerial = store.changedSerial;
+    }
+    if (!persist(file, snapshot))
+        return false;
+    const QMutexLocker lock(&all.mutex);
+    FileStore& store = storeOf(all, file);
+    store.writtenSerial = std::max(store.writtenSerial, snapshotSerial);
+    return true;
 }
 
 // Batches handed over and not yet taken by the writer. A burst (a key per keystroke) is
-// taken whole: one write and one sync of the file for all of it, the last value of a key
-// winning, each batch told once the file holds it.
+// taken whole: one write of the file for all of it, each batch told once the file holds it.
 struct Handover {
     QString file;
     quint64 serial = 0;
@@ -244,10 +316,10 @@ void landQueued()
     }
     for (qsizetype first = 0; first < taken.size();) {
         qsizetype end = first;
-        QList<SettingChange> changes;
+        quint64 serial = 0;
         while (end < taken.size() && taken[end].file == taken[first].file)
-            changes.append(taken[end++].changes);
-        const bool written = apply(taken[first].file, changes);
+            serial = std::max(serial, taken[end++].serial);
+        const bool written = land(taken[first].file, serial);
         for (qsizetype i = first; i < end; ++i) {
             releaseLanded(taken[i].file, taken[i].changes, taken[i].serial);
             if (taken[i].landed)
@@ -257,20 +329,85 @@ void landQueued()
     }
 }
 
+// Into the store at once; the serial the file must reach to hold them.
+quint64 applyToStore(const QString& file, const QList<SettingChange>& changes)
+{
+    Stores& all = stores();
+    const QMutexLocker lock(&all.mutex);
+    FileStore& store = storeOf(all, file);
+    if (!changes.isEmpty()) {
+        store.changedSerial = ++all.lastSerial;
+        for (const SettingChange& change : changes)
+            applyTo(store.values, change);
+    }
+    return store.changedSerial;
+}
+
+template <typename Read>
+auto readStoreOf(const QString& file, Read read)
+{
+    Stores& all = stores();
+    const QMutexLocker lock(&all.mutex);
+    return read(storeOf(all, file).values);
+}
+
+template <typename Read>
+auto readStore(Read read)
+{
+    return readStoreOf(storeFileName(), read);
+}
+
+QStringList childrenOf(const Values& values, const QString& group, bool groups)
+{
+    const QString prefix = groupPrefix(group);
+    QStringList names;
+    for (auto it = values.lowerBound(prefix); it != values.cend() && it.key().startsWith(prefix); ++it) {
+        const QString rest = it.key().mid(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        if (groups && slash > 0) {
+            const QString name = rest.left(slash);
+            if (names.isEmpty() || names.last() != name)
+                names.append(name);
+        } else if (!groups && slash < 0) {
+            names.append(rest);
+        }
+    }
+    return names;
+}
+
+QStringList keysUnder(const Values& values, const QString& group)
+{
+    const QString prefix = groupPrefix(group);
+    QStringList keys;
+    for (auto it = values.lowerBound(prefix); it != values.cend() && it.key().startsWith(prefix); ++it)
+        keys.append(it.key().mid(prefix.size()));
+    return keys;
+}
+
 } // namespace
 
-void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed)
+QString settingsWriterPath(const QString& file)
 {
-    if (changes.isEmpty() && !landed)
-        return;
-    QString file = storeFileName();
+#ifdef Q_OS_LINUX
+    static const bool rootReachable = QFileInfo(QStringLiteral("/proc/self/root")).isDir();
+    if (rootReachable && QDir::isAbsolutePath(file))
+        return QStringLiteral("/proc/self/root") + QDir::cleanPath(file);
+#endif
+    return file;
+}
+
+namespace {
+
+void handOver(QString file, QList<SettingChange> changes, std::function<void(bool written)> landed)
+{
+    const quint64 serial = applyToStore(file, changes);
     if (writerClosed().load()) {
-        const bool written = apply(file, changes);
+        const bool written = land(file, serial);
         if (landed)
             landed(written);
         return;
     }
-    const quint64 serial = holdUntilLanded(file, changes);
+    holdUntilLanded(file, changes, serial);
     Handovers& waiting = handovers();
     const QMutexLocker lock(&waiting.mutex);
     // A writer task already waiting takes this batch with the ones before it.
@@ -278,6 +415,29 @@ void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool w
     waiting.queued.append(Handover{std::move(file), serial, std::move(changes), std::move(landed)});
     if (!taskWaiting)
         settingsWriter().start(landQueued);
+}
+
+} // namespace
+
+void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed)
+{
+    if (changes.isEmpty() && !landed)
+        return;
+    handOver(storeFileName(), std::move(changes), std::move(landed));
+}
+
+QVariant settingValueIn(const QString& organisation, const QString& application, const QString& key,
+                        const QVariant& fallback)
+{
+    const QString normal = normalizedKey(key);
+    return readStoreOf(storeFileNamed(organisation, application),
+                       [&](const Values& values) { return values.value(normal, fallback); });
+}
+
+void writeSettingBehindIn(const QString& organisation, const QString& application, const QString& key,
+                          const QVariant& value)
+{
+    handOver(storeFileNamed(organisation, application), {{key, value}}, {});
 }
 
 void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then)
@@ -298,10 +458,7 @@ void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, st
 
 bool settingOnItsWay(const QString& plainKey, QVariant* value)
 {
-    const QString file = fileWithChangesOnTheirWay();
-    if (file.isEmpty())
-        return false;
-    const QString key = heldKey(file, plainKey);
+    const QString key = heldKey(storeFileName(), normalizedKey(plainKey));
     OnTheirWay& pending = onTheirWay();
     const QMutexLocker lock(&pending.mutex);
     quint64 latest = 0;
@@ -323,11 +480,66 @@ bool settingOnItsWay(const QString& plainKey, QVariant* value)
 
 QVariant settingValue(const QString& key, const QVariant& fallback)
 {
-    QVariant held;
-    if (settingOnItsWay(key, &held))
-        return held.isValid() ? held : fallback;
-    const SwapReadGuard guard;
-    return QSettings().value(key, fallback);
+    const QString normal = normalizedKey(key);
+    return readStore([&](const Values& values) { return values.value(normal, fallback); });
+}
+
+QStringList settingChildGroups(const QString& group)
+{
+    return readStore([&](const Values& values) { return childrenOf(values, group, true); });
+}
+
+QStringList settingChildKeys(const QString& group)
+{
+    return readStore([&](const Values& values) { return childrenOf(values, group, false); });
+}
+
+QStringList settingAllKeys(const QString& group)
+{
+    return readStore([&](const Values& values) { return keysUnder(values, group); });
+}
+
+QStringList settingKeysOnTheirWay(const QString& plainPrefix)
+{
+    const QString fileKeys = heldKey(storeFileName(), QString());
+    const QString prefix = fileKeys + plainPrefix;
+    OnTheirWay& pending = onTheirWay();
+    const QMutexLocker lock(&pending.mutex);
+    QStringList keys;
+    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
+        if (held.key().startsWith(prefix))
+            keys.append(held.key().mid(fileKeys.size()));
+    }
+    return keys;
+}
+
+QString settingsStoreFileName()
+{
+    return storeFileName();
+}
+
+QString settingsStoreFileNameIn(const QString& organisation, const QString& application)
+{
+    return storeFileNamed(organisation, application);
+}
+
+void reopenSettingsStore(const QString& file)
+{
+    waitForSettingsBehind();
+    Stores& all = stores();
+    const QMutexLocker lock(&all.mutex);
+    all.byFile.remove(file);
+}
+
+void settingsStoreMoved()
+{
+    waitForSettingsBehind();
+    Stores& all = stores();
+    const QMutexLocker lock(&all.mutex);
+    ++all.moves;
+    // A store left behind is read again if the folder comes back: what a test wrote there
+    // meanwhile is what it holds.
+    all.byFile.clear();
 }
 
 SettingsBatch::~SettingsBatch()
@@ -365,14 +577,36 @@ void SettingsBatch::remove(const QString& key)
 
 QVariant SettingsBatch::value(const QString& key, const QVariant& fallback) const
 {
-    const QString full = fullKey(key);
+    const QString full = normalizedKey(fullKey(key));
     for (auto change = changes_.crbegin(); change != changes_.crend(); ++change) {
-        if (change->key == full)
+        const QString changed = normalizedKey(change->key);
+        if (changed == full)
             return change->value.isValid() ? change->value : fallback;
-        if (!change->value.isValid() && full.startsWith(change->key + u'/'))
+        if (!change->value.isValid() && (changed.isEmpty() || full.startsWith(changed + u'/')))
             return fallback;
     }
-    return settingValue(full, fallback);
+    return storedValue(full, fallback);
+}
+
+QVariant SettingsBatch::storedValue(const QString& key, const QVariant& fallback) const
+{
+    if (file_.isEmpty())
+        return settingValue(key, fallback);
+    return readStoreOf(file_, [&](const Values& values) { return values.value(key, fallback); });
+}
+
+QString SettingsBatch::fileName() const
+{
+    return file_.isEmpty() ? storeFileName() : file_;
+}
+
+bool SettingsBatch::syncNow()
+{
+    std::atomic<bool> landed{true};
+    sync([&landed](bool ok) { landed = ok; });
+    waitForSettingsBehind();
+    written_ = landed.load();
+    return written_;
 }
 
 bool SettingsBatch::contains(const QString& key) const
@@ -380,63 +614,46 @@ bool SettingsBatch::contains(const QString& key) const
     return value(key).isValid();
 }
 
+namespace {
+
+// The store's values under `group` with a batch's changes on top.
+Values viewWith(const QString& file, const QString& group, const QList<SettingChange>& changes)
+{
+    const QString prefix = groupPrefix(group);
+    Values view = readStoreOf(file, [&](const Values& values) {
+        Values under;
+        for (auto it = values.lowerBound(prefix); it != values.cend() && it.key().startsWith(prefix); ++it)
+            under.insert(it.key(), it.value());
+        return under;
+    });
+    for (const SettingChange& change : changes)
+        applyTo(view, change);
+    return view;
+}
+
+} // namespace
+
+QStringList SettingsBatch::childGroups() const
+{
+    return childrenOf(viewWith(fileName(), group(), changes_), group(), true);
+}
+
+QStringList SettingsBatch::childKeys() const
+{
+    return childrenOf(viewWith(fileName(), group(), changes_), group(), false);
+}
+
+QStringList SettingsBatch::allKeys() const
+{
+    return keysUnder(viewWith(fileName(), group(), changes_), group());
+}
+
 void SettingsBatch::sync(std::function<void(bool written)> landed)
 {
-    writeSettingsBehind(std::exchange(changes_, {}), std::move(landed));
-}
-
-QStringList settingChildGroups(const QString& group)
-{
-    // The changes on their way first, then the file: a change that lands between the two
-    // reads is then in the file, where read the other way round it would be in neither.
-    const QString prefix = heldKey(storeFileName(), group + u'/');
-    struct Change {
-        quint64 serial;
-        QString rest;
-        bool removal;
-    };
-    QList<Change> changed;
-    {
-        OnTheirWay& pending = onTheirWay();
-        const QMutexLocker lock(&pending.mutex);
-        for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
-            if (held.key().startsWith(prefix))
-                changed.append({held->first, held.key().mid(prefix.size()), !held->second.isValid()});
-        }
-    }
-    QStringList groups;
-    {
-        const SwapReadGuard guard;
-        QSettings settings;
-        settings.beginGroup(group);
-        groups = settings.childGroups();
-    }
-    std::sort(changed.begin(), changed.end(), [](const Change& a, const Change& b) { return a.serial < b.serial; });
-    for (const Change& change : changed) {
-        const qsizetype slash = change.rest.indexOf(u'/');
-        if (slash < 0 && change.removal)
-            groups.removeAll(change.rest);
-        else if (slash > 0 && !change.removal && !groups.contains(change.rest.left(slash)))
-            groups.append(change.rest.left(slash));
-    }
-    return groups;
-}
-
-QStringList settingKeysOnTheirWay(const QString& plainPrefix)
-{
-    const QString file = fileWithChangesOnTheirWay();
-    if (file.isEmpty())
-        return {};
-    const QString fileKeys = heldKey(file, QString());
-    const QString prefix = fileKeys + plainPrefix;
-    OnTheirWay& pending = onTheirWay();
-    const QMutexLocker lock(&pending.mutex);
-    QStringList keys;
-    for (auto held = pending.values.cbegin(); held != pending.values.cend(); ++held) {
-        if (held.key().startsWith(prefix))
-            keys.append(held.key().mid(fileKeys.size()));
-    }
-    return keys;
+    QList<SettingChange> changes = std::exchange(changes_, {});
+    if (changes.isEmpty() && !landed)
+        return;
+    handOver(fileName(), std::move(changes), std::move(landed));
 }
 
 void waitForSettingsBehind()

@@ -1,9 +1,10 @@
 #pragma once
 
-// Settings the GUI thread changes without waiting on the disk. One worker applies them in
-// the order they were handed over and syncs the settings file. Until it has, a plain
-// QSettings still reads the old value: a key written this way is read with settingValue(),
-// which sees the change on its way.
+// The settings of the run: one store in memory per settings file, read from the file once,
+// when it is first asked for (at start). Every read answers from the store, what was last
+// set; every change goes into it at once, and one worker then writes the whole store to the
+// file (a new file renamed over the old), so no file system's time stamps can make a read
+// stale or a landed change vanish. Nothing else reads or writes the file during the run.
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 class QObject;
 
@@ -32,13 +34,34 @@ inline void writeSettingBehind(const QString& key, const QVariant& value)
 // `receiver` (a GUI-thread object) lives: for work that must not start before they are.
 void writeSettingsBehindThen(QObject* receiver, QList<SettingChange> changes, std::function<void(bool written)> then);
 
-// The value this process last gave `key`: a change still on its way to the file, else the
-// file's (`fallback` when it has none, or the change removes it).
+// The value the store holds for `key` (`fallback` when none).
 QVariant settingValue(const QString& key, const QVariant& fallback = {});
 
-// The groups under `group` the file holds, with those that changes on their way add or
-// remove (a group is removed by removing its name).
+// The groups under `group` the store holds (a group is removed by removing its name).
 QStringList settingChildGroups(const QString& group);
+
+// The keys right under `group`, and every key under it at any depth (relative to `group`).
+QStringList settingChildKeys(const QString& group);
+QStringList settingAllKeys(const QString& group);
+
+// Another settings file of the terminal's, by the names QSettings makes it from (the theme's,
+// read before the window is built): held in memory and written behind the same way.
+QVariant settingValueIn(const QString& organisation, const QString& application, const QString& key,
+                        const QVariant& fallback = {});
+void writeSettingBehindIn(const QString& organisation, const QString& application, const QString& key,
+                          const QVariant& value);
+
+// The default store's file, and another's by its names.
+QString settingsStoreFileName();
+QString settingsStoreFileNameIn(const QString& organisation, const QString& application);
+
+// A store of its own file (a mode's, standing for the next launch): what was handed over
+// lands, and the next read of `file` reads the file again.
+void reopenSettingsStore(const QString& file);
+
+// The user-scope settings folder was pointed elsewhere (QSettings::setPath, by tests and the
+// modes' sandboxes): what was handed over lands, and the next read opens the store there.
+void settingsStoreMoved();
 
 // The keys under `prefix` with a change still on its way, a removal among them.
 QStringList settingKeysOnTheirWay(const QString& prefix);
@@ -47,11 +70,13 @@ QStringList settingKeysOnTheirWay(const QString& prefix);
 // when one is; false when the file holds the last word.
 bool settingOnItsWay(const QString& key, QVariant* value);
 
-// Written like a QSettings by code that sets several keys at once, read back as set: the
-// changes go to the writer together when it is destroyed, or at sync().
+// Written and read like a QSettings, over the store: the changes go to the writer together
+// when it is destroyed, or at sync(), and are read back as set meanwhile.
 class SettingsBatch {
 public:
     SettingsBatch() = default;
+    // Over the store of a settings file of its own (a mode's, a test's), in QSettings' INI form.
+    explicit SettingsBatch(QString file) : file_(std::move(file)) {}
     ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
@@ -61,19 +86,36 @@ public:
     void setValue(const QString& key, const QVariant& value);
     // A group's name removes the group.
     void remove(const QString& key);
+    // Everything under the current group (all of the store outside any).
+    void clear() { remove(QString()); }
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
     bool contains(const QString& key) const;
+    QString group() const { return groups_.join(u'/'); }
+    // Under the current group, as the store will hold them once the batch lands.
+    QStringList childGroups() const;
+    QStringList childKeys() const;
+    QStringList allKeys() const;
     // Hands what was gathered to the writer now; `landed` as writeSettingsBehind's.
     void sync(std::function<void(bool written)> landed = {});
+    // The same, and waits until the file holds it: before the first frame, at quit, on a
+    // worker. False when it could not be written; status() says so until the next.
+    bool syncNow();
+    bool written() const { return written_; }
+    QString fileName() const;
 
 private:
     QString fullKey(const QString& key) const;
+    QVariant storedValue(const QString& key, const QVariant& fallback) const;
 
+    QString file_;
+    bool written_ = true;
     QStringList groups_;
     QList<SettingChange> changes_;
 };
 
-// Blocks until every change handed over so far is in the file. At quit, and in tests.
+// Blocks until every change handed over so far is in the file. At quit, and in tests. A crash
+// loses what the writer has not landed: it starts at the first change and takes what came
+// meanwhile with it, so that is the changes of one whole-file write (milliseconds).
 void waitForSettingsBehind();
 
 // The name the writer opens `file` by. Every QSettings of one file name in a process shares
@@ -85,8 +127,8 @@ void waitForSettingsBehind();
 // each side reads the other's when the file changed.
 QString settingsWriterPath(const QString& file);
 
-// Runs on the writer, holding the file, just before a batch is written to it; empty restores
-// the plain road.
+// Runs on the writer just before the store is written to the file; empty restores the plain
+// road.
 void setSettingsWriteHookForTests(std::function<void()> hook);
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "services/SettingsLocks.h"
 
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,10 +12,9 @@ namespace veltrane {
 
 QStringList settingsFolders()
 {
-    // Reading a settings store takes no lock, so asking for its file name is safe here.
     QStringList folders{
-        QFileInfo(QSettings().fileName()).absolutePath(),
-        QFileInfo(QSettings(QStringLiteral("Veltrane"), QStringLiteral("Terminal")).fileName()).absolutePath(),
+        QFileInfo(settingsStoreFileName()).absolutePath(),
+        QFileInfo(settingsStoreFileNameIn(QStringLiteral("Veltrane"), QStringLiteral("Terminal"))).absolutePath(),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
     };
     folders.removeAll(QString());

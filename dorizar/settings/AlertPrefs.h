@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/Preferences.h"
+#include "services/SettingsBehind.h"
 
 #include <QSettings>
 #include <QString>
@@ -20,19 +21,19 @@ inline constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
 // A fresh window opens with the main chart.
 inline bool autoOpenChart()
 {
-    return prefValue(QSettings(), QLatin1String(kAutoOpenChartKey), true).toBool();
+    return prefValue(SettingsBatch(), QLatin1String(kAutoOpenChartKey), true).toBool();
 }
 
 // Sound for a fired alert.
 inline bool alertAudioEnabled()
 {
-    return prefValue(QSettings(), QLatin1String(kAlertAudioKey), true).toBool();
+    return prefValue(SettingsBatch(), QLatin1String(kAlertAudioKey), true).toBool();
 }
 
 // Bring the alerts panel forward when an alert fires.
 inline bool alertPopFront()
 {
-    return prefValue(QSettings(), QLatin1String(kAlertPopFrontKey), true).toBool();
+    return prefValue(SettingsBatch(), QLatin1String(kAlertPopFrontKey), true).toBool();
 }
 
 // The followed symbols of the marquee, trimmed and upper-cased, blanks dropped; a stored
@@ -40,7 +41,7 @@ inline bool alertPopFront()
 inline QStringList marqueeSymbols()
 {
     return parseSymbolList(
-        prefValue(QSettings(), QLatin1String(kMarqueeSymbolsKey), QLatin1String(kDefaultMarqueeSymbols)).toString());
+        prefValue(SettingsBatch(), QLatin1String(kMarqueeSymbolsKey), QLatin1String(kDefaultMarqueeSymbols)).toString());
 }
 
 } // namespace veltrane

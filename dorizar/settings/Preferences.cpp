@@ -13,14 +13,9 @@ QHash<QString, QVariant>& prefDefaultsRegistry()
     return registry;
 }
 
-QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue)
+QVariant prefValue(const SettingsBatch& settings, const QString& key, const QVariant& defaultValue)
 {
     prefDefaultsRegistry().insert(key, defaultValue);
-    // Preferences are written behind: the store's own file is read as last set, through the
-    // writer's read-back. Not from `settings`: made before the check, it would still hold the
-    // file as it was when a change landed in between.
-    if (settings.fileName() == QSettings().fileName())
-        return settingValue(key, defaultValue);
     return settings.value(key, defaultValue);
 }
 
@@ -43,13 +38,13 @@ QStringList parseSymbolList(const QString& text)
 
 QString displayTzMode()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     return prefValue(settings, QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString();
 }
 
 QString displayTzIana()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     return prefValue(settings, QLatin1String(kDisplayTzIanaKey), QLatin1String(kDisplayTzIanaDefault)).toString();
 }
 
@@ -60,7 +55,7 @@ QString themeModeName()
 
 ChartTheme loadChartTheme()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     const QString houseId = defaultChartTheme().id;
     const QString id = prefValue(settings, QLatin1String(kChartThemeKey), houseId).toString();
     if (id == houseId && isLightTheme())

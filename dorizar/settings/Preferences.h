@@ -3,9 +3,10 @@
 #pragma once
 
 #include "ui/ChartTheme.h"
+#include "services/SettingsBehind.h"
 
 #include <QHash>
-#include <QSettings>
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,7 +24,7 @@ QHash<QString, QVariant>& prefDefaultsRegistry();
 
 // The one way to read a preference with a default: records the default, then reads (from
 // the default store, a change on its way to it first).
-QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue);
+QVariant prefValue(const SettingsBatch& settings, const QString& key, const QVariant& defaultValue);
 // The same for a key the settings writer also changes: sees a change still on its way.
 QVariant prefSettingValue(const QString& key, const QVariant& defaultValue);
 

@@ -167,7 +167,7 @@ constexpr char kCommissionNote[] = "Cost per contract, per side. Broker-reported
 constexpr char kThemePrefKey[] = "prefs/theme";
 
 // The stored keys of one group ("audio/", case-sensitive prefix).
-QStringList storedKeysWithPrefix(const QSettings& settings, const char* prefix)
+QStringList storedKeysWithPrefix(const SettingsBatch& settings, const char* prefix)
 {
     QStringList keys;
     for (const QString& key : settings.allKeys()) {
@@ -207,15 +207,9 @@ bool tabDiffersFromDefaults(int tab)
     return false;
 }
 
-// Stored under the prefix, or on its way there.
 QStringList keysUnder(const char* prefix)
 {
-    QStringList keys = storedKeysWithPrefix(QSettings(), prefix);
-    for (const QString& key : settingKeysOnTheirWay(QLatin1String(prefix))) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    return keys;
+    return storedKeysWithPrefix(SettingsBatch(), prefix);
 }
 
 } // namespace
@@ -426,7 +420,7 @@ QWidget* SettingsDialog::buildGeneralTab()
 
 void SettingsDialog::loadGeneralTab()
 {
-    QSettings settings;
+    SettingsBatch settings;
     alertAudio_->setChecked(alertAudioEnabled());
     alertPopFront_->setChecked(alertPopFront());
     autoOpenChart_->setChecked(autoOpenChart());
@@ -568,7 +562,7 @@ QWidget* SettingsDialog::buildRiskTab()
 
 void SettingsDialog::loadRiskTab()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     dailyLossLimit_->setValue(
         prefValue(settings, QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble());
     lockout_->setChecked(prefValue(settings, QLatin1String(kRiskLockoutEnabledKey), true).toBool());

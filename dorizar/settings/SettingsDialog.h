@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSettings;
 class QSlider;
 class QSpinBox;
 class QTabWidget;

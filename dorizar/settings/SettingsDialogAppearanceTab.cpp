@@ -150,7 +150,7 @@ QWidget* SettingsDialog::buildAppearanceTab()
     form->addRow(settingsHintLabel(page, kUiThemeHint));
 
     // Read once here: Restore Defaults does not own the glow.
-    const QSettings settings;
+    const SettingsBatch settings;
     phosphor_ = new QCheckBox(translateUtf8(kPhosphorCheckText), page);
     phosphor_->setChecked(settingValue(QLatin1String(kPhosphorKey), kDefaultPhosphorOn).toBool());
     form->addRow(phosphor_);
@@ -192,7 +192,7 @@ void SettingsDialog::loadAppearanceTab()
 {
     setThemeName(themeModeName());
     // No row of its own: the read registers the key's default for the tab marker.
-    prefValue(QSettings(), QLatin1String(kHideTradeModeLabelsKey), false);
+    prefValue(SettingsBatch(), QLatin1String(kHideTradeModeLabelsKey), false);
 
     // Of two items equally near the earlier wins.
     const double scale = uiTextScale();

@@ -220,7 +220,7 @@ QWidget* SettingsDialog::buildAudioTab()
     soundTable_->horizontalHeader()->setSectionResizeMode(kFileColumn, QHeaderView::Stretch);
     soundTable_->setColumnWidth(kPreviewColumn, 36);
 
-    const QSettings settings;
+    const SettingsBatch settings;
     for (const QString& category : SoundEngine::categoryKeys()) {
         const QByteArray categoryKey = category.toUtf8();
         const int mixer = soundTable_->rowCount();
@@ -289,7 +289,7 @@ QWidget* SettingsDialog::buildAudioTab()
 
 void SettingsDialog::loadAudioTab()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     soundsEnabled_->setChecked(prefValue(settings, QLatin1String(kAudioEnabledKey), true).toBool());
     masterVolume_->setValue(
         sliderPosition(prefValue(settings, QLatin1String(kAudioMasterVolumeKey), kDefaultMasterVolume).toDouble()));

@@ -299,7 +299,7 @@ QWidget* SettingsDialog::buildVoiceTab()
 
 void SettingsDialog::loadVoiceTab()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     voiceEnabled_->setChecked(prefSettingValue(QLatin1String(kVoiceEnabledKey), true).toBool());
     confirmSpoken_->setChecked(prefValue(settings, QLatin1String(kVoiceConfirmSpokenKey), true).toBool());
     const int engine =

@@ -1,4 +1,5 @@
 #include "shell/CommandRegistry.h"
+#include "services/SettingsBehind.h"
 
 #include "shell/CommandFrecency.h"
 #include "shell/PaletteSearch.h"
@@ -76,7 +77,7 @@ QList<Command> CommandRegistry::commands() const
 
 QString CommandRegistry::effectiveShortcut(const Command& command)
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     const QString key = QStringLiteral("%1/%2").arg(QLatin1String(kHotkeysGroup), command.id);
     if (settings.contains(key))
         return normalisedKeyText(settings.value(key));
@@ -85,7 +86,7 @@ QString CommandRegistry::effectiveShortcut(const Command& command)
 
 QHash<QString, QString> CommandRegistry::hotkeyOverrides()
 {
-    QSettings settings;
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kHotkeysGroup));
     QHash<QString, QString> overrides;
     const QStringList ids = settings.childKeys();

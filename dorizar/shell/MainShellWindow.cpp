@@ -102,7 +102,7 @@ void seedVoiceDefaults()
 
 TornWriteOutcome checkTornWorkspaceWrite()
 {
-    QSettings settings;
+    SettingsBatch settings;
     const TornWriteOutcome outcome = recoverTornWorkspaceWrite(settings);
     if (outcome == TornWriteOutcome::Healed)
         logMessage(LogLevel::Warn,

@@ -8,7 +8,6 @@
 #include "charts/ChartGridPanel.h"
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
-#include "services/SaveFileCommit.h"
 #include "settings/AlertPrefs.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
@@ -17,6 +16,7 @@
 #include "panels/duzatools/PnlStripWindow.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "profiles/FootprintV2Window.h"
@@ -49,7 +49,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QTabWidget>
@@ -99,19 +98,6 @@ constexpr char kNoFocusedLadderText[] = "Keyboard trading acts on the FOCUSED DO
 constexpr int kMinimumFontPoints = 8;
 
 // Temporary file, then a rename: a failed write leaves the old file as it was.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-        && commitSaveFile(file, "writeFileAtomically");
-    if (!written) {
-        logFormat(LogLevel::Error, "export: cannot write {} — {}", path.toStdString(),
-                  file.errorString().toStdString());
-        file.cancelWriting();
-    }
-    return written;
-}
-
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -229,11 +215,16 @@ void MainShellWindow::exportFocusedTableCsv()
     if (path.isEmpty())
         return;
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!writeFileAtomically(path, bytes)) {
-        prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
-        return;
-    }
-    ToastManager::instance().showToast(ToastManager::Info, utf8(kCsvExportedTitle), fileNameOf(path));
+    writeFileBehind(
+        this, path, bytes,
+        [this, path](bool written) {
+            if (!written) {
+                prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
+                return;
+            }
+            ToastManager::instance().showToast(ToastManager::Info, utf8(kCsvExportedTitle), fileNameOf(path));
+        },
+        "export");
 }
 
 void MainShellWindow::toggleTheme()
@@ -258,12 +249,17 @@ void MainShellWindow::exportChartStudyTemplate()
                                      translateUtf8(kTemplateFilter));
     if (path.isEmpty())
         return;
-    if (!writeFileAtomically(path, bytes)) {
-        prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
-        return;
-    }
-    ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateExportedTitle),
-                                       utf8(kTemplateExportedText).arg(fileNameOf(path)));
+    writeFileBehind(
+        this, path, bytes,
+        [this, path](bool written) {
+            if (!written) {
+                prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
+                return;
+            }
+            ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateExportedTitle),
+                                               utf8(kTemplateExportedText).arg(fileNameOf(path)));
+        },
+        "export");
 }
 
 void MainShellWindow::importChartStudyTemplate()

@@ -63,7 +63,7 @@ QString key(const char* name)
 }
 
 // Candle style and scale mode take 0..3 only; anything else keeps the chart's own.
-void applyModeSetting(const QSettings& settings, const char* name, ChartCanvasV3* chart,
+void applyModeSetting(const SettingsBatch& settings, const char* name, ChartCanvasV3* chart,
                       void (ChartCanvasV3::*apply)(int))
 {
     bool ok = false;
@@ -74,7 +74,7 @@ void applyModeSetting(const QSettings& settings, const char* name, ChartCanvasV3
 
 // A switch the settings store wrote ("true"/"false" in its file); other text keeps the
 // chart's own, where a plain toBool would read any word as on.
-void applySwitchSetting(const QSettings& settings, const char* name, ChartCanvasV3* chart,
+void applySwitchSetting(const SettingsBatch& settings, const char* name, ChartCanvasV3* chart,
                         void (ChartCanvasV3::*apply)(bool))
 {
     const QVariant value = settings.value(key(name));
@@ -89,7 +89,7 @@ void applySwitchSetting(const QSettings& settings, const char* name, ChartCanvas
         (chart->*apply)(false);
 }
 
-void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
+void applyChartSettings(const SettingsBatch& settings, ChartCanvasV3* chart)
 {
     chart->restoreStudiesJson(settings.value(key(kChartStudiesKey)).toByteArray());
     applyModeSetting(settings, kChartCandleStyleKey, chart, &ChartCanvasV3::setCandleStyle);
@@ -251,7 +251,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         chart->setTimeframe(timeframeBus->timeframe());
     }
 
-    const QSettings settings;
+    const SettingsBatch settings;
     applyChartSettings(settings, chart);
     seedTrendStudy(chart);
     // The main chart leads the terminal's timeframe: its restored interval, a preset's, a

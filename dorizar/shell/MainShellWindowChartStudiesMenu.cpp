@@ -190,7 +190,7 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
     });
     win->addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
     menu->addSection(QString::fromUtf8(kStudiesOverlaysSection));
-    const QSettings settings;
+    const SettingsBatch settings;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         const QString key = QLatin1String(overlay.key);
         if (key == QLatin1String(kOverlaySessionStatsKey))

@@ -348,15 +348,7 @@ void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)
         return;
     }
     const QString group = QLatin1String(kDeskLayoutsGroup) + u'/';
-    QSettings stored;
-    stored.beginGroup(group + oldName);
-    QStringList keys = stored.allKeys();
-    stored.endGroup();
-    for (const QString& key : settingKeysOnTheirWay(group + oldName + u'/')) {
-        const QString inLayout = key.mid(group.size() + oldName.size() + 1);
-        if (!keys.contains(inLayout))
-            keys.append(inLayout);
-    }
+    const QStringList keys = settingAllKeys(group + oldName);
     // The copy lands before the old name goes, in one batch.
     SettingsBatch settings;
     for (const QString& key : keys) {

@@ -238,7 +238,7 @@ void MainShellWindow::buildMenuBar()
     addWorkspaceWindowEntries(this, windowMenu);
     QAction* restorePrevious = windowMenu->addAction(QStringLiteral("Restore &Previous Workspace"));
     {
-        QSettings settings;
+        SettingsBatch settings;
         restorePrevious->setEnabled(hasWorkspaceBackup(settings, QString::fromLatin1(kWorkspaceBackupGroup)));
     }
     connect(restorePrevious, &QAction::triggered, this, &MainShellWindow::restorePreviousWorkspace);
@@ -332,7 +332,7 @@ void MainShellWindow::restorePreviousWorkspace()
 {
     const QString title = QString::fromLatin1(kRestorePreviousTitle);
     const auto tell = [&](const char* text) { showInfoPrompt(this, title, QString::fromUtf8(text)); };
-    QSettings settings;
+    SettingsBatch settings;
     const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
     if (!hasWorkspaceBackup(settings, group)) {
         tell(kNoBackupText);
@@ -353,7 +353,7 @@ void MainShellWindow::restorePreviousWorkspace()
     const auto restored = std::make_shared<Restored>();
     onWorkspaceStore(
         this,
-        [group, restored](QSettings& store) {
+        [group, restored](SettingsBatch& store) {
             restored->keys = restoreWorkspaceBackup(store, group);
             if (restored->keys > 0 && !effectiveOpeningPreset(store).isEmpty()) {
                 setOpeningPreset(store, QString());

@@ -2,6 +2,7 @@
 // calendar, headlines and statements, the New York clock's marks and quiet line, the day
 // moves of the indices and megacaps, and the cross-market picture of the active symbol.
 #include "shell/MainShellWindow.h"
+#include "services/SettingsBehind.h"
 
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
@@ -216,7 +217,7 @@ void MainShellWindow::pollMarketNarration()
             fetchHeadlines(this);
         return;
     }
-    const QSettings settings;
+    const SettingsBatch settings;
     if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) {
         if (contextState->crossMarketModel)
             contextState->crossMarketModel->setEnabled(false);

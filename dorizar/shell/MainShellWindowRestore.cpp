@@ -99,7 +99,7 @@ void fillPrimaryScreen(QMainWindow& window)
 // Geometry and main-window state, each only when stored. Qt restores a state without
 // bounds, so it gets only one the shell's own reader read whole; a refused one is set
 // aside, never to be read again, and the window stays as it is.
-void restoreMainWindowFrame(QMainWindow& window, QSettings& settings)
+void restoreMainWindowFrame(QMainWindow& window, SettingsBatch& settings)
 {
     const QByteArray geometry = settings.value(QLatin1String(kMainGeometryKey)).toByteArray();
     if (!geometry.isEmpty())
@@ -421,7 +421,7 @@ void reattachStrandedCoreDocks(MainShellWindow& shell)
     }
 }
 
-void restoreLinkGroups(MainShellWindow& shell, QSettings& settings)
+void restoreLinkGroups(MainShellWindow& shell, SettingsBatch& settings)
 {
     if (!shell.linkGroupManager || !shell.dockManager)
         return;
@@ -469,7 +469,7 @@ void MainShellWindow::restoreWorkspace()
 void MainShellWindow::restoreWorkspaceState()
 {
     playBootStageCue(2);
-    QSettings settings;
+    SettingsBatch settings;
     const int saved = settings.value(QLatin1String(kWorkspaceVersionKey), 0).toInt();
     const QString opening = effectiveOpeningPreset(settings);
 
@@ -539,7 +539,7 @@ void MainShellWindow::applyState()
 {
     if (presetApplied)
         return;
-    QSettings settings;
+    SettingsBatch settings;
     QByteArray state = settings.value(QLatin1String(kDockStateKey)).toByteArray();
     // A state the shell's own reader refuses restores nothing and never reaches the
     // library; the docks stay as they opened and the user hears why.
@@ -677,7 +677,7 @@ void MainShellWindow::finalizeRestore()
         ensureMainChart(*this);
         reattachStrandedCoreDocks(*this);
     }
-    QSettings settings;
+    SettingsBatch settings;
     restoreLinkGroups(*this, settings);
     const QString busSymbol = settings.value(QLatin1String(kBusSymbolKey)).toString();
     if (!busSymbol.isEmpty() && symbolBus)

@@ -165,7 +165,8 @@ bool commitCapture(MainShellWindow& win, const WorkspaceCapture& capture)
 {
     win.workspaceState->commitThread.waitForDone();
     const uint64_t serial = ++win.workspaceState->commitSerial;
-    QSettings settings;
+    // Through the store and its writer like every change; at quit the wait is the flush.
+    SettingsBatch settings;
     const bool committed = commitWorkspaceSettings(settings, capture.keys, capture.blob);
     noteCommitLanded(win, {serial, capture.hash, committed});
     return committed;
@@ -191,14 +192,14 @@ void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<v
     saveWorkspaceInBackgroundThen(win, force, {}, std::move(done));
 }
 
-void onWorkspaceStore(MainShellWindow* win, std::function<void(QSettings& settings)> work, std::function<void()> done)
+void onWorkspaceStore(MainShellWindow* win, std::function<void(SettingsBatch& settings)> work, std::function<void()> done)
 {
     const QPointer<MainShellWindow> self(win);
-    const QString file = settingsWriterPath(QSettings().fileName());
-    win->workspaceState->commitThread.start([self, file, work = std::move(work), done = std::move(done)] {
+    win->workspaceState->commitThread.start([self, work = std::move(work), done = std::move(done)] {
         {
-            QSettings settings(file, QSettings::IniFormat);
+            SettingsBatch settings;
             work(settings);
+            settings.syncNow();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -210,14 +211,11 @@ void onWorkspaceStore(MainShellWindow* win, std::function<void(QSettings& settin
     });
 }
 
-void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(QSettings& settings)> write,
+void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(SettingsBatch& settings)> write,
                                    std::function<void(bool committed)> done)
 {
     std::optional<WorkspaceCapture> capture = captureShellWorkspace(*win, force);
     const QPointer<MainShellWindow> self(win);
-    // By the settings writer's name of the file: a QSettings the GUI thread makes meanwhile
-    // would otherwise write this commit's keys itself.
-    const QString file = settingsWriterPath(QSettings().fileName());
     if (!capture) {
         if (!write) {
             done(false);
@@ -228,12 +226,14 @@ void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::functi
         return;
     }
     const uint64_t serial = ++win->workspaceState->commitSerial;
-    win->workspaceState->commitThread.start([self, serial, file, capture = std::move(*capture), write = std::move(write),
+    win->workspaceState->commitThread.start([self, serial, capture = std::move(*capture), write = std::move(write),
                                              done = std::move(done)] {
-        QSettings settings(file, QSettings::IniFormat);
+        SettingsBatch settings;
         const CommitLanding landing{serial, capture.hash, commitWorkspaceSettings(settings, capture.keys, capture.blob)};
-        if (write)
+        if (write) {
             write(settings);
+            settings.syncNow();
+        }
         // Posted to the application object, which outlives the window; the guard is read on
         // the GUI thread only.
         QMetaObject::invokeMethod(

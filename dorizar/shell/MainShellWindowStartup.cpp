@@ -274,7 +274,7 @@ void MainShellWindow::deferStartupKicks()
     }
     startupState->sfxSync->checkForUpdates();
 
-    QSettings settings;
+    SettingsBatch settings;
     if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
         const QDateTime now = startupState->bootGreetingClock ? startupState->bootGreetingClock() : QDateTime::currentDateTime();
         const int seed = startupState->bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
@@ -340,7 +340,7 @@ void MainShellWindow::deferStartupKicks()
 
 void MainShellWindow::onWatchGreeting()
 {
-    QSettings settings;
+    SettingsBatch settings;
     if (settings.value(QLatin1String(kStartupBootBriefingForcedKey), false).toBool()) {
         speakMarketOverview();
         return;

@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
+#include "services/SettingsBehind.h"
+
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
@@ -129,8 +131,8 @@ void MainShellWindow::applyTheme(bool light, bool persist)
     if (qApp)
         qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), uiTextScale()));
     if (persist) {
-        QSettings(QLatin1String(kThemeStoreOrganisation), QLatin1String(kThemeStoreApplication))
-            .setValue(QLatin1String(kThemeSettingKey), QLatin1String(light ? kThemeLightValue : kThemeDarkValue));
+        writeSettingBehindIn(QLatin1String(kThemeStoreOrganisation), QLatin1String(kThemeStoreApplication),
+                             QLatin1String(kThemeSettingKey), QLatin1String(light ? kThemeLightValue : kThemeDarkValue));
     }
     updateThemeToggleCaption();
     const QWidgetList tops = QApplication::topLevelWidgets();

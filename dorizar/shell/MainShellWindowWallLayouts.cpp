@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
+#include "services/SettingsBehind.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -394,7 +395,7 @@ void MainShellWindow::startWallMode(QScreen* screen)
     if (tradeDockState->watchlistWindow) {
         symbols = tradeDockState->watchlistWindow->symbols();
     } else {
-        QSettings settings;
+        SettingsBatch settings;
         const QString active = settings.value(QLatin1String(kWallWatchlistActiveKey)).toString();
         if (!active.isEmpty())
             symbols = settings.value(QString::fromLatin1(kWallWatchlistListKey).arg(active)).toStringList();

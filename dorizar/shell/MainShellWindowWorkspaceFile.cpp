@@ -143,7 +143,7 @@ void MainShellWindow::onExportWorkspaceJson()
     const auto exported = std::make_shared<Exported>();
     saveWorkspaceInBackgroundThen(
         this, true,
-        [path, exported](QSettings& settings) {
+        [path, exported](SettingsBatch& settings) {
             const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
             QSaveFile file(path);
             exported->written = file.open(QIODevice::WriteOnly)
@@ -207,7 +207,7 @@ void MainShellWindow::onImportWorkspaceJson()
     // Stored on the commit thread after any commit on its way; the window restores from
     // the keys once the store holds them.
     onWorkspaceStore(
-        this, [import](QSettings& settings) { applyWorkspaceImport(settings, *import); },
+        this, [import](SettingsBatch& settings) { applyWorkspaceImport(settings, *import); },
         [this, path, written] {
             lastWorkspaceHash.clear();
             restoreWorkspace();
@@ -226,7 +226,7 @@ void MainShellWindow::onResetWorkspace()
     // keys back; told once the store no longer holds them.
     onWorkspaceStore(
         this,
-        [keys = workspaceKeysToReset()](QSettings& settings) {
+        [keys = workspaceKeysToReset()](SettingsBatch& settings) {
             for (const QString& key : keys)
                 settings.remove(key);
             clearWorkspaceCommitMarkers(settings);

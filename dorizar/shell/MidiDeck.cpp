@@ -1,15 +1,14 @@
 #include "shell/MidiDeck.h"
 #include "shell/ModalGate.h"
 
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
-#include "services/SaveFileCommit.h"
 #include "shell/CommandRegistry.h"
 #include "ui/Translate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QJsonArray>
@@ -261,7 +260,7 @@ void MidiDeck::markInputOff()
     statusText_ = translateUtf8(kMidiStatusOff);
 }
 
-bool MidiDeck::saveBindings()
+void MidiDeck::saveBindings()
 {
     QJsonArray elements;
     for (const MidiBinding& binding : std::as_const(bindings_)) {
@@ -279,14 +278,15 @@ bool MidiDeck::saveBindings()
                            {QStringLiteral("device"), device_},
                            {QStringLiteral("holdCeilingMs"), holdCeilingMs_},
                            {QStringLiteral("bindings"), elements}};
-    // Through a temporary file: a failed write keeps the bindings the user had.
-    QSaveFile file(deckFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 ||
-        !commitSaveFile(file, "MidiDeck::saveBindings")) {
-        logMessage(LogLevel::Warn, "midi: could not write midi_deck.json — bindings will not survive this session");
-        return false;
-    }
-    return true;
+    // On the file writer's thread, through a temporary file: a failed write keeps the bindings
+    // the user had.
+    writeFileBehind(
+        this, deckFilePath(), QJsonDocument(root).toJson(QJsonDocument::Indented),
+        [](bool written) {
+            if (!written)
+                logMessage(LogLevel::Warn, "midi: could not write midi_deck.json — bindings will not survive this session");
+        },
+        "midi");
 }
 
 bool MidiDeck::readDeckFile(const QByteArray& bytes)

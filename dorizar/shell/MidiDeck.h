@@ -82,8 +82,9 @@ public:
     // leaves the settings and no bindings. Releases the dead-man and opens the input when
     // enabled.
     void loadBindings();
-    // Writes the file from the current state; a failure is logged and the state stays.
-    bool saveBindings();
+    // Hands the file of the current state to the file writer; a failure is logged and the
+    // state stays.
+    void saveBindings();
     // VELTRANE_MIDIDECK_FILE when set, else midi_deck.json in the local data folder.
     static QString deckFilePath();
 

@@ -23,11 +23,11 @@ void saveWorkspaceInBackground(MainShellWindow* win, bool force, std::function<v
 // `work(settings)` on the commit thread, after the commits before it, with the store by the
 // settings writer's name; `done` on the GUI thread once the store holds it, while the window
 // lives (an import, a reset).
-void onWorkspaceStore(MainShellWindow* win, std::function<void(QSettings& settings)> work, std::function<void()> done);
+void onWorkspaceStore(MainShellWindow* win, std::function<void(SettingsBatch& settings)> work, std::function<void()> done);
 
 // The same, then `write(settings)` run on the commit thread with the committed store (an
 // export reads it there); `done(committed)` on the GUI thread once both are done.
-void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(QSettings& settings)> write,
+void saveWorkspaceInBackgroundThen(MainShellWindow* win, bool force, std::function<void(SettingsBatch& settings)> write,
                                    std::function<void(bool committed)> done);
 // The quit's save: the workspace is read while the window shows it, then the window goes
 // and the commit, which must be on disk before the process ends, waits for the disk here

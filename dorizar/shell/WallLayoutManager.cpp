@@ -126,20 +126,20 @@ WallLayoutManager::WallLayoutManager(WallLayoutHooks hooks, QObject* parent)
 
 WallLayoutManager::~WallLayoutManager() = default;
 
-std::unique_ptr<QSettings> WallLayoutManager::settingsStore() const
+std::unique_ptr<SettingsBatch> WallLayoutManager::settingsStore() const
 {
     if (hooks_.makeSettings) {
-        if (std::unique_ptr<QSettings> store = hooks_.makeSettings())
+        if (std::unique_ptr<SettingsBatch> store = hooks_.makeSettings())
             return store;
     }
-    return std::make_unique<QSettings>();
+    return std::make_unique<SettingsBatch>();
 }
 
 QStringList WallLayoutManager::slugs() const
 {
     if (!ownStore())
         return settingChildGroups(QLatin1String(kWallLayoutsGroup));
-    const std::unique_ptr<QSettings> store = settingsStore();
+    const std::unique_ptr<SettingsBatch> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     const QStringList groups = store->childGroups();
     store->endGroup();
@@ -166,7 +166,7 @@ std::optional<StoredWallLayout> WallLayoutManager::readLayout(const QString& slu
             layout.mainGeometry = settingValue(group + QLatin1String(kWallMainGeometryKey)).toByteArray();
         }
     } else {
-        const std::unique_ptr<QSettings> store = settingsStore();
+        const std::unique_ptr<SettingsBatch> store = settingsStore();
         store->beginGroup(QLatin1String(kWallLayoutsGroup));
         store->beginGroup(slug);
         metaText = store->value(QLatin1String(kWallMetaKey)).toString();
@@ -259,7 +259,7 @@ bool WallLayoutManager::writeLayout(const QString& slug, const StoredWallLayout&
                              {group + QLatin1String(kWallMainGeometryKey), layout.mainGeometry}});
         return true;
     }
-    const std::unique_ptr<QSettings> store = settingsStore();
+    const std::unique_ptr<SettingsBatch> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     store->beginGroup(slug);
     store->setValue(QLatin1String(kWallMetaKey), metaText);
@@ -267,10 +267,9 @@ bool WallLayoutManager::writeLayout(const QString& slug, const StoredWallLayout&
     store->setValue(QLatin1String(kWallMainGeometryKey), layout.mainGeometry);
     store->endGroup();
     store->endGroup();
-    store->sync();
-    if (store->status() != QSettings::NoError) {
-        logFormat(LogLevel::Warn, "wallLayouts: {} \"{}\" failed: settings write error {}", verb, wallStd(name),
-                  int(store->status()));
+    if (!store->syncNow()) {
+        logFormat(LogLevel::Warn, "wallLayouts: {} \"{}\" failed: the settings file could not be written", verb,
+                  wallStd(name));
         return false;
     }
     return true;
@@ -434,15 +433,14 @@ bool WallLayoutManager::removeSlug(const QString& slug, const QString& name)
         writeSettingBehind(QLatin1String(kWallLayoutsGroup) + u'/' + slug, QVariant());
         return true;
     }
-    const std::unique_ptr<QSettings> store = settingsStore();
+    const std::unique_ptr<SettingsBatch> store = settingsStore();
     store->beginGroup(QLatin1String(kWallLayoutsGroup));
     store->remove(slug);
     store->endGroup();
-    store->sync();
-    if (store->status() == QSettings::NoError)
+    if (store->syncNow())
         return true;
-    logFormat(LogLevel::Warn, "wallLayouts: delete \"{}\" failed: settings write error {}", wallStd(name),
-              int(store->status()));
+    logFormat(LogLevel::Warn, "wallLayouts: delete \"{}\" failed: the settings file could not be written",
+              wallStd(name));
     return false;
 }
 

@@ -42,7 +42,7 @@ struct WallLayoutHooks {
     // Unset: the platform's screens, and the default settings store, read as last set and
     // written by the settings writer (a store of its own is read and written here).
     std::function<QList<WallScreenRecord>()> currentScreens;
-    std::function<std::unique_ptr<QSettings>()> makeSettings;
+    std::function<std::unique_ptr<SettingsBatch>()> makeSettings;
 };
 
 struct WallLayoutMeta {
@@ -95,7 +95,7 @@ signals:
     void layoutApplyFailed(const QString& name, const QString& reason);
 
 private:
-    std::unique_ptr<QSettings> settingsStore() const;
+    std::unique_ptr<SettingsBatch> settingsStore() const;
     // Changes for the default store go to the settings writer; a hooked store is written at once.
     bool ownStore() const { return bool(hooks_.makeSettings); }
     bool removeSlug(const QString& slug, const QString& name);

@@ -48,16 +48,15 @@ QByteArray wallModeScreensText(const QList<WallScreenConfig>& list)
 
 } // namespace
 
-QList<WallScreenConfig> loadWallModeScreens(QSettings& settings)
+QList<WallScreenConfig> loadWallModeScreens(SettingsBatch& settings)
 {
     return wallModeScreensFrom(settings.value(QLatin1String(kWallModeScreensKey)).toByteArray());
 }
 
-bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list)
+bool saveWallModeScreens(SettingsBatch& settings, const QList<WallScreenConfig>& list)
 {
     settings.setValue(QLatin1String(kWallModeScreensKey), wallModeScreensText(list));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return settings.syncNow();
 }
 
 QList<WallScreenConfig> loadWallModeScreens()

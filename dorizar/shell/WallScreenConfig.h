@@ -2,6 +2,7 @@
 
 // The monitors wall mode runs on, remembered across runs under "wallMode/screens".
 
+#include "services/SettingsBehind.h"
 #include "shell/WallScreen.h"
 
 #include <QJsonObject>
@@ -23,10 +24,10 @@ struct WallScreenConfig {
 };
 
 // Version-1 entries that name a screen; anything unreadable gives none.
-QList<WallScreenConfig> loadWallModeScreens(QSettings& settings);
+QList<WallScreenConfig> loadWallModeScreens(SettingsBatch& settings);
 // True when the store reports no error after the write. For a store of its own (the wall
 // mode's self-test): the terminal's goes through the two below.
-bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list);
+bool saveWallModeScreens(SettingsBatch& settings, const QList<WallScreenConfig>& list);
 // The terminal's store, read as last set and written by the settings writer.
 QList<WallScreenConfig> loadWallModeScreens();
 void saveWallModeScreens(const QList<WallScreenConfig>& list);

@@ -16,7 +16,7 @@ QString entryKey(const QString& group, const char* entry)
 
 } // namespace
 
-void writeWorkspaceBackup(QSettings& settings, const QString& group, const QByteArray& blob, int fromVersion,
+void writeWorkspaceBackup(SettingsBatch& settings, const QString& group, const QByteArray& blob, int fromVersion,
                           int toVersion)
 {
     settings.beginGroup(group);
@@ -28,7 +28,7 @@ void writeWorkspaceBackup(QSettings& settings, const QString& group, const QByte
     settings.sync();
 }
 
-bool backupWorkspaceBeforeVersionChange(QSettings& settings, const QString& group, int fromVersion, int toVersion)
+bool backupWorkspaceBeforeVersionChange(SettingsBatch& settings, const QString& group, int fromVersion, int toVersion)
 {
     const QByteArray snapshot = settings.value(kWsCommittedSnapshotKey).toByteArray();
     if (snapshot.isEmpty())
@@ -37,12 +37,12 @@ bool backupWorkspaceBeforeVersionChange(QSettings& settings, const QString& grou
     return true;
 }
 
-bool hasWorkspaceBackup(QSettings& settings, const QString& group)
+bool hasWorkspaceBackup(SettingsBatch& settings, const QString& group)
 {
     return !settings.value(entryKey(group, "blob")).toByteArray().isEmpty();
 }
 
-int restoreWorkspaceBackup(QSettings& settings, const QString& group)
+int restoreWorkspaceBackup(SettingsBatch& settings, const QString& group)
 {
     const QByteArray blob = settings.value(entryKey(group, "blob")).toByteArray();
     if (blob.isEmpty())

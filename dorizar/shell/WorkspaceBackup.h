@@ -7,24 +7,24 @@
 #include <QByteArray>
 #include <QString>
 
-class QSettings;
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
 inline constexpr char kWorkspaceBackupGroup[] = "workspacebak";
 
 // Copies the committed snapshot into the group; false (group untouched) without one.
-bool backupWorkspaceBeforeVersionChange(QSettings& settings, const QString& group, int fromVersion, int toVersion);
+bool backupWorkspaceBeforeVersionChange(SettingsBatch& settings, const QString& group, int fromVersion, int toVersion);
 
 // Writes "blob", "fromVersion", "toVersion" and "savedAtMs" (now) into the group; syncs.
-void writeWorkspaceBackup(QSettings& settings, const QString& group, const QByteArray& blob, int fromVersion,
+void writeWorkspaceBackup(SettingsBatch& settings, const QString& group, const QByteArray& blob, int fromVersion,
                           int toVersion);
 
 // The group holds a non-empty blob.
-bool hasWorkspaceBackup(QSettings& settings, const QString& group);
+bool hasWorkspaceBackup(SettingsBatch& settings, const QString& group);
 
 // Writes the backed-up keys back as a clean commit; the number of keys, 0 when nothing
 // was written.
-int restoreWorkspaceBackup(QSettings& settings, const QString& group);
+int restoreWorkspaceBackup(SettingsBatch& settings, const QString& group);
 
 } // namespace veltrane

@@ -12,7 +12,7 @@ namespace {
 
 constexpr QDataStream::Version kSnapshotStreamVersion = QDataStream::Qt_6_0;
 
-void writeKeys(QSettings& settings, const QVariantMap& keys)
+void writeKeys(SettingsBatch& settings, const QVariantMap& keys)
 {
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
         settings.setValue(it.key(), it.value());
@@ -41,24 +41,22 @@ QVariantMap deserializeWorkspaceSnapshot(const QByteArray& blob, bool* ok)
     return read ? map : QVariantMap();
 }
 
-bool commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob)
+bool commitWorkspaceSettings(SettingsBatch& settings, const QVariantMap& keys, const QByteArray& snapshotBlob)
 {
     const int generation = settings.value(kWsWriteGenKey, 0).toInt() + 1;
     settings.setValue(kWsWriteGenKey, generation);
-    settings.sync();
     writeKeys(settings, keys);
     settings.setValue(kWsCommittedSnapshotKey, snapshotBlob);
-    settings.sync();
     settings.setValue(kWsCommitGenKey, generation);
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    // One batch, one whole-file write: the file never holds the keys without their marks.
+    if (settings.syncNow())
         return true;
     logFormat(LogLevel::Error, "workspace: commit failed — the settings store {} could not be written",
               settings.fileName().toStdString());
     return false;
 }
 
-TornWriteOutcome recoverTornWorkspaceWrite(QSettings& settings)
+TornWriteOutcome recoverTornWorkspaceWrite(SettingsBatch& settings)
 {
     const int written = settings.value(kWsWriteGenKey, 0).toInt();
     if (written == settings.value(kWsCommitGenKey, 0).toInt())
@@ -86,7 +84,7 @@ const QStringList& workspaceKeysToReset()
     return keys;
 }
 
-void clearWorkspaceCommitMarkers(QSettings& settings)
+void clearWorkspaceCommitMarkers(SettingsBatch& settings)
 {
     settings.remove(kWsWriteGenKey);
     settings.remove(kWsCommitGenKey);

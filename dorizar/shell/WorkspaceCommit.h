@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class QSettings;
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -50,15 +50,15 @@ QVariantMap deserializeWorkspaceSnapshot(const QByteArray& blob, bool* ok = null
 // Write generation up (sync), keys, snapshot (sync), commit generation (sync). False,
 // with an ERROR logged, when the store could not be written; the next start then rolls
 // back to the last commit that was.
-bool commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob);
+bool commitWorkspaceSettings(SettingsBatch& settings, const QVariantMap& keys, const QByteArray& snapshotBlob);
 
 // The start-up check, run once before the workspace is restored.
-TornWriteOutcome recoverTornWorkspaceWrite(QSettings& settings);
+TornWriteOutcome recoverTornWorkspaceWrite(SettingsBatch& settings);
 
 // The layout keys a reset removes, in order.
 const QStringList& workspaceKeysToReset();
 
 // Removes the two generations and the snapshot; does not sync.
-void clearWorkspaceCommitMarkers(QSettings& settings);
+void clearWorkspaceCommitMarkers(SettingsBatch& settings);
 
 } // namespace veltrane

@@ -302,7 +302,7 @@ QVariant decodeWorkspaceValue(const QString& text)
     return stream.status() == QDataStream::Ok ? value : QVariant();
 }
 
-QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion)
+QJsonObject exportWorkspaceJson(SettingsBatch& settings, const QString& appVersion)
 {
     QJsonObject keys;
     for (const QString& key : settings.allKeys()) {
@@ -376,7 +376,7 @@ WorkspaceImport decodeWorkspaceImport(const QJsonObject& document, WorkspaceImpo
     return decoded;
 }
 
-int applyWorkspaceImport(QSettings& settings, const WorkspaceImport& import)
+int applyWorkspaceImport(SettingsBatch& settings, const WorkspaceImport& import)
 {
     if (import.incoming.isEmpty())
         return 0;
@@ -390,7 +390,7 @@ int applyWorkspaceImport(QSettings& settings, const WorkspaceImport& import)
     return int(import.incoming.size());
 }
 
-int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report)
+int importWorkspaceJson(SettingsBatch& settings, const QJsonObject& document, WorkspaceImportReport* report)
 {
     return applyWorkspaceImport(settings, decodeWorkspaceImport(document, report));
 }

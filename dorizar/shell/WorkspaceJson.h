@@ -42,7 +42,7 @@ inline constexpr qint64 kWorkspaceValueMaxElements = 100000;
 // elements in all, declares no length or count past its end and has nothing after it.
 bool isStoredWorkspaceValueBounded(QByteArrayView bytes);
 
-QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion);
+QJsonObject exportWorkspaceJson(SettingsBatch& settings, const QString& appVersion);
 
 struct WorkspaceImportReport {
     int written = 0;
@@ -74,8 +74,8 @@ WorkspaceImport decodeWorkspaceImport(const QJsonObject& document, WorkspaceImpo
 // Replaces the importable keys of `settings` but the kept ones with the incoming values and
 // returns how many were written; every other key keeps its value. Nothing incoming changes
 // nothing and returns 0.
-int applyWorkspaceImport(QSettings& settings, const WorkspaceImport& import);
+int applyWorkspaceImport(SettingsBatch& settings, const WorkspaceImport& import);
 // Both at once.
-int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
+int importWorkspaceJson(SettingsBatch& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
 
 } // namespace veltrane

@@ -314,12 +314,12 @@ bool openingPresetApplies()
 
 } // namespace
 
-QString openingPresetSetting(QSettings& settings)
+QString openingPresetSetting(SettingsBatch& settings)
 {
     return openingPresetFrom(settings.value(QLatin1String(kOpeningPresetKey), QLatin1String(kDefaultOpeningPreset)));
 }
 
-QString effectiveOpeningPreset(QSettings& settings)
+QString effectiveOpeningPreset(SettingsBatch& settings)
 {
     return openingPresetApplies() ? openingPresetSetting(settings) : QString();
 }
@@ -331,12 +331,12 @@ QString effectiveOpeningPreset()
     return openingPresetFrom(settingValue(QLatin1String(kOpeningPresetKey), QLatin1String(kDefaultOpeningPreset)));
 }
 
-void setOpeningPreset(QSettings& settings, const QString& id)
+void setOpeningPreset(SettingsBatch& settings, const QString& id)
 {
     settings.setValue(QLatin1String(kOpeningPresetKey), id);
 }
 
-bool fixedLayoutActive(QSettings& settings)
+bool fixedLayoutActive(SettingsBatch& settings)
 {
     return !effectiveOpeningPreset(settings).isEmpty();
 }

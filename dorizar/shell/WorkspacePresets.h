@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class QSettings;
+#include "services/SettingsBehind.h"
 
 namespace veltrane {
 
@@ -42,19 +42,19 @@ bool isKnownOpeningPreset(const QString& id);
 
 // The stored choice: "opening" when absent, empty when blank (restore the last layout),
 // "opening" again for an id the catalog does not hold.
-QString openingPresetSetting(QSettings& settings);
+QString openingPresetSetting(SettingsBatch& settings);
 
 // What this launch applies: the stored choice unless VELTRANE_OPENING_LAYOUT says "0", or
 // the platform is headless and the variable does not say "1". Empty for none.
-QString effectiveOpeningPreset(QSettings& settings);
+QString effectiveOpeningPreset(SettingsBatch& settings);
 // The same as last set: a choice still on its way to the settings file counts.
 QString effectiveOpeningPreset();
 
 // Writes the id; an empty id means "Restore my last layout".
-void setOpeningPreset(QSettings& settings, const QString& id);
+void setOpeningPreset(SettingsBatch& settings, const QString& id);
 
 // The terminal opens on a fixed duza this launch.
-bool fixedLayoutActive(QSettings& settings);
+bool fixedLayoutActive(SettingsBatch& settings);
 // Every symbol a layout preset opens or treats as its own; made beside the presets' steps
 // (MainShellWindowPresets.cpp).
 QStringList presetSymbols();

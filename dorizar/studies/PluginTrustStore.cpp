@@ -2,14 +2,13 @@
 
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
-#include "services/SaveFileCommit.h"
+#include "services/FileWriteBehind.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace veltrane::studies {
 
@@ -55,10 +54,12 @@ void PluginTrustStore::save() const
     for (const QString& digest : hashes_)
         digests.append(digest);
     const QByteArray bytes = QJsonDocument(QJsonObject{{kTrustedKey, digests}}).toJson(QJsonDocument::Indented);
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !commitSaveFile(file, "PluginTrustStore::save"))
-        logFormat(LogLevel::Error, "plugin trust store: could not write {} — trusted for this run only",
-                  path_.toStdString());
+    // The set in memory holds at once; the file follows on the file writer's thread.
+    writeFileBehind(path_, bytes, [path = path_](bool written) {
+        if (!written)
+            logFormat(LogLevel::Error, "plugin trust store: could not write {} — trusted for this run only",
+                      path.toStdString());
+    });
 }
 
 void PluginTrustStore::trust(const QString& libraryPath)

@@ -436,7 +436,7 @@ namespace detail {
 
 QString seedLanguageFrom(const QStringList& uiLanguages)
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     if (settings.contains(QLatin1String(kLanguageSettingKey))
         || settings.contains(QLatin1String(kEulaAcceptedVersionKey)))
         return {};

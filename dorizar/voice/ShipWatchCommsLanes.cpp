@@ -1,6 +1,7 @@
 // The narration lanes of the feed poll: economic release countdowns, macro headlines and
 // one public figure's statements, all spoken through the comms path.
 #include "voice/ShipWatch.h"
+#include "services/SettingsBehind.h"
 
 #include "audio/SoundEngine.h"
 #include "ui/Translate.h"
@@ -58,7 +59,7 @@ bool isSentenceEnd(QChar c)
 
 bool commsLaneOn(const char* laneKey)
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     return settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()
            && settings.value(QLatin1String(laneKey), true).toBool();
 }

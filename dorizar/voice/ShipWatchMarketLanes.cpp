@@ -1,6 +1,7 @@
 // The narration lanes about the market around the focus symbol: the megacaps against the
 // index, the partner markets, and the shape of the focus symbol's book.
 #include "voice/ShipWatch.h"
+#include "services/SettingsBehind.h"
 
 #include "ui/Translate.h"
 #include "voice/HonestyRail.h"
@@ -50,7 +51,7 @@ bool ShipWatch::marketLaneOn(const char* laneKey)
 {
     const qint64 now = nowMs();
     if (marketLanesReadMs_ == 0 || now < marketLanesReadMs_ || now - marketLanesReadMs_ >= kNarrationReloadHoldMs) {
-        const QSettings settings;
+        const SettingsBatch settings;
         const bool master = settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
         marketLanes_.clear();
         for (const char* key : {kNarrationDivergenceCalloutsKey, kNarrationLeadershipCalloutsKey,

@@ -1,6 +1,7 @@
 // The narration lanes that read the focus symbol's prints and the shell's day moves and
 // session clock.
 #include "voice/ShipWatch.h"
+#include "services/SettingsBehind.h"
 
 #include "ui/Translate.h"
 #include "voice/HonestyRail.h"
@@ -224,7 +225,7 @@ QString ShipWatch::dayMoveLine(const QString& symbol, const QString& spokenName,
 
 void ShipWatch::onDayMove(const QString& symbol, const QString& spokenName, double percent)
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()
         || !settings.value(QLatin1String(kNarrationMoveCalloutsKey), true).toBool())
         return;

@@ -1,4 +1,5 @@
 #include "voice/TapeThresholds.h"
+#include "services/SettingsBehind.h"
 
 #include "voice/SquawkEngine.h"
 
@@ -14,7 +15,7 @@ namespace veltrane {
 namespace {
 
 // An unreadable or non-finite stored number leaves the field as it was.
-bool readTapeSetting(const QSettings& settings, const QString& key, double* value)
+bool readTapeSetting(const SettingsBatch& settings, const QString& key, double* value)
 {
     if (!settings.contains(key))
         return false;
@@ -33,7 +34,7 @@ int32_t truncatedTapeCount(double value)
     return int32_t(std::clamp(std::trunc(value), kLow, kHigh));
 }
 
-void overrideTapeCount(const QSettings& settings, const QString& key, int32_t* field)
+void overrideTapeCount(const SettingsBatch& settings, const QString& key, int32_t* field)
 {
     double value = 0;
     if (readTapeSetting(settings, key, &value))
@@ -97,7 +98,7 @@ TapeThresholds tapeLaneThresholds(const QString& symbol, bool* active)
         t.absorb_min = 0;
         t.tick = futuresTickSize(root);
     }
-    const QSettings settings;
+    const SettingsBatch settings;
     const auto key = [&root](const char* field) { return tapeSettingsKey(root, QLatin1String(field)); };
     readTapeSetting(settings, key("block_min"), &t.block_min);
     overrideTapeCount(settings, key("block_max_prices"), &t.block_max_prices);

@@ -1,4 +1,5 @@
 #include "voice/VoiceAssistant.h"
+#include "services/SettingsBehind.h"
 
 #include "services/Logger.h"
 #include "voice/AssistantToolCatalog.h"
@@ -91,7 +92,7 @@ QString personaIntro(const QString& name, const QString& temperament)
 
 QString personaSettings()
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     return personaIntro(settings.value(QLatin1String(kShipNameKey), QString::fromLatin1(kAssistantDefaultShipName)).toString(),
                         settings.value(QLatin1String(kShipTemperamentKey)).toString());
 }

@@ -8,6 +8,8 @@
 
 #include "ProgramSettingsStore.h"
 
+#include "services/SettingsBehind.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QString>
@@ -16,6 +18,41 @@
 #include <utility>
 
 namespace veltrane::testing_support {
+
+// Sets `key` in the store the product reads, and waits until the file holds it: a test seeds
+// settings this way, not by writing the file, which the product reads once per store.
+inline void storeSetting(const QString& key, const QVariant& value)
+{
+    writeSettingBehind(key, value);
+    waitForSettingsBehind();
+}
+
+// A test's QSettings over the store the product reads: each change is in the store at once
+// and in the file before the call returns, as a QSettings of the test's own would have it.
+class TestSettings : public SettingsBatch {
+public:
+    TestSettings() = default;
+    explicit TestSettings(QString file) : SettingsBatch(std::move(file)) {}
+    TestSettings(QString file, QSettings::Format) : SettingsBatch(std::move(file)) {}
+
+    void setValue(const QString& key, const QVariant& value)
+    {
+        SettingsBatch::setValue(key, value);
+        syncNow();
+    }
+    void remove(const QString& key)
+    {
+        SettingsBatch::remove(key);
+        syncNow();
+    }
+    void clear()
+    {
+        SettingsBatch::clear();
+        syncNow();
+    }
+    void sync() { syncNow(); }
+    QSettings::Status status() const { return written() ? QSettings::NoError : QSettings::AccessError; }
+};
 
 class ScopedSettingsStore {
 public:
@@ -26,7 +63,7 @@ public:
     }
     ~ScopedSettingsStore()
     {
-        QSettings().sync(); // what is still pending lands here, while the folder is there
+        waitForSettingsBehind(); // what is still pending lands here, while the folder is there
         innermost() = outer_;
         pointStoreAt(outer_ ? outer_->folder_ : programFolder());
     }
@@ -53,6 +90,7 @@ private:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+        settingsStoreMoved();
     }
 
     QString folder_;

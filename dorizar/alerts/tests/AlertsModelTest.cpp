@@ -283,14 +283,14 @@ TEST_F(AlertsModelTest, SavedFireLogIsReadTolerantly)
         records.append(QJsonObject{{"symbol", "ES"}, {"what", QString::number(i)}, {"whenMs", double(i)}});
     records.append(QJsonObject{{"what", "no time"}});
     records.append(QJsonObject{{"what", "negative"}, {"whenMs", -3}});
-    QSettings().setValue(QLatin1String(kAlertFireLogKey), QJsonDocument(records).toJson(QJsonDocument::Compact));
+    testing_support::TestSettings().setValue(QLatin1String(kAlertFireLogKey), QJsonDocument(records).toJson(QJsonDocument::Compact));
     AlertsModel model;
     ASSERT_EQ(model.fireLog().size(), 200);
     EXPECT_EQ(model.fireLog().first().what, QStringLiteral("51"));
     EXPECT_EQ(model.fireLog().last().what, QStringLiteral("250"));
 
     for (const char* stored : {"", "garbage", "{}"}) {
-        QSettings().setValue(QLatin1String(kAlertFireLogKey), QByteArray(stored));
+        testing_support::TestSettings().setValue(QLatin1String(kAlertFireLogKey), QByteArray(stored));
         EXPECT_TRUE(AlertsModel().fireLog().isEmpty()) << stored;
     }
 }

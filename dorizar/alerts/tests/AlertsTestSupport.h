@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,7 +107,7 @@ protected:
         alertsTestEnvironment();
         // An earlier test's changes still on their way would land over the cleared file.
         waitForSettingsBehind();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         clearAlertsLogRing();
         setDepthClockMs(kAlertsTenAm);
     }

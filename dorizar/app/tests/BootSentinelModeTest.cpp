@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -19,7 +21,7 @@ TEST(BootSentinelModeTest, TheWalkStartsFreshOverALeftoverFileAndCleansUp)
     const QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QString::fromLatin1(kBootSentinelTestFile));
     {
-        QSettings leftover(path, QSettings::IniFormat);
+        testing_support::TestSettings leftover(path);
         leftover.setValue("boot/in_progress", true);
         leftover.setValue("boot/dirty_streak", 7);
     }

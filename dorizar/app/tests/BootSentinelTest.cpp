@@ -37,7 +37,7 @@ TEST_F(BootSentinelTest, StreakAndRepairFollowInterruptedBoots)
     };
     for (const SentinelCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings store;
+        testing_support::TestSettings store;
         store.clear();
         const QVariantMap workspace{
             {kDockStateKey, QByteArray("dock")}, {kMainStateKey, QByteArray("window")}, {kWorkspaceVersionKey, 3}};
@@ -69,9 +69,9 @@ TEST_F(BootSentinelTest, TheStartUpMarksTheLaunchInTheFileWithoutAFileCallOnTheG
     } cases[] = {{"clean previous launch", false, 0}, {"one interrupted boot", true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = QSettings().fileName();
+        const QString file = testing_support::TestSettings().fileName();
         {
-            QSettings store;
+            testing_support::TestSettings store;
             store.clear();
             store.setValue(kBootInProgressKey, c.previousInterrupted);
             store.setValue(kMainStateKey, QByteArray("window"));
@@ -99,7 +99,7 @@ TEST_F(BootSentinelTest, TheStartUpMarksTheLaunchInTheFileWithoutAFileCallOnTheG
 
 TEST_F(BootSentinelTest, RepairBacksUpCommittedSnapshotWithItsVersion)
 {
-    QSettings store;
+    testing_support::TestSettings store;
     const QVariantMap workspace{{kDockStateKey, QByteArray("dock-committed")}, {kWorkspaceVersionKey, 3}};
     commitWorkspaceSettings(store, workspace, serializeWorkspaceSnapshot(workspace));
     store.setValue(kBootInProgressKey, true);
@@ -116,7 +116,7 @@ TEST_F(BootSentinelTest, RepairBacksUpCommittedSnapshotWithItsVersion)
 
 TEST_F(BootSentinelTest, WithoutCommittedSnapshotTheRawLayoutIsBackedUpBeforeRemoval)
 {
-    QSettings store;
+    testing_support::TestSettings store;
     store.setValue(kDockStateKey, QByteArray("only-copy"));
     store.setValue(kBootInProgressKey, true);
     store.setValue(kBootDirtyStreakKey, 1);
@@ -129,7 +129,7 @@ TEST_F(BootSentinelTest, WithoutCommittedSnapshotTheRawLayoutIsBackedUpBeforeRem
 
 TEST_F(BootSentinelTest, SingleInterruptedBootKeepsLayoutAndSaysSo)
 {
-    QSettings store;
+    testing_support::TestSettings store;
     store.setValue(kBootInProgressKey, true);
     guardAgainstCrashLoop(store);
     EXPECT_TRUE(logged("DIRTY BOOT: single interrupted boot — KEEPING the saved layout"));
@@ -138,7 +138,7 @@ TEST_F(BootSentinelTest, SingleInterruptedBootKeepsLayoutAndSaysSo)
 
 TEST_F(BootSentinelTest, CleanBootClearsBothKeysAndMarksLive)
 {
-    QSettings store;
+    testing_support::TestSettings store;
     store.setValue(kBootInProgressKey, true);
     store.setValue(kBootDirtyStreakKey, 2);
     markCleanBoot(store);

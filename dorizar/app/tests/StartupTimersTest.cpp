@@ -66,12 +66,12 @@ TEST_F(StartupTimersTest, SessionEventDiesWithTheWindow)
     QTest::qWait(kShortSessionMs + 150);
     EXPECT_TRUE(backend_.requests().isEmpty());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("activation/session_10m")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("activation/session_10m")));
 }
 
 TEST_F(StartupTimersTest, CleanBootIsMarkedAtTheFirstTurnOfTheLoop)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     readBootSentinel(settings);
     QObject context;
 
@@ -86,7 +86,7 @@ TEST_F(StartupTimersTest, CleanBootIsMarkedAtTheFirstTurnOfTheLoop)
         EXPECT_EQ(recorder.callsOn(store), 0) << "the first turn of the loop waited on the disk";
     }
 
-    QSettings after;
+    testing_support::TestSettings after;
     EXPECT_FALSE(after.contains(QLatin1String(kBootInProgressKey)));
     EXPECT_EQ(after.value(QStringLiteral("boot/lastPhase")).toString(), QStringLiteral("live"));
     EXPECT_TRUE(logged("clean boot: dirty-boot sentinel cleared"));

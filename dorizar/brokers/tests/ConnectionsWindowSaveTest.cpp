@@ -2,10 +2,12 @@
 // settings, the keychain entries, broker.json, and the request the shell receives.
 #include "brokers/ConnectionsWindow.h"
 
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "AuthTestSupport.h"
 #include "BrokersTestApp.h"
+#include "GuiThreadWorkRecorder.h"
 #include "fix/BrokerConfig.h"
 #include "services/CredentialStore.h"
 
@@ -55,11 +57,14 @@ protected:
     }
 
     void show(int index) { dialog->brokerCombo->setCurrentIndex(index); }
-    // Presses Save and lets the keychain take what the page stores.
+    // Presses Save and lets the keychain take what the page stores, then the file writer
+    // broker.json, and hears how they went.
     void save()
     {
         dialog->primaryButton->click();
         EXPECT_TRUE(auth_test::waitUntil([this] { return !dialog->secretsPending(); }));
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
     }
     bool accepted() const { return dialog->result() == QDialog::Accepted; }
     QString status() const { return dialog->statusLine->text(); }
@@ -585,6 +590,8 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveStoresThePasswordFirstWithoutHoldingThe
         }
 
         held.answerOldest();
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(shutOuts.began, 0);
         EXPECT_EQ(held.answers.entries[QStringLiteral("fix")], QStringLiteral("late-pw"));
         if (cancelled) {
@@ -601,6 +608,28 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveStoresThePasswordFirstWithoutHoldingThe
         dialog.reset();
         setKeychainBackend(&keychain_);
     }
+}
+
+// broker.json is read and rewritten on the file writer's thread, and the window closes once
+// it is on disk.
+TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonOffTheGuiThread)
+{
+    show(ConnectionsWindow::FixIndex);
+    dialog->fixHostEdit->setText(QStringLiteral("fix.example"));
+    QSignalSpy saved(dialog.get(), &ConnectionsWindow::fixConfigSaved);
+    const QByteArray folder = QFile::encodeName(QFileInfo(brokerConfigPath()).absolutePath());
+    {
+        const testing_support::FileCallRecorder recorder;
+        dialog->primaryButton->click();
+        EXPECT_TRUE(auth_test::waitUntil([this] { return !dialog->secretsPending(); }));
+        EXPECT_EQ(recorder.callsOn(folder), 0) << "broker.json was written on the GUI thread";
+    }
+    EXPECT_FALSE(accepted()) << "closed before broker.json was on disk";
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(brokerFile().value("host").toString(), QStringLiteral("fix.example"));
+    EXPECT_TRUE(accepted());
 }
 
 TEST_F(ConnectionsWindowSaveTest, FixPasswordInTheFallbackFileLeavesANotice)
@@ -652,6 +681,8 @@ TEST_F(ConnectionsWindowSaveTest, RithmicSaveChecksTheZoneOnlyWithTheGateOn)
     dialog->rithmicGateCheck->setChecked(false);
     dialog->onSave();
     ASSERT_TRUE(auth_test::waitUntil([this] { return !dialog->secretsPending(); }));
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(accepted());
     const QJsonObject block = brokerFile().value("rithmic").toObject();

@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -277,7 +279,7 @@ TEST_F(ConnectionsWindowTest, AccountBadgeTellsPaperFromLive)
 
 TEST_F(ConnectionsWindowTest, EmptyStoreLeavesEveryFieldAtItsInitialValue)
 {
-    QSettings().setValue(key("ironbeam", "symbols"), QString());  // a stored empty text counts as none
+    testing_support::TestSettings().setValue(key("ironbeam", "symbols"), QString());  // a stored empty text counts as none
     const auto dialog = makeDialog();
     dialog->loadStoredSettings();
     EXPECT_TRUE(dialog->ironbeamDemoCheck->isChecked());
@@ -312,7 +314,7 @@ TEST_F(ConnectionsWindowTest, SavedSettingsComeBackTrimmedOnTheNextOpening)
         first->saveBrokerSettings(index);
 
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(key("ibkr", "accountId")).toString(), QStringLiteral("DU42"));
     EXPECT_EQ(settings.value(key("ibkr", "exchange")), QVariant(QString())) << "an emptied exchange is stored empty";
     EXPECT_EQ(settings.value(key("ibkr", "gatewayUrl")).toString(), QStringLiteral("https://127.0.0.1:5000/v1/api"));
@@ -348,7 +350,7 @@ TEST_F(ConnectionsWindowTest, FixAndRithmicStoreNothingUnderTheConnectionKeys)
     dialog->saveBrokerSettings(ConnectionsWindow::RithmicIndex);
     dialog->saveBrokerSettings(-1);
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+    EXPECT_TRUE(testing_support::TestSettings().allKeys().isEmpty());
 }
 
 struct TokenCase {
@@ -370,10 +372,10 @@ TEST_F(ConnectionsWindowTest, BridgeTokenComesFromTheKeychainOnceAPortWasSaved)
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         keychain_.entries.clear();
         if (c.storedPort)
-            QSettings().setValue(key("mt", "port"), QLatin1String(c.storedPort));
+            testing_support::TestSettings().setValue(key("mt", "port"), QLatin1String(c.storedPort));
         if (c.keychainToken)
             keychain_.entries[QStringLiteral("mt-bridge-token")] = QLatin1String(c.keychainToken);
         const auto dialog = makeDialog();

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -319,7 +321,7 @@ struct FakeGpu {
     // What the settings file itself holds, not a change on its way.
     static bool crashFlagOnDisk()
     {
-        QFile file(QSettings().fileName());
+        QFile file(testing_support::TestSettings().fileName());
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("gpu_init_crashed=true");
     }
 
@@ -413,7 +415,7 @@ TEST_F(ChartBackendTest, DecisionTable)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (k.gpuMode)
             settings.setValue(QLatin1String(kRenderGpuModeKey), *k.gpuMode);
@@ -452,7 +454,7 @@ TEST_F(ChartBackendTest, DecisionTable)
 
 TEST_F(ChartBackendTest, CrashFlagWarnsOncePerShowAndNeverMakesACanvas)
 {
-    QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
     ChartCanvasV3& c = makeGpuChart();
     const std::string line = "chartv3: prior GL-init crash flag set -> CPU raster";
     const int before = occurrences(line);
@@ -581,7 +583,7 @@ protected:
 
     ChartCanvasV3& makeGlChart(int firstFrameBudgetMs)
     {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         ChartCanvasV3& c = makeChart();
         ChartGpuHooks hooks = ChartGpuHooks::real();
         hooks.policy = [] {
@@ -610,7 +612,7 @@ protected:
     static bool crashFlag()
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
+        return testing_support::TestSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
     }
 };
 

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -557,7 +559,7 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     }), 0);
     EXPECT_TRUE(c.trendPanelHidden());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(menuText("chart/trend_panel_hidden")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());
 }
 

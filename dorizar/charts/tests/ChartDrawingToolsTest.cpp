@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -343,7 +345,7 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     }), 0);
     EXPECT_FALSE(c.magnetOhlc());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +39,7 @@ protected:
     void SetUp() override
     {
         ChartOwnerFixture::SetUp();
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
     }
 
     void TearDown() override
@@ -310,8 +312,8 @@ TEST_F(ChartGridPanelTest, CellsJsonNamesEachCellsSymbolAndStudies)
 
 TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
 {
-    QSettings().setValue(gridText("overlays/heatmap"), false);
-    QSettings().setValue(gridText("overlays/gex"), false);
+    testing_support::TestSettings().setValue(gridText("overlays/heatmap"), false);
+    testing_support::TestSettings().setValue(gridText("overlays/gex"), false);
     ChartGridPanel& g = makeGrid();
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_FALSE(cell->isHeatmapEnabled());

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,7 +296,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
          true},
         {"the GPU path",
          [](ChartCanvasV3& c, qint64&) {
-             QSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
+             testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
              c.setGpuHooksForTest(gpuHooksThatNeverPresent());
              c.chooseRenderBackend();
              settle();

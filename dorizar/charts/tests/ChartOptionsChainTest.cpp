@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -322,7 +324,7 @@ using ChartTranslateLabelPairTest = ChartOwnerFixture;
 
 TEST_F(ChartTranslateLabelPairTest, EachSideOfTheFirstSeparatorIsTranslatedOnItsOwn)
 {
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
     detail::resetTranslationStateForTesting();
     struct Case {
         const char* text;
@@ -337,7 +339,7 @@ TEST_F(ChartTranslateLabelPairTest, EachSideOfTheFirstSeparatorIsTranslatedOnIts
     };
     for (const Case& k : cases)
         EXPECT_EQ(ChartCanvasV3::translateLabelPair(QString::fromUtf8(k.text)), QString::fromUtf8(k.expected)) << k.text;
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

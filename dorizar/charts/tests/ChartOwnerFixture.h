@@ -198,7 +198,7 @@ protected:
     // A shown raster chart of `size` on the steady test clock; the caller loads its bars.
     ChartCanvasV3& makeShownRasterChart(QSize size = QSize(572, 400))
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
         c.setSteadyClockForTest([this] { return steadyMs; });
         c.resize(size);

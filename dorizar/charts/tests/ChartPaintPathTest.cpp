@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -381,7 +383,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
     };
     for (const Case& k : {Case{"live chart", 60000, false}, Case{"bars an hour old", 3600000, true}}) {
         SCOPED_TRACE(k.name);
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
         c.setSteadyClockForTest([this] { return steadyMs; });
         c.resize(572, 400);
@@ -432,7 +434,7 @@ protected:
     static bool crashFlag()
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
+        return testing_support::TestSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool();
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -66,7 +68,7 @@ TEST_F(ChartPerfScenarioDeathTest, TheVariableStartsTheRunOnTheFirstChartOnceItI
     ScopedEnv scenario(kScenarioVariable, target.toStdString());
     EXPECT_EXIT(
         {
-            QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+            testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
             ChartCanvasV3& c = makeChart();
             c.setSteadyClockForTest([this] { return steadyMs += 40; });
             c.resize(572, 400);

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -435,11 +437,11 @@ TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_NE(c.trendPanelHidden(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanelHidden());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanelHidden());
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_EQ(c.trendPanelHidden(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
 }
 
 TEST_F(ChartPressKeysTest, WithoutBarsTheViewKeysGoOn)

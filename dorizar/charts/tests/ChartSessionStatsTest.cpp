@@ -10,6 +10,8 @@
 
 #include "PaintedTextCheck.h"
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,7 +217,7 @@ protected:
     // A shown raster chart on the engine with 50 minute bars.
     ChartCanvasV3& statsChart()
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         chart = std::make_unique<ChartCanvasV3>(&engine);
         chart->setClockForTest([this] { return clockMs; });
         chart->setSteadyClockForTest([this] { return steadyMs; });

@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -406,7 +408,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_FALSE(c.trendPanelHidden());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
     EXPECT_FALSE(c.hasStudy(QStringLiteral("TRENDARCHITECT")));
 
@@ -428,7 +430,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
     ChartCanvasV3& c = chartWithBars();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
     waitForSettingsBehind();
-    const QByteArray store = QFileInfo(QSettings().fileName()).absolutePath().toUtf8();
+    const QByteArray store = QFileInfo(testing_support::TestSettings().fileName()).absolutePath().toUtf8();
     testing_support::FileCallRecorder recorder;
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_EQ(recorder.callsOn(store), 0) << "a desk of twenty charts rewrote the settings twenty times";

@@ -125,13 +125,13 @@ TEST_F(DomFlowSettingsTest, DialogOutcomes)
         {"Cancel changes nothing", QDialogButtonBox::Cancel, false, custom},
     };
     for (const Case& c : cases) {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         store(QStringLiteral("dom/flow/ib_hold_ms"), custom.ibHoldMs);
         store(QStringLiteral("dom/flow/ib_min_refills"), custom.ibMinRefills);
         auto window = makeWindow();
         window->loadFlowSettings();
         ASSERT_EQ(window->flowDetector().config(), custom) << c.name;
-        QSettings().remove(QStringLiteral("dom/flow"));
+        testing_support::TestSettings().remove(QStringLiteral("dom/flow"));
 
         runDialog(*window, c.button, [](QDialog& dialog) {
             dialog.findChild<QCheckBox*>(QStringLiteral("flowEnabled"))->setChecked(false);

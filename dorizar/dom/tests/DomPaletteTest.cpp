@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -344,7 +346,7 @@ TEST_F(DomPaletteSettingsTest, MaxOrderQtyReadsTheRiskLimit)
         {"text falls back", QVariant(QStringLiteral("lots")), 10},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         if (c.stored.isValid())
             settings.setValue(QStringLiteral("risk/max_order_qty"), c.stored);
         else

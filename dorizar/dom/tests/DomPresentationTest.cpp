@@ -58,7 +58,7 @@ struct FakeGpu {
         h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) -> QWidget* {
             ++created;
             // What the settings file itself holds, not a change on its way.
-            QFile file(QSettings().fileName());
+            QFile file(testing_support::TestSettings().fileName());
             if (file.open(QIODevice::ReadOnly) && file.readAll().contains("dom_gpu_init_crashed=true"))
                 ++createdWithTheFlagOnDisk;
             return new QWidget(parent);

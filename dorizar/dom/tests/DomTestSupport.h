@@ -155,7 +155,7 @@ protected:
     static QVariant stored(const QString& key)
     {
         waitForSettingsBehind();
-        return QSettings().value(key);
+        return testing_support::TestSettings().value(key);
     }
 
     // History fetches stay off unless asked for, so no test reaches for a backend.

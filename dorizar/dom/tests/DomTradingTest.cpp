@@ -140,7 +140,7 @@ TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().remove(QStringLiteral("risk/max_order_qty"));
+        testing_support::TestSettings().remove(QStringLiteral("risk/max_order_qty"));
         if (c.maxQty) {
             store(QStringLiteral("risk/max_order_qty"), *c.maxQty);
         }

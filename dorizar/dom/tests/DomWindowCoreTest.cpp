@@ -201,7 +201,7 @@ TEST_F(DomWindowCoreTest, TickGroupIsStoredOnlyWhenItChanges)
     EXPECT_EQ(window->tickGroup(), 1);
     EXPECT_EQ(stored(key).toInt(), 1);
 
-    QSettings().remove(key);
+    testing_support::TestSettings().remove(key);
     window->setTickGroup(1);
     EXPECT_FALSE(stored(key).isValid());
 }

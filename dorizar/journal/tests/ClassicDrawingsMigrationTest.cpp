@@ -42,7 +42,7 @@ protected:
     static LevelsStore& store() { return LevelsStore::instance(); }
     static void oldValue(const QString& key, const QByteArray& value)
     {
-        QSettings().setValue(QLatin1String(kClassicDrawingsGroup) + QLatin1Char('/') + key, value);
+        testing_support::TestSettings().setValue(QLatin1String(kClassicDrawingsGroup) + QLatin1Char('/') + key, value);
     }
     // As the terminal runs it: written by the store's pool thread, its flag by the settings writer.
     ClassicMigrationResult migrate()
@@ -123,7 +123,7 @@ TEST_F(ClassicDrawingsMigrationTest, LevelsMoveOnceUnarmedWithTheirLabels)
     EXPECT_FALSE(again.ran);
     EXPECT_EQ(again.symbols + again.moved + again.alreadyThere + again.notMovable, 0);
     EXPECT_EQ(store().forSymbol(QStringLiteral("ES")).size(), 3);
-    EXPECT_EQ(QSettings().value(QLatin1String(kClassicDrawingsGroup) + QStringLiteral("/ES")).toByteArray(),
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kClassicDrawingsGroup) + QStringLiteral("/ES")).toByteArray(),
               QByteArray(kFullValue))
         << "the old values stay";
 }
@@ -131,7 +131,7 @@ TEST_F(ClassicDrawingsMigrationTest, LevelsMoveOnceUnarmedWithTheirLabels)
 TEST_F(ClassicDrawingsMigrationTest, NothingToMoveStillSetsTheFlag)
 {
     EXPECT_TRUE(migrate().ran);
-    EXPECT_TRUE(QSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
     EXPECT_FALSE(migrate().ran);
 }
 
@@ -140,14 +140,14 @@ TEST_F(ClassicDrawingsMigrationTest, NothingToMoveStillSetsTheFlag)
 TEST_F(ClassicDrawingsMigrationTest, TheMoveWritesOffTheGuiThreadAndKeepsALevelDrawnMeanwhile)
 {
     oldValue(QStringLiteral("ES"), R"({"hlevels":[5000.25,5012.5]})");
-    QSettings().sync();
+    testing_support::TestSettings().sync();
     LevelObject mine = levelAt(QStringLiteral("ES"), 5012.5);
     mine.note = QStringLiteral("drawn meanwhile");
     mine.alert_armed = true;
     std::optional<ClassicMigrationResult> result;
     QByteArrayList levelStatements;
     QByteArrayList settingsFileCalls;
-    const QString settingsFile = QSettings().fileName();
+    const QString settingsFile = testing_support::TestSettings().fileName();
     int64_t mineId = 0;
     {
         const testing_support::GuiThreadStatements gui;
@@ -174,7 +174,7 @@ TEST_F(ClassicDrawingsMigrationTest, TheMoveWritesOffTheGuiThreadAndKeepsALevelD
     EXPECT_TRUE(kept.alert_armed);
     EXPECT_DOUBLE_EQ(kept.price1, 5012.5);
     EXPECT_TRUE(pricesOf(QStringLiteral("ES")).contains(5000.25));
-    EXPECT_TRUE(QSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kClassicDrawingsMigratedKey)).toBool());
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -436,7 +438,7 @@ TEST_F(CsvImportDialogChild, APresetOfAChosenZoneRemembersTheZone)
 
     dialog->fileTzCombo->setCurrentIndex(dialog->fileTzCombo->findText(QStringLiteral("US/Central")));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/importTz/sierra-fills")).toString(),
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("journal/importTz/sierra-fills")).toString(),
               QStringLiteral("America/Chicago"));
     const ExportParseResult parsed = dialog->parseMappedFills();
     ASSERT_EQ(parsed.fills.size(), 2);

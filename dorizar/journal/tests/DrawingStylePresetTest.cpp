@@ -39,13 +39,13 @@ TEST_F(DrawingStylePresetTest, SavedListsComeBackEqualInOrderDuplicatesIncluded)
     saveDrawingStylePresets(presets);
     EXPECT_EQ(loadDrawingStylePresets(), presets);
     waitForSettingsBehind();
-    const QString stored = QSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString();
+    const QString stored = testing_support::TestSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString();
     EXPECT_FALSE(stored.contains(QLatin1Char('\n'))) << "one compact line";
     EXPECT_TRUE(stored.startsWith(QLatin1String("[{")));
 
     saveDrawingStylePresets({});
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString(), QStringLiteral("[]"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDrawingStylePresetsKey)).toString(), QStringLiteral("[]"));
     EXPECT_TRUE(loadDrawingStylePresets().isEmpty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(DrawingStylePresetTest, TheActiveStyleIsStoredByName)
     setActiveDrawingStyle(QStringLiteral("Bold"));
     EXPECT_EQ(activeDrawingStyle(), QStringLiteral("Bold"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDrawingActiveStyleKey)).toString(), QStringLiteral("Bold"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDrawingActiveStyleKey)).toString(), QStringLiteral("Bold"));
     setActiveDrawingStyle(QString());
     EXPECT_TRUE(activeDrawingStyle().isEmpty());
 }

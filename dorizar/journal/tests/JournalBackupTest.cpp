@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -214,7 +216,7 @@ TEST_F(JournalBackupTest, TheTimersRoadRunsTheExportOffTheGuiThreadAndReportsBac
 TEST_F(JournalBackupTest, AGenerationsCompletionWritesNothingInTheSettingsFolderOnTheGuiThread)
 {
     storeClosedTrade(QStringLiteral("NQ"), kTradeMs, kTradeMs + 60000);
-    const QString settingsFolder = QFileInfo(QSettings().fileName()).absolutePath() + QLatin1Char('/');
+    const QString settingsFolder = QFileInfo(testing_support::TestSettings().fileName()).absolutePath() + QLatin1Char('/');
     bool delivered = false;
     testing_support::GuiThreadStatements watched;
     backup.startGeneration(false, [&](const JournalArchiveReport&) { delivered = true; });
@@ -223,14 +225,14 @@ TEST_F(JournalBackupTest, AGenerationsCompletionWritesNothingInTheSettingsFolder
     for (const QByteArray& path : std::as_const(watched.filePaths))
         EXPECT_FALSE(path.startsWith(settingsFolder.toUtf8())) << path.toStdString();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kBackupLastFingerprintKey)).toString(), journalChangeFingerprint());
-    EXPECT_GT(QSettings().value(QLatin1String(kBackupLastUnixMsKey)).toLongLong(), 0);
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kBackupLastFingerprintKey)).toString(), journalChangeFingerprint());
+    EXPECT_GT(testing_support::TestSettings().value(QLatin1String(kBackupLastUnixMsKey)).toLongLong(), 0);
 }
 
 // Test mode keeps the process's backups quiet; this one instance is armed outside it.
 TEST_F(JournalBackupTest, ArmingSchedulesFromTheLastProvedGenerationAndRetriesSoonAfterAStandDown)
 {
-    QSettings().setValue(QLatin1String(kBackupLastUnixMsKey), clock - 2 * 3600000);
+    testing_support::TestSettings().setValue(QLatin1String(kBackupLastUnixMsKey), clock - 2 * 3600000);
     QStandardPaths::setTestModeEnabled(false);
     backup.arm();
     QStandardPaths::setTestModeEnabled(true);
@@ -248,7 +250,7 @@ TEST_F(JournalBackupTest, ArmingSchedulesFromTheLastProvedGenerationAndRetriesSo
     EXPECT_EQ(timer->interval(), JournalBackupPolicy().retryMs) << "a stand-down retries in five minutes";
 
     store->clearTradesForTests();
-    QSettings().setValue(QLatin1String(kBackupLastFingerprintKey), journalChangeFingerprint());
+    testing_support::TestSettings().setValue(QLatin1String(kBackupLastFingerprintKey), journalChangeFingerprint());
     backup.onTimer();
     EXPECT_EQ(timer->interval(), JournalBackupPolicy().intervalMs) << "an unchanged book waits the full interval";
 }

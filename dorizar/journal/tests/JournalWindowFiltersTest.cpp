@@ -370,7 +370,7 @@ TEST_F(JournalWindowFiltersTest, TheBannerSaysWhereLiveTradesComeFrom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->clearTradesForTests();
-        QSettings().setValue(QStringLiteral("ui/hide_trade_mode_labels"), c.hideLabels);
+        testing_support::TestSettings().setValue(QStringLiteral("ui/hide_trade_mode_labels"), c.hideLabels);
         // Other accounts never count.
         putTrade(QStringLiteral("PAPER"), before(kFiltersNow, hour));
         putTrade(QStringLiteral("SIM"), before(kFiltersNow, hour));

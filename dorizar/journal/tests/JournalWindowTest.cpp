@@ -270,7 +270,7 @@ TEST_F(JournalWindowTest, TheHeaderStateIsSavedAfterTheLastResize)
 {
     auto window = shownWindow();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kBlotterHeaderKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kBlotterHeaderKey)));
     QHeaderView* header = window->blotterView->horizontalHeader();
     header->resizeSection(1, 90);
     header->resizeSection(1, 95);
@@ -280,7 +280,7 @@ TEST_F(JournalWindowTest, TheHeaderStateIsSavedAfterTheLastResize)
     QSignalSpy saved(window->headerSaveTimer, &QTimer::timeout);
     ASSERT_TRUE(saved.wait(5000));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kBlotterHeaderKey)).toByteArray(), header->saveState());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kBlotterHeaderKey)).toByteArray(), header->saveState());
 }
 
 TEST_F(JournalWindowTest, ASavedHeaderIsRestoredAndAnEmptyOneKeepsTheDefaults)
@@ -298,7 +298,7 @@ TEST_F(JournalWindowTest, ASavedHeaderIsRestoredAndAnEmptyOneKeepsTheDefaults)
     for (const Case& c : {Case{QByteArray(), 110}, Case{wide, 200}}) {
         // The last window's close lands first: the file then holds what this case saves.
         waitForSettingsBehind();
-        QSettings().setValue(QLatin1String(kBlotterHeaderKey), c.saved);
+        testing_support::TestSettings().setValue(QLatin1String(kBlotterHeaderKey), c.saved);
         JournalWindow window;
         EXPECT_EQ(window.blotterView->columnWidth(0), c.firstWidth);
         EXPECT_EQ(window.blotterView->columnWidth(1), 64);

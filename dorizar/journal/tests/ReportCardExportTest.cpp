@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,7 +215,7 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
                                           dialog.reject();
                                       });
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kReportCardShowDollarsKey))) << "cancelled: nothing stored";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kReportCardShowDollarsKey))) << "cancelled: nothing stored";
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(QFile::exists(answer));
 
@@ -225,7 +227,7 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
                                           dialog.accept();
                                       });
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(kReportCardShowDollarsKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kReportCardShowDollarsKey)).toBool());
     EXPECT_EQ(asked, QStringList{QStringLiteral("Export report card|veltrane_report_card.png")});
     const QImage saved(answer);
     EXPECT_EQ(saved.size(), QSize(880, 660));

@@ -374,7 +374,7 @@ protected:
     }
     static void setLegacyEntries(const QList<QByteArray>& events)
     {
-        QSettings().setValue(QStringLiteral("journal/entries"), "[" + events.join(',') + "]");
+        testing_support::TestSettings().setValue(QStringLiteral("journal/entries"), "[" + events.join(',') + "]");
     }
     // Asks for the conversion and returns once what it booked is on disk and marked done.
     void importLegacy()
@@ -409,7 +409,7 @@ TEST_F(TradeStoreLegacyImportTest, FilledAndTargetEventsBecomeOnePaperRoundTripO
     EXPECT_TRUE(trades.first().tagIds.contains(legacyTag));
     EXPECT_TRUE(storedTagsOf(trades.first().id).contains(legacyTag));
     EXPECT_FALSE(resets.isEmpty());
-    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 
     const qsizetype told = resets.size();
     importLegacy();
@@ -428,7 +428,7 @@ TEST_F(TradeStoreLegacyImportTest, TheConversionIsWrittenOffTheGuiThreadAndRunsO
                       legacyEvent("TARGET", "2024-06-11T10:05:00Z", symbol, "SELL", 1, 5010.0),
                       legacyEvent("FILLED", "2024-06-11T11:00:00Z", symbol, "SELL", 2, 5020.0),
                       legacyEvent("STOPPED", "2024-06-11T11:30:00Z", symbol, "BUY", 2, 5025.0)});
-    QSettings().sync();
+    testing_support::TestSettings().sync();
     QByteArrayList statements;
     {
         const testing_support::GuiThreadStatements gui;
@@ -445,7 +445,7 @@ TEST_F(TradeStoreLegacyImportTest, TheConversionIsWrittenOffTheGuiThreadAndRunsO
     for (const JournalTrade& trade : JournalDb::instance().loadTrades())
         stored += trade.symbol == symbol ? 1 : 0;
     EXPECT_EQ(stored, 2);
-    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 }
 
 TEST_F(TradeStoreLegacyImportTest, PositionsLeftOpenAndUnreadableTextBookNothing)
@@ -457,11 +457,11 @@ TEST_F(TradeStoreLegacyImportTest, PositionsLeftOpenAndUnreadableTextBookNothing
     EXPECT_EQ(store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), symbol, QString())), nullptr);
 
     writeSettingBehind(QStringLiteral("journal/legacyImportedV1"), QVariant());
-    QSettings().setValue(QStringLiteral("journal/entries"), QByteArray("{\"not\": \"an array\"}"));
+    testing_support::TestSettings().setValue(QStringLiteral("journal/entries"), QByteArray("{\"not\": \"an array\"}"));
     QSignalSpy resets(store, &TradeStore::storeReset);
     importLegacy();
     EXPECT_EQ(resets.size(), 0);
-    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
 }
 
 } // namespace

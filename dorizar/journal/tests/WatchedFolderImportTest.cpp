@@ -237,7 +237,7 @@ TEST_F(WatchedFolderImportTest, ChoosingAFolderSavesItWatchesItAndSchedulesAScan
     EXPECT_EQ(importer->folder(), folder.path());
     EXPECT_TRUE(importer->isActive());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), folder.path());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), folder.path());
     EXPECT_EQ(importer->watchedDirectories(), QStringList{folder.path()});
     EXPECT_TRUE(importer->scanPending());
     ASSERT_EQ(changed.size(), 1);
@@ -249,7 +249,7 @@ TEST_F(WatchedFolderImportTest, ChoosingAFolderSavesItWatchesItAndSchedulesAScan
     EXPECT_FALSE(importer->isActive());
     EXPECT_TRUE(importer->watchedDirectories().isEmpty());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), QString());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), QString());
     EXPECT_EQ(changed.size(), 2);
 
     // A folder that does not exist is kept but not watched.
@@ -265,7 +265,7 @@ TEST_F(WatchedFolderImportTest, TheSavedFolderIsRestoredWithoutBeingWrittenOrAnn
     importer->scanSoon();
     EXPECT_EQ(changed.size(), 0);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("journal/watchedImportFolder")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("journal/watchedImportFolder")));
     EXPECT_EQ(importer->watchedDirectories(), QStringList{folder.path()});
     EXPECT_TRUE(importer->scanPending());
 }

@@ -92,14 +92,14 @@ protected:
     void TearDown() override
     {
         webhook.abortAll();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         webhook.reloadSettings();
         IsolatedHomeFixture::TearDown();
     }
 
     void switchOn(const QString& url)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kWebhookEnabledKey), true);
         settings.setValue(QLatin1String(kWebhookUrlKey), url);
         webhook.reloadSettings();
@@ -249,7 +249,7 @@ TEST_F(AlertWebhookTest, SwitchedOffOrRefusedNothingIsQueued)
     webhook.notifyAlertFired(priceAlert(5000), 5001);
     EXPECT_TRUE(webhook.queue().isEmpty());
     EXPECT_EQ(changed.count(), 1) << "the same refusal is not told again";
-    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("https://127.0.0.1:9000/x"));
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("https://127.0.0.1:9000/x"));
     webhook.notifyAlertFired(priceAlert(5000), 5001);
     EXPECT_EQ(changed.count(), 2) << "a new refusal is";
     EXPECT_EQ(webhook.sent() + webhook.failed() + webhook.dropped(), counted) << "a refusal at firing counts nothing";
@@ -266,7 +266,7 @@ TEST_F(AlertWebhookTest, TurningOffWhileBodiesWaitEmptiesTheQueue)
     EXPECT_EQ(webhook.dropped(), dropped + 3);
 
     QSignalSpy changed(&webhook, &AlertWebhook::statusChanged);
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
     webhook.reloadSettings();
     EXPECT_TRUE(webhook.queue().isEmpty());
     EXPECT_EQ(changed.count(), 1);

@@ -69,7 +69,7 @@ TEST_F(LocalDataServerTest, PortsOutsideTheUserRangeAreRefusedInWords)
     const Case cases[] = {{"1023", 1023}, {"65536", 65536}, {"0", 0}, {"-1", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kLocalFeedEnabledKey), true);
         settings.setValue(QLatin1String(kLocalFeedPortKey), c.port);
         QSignalSpy changed(&server, &LocalDataServer::statusChanged);
@@ -80,16 +80,16 @@ TEST_F(LocalDataServerTest, PortsOutsideTheUserRangeAreRefusedInWords)
         EXPECT_EQ(changed.count(), 1);
     }
     for (int edge : {1024, 65535}) {
-        QSettings().setValue(QLatin1String(kLocalFeedPortKey), edge);
+        testing_support::TestSettings().setValue(QLatin1String(kLocalFeedPortKey), edge);
         server.applySettings();
         EXPECT_FALSE(server.statusText().contains(QStringLiteral("isn't one I'll bind"))) << edge;
         server.stop();
     }
 
     // Disabling after a refusal clears the text and says so; disabling again says nothing.
-    QSettings().setValue(QLatin1String(kLocalFeedPortKey), 1023);
+    testing_support::TestSettings().setValue(QLatin1String(kLocalFeedPortKey), 1023);
     server.applySettings();
-    QSettings().setValue(QLatin1String(kLocalFeedEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kLocalFeedEnabledKey), false);
     QSignalSpy changed(&server, &LocalDataServer::statusChanged);
     server.applySettings();
     EXPECT_EQ(server.statusText(), QStringLiteral("Off. Nothing is listening."));
@@ -102,7 +102,7 @@ TEST_F(LocalDataServerTest, APortInUseIsToldAndLogged)
 {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kLocalFeedEnabledKey), true);
     settings.setValue(QLatin1String(kLocalFeedPortKey), int(squatter.serverPort()));
     server.applySettings();
@@ -125,7 +125,7 @@ TEST_F(LocalDataServerTest, ANewPortAbortsOpenConnectionsAndStartsTheCountsAgain
 
     clockMs += 60'000;
     const quint16 next = testing_support::freeLoopbackPort();
-    QSettings().setValue(QLatin1String(kLocalFeedPortKey), int(next));
+    testing_support::TestSettings().setValue(QLatin1String(kLocalFeedPortKey), int(next));
     server.applySettings();
     EXPECT_EQ(server.port(), next);
     EXPECT_EQ(server.served(), 0u);

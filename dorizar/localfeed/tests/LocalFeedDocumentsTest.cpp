@@ -212,8 +212,8 @@ TEST_F(LocalFeedDocumentsTest, TheIndexAndHealthDescribeTheServer)
                      }));
 
     QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
-    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://localhost:1/x"));
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://localhost:1/x"));
     AlertWebhook::instance().reloadSettings();
     const testing_support::HttpAnswer answer = get("/health");
     EXPECT_TRUE(testing_support::jsonMembersAscending(answer.body));
@@ -229,7 +229,7 @@ TEST_F(LocalFeedDocumentsTest, TheIndexAndHealthDescribeTheServer)
     EXPECT_EQ(webhook.value(QStringLiteral("queued")).toInt(), 0);
     EXPECT_EQ(webhook.value(QStringLiteral("sent")).toInteger(), AlertWebhook::instance().sent());
     EXPECT_TRUE(webhook.value(QStringLiteral("lastError")).toString().startsWith(QStringLiteral("Use the literal")));
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
     AlertWebhook::instance().reloadSettings();
     EXPECT_FALSE(get("/health").json().value(QStringLiteral("alertWebhook")).toObject().contains(QStringLiteral("lastError")));
 }

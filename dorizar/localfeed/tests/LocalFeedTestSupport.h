@@ -144,7 +144,7 @@ protected:
     void TearDown() override
     {
         server.stop();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         server.applySettings();
         server.setClockForTest({});
         server.setIdleTimeoutForTest(0);
@@ -157,7 +157,7 @@ protected:
     int startAttempts = 0;
     void startServer()
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kLocalFeedEnabledKey), true);
         // A free port can be taken by another test process before we bind it: pick again.
         for (startAttempts = 0; startAttempts < 5 && !server.isListening();) {

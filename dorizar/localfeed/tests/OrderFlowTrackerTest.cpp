@@ -96,7 +96,7 @@ TEST_F(OrderFlowTrackerTest, GateFollowsEitherSettingAndClosingDropsEverything)
         SCOPED_TRACE(c.name);
         tracker.setCollecting(true);
         tracker.notePrint(QStringLiteral("ES"), 5000, 1, true, 0);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kLocalFeedEnabledKey), c.feed);
         settings.setValue(QLatin1String(kWebhookEnabledKey), c.webhook);
         tracker.syncGate();
@@ -121,7 +121,7 @@ TEST_F(OrderFlowTrackerTest, GateFollowsEitherSettingAndClosingDropsEverything)
 // the gate follows them before the file holds them.
 TEST_F(OrderFlowTrackerTest, TheGateFollowsASwitchStillOnItsWayToTheFile)
 {
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
     testing_support::HeldSettingsWriter held;
     tracker.setCollecting(false);
     writeSettingsBehind({{QLatin1String(kWebhookEnabledKey), true}});
@@ -137,15 +137,15 @@ TEST_F(OrderFlowTrackerTest, TheGateFollowsASwitchStillOnItsWayToTheFile)
 TEST_F(OrderFlowTrackerTest, ApplyingTheServerOrWebhookSettingsSyncsTheGate)
 {
     tracker.setCollecting(false);
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
     AlertWebhook::instance().reloadSettings();
     EXPECT_TRUE(tracker.isCollecting());
 
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
     LocalDataServer::instance().applySettings();
     EXPECT_FALSE(tracker.isCollecting());
 
-    QSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
     LocalDataServer::instance().applySettings();
     EXPECT_TRUE(tracker.isCollecting());
     LocalDataServer::instance().stop();

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -238,7 +240,7 @@ TEST(ByodFeedUrlTest, SettingThenEnvironmentThenDefault)
     constexpr char kKey[] = "byod/test_feed_host";
     const char* const oldEnv = std::getenv("VELTRANE_DIRECT_FEED_URL");
     const std::string saved = oldEnv ? oldEnv : "";
-    QSettings().remove(QLatin1String(kKey));
+    testing_support::TestSettings().remove(QLatin1String(kKey));
     qunsetenv("VELTRANE_DIRECT_FEED_URL");
     const QString path = QStringLiteral("/api/x?currency=BTC&kind=a b");
     const QUrl fallback = ByodFetcher::feedUrl(kKey, "https://feed.example", path);
@@ -248,13 +250,13 @@ TEST(ByodFeedUrlTest, SettingThenEnvironmentThenDefault)
     qputenv("VELTRANE_DIRECT_FEED_URL", "http://127.0.0.1:4100/");
     EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).host(), "127.0.0.1");
     EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).path(), "/api/x");
-    QSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example"));
+    testing_support::TestSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example"));
     EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).host(), "mine.example");
     // A host setting that smuggles a query or a control byte gives no address at all.
-    QSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example/?x=1"));
+    testing_support::TestSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example/?x=1"));
     EXPECT_FALSE(ByodFetcher::feedUrl(kKey, "https://feed.example", path).isValid());
     EXPECT_FALSE(ByodFetcher::feedUrl(kKey, "https://feed.example", QStringLiteral("/a\nb")).isValid());
-    QSettings().remove(QLatin1String(kKey));
+    testing_support::TestSettings().remove(QLatin1String(kKey));
     if (oldEnv)
         qputenv("VELTRANE_DIRECT_FEED_URL", saved.c_str());
     else

@@ -82,24 +82,24 @@ protected:
         // The pins live in the default settings store: each test gets its own empty one.
         QStandardPaths::setTestModeEnabled(true);
         settings_.emplace(settingsDir_.path());
-        QSettings().remove(QLatin1String(kStarredSymbolsKey));
+        testing_support::TestSettings().remove(QLatin1String(kStarredSymbolsKey));
     }
     ~SymbolSearchDialogTest() override
     {
         SymbolSearchDialog::setExecHookForTests({});
         forgetRemoteSymbolSearchForTests();
-        QSettings().remove(QLatin1String(kStarredSymbolsKey));
+        testing_support::TestSettings().remove(QLatin1String(kStarredSymbolsKey));
     }
 
     static void storeStarred(const QStringList& symbols)
     {
-        QSettings().setValue(QLatin1String(kStarredSymbolsKey), symbols);
+        testing_support::TestSettings().setValue(QLatin1String(kStarredSymbolsKey), symbols);
     }
     // What the file holds once the settings writer landed what it was handed.
     static QStringList storedStarred()
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList();
+        return testing_support::TestSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList();
     }
 
 private:

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,14 +65,14 @@ protected:
     {
         test::chartTestEnvironment();
         EXPECT_TRUE(server.listen());
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(VixFetcher::kChartHostKey), server.baseUrl());
         settings.setValue(QLatin1String(VixFetcher::kQuoteHostKey), server.baseUrl());
     }
 
     ~VixFetcherTest() override
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QLatin1String(VixFetcher::kChartHostKey));
         settings.remove(QLatin1String(VixFetcher::kQuoteHostKey));
     }
@@ -225,7 +227,7 @@ TEST_F(VixFetcherTest, WithoutAnEngineTheValuesAreStillAnnounced)
 
 TEST_F(VixFetcherTest, UnusableHostSettingFailsLikeANetworkError)
 {
-    QSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("not a host\n"));
+    testing_support::TestSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("not a host\n"));
     server.script(kVixQuoteTarget, {replyWithBody(vixQuoteBody("20"))});
     const auto fetcher = makeFetcher(&engine);
     EXPECT_EQ(fetchOnce(*fetcher), (QList<QVariant>{20, 20}));

@@ -264,7 +264,7 @@ void TradePlanWindow::onCommit()
 void TradePlanWindow::reloadPlans()
 {
     list_->clear();
-    QSettings settings;
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kPlansGroup));
     QStringList ids = settings.childGroups();
     ids.sort(Qt::CaseSensitive);
@@ -290,7 +290,7 @@ void TradePlanWindow::onSelected(int row)
     const QListWidgetItem* item = row < 0 ? nullptr : list_->item(row);
     if (!item)
         return;
-    QSettings settings;
+    SettingsBatch settings;
     settings.beginGroup(QLatin1String(kPlansGroup));
     settings.beginGroup(item->data(Qt::UserRole).toString());
     symbol_->setText(settings.value(QStringLiteral("symbol")).toString());

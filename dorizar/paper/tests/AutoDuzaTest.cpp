@@ -9,6 +9,7 @@
 #include "services/SettingsBehind.h"
 
 #include "AutoDuzaTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
 
@@ -36,6 +37,12 @@ struct AutoDuzaTestPeer {
     static AutoDuzaModel& model(AutoDuza& duza) { return duza.model; }
     static void setExportPath(AutoDuza& duza, const QString& path) { duza.exportPath = path; }
     static StateFileWriter* stateWriter(AutoDuza& duza) { return duza.stateWriter.get(); }
+    // What the export's writer holds lands, and its outcomes are told.
+    static void landExport(AutoDuza& duza)
+    {
+        if (duza.exportWriter)
+            duza.exportWriter->flush();
+    }
 };
 
 namespace {
@@ -251,7 +258,7 @@ TEST(AutoDuzaLeashTest, NarrowsTheRulesToTheNamedSessionsAndLegs)
 
 TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFlag)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral(R"({"qty":3,"costPts":0.5,"tick":99})"));
     settings.setValue(QStringLiteral("autodesk/export_path"), QStringLiteral("  /tmp/x.json "));
     writeSettingBehind(QStringLiteral("autodesk/armed"), true);
@@ -283,7 +290,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
                          "Duza armed — paper, 1 contract: asia 18:00–26:59, london 03:00–09:25, cash 09:30–15:55.")});
     EXPECT_EQ(spoken, QStringList{QStringLiteral("I've got your levels. I'll call the crosses.")});
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("autodesk/armed")).toBool());
     d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 
@@ -295,7 +302,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
     EXPECT_TRUE(said(QStringLiteral("Duza disarmed — resting orders cancelled; an open trade keeps its bracket.")));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("autodesk/armed")).toBool());
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · disarmed"));
 }
 
@@ -616,7 +623,7 @@ TEST_F(AutoDuzaTest, AnEntryTheUserCancelledIsForgottenSoNoOtherFillOpensATrade)
 
 TEST_F(AutoDuzaTest, TheCutOffLineCountsThePulledEntries)
 {
-    QSettings().setValue(QStringLiteral("autodesk/rules"),
+    testing_support::TestSettings().setValue(QStringLiteral("autodesk/rules"),
                          QStringLiteral(R"({"sessions":[{"id":"cash","from":570,"to":955,"armUntil":600,"legs":[
                              {"id":"wall","levels":["put_wall","call_wall"],"fromMinute":570}]}]})"));
     published.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), 6500, true},
@@ -1060,34 +1067,60 @@ TEST_F(AutoDuzaTest, TheExportIsWrittenAtMostEveryTwoSecondsAndStopsAfterAFailed
     AutoDuza& d = make();
     AutoDuzaTestPeer::setExportPath(d, path);
     const int64_t t0 = edtMs(8, 9, 41);
-    d.onClockTick();
+    const auto tick = [&d] {
+        d.onClockTick();
+        AutoDuzaTestPeer::landExport(d);
+    };
+    tick();
     EXPECT_FALSE(QFileInfo::exists(path)) << "nothing changed yet";
     d.setArmed(true);
-    d.onClockTick();
+    tick();
     ASSERT_TRUE(QFileInfo::exists(path)) << "the first change";
     QFile::remove(path);
     setDepthClockMs(t0 + 500);
     d.setArmed(false);
-    d.onClockTick();
+    tick();
     setDepthClockMs(t0 + 1000);
     d.setArmed(true);
-    d.onClockTick();
+    tick();
     EXPECT_FALSE(QFileInfo::exists(path)) << "not before two seconds";
     setDepthClockMs(t0 + 2000);
-    d.onClockTick();
+    tick();
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("armed").toBool()) << "the later state";
     QFile::remove(path);
     setDepthClockMs(t0 + 4500);
-    d.onClockTick();
+    tick();
     EXPECT_FALSE(QFileInfo::exists(path)) << "nothing pending";
 
     const QString missing = temp_.filePath(QStringLiteral("no/such/folder/record.json"));
     AutoDuzaTestPeer::setExportPath(d, missing);
     d.writeExport();
     d.writeExport();
+    AutoDuzaTestPeer::landExport(d);
+    EXPECT_FALSE(QFileInfo::exists(temp_.filePath(QStringLiteral("no")))) << "a folder made for the record";
     EXPECT_EQ(lines.count(QStringLiteral("Could not write the record to %1.").arg(missing)), 1);
     EXPECT_TRUE(d.exportFile().isEmpty());
+}
+
+// A trader's switch and the export's clock write the record on the writer's thread: the GUI
+// thread makes no file call on it.
+TEST_F(AutoDuzaTest, TheExportIsWrittenOffTheGuiThread)
+{
+    // A folder of its own: the save file's temporary is named by the folder only.
+    const QString folder = temp_.filePath(QStringLiteral("export"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/record.json");
+    AutoDuza& d = make();
+    AutoDuzaTestPeer::setExportPath(d, path);
+    {
+        const testing_support::FileCallRecorder recorder;
+        d.setArmed(true);
+        d.onClockTick();
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the record was written on the GUI thread";
+    }
+    AutoDuzaTestPeer::landExport(d);
+    EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("armed").toBool());
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,7 +275,7 @@ TEST_F(FootprintV2WindowTest, StoredViewSettingsAreReadWithFallbacks)
         {"above the menu's ranges", {}, 250.0, 2e8, 0, 100, 1e8},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (c.cellView.isValid())
             settings.setValue("footprint/cell_view", c.cellView);
@@ -297,8 +299,8 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
 
     window->setImbalanceSettings(5, 200);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 5);
-    EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 200);
+    EXPECT_EQ(testing_support::TestSettings().value("footprint/imb_ratio/ES").toDouble(), 5);
+    EXPECT_EQ(testing_support::TestSettings().value("footprint/imb_min_vol/ES").toDouble(), 200);
 
     window->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(window->imbalanceRatio(), 3);
@@ -315,8 +317,8 @@ TEST_F(FootprintV2WindowTest, ImbalanceThresholdsArePerSymbolAndSurviveANewWindo
     EXPECT_EQ(another->imbalanceRatio(), 3);
     EXPECT_EQ(another->imbalanceMinVolume(), 50);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value("footprint/imb_ratio/ES").toDouble(), 3);
-    EXPECT_EQ(QSettings().value("footprint/imb_min_vol/ES").toDouble(), 50);
+    EXPECT_EQ(testing_support::TestSettings().value("footprint/imb_ratio/ES").toDouble(), 3);
+    EXPECT_EQ(testing_support::TestSettings().value("footprint/imb_min_vol/ES").toDouble(), 50);
 }
 
 TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
@@ -328,14 +330,14 @@ TEST_F(FootprintV2WindowTest, CellViewAndNumbersOnlyAreStoredOnAChange)
     }), 0);
     EXPECT_EQ(window->cellView(), 2);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value("footprint/cell_view").toInt(), 2);
+    EXPECT_EQ(testing_support::TestSettings().value("footprint/cell_view").toInt(), 2);
     window->setCellView(7);
     EXPECT_EQ(window->cellView(), 2) << "views are 0..2";
 
     QTest::keyClick(window.get(), Qt::Key_N);
     EXPECT_TRUE(window->numbersOnly());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value("footprint/numbersOnly").toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value("footprint/numbersOnly").toBool());
     EXPECT_TRUE(makeWindow()->numbersOnly()) << "read back at construction";
 
     QTest::keyClick(window.get(), Qt::Key_G);

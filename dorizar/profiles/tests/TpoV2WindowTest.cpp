@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -251,7 +253,7 @@ TEST_F(TpoV2WindowTest, StoredSettingsAreTakenInRangeOnly)
         {3, 0, 0, 1}, {-1, 12, 0, 8}, {2, 5, 2, 5}, {1, 1, 1, 1}, {QVariant(), QVariant(), 0, 1},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QLatin1String(kTpoRenderModeKey));
         settings.remove(QLatin1String(kTpoCompositeSessionsKey));
         if (c.mode.isValid())

@@ -167,7 +167,7 @@ TEST_F(GameFilmClipTest, FilmsTwoSecondsAtTwiceTheSpeedFromTheClock)
     EXPECT_FALSE(film.filming);
     EXPECT_FALSE(SoundEngine::instance().isMuted());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kAudioEnabledKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kAudioEnabledKey)));
 }
 
 TEST_F(GameFilmClipTest, AVoiceNoteInTheSpanBecomesAnAacTrack)

@@ -215,7 +215,7 @@ TEST_F(GameFilmRetradeTest, OnlyAClosedJournalTradeOfAVirAdoWindowIsTheReference
     EXPECT_TRUE(film.myTapeButton->isChecked());
     // The preference stays as the user left it.
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("gamefilm/mytape")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("gamefilm/mytape")));
     EXPECT_FALSE(film.setRetradeTrade(987654321));
     EXPECT_EQ(film.retradeTradeId(), 0);
 }

@@ -2,14 +2,17 @@
 
 #include "marketdata/DepthBook.h"
 #include "replay/DrillSuggestions.h"
+#include "services/FileWriteBehind.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ReplayTestSupport.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -280,6 +283,8 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
         return temp_.filePath(QStringLiteral("exported.json"));
     };
     dialog.exportSelected();
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("/Lunch- chop-.json"))) << proposed.toStdString();
     EXPECT_TRUE(QFile::exists(temp_.filePath(QStringLiteral("exported.json"))));
 
@@ -312,6 +317,27 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
                                     "removed; exported copies are unaffected."));
     EXPECT_EQ(listDrillScenarios().size(), 1);
     EXPECT_TRUE(dialog.selectedId().isEmpty());
+}
+
+// An export is copied on the file writer's thread: the GUI thread makes no file call on it.
+TEST_F(SimGymDialogTest, AnExportIsWrittenOffTheGuiThread)
+{
+    const DrillScenario saved = saveDrill("Open drive", now - kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    dialog.selectById(saved.id);
+    const QString folder = temp_.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    dialog.pickSavePath = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return folder + QStringLiteral("/drill.json");
+    };
+    {
+        const testing_support::FileCallRecorder recorder;
+        dialog.exportSelected();
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the export was written on the GUI thread";
+    }
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/drill.json")));
 }
 
 TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)

@@ -45,7 +45,7 @@ QByteArray changedWalk(const std::function<void(QJsonObject&)>& change)
 
 TEST_F(ChartDrawnContentTest, AChartPlacesItsBarsAtTheirTimesAndPricesThemOnItsScale)
 {
-    QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+    testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
     setDepthClockMs(kChartShotClockMs);
     struct Case {
         const char* name;

@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -16,8 +18,8 @@ namespace {
 TEST(DomHonestySelfTestTest, EveryCheckPassesAndTheCallersSettingsStayAsTheyWere)
 {
     testing_support::panelTestApp();
-    QSettings().setValue(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1"));
-    QSettings().remove(QStringLiteral("footprint"));
+    testing_support::TestSettings().setValue(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1"));
+    testing_support::TestSettings().remove(QStringLiteral("footprint"));
 
     const CapturedStream out;
     const int failures = domHonestySelfTest(out.file());
@@ -31,9 +33,9 @@ TEST(DomHonestySelfTestTest, EveryCheckPassesAndTheCallersSettingsStayAsTheyWere
 
     // Whatever the run handed to the settings writer has landed: the caller's file is then final.
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("dom/columns")).toString(), QStringLiteral("cumDepth:1"));
-    EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("footprint/")).isEmpty());
-    QSettings().remove(QStringLiteral("dom/columns"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("dom/columns")).toString(), QStringLiteral("cumDepth:1"));
+    EXPECT_TRUE(testing_support::TestSettings().allKeys().filter(QStringLiteral("footprint/")).isEmpty());
+    testing_support::TestSettings().remove(QStringLiteral("dom/columns"));
 }
 
 TEST(DomHonestySelfTestTest, TheQuarterTickRowGridKeepsRowsWhole)

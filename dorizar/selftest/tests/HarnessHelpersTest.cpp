@@ -6,6 +6,8 @@
 
 #include "voice/SquawkEngine.h"
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -130,7 +132,7 @@ TEST(HarnessSettingsTest, AModesSettingLandsAfterAChangeAlreadyOnItsWay)
     gate.release();
     mode.join();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(voiceKey).toString(), QStringLiteral("espeak"));
+    EXPECT_EQ(testing_support::TestSettings().value(voiceKey).toString(), QStringLiteral("espeak"));
 }
 
 TEST(HarnessSandboxTest, StoresLiveUnderTheHarnessNameApartFromTheUsersOwn)
@@ -175,7 +177,7 @@ TEST(HarnessSandboxTest, TemporarySettingsAreThrownAwayWithTheSandbox)
         TemporarySettingsSandbox sandbox;
         ASSERT_TRUE(sandbox.isActive());
         folder = sandbox.path();
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("boot/dirty_streak"), 2);
         settings.sync();
         EXPECT_TRUE(settings.fileName().startsWith(folder)) << settings.fileName().toStdString();
@@ -193,7 +195,7 @@ TEST(HarnessSandboxTest, TemporarySettingsWorkUnderTheHarnessName)
     {
         TemporarySettingsSandbox sandbox;
         EXPECT_TRUE(sandbox.isActive());
-        EXPECT_TRUE(QSettings().fileName().startsWith(sandbox.path())) << QSettings().fileName().toStdString();
+        EXPECT_TRUE(testing_support::TestSettings().fileName().startsWith(sandbox.path())) << testing_support::TestSettings().fileName().toStdString();
     }
     QCoreApplication::setApplicationName(name);
 }

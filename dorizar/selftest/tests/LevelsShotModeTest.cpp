@@ -49,7 +49,7 @@ TEST(LevelsShotFixtureTest, ElevenDrawingsOfEveryKindAndThreeScoredLevels)
 
 TEST_F(LevelsShotModeTest, HoveringTheFirstLevelOpensItsCardOnTheDrawnChart)
 {
-    QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+    testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
     setDepthClockMs(kChartShotClockMs);
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), esBarWalkJson(false));
     ChartCanvasV3 chart;

@@ -61,7 +61,7 @@ protected:
     // A panel holding a raster chart of the stand-in bars, staged by the harness.
     QImage stagedShot(ChartCanvasV3*& chartOut)
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         SnapshotStore::instance().clear();
         panel = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(panel.get());

@@ -10,6 +10,8 @@
 
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,7 +37,7 @@ TEST(PrefsFilterModeTest, GuardDeskAndMaskGroupsHoldAndLeaveTheStoreAsFound)
     EXPECT_TRUE(out.text().contains("prefsfilter: PASS ff: exactly 5% is not 'far'\n"));
     EXPECT_TRUE(hideTradeModeLabels()) << "the mask as found";
     waitForSettingsBehind();
-    QSettings store;
+    testing_support::TestSettings store;
     EXPECT_FALSE(store.contains("layouts/AAA-New/probe"));
     EXPECT_FALSE(store.contains("desks/2"));
 }

@@ -59,7 +59,9 @@ TEST(WallTestModeTest, AStoreThatDoesNotKeepItsLayoutsFailsTheChecksThatReadThem
              blocker.open(QIODevice::WriteOnly);
              return openWallStore(path + QStringLiteral(".blocker/wall.ini"));
          },
-         "walltest: FAIL captureLayout\n", 38},
+         // The store holds what was set for the run: the checks that read back pass, and each
+         // write that reports its failure fails.
+         "walltest: FAIL captureLayout\n", 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,8 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -91,7 +93,7 @@ protected:
     static QStringList storedList(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key)).toStringList();
+        return testing_support::TestSettings().value(QLatin1String(key)).toStringList();
     }
 
     // Not a harness run: the platform variable is read afresh at every call.
@@ -214,7 +216,7 @@ TEST_F(CrashUploaderTest, RememberedNamesSkipDuplicatesAndKeepTheNewestSixtyFour
 {
     rememberCrashReportNames(kCrashPromptDismissedKey, {});
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kCrashPromptDismissedKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kCrashPromptDismissedKey)));
 
     rememberCrashReportNames(kCrashPromptDismissedKey, {QStringLiteral("a"), QString(), QStringLiteral("a")});
     EXPECT_EQ(storedList(kCrashPromptDismissedKey), QStringList{QStringLiteral("a")});
@@ -399,7 +401,7 @@ TEST_F(CrashUploadPassTest, ClosingTheConsentDialogAnyOtherWayDeclines)
     };
     for (const auto& [name, leave] : cases) {
         SCOPED_TRACE(name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         writeValidLogs(1);
         CrashUploader uploader(QStringLiteral("1.0"), nullptr);
 

@@ -1,4 +1,5 @@
 #include "services/CredentialStore.h"
+#include "services/SettingsBehind.h"
 
 #include "AuthTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
@@ -261,11 +262,11 @@ TEST_F(CredentialStoreTest, UnwritableFallbackFileIsReportedAsAFailedWrite)
 TEST_F(CredentialStoreTest, ReadAndDeleteCoverTheDefaultSettingsStore)
 {
     keychain_.mode = Mode::Works;
-    QSettings().setValue("authfallback/legacy", scrambleFallbackValue("old-value", "legacy"));
+    writeSettingBehind(QStringLiteral("authfallback/legacy"), scrambleFallbackValue("old-value", "legacy"));
 
     EXPECT_EQ(keychainRead("legacy"), QString("old-value"));
     EXPECT_TRUE(keychainDelete("legacy"));
-    EXPECT_FALSE(QSettings().contains("authfallback/legacy"));
+    EXPECT_FALSE(settingValue(QStringLiteral("authfallback/legacy")).isValid());
     EXPECT_EQ(keychainRead("legacy"), std::nullopt);
 }
 
@@ -315,9 +316,9 @@ TEST_F(CredentialStoreTest, ScrambleKeyComesFromTheSettingWithTheBuiltInDefault)
     const QByteArray withDefault = scrambleFallbackValue(value, "n");
     EXPECT_EQ(withDefault.at(0), char('t' ^ kDefaultScrambleKeyPrefix[0]));
 
-    QSettings().setValue(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKeyPrefix));
+    writeSettingBehind(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKeyPrefix));
     EXPECT_EQ(scrambleFallbackValue(value, "n"), withDefault);
-    QSettings().setValue(kScrambleKeySetting, QStringLiteral("another-pad-of-23-chars"));
+    writeSettingBehind(kScrambleKeySetting, QStringLiteral("another-pad-of-23-chars"));
     EXPECT_NE(scrambleFallbackValue(value, "n"), withDefault);
 }
 

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -83,9 +85,9 @@ protected:
     static QVariant stored(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key));
+        return testing_support::TestSettings().value(QLatin1String(key));
     }
-    static void store(const char* key, const QVariant& value) { QSettings().setValue(QLatin1String(key), value); }
+    static void store(const char* key, const QVariant& value) { testing_support::TestSettings().setValue(QLatin1String(key), value); }
 };
 
 TEST_F(FirstRunAgreementTest, AcceptedCurrentOrLaterVersionSkipsTheDialog)
@@ -117,7 +119,7 @@ TEST_F(FirstRunAgreementTest, AgreeingStoresTheVersionAndTheCrashOptIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.storedVersion.isValid())
             store(kAcceptedAgreementKey, c.storedVersion);
         // An earlier choice does not pre-tick the opt-in box, and is overwritten.

@@ -24,14 +24,6 @@
 
 namespace veltrane::testing_support {
 
-// Writes `key` straight into the store once every change handed to the writer has landed: a
-// change an earlier step of the test handed over would otherwise land after this and undo it.
-inline void storeSetting(const QString& key, const QVariant& value)
-{
-    waitForSettingsBehind();
-    QSettings().setValue(key, value);
-}
-
 class IsolatedHomeFixture : public ::testing::Test {
 protected:
     void SetUp() override

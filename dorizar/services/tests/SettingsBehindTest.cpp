@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace veltrane {
 namespace {
@@ -24,6 +30,79 @@ class SettingsBehindTest : public testing_support::IsolatedHomeFixture {
 protected:
     QCoreApplication& app_ = auth_test::coreApp();
 };
+
+// The settings file's modification time set back to one fixed second after each write, as a
+// file system with coarse stamps leaves two writes of one second.
+void pinStamp(const QString& file)
+{
+    const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+// What the file on disk holds, read by a QSettings that never read it before.
+QVariant onDisk(const QString& file, const QString& key)
+{
+    QTemporaryDir copy;
+    const QString path = copy.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(file, path))
+        return {};
+    return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// Two same-length values of one key land in one second: each is read back once landed, and
+// a later write of another key (the quit's workspace commit) keeps the last of them.
+TEST_F(SettingsBehindTest, SameLengthWritesInOneStampSecondReadBackTheLastAndAQuitWriteKeepsIt)
+{
+    const QString file = QSettings().fileName();
+    const QString key = QStringLiteral("notes/ES");
+    for (const char* text : {"first", "other", "third"}) {
+        writeSettingBehind(key, QString::fromLatin1(text));
+        waitForSettingsBehind();
+        pinStamp(file);
+        EXPECT_EQ(settingValue(key).toString(), QString::fromLatin1(text)) << "read back after it landed";
+    }
+    SettingsBatch quit;
+    quit.setValue(QStringLiteral("shell/mainState"), QByteArray("state"));
+    ASSERT_TRUE(quit.syncNow());
+    pinStamp(file);
+    EXPECT_EQ(onDisk(file, key).toString(), QStringLiteral("third")) << "the quit's write took the landed change away";
+    EXPECT_EQ(onDisk(file, QStringLiteral("shell/mainState")).toByteArray(), QByteArray("state"));
+    EXPECT_EQ(settingValue(key).toString(), QStringLiteral("third"));
+}
+
+// The file is written whole: a key a write outside the store put there meanwhile is gone at
+// the next landing, and no file of the write is left beside it.
+TEST_F(SettingsBehindTest, TheStoreIsWrittenWholeOverWhatTheFileHeld)
+{
+    const QString file = QSettings().fileName();
+    writeSettingBehind(QStringLiteral("kept/one"), 1);
+    waitForSettingsBehind();
+    {
+        QSettings outside;
+        outside.setValue(QStringLiteral("outside/key"), 2);
+    }
+    writeSettingBehind(QStringLiteral("kept/two"), 3);
+    waitForSettingsBehind();
+    EXPECT_EQ(onDisk(file, QStringLiteral("kept/one")).toInt(), 1);
+    EXPECT_EQ(onDisk(file, QStringLiteral("kept/two")).toInt(), 3);
+    EXPECT_FALSE(onDisk(file, QStringLiteral("outside/key")).isValid());
+    EXPECT_FALSE(settingValue(QStringLiteral("outside/key")).isValid()) << "the file was read again";
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".writing")));
+
+    // Emptied, the store is an empty file.
+    writeSettingBehind(QStringLiteral("kept"), QVariant());
+    waitForSettingsBehind();
+    EXPECT_FALSE(onDisk(file, QStringLiteral("kept/one")).isValid()) << "the emptied store never reached the file";
+}
+
+// A first run's store lands in a folder not made yet.
+TEST_F(SettingsBehindTest, TheFirstChangeOfAStoreMakesItsFolder)
+{
+    const testing_support::ScopedSettingsStore fresh(temp_.filePath(QStringLiteral("not/made/yet")));
+    writeSettingBehind(QStringLiteral("first/run"), 1);
+    waitForSettingsBehind();
+    EXPECT_EQ(onDisk(QSettings().fileName(), QStringLiteral("first/run")).toInt(), 1);
+}
 
 TEST_F(SettingsBehindTest, ChangesLandInTheOrderGivenWithoutAFileCallOnTheGuiThread)
 {

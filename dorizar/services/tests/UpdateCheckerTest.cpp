@@ -68,10 +68,10 @@ protected:
     {
         ASSERT_TRUE(QFile::rename(exe_, old_));
         writeFile(exe_, newBuild);
-        QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), displacedVersion);
+        writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), displacedVersion);
     }
 
-    static QVariant prevVersionSetting() { return QSettings().value(QLatin1String(kUpdatePrevVersionKey)); }
+    static QVariant prevVersionSetting() { return settingValue(QLatin1String(kUpdatePrevVersionKey)); }
 
     QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/update-XXXXXX")};
     const QString exe_ = folder_.filePath(QStringLiteral("veltrane-dorizar"));
@@ -83,7 +83,7 @@ TEST_F(UpdateCheckerTest, CleanupWithoutAMovedAsideBuildChangesNothing)
 {
     writeFile(exe_, "build 2");
     writeFile(prev_, "build 1");
-    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.0.0"));
+    writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.0.0"));
 
     UpdateChecker::cleanupAfterUpdateFor(exe_);
 
@@ -142,7 +142,7 @@ TEST_F(UpdateCheckerTest, RollbackNeedsANonEmptyKeptBuild)
         {"folder of that name", std::nullopt, true, false},
         {"kept build", QByteArray("build 1"), false, true},
     };
-    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.236"));
+    writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.236"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(prev_);
@@ -782,7 +782,7 @@ TEST_F(UpdateFlowTest, InstallerIsStartedAndStaysUntilTheNextSweep)
 TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildOnTheFileThreadAndCanItselfBeRolledBack)
 {
     writeFile(prev_, "build 0");
-    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.200"));
+    writeSettingBehind(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.200"));
     QThread* copiedOn = nullptr;
     checker_.setFileStepObserver([&](const char*) { copiedOn = QThread::currentThread(); });
     std::optional<QString> error;

@@ -435,7 +435,7 @@ void FirstVoyage::promptWelcome(QWidget* parent, std::function<void(const QStrin
     showCentred(shared, parent);
 }
 
-bool FirstVoyage::extrasAskOwed(const QSettings& settings)
+bool FirstVoyage::extrasAskOwed(const SettingsBatch& settings)
 {
     // A tour still owed shows its own chooser first, which asks the extras as well.
     return settings.value(QLatin1String(kHasLaunchedBeforeKey), false).toBool()
@@ -447,7 +447,7 @@ void FirstVoyage::maybeAskExtrasOnce(QWidget* window)
 {
     if (!window || isHeadlessOrHarness() || minimalModeEnabled() || sharedChooser())
         return;
-    if (!extrasAskOwed(QSettings()))
+    if (!extrasAskOwed(SettingsBatch()))
         return;
     auto* chooser = new WelcomeChooser(
         window, {},

@@ -10,6 +10,7 @@
 #include "settings/onboarding/VoyageRing.h"
 #include "settings/onboarding/WelcomeChooser.h"
 #include "settings/onboarding/WelcomePicks.h"
+#include "services/SettingsBehind.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -69,7 +70,7 @@ public:
     // Once per profile that predates the tour, asks about the duza extras.
     static void maybeAskExtrasOnce(QWidget* window);
     // Whether that question is still owed, by what the profile holds.
-    static bool extrasAskOwed(const QSettings& settings);
+    static bool extrasAskOwed(const SettingsBatch& settings);
 
     // Opens the chooser, or goes straight to the arc without a preset hook.
     void begin();

@@ -30,7 +30,7 @@ class DisplayZoneTest : public testing_support::IsolatedHomeFixture {
 protected:
     void TearDown() override
     {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         applyDisplayZonePreferences();
         IsolatedHomeFixture::TearDown();
     }
@@ -38,7 +38,7 @@ protected:
     // Null leaves the key absent.
     static void applyPreferences(const char* mode, const char* iana)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (mode)
             settings.setValue(QLatin1String(kDisplayTzModeKey), QString::fromLatin1(mode));
@@ -80,7 +80,7 @@ TEST_F(DisplayZoneTest, ModeComesFromThePreferencesWithExchangeAsTheFallback)
     }
     // A refused zone leaves the preference as the user stored it.
     applyPreferences("custom", "Mars/Olympus_Mons");
-    EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Mars/Olympus_Mons"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Mars/Olympus_Mons"));
 }
 
 TEST_F(DisplayZoneTest, EasternOffsetByTheRuleOfItsYear)
@@ -290,7 +290,7 @@ TEST_F(DisplayZoneTest, StoredModeAndZoneGiveLabelAndName)
         applyPreferences(c.mode, c.iana);
         EXPECT_EQ(displayZoneLabel(utcSeconds(c.at)), QString::fromLatin1(c.label)) << c.name;
         EXPECT_EQ(displayZoneName(), QString::fromLatin1(c.zoneName)) << c.name;
-        EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QString::fromLatin1(c.iana))
+        EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QString::fromLatin1(c.iana))
             << "the preference stays as stored: " << c.name;
     }
 }

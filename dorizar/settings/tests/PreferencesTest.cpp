@@ -43,7 +43,7 @@ class PreferenceStoreTest : public testing_support::IsolatedHomeFixture {
 protected:
     void TearDown() override
     {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         setThemeMode(0);
         IsolatedHomeFixture::TearDown();
     }
@@ -52,7 +52,7 @@ protected:
 TEST_F(PreferenceStoreTest, EveryReadRecordsItsLatestDefault)
 {
     const QString key = QStringLiteral("prefs/test_registry_key");
-    QSettings settings;
+    SettingsBatch settings;
     EXPECT_EQ(prefValue(settings, key, 1).toInt(), 1);
     EXPECT_EQ(prefDefaultsRegistry().value(key), QVariant(1));
     EXPECT_EQ(prefValue(settings, key, 2).toInt(), 2);
@@ -77,12 +77,13 @@ TEST_F(PreferenceStoreTest, DisplayZoneChoiceReadsItsDefaultsAndRecordsThem)
         {"stored empty texts stay empty", QStringLiteral(""), QStringLiteral(""), "", ""},
     };
     for (const auto& c : cases) {
-        QSettings settings;
+        SettingsBatch settings;
         settings.clear();
         if (c.mode)
             settings.setValue(QLatin1String(kDisplayTzModeKey), *c.mode);
         if (c.iana)
             settings.setValue(QLatin1String(kDisplayTzIanaKey), *c.iana);
+        settings.sync();
         EXPECT_EQ(displayTzMode(), QString::fromLatin1(c.expectedMode)) << c.name;
         EXPECT_EQ(displayTzIana(), QString::fromLatin1(c.expectedIana)) << c.name;
         EXPECT_EQ(prefDefaultsRegistry().value(QLatin1String(kDisplayTzModeKey)).toString(), QStringLiteral("exchange"));
@@ -95,7 +96,7 @@ TEST_F(PreferenceStoreTest, DisplayZoneChoiceReadsItsDefaultsAndRecordsThem)
 // it up: the lookup gets the landed value, not the store as it was when opened.
 TEST_F(PreferenceStoreTest, AChangeThatLandsAfterTheStoreWasOpenedIsRead)
 {
-    const QSettings settings;
+    const SettingsBatch settings;
     writeSettingsBehind({{QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom)}});
     waitForSettingsBehind();
     EXPECT_EQ(prefValue(settings, QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString(),
@@ -135,7 +136,7 @@ TEST_F(PreferenceStoreTest, ChartThemeChoiceByStoredIdAndInterfaceMode)
         {"unknown id, light", true, "nope", {}, "veltrane-light", nullptr},
     };
     for (const auto& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (c.id)
             settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(c.id));
@@ -153,7 +154,7 @@ TEST_F(PreferenceStoreTest, ChartThemeChoiceByStoredIdAndInterfaceMode)
             << "the custom JSON is read directly: " << c.name;
     }
 
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId));
     settings.setValue(QLatin1String(kChartThemeCustomKey), crtJson);
     setThemeMode(0);
@@ -164,7 +165,7 @@ class ChartThemePreferenceTest : public testing_support::IsolatedHomeFixture {
 protected:
     void TearDown() override
     {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         setThemeMode(0);
         IsolatedHomeFixture::TearDown();
     }
@@ -204,7 +205,7 @@ TEST_F(ChartThemePreferenceTest, StoredChoiceResolvesToPresetCustomOrHouseTheme)
         {"light interface keeps a custom theme", true, "custom", customThemeJson(0xFF112233), "custom", 0xFF112233},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (c.id)
             settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(c.id));
@@ -231,7 +232,7 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
     dialog.chartThemeEditor()->choosePreset(QStringLiteral("crt"));
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.front().id, QStringLiteral("crt"));
     EXPECT_EQ(announced.front().fg, 0xFFFFC46Bu);
@@ -247,7 +248,7 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
 TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
 {
     testing_support::settingsTestApp();
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId));
     settings.setValue(QLatin1String(kChartThemeCustomKey), customThemeJson(0xFF445566));
     settings.sync();

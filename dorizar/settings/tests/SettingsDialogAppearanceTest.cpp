@@ -123,7 +123,7 @@ TEST_F(SettingsDialogAppearanceTest, TextSizeShowsTheNearestItemAndOkStoresItsFa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         if (c.stored.isValid())
             settings.setValue(QLatin1String(kTextScaleKey), c.stored);
         else
@@ -136,7 +136,7 @@ TEST_F(SettingsDialogAppearanceTest, TextSizeShowsTheNearestItemAndOkStoresItsFa
     dialog->textSizeBox()->setCurrentIndex(dialog->textSizeBox()->findText(QStringLiteral("Large (115%)")));
     press(*dialog, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_DOUBLE_EQ(QSettings().value(QLatin1String(kTextScaleKey)).toDouble(), 1.15);
+    EXPECT_DOUBLE_EQ(testing_support::TestSettings().value(QLatin1String(kTextScaleKey)).toDouble(), 1.15);
 }
 
 TEST_F(SettingsDialogAppearanceTest, InterfaceThemeIsOnlyRecordedByOk)
@@ -148,7 +148,7 @@ TEST_F(SettingsDialogAppearanceTest, InterfaceThemeIsOnlyRecordedByOk)
     press(*dialog, QDialogButtonBox::Cancel);
     EXPECT_TRUE(dialog->selectedUiTheme().isEmpty());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kTextScaleKey))) << "Cancel writes nothing";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kTextScaleKey))) << "Cancel writes nothing";
 
     auto again = openDialog();
     again->setThemeName(QStringLiteral("Dark"));
@@ -162,8 +162,8 @@ TEST_F(SettingsDialogAppearanceTest, GlowIsWrittenWhenAcceptedEvenWithTheGlowOff
     cancelled->phosphorBox()->setChecked(false);
     press(*cancelled, QDialogButtonBox::Cancel);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kPhosphorKey)));
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kPhosphorIntensityKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kPhosphorKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kPhosphorIntensityKey)));
 
     auto dialog = openDialog();
     EXPECT_TRUE(dialog->phosphorBox()->isChecked());
@@ -173,14 +173,14 @@ TEST_F(SettingsDialogAppearanceTest, GlowIsWrittenWhenAcceptedEvenWithTheGlowOff
     EXPECT_FALSE(dialog->glowStrengthSlider()->isEnabled());
     press(*dialog, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kPhosphorKey)).toBool());
-    EXPECT_EQ(QSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 80);
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kPhosphorKey)).toBool());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 80);
     EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.8) << "the glow reads the new strength at once";
 }
 
 TEST_F(SettingsDialogAppearanceTest, ApplyPreviewsAndCancelReturnsToTheThemeStoredBeforeTheFirstApply)
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("classic"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("classic"));
     auto dialog = openDialog();
     ChartThemeEditor* editor = dialog->chartThemeEditor();
     EXPECT_EQ(editor->theme().id, QStringLiteral("classic")) << "the editor opens on the stored theme";
@@ -194,7 +194,7 @@ TEST_F(SettingsDialogAppearanceTest, ApplyPreviewsAndCancelReturnsToTheThemeStor
     button(*dialog, "Apply")->click();
     EXPECT_EQ(announced.back().bg, 0xFF101010u);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"))
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"))
         << "Apply stores nothing";
 
     press(*dialog, QDialogButtonBox::Cancel);
@@ -209,8 +209,8 @@ TEST_F(SettingsDialogAppearanceTest, SaveAsDefaultStoresAndLeavesNothingForCance
     button(*dialog, "Apply")->click();
     button(*dialog, "Save as Default")->click();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kChartThemeCustomKey)));
     ASSERT_EQ(announced.size(), 2);
     press(*dialog, QDialogButtonBox::Cancel);
     EXPECT_EQ(announced.size(), 2) << "the saved theme stays on the charts";
@@ -218,7 +218,7 @@ TEST_F(SettingsDialogAppearanceTest, SaveAsDefaultStoresAndLeavesNothingForCance
 
 TEST_F(SettingsDialogAppearanceTest, ResetPutsTheHouseThemeInTheEditorOnly)
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("crt"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("crt"));
     auto dialog = openDialog();
     button(*dialog, "Reset to Veltrane")->click();
     EXPECT_EQ(dialog->chartThemeEditor()->theme(), defaultChartTheme());
@@ -226,18 +226,18 @@ TEST_F(SettingsDialogAppearanceTest, ResetPutsTheHouseThemeInTheEditorOnly)
     press(*dialog, QDialogButtonBox::Cancel);
     EXPECT_TRUE(announced.isEmpty());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
 }
 
 TEST_F(SettingsDialogAppearanceTest, OkStoresAPresetByIdAndACustomThemeWhole)
 {
-    QSettings().setValue(QLatin1String(kChartThemeCustomKey), QByteArrayLiteral("{}"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeCustomKey), QByteArrayLiteral("{}"));
     auto dialog = openDialog();
     dialog->chartThemeEditor()->choosePreset(QStringLiteral("classic"));
     press(*dialog, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kChartThemeCustomKey)));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.back().id, QStringLiteral("classic")) << "OK announces the editor's theme";
 
@@ -245,9 +245,9 @@ TEST_F(SettingsDialogAppearanceTest, OkStoresAPresetByIdAndACustomThemeWhole)
     custom->chartThemeEditor()->setRowColor(0, 0xFF334455);
     press(*custom, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("custom"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("custom"));
     const QJsonObject stored =
-        QJsonDocument::fromJson(QSettings().value(QLatin1String(kChartThemeCustomKey)).toByteArray()).object();
+        QJsonDocument::fromJson(testing_support::TestSettings().value(QLatin1String(kChartThemeCustomKey)).toByteArray()).object();
     EXPECT_EQ(stored.value(QStringLiteral("bg")).toString(), QStringLiteral("#FF334455"));
     EXPECT_FALSE(stored.contains(QStringLiteral("kind"))) << "only files carry a kind";
     EXPECT_EQ(loadChartTheme().bg, 0xFF334455u);
@@ -255,20 +255,20 @@ TEST_F(SettingsDialogAppearanceTest, OkStoresAPresetByIdAndACustomThemeWhole)
 
 TEST_F(SettingsDialogAppearanceTest, OkUnderTheLightLookKeepsTheThemeChosenForTheDark)
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("classic"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("classic"));
     setThemeMode(1);
     auto dialog = openDialog();
     EXPECT_EQ(dialog->chartThemeEditor()->theme().id, QStringLiteral("veltrane-light"));
     press(*dialog, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("classic"));
     setThemeMode(0);
     EXPECT_EQ(loadChartTheme().id, QStringLiteral("classic")) << "back in the dark the classic theme returns";
 }
 
 TEST_F(SettingsDialogAppearanceTest, RestoreDefaultsResetsTextSizeButNotTheGlowOrTheChartTheme)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kTextScaleKey), 1.3);
     settings.setValue(QLatin1String(kPhosphorKey), false);
     settings.setValue(QLatin1String(kPhosphorIntensityKey), 20);
@@ -280,11 +280,11 @@ TEST_F(SettingsDialogAppearanceTest, RestoreDefaultsResetsTextSizeButNotTheGlowO
     EXPECT_EQ(dialog->textSizeBox()->currentText(), QStringLiteral("Normal (100%)"));
     press(*dialog, QDialogButtonBox::Cancel);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kTextScaleKey))) << "a restore is not taken back";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kTextScaleKey))) << "a restore is not taken back";
     EXPECT_DOUBLE_EQ(uiTextScale(), 1.0);
-    EXPECT_EQ(QSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 20);
-    EXPECT_FALSE(QSettings().value(QLatin1String(kPhosphorKey)).toBool());
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kPhosphorIntensityKey)).toInt(), 20);
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kPhosphorKey)).toBool());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
 }
 
 TEST_F(SettingsDialogAppearanceTest, ExportProposesASafeNameFromTheThemeName)
@@ -422,13 +422,13 @@ TEST_F(SettingsDialogAppearanceTest, ImportedThemeKeepsItsPresetOnlyWhenItLooksL
         EXPECT_EQ(announced.front().name, QString::fromUtf8(c.themeName));
         EXPECT_EQ(dialog->chartThemeEditor()->theme(), announced.front());
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeKey))) << "an import stores nothing";
+        EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kChartThemeKey))) << "an import stores nothing";
     }
 }
 
 TEST_F(SettingsDialogAppearanceTest, ImportThenCancelTakesTheChartsBackToTheStoredTheme)
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("monochrome"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("monochrome"));
     auto dialog = openDialog();
     nextPath = writeFile(QStringLiteral("crt.velttheme"), themeFileText(*chartThemeForId(QStringLiteral("crt"))));
     importAndWait(*dialog);
@@ -441,8 +441,8 @@ TEST_F(SettingsDialogAppearanceTest, ImportThenCancelTakesTheChartsBackToTheStor
 
 TEST_F(SettingsDialogAppearanceTest, ExportedPresetImportsAsThatPresetAndOkStoresItsId)
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("custom"));
-    QSettings().setValue(QLatin1String(kChartThemeCustomKey), QByteArrayLiteral(R"({"bg": "#FF010203"})"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QStringLiteral("custom"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeCustomKey), QByteArrayLiteral(R"({"bg": "#FF010203"})"));
     auto source = openDialog();
     source->chartThemeEditor()->choosePreset(QStringLiteral("monochrome"));
     nextPath = files.filePath(QStringLiteral("monochrome.velttheme"));
@@ -455,8 +455,8 @@ TEST_F(SettingsDialogAppearanceTest, ExportedPresetImportsAsThatPresetAndOkStore
     EXPECT_EQ(dialog->chartThemeEditor()->theme().id, QStringLiteral("monochrome"));
     press(*dialog, QDialogButtonBox::Ok);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kChartThemeCustomKey)));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("monochrome"));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kChartThemeCustomKey)));
 }
 
 TEST_F(SettingsDialogAppearanceTest, TabPaintsTheEditorsSwatchesInTheThemesColours)

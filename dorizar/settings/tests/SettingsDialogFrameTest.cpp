@@ -139,19 +139,19 @@ TEST_F(SettingsDialogFrameTest, OkWritesEverythingThenAnnouncesTheThemeAndThePre
 // holds the choices once the writer lands them.
 TEST_F(SettingsDialogFrameTest, OkWritesNoSettingsFileOnTheGuiThread)
 {
-    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 100.0);
-    QSettings().sync();
+    testing_support::TestSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 100.0);
+    testing_support::TestSettings().sync();
     SettingsDialog dialog;
     dialog.dailyLossLimitBox()->setValue(750);
     dialog.newsRefreshBox()->setValue(90);
     {
         const testing_support::FileCallRecorder recorder;
         dialog.onAccept();
-        EXPECT_EQ(recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()), 0)
+        EXPECT_EQ(recorder.callsOn(QFileInfo(testing_support::TestSettings().fileName()).absolutePath().toUtf8()), 0)
             << "OK wrote the settings file on the GUI thread";
     }
     waitForSettingsBehind();
-    const QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("risk/daily_loss_limit")).toDouble(), 750.0);
     EXPECT_EQ(settings.value(QStringLiteral("prefs/news_refresh_secs")).toInt(), 90);
 }
@@ -166,13 +166,13 @@ TEST_F(SettingsDialogFrameTest, CancelWritesNothingAndAnnouncesNothing)
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(heard, 0);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/daily_loss_limit")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/daily_loss_limit")));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTabsEdits)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("risk/daily_loss_limit"), 4242.0);
     settings.setValue(QStringLiteral("risk/max_order_qty"), 7);
     settings.setValue(QStringLiteral("telemetry/crashUploadEnabled"), true);
@@ -212,7 +212,7 @@ TEST_F(SettingsDialogFrameTest, RestoringOneTabResetsItsKeysOnlyAndLeavesOtherTa
 
 TEST_F(SettingsDialogFrameTest, TabsWithoutKeysHaveNothingToRestore)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("hotkeys/app.preferences"), QStringLiteral("Ctrl+P"));
     settings.setValue(QStringLiteral("risk/max_order_qty"), 3);
     SettingsDialog dialog;
@@ -229,7 +229,7 @@ TEST_F(SettingsDialogFrameTest, TabsWithoutKeysHaveNothingToRestore)
 
 TEST_F(SettingsDialogFrameTest, RestoreAsksFirstAndCancelKeepsTheTab)
 {
-    QSettings().setValue(QStringLiteral("risk/max_order_qty"), 3);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_order_qty"), 3);
     SettingsDialog dialog;
     QStringList asked;
     bool answer = false;
@@ -241,11 +241,11 @@ TEST_F(SettingsDialogFrameTest, RestoreAsksFirstAndCancelKeepsTheTab)
     EXPECT_EQ(asked, (QStringList{"Restore Defaults",
                                   "Reset every setting on the Risk tab to its factory value? Other tabs are untouched."}));
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
+    EXPECT_TRUE(testing_support::TestSettings().contains(QStringLiteral("risk/max_order_qty")));
     answer = true;
     dialog.confirmRestoreTabDefaults(SettingsDialog::RiskTab, QStringLiteral("Risk"));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/max_order_qty")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/max_order_qty")));
 }
 
 TEST_F(SettingsDialogFrameTest, MarkersShowTheTabsWhoseOwnKeysDifferFromTheirDefaults)
@@ -264,15 +264,15 @@ TEST_F(SettingsDialogFrameTest, MarkersShowTheTabsWhoseOwnKeysDifferFromTheirDef
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.key)
-            QSettings().setValue(QLatin1String(c.key), c.value);
+            testing_support::TestSettings().setValue(QLatin1String(c.key), c.value);
         SettingsDialog dialog;
         for (int tab = 0; tab < SettingsDialog::TabCount; ++tab)
             EXPECT_EQ(!dialog.tabs()->tabIcon(tab).isNull(), tab == c.markedTab) << tab;
     }
 
-    QSettings().clear();
+    testing_support::TestSettings().clear();
     SettingsDialog dialog;
     dialog.maxPositionQtyBox()->setValue(4);
     dialog.onAccept();
@@ -318,7 +318,7 @@ TEST_F(SettingsDialogFrameTest, FilterKeepsMatchingRowsCountsThemPerTabAndDisabl
 TEST_F(SettingsDialogFrameTest, CancelAfterAVoiceTestAndAVoiceRestorePutsTheSquawkGroupBack)
 {
     testing_support::SquawkTestRig squawk;
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
     settings.setValue(QStringLiteral("squawk/voice_rate"), 3);
     settings.setValue(QStringLiteral("voice/enabled"), false);

@@ -39,7 +39,7 @@ protected:
     static QVariant stored(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key));
+        return testing_support::TestSettings().value(QLatin1String(key));
     }
 
     testing_support::ScopedSettingsServices services;
@@ -63,7 +63,7 @@ TEST_F(SettingsDialogGeneralRiskTest, ACustomZoneIsStoredOnlyWhenItIsOneTheDispl
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         SettingsDialog dialog;
         dialog.tabs()->setCurrentIndex(SettingsDialog::RiskTab);
         chooseZone(dialog, kDisplayTzModeCustom, QString::fromUtf8(c.zone));
@@ -76,7 +76,7 @@ TEST_F(SettingsDialogGeneralRiskTest, ACustomZoneIsStoredOnlyWhenItIsOneTheDispl
             EXPECT_FALSE(dialog.displayZoneMessage()->isHidden());
             EXPECT_EQ(dialog.tabs()->currentIndex(), int(SettingsDialog::GeneralTab));
             waitForSettingsBehind();
-            EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("prefs/")).isEmpty()) << "nothing written";
+            EXPECT_TRUE(testing_support::TestSettings().allKeys().filter(QStringLiteral("prefs/")).isEmpty()) << "nothing written";
             continue;
         }
         // What the dialog let through is what the display zone then uses, never exchange time.
@@ -88,8 +88,8 @@ TEST_F(SettingsDialogGeneralRiskTest, ACustomZoneIsStoredOnlyWhenItIsOneTheDispl
 
 TEST_F(SettingsDialogGeneralRiskTest, ChoosingExchangeAfterACustomZoneKeepsTheStoredZone)
 {
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Tokyo"));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Tokyo"));
     SettingsDialog dialog;
     EXPECT_TRUE(dialog.displayZoneIanaEdit()->isEnabled());
     chooseZone(dialog, kDisplayTzModeExchange, QStringLiteral("Europe/Brussels"));
@@ -112,7 +112,7 @@ TEST_F(SettingsDialogGeneralRiskTest, TheWebhookUrlIsCheckedOnlyWhileTheWebhookI
         EXPECT_FALSE(dialog.webhookMessage()->isHidden());
         EXPECT_EQ(dialog.tabs()->currentIndex(), int(SettingsDialog::GeneralTab));
         waitForSettingsBehind();
-        EXPECT_TRUE(QSettings().allKeys().isEmpty());
+        EXPECT_TRUE(testing_support::TestSettings().allKeys().isEmpty());
 
         dialog.webhookBox()->setChecked(false);
         dialog.webhookUrlEdit()->setText(QStringLiteral("  not a url  "));
@@ -133,7 +133,7 @@ TEST_F(SettingsDialogGeneralRiskTest, TheWebhookUrlIsCheckedOnlyWhileTheWebhookI
 
 TEST_F(SettingsDialogGeneralRiskTest, GeneralRowsLoadFromTheStoreAndOkStoresThem)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("prefs/alert_audio"), false);
     settings.setValue(QStringLiteral("localfeed/enabled"), true);
     settings.setValue(QStringLiteral("localfeed/port"), 50123);
@@ -178,7 +178,7 @@ TEST_F(SettingsDialogGeneralRiskTest, AnUnknownOpeningLayoutFallsBackToTheStartu
     } cases[] = {{"the start-up choice", "opening", "opening"}, {"nothing usable", "gone-too", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QStringLiteral("shell/opening_preset"), QStringLiteral("gone"));
+        testing_support::TestSettings().setValue(QStringLiteral("shell/opening_preset"), QStringLiteral("gone"));
         services->effective = QString::fromLatin1(c.effective);
         SettingsDialog dialog;
         EXPECT_EQ(dialog.openingLayoutBox()->currentData().toString(), QString::fromLatin1(c.shown));
@@ -187,8 +187,8 @@ TEST_F(SettingsDialogGeneralRiskTest, AnUnknownOpeningLayoutFallsBackToTheStartu
 
 TEST_F(SettingsDialogGeneralRiskTest, RiskRowsShowTheStoreAndOkStoresTheScheduleAsTyped)
 {
-    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 4242);
-    QSettings().setValue(QStringLiteral("risk/max_position_qty"), 12);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 4242);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_position_qty"), 12);
     SettingsDialog dialog;
     EXPECT_EQ(dialog.dailyLossLimitBox()->text(), QStringLiteral("$ 4242.00"));
     EXPECT_TRUE(dialog.lockoutBox()->isChecked());

@@ -55,18 +55,18 @@ TEST_F(SettingsDialogMicrophoneTest, ListsSystemDefaultThenTheDevicesAndStoresTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("stale"));
+        testing_support::TestSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("stale"));
         SettingsDialog dialog;
         dialog.microphoneBox()->setCurrentIndex(c.index);
         dialog.onAccept();
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString::fromUtf8(c.stored));
+        EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString::fromUtf8(c.stored));
     }
 }
 
 TEST_F(SettingsDialogMicrophoneTest, AnUnpluggedStoredMicrophoneShowsSystemDefaultAndOkStoresEmpty)
 {
-    QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("Desk Mic"));
+    testing_support::TestSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("Desk Mic"));
     script.devices = {{"Built-in Mic", true}};
     SettingsDialog dialog;
     EXPECT_EQ(dialog.microphoneBox()->currentIndex(), 0);
@@ -74,7 +74,7 @@ TEST_F(SettingsDialogMicrophoneTest, AnUnpluggedStoredMicrophoneShowsSystemDefau
     EXPECT_EQ(dialog.microphoneBox()->itemData(0).toString(), QString());
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString());
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
 TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndOkStoresThemFirst)
 {
     const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::string("123456789012345678"));
-    QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
     SettingsDialog dialog;
     ASSERT_NE(dialog.presenceEnabledBox(), nullptr);
     EXPECT_FALSE(dialog.presenceEnabledBox()->isChecked());
@@ -70,7 +70,7 @@ TEST_F(SettingsDialogPresenceTest, WithoutAnApplicationIdTheOptionsAreOffAndNoth
     EXPECT_FALSE(dialog.presenceContextBox()->isEnabled());
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(DiscordPresence::kEnabledKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(DiscordPresence::kEnabledKey)));
 }
 
 } // namespace

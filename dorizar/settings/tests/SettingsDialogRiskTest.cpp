@@ -35,7 +35,7 @@ TEST_F(SettingsDialogRiskTest, TheRiskTabSwitchesTheVitalsOnByDefaultAndStoresAC
     vitals->setChecked(false);
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool());
     SettingsDialog again;
     EXPECT_FALSE(again.vitalsBox()->isChecked());
 }

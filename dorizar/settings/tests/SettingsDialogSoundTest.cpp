@@ -45,12 +45,12 @@ protected:
     static QString stored(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key)).toString();
+        return testing_support::TestSettings().value(QLatin1String(key)).toString();
     }
     static bool has(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().contains(QLatin1String(key));
+        return testing_support::TestSettings().contains(QLatin1String(key));
     }
     static int rowOf(QTableWidget* table, const QString& label)
     {
@@ -134,7 +134,7 @@ TEST_F(SettingsDialogSoundTest, TableGroupsTheWiredEventsUnderTheirCategoryMixer
 
 TEST_F(SettingsDialogSoundTest, OkStoresTheMixerAndTheEventSwitches)
 {
-    QSettings().setValue(QStringLiteral("audio/master_volume"), 0.37);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/master_volume"), 0.37);
     SettingsDialog dialog;
     QTableWidget* table = dialog.soundTable();
     const int orders = rowOf(table, QStringLiteral("ORDERS"));
@@ -148,10 +148,10 @@ TEST_F(SettingsDialogSoundTest, OkStoresTheMixerAndTheEventSwitches)
     table->item(fill, kOn)->setCheckState(Qt::Unchecked);
     dialog.onAccept();
     EXPECT_EQ(stored("audio/category/order/enabled"), QStringLiteral("false"));
-    EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/category/order/volume")).toFloat(), 0.55f);
+    EXPECT_FLOAT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/category/order/volume")).toFloat(), 0.55f);
     EXPECT_EQ(stored("audio/event/order_fill/enabled"), QStringLiteral("false"));
     EXPECT_EQ(stored("audio/event/order_submit/enabled"), QStringLiteral("true"));
-    EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/master_volume")).toFloat(), 0.37f);
+    EXPECT_FLOAT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/master_volume")).toFloat(), 0.37f);
 }
 
 // The dialog shows what the engine plays: OK on a fresh profile must not turn the
@@ -162,7 +162,7 @@ TEST_F(SettingsDialogSoundTest, OkOnAFreshProfileKeepsTheEngineRoomHumAsTheEngin
     SettingsDialog dialog;
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("audio/ambient_persist"), !kDefaultEngineRoomPersist).toBool(),
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/ambient_persist"), !kDefaultEngineRoomPersist).toBool(),
               kDefaultEngineRoomPersist);
 }
 
@@ -179,13 +179,13 @@ TEST_F(SettingsDialogSoundTest, ANewFileIsMeasuredOnAWorkerAndItsGainStoredBesid
     EXPECT_FALSE(has("audio/event/order_fill/gain")) << "the decode is not done on the GUI thread";
     landMeasurements();
     ASSERT_TRUE(has("audio/event/order_fill/gain"));
-    EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), loudnessMakeupGain(cue));
-    EXPECT_GT(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), loudnessMakeupGain(cue));
+    EXPECT_GT(testing_support::TestSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 1.0f);
 }
 
 TEST_F(SettingsDialogSoundTest, AnUnchangedFileKeepsItsGainAndABlankedOneDropsIt)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("audio/event/order_fill/file"), QStringLiteral("/sounds/fill.wav"));
     settings.setValue(QStringLiteral("audio/event/order_fill/gain"), 2.5);
     settings.setValue(QStringLiteral("audio/event/alert/file"), QStringLiteral("/sounds/alert.wav"));
@@ -238,8 +238,8 @@ TEST_F(SettingsDialogSoundTest, AMeasurementLandingAfterCancelLeavesTheRevertedF
 {
     ASSERT_TRUE(folder.isValid());
     const QString cue = cueFile("new.wav");
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), QStringLiteral("/sounds/old.wav"));
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/gain"), 1.5);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/file"), QStringLiteral("/sounds/old.wav"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/gain"), 1.5);
     {
         SettingsDialog dialog;
         QTableWidget* table = dialog.soundTable();
@@ -251,7 +251,7 @@ TEST_F(SettingsDialogSoundTest, AMeasurementLandingAfterCancelLeavesTheRevertedF
     }
     landMeasurements();
     EXPECT_EQ(stored("audio/event/order_fill/file"), QStringLiteral("/sounds/old.wav"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toDouble(), 1.5);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/event/order_fill/gain")).toDouble(), 1.5);
 }
 
 TEST_F(SettingsDialogSoundTest, PreviewWithSoundsOffStoresTheSwitchAndCancelTurnsThemBackOn)
@@ -270,7 +270,7 @@ TEST_F(SettingsDialogSoundTest, PreviewWithSoundsOffStoresTheSwitchAndCancelTurn
     EXPECT_TRUE(SoundEngine::instance().isMuted());
     dialog.reject();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled"), true).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled"), true).toBool());
     EXPECT_FALSE(SoundEngine::instance().isMuted());
 }
 
@@ -284,7 +284,7 @@ TEST_F(SettingsDialogSoundTest, BuiltInSoundsClearEveryAssignmentAndOnlyAPreview
                  {"without a preview the clearing stays", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("audio/event/order_fill/file"), QStringLiteral("/sounds/fill.wav"));
         settings.setValue(QStringLiteral("audio/event/order_fill/gain"), 2.0);
         settings.setValue(QStringLiteral("audio/event/dom_absorption/file"), QStringLiteral("/sounds/hidden.wav"));
@@ -339,7 +339,7 @@ TEST_F(SettingsDialogSoundTest, OnlyAnEventsFileCellOpensTheFilePicker)
 
 TEST_F(SettingsDialogSoundTest, AGoneDeviceShowsSystemDefaultAndOnlyAPickChangesIt)
 {
-    QSettings().setValue(QStringLiteral("audio/output_device"), QStringLiteral("Gone Speaker"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/output_device"), QStringLiteral("Gone Speaker"));
     SoundEngine::instance().reloadSettings();
     SettingsDialog dialog;
     EXPECT_EQ(dialog.outputDeviceCombo()->currentIndex(), 0);
@@ -356,7 +356,7 @@ TEST_F(SettingsDialogSoundTest, AGoneDeviceShowsSystemDefaultAndOnlyAPickChanges
 
 TEST_F(SettingsDialogSoundTest, OkStoresTheFolderAndClearEmptiesIt)
 {
-    QSettings().setValue(QStringLiteral("audio/folder"), QStringLiteral("/tmp/old-sounds"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/folder"), QStringLiteral("/tmp/old-sounds"));
     SettingsDialog dialog;
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("soundFolder"));
     ASSERT_NE(edit, nullptr);

@@ -35,7 +35,7 @@ QString failureText()
 TEST_F(SettingsDialogSquawkTest, VoiceTestSpeaksNowOrShowsTheReasonInRed)
 {
     testing_support::SquawkTestRig squawk;
-    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("sapi"));
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("sapi"));
     SettingsDialog dialog;
     auto* test = dialog.findChild<QPushButton*>(QStringLiteral("squawkVoiceTest"));
     auto* status = dialog.findChild<QLabel*>(QStringLiteral("squawkVoiceStatus"));
@@ -88,13 +88,13 @@ TEST_F(SettingsDialogSquawkTest, AFailedTestOnAutoWithoutTheNeuralModelSaysTheSq
 QString storedSpeechEngine()
 {
     waitForSettingsBehind();
-    return QSettings().value(QStringLiteral("squawk/voice")).toString();
+    return testing_support::TestSettings().value(QStringLiteral("squawk/voice")).toString();
 }
 
 TEST_F(SettingsDialogSquawkTest, SpeechEngineIsChosenHereAndACancelledTestTakesItBack)
 {
     testing_support::SquawkTestRig squawk;
-    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
     {
         SettingsDialog dialog;
         auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));

@@ -45,7 +45,7 @@ protected:
     static QVariant stored(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key));
+        return testing_support::TestSettings().value(QLatin1String(key));
     }
 };
 
@@ -111,8 +111,8 @@ TEST_F(SettingsDialogVoiceTabTest, OkStoresTheStoredValuesBackAndMendsWhatTheTab
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
-        QSettings().setValue(QLatin1String(c.key), c.seeded);
+        testing_support::TestSettings().clear();
+        testing_support::TestSettings().setValue(QLatin1String(c.key), c.seeded);
         SettingsDialog dialog;
         dialog.onAccept();
         EXPECT_EQ(stored(c.key).toString(), c.afterOk.toString());
@@ -121,7 +121,7 @@ TEST_F(SettingsDialogVoiceTabTest, OkStoresTheStoredValuesBackAndMendsWhatTheTab
 
 TEST_F(SettingsDialogVoiceTabTest, AClearedKeyStoresShiftNineAndTheModelFolderIsTrimmed)
 {
-    QSettings().setValue(QStringLiteral("voice/push_to_talk_key"), QStringLiteral("F6"));
+    testing_support::TestSettings().setValue(QStringLiteral("voice/push_to_talk_key"), QStringLiteral("F6"));
     SettingsDialog dialog;
     auto* key = named<QKeySequenceEdit>(dialog, "voicePushToTalk");
     EXPECT_EQ(key->keySequence().toString(), QStringLiteral("F6"));
@@ -138,8 +138,8 @@ TEST_F(SettingsDialogVoiceTabTest, AClearedKeyStoresShiftNineAndTheModelFolderIs
 TEST_F(SettingsDialogVoiceTabTest, ATestSpeaksWithTheCallOutsOffAndCancelTakesTheFirstTestsValuesBack)
 {
     testing_support::SquawkTestRig squawk;
-    QSettings().setValue(QStringLiteral("squawk/enabled"), true);
-    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
     SettingsDialog dialog;
     check(dialog, QStringLiteral("Speak market callouts"))->setChecked(false);
     auto* engine = named<QComboBox>(dialog, "squawkSpeechEngine");
@@ -155,7 +155,7 @@ TEST_F(SettingsDialogVoiceTabTest, ATestSpeaksWithTheCallOutsOffAndCancelTakesTh
     dialog.reject();
     EXPECT_TRUE(stored("squawk/enabled").toBool());
     EXPECT_EQ(stored("squawk/voice").toString(), QStringLiteral("neural")) << "what was stored before the first test";
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/enabled"))) << "nothing of the voice groups before OK";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("voice/enabled"))) << "nothing of the voice groups before OK";
 }
 
 TEST_F(SettingsDialogVoiceTabTest, TheTradersChoiceLandsAfterAFirstStartSeedStillOnItsWay)

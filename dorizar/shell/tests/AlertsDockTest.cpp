@@ -111,7 +111,7 @@ protected:
     {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         SnapshotStore::instance().clear();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         toasts.clear();
         installRecorders();
     }
@@ -132,7 +132,7 @@ protected:
         AlertWebhook::instance().setQueuedHook({});
         SoundEngine& sound = SoundEngine::instance();
         sound.setMuted(false);
-        QSettings().remove(QStringLiteral("audio/event/alert_info/file"));
+        testing_support::TestSettings().remove(QStringLiteral("audio/event/alert_info/file"));
         sound.clearRaisedEvents();
         SquawkEngine::instance().silence();
         WinShell::instance().setUnseenAlerts(0);
@@ -170,9 +170,9 @@ protected:
 
 TEST_F(AlertsDockTest, FireReachesTurretWebhookThenTheShellInConnectionOrder)
 {
-    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
     // A receiver address that passes the loopback rules; nothing needs to answer there.
-    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
+    testing_support::TestSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(shell->turretStrip->isWired(TurretStrip::Alerts));
@@ -265,14 +265,14 @@ TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
         SCOPED_TRACE(c.name);
         freshShell();
         if (!c.saved.isNull())
-            QSettings().setValue(QLatin1String(kAlertEntriesKey), c.saved);
+            testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), c.saved);
 
         AlertsModel* model = openAlerts();
         ASSERT_NE(model, nullptr);
         ASSERT_EQ(model->rowCount(), c.rows);
         EXPECT_TRUE(toasts.isEmpty());
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QLatin1String(kUnreadableAlertEntriesKey)));
+        EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kUnreadableAlertEntriesKey)));
         if (c.rows == 0)
             continue;
         const AlertEntry& second = model->entries().at(1);
@@ -287,7 +287,7 @@ TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
 TEST_F(AlertsDockTest, WorkspaceSaveWritesTheAlertListUnlessItCouldNotBeRead)
 {
     const QByteArray saved = R"([{"id":"s1","symbol":"ES","op":"below","threshold":5000}])";
-    QSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
+    testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->rowCount(), 1);
@@ -298,14 +298,14 @@ TEST_F(AlertsDockTest, WorkspaceSaveWritesTheAlertListUnlessItCouldNotBeRead)
     added.threshold = 21000;
     model->addAlert(added);
     ASSERT_TRUE(shell->saveWorkspace(true));
-    EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), model->alertEntriesToJson());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), model->alertEntriesToJson());
 
     // A list the start could not read is not replaced by what the model holds.
-    const QByteArray kept = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
+    const QByteArray kept = testing_support::TestSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
     model->setEntriesLoaded(false);
     model->clearAlerts();
     shell->saveWorkspace(true);
-    EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), kept);
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), kept);
 }
 
 TEST_F(AlertsDockTest, UnreadableSavedEntriesAreKeptAsideAndTheTraderIsTold)
@@ -321,15 +321,15 @@ TEST_F(AlertsDockTest, UnreadableSavedEntriesAreKeptAsideAndTheTraderIsTold)
         freshShell();
         // The last case's shell lands its changes first: the file then holds this case's list.
         waitForSettingsBehind();
-        QSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
+        testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
 
         AlertsModel* model = openAlerts();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->rowCount(), 0);
         EXPECT_NE(alertsDock(), nullptr) << "the dock still opens";
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QLatin1String(kUnreadableAlertEntriesKey)).toByteArray(), saved);
-        EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), saved) << "left as it was";
+        EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kUnreadableAlertEntriesKey)).toByteArray(), saved);
+        EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), saved) << "left as it was";
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts.first().first, int(ToastManager::Warning));
         EXPECT_EQ(toasts.first().second, QString::fromUtf8(kUnreadableToast));
@@ -384,7 +384,7 @@ TEST_F(AlertsDockTest, TheHiddenStartupDockPlaysNoDockCues)
             count += event == SoundEvent::ui_dock_open || event == SoundEvent::ui_dock_close;
         return count;
     };
-    QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
+    testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
     shell->workspaceReady = true;
     SoundEngine::instance().clearRaisedEvents();
     shell->deferStartupKicks();
@@ -401,7 +401,7 @@ TEST_F(AlertsDockTest, TheHiddenStartupDockPlaysNoDockCues)
 
 TEST_F(AlertsDockTest, StartupLeavesAnExistingDockAlone)
 {
-    QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
+    testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
     openAlerts();
     ads::CDockWidget* dock = alertsDock();
     ASSERT_NE(dock, nullptr);
@@ -489,8 +489,8 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
         SoundEngine& sound = SoundEngine::instance();
         sound.clearRaisedEvents();
         sound.setMuted(c.muted);
-        QSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.cue);
-        QSettings().setValue(QLatin1String(kAlertAudioKey), c.audio);
+        testing_support::TestSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.cue);
+        testing_support::TestSettings().setValue(QLatin1String(kAlertAudioKey), c.audio);
         beeps = 0;
         const int reloads = sound.settingsReloads();
         emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
@@ -523,7 +523,7 @@ TEST_F(AlertsDockTest, MorningPacketGetsTheRulesAndFollowedSymbols)
 {
     auto* packet = new MorningPacketWindow(shell.get());
     shell->panelState->morningPacketWindow = packet;
-    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" ES, ,CL ,BTC"));
+    testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" ES, ,CL ,BTC"));
     packet->grab();
     const int paintsBefore = packet->regenCount();
 

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         // Leave the engines as an empty profile reads them for the suites that follow.
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         resetEngines();
         SoundEngine::instance().setDevicelessMix(false);
         ShellFixture::TearDown();
@@ -85,12 +85,12 @@ protected:
         return QStringLiteral("QPushButton { color:%1; border:none; padding:0 6px; }").arg(QLatin1String(color));
     }
 
-    static void setMinimal(bool on) { QSettings().setValue(QLatin1String(kMinimalModeKey), on); }
+    static void setMinimal(bool on) { testing_support::TestSettings().setValue(QLatin1String(kMinimalModeKey), on); }
 };
 
 TEST_F(AudioTogglesTest, TheStripStartsWithEveryButtonInItsTrueState)
 {
-    QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
     SoundEngine::instance().setMuted(true);
     const auto shell = makeShell();
 
@@ -144,7 +144,7 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
         SoundEngine& sound = SoundEngine::instance();
         // The last case's click lands first: the file then holds this case's switch.
         waitForSettingsBehind();
-        QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
+        testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
         setMinimal(c.minimal);
         sound.setMuted(c.muted);
         sound.setDevicelessMix(c.deviceOpen);
@@ -168,7 +168,7 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
 TEST_F(AudioTogglesTest, AnArmedTapeRepaintsItsReasonEachSecond)
 {
     SoundEngine& sound = SoundEngine::instance();
-    QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
     sound.setMuted(true);
     const auto shell = makeShell();
     ASSERT_TRUE(shell->tapeAudioButton->toolTip().contains(QStringLiteral("master audio is muted")));
@@ -190,7 +190,7 @@ TEST_F(AudioTogglesTest, AnArmedTapeRepaintsItsReasonEachSecond)
 
 TEST_F(AudioTogglesTest, TheSquawkButtonSwitchesCalloutsAndTicksTogether)
 {
-    QSettings().setValue(QLatin1String(SquawkEngine::kEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(SquawkEngine::kEnabledKey), false);
     SquawkEngine& squawk = SquawkEngine::instance();
     squawk.reloadSettings();
     SoundEngine& sound = SoundEngine::instance();
@@ -224,8 +224,8 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     ASSERT_TRUE(QDir().mkpath(beds.filePath(QStringLiteral("audio/ambient"))));
     ASSERT_TRUE(testing_support::writeSilentWav(beds.filePath(QStringLiteral("audio/ambient/engineroom.mp3")), 4410));
     ASSERT_TRUE(testing_support::writeSilentWav(beds.filePath(QStringLiteral("harbour.wav")), 4410));
-    QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
-    QSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), beds.filePath(QStringLiteral("harbour.wav")));
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), beds.filePath(QStringLiteral("harbour.wav")));
     SoundEngine& sound = SoundEngine::instance();
     sound.setAudioDir(beds.filePath(QStringLiteral("audio")));
     sound.setAmbientEnabled(true);
@@ -251,7 +251,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode ON — boot theatre, ambient + squawk silenced"));
     // The switch itself stays on; minimal mode alone makes it read off.
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kEnabledKey), true).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(SquawkEngine::kEnabledKey), true).toBool());
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("○ Squawk"));
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("○ Tavrin"));
@@ -322,16 +322,16 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
 
     entry(menu.get(), QStringLiteral("Launch sound (808 power-on)"))->trigger();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(SoundEngine::kBootTheaterKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(SoundEngine::kBootTheaterKey)).toBool());
 
     entry(menu.get(), QStringLiteral("Dorizar notifications"))->trigger();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kOsNotificationsKey), true).toBool());
     EXPECT_EQ(message(*shell),
               QStringLiteral("Dorizar notifications off — the terminal keeps its own status strip"));
 
     // With a bed assigned and the launch sound on, the next menu reads differently.
-    QSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), QStringLiteral("/beds/harbour.wav"));
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), QStringLiteral("/beds/harbour.wav"));
     SoundEngine::instance().reloadSettings();
     std::unique_ptr<QMenu> next(buildUiSoundMenu(shell.get()));
     QAction* bed = entry(next.get(), QStringLiteral("Ambient bed"));
@@ -358,7 +358,7 @@ TEST_F(AudioTogglesTest, SquawkCalloutsEntryLeavesTheTapeAlone)
     EXPECT_EQ(message(*shell), QStringLiteral("Squawk off"));
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("○ Squawk"));
 
-    QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
     callouts->trigger();
     EXPECT_TRUE(sound.marketTickerEnabled());
     EXPECT_EQ(message(*shell),
@@ -399,7 +399,7 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
 
 TEST_F(AudioTogglesTest, ATapeTestStopsAsSoonAsTheTickerFallsSilentAndKeepsAUsersSwitch)
 {
-    QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
 

@@ -34,6 +34,8 @@
 
 #include <optional>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -133,7 +135,7 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     arm->click();
     ASSERT_TRUE(duza->isArmed());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("autodesk/armed")).toBool());
     EXPECT_TRUE(squawk.drain().contains(QStringLiteral("I've got your levels. I'll call the crosses.")));
 
     duza->onClockTick();
@@ -191,7 +193,7 @@ TEST_P(AutoDuzaGateWiringTest, TheDuzasEntriesPassTheUsersLockoutAndCaps)
     shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
-    QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
     PaperZorevavEngine* book = shell->ensurePaperEngine();
     testing_support::holdPaperPosition(*book, QStringLiteral("ES"), c.userLong, 4950.0);
     if (c.locked)

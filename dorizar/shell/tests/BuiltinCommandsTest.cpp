@@ -131,7 +131,7 @@ TEST_F(BuiltinCommandsTest, NoCommandHoldsAWindowShortcutsKey)
 // The recorder always runs, so a held film-note key takes the press before any command.
 TEST_F(BuiltinCommandsTest, TheDefaultFilmNoteKeyIsNoCommandsKey)
 {
-    QSettings().remove(QStringLiteral("gamefilm/note_push_to_talk_key"));
+    testing_support::TestSettings().remove(QStringLiteral("gamefilm/note_push_to_talk_key"));
     registerFresh(true);
     shell->loadVoicePreferences();
     const QKeySequence filmNote(QKeyCombination(shell->filmNoteModifiers, Qt::Key(shell->filmNoteKey)));

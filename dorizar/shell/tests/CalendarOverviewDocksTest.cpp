@@ -61,8 +61,8 @@ protected:
         engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {});
         backendUrl.reset();
         backend.reset();
-        QSettings().remove(QLatin1String(kDisplayTzModeKey));
-        QSettings().remove(QLatin1String(kDisplayTzIanaKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
         ShellFixture::TearDown();
     }
@@ -118,8 +118,8 @@ TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow
     EXPECT_EQ(calendar->table()->model()->rowCount(), 1) << "tomorrow in New York";
 
     // Wednesday 14:00 in New York is Thursday 03:00 in Tokyo, two days ahead there.
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Tokyo"));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Tokyo"));
     shell->applyChartTimeZone();
     EXPECT_EQ(calendar->table()->model()->rowCount(), 0);
     EXPECT_EQ(calendar->model()->index(0, 0).data().toString(), QStringLiteral("Thu Jul 4 03:00 UTC+9"));

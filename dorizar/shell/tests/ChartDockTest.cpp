@@ -179,7 +179,7 @@ TEST_F(ChartDockTest, EmptySettingsGiveTheDefaultOverlays)
 
 TEST_F(ChartDockTest, StoredOverlaySwitchesAreApplied)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     for (const char* on : {"overlays/session_vp", "overlays/naked_poc", "overlays/developing_va"})
         settings.setValue(QLatin1String(on), true);
     for (const char* off :
@@ -212,7 +212,7 @@ class ChartSettingTest : public ChartDockTest, public ::testing::WithParamInterf
 TEST_P(ChartSettingTest, AppliedOnlyWithinItsLimits)
 {
     const ChartSettingCase& c = GetParam();
-    QSettings().setValue(QLatin1String(c.key), c.value);
+    testing_support::TestSettings().setValue(QLatin1String(c.key), c.value);
     const ChartCanvasV3 defaults(nullptr);
 
     ChartCanvasV3* chart = openMainChart();
@@ -301,10 +301,10 @@ TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
 
     emit chart->studyRemoved(QStringLiteral("vwap"));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
     emit chart->studyRemoved(QStringLiteral("trendarchitect"));
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("studies/trendArchitectDismissed"), false).toBool());
 
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
@@ -337,7 +337,7 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
 
 TEST_F(ChartDockTest, SavedStudiesAreRestoredAndTheSeedNeverDoubled)
 {
-    QSettings().setValue(QStringLiteral("studies/chartV3"),
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartV3"),
                          QByteArray(R"([{"type":"vwap","pane":0,"inputs":{}},)"
                                     R"({"type":"trendarchitect","pane":0,"inputs":{}}])"));
 
@@ -560,7 +560,7 @@ TEST_F(ChartDockTest, GridWithoutMainChartGoesToTheCentreAndASecondCallOnlyRaise
 
 TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
 {
-    QSettings().setValue(QStringLiteral("studies/chartGrid"),
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"),
                          QByteArray(R"([{"symbol":"ES","timeframe":"5m"},{"symbol":"CL","timeframe":"1h"}])"));
     openMainChart();
     shell->onAddChartGridPanel();
@@ -586,7 +586,7 @@ TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
 
 TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)
 {
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"ES"},{"symbol":"CL"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"ES"},{"symbol":"CL"}])"));
     shell->onAddChartGridPanel();
     ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
@@ -734,7 +734,7 @@ TEST_F(ChartDockTest, TheAutoTaGroupAddsTheStructureAndSessionStudies)
 
 TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBack)
 {
-    QSettings().setValue(QStringLiteral("studies/trendArchitectDismissed"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("studies/trendArchitectDismissed"), true);
     ASSERT_EQ(shell->chartCanvas, nullptr);
     QAction* trend =
         studyMenuEntry(studyMenuGroup(shell->addStudyMenu, QStringLiteral("Trend")), QStringLiteral("Redav Uravizara"));
@@ -746,14 +746,14 @@ TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBac
     EXPECT_NE(mainChartDock(), nullptr);
     EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
 }
 
 // -- drawings and studies on every chart --
 
 TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudiesButton)
 {
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
     ChartCanvasV3* mainChart = openMainChart();
     ASSERT_NE(mainChart, nullptr);
     struct Case {
@@ -812,7 +812,7 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
 // price-cross cue and are classified into touches, while the other charts' levels stay watched.
 TEST_F(ChartDockTest, EveryOpenChartsLevelsAreWatchedForTouchesAndCrossCues)
 {
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     struct Case {
         const char* name;
@@ -868,7 +868,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
 {
     // Bars stored earlier would spare the build: the same bytes are not built again.
     SnapshotStore::instance().clear();
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
     struct Case {
         const char* name;
         std::function<ChartCanvasV3*()> open;
@@ -945,7 +945,7 @@ TEST_F(ChartDockTest, StudiesMenuChecksFollowTheChartWithoutWritingTheSwitches)
     EXPECT_TRUE(shell->volumeProfileAction->isChecked());
     EXPECT_TRUE(shell->clusterBubblesAction->isChecked());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a check that follows is no toggle";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/heatmap"))) << "a check that follows is no toggle";
     EXPECT_FALSE(chart->isHeatmapEnabled());
 }
 
@@ -968,7 +968,7 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(extra->isHeatmapEnabled());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
     EXPECT_TRUE(ladder->isGexEnabled());
     EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "one switch at a time";
 
@@ -977,7 +977,7 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_FALSE(extra->isGexEnabled());
     EXPECT_FALSE(ladder->isGexEnabled());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
 }
 
 TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStoredSwitches)
@@ -991,7 +991,7 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     shell->customStudiesMenu->hide();
     ASSERT_FALSE(shell->heatmapAction->isChecked());
     waitForSettingsBehind();
-    ASSERT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap")));
+    ASSERT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/heatmap")));
     auto* first = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isHeatmapEnabled());
@@ -1195,7 +1195,7 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
 TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
 {
     using testing_support::print;
-    QSettings().setValue(QStringLiteral("studies/chartGrid"),
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"),
                          QByteArray(R"([{"symbol":"NQ","timeframe":"1m"},{"symbol":"GC","timeframe":"1m"}])"));
     giveShellItsSources();
     wirePrintConsumers(shell.get(), *client);

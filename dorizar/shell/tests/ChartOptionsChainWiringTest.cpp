@@ -85,7 +85,7 @@ TEST_F(ChartOptionsChainWiringTest, GreeksProfileFromCustomStudiesFetchesTheChar
 
 TEST_F(ChartOptionsChainWiringTest, ASavedOptionStudyFetchesAgainAtTheNextStart)
 {
-    QSettings().setValue(QStringLiteral("studies/chartV3"), QByteArray(R"([{"type":"deltacone","pane":0,"inputs":{}}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartV3"), QByteArray(R"([{"type":"deltacone","pane":0,"inputs":{}}])"));
 
     shell->onAddChartCanvasV3Panel();
 

@@ -26,6 +26,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -77,7 +79,7 @@ private:
 QJsonArray storedUserPresets()
 {
     waitForSettingsBehind();
-    return QJsonDocument::fromJson(QSettings().value(QLatin1String(kUserChartPresetsKey)).toByteArray()).array();
+    return QJsonDocument::fromJson(testing_support::TestSettings().value(QLatin1String(kUserChartPresetsKey)).toByteArray()).array();
 }
 
 class ChartPresetsTest : public testing_support::SkippedStartupShellFixture {
@@ -193,7 +195,7 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
     EXPECT_FALSE(chart->isGexEnabled()) << "GEX is kept";
     EXPECT_FALSE(shell->heatmapAction->isChecked()) << "the menu checks follow the chart";
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a preset writes no switch";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/heatmap"))) << "a preset writes no switch";
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied chart preset \"Macro Swing\""));
     EXPECT_FALSE(shell->layoutChangeInProgress);
 }
@@ -324,7 +326,7 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
     EXPECT_EQ(noChart.seen.first().title, QStringLiteral("Chart Presets"));
     EXPECT_EQ(noChart.seen.first().label, QStringLiteral("Open a chart first, then save it as a preset."));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kUserChartPresetsKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kUserChartPresetsKey)));
 
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
@@ -335,7 +337,7 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
         EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Save Chart Preset"));
         EXPECT_EQ(answerer.seen.first().label, QStringLiteral("Preset name:"));
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QLatin1String(kUserChartPresetsKey))) << "cancel or a blank name";
+        EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kUserChartPresetsKey))) << "cancel or a blank name";
     }
 
     chart->setTimeframe(QStringLiteral("15m"));

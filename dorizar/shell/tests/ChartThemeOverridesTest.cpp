@@ -50,12 +50,12 @@ protected:
     static QByteArray storedBytes()
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray();
+        return testing_support::TestSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray();
     }
     static bool storeHasKey()
     {
         waitForSettingsBehind();
-        return QSettings().contains(QLatin1String(kChartThemeOverridesKey));
+        return testing_support::TestSettings().contains(QLatin1String(kChartThemeOverridesKey));
     }
 
     std::unique_ptr<MainShellWindow> shell;
@@ -83,7 +83,7 @@ TEST_P(StoredOverrideTest, ChartOpensWithTheThemeItsStoredValueNames)
 {
     const StoredOverrideCase& c = GetParam();
     if (!c.stored.isNull())
-        QSettings().setValue(QLatin1String(kChartThemeOverridesKey), c.stored);
+        testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey), c.stored);
     ChartCanvasV3* chart = startShellWithMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->themeOverrideId(), QString::fromLatin1(c.expectedOverrideId));
@@ -132,7 +132,7 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
 
 TEST_F(ChartThemeOverridesTest, UnderTheLightLookAStoredIdGivesTheLightTheme)
 {
-    QSettings().setValue(QLatin1String(kChartThemeOverridesKey), QByteArray(R"({"chartCanvasV3":"crt"})"));
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey), QByteArray(R"({"chartCanvasV3":"crt"})"));
     setThemeMode(1);
     ChartCanvasV3* chart = startShellWithMainChart();
     EXPECT_EQ(chart->themeOverrideId(), QStringLiteral("crt"));
@@ -141,7 +141,7 @@ TEST_F(ChartThemeOverridesTest, UnderTheLightLookAStoredIdGivesTheLightTheme)
 
 TEST_F(ChartThemeOverridesTest, FollowingTheShellAgainRemovesOnlyThatChartsMemberAndTheLastRemovesTheKey)
 {
-    QSettings().setValue(QLatin1String(kChartThemeOverridesKey),
+    testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey),
                          QByteArray(R"({"chartCanvasV3":"crt","chartV3extra#9":"monochrome"})"));
     ChartCanvasV3* chart = startShellWithMainChart();
     ASSERT_EQ(chart->theme().id, QStringLiteral("crt"));

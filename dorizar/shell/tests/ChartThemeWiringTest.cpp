@@ -47,7 +47,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidgetList existing = QApplication::allWidgets();
         widgetsBefore = QSet<QWidget*>(existing.begin(), existing.end());
-        QSettings().setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(id));
+        testing_support::TestSettings().setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(id));
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     }
 

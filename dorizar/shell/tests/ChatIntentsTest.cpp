@@ -338,7 +338,7 @@ TEST_F(ChatIntentsTest, ForecastForAStockLinksTheAnalysisBoard)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("XLK"));
     EXPECT_EQ(shell->currentPresetId, QStringLiteral("analysis"));
 
-    QSettings().setValue(QStringLiteral("voice/forecast_preset"), QStringLiteral("market-pulse"));
+    testing_support::TestSettings().setValue(QStringLiteral("voice/forecast_preset"), QStringLiteral("market-pulse"));
     ASSERT_TRUE(shell->dispatchChatIntent(QStringLiteral("give me a forcast for XLK")));
     EXPECT_EQ(shell->currentPresetId, QStringLiteral("market-pulse"));
 }
@@ -394,11 +394,11 @@ TEST_F(ChatIntentsTest, DispatchWritesTheReplyAndReportsWhatItTook)
 TEST_F(ChatIntentsTest, SpokenChatReadsTheIntentReplyAloud)
 {
     testing_support::SquawkTestRig squawk;
-    QSettings().setValue(QStringLiteral("voice/chat_speak"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/chat_speak"), true);
     ask(QStringLiteral("show me rates"));
     EXPECT_EQ(squawk.drain(), (QStringList{"I've opened the Rates duza."}));
 
-    QSettings().setValue(QStringLiteral("voice/chat_speak"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/chat_speak"), false);
     ask(QStringLiteral("credit duza"));
     EXPECT_TRUE(squawk.drain().isEmpty());
 }
@@ -448,7 +448,7 @@ TEST_F(ChatIntentsDatabankTest, WithoutAModelAKnownConceptIsAnsweredFromTheDatab
     EXPECT_TRUE(shell->chatStatusLabel->text().isEmpty());
     EXPECT_TRUE(squawk.drain().isEmpty()) << "chat replies are text only by default";
 
-    QSettings().setValue(QStringLiteral("voice/chat_speak"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/chat_speak"), true);
     ask(QStringLiteral("explain the footprint chart"));
     EXPECT_EQ(squawk.drain(), (QStringList{"A footprint splits each bar by price."}));
 }

@@ -290,7 +290,7 @@ TEST_F(ChatWindowTest, TheIntroIsMirroredIntoTheVoiceLogOnlyWhenTheDockExists)
 
 TEST_F(ChatWindowTest, TheBodyWearsTheDarkThemeRolesAndStandsAloneWithoutAShell)
 {
-    QSettings().setValue(QStringLiteral("voice/chat_speak"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/chat_speak"), true);
     QTextBrowser* chat = nullptr;
     QLineEdit* input = nullptr;
     QToolButton* toggle = nullptr;
@@ -338,7 +338,7 @@ TEST_F(ChatWindowTest, TheBodyWearsTheDarkThemeRolesAndStandsAloneWithoutAShell)
     // Nothing is wired without a shell: the toggle stores nothing.
     toggle->click();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/chat_speak")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("voice/chat_speak")).toBool());
 
     // The surface paints in the window colour around the transcript's frame.
     body->resize(540, 480);
@@ -362,9 +362,9 @@ TEST_F(ChatWindowTest, TheVoiceToggleIsStoredAtOnceAndALaterWindowStartsFromIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().remove(QStringLiteral("voice/chat_speak"));
+        testing_support::TestSettings().remove(QStringLiteral("voice/chat_speak"));
         if (c.stored.isValid())
-            QSettings().setValue(QStringLiteral("voice/chat_speak"), c.stored);
+            testing_support::TestSettings().setValue(QStringLiteral("voice/chat_speak"), c.stored);
         MainShellWindow later(nullptr, nullptr, nullptr, true);
         later.showChatWindow();
         ASSERT_TRUE(later.chatVoiceToggle);
@@ -374,7 +374,7 @@ TEST_F(ChatWindowTest, TheVoiceToggleIsStoredAtOnceAndALaterWindowStartsFromIt)
 
         later.chatVoiceToggle->click();
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("voice/chat_speak")).toBool(), !c.on) << "written at once";
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("voice/chat_speak")).toBool(), !c.on) << "written at once";
         EXPECT_EQ(later.chatVoiceToggle->text(), QString::fromLatin1(c.on ? "Voice: off" : "Voice: on"));
         EXPECT_TRUE(later.chatVoiceToggle->styleSheet().startsWith(
             QLatin1String(c.on ? "QToolButton { color:#a0a5aa; border:1px solid #2a2a32;"
@@ -456,7 +456,7 @@ protected:
     void TearDown() override
     {
         // The squawk engine lives for the process: the suites after this one read an empty profile.
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         SquawkEngine::instance().reloadSettings();
         ChatWindowTest::TearDown();
     }

@@ -12,6 +12,8 @@
 
 #include <QPushButton>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -202,10 +204,10 @@ TEST_F(CockpitVitalsShellTest, ATradeOpenedAtTheTradersUsualPaceStatesNothingAnd
     EXPECT_TRUE(logged("Cockpit vitals baseline: 36 trades over 6 sessions, median gap 30.0 min"));
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, false).isEmpty()) << "the position has not grown";
 
-    QSettings().setValue(QStringLiteral("risk/vitals_enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/vitals_enabled"), false);
     shell->evaluatedSizes.clear();
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, true).isEmpty()) << "switched off";
-    QSettings().remove(QStringLiteral("risk/vitals_enabled"));
+    testing_support::TestSettings().remove(QStringLiteral("risk/vitals_enabled"));
     shell->contextState->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 120001; };
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, true).isEmpty()) << "too late for an entry";
     store.clearTradesForTests();

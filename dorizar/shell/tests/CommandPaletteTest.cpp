@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,7 +193,7 @@ TEST_F(CommandPaletteTest, RowsShowTheShortcutInForceAndSearchRowsCarryTheirMatc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QStringLiteral("hotkeys"));
         if (c.override)
             settings.setValue(QStringLiteral("hotkeys/view.panel.watchlist"), *c.override);

@@ -125,9 +125,9 @@ TEST_F(CommandRegistryTest, EffectiveShortcutFollowsStoredOverrides)
                             QStringLiteral("View"), {}, {}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.stored)
-            QSettings().setValue(QStringLiteral("hotkeys/view.panel.watchlist"), QString::fromUtf8(c.storedText));
+            testing_support::TestSettings().setValue(QStringLiteral("hotkeys/view.panel.watchlist"), QString::fromUtf8(c.storedText));
         Command command = watchlist;
         command.shortcut = QString::fromUtf8(c.registeredDefault);
         EXPECT_EQ(CommandRegistry::effectiveShortcut(command), QString::fromUtf8(c.expected));
@@ -141,7 +141,7 @@ TEST_F(CommandRegistryTest, EffectiveShortcutFollowsStoredOverrides)
 
 TEST_F(CommandRegistryTest, HotkeyOverridesListEveryStoredIdAndNothingElse)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("hotkeys/view.panel.watchlist"), QStringLiteral("ctrl+alt+w"));
     settings.setValue(QStringLiteral("hotkeys/trade.dom.buyBid"), QString());
     settings.setValue(QStringLiteral("ui/theme"), QStringLiteral("dark"));

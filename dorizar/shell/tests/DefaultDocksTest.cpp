@@ -122,7 +122,7 @@ protected:
     void freshShell(bool autoOpenChart, bool developer)
     {
         shell.reset();
-        QSettings().setValue(QLatin1String(kAutoOpenChartKey), autoOpenChart);
+        testing_support::TestSettings().setValue(QLatin1String(kAutoOpenChartKey), autoOpenChart);
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
         shell->panelState->developerModeProbe = [developer] { return developer; };
     }
@@ -575,7 +575,7 @@ TEST_F(DefaultDocksTest, ShellWithAnEngineKeepsTheVixSeriesFromItsFirstTurn)
     ASSERT_TRUE(quotes.listen());
     quotes.script("/v8/finance/chart/%5EVIX",
                   {test::replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":18.25,"previousClose":17.5}}]}})")});
-    QSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), quotes.baseUrl());
+    testing_support::TestSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), quotes.baseUrl());
     freshShell(false, false);
     ASSERT_NE(shell->vixFetcher, nullptr);
     EXPECT_TRUE(shell->vixFetcher->refreshTimer()->isActive());

@@ -90,7 +90,7 @@ protected:
     // a link group, the bus on ES; saved as a session ends, then a fresh start's window.
     void saveTabbedWorkspace()
     {
-        QSettings().setValue(QLatin1String(MorningPacketWindow::kLastShownDateKey),
+        testing_support::TestSettings().setValue(QLatin1String(MorningPacketWindow::kLastShownDateKey),
                              QDate::currentDate().toString(Qt::ISODate));
         shell->buildDefaultDocks();
         ads::CDockAreaWidget* area = nullptr;
@@ -160,8 +160,8 @@ TEST_F(DeferredDockPanelTest, ARestoredWorkspaceBuildsThePanelInFrontAndNoneBehi
 
 TEST_F(DeferredDockPanelTest, APanelBuiltAtItsFirstShowReadsItsSavedStateAndFollowsItsInputs)
 {
-    QSettings().setValue(NotesWindow::notesKey(QStringLiteral("ES")), QStringLiteral("ES: fade the open"));
-    QSettings().setValue(NotesWindow::notesKey(QStringLiteral("NQ")), QStringLiteral("NQ: wait for 18k"));
+    testing_support::TestSettings().setValue(NotesWindow::notesKey(QStringLiteral("ES")), QStringLiteral("ES: fade the open"));
+    testing_support::TestSettings().setValue(NotesWindow::notesKey(QStringLiteral("NQ")), QStringLiteral("NQ: wait for 18k"));
     saveTabbedWorkspace();
     restoreAndShow();
     ads::CDockWidget* notesDock = dockOf("onAddNotesPanel");

@@ -27,8 +27,8 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        QSettings().remove(QLatin1String(kDisplayTzModeKey));
-        QSettings().remove(QLatin1String(kDisplayTzIanaKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
         ShellFixture::TearDown();
     }
@@ -40,13 +40,13 @@ class DisplayZoneWiringTest : public DisplayZoneWiringTestBase {};
 
 TEST_F(DisplayZoneWiringTest, SavedZoneHoldsFromConstructionAndFollowsLaterChanges)
 {
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Europe/Berlin"));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Europe/Berlin"));
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     ASSERT_EQ(displayZoneMode(), DisplayZoneMode::Custom);
     EXPECT_EQ(displayZone().id(), QByteArrayLiteral("Europe/Berlin"));
 
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeLocal));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeLocal));
     shell->applyChartTimeZone();
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Local);
 }
@@ -63,13 +63,13 @@ class DisplayZoneRedrawTest : public DisplayZoneWiringTestBase {};
 
 TEST_F(DisplayZoneRedrawTest, UnknownCustomZoneFallsBackToExchangeTimeAndKeepsThePreference)
 {
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Mars/Olympus_Mons"));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Mars/Olympus_Mons"));
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Exchange);
     EXPECT_FALSE(displayZone().isValid());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Mars/Olympus_Mons"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Mars/Olympus_Mons"));
 }
 
 TEST_F(DisplayZoneRedrawTest, SameZoneAgainStillRedrawsEveryOpenTimeText)
@@ -101,7 +101,7 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
     dialog.onAccept();
     // A refused zone must not reach the file: let anything handed to the writer land first.
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kDisplayTzModeKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kDisplayTzModeKey)));
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.displayZoneMessage()->text(),
               QStringLiteral("Invalid timezone \"Nowhere/Special\" - use an IANA name like Europe/Brussels"));
@@ -111,7 +111,7 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, shell.get(), [this] { shell->applyChartTimeZone(); });
     dialog.onAccept();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Custom);
     EXPECT_EQ(displayZone().id(), QByteArrayLiteral("Asia/Tokyo"));
 }

@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         SkippedStartupShellFixture::TearDown();
-        QSettings().remove(QLatin1String(kLanguageSettingKey));
+        testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
         detail::resetTranslationStateForTesting();
     }
 
@@ -87,7 +87,7 @@ protected:
 
     static void runIn(const char* language)
     {
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
         detail::resetTranslationStateForTesting();
     }
 

@@ -28,6 +28,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -90,7 +92,7 @@ protected:
     // A saved layout named `name` that holds the crafted state.
     static void storeCraftedLayout(const QString& name)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("layouts/%1/dockState").arg(name), nestedSplitterState(kCraftedDepth, "alpha"));
         settings.setValue(QStringLiteral("layouts/%1/openPanels").arg(name), QStringList{});
     }
@@ -112,7 +114,7 @@ protected:
 TEST_F(DockStateRefusalTest, TheStartKeepsItsPanelsAndSaysWhyTheSavedLayoutWasNotRestored)
 {
     const QByteArray crafted = nestedSplitterState(kCraftedDepth, "alpha");
-    QSettings().setValue(QLatin1String(kDockStateKey), crafted);
+    testing_support::TestSettings().setValue(QLatin1String(kDockStateKey), crafted);
     const auto shell = makeShell();
 
     shell->applyState();
@@ -120,7 +122,7 @@ TEST_F(DockStateRefusalTest, TheStartKeepsItsPanelsAndSaysWhyTheSavedLayoutWasNo
     expectArrangementKept(*shell);
     EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"))});
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), crafted) << "what was stored stays";
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDockStateKey)).toByteArray(), crafted) << "what was stored stays";
 }
 
 // Small and well nested, but shaped as the docking library never writes: an element after
@@ -129,7 +131,7 @@ TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOu
 {
     QByteArray misshapen = testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}});
     misshapen.replace("<Widget Name=\"alpha\" Closed=\"0\"/>", "<Widget Name=\"alpha\" Closed=\"0\"/><Bogus/>");
-    QSettings().setValue(QLatin1String(kDockStateKey), qCompress(misshapen, 9));
+    testing_support::TestSettings().setValue(QLatin1String(kDockStateKey), qCompress(misshapen, 9));
     const auto shell = makeShell();
 
     shell->applyState();
@@ -138,7 +140,7 @@ TEST_F(DockStateRefusalTest, AMisshapenSavedLayoutKeepsThePanelsAndNamesWhatIsOu
     EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"),
                                                QStringLiteral("its Area holds a misplaced element Bogus"))});
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kDockStateKey)).toByteArray(), qCompress(misshapen, 9));
 }
 
 // One dock in every one of thousands of floating windows, a few KB compressed: the library
@@ -175,7 +177,7 @@ TEST_F(DockStateRefusalTest, TheStartRefusesFloatingWindowsPastTheBoundAndADockI
 TEST_F(DockStateRefusalTest, ChoosingASavedLayoutOrItsDeskLeavesTheArrangementAsItIs)
 {
     storeCraftedLayout(QStringLiteral("Deep"));
-    QSettings().setValue(QStringLiteral("desks/4"), QStringLiteral("Deep"));
+    testing_support::TestSettings().setValue(QStringLiteral("desks/4"), QStringLiteral("Deep"));
     const auto shell = makeShell();
     shell->rebuildDesksMenu();
     QAction* entry = menuEntry(shell->desksMenu, QStringLiteral("Deep"));
@@ -199,7 +201,7 @@ TEST_F(DockStateRefusalTest, AWallLayoutHoldingItOpensNoPanelAndSaysWhy)
     ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Deep wall")));
     // The capture lands before the file is tampered with.
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.beginGroup(QLatin1String(kWallLayoutsGroup));
     const QStringList slugs = settings.childGroups();
     ASSERT_EQ(slugs.size(), 1);
@@ -223,8 +225,8 @@ TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefu
     const QByteArray crafted = nestedSplitterState(kCraftedDepth, "alpha");
     const QByteArray mine = testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")},
                                                            {{QStringLiteral("beta")}, QStringLiteral("beta")}});
-    QSettings().setValue(QLatin1String(kDockStateKey), mine);
-    QSettings().setValue(QStringLiteral("layouts/Scalp/dockState"), mine);
+    testing_support::TestSettings().setValue(QLatin1String(kDockStateKey), mine);
+    testing_support::TestSettings().setValue(QStringLiteral("layouts/Scalp/dockState"), mine);
     const auto bytes = [](const QByteArray& value) { return encodeWorkspaceValue(value); };
     const QJsonObject keys{
         {QStringLiteral("shell/dockState"), bytes(crafted)},
@@ -242,7 +244,7 @@ TEST_F(DockStateRefusalTest, AnImportKeepsThisMachinesLayoutsForEveryStateItRefu
     shell->onImportWorkspaceJson();
     testing_support::landWorkspaceStore(*shell);
 
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QLatin1String(kDockStateKey)).toByteArray(), mine);
     EXPECT_EQ(settings.value(QStringLiteral("layouts/Scalp/dockState")).toByteArray(), mine);
     EXPECT_FALSE(settings.contains(QStringLiteral("wallLayouts/deep/dockState")));

@@ -239,7 +239,7 @@ TEST_F(ExtraDocksTest, SavedWorkspaceBringsTheExtraDocksBackUnderTheirNames)
                                       shell->openExtraChartDock(QStringLiteral("CL"), QString()));
     shell->workspaceReady = true;
     ASSERT_TRUE(shell->saveWorkspace(true));
-    const QString saved = QSettings().value(QStringLiteral("workspace/extra_panels")).toString();
+    const QString saved = testing_support::TestSettings().value(QStringLiteral("workspace/extra_panels")).toString();
 
     MainShellWindow restored(nullptr, nullptr, nullptr, true);
     restored.restoreExtraPanels(saved);
@@ -283,7 +283,7 @@ TEST_F(ExtraDocksTest, RetargetSubscribesTheNewDepthBeforeDroppingTheOldAndClose
 
 TEST_F(ExtraDocksTest, AMainChartOrGridCellMovedByItsOwnChipTakesThatMarketsBookFromTheStream)
 {
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
     connectStream();
     shell->tradeBus = new TradeBus(60, 1024, shell.get());
     struct Case {

@@ -383,7 +383,7 @@ int feedLivenessSubscribes(const test::StreamServer& stream, const char* symbol)
 
 TEST_F(FeedLivenessTest, EveryReconnectAsksAgainForTheMarqueeAndWatchlistSymbolsOnce)
 {
-    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("ZZM1, ZZM2"));
+    testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("ZZM1, ZZM2"));
     startShell();
     waitForStream();
     ASSERT_TRUE(QTest::qWaitFor([&] { return feedLivenessSubscribes(stream, "ZZM2") == 1; }, kLivenessWaitMs))

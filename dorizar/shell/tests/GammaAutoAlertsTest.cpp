@@ -128,7 +128,7 @@ TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOf
     emit shell->marketDockState->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
 
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList(), QStringList{"ES"});
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList(), QStringList{"ES"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QString::fromUtf8("Gamma level alerts armed — ES · walls, zero-γ, expected move · they follow the book"));
     ASSERT_NE(model(), nullptr) << "the Alerts dock opens for them";
@@ -256,7 +256,7 @@ TEST_F(GammaAutoAlertsTest, DisarmingRemovesOnlyTheRootsAutomaticAlerts)
     shell->setGammaAlertsArmed(QStringLiteral("ES"), false);
 
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList().isEmpty());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList().isEmpty());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8("Gamma level alerts disarmed — ES"));
     QStringList left;
     for (const AlertEntry& entry : model()->entries())

@@ -250,7 +250,7 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     standin::BackendStandin backend(options);
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
     makeShell(backend.httpUrl().toString(QUrl::StripTrailingSlash));
-    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"5m"}])"));
+    testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"5m"}])"));
 
     ChartCanvasV3* mainChart = openMainChart("ES");
     ASSERT_NE(mainChart, nullptr);

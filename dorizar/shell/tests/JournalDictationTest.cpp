@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,8 +60,8 @@ protected:
     {
         sql(QStringLiteral("DROP TRIGGER IF EXISTS dictation_refuses_writes"));
         ToastManager::instance().setRecorder({});
-        QSettings().remove(QLatin1String(kDisplayTzModeKey));
-        QSettings().remove(QLatin1String(kDisplayTzIanaKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
         store->clearTradesForTests();
         SkippedStartupShellFixture::TearDown();
@@ -185,8 +187,8 @@ TEST_F(JournalDictationTest, TheNoteGoesToTheOpenTradeElseTheLastClosedOneOfTheT
          nullptr, kDictationDayNoteContext},
     };
     // A zone of its own shows the context's time is the display zone's.
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Kolkata"));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Kolkata"));
     applyDisplayZonePreferences();
     const QTimeZone kolkata("Asia/Kolkata");
 
@@ -226,8 +228,8 @@ TEST_F(JournalDictationTest, TheClockFollowsTheDisplayZone)
         {"a chosen zone", kDisplayTzModeCustom, "Asia/Tokyo", 1'782'916'205'000, "23:30:05"},
     };
     for (const Case& c : cases) {
-        QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(c.mode));
-        QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(c.zone));
+        testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(c.mode));
+        testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(c.zone));
         applyDisplayZonePreferences();
         EXPECT_EQ(clockTextInDisplayZone(c.ms), QLatin1String(c.clock)) << c.name;
     }

@@ -34,6 +34,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -194,10 +196,10 @@ TEST_P(HotkeyOverrideTest, OverrideDecidesWhichKeyRunsTheCommand)
     int menuTriggers = 0;
     addMenuEntry(shell.get(), QStringLiteral("Ctrl+Shift+W"), &menuTriggers);
     if (c.storedBeforeFirstBuild)
-        QSettings().setValue(overrideKey, QString::fromLatin1(c.overrideText));
+        testing_support::TestSettings().setValue(overrideKey, QString::fromLatin1(c.overrideText));
     shell->applyHotkeys();
     // A change during the run counts from the next rebuild (the Preferences dialog's apply).
-    QSettings().setValue(overrideKey, QString::fromLatin1(c.overrideText));
+    testing_support::TestSettings().setValue(overrideKey, QString::fromLatin1(c.overrideText));
     shell->applyHotkeys();
 
     clickKey(chart, Qt::Key_W, c.pressed);
@@ -224,8 +226,8 @@ TEST_F(KeyboardShortcutsTest, CtrlDigitSwitchesToTheDuzasLayoutFromAnyPanel)
 {
     shell->saveLayoutAs(QStringLiteral("Scalp"));
     shell->saveLayoutAs(QStringLiteral("Swing"));
-    QSettings().setValue(QStringLiteral("desks/3"), QStringLiteral("Scalp"));
-    QSettings().setValue(QStringLiteral("desks/7"), QStringLiteral("Swing"));
+    testing_support::TestSettings().setValue(QStringLiteral("desks/3"), QStringLiteral("Scalp"));
+    testing_support::TestSettings().setValue(QStringLiteral("desks/7"), QStringLiteral("Swing"));
     // The My Layouts entries show the same keys; the duza shortcuts still take them.
     shell->rebuildDesksMenu();
     shell->applyHotkeys();
@@ -511,7 +513,7 @@ TEST_F(KeyboardShortcutsTest, NewlyShownWindowIsRetranslatedOnlyOutsideEnglish)
 {
     for (const char* language : {"de", "en"}) {
         SCOPED_TRACE(language);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
         detail::resetTranslationStateForTesting();
         QWidget window;
         auto* label = new QLabel(QStringLiteral("Alpaca error"), &window);
@@ -522,7 +524,7 @@ TEST_F(KeyboardShortcutsTest, NewlyShownWindowIsRetranslatedOnlyOutsideEnglish)
                                                                                       : QStringLiteral("Alpaca error");
         EXPECT_EQ(label->text(), expected);
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

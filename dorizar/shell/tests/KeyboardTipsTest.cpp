@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
-        QSettings().remove(QStringLiteral("kbdteach"));
+        testing_support::TestSettings().remove(QStringLiteral("kbdteach"));
         probe = shell->menuBar()->addMenu(QStringLiteral("&Probe"));
         shell->wireKeyboardTips();
     }
@@ -54,7 +54,7 @@ protected:
     static QVariant counter(const QString& entry)
     {
         waitForSettingsBehind();
-        return QSettings().value(QStringLiteral("kbdteach/n/") + entry);
+        return testing_support::TestSettings().value(QStringLiteral("kbdteach/n/") + entry);
     }
 
     QMenu* probe = nullptr;
@@ -108,11 +108,11 @@ TEST_F(KeyboardTipsTest, TheEntryTextDropsMnemonicsAndThreeDotsButKeepsTheEllips
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        QSettings().remove(QStringLiteral("kbdteach"));
+        testing_support::TestSettings().remove(QStringLiteral("kbdteach"));
         pick(addEntry(probe, QString::fromUtf8(c.text)));
         if (!c.entry) {
             waitForSettingsBehind();
-            EXPECT_TRUE(QSettings().allKeys().filter(QStringLiteral("kbdteach")).isEmpty());
+            EXPECT_TRUE(testing_support::TestSettings().allKeys().filter(QStringLiteral("kbdteach")).isEmpty());
             continue;
         }
         EXPECT_EQ(counter(QString::fromUtf8(c.entry)).toInt(), 1);
@@ -163,11 +163,11 @@ TEST_F(KeyboardTipsTest, StoredCountsSharedTextsNestedMenusAndEntriesWithoutASho
     EXPECT_FALSE(counter(QStringLiteral("No Key")).isValid());
     EXPECT_FALSE(counter(QStringLiteral("Loose")).isValid()) << "not in the menu bar";
 
-    QSettings().setValue(QStringLiteral("kbdteach/n/Reverse"), 5);
+    testing_support::TestSettings().setValue(QStringLiteral("kbdteach/n/Reverse"), 5);
     pick(twin);
     EXPECT_EQ(shell->statusBar()->currentMessage(), tipFor(QStringLiteral("Reverse")));
 
-    QSettings().setValue(QStringLiteral("kbdteach/n/No Key"), QStringLiteral("junk"));
+    testing_support::TestSettings().setValue(QStringLiteral("kbdteach/n/No Key"), QStringLiteral("junk"));
     bare->setShortcut(QKeySequence(QString::fromLatin1(kTipProbeKey)));
     pick(bare);
     EXPECT_EQ(counter(QStringLiteral("No Key")).toInt(), 1) << "a value of the wrong type reads as 0";

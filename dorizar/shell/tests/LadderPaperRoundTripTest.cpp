@@ -324,7 +324,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
     // A chart order trades the ladder's size, chosen before the caps were lowered.
     ASSERT_TRUE(ladder->hotkeyQtyPreset(c.qty == 3 ? 3 : 1));
     ASSERT_EQ(ladder->tradeQty(), std::max(c.qty, 1));
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("risk/max_order_qty"), c.maxOrderQty);
     settings.setValue(QStringLiteral("risk/max_position_qty"), c.maxPositionQty);
     // The guard's own flag: the ladder stays armed, so the chart's route reaches the guard.

@@ -45,13 +45,13 @@ protected:
     {
         squawk.reset();
         SkippedStartupShellFixture::TearDown();
-        QSettings().remove(QLatin1String(kLanguageSettingKey));
+        testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
         detail::resetTranslationStateForTesting();
     }
 
     static void runIn(const char* language)
     {
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(language));
         detail::resetTranslationStateForTesting();
     }
 
@@ -222,7 +222,7 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
     pickFromMenu("Deutsch");
     EXPECT_EQ(currentLanguage(), QStringLiteral("de"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kLanguageSettingKey)).toString(), QStringLiteral("de"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kLanguageSettingKey)).toString(), QStringLiteral("de"));
     EXPECT_EQ(shell->languageLabel->text(), QString::fromUtf8("Deutsch ▾"));
     EXPECT_EQ(chartDock->windowTitle(), QString::fromUtf8("Diagramm · ES")) << "the symbol stays on the chart's title";
     EXPECT_EQ(dataDock->windowTitle(), QStringLiteral("Zinsstrukturkurve"));
@@ -247,14 +247,14 @@ TEST_F(LanguageSwitchTest, PickingTheLanguageInForceChangesNothing)
     ASSERT_NE(edit, nullptr);
     // A stale text in the menu shows whether a walk ran.
     edit->menuAction()->setText(QStringLiteral("stale"));
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
     const int walksBefore = shell->panelState->retranslateWalkCount;
 
     onLanguageChosen(shell.get(), currentLanguage());
     QCoreApplication::processEvents();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << "nothing stored";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kLanguageSettingKey))) << "nothing stored";
     EXPECT_EQ(edit->menuAction()->text(), QStringLiteral("stale")) << "no menu walk";
     EXPECT_EQ(shell->panelState->retranslateWalkCount, walksBefore) << "no window walk";
     EXPECT_EQ(switchCallouts(), 0);

@@ -1124,7 +1124,7 @@ TEST_F(LinkGroupsShellTest, ExtraDocksComeBackFromARestartInTheGroupTheirMenuWas
     }
 
     // The same save as a build that kept no link groups left it.
-    QSettings().remove(QStringLiteral("workspace/linkGroups"));
+    testing_support::TestSettings().remove(QStringLiteral("workspace/linkGroups"));
     restart();
     for (qsizetype i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(cases[size_t(i)].name);

@@ -66,7 +66,7 @@ TEST_F(LockoutExitTrimTest, AnExitLargerThanThePositionIsCutToItUnderTheLockout)
         SCOPED_TRACE(c.name);
         shell.reset();
         testing_support::forgetSavedPaperBooks();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         // The shell takes the toast host when it is built: the recorder goes in after it.
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });

@@ -23,9 +23,11 @@
 #include <DockWidget.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -79,7 +81,7 @@ TEST_F(MainShellWindowTest, SkippedStartupBuildsChromeButNoStreamAndIsNotReady)
 TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryptoPair)
 {
     // An empty watchlist, so the pinned pair is all that asks for the perpetuals.
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
     settings.setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
     settings.setValue(QStringLiteral("watchlist/list/Main"), QStringList());
@@ -104,10 +106,10 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
 // window is built, the GUI thread writes, syncs and renames nothing in the settings folder.
 TEST_F(MainShellWindowTest, AFullStartWritesNothingInTheSettingsFolderOnTheGuiThread)
 {
-    const QByteArray folder = QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/";
+    const QByteArray folder = QFileInfo(testing_support::TestSettings().fileName()).absolutePath().toUtf8() + "/";
     {
         // The journal's one-time conversions are done: they still mark it on this thread.
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("journal/legacyImportedV1"), true);
         settings.setValue(QLatin1String(kClassicDrawingsMigratedKey), true);
     }
@@ -120,7 +122,7 @@ TEST_F(MainShellWindowTest, AFullStartWritesNothingInTheSettingsFolderOnTheGuiTh
     ASSERT_TRUE(shell->workspaceReady);
     waitForSettingsBehind();
     // What was handed over is in the file.
-    const QSettings written(QSettings().fileName(), QSettings::IniFormat);
+    testing_support::TestSettings written(testing_support::TestSettings().fileName());
     EXPECT_TRUE(written.value(QStringLiteral("voice/ship_defaults_seeded_v1")).toBool());
     EXPECT_FALSE(written.value(QStringLiteral("watchlist/list_names")).toStringList().isEmpty());
 }
@@ -152,23 +154,29 @@ private:
     const QWidget& window_;
 };
 
-// The quit's save reads the workspace while the window shows it and writes it, on this
-// thread since it must land before the process ends, once the window is gone.
+// The quit's save reads the workspace while the window shows it and hands it to the settings
+// writer, waiting, once the window is gone, until the file holds it: it must land before the
+// process ends.
 TEST_F(MainShellWindowTest, TheQuitsSaveWritesTheSettingsOnceTheWindowIsGone)
 {
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->workspaceReady = true;
     shell->show();
     ASSERT_TRUE(shell->isVisible());
-    const int generation = QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
+    const QString file = testing_support::TestSettings().fileName();
+    const int generation = testing_support::TestSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
     {
-        SettingsCallWatcher watcher(QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/", *shell);
+        SettingsCallWatcher watcher(QFileInfo(file).absolutePath().toUtf8() + "/", *shell);
         ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
-        EXPECT_GT(watcher.calls, 0) << "the quit's save is written before the quit goes on";
         EXPECT_FALSE(watcher.shownAtACall) << "the window showed, frozen, while the disk was written";
     }
     EXPECT_FALSE(shell->isVisible());
-    EXPECT_GT(QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation);
+    // Read from a copy, by a QSettings that never read the file: what is on disk.
+    QTemporaryDir copy;
+    const QString copied = copy.filePath(QStringLiteral("copy.conf"));
+    ASSERT_TRUE(QFile::copy(file, copied));
+    EXPECT_GT(QSettings(copied, QSettings::IniFormat).value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation)
+        << "the quit's save is on disk before the quit goes on";
 }
 
 // Closing the window saves the workspace through the commit thread: the window still shows
@@ -178,14 +186,14 @@ TEST_F(MainShellWindowTest, ClosingTheWindowWritesTheSettingsOffTheGuiThread)
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->workspaceReady = true;
     shell->show();
-    const int generation = QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
+    const int generation = testing_support::TestSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt();
     {
-        SettingsCallWatcher watcher(QFileInfo(QSettings().fileName()).absolutePath().toUtf8() + "/", *shell);
+        SettingsCallWatcher watcher(QFileInfo(testing_support::TestSettings().fileName()).absolutePath().toUtf8() + "/", *shell);
         ASSERT_TRUE(shell->close());
         EXPECT_EQ(watcher.calls, 0);
     }
     shell->workspaceState->commitThread.waitForDone();
-    EXPECT_GT(QSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation);
+    EXPECT_GT(testing_support::TestSettings().value(QLatin1String(kWsCommitGenKey), 0).toInt(), generation);
 }
 
 // The window lets go of a stream thread that does not stop in time; the rings that
@@ -284,7 +292,7 @@ TEST_F(MainShellWindowTest, PrintsFromTheStreamReachTheTradeBus)
 
 TEST_F(MainShellWindowTest, VoiceDefaultsAreSeededOnceAndKeepTheUsersChoice)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("voice/enabled"), false);
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
     // The seeds are written behind: read once they are in the file.
@@ -301,7 +309,7 @@ TEST_F(MainShellWindowTest, VoiceDefaultsAreSeededOnceAndKeepTheUsersChoice)
 
 TEST_F(MainShellWindowTest, NewBuildClearsGpuCrashFlagsOnceSameBuildKeepsThem)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("render/dom_gpu_init_crashed"), true);
     { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
     // The shell hands the clearing to the settings writer: read the file once it has landed.
@@ -334,7 +342,7 @@ TEST_F(MainShellWindowTest, TornWriteCheckRunsAtConstructionAndSaysWhatItDid)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (c.outcome != TornWriteOutcome::Clean)
             settings.setValue(kWsWriteGenKey, 2);

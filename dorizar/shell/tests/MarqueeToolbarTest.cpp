@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("MQA,MQB"));
+        testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("MQA,MQB"));
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
     }
 

@@ -174,7 +174,7 @@ TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            QSettings settings;
+            testing_support::TestSettings settings;
             settings.clear();
             if (c.minimalStored.isValid())
                 settings.setValue(QStringLiteral("ui/minimal_mode"), c.minimalStored);
@@ -195,11 +195,11 @@ TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
         for (int click = 0; click < 2; ++click) {
             minimal->trigger();
             waitForSettingsBehind();
-            EXPECT_EQ(QSettings().value(QStringLiteral("ui/minimal_mode")).toBool(), minimal->isChecked());
+            EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("ui/minimal_mode")).toBool(), minimal->isChecked());
             EXPECT_EQ(layer->quiet, minimal->isChecked());
             alive->trigger();
             waitForSettingsBehind();
-            EXPECT_EQ(QSettings().value(QStringLiteral("ui/alive_layer")).toBool(), alive->isChecked());
+            EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("ui/alive_layer")).toBool(), alive->isChecked());
             EXPECT_EQ(layer->isVisibleTo(shell.get()), alive->isChecked());
         }
         EXPECT_EQ(minimal->isChecked(), c.minimalChecked) << "two clicks come back to the start";

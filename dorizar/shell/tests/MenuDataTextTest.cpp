@@ -63,7 +63,7 @@ TEST_F(MenuDataTextTest, ALayoutNamedWithAnAmpersandShowsAsTypedInMyLayoutsAndIt
 {
     const QString name = QStringLiteral("R&D Scalp");
     shell->saveLayoutAs(name);
-    QSettings().setValue(QStringLiteral("desks/2"), name);
+    testing_support::TestSettings().setValue(QStringLiteral("desks/2"), name);
     shell->rebuildDesksMenu();
     ASSERT_TRUE(shell->desksMenu);
     EXPECT_NE(entryShowing(*shell->desksMenu, name), nullptr) << "My Layouts";

@@ -76,6 +76,8 @@
 #include <functional>
 #include <vector>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -245,7 +247,7 @@ TEST_F(MenuHandlersTest, RestorePreviousIsEnabledAtStartOnlyWithAStoredBackup)
 {
     EXPECT_FALSE(shell->restorePreviousAction->isEnabled());
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         writeWorkspaceBackup(settings, QString::fromLatin1(kWorkspaceBackupGroup), QByteArray("saved layout"), 3, 4);
     }
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
@@ -334,7 +336,7 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
         {"out of range", QVariant(7), nullptr},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         if (c.stored.isValid())
             settings.setValue(QStringLiteral("squawk/sonar_mode"), c.stored);
         else
@@ -349,10 +351,10 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
         EXPECT_EQ(checked, c.checked ? QStringList{QString::fromLatin1(c.checked)} : QStringList()) << c.name;
         entry(sonar, QStringLiteral("&Tones"))->trigger();
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 1) << c.name;
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 1) << c.name;
     }
 
-    QSettings().remove(QStringLiteral("squawk"));
+    testing_support::TestSettings().remove(QStringLiteral("squawk"));
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     QAction* tape = entry(top(QStringLiteral("&Tools")), QStringLiteral("Order-Flow &Call-outs"));
     QAction* flow = entry(top(QStringLiteral("&Tools")), QStringLiteral("Flow &Regime Call-outs"));
@@ -361,13 +363,13 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
     tape->trigger();
     flow->trigger();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_tape_enabled")).toBool());
-    EXPECT_TRUE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("squawk/shipwatch_tape_enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
 }
 
 TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtItsNextPoll)
 {
-    QSettings().remove(QStringLiteral("squawk"));
+    testing_support::TestSettings().remove(QStringLiteral("squawk"));
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     auto* watch = new ShipWatch(shell.get());
     qint64 now = 1'700'000'000'000;
@@ -384,12 +386,12 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     EXPECT_TRUE(watch->flowCalloutsEnabled());
     entry(tools, QStringLiteral("Flow &Regime Call-outs"))->trigger();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
     EXPECT_FALSE(watch->flowCalloutsEnabled());
 
     entry(submenu(tools, QStringLiteral("DOM &Sonar")), QStringLiteral("Tones + &Voice"))->trigger();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
     EXPECT_EQ(watch->sonarMode(), 0) << "a sonar choice notifies nobody";
     now += kNarrationReloadHoldMs;  // the poll comes 30 s apart
     shell->pollMarketNarration();
@@ -525,7 +527,7 @@ TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
     EXPECT_EQ(choicesAsked, 0) << "nothing watched yet: straight to the chooser";
     EXPECT_EQ(importer.folder(), first.path());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), first.path());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), first.path());
 
     choice = 0; // cancel
     chosen = second.path();
@@ -670,14 +672,14 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
     EXPECT_FALSE(shell->chartCanvas->isGammaLadderEnabled());
     EXPECT_FALSE(extra->isGammaLadderEnabled());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
 
     QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
     entry(positions, QStringLiteral("Center (full)"))->trigger();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gammaLadderPos")).toInt(), 1);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadderPos")).toInt(), 1);
     EXPECT_TRUE(studiesEntry(QStringLiteral("Gamma &Ladder"))->isChecked());
-    EXPECT_TRUE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
     for (const ChartCanvasV3* chart : {static_cast<const ChartCanvasV3*>(shell->chartCanvas.data()), static_cast<const ChartCanvasV3*>(extra)}) {
         EXPECT_EQ(chart->gammaLadderPos(), 1);
         EXPECT_TRUE(chart->isGammaLadderEnabled());
@@ -707,7 +709,7 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
         const bool target = !action->isChecked();
         action->trigger();
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
+        EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
         EXPECT_EQ((shell->chartCanvas->*c.isOn)(), target) << c.text;
         EXPECT_EQ((extra->*c.isOn)(), target) << c.text;
     }
@@ -735,7 +737,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
     EXPECT_TRUE(extraLadder->isClusterBubblesEnabled());
     EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
 }
 
 TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootprint)
@@ -814,7 +816,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             const bool target = !action->isChecked();
             action->trigger();
             waitForSettingsBehind();
-            EXPECT_EQ(QSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
+            EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
             for (const ChartCanvasV3* chart : charts)
                 EXPECT_EQ((chart->*overlay.isOn)(), target) << overlay.text << " chart " << charts.indexOf(chart);
             if (QLatin1String(overlay.key) != QLatin1String("overlays/gex"))
@@ -833,7 +835,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
         {"1-Min &Footprint", &DomV2Window::isFootprintEnabled},
         {"MA&G-7 (meter + footprint)", &DomV2Window::isMag7Enabled},
     };
-    const QStringList storedBefore = QSettings().allKeys();
+    const QStringList storedBefore = testing_support::TestSettings().allKeys();
     for (const auto& ladderSwitch : ladderSwitches) {
         QAction* action = studiesEntry(QString::fromLatin1(ladderSwitch.text));
         ASSERT_NE(action, nullptr) << ladderSwitch.text;
@@ -845,12 +847,12 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
         }
     }
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().allKeys(), storedBefore) << "ladder switches store nothing";
+    EXPECT_EQ(testing_support::TestSettings().allKeys(), storedBefore) << "ladder switches store nothing";
 }
 
 TEST_F(MenuHandlersTest, AStoredPositionOutOfRangeChecksNoPlaceAndTheChartClampsIt)
 {
-    QSettings().setValue(QStringLiteral("overlays/gammaLadderPos"), 5);
+    testing_support::TestSettings().setValue(QStringLiteral("overlays/gammaLadderPos"), 5);
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
     ASSERT_NE(positions, nullptr);
@@ -1015,7 +1017,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
     ASSERT_TRUE(registered);
     // Bars an earlier test left for the chart's symbol would move its price range.
     SnapshotStore::instance().clear();
-    QSettings().setValue(QStringLiteral("render/gpu_mode"), 0);
+    testing_support::TestSettings().setValue(QStringLiteral("render/gpu_mode"), 0);
     shell->onAddChartCanvasV3Panel();
     ChartCanvasV3* chart = shell->chartCanvas;
     ASSERT_NE(chart, nullptr);
@@ -1070,7 +1072,7 @@ TEST_F(MenuHandlersTest, TheStudyEditorIsMadeOnceAndALoadedStudyLandsOnTheMainCh
 
 TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
 {
-    QSettings().remove(QStringLiteral("kbdteach"));
+    testing_support::TestSettings().remove(QStringLiteral("kbdteach"));
     shell->wireKeyboardTips();
     shell->wireKeyboardTips();
     QMenu* edit = top(QStringLiteral("&Edit"));
@@ -1079,20 +1081,20 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
 
     emit edit->triggered(preferences);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(counterKey)) << "no menu was opened yet";
+    EXPECT_FALSE(testing_support::TestSettings().contains(counterKey)) << "no menu was opened yet";
 
     emit edit->aboutToShow();
     emit edit->triggered(preferences);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(counterKey).toInt(), 1) << "each menu is wired once";
+    EXPECT_EQ(testing_support::TestSettings().value(counterKey).toInt(), 1) << "each menu is wired once";
     emit edit->aboutToHide();
     emit edit->triggered(preferences);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(counterKey).toInt(), 2) << "a pick just after the close counts";
+    EXPECT_EQ(testing_support::TestSettings().value(counterKey).toInt(), 2) << "a pick just after the close counts";
     emit edit->triggered(preferences);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(counterKey));
-    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/hinted")).toStringList(), QStringList{"Preferences"});
+    EXPECT_FALSE(testing_support::TestSettings().contains(counterKey));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("kbdteach/hinted")).toStringList(), QStringList{"Preferences"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QString::fromUtf8("Keyboard tip — \"Preferences\" is %1")
                   .arg(QKeySequence(QStringLiteral("Ctrl+,")).toString(QKeySequence::NativeText)));
@@ -1103,19 +1105,19 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
     QAction* minimal = entry(edit, QStringLiteral("&Minimal mode (quiet, no theatre)"));
     emit edit->triggered(minimal);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("kbdteach/n/Minimal mode (quiet, no theatre)")))
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("kbdteach/n/Minimal mode (quiet, no theatre)")))
         << "no shortcut, never counted";
 
     shell->menuUseDeadline = 0;
-    QSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
+    testing_support::TestSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";
     waitForSettingsBehind();
     emit top(QStringLiteral("&Chart"))->aboutToShow();
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), 0);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), 0);
 }
 
 TEST_F(MenuHandlersTest, NineDuzaKeysWorkApplicationWideAndOpeningLayoutEndsThePresets)

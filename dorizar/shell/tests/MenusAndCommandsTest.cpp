@@ -269,7 +269,7 @@ TEST_F(MenusAndCommandsTest, RestorePreviousWorkspaceSaysWhatHappened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            QSettings settings;
+            testing_support::TestSettings settings;
             settings.clear();
             if (c.backup == Backup::Unreadable)
                 writeWorkspaceBackup(settings, QString::fromLatin1(kWorkspaceBackupGroup), QByteArray("not a snapshot"), 2, 3);
@@ -308,7 +308,7 @@ TEST_F(MenusAndCommandsTest, RestorePreviousWorkspaceSaysWhatHappened)
         } else {
             EXPECT_EQ(prompts.size(), next);
         }
-        EXPECT_EQ(QSettings().value(QStringLiteral("shell/dockState")).toByteArray() == "old", c.restored);
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("shell/dockState")).toByteArray() == "old", c.restored);
         EXPECT_EQ(shell->lastWorkspaceHash.isEmpty(), c.restored);
         if (c.restored) {
             EXPECT_TRUE(logged("workspace: restored previous workspace backup (2 keys)"));

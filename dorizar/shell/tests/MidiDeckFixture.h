@@ -3,6 +3,7 @@
 // The deck is process-wide: each test gets it back with no bindings, no gate, the input
 // off, a deck file of its own, a steerable clock and a fake input device.
 
+#include "services/FileWriteBehind.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MidiDeck.h"
 #include "shell/MidiInputDevice.h"
@@ -124,8 +125,16 @@ protected:
         file.write(bytes);
     }
 
+    // What the file writer was handed has landed, and its outcome is told.
+    static void landDeckFile()
+    {
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
+    }
+
     QByteArray deckFileBytes() const
     {
+        landDeckFile();
         QFile file(QString::fromStdString(deckFile));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

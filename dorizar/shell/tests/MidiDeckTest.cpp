@@ -2,12 +2,14 @@
 #include "shell/MidiDeck.h"
 #include "ui/Translate.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "MidiDeckFixture.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -441,15 +443,30 @@ TEST_F(MidiDeckTest, AFileThatCannotBeUsedWhollyIsKeptBesideItBeforeTheNextSaveR
 
     // A bind now rewrites the deck file; the copy keeps what the user wrote.
     ASSERT_TRUE(deck()->bind(note(0, 5), QStringLiteral("view.c")));
+    landDeckFile();
     QFile copy(copyPath);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), oversized);
+}
+
+// A binding the trader makes is written on the file writer's thread.
+TEST_F(MidiDeckTest, ABindingIsWrittenOffTheGuiThread)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QString::fromStdString(deckFile)).absolutePath());
+    {
+        const testing_support::FileCallRecorder recorder;
+        ASSERT_TRUE(deck()->bind(note(0, 41), QStringLiteral("view.off")));
+        EXPECT_EQ(recorder.callsOn(folder + "/deck.json"), 0) << "the deck file was written on the GUI thread";
+        EXPECT_EQ(recorder.callsOn(folder + "/#"), 0) << "the deck file's temporary was written on the GUI thread";
+    }
+    EXPECT_TRUE(deckFileBytes().contains("view.off"));
 }
 
 TEST_F(MidiDeckTest, AnUnwritableDeckFileIsReportedAndTheBindingsStayInMemory)
 {
     QDir().mkpath(QString::fromStdString(deckFile)); // a folder where the file should be
     ASSERT_TRUE(deck()->bind(note(0, 40), QStringLiteral("view.kept")));
+    landDeckFile();
     EXPECT_TRUE(logged("midi: could not write midi_deck.json — bindings will not survive this session"));
     ASSERT_EQ(deck()->bindings().size(), 1);
     EXPECT_EQ(deck()->bindings()[0].command, QStringLiteral("view.kept"));

@@ -261,7 +261,7 @@ TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
     };
     const Case cases[] = {
         {"over the order cap",
-         [](MainShellWindow&) { QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5); }, "BUY 6 ES",
+         [](MainShellWindow&) { testing_support::TestSettings().setValue(QStringLiteral("risk/max_order_qty"), 5); }, "BUY 6 ES",
          "Order of 6 refused — max order size is 5 (Settings → Risk).",
          "RISK CAP — Order of 6 refused — max order size is 5 (Settings → Risk)."},
         {"daily loss lockout", [](MainShellWindow& s) { s.engageRiskLockout(-600.0, 500.0, false); }, "SELL 1 ES",
@@ -280,7 +280,7 @@ TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell.reset();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         bar = shell->stripState->mnemonicBar;
         // A new main window takes the toasts over; the recorder goes back in after it.

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,12 +85,12 @@ protected:
 
 TEST_F(NarrationFeedsTest, ThePollAsksTheFeedsTheCalendarHourlyAndNothingWithTheNarrationOff)
 {
-    QSettings().setValue(QLatin1String(kNarrationEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationEnabledKey), false);
     shell->contextState->crossMarketModel->setEnabled(true);
     shell->pollMarketNarration();
     EXPECT_EQ(shell->lastEconFetchMs, 0) << "no calendar asked";
     EXPECT_FALSE(shell->contextState->crossMarketModel->isActive()) << "the cross-market model is switched off";
-    QSettings().remove(QLatin1String(kNarrationEnabledKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationEnabledKey));
 
     const qint64 first = nowMs;
     shell->pollMarketNarration();

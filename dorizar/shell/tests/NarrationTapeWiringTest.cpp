@@ -19,6 +19,8 @@
 
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -63,7 +65,7 @@ protected:
 
 TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarrationAndACrossingSoundsTheSweep)
 {
-    QSettings().setValue(QLatin1String(kNarrationSonarModeKey), 1);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationSonarModeKey), 1);
     SoundEngine::instance().setMuted(false);
     SoundEngine::instance().clearRaisedEvents();
     constexpr int64_t kToday = 1'790'035'200;  // a UTC midnight
@@ -90,14 +92,14 @@ TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarration
     EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::dom_sweep), 0) << "first sight";
     drainThroughBus({{QStringLiteral("ESZ5"), 5012.0, 1, true, 0}});
     EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::dom_sweep), 1) << "above yesterday's high";
-    QSettings().remove(QLatin1String(kNarrationSonarModeKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationSonarModeKey));
 }
 
 // The news poll's headlines reach the narration: a macro one is spoken through the comms
 // path and sounds its squelch cue when the squelch is on.
 TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
 {
-    QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), true);
     SoundEngine::instance().setMuted(false);
     SoundEngine::instance().clearRaisedEvents();
     giveShellItsSources();
@@ -108,7 +110,7 @@ TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
                             R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"
                             R"({"id":"","title":"CPI runs hot"}]})");
     EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::comms_incoming), 1);
-    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
 }
 
 } // namespace

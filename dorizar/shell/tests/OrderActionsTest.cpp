@@ -148,7 +148,7 @@ protected:
         shell.reset();
         testing_support::forgetSavedPaperBooks();
         testing_support::forgetStoredBrokerOrders();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         prepareShell();
     }
@@ -501,7 +501,7 @@ TEST_P(TicketGuardTest, CapAndLockoutAreToldOnceByTheReceiverOfTheRoute)
     if (live)
         goOnline();
     shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
-    QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
     const auto place = [this](int qty) {
         const QString symbol = QStringLiteral("ES");
         shell->routeTicketToPaper(symbol, QStringLiteral("BUY"), qty, 5000.0, 0.0, QStringLiteral("LIMIT"), 0.0, 0.0);

@@ -221,7 +221,7 @@ protected:
         TradeStore::instance().clearTradesForTests();
         // The last shell's switches (the duza's arming among them) land before the clear, not after it.
         waitForSettingsBehind();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(&engine(), nullptr, nullptr, true);
         tradeBus = new TradeBus(60, 1024, shell.get());
         shell->tradeBus = tradeBus;
@@ -421,10 +421,10 @@ protected:
             ASSERT_TRUE(shell->riskLocked);
             break;
         case Gate::MaxOrderSize:
-            QSettings().setValue(QStringLiteral("risk/max_order_qty"), 1);
+            testing_support::TestSettings().setValue(QStringLiteral("risk/max_order_qty"), 1);
             break;
         case Gate::MaxPosition:
-            QSettings().setValue(QStringLiteral("risk/max_position_qty"), 1);
+            testing_support::TestSettings().setValue(QStringLiteral("risk/max_position_qty"), 1);
             break;
         }
     }
@@ -532,7 +532,7 @@ std::vector<Road> OrderRoadGatesTest::roads()
          },
          books, 2, kLockedToast},
         {"automated duza", [](OrderRoadGatesTest& t) {
-             QSettings().setValue(QLatin1String(kAutoDuzaRulesSetting), QStringLiteral("{\"qty\":2}"));
+             testing_support::TestSettings().setValue(QLatin1String(kAutoDuzaRulesSetting), QStringLiteral("{\"qty\":2}"));
              t.shell->gammaState->gexLevelCache.insert(
                  kEs, {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
              t.shell->onAddAutoDuzaPanel();

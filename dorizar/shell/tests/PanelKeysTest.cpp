@@ -219,7 +219,7 @@ TEST_F(RestorePanelTest, CatalogLookupIsExactAndUnknownIdsMakeNothing)
 
 TEST_F(RestorePanelTest, NamedLayoutReopensItsStoredKeysInOrder)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("layouts/Morning/openPanels"),
                       QStringList{QStringLiteral("chartCanvas"), QStringLiteral("noSuchPanel"), QStringLiteral("journal")});
     shell_.loadLayout(QStringLiteral("Evening"));

@@ -496,7 +496,7 @@ TEST_F(PanelSlotsTest, ChartMovesLeaveTheProbeAsTheHarnessReadsItAndTheSlotBring
 
 TEST_F(PanelSlotsTest, RestoreReopensSavedPanelsThroughTheirSlotsAndIgnoresUnknownKeys)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kWorkspaceVersionKey), ShellWorkspaceState::kWorkspaceVersion);
     settings.setValue(QStringLiteral("workspace/open_panels"),
                       QStringList{"soundLab", "noSuchPanel", "tradeJournal", "worldMap", "breadth"});

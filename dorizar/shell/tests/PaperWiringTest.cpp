@@ -269,7 +269,7 @@ TEST_F(PaperWiringTest, TheHedgingSwitchFlipsBothBooksAndTheSetting)
 TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
 {
     // The leg's root as stripFuturesMonthCode gives it is the whole leg symbol.
-    QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("SPY_PUT_450 = 0.65"));
+    testing_support::TestSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("SPY_PUT_450 = 0.65"));
     PaperZorevavEngine* options = ensureOptionsPaperEngine(shell.get());
     shell->panelState->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
     const QString leg = QStringLiteral("SPY_PUT_450");

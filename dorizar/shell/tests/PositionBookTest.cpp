@@ -291,7 +291,7 @@ TEST_F(PositionBookShellTest, BackgroundFillsNotifyAndFallBackToTheTrayAfterAFai
 
 TEST_F(PositionBookShellTest, CommissionComesFromTheOverrideOrTheSchedule)
 {
-    QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("ES = 2.25"));
+    testing_support::TestSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("ES = 2.25"));
     shell->showFillToast(QStringLiteral("ESZ5"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     shell->showFillToast(QStringLiteral("ESZ5"), true, 1, 5000.0, 1.1, QString(), 0, QStringLiteral("LIVE"), true);
     // A broker's rebate sign is not a credit; an unreadable reported fee falls back to the schedule.

@@ -36,7 +36,7 @@ TEST_F(PreferenceAccessorsTest, AlertAndChartSwitchesDefaultOnAndReadStoredText)
     };
     for (const auto& accessor : accessors) {
         for (const auto& c : cases) {
-            QSettings settings;
+            testing_support::TestSettings settings;
             settings.clear();
             if (c.stored)
                 settings.setValue(QLatin1String(accessor.key), *c.stored);
@@ -58,7 +58,7 @@ TEST_F(PreferenceAccessorsTest, MarqueeDefaultsOnlyWhenTheKeyIsAbsent)
         {"stored list", QStringLiteral(" cl, ,gc,CL"), {"CL", "GC", "CL"}},
     };
     for (const auto& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         if (c.stored)
             settings.setValue(QLatin1String(kMarqueeSymbolsKey), *c.stored);

@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTableWidget>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -67,18 +69,18 @@ protected:
     static QString storedKey(const char* id)
     {
         waitForSettingsBehind();
-        return QSettings().value(QStringLiteral("hotkeys/%1").arg(QLatin1String(id))).toString();
+        return testing_support::TestSettings().value(QStringLiteral("hotkeys/%1").arg(QLatin1String(id))).toString();
     }
     static bool hasKey(const char* id)
     {
         waitForSettingsBehind();
-        return QSettings().contains(QStringLiteral("hotkeys/%1").arg(QLatin1String(id)));
+        return testing_support::TestSettings().contains(QStringLiteral("hotkeys/%1").arg(QLatin1String(id)));
     }
 };
 
 TEST_F(PreferencesHotkeysTest, EveryCommandIsListedInDisplayOrderWithItsShortcutAsStored)
 {
-    QSettings().setValue(QStringLiteral("hotkeys/probe.charlie"), QStringLiteral("ctrl+alt+k"));
+    testing_support::TestSettings().setValue(QStringLiteral("hotkeys/probe.charlie"), QStringLiteral("ctrl+alt+k"));
     SettingsDialog dialog;
     const QTableWidget* table = dialog.hotkeysTable();
     const QList<Command> commands = CommandRegistry::instance()->commands();
@@ -120,7 +122,7 @@ TEST_F(PreferencesHotkeysTest, TypedShortcutsAreNormalisedAndUnreadableOnesFallB
 
 TEST_F(PreferencesHotkeysTest, AClearedCellUnbindsTheCommandEvenWhenItHasADefault)
 {
-    QSettings().setValue(QStringLiteral("hotkeys/probe.bravo"), QStringLiteral("Ctrl+Alt+Shift+F12"));
+    testing_support::TestSettings().setValue(QStringLiteral("hotkeys/probe.bravo"), QStringLiteral("Ctrl+Alt+Shift+F12"));
     SettingsDialog dialog;
     shortcutOf(dialog, "probe.alpha")->setText(QString());
     shortcutOf(dialog, "probe.bravo")->setText(QString());
@@ -159,7 +161,7 @@ TEST_F(PreferencesHotkeysTest, AShortcutAnEarlierCommandTakesIsMarkedAndOnlyTheF
 
 TEST_F(PreferencesHotkeysTest, CancelLeavesEveryOverrideAsItWas)
 {
-    QSettings().setValue(QStringLiteral("hotkeys/probe.alpha"), QStringLiteral("F7"));
+    testing_support::TestSettings().setValue(QStringLiteral("hotkeys/probe.alpha"), QStringLiteral("F7"));
     SettingsDialog dialog;
     shortcutOf(dialog, "probe.alpha")->setText(QStringLiteral("F6"));
     shortcutOf(dialog, "probe.charlie")->setText(QString());

@@ -253,8 +253,8 @@ TEST_F(PrintConsumersTest, TheTickerStartsOnlyWhenSwitchedOnUnmutedWithADeviceOu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sound.stopMarketTicker();
-        QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimalMode);
-        QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabled);
+        testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimalMode);
+        testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabled);
         sound.setMuted(c.muted);
         sound.setDevicelessMix(c.deviceOpen);
         sound.setMarketTickerEnabled(c.enabled);
@@ -337,7 +337,7 @@ protected:
 TEST_F(StartupPrintConsumersTest, TheStartUpWiringFeedsTrackerStudiesFeedTickerAndSummary)
 {
     // The tracker's gate follows the local feed's setting as the shell applies it.
-    QSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
     studies::StudyMarketFeed::instance().setEnabled(true);
     SoundEngine::instance().setMarketTickerEnabled(true);
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);

@@ -93,7 +93,7 @@ protected:
     // A workspace of the current version naming the panels, the ladder and `dockState`.
     static void seedWorkspace(const QByteArray& dockState)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kWorkspaceVersionKey), ShellWorkspaceState::kWorkspaceVersion);
         settings.setValue(QStringLiteral("workspace/open_panels"), kStagedPanelKeys);
         settings.setValue(QStringLiteral("workspace/extra_panels"), QString::fromLatin1(kExtraLadders));
@@ -184,7 +184,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         seedWorkspace(c.dockState);
         auto stageByStage = startShell();
         restoreStageByStage(*stageByStage);

@@ -130,7 +130,7 @@ protected:
 TEST_F(RestoredBrokerOrdersTest, AWorkingOrderOfTheLastRunIsCountedByTheCapAndCancelledByTheLockout)
 {
     ASSERT_NO_FATAL_FAILURE(firstRunLeavesTwoWorkingBuys());
-    QSettings().setValue(QStringLiteral("risk/max_position_qty"), 4);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_position_qty"), 4);
 
     EXPECT_TRUE(shell->refuseIfOverRiskCaps(QStringLiteral("ES"), true, 2));
     EXPECT_EQ(toasts, QStringList{QStringLiteral(

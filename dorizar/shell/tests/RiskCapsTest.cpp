@@ -37,7 +37,7 @@ protected:
         shell.reset();
         testing_support::forgetSavedPaperBooks();
         testing_support::forgetStoredBrokerOrders();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         ToastManager::instance().setRecorder([this](int level, const QString& text) {
             if (level == ToastManager::Warning)
@@ -170,7 +170,7 @@ TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
 
 TEST_F(RiskCapsTest, MarketOrderByCommandAsksTheCapsButAnExitDoesNot)
 {
-    QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
 
     EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("BUY"), 6, QStringLiteral("ES"), false));
     EXPECT_EQ(toasts.size(), 1);

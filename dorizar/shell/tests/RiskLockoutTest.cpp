@@ -69,7 +69,7 @@ protected:
     void freshShell()
     {
         shell.reset();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pinShell();
     }
@@ -121,14 +121,14 @@ TEST_F(RiskLockoutTest, LocksAtTheLimitAndNotBefore)
     for (const Case& c : cases) {
         freshShell();
         if (c.limit)
-            QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), *c.limit);
+            testing_support::TestSettings().setValue(QStringLiteral("risk/daily_loss_limit"), *c.limit);
         if (c.enabled)
-            QSettings().setValue(QStringLiteral("risk/lockout_enabled"), *c.enabled);
+            testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_enabled"), *c.enabled);
 
         shell->checkDailyLossLimit(c.realized, c.open);
         EXPECT_EQ(shell->riskLocked, c.locks) << c.name;
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.locks) << c.name;
+        EXPECT_EQ(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.locks) << c.name;
     }
 }
 
@@ -139,8 +139,8 @@ TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
     ASSERT_TRUE(shell->riskLocked);
     EXPECT_EQ(shell->lockoutTradeDay, QDate(2025, 3, 11));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2025-03-11"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), now.toMSecsSinceEpoch());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2025-03-11"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), now.toMSecsSinceEpoch());
     ASSERT_NE(shell->orderState->riskLockoutBadge, nullptr);
     EXPECT_EQ(shell->orderState->riskLockoutBadge->text(), QStringLiteral("LOSS LIMIT · LOCKED"));
     EXPECT_FALSE(shell->orderState->riskLockoutBadge->isHidden());
@@ -197,8 +197,8 @@ TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
         EXPECT_FALSE(shell->lockoutTradeDay.isValid()) << c.name;
         EXPECT_TRUE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day"))) << c.name;
-        EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms"))) << c.name;
+        EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_trade_day"))) << c.name;
+        EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_breached_at_ms"))) << c.name;
         EXPECT_TRUE(shell->orderState->riskLockoutBadge->isHidden()) << c.name;
         EXPECT_TRUE(overlay()->isHidden()) << c.name;
         EXPECT_FALSE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket"))) << c.name;
@@ -209,8 +209,8 @@ TEST_F(RiskLockoutTest, SettingsChangedWhileLockedDoNotUnlock)
 {
     shell->checkDailyLossLimit(-500.0, 0.0);
     ASSERT_TRUE(shell->riskLocked);
-    QSettings().setValue(QStringLiteral("risk/lockout_enabled"), false);
-    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 5000.0);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 5000.0);
     overlay()->hide();
 
     now = now.addSecs(3600);
@@ -237,7 +237,7 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
     };
     for (const Case& c : cases) {
         freshShell();
-        QSettings settings;
+        testing_support::TestSettings settings;
         if (*c.stored) {
             settings.setValue(QStringLiteral("risk/lockout_trade_day"), QString::fromLatin1(c.stored));
             settings.setValue(QStringLiteral("risk/lockout_breached_at_ms"), qint64(1));
@@ -249,9 +249,9 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
         EXPECT_EQ(shell->riskLocked, c.restored) << c.name;
         EXPECT_EQ(flattens(), 0) << c.name << ": a restore never flattens";
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.keysKept && *c.stored) << c.name;
+        EXPECT_EQ(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.keysKept && *c.stored) << c.name;
         if (c.restored) {
-            EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(),
+            EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(),
                       now.toMSecsSinceEpoch())
                 << c.name << ": a restore stores the time of the restore";
         }
@@ -260,7 +260,7 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
 
 TEST_F(RiskLockoutTest, AutoFlattenRunsOnABreachOnly)
 {
-    QSettings().setValue(QStringLiteral("risk/lockout_autoflatten"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_autoflatten"), true);
     shell->checkDailyLossLimit(-500.0, 0.0);
     EXPECT_EQ(flattens(), 1);
 }

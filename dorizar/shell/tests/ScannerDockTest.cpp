@@ -67,7 +67,7 @@ TEST_F(ScannerDockTest, TheDockShowsTheStandinsMoversAndARowClickMovesTheSymbol)
 
 TEST_F(ScannerDockTest, AScanHitReachesTheAlertsDock)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kScannerConditionsKey), QByteArray(R"([{"field":1,"op":0,"value":2}])"));
     settings.setValue(QLatin1String(kScannerAlertOnHitKey), true);
     shell->onAddAlertsPanel();

@@ -163,8 +163,8 @@ TEST_F(SessionClockTest, TheClockShowsTheDisplayZone)
     };
     makeShell("");
     for (const auto& c : cases) {
-        QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(c.mode));
-        QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(c.zone));
+        testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(c.mode));
+        testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(c.zone));
         applyDisplayZonePreferences();
         tickAt(clockNewYorkAt(2024, 3, 5, 9, 30, 15));
         if (*c.text) {
@@ -172,7 +172,7 @@ TEST_F(SessionClockTest, TheClockShowsTheDisplayZone)
         }
         EXPECT_TRUE(shell->clockLabel->text().endsWith(QLatin1String(c.suffix))) << c.mode;
     }
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange));
     applyDisplayZonePreferences();
 }
 

@@ -2,6 +2,7 @@
 // templates, the Renko switch and the ladder keyboard trading acts on.
 
 #include "ShellTestSupport.h"
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "settings/AlertPrefs.h"
@@ -43,6 +44,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "ScopedSettingsStore.h"
+
+#include "GuiThreadWorkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +214,7 @@ TEST_F(ShellActionsTest, PreferencesOfferTheShellsLayoutsFeedStatusAndWebhookRul
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_TRUE(dialog.webhookMessage()->text().startsWith(QStringLiteral("Plain http only.")));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("localfeed/webhook_url")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("localfeed/webhook_url")));
 }
 
 TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDiffers)
@@ -250,7 +255,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
     const QFont before = QApplication::font();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        QSettings().setValue(QLatin1String(kTextScaleKey), c.scale);
+        testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), c.scale);
         SettingsDialog dialog(shell.get());
         shell->applyPreferences(&dialog);
         EXPECT_EQ(QApplication::font().pointSize(), c.points);
@@ -261,7 +266,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
 TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 {
     ASSERT_NE(shell->stripState->indexMarquee, nullptr);
-    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
+    testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
     SettingsDialog dialog(shell.get());
     shell->applyPreferences(&dialog);
     EXPECT_EQ(shell->stripState->indexMarquee->symbols, (QStringList{"NQ", "CL", "ES"})) << "trimmed, upper-cased, blanks dropped";
@@ -270,7 +275,7 @@ TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
 {
     // A size the Appearance tab offers, which its OK stores as it is.
-    QSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
+    testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
     const QFont before = QApplication::font();
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
@@ -344,6 +349,13 @@ protected:
         view->setColumnHidden(1, true);
     }
 
+    // The export's file lands and its outcome is told.
+    static void landExport()
+    {
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
+    }
+
     // The focus-in the application-wide filter watches for.
     void focusView()
     {
@@ -360,6 +372,7 @@ TEST_F(TableExportTest, WritesTheByteOrderMarkAndTheVisibleColumnsNeutralised)
     focusView();
     chosenPath = pathInTemp(QStringLiteral("out.csv"));
     shell->exportFocusedTableCsv();
+    landExport();
 
     EXPECT_TRUE(askedSave);
     EXPECT_EQ(askedCaption, QStringLiteral("Export CSV"));
@@ -388,12 +401,31 @@ TEST_F(TableExportTest, AFailedWriteSaysSoWithoutAToast)
         chosenPath = pathInTemp(QString::fromUtf8(c.file));
         ModalAnswerer answerer({true});
         shell->exportFocusedTableCsv();
+        landExport();
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export failed"));
         EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Couldn't write %1.").arg(chosenPath));
         EXPECT_TRUE(toasts.isEmpty());
         EXPECT_FALSE(QFileInfo(chosenPath).isFile());
     }
+}
+
+// The file is written on the writer's thread, and the toast says so only once it is on disk.
+TEST_F(TableExportTest, TheFileIsWrittenOffTheGuiThreadAndToldOnceOnDisk)
+{
+    focusView();
+    const QString folder = pathInTemp(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chosenPath = folder + QStringLiteral("/out.csv");
+    {
+        const testing_support::FileCallRecorder recorder;
+        shell->exportFocusedTableCsv();
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the export was written on the GUI thread";
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << "told before the file was written";
+    landExport();
+    EXPECT_TRUE(QFileInfo(chosenPath).isFile());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Table exported — out.csv")});
 }
 
 TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrAVisibleColumn)
@@ -485,6 +517,8 @@ TEST_F(StudyTemplateTest, ExportProposesTheLowerCasedNameAndWritesTheChartsBytes
     ASSERT_NE(chart->addStudy(QString::fromUtf8(kKnownStudy)), 0u);
     chosenPath = pathInTemp(QStringLiteral("nq.json"));
     shell->exportChartStudyTemplate();
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
 
     EXPECT_EQ(askedProposed, QStringLiteral("nq-1h-studies.json"));
     EXPECT_EQ(askedCaption, QStringLiteral("Export study template"));

@@ -47,9 +47,9 @@ inline QAction* menuActionAnywhere(const QMenu* menu, const QString& text)
 }
 
 // The store the chosen look is written to and read from at start-up.
-inline std::unique_ptr<QSettings> themeChoiceStore()
+inline std::unique_ptr<SettingsBatch> themeChoiceStore()
 {
-    return std::make_unique<QSettings>(QStringLiteral("Veltrane"), QStringLiteral("Terminal"));
+    return std::make_unique<SettingsBatch>(settingsStoreFileNameIn(QStringLiteral("Veltrane"), QStringLiteral("Terminal")));
 }
 
 // The depth clock the paper suites pin before they trade.
@@ -109,7 +109,7 @@ protected:
         // Every test starts signed out: a token left by an earlier one is refused by a fresh stand-in.
         setSessionToken(QString());
         // The VIX's public services are refused on loopback too.
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("http://127.0.0.1:9"));
         settings.setValue(QLatin1String(VixFetcher::kQuoteHostKey), QStringLiteral("http://127.0.0.1:9"));
         // The journal opens once per process, in a folder that outlives this test's home.

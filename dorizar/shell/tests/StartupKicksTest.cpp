@@ -158,7 +158,7 @@ protected:
 
 TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("voice/show_status"), true);
     settings.setValue(QStringLiteral("audio/market_ticker"), true);
     auto* asr = new AsrEngine(shell.get());
@@ -196,14 +196,14 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
 
 TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("voice/enabled"), false);
     settings.setValue(QStringLiteral("voice/boot_greeting"), false);
     shell->deferStartupKicks();
     ASSERT_EQ(kickDelays(), (std::vector<int>{3000, 8000}));
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty()) << "no greeting";
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("voice/boot_welcome_last")));
     // Missing voice objects and model syncs are skipped without a word.
     kicks[0].second();
     kicks[1].second();
@@ -247,8 +247,8 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell.reset();
-        QSettings().clear();
-        QSettings().setValue(QStringLiteral("voice/boot_welcome_last"), -1);  // not the first start
+        testing_support::TestSettings().clear();
+        testing_support::TestSettings().setValue(QStringLiteral("voice/boot_welcome_last"), -1);  // not the first start
         QFile::remove(audioDir.filePath(QStringLiteral("voice/frag/boot_welcome_2.mp3")));
         if (c.clipPresent)
             writeAudioFile(QStringLiteral("voice/frag/boot_welcome_2.mp3"));
@@ -276,7 +276,7 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
             EXPECT_TRUE(logged(c.logLine, from));
         }
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
     }
 }
 
@@ -305,9 +305,9 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell.reset();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.stored != -2)
-            QSettings().setValue(QStringLiteral("voice/boot_welcome_last"), c.stored);
+            testing_support::TestSettings().setValue(QStringLiteral("voice/boot_welcome_last"), c.stored);
         SoundEngine::instance().clearRequestedVoiceClips();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
@@ -323,7 +323,7 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         EXPECT_TRUE(logged(QStringLiteral("boot welcome: clip %1 ").arg(QLatin1String(c.clip)).toStdString(), from));
         EXPECT_TRUE(logged(QStringLiteral("(phase %1)").arg(QLatin1String(c.bucket)).toStdString(), from));
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter);
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter);
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(StartupKicksTest, OnWatchGreetingOffersTheOverviewAndSaysItIsOnWatchWhile
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("squawk/shipwatch_enabled"), c.narration);
         settings.setValue(QStringLiteral("voice/boot_briefing_forced"), c.forced);
         testing_support::SquawkTestRig rig;
@@ -540,7 +540,7 @@ TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
     onWorkspaceAutoSaveTick(shell.get());
     settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLineCount(), before + 2) << "changed: committed and logged";
-    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
 }
 
 TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
@@ -578,7 +578,7 @@ TEST_F(StartupKicksTest, AnAutoSaveCommitsOnTheCommitThreadAndReportsWhenItLande
     EXPECT_EQ(autoSavedLineCount(), before) << "the tick does not wait for the store";
     settleBackgroundSaves(*shell);
     EXPECT_EQ(autoSavedLineCount(), before + 1);
-    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
     EXPECT_FALSE(shell->lastWorkspaceHash.isEmpty());
 }
 
@@ -594,13 +594,13 @@ TEST_F(StartupKicksTest, SavesAfterAnAutoSaveOnItsWayEndWithTheNewestWorkspace)
     ASSERT_TRUE(shell->saveWorkspace(true));
     const QByteArray newest = shell->lastWorkspaceHash;
     settleBackgroundSaves(*shell);
-    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->lastWorkspaceHash, newest) << "the older auto-save's report keeps the newer hash";
 
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     onWorkspaceAutoSaveTick(shell.get());
     shell.reset();
-    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("GC"))
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("GC"))
         << "the auto-save on its way when the window went";
 }
 
@@ -647,9 +647,9 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell.reset();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.introducedBefore)
-            QSettings().setValue(QStringLiteral("voice/dock_introduced_v1"), true);
+            testing_support::TestSettings().setValue(QStringLiteral("voice/dock_introduced_v1"), true);
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
         shell->onAddVoicePanel();
@@ -661,7 +661,7 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
         shell->completeStartup();
         EXPECT_EQ(!dock->isClosed(), c.raised);
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("voice/dock_introduced_v1"), false).toBool(),
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("voice/dock_introduced_v1"), false).toBool(),
                   c.raised || c.introducedBefore);
     }
 }
@@ -772,22 +772,22 @@ TEST_F(StartupLockoutRestartTest, ATrippedLossLimitIsStillTrippedAfterARestartTh
         ASSERT_TRUE(shell->riskLocked);
     }
     waitForSettingsBehind();
-    ASSERT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
+    ASSERT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
 
     auto restarted = startShell(tripAt.addSecs(3600));
     EXPECT_TRUE(restarted->riskLocked) << "the same trade day keeps its lockout";
     ASSERT_NE(restarted->orderState->riskLockoutOverlay, nullptr);
     EXPECT_FALSE(restarted->orderState->riskLockoutOverlay->isHidden());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
     restarted.reset();
 
     // After 18:00 New York the trade day has turned: the next start clears the lockout.
     auto nextDay = startShell(newYork(2026, 3, 17, 19, 0));
     EXPECT_FALSE(nextDay->riskLocked);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day")));
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_trade_day")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_breached_at_ms")));
 }
 
 } // namespace

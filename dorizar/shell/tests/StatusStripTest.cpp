@@ -245,7 +245,7 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
         }
     }
     QApplication::setFont(before);
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 
@@ -386,8 +386,8 @@ TEST_F(StatusStripTest, ConnectionTonesFromStatusWords)
 
 TEST_F(StatusStripTest, AliveLayerFollowsItsSettings)
 {
-    QSettings().setValue(QStringLiteral("ui/alive_layer"), false);
-    QSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("ui/alive_layer"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
     const auto shell = makeShell();
     ASSERT_NE(shell->aliveLayer, nullptr);
     EXPECT_TRUE(shell->aliveLayer->isHidden());
@@ -469,7 +469,7 @@ TEST_F(StatusStripTest, TheSessionAndTheMoneyChipsReadInTheLanguageShown)
         EXPECT_EQ(shell->openPnlLabel->text(), QString::fromUtf8(c.open));
         EXPECT_EQ(shell->dayPnlLabel->text(), QString::fromUtf8(c.day));
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

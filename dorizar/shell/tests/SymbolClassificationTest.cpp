@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -124,10 +126,10 @@ TEST_F(TradingSettingsTest, CommissionScheduleIsReadAfreshFromItsKey)
     EXPECT_EQ(&commissionScheduleKey(), &commissionScheduleKey());
     EXPECT_TRUE(loadCommissionSchedule().isEmpty());
 
-    QSettings().setValue(commissionScheduleKey(), QStringLiteral("ES = 2.50\n# a comment\nNQ:3\nbogus\nCL = -1\n"));
+    testing_support::TestSettings().setValue(commissionScheduleKey(), QStringLiteral("ES = 2.50\n# a comment\nNQ:3\nbogus\nCL = -1\n"));
     EXPECT_EQ(loadCommissionSchedule(), (CommissionSchedule{{QStringLiteral("ES"), 2.5}, {QStringLiteral("NQ"), 3.0}}));
 
-    QSettings().setValue(commissionScheduleKey(), QStringLiteral("mes=0.62"));
+    testing_support::TestSettings().setValue(commissionScheduleKey(), QStringLiteral("mes=0.62"));
     EXPECT_EQ(loadCommissionSchedule(), (CommissionSchedule{{QStringLiteral("MES"), 0.62}}));
 }
 

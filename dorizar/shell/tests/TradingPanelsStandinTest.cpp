@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,9 +43,9 @@ protected:
 
 TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
 {
-    QSettings().setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
-    QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "AAPL"});
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "AAPL"});
     shell->onAddWatchlistPanel();
     WatchlistWindow* watchlist = shell->tradeDockState->watchlistWindow;
     ASSERT_NE(watchlist, nullptr);

@@ -61,7 +61,7 @@ TEST_F(TradingTogglesWriterTest, EachSwitchIsWrittenOffTheGuiThreadAndLands)
         SCOPED_TRACE(c.name);
         waitForSettingsBehind();
         EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { c.flip(*shell); }), 0);
-        EXPECT_EQ(asText(QSettings().value(QLatin1String(c.key))), asText(c.stored));
+        EXPECT_EQ(asText(testing_support::TestSettings().value(QLatin1String(c.key))), asText(c.stored));
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -146,7 +148,7 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     // The shell's own start handed this version to the settings writer: landed first, so it
     // neither undoes the versions written here nor is read as on its way.
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("app/lastSeenVersion"), QStringLiteral("0.9.0"));
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  Faster charts \n"));
     settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), version);
@@ -188,7 +190,7 @@ TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVe
     for (const auto& c : cases) {
         // What the shell's start handed to the settings writer lands before the versions here.
         waitForSettingsBehind();
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const char* key : {"app/lastSeenVersion", kUpdatePendingNotesKey, kUpdatePendingNotesVersionKey})
             settings.remove(QLatin1String(key));
         const auto versionOf = [&](const char* text) {

@@ -208,7 +208,7 @@ TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
     shell->pushToTalkHeld = false;
     shell->talkButton->click();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("voice/enabled")).toBool());
     EXPECT_TRUE(shell->clickToTalkActive);
 }
 
@@ -454,7 +454,7 @@ TEST_F(VoiceHandlersTest, ConfidencePreferenceSetsTheGrammarAndRouterThresholds)
     } cases[] = {{0.9, 0.9, 93.0}, {2.0, 1.0, 95.0}, {-1.0, 0.0, 75.0}, {0.35, 0.35, 82.0}, {QStringLiteral("high"), 0.35, 82.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        QSettings().setValue(QStringLiteral("voice/confidence_threshold"), c.stored);
+        testing_support::TestSettings().setValue(QStringLiteral("voice/confidence_threshold"), c.stored);
         applyVoiceEnginePreferences(shell.get());
         EXPECT_DOUBLE_EQ(voice->confidenceThreshold(), c.grammar);
         EXPECT_DOUBLE_EQ(shell->transcriptRouter->threshold(), c.router);
@@ -500,7 +500,7 @@ TEST_F(VoiceCommandRoutingTest, PhraseTableFollowsTheRegistry)
     }
     EXPECT_FALSE(voice->phrases().contains(QStringLiteral("open seasonal rates"))) << "gone with its command";
 
-    QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
     applyVoiceEnginePreferences(shell.get());
     EXPECT_EQ(voice->phrases().value(QStringLiteral("flatten all")).commandId, QStringLiteral("trade.flattenAll"));
 }
@@ -704,7 +704,7 @@ TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
     EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: off"));
     shell->chatVoiceToggle->click();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/chat_speak")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("voice/chat_speak")).toBool());
     EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: on"));
 }
 
@@ -870,13 +870,13 @@ class FirstLaunchGreetingTest : public testing_support::SkippedStartupShellFixtu
 
 TEST_F(FirstLaunchGreetingTest, GreetingMarksTheProfileLaunchedAndStaysMarked)
 {
-    EXPECT_FALSE(QSettings().value(QStringLiteral("prefs/has_launched_before"), false).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("prefs/has_launched_before"), false).toBool());
     shell->maybeGreetOnFirstLaunch();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
     shell->maybeGreetOnFirstLaunch();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
     EXPECT_EQ(shell->findChild<FirstVoyage*>(), nullptr) << "quiet runs get no tour";
 }
 
@@ -931,7 +931,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
     chooser->advance();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_run_archetype")).toString(), QStringLiteral("futures"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("prefs/first_run_archetype")).toString(), QStringLiteral("futures"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(chooser, nullptr) << "the chooser goes once it has reported";
 
@@ -960,7 +960,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
     const QPointer<VoyageRing> ring = tour->ring();
     tour->card()->advanceButton()->click();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarded) << "a finished tour goes";
     EXPECT_EQ(card, nullptr);
@@ -978,7 +978,7 @@ TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAFo
     ASSERT_NE(forced->card(), nullptr);
     forced->card()->skipButton()->click();
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
 
     auto* tour = new FirstVoyage(shell.get(), noPreset, false);
     tour->begin();
@@ -987,7 +987,7 @@ TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAFo
     EXPECT_EQ(tour->stepIndex(), 0);
     tour->card()->skipButton()->click();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"))
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"))
         << "SKIP on the first card marks the profile like DONE on the last";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(VoiceRoutingTest, TradeCommandRunsOnlyWithAnArmedLadderOutsideEveryReplayFilmOnEveryRoad)
 {
-    QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
     applyVoiceEnginePreferences(shell.get());
     ASSERT_EQ(shell->voiceEngine->phrases().value(QStringLiteral("flatten all positions")).commandId,
               QStringLiteral("trade.flattenAll"));
@@ -306,7 +306,7 @@ TEST_F(VoiceRoutingTest, EscalationWithoutAnAssistantThatCanAnswerAsksToSayAgain
     // This run is headless, so even an enabled assistant with a model does not take the turn.
     for (const Case c : {Case{"assistant off", false}, Case{"assistant on in a headless run", true}}) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QStringLiteral("voice/assistant_enabled"), c.assistantEnabled);
+        testing_support::TestSettings().setValue(QStringLiteral("voice/assistant_enabled"), c.assistantEnabled);
         toasts.clear();
         emit shell->asrEngine->finalTranscript(QStringLiteral("what is the weather today"));
         EXPECT_TRUE(toasted(kWeatherSayAgainToast));
@@ -409,7 +409,7 @@ protected:
         modelEnv.emplace("VELTRANE_ASR_MODEL_DIR", modelDir.toStdString());
         scriptPath = temp_.filePath(QStringLiteral("asr-script.json"));
         scriptEnv.emplace("VELTRANE_ASR_STANDIN_SCRIPT", scriptPath.toStdString());
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("voice/enabled"), true);
         settings.setValue(QStringLiteral("voice/engine"), QStringLiteral("local"));
         settings.setValue(QStringLiteral("voice/default_on_seeded_v1"), true);
@@ -498,7 +498,7 @@ TEST_F(VoiceRoutingLocalChild, HeldKeyOpensALocalTurnWhoseFinalTextRunsTheComman
 
 TEST_F(VoiceRoutingLocalChild, WakeTurnRefusesATradeEvenWithAnArmedLadder)
 {
-    QSettings().setValue(QLatin1String(kWakeWordEnabledKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kWakeWordEnabledKey), true);
     answerWith(QStringLiteral("Hey, Veltrane!"));
     startShell();
     WakeWord* wake = shell->wakeWord;
@@ -550,7 +550,7 @@ TEST_F(VoiceRoutingLocalChild, EscalationBeginsAnAssistantTurnOnlyWithItsHelperA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QStringLiteral("voice/assistant_enabled"), c.enabled);
+        testing_support::TestSettings().setValue(QStringLiteral("voice/assistant_enabled"), c.enabled);
         const testing_support::ScopedEnv modelEnv("VELTRANE_LLM_MODEL",
                                                   c.withModel ? model.toStdString() : std::string("/nonexistent.gguf"));
         toasts.clear();

@@ -38,7 +38,7 @@ protected:
     static QVariant stored(const char* key)
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(key));
+        return testing_support::TestSettings().value(QLatin1String(key));
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(VoiceSetupTest, FirstStartOfAStoreTurnsVoiceOnWithTheLocalRecognizerOnlyO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const char* key : {"voice/enabled", "voice/engine", "voice/default_on_seeded_v1"})
             settings.remove(QLatin1String(key));
         if (c.enabled)
@@ -96,7 +96,7 @@ TEST_F(VoiceSetupTest, VoiceTurnedOffAfterTheFirstStartStaysOffOnTheNextStart)
 
 TEST_F(VoiceSetupTest, StoredPreferencesReachTheGrammarAndTheRouterAtSetUp)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("voice/confidence_threshold"), 0.9);
     settings.setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
 
@@ -138,7 +138,7 @@ TEST_F(VoiceSetupTest, TalkAndFilmNoteKeysFollowTheirSettingsAndBadTextKeepsTheK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("voice/push_to_talk_key"), QLatin1String(c.text));
         settings.setValue(QStringLiteral("gamefilm/note_push_to_talk_key"), QLatin1String(c.text));
         shell->loadVoicePreferences();

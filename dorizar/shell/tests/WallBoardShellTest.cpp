@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,8 +84,8 @@ protected:
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
         backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         StreamSourcesShellFixture::SetUp();
-        QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
-        QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "NQ", "cl"});
+        testing_support::TestSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+        testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "NQ", "cl"});
     }
 
     void TearDown() override
@@ -146,7 +148,7 @@ TEST_F(WallBoardShellTest, ABoardShowsBusPrintsStandinQuotesAndStatusAndTheLiveS
 // prints of that pair, never those of the same coin quoted in another currency.
 TEST_F(WallBoardShellTest, BusPrintsReachTheTilesOfTheirOwnMarketOnly)
 {
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "btc", "ETH-PERP"});
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "btc", "ETH-PERP"});
     giveShellItsSources();
     shell->startWallMode(screen());
     ASSERT_EQ(shell->wallBoards.size(), 1);

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -34,9 +36,9 @@ protected:
     QList<QPair<QStringList, QRect>> placed;
     QList<QStringList> foldedDocks;
 
-    std::unique_ptr<QSettings> store() const
+    std::unique_ptr<SettingsBatch> store() const
     {
-        return std::make_unique<QSettings>(dir.filePath(QStringLiteral("wall.ini")), QSettings::IniFormat);
+        return std::make_unique<testing_support::TestSettings>(dir.filePath(QStringLiteral("wall.ini")));
     }
 
     WallLayoutHooks hooks()

@@ -38,6 +38,8 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -87,7 +89,7 @@ protected:
     static QSet<QString> storedDockNames(const QString& layout)
     {
         waitForSettingsBehind();
-        return dockNamesInState(QSettings().value(QStringLiteral("layouts/%1/dockState").arg(layout)).toByteArray());
+        return dockNamesInState(testing_support::TestSettings().value(QStringLiteral("layouts/%1/dockState").arg(layout)).toByteArray());
     }
 
     // Toasts shown from here on; set after the shells, whose build step installs its own recorder.
@@ -246,9 +248,9 @@ TEST_F(WallLayoutsShellTest, ABoardShowsTheFirstTwelveWatchlistSymbolsFromTheWin
     QStringList stored{QStringLiteral(" es "), QString(), QStringLiteral("  "), QStringLiteral("nq")};
     for (int i = 1; i <= 16; ++i)
         stored.append(QStringLiteral("s%1").arg(i));
-    QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), stored);
-    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("CL")});
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), stored);
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("CL")});
     const auto boardSymbols = [&shell] {
         QStringList symbols;
         for (const WallTile& tile : shell->wallBoards.last()->tileList())
@@ -302,7 +304,7 @@ TEST_F(WallLayoutsShellTest, AWallRestoreKeepsTheBodiesInTheirDocksOnlyInClassic
 TEST_F(WallLayoutsShellTest, RememberedMonitorOfTheMainWindowGetsNoBoard)
 {
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         saveWallModeScreens(settings, {WallScreenConfig{1, screenRecordFor(screen())}});
     }
     const auto shell = makeShell();
@@ -346,7 +348,7 @@ TEST_F(WallLayoutsShellTest, DuzaAssignmentMovesTheLayoutAndShowsTheBadge)
     EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Scalp"));
     // The save lands first: the file then takes this duza beside it, not under the writer.
     waitForSettingsBehind();
-    QSettings().setValue(QStringLiteral("desks/5"), QStringLiteral("Scalp"));
+    testing_support::TestSettings().setValue(QStringLiteral("desks/5"), QStringLiteral("Scalp"));
 
     shell->assignCurrentLayoutToDuza(2);
     EXPECT_EQ(duzaLayoutName(2), QStringLiteral("Scalp"));
@@ -415,7 +417,7 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutRepairsAClutteredCompressedState)
     shell->saveLayoutAs(QStringLiteral("Cluttered"));
     waitForSettingsBehind();
     const QString stateKey = QStringLiteral("layouts/Cluttered/dockState");
-    QByteArray xml = inflateDockState(QSettings().value(stateKey).toByteArray());
+    QByteArray xml = inflateDockState(testing_support::TestSettings().value(stateKey).toByteArray());
     ASSERT_TRUE(xml.contains("Name=\"kept\""));
     // Two wrapper splitters around the main layout and a floating window without docks.
     const QByteArray mainContainer = "<Container Floating=\"0\">";
@@ -424,7 +426,7 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutRepairsAClutteredCompressedState)
     xml.insert(xml.indexOf("</Container>", open), "<Sizes>10 </Sizes></Splitter><Sizes>10 </Sizes></Splitter>");
     xml.insert(open + mainContainer.size(), "<Splitter Orientation=\"|\" Count=\"1\"><Splitter Orientation=\"-\" Count=\"1\">");
     xml.insert(xml.indexOf("</QtAdvancedDockingSystem>"), "<Container Floating=\"1\"/>");
-    QSettings().setValue(stateKey, qCompress(xml, 9));
+    testing_support::TestSettings().setValue(stateKey, qCompress(xml, 9));
 
     shell->dockManager->findDockWidget(QStringLiteral("kept"))->toggleView(false);
     shell->loadLayout(QStringLiteral("Cluttered"));
@@ -496,11 +498,11 @@ TEST_F(WallLayoutsShellTest, DeletingALayoutTakesItsStrayTwinAndItsDuza)
     EXPECT_TRUE(shell->duzaLabel->isHidden());
 
     // A rename moves every stored key; a duza that named the old one keeps the old name.
-    QSettings().setValue(QStringLiteral("desks/1"), QStringLiteral("Swing"));
+    testing_support::TestSettings().setValue(QStringLiteral("desks/1"), QStringLiteral("Swing"));
     shell->renameLayout(QStringLiteral("Swing"), QStringLiteral(" Position "));
     waitForSettingsBehind();
     EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Position")});
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("layouts/Position/dockState")));
+    EXPECT_TRUE(testing_support::TestSettings().contains(QStringLiteral("layouts/Position/dockState")));
     EXPECT_EQ(duzaLayoutName(1), QStringLiteral("Swing"));
     shell->switchToDuza(1);
     EXPECT_TRUE(shell->currentLayoutName.isEmpty());
@@ -547,7 +549,7 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { shell->saveLayoutAs(QStringLiteral("Tape")); }), 0)
         << "the save wrote the settings file on the GUI thread";
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
 
     const auto fresh = makeShell();
@@ -617,7 +619,7 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutPutsBackTheLinkGroupsItSavedAndLeaves
     EXPECT_EQ(groups.groupOf(QStringLiteral("global")), 6) << "saved in group 1, so not written";
 
     // Groups that do not read as a JSON object change nothing; the rest still loads.
-    QSettings().setValue(QStringLiteral("layouts/Linked/linkGroups"), QStringLiteral("[3, \"grouped\""));
+    testing_support::TestSettings().setValue(QStringLiteral("layouts/Linked/linkGroups"), QStringLiteral("[3, \"grouped\""));
     groups.assign(QStringLiteral("grouped"), 4);
     shell->loadLayout(QStringLiteral("Linked"));
     EXPECT_EQ(groups.groupOf(QStringLiteral("grouped")), 4);

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -25,11 +27,11 @@ WallScreenRecord wallConfigScreen(const char* name, const char* serial, const QR
 
 class WallScreenConfigTest : public testing_support::ShellFixture {
 protected:
-    static void store(const QByteArray& value) { QSettings().setValue(QLatin1String(kWallModeScreensKey), value); }
-    static QByteArray stored() { return QSettings().value(QLatin1String(kWallModeScreensKey)).toByteArray(); }
+    static void store(const QByteArray& value) { testing_support::TestSettings().setValue(QLatin1String(kWallModeScreensKey), value); }
+    static QByteArray stored() { return testing_support::TestSettings().value(QLatin1String(kWallModeScreensKey)).toByteArray(); }
     static QList<WallScreenConfig> loaded()
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         return loadWallModeScreens(settings);
     }
 };
@@ -80,7 +82,7 @@ TEST_F(WallScreenConfigTest, SavingWritesEveryRecordAsItIsAndLoadsBack)
     const WallScreenConfig current{1, wallConfigScreen("DP-1", "A1", QRect(1920, 0, 1920, 1080))};
     const WallScreenConfig later{2, wallConfigScreen("DP-2", "A2", QRect(3840, 0, 1920, 1080))};
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         EXPECT_TRUE(saveWallModeScreens(settings, {current, later}));
     }
     const QJsonArray written = QJsonDocument::fromJson(stored()).array();

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,7 +54,7 @@ protected:
 
     static void seedWorkspace(const QByteArray& mainState)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kWorkspaceVersionKey), ShellWorkspaceState::kWorkspaceVersion);
         settings.setValue(QLatin1String(kMainStateKey), mainState);
     }
@@ -100,7 +102,7 @@ TEST_F(WindowStateRefusalTest, TheStartSetsACraftedWindowStateAsideKeepsTheWindo
         EXPECT_EQ(shell->toolBarArea(marquee(*shell)), c.area);
         EXPECT_EQ(layoutWarnings(), c.told);
         // Set aside, the value is never read again: the next start opens without it.
-        EXPECT_EQ(QSettings().contains(QLatin1String(kMainStateKey)), c.kept);
+        EXPECT_EQ(testing_support::TestSettings().contains(QLatin1String(kMainStateKey)), c.kept);
     }
 }
 
@@ -109,7 +111,7 @@ TEST_F(WindowStateRefusalTest, TheStartSetsACraftedWindowStateAsideKeepsTheWindo
 TEST_F(WindowStateRefusalTest, AnImportKeepsThisMachinesWindowStateAndSaysWhy)
 {
     const QByteArray own = ownState();
-    QSettings().setValue(QLatin1String(kMainStateKey), own);
+    testing_support::TestSettings().setValue(QLatin1String(kMainStateKey), own);
     const QJsonObject keys{
         {QLatin1String(kMainStateKey), encodeWorkspaceValue(craftedWindowState(own))},
         {QLatin1String(kWorkspaceVersionKey), encodeWorkspaceValue(ShellWorkspaceState::kWorkspaceVersion)},
@@ -129,7 +131,7 @@ TEST_F(WindowStateRefusalTest, AnImportKeepsThisMachinesWindowStateAndSaysWhy)
     testing_support::landWorkspaceStore(shell);
     ToastManager::instance().setRecorder({});
 
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QLatin1String(kMainStateKey)).toByteArray(), own);
     EXPECT_EQ(settings.value(QLatin1String(kChartTimeframeKey)).toString(), QStringLiteral("5m"));
     EXPECT_EQ(shell.toolBarArea(marquee(shell)), Qt::BottomToolBarArea) << "this machine's state, restored";

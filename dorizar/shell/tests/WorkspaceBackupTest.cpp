@@ -17,7 +17,7 @@ QVariantMap workspace(const char* dock)
     return {{"shell/dockState", QByteArray(dock)}, {"shell/workspaceVersion", 3}, {"link/groups", 2}};
 }
 
-void commit(QSettings& store, const QVariantMap& keys)
+void commit(SettingsBatch& store, const QVariantMap& keys)
 {
     commitWorkspaceSettings(store, keys, serializeWorkspaceSnapshot(keys));
 }

@@ -55,7 +55,7 @@ protected:
     {
         ShellFixture::SetUp();
         // Neither the morning packet nor an opening layout takes the start over.
-        QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
+        testing_support::TestSettings().setValue(MorningPacketWindow::kLastShownDateKey,
                              QDate::currentDate().toString(Qt::ISODate));
     }
 
@@ -102,7 +102,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     // What an earlier save left: every value differs from the case's, so a key this save
     // forgets shows up as the stale value.
     {
-        QSettings stale;
+        testing_support::TestSettings stale;
         stale.setValue(QLatin1String(kChartStudiesKey), studyListJson({QStringLiteral("stale")}));
         stale.setValue(QLatin1String(kChartCandleStyleKey), c.candleStyle == 2 ? 3 : 2);
         stale.setValue(QLatin1String(kChartScaleModeKey), c.scaleMode == 3 ? 2 : 3);
@@ -223,7 +223,7 @@ TEST_P(UnreadableChartSettingTest, LeavesTheDefault)
 {
     const UnreadableChartSettingCase& c = GetParam();
     {
-        QSettings saved;
+        testing_support::TestSettings saved;
         saved.setValue(QLatin1String(kWorkspaceVersionKey), 3);
         saved.setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("chartGrid")});
         saved.setValue(QLatin1String(c.key), c.value);

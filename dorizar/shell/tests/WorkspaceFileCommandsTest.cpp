@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -41,7 +43,7 @@ protected:
         shell.onExportWorkspaceJson();
         shell.workspaceState->commitThread.waitForDone();
         // By folder: a save file's bytes go to an unnamed file there before it is linked in.
-        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(QSettings().fileName()).absolutePath().toUtf8()),
+        const GuiThreadCalls calls{recorder.callsOn(QFileInfo(testing_support::TestSettings().fileName()).absolutePath().toUtf8()),
                                    recorder.callsOn(QFileInfo(path).absolutePath().toUtf8())};
         testing_support::deliverQueuedCalls();
         return calls;
@@ -67,8 +69,8 @@ protected:
 TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
 {
     const auto shell = makeShell();
-    QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
-    QSettings().setValue(QStringLiteral("authfallback/token"), QStringLiteral("secret"));
+    testing_support::TestSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
+    testing_support::TestSettings().setValue(QStringLiteral("authfallback/token"), QStringLiteral("secret"));
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     shell->workspaceState->saveFilePrompt = [&](const QString& caption) {
         EXPECT_EQ(caption, QStringLiteral("Export Workspace"));
@@ -87,7 +89,7 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QStringLiteral("Workspace exported to %1 (%2 settings)").arg(path).arg(count));
 
-    QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
+    testing_support::TestSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
     shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
                   shell->onImportWorkspaceJson();
@@ -97,9 +99,9 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
         << "the import wrote the settings file on the GUI thread";
     testing_support::deliverQueuedCalls();
     EXPECT_TRUE(told.isEmpty());
-    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
               QStringList{QStringLiteral("timeSales")});
-    EXPECT_EQ(QSettings().value(QStringLiteral("authfallback/token")).toString(), QStringLiteral("secret"));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("authfallback/token")).toString(), QStringLiteral("secret"));
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Workspace imported from ")));
 }
 
@@ -156,7 +158,7 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
         if (c.unreadable)
             expected += QStringLiteral("\n1 setting(s) in the file could not be read and were skipped.");
         EXPECT_EQ(toasts, QStringList{expected});
-        QSettings settings;
+        testing_support::TestSettings settings;
         EXPECT_TRUE(settings.value(QStringLiteral("risk/lockout_enabled")).toBool()) << "the lockout stays on";
         EXPECT_FALSE(settings.contains(QStringLiteral("localfeed/webhook_url")));
         EXPECT_EQ(settings.value(QStringLiteral("workspace/open_panels")).toStringList(),
@@ -206,7 +208,7 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
         testing_support::landWorkspaceStore(*shell);
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(told, QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
-        EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
                   QStringList{QStringLiteral("timeSales")});
     }
 }
@@ -225,7 +227,7 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
     };
     for (const Case& c : {Case{"RESET pressed", true}, Case{"cancelled", false}}) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         const auto shell = makeShell();
         shell->lastWorkspaceHash = QByteArray("committed");
         for (const QString& key : resetKeys + keptKeys)
@@ -248,7 +250,7 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
         EXPECT_EQ(asked, (QStringList{QStringLiteral("Reset Workspace"),
                                       QStringLiteral("Discard current panel layout and restore defaults?"),
                                       QStringLiteral("RESET")}));
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const QString& key : resetKeys)
             EXPECT_EQ(settings.contains(key), !c.pressed) << key.toStdString();
         for (const QString& key : keptKeys)
@@ -315,10 +317,10 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
     const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         told.clear();
         {
-            QSettings settings;
+            testing_support::TestSettings settings;
             const QVariantMap previous{{QStringLiteral("shell/dockState"), QByteArray("dock-before")},
                                        {QStringLiteral("shell/workspaceVersion"), 3}};
             commitWorkspaceSettings(settings, previous, serializeWorkspaceSnapshot(previous));
@@ -350,7 +352,7 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
                                                     : QStringList();
         EXPECT_EQ(asked, expectAsked);
         EXPECT_EQ(told, expectTold);
-        QSettings settings;
+        testing_support::TestSettings settings;
         EXPECT_EQ(settings.value(QStringLiteral("shell/dockState")).toByteArray(),
                   c.restored ? QByteArray("dock-before") : QByteArray("dock-now"));
         EXPECT_EQ(shell->lastWorkspaceHash.isEmpty(), c.restored);

@@ -12,6 +12,8 @@
 #include <QTime>
 #include <QJsonDocument>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -26,7 +28,7 @@ using WorkspaceJsonTest = testing_support::WorkspaceSettingsTest;
 // reader passes (an import keeps this machine's value for one it refuses).
 const QByteArray kDockBytes = qCompress(testing_support::dockStateXml({{{QStringLiteral("domV2")}, QStringLiteral("domV2")}}));
 
-void seedSource(QSettings& settings)
+void seedSource(SettingsBatch& settings)
 {
     settings.setValue(QStringLiteral("workspace/open_panels"),
                       QStringList{QStringLiteral("watchlist"), QStringLiteral("domV2")});
@@ -61,7 +63,7 @@ TEST_F(WorkspaceJsonTest, PortableKeysTravelWithTheirTypesAndBytes)
     // Through text, as a file would carry it, into an empty store elsewhere.
     const QJsonObject carried = QJsonDocument::fromJson(QJsonDocument(document).toJson()).object();
     QTemporaryDir elsewhere;
-    QSettings target(elsewhere.filePath(QStringLiteral("t.ini")), QSettings::IniFormat);
+    testing_support::TestSettings target(elsewhere.filePath(QStringLiteral("t.ini")));
     EXPECT_EQ(importWorkspaceJson(target, carried), 5);
     const QVariant panels = target.value(QStringLiteral("workspace/open_panels"));
     EXPECT_EQ(panels.typeId(), QMetaType::QStringList);

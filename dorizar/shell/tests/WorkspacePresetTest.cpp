@@ -308,7 +308,7 @@ TEST_F(WorkspacePresetTest, ThumbnailIsStoredOnlyForTheLatestPresetOnceReady)
 {
     const auto stored = [](const char* id) {
         waitForSettingsBehind();
-        return QSettings().value(QStringLiteral("presetWireframes/") + QLatin1String(id)).toByteArray();
+        return testing_support::TestSettings().value(QStringLiteral("presetWireframes/") + QLatin1String(id)).toByteArray();
     };
     shell->applyPreset(QStringLiteral("multi-dom"));
     shell->capturePresetThumbnail(QStringLiteral("multi-dom"));

@@ -75,7 +75,7 @@ protected:
     // A committed workspace of the given version, as the save of that build left it.
     static void seedSavedWorkspace(int version, bool withSnapshot = true)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(kWorkspaceVersionKey, version);
         if (withSnapshot)
             settings.setValue(kWsCommittedSnapshotKey, serializeWorkspaceSnapshot({{kWorkspaceVersionKey, version}}));
@@ -87,7 +87,7 @@ protected:
         shell->restorePreviousAction = new QAction(QStringLiteral("Restore &Previous Workspace"), shell.get());
         shell->restorePreviousAction->setEnabled(false);
         // No morning packet in these tests unless one asks for it.
-        QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
+        testing_support::TestSettings().setValue(MorningPacketWindow::kLastShownDateKey,
                              QDate::currentDate().toString(Qt::ISODate));
         return shell;
     }
@@ -108,7 +108,7 @@ protected:
         bool has(const std::string& line) const { return logText().find(line, offset) != std::string::npos; }
     };
 
-    static int backupFromVersionStored() { return QSettings().value("workspacebak/fromVersion", 0).toInt(); }
+    static int backupFromVersionStored() { return testing_support::TestSettings().value("workspacebak/fromVersion", 0).toInt(); }
 };
 
 // -- first stage: what a start opens on --
@@ -143,7 +143,7 @@ TEST_F(WorkspaceRestoreTest, FirstStageChoosesWhatTheStartOpensOn)
     };
     for (const OpeningCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         if (c.savedVersion != 0)
             seedSavedWorkspace(c.savedVersion, c.snapshot);
         if (c.openingSetting)
@@ -170,7 +170,7 @@ TEST_F(WorkspaceRestoreTest, FirstStageChoosesWhatTheStartOpensOn)
                                                    : "workspace: opening layout 'opening' (saved layout absent — first launch)"));
         }
         // An opening layout leaves the saved workspace in the store.
-        EXPECT_EQ(QSettings().value(kWorkspaceVersionKey, 0).toInt(), c.savedVersion);
+        EXPECT_EQ(testing_support::TestSettings().value(kWorkspaceVersionKey, 0).toInt(), c.savedVersion);
     }
 }
 
@@ -183,15 +183,15 @@ TEST_F(WorkspaceRestoreTest, HandOverBackupIsTakenOnlyOnce)
         first->restoreWorkspaceState();
         EXPECT_TRUE(first->handoverBackupMade);
     }
-    EXPECT_TRUE(QSettings().value(kHandoverDoneKey).toBool());
-    const qint64 savedAt = QSettings().value("workspacebak/savedAtMs").toLongLong();
-    QSettings().setValue(kWsCommittedSnapshotKey, serializeWorkspaceSnapshot({{"marker", 2}}));
+    EXPECT_TRUE(testing_support::TestSettings().value(kHandoverDoneKey).toBool());
+    const qint64 savedAt = testing_support::TestSettings().value("workspacebak/savedAtMs").toLongLong();
+    testing_support::TestSettings().setValue(kWsCommittedSnapshotKey, serializeWorkspaceSnapshot({{"marker", 2}}));
 
     const auto second = makeShell();
     second->restoreWorkspaceState();
     EXPECT_FALSE(second->handoverBackupMade);
     EXPECT_TRUE(second->savedLayoutKept);
-    EXPECT_EQ(QSettings().value("workspacebak/savedAtMs").toLongLong(), savedAt);
+    EXPECT_EQ(testing_support::TestSettings().value("workspacebak/savedAtMs").toLongLong(), savedAt);
     EXPECT_FALSE(second->restorePreviousAction->isEnabled());
 }
 
@@ -200,8 +200,8 @@ TEST_F(WorkspaceRestoreTest, FirstLaunchWithOpeningLayoutWritesNoHandOverMark)
     ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
     const auto shell = makeShell();
     shell->restoreWorkspaceState();
-    EXPECT_FALSE(QSettings().contains(kHandoverDoneKey));
-    EXPECT_FALSE(hasWorkspaceBackup(*std::make_unique<QSettings>(), kWorkspaceBackupGroup));
+    EXPECT_FALSE(testing_support::TestSettings().contains(kHandoverDoneKey));
+    EXPECT_FALSE(hasWorkspaceBackup(*std::make_unique<SettingsBatch>(), kWorkspaceBackupGroup));
 }
 
 // -- first stage: the saved panels of the current version --
@@ -226,7 +226,7 @@ TEST_F(WorkspaceRestoreTest, SavedPanelsAreTheVisibleOnesInSavedOrder)
     };
     for (const PanelListCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         seedSavedWorkspace(3);
         testing_support::storeSetting("workspace/open_panels", open);
         if (c.visible)
@@ -256,7 +256,7 @@ TEST_F(WorkspaceRestoreTest, BlankOpeningSettingBringsTheLastLayoutBack)
 {
     for (const QString& blank : {QString(), QStringLiteral("   ")}) {
         SCOPED_TRACE("setting '" + blank.toStdString() + "'");
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         seedSavedWorkspace(3);
         testing_support::storeSetting("workspace/open_panels", QStringList{"dom", "journal"});
         testing_support::storeSetting("shell/opening_preset", blank);
@@ -275,8 +275,8 @@ TEST_F(WorkspaceRestoreTest, BlankOpeningSettingBringsTheLastLayoutBack)
 TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
 {
     seedSavedWorkspace(3);
-    QSettings().setValue("workspace/open_panels", QStringList{"journal", "timeSales", "dom", "chartCanvas"});
-    QSettings().setValue("workspace/open_panels_visible", QStringList{"chartCanvas", "dom", "journal"});
+    testing_support::TestSettings().setValue("workspace/open_panels", QStringList{"journal", "timeSales", "dom", "chartCanvas"});
+    testing_support::TestSettings().setValue("workspace/open_panels_visible", QStringList{"chartCanvas", "dom", "journal"});
     const auto shell = makeShell();
 
     shell->restoreWorkspace();
@@ -298,7 +298,7 @@ TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
 TEST_F(WorkspaceRestoreTest, AnOpeningDeskThatOpensNothingLeavesTheStartToTheSavedPanels)
 {
     seedSavedWorkspace(3);
-    QSettings().setValue("workspace/open_panels", QStringList{"journal"});
+    testing_support::TestSettings().setValue("workspace/open_panels", QStringList{"journal"});
     ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
     const auto shell = makeShell();
     shell->presetsLayOut = false;
@@ -316,8 +316,8 @@ TEST_F(WorkspaceRestoreTest, AnOpeningDeskThatOpensNothingLeavesTheStartToTheSav
 TEST_F(WorkspaceRestoreTest, AppliedPresetSkipsPanelsDockStateAndFinalSteps)
 {
     // First launch with the opening layout off; panel keys without a saved version are stale.
-    QSettings().setValue("workspace/open_panels", QStringList{"journal"});
-    QSettings().setValue("workspace/bus_symbol", "NQ");
+    testing_support::TestSettings().setValue("workspace/open_panels", QStringList{"journal"});
+    testing_support::TestSettings().setValue("workspace/bus_symbol", "NQ");
     ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "0");
     const auto shell = makeShell();
 
@@ -357,7 +357,7 @@ TEST_F(DockStateRestoreTest, SavedLayoutComesBackWithEveryBodyInItsDock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         ScopedEnv classic("VELTRANE_RESTORE_CLASSIC", c.classic ? std::optional<std::string>("1") : std::nullopt);
         const QByteArray state = savedSideBySide();
         testing_support::storeSetting(kDockStateKey, state);
@@ -390,7 +390,7 @@ TEST_F(DockStateRestoreTest, SavedLayoutComesBackWithEveryBodyInItsDock)
 
 TEST_F(DockStateRestoreTest, GhostExtraPanelsAreClosedAndSliversSweptLater)
 {
-    QSettings().setValue(kDockStateKey, savedSideBySide());
+    testing_support::TestSettings().setValue(kDockStateKey, savedSideBySide());
     const auto shell = makeShell();
     addDock(*shell, "alpha");
     ads::CDockWidget* named = addDock(*shell, "beta");
@@ -567,7 +567,7 @@ protected:
 
 TEST_F(RestoredBodiesTest, EveryBodyHearsOfItsStyleOnceBackInItsDock)
 {
-    QSettings().setValue(kDockStateKey, savedStacks());
+    testing_support::TestSettings().setValue(kDockStateKey, savedStacks());
     QList<NoticeCountingTable*> tables;
     const auto shell = shownShellWithTables(tables);
     for (NoticeCountingTable* table : std::as_const(tables))
@@ -693,9 +693,9 @@ TEST_F(WorkspaceRestoreTest, OpeningLayoutOverKeptWorkspaceRestoresOnlyLinkGroup
 TEST_F(WorkspaceRestoreTest, MorningPacketOpensOnceOnAWeekdayWithoutOpeningLayout)
 {
     const QDate today = QDate::currentDate();
-    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    testing_support::TestSettings().remove(MorningPacketWindow::kLastShownDateKey);
     const auto shell = makeShell();
-    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    testing_support::TestSettings().remove(MorningPacketWindow::kLastShownDateKey);
     shell->presetApplied = true;
 
     shell->finalizeRestore();
@@ -705,7 +705,7 @@ TEST_F(WorkspaceRestoreTest, MorningPacketOpensOnceOnAWeekdayWithoutOpeningLayou
     EXPECT_EQ(shell->calls.count("onAddMorningPacketPanel"), weekday ? 1 : 0);
 
     const auto opening = makeShell();
-    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    testing_support::TestSettings().remove(MorningPacketWindow::kLastShownDateKey);
     opening->presetApplied = true;
     opening->openingLayoutActive = true;
     opening->finalizeRestore();

@@ -52,20 +52,20 @@ TEST_F(WorkspaceSaveTest, NothingIsSavedBeforeTheShellIsReady)
 {
     MainShellWindow shell(nullptr, nullptr, nullptr, true);
     EXPECT_FALSE(shell.saveWorkspace(true));
-    EXPECT_FALSE(QSettings().contains(kWorkspaceVersionKey));
+    EXPECT_FALSE(testing_support::TestSettings().contains(kWorkspaceVersionKey));
 }
 
 TEST_F(WorkspaceSaveTest, UnchangedWorkspaceIsWrittenOnceUnlessForced)
 {
     auto shell = readyShell();
     EXPECT_TRUE(shell->saveWorkspace(false));
-    const int commits = QSettings().value(kWsCommitGenKey).toInt();
+    const int commits = testing_support::TestSettings().value(kWsCommitGenKey).toInt();
     EXPECT_FALSE(shell->saveWorkspace(false));
-    EXPECT_EQ(QSettings().value(kWsCommitGenKey).toInt(), commits);
+    EXPECT_EQ(testing_support::TestSettings().value(kWsCommitGenKey).toInt(), commits);
     EXPECT_TRUE(shell->saveWorkspace(true));
-    EXPECT_EQ(QSettings().value(kWsCommitGenKey).toInt(), commits + 1);
+    EXPECT_EQ(testing_support::TestSettings().value(kWsCommitGenKey).toInt(), commits + 1);
 
-    const QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(kWorkspaceVersionKey).toInt(), 3);
     EXPECT_FALSE(settings.value(kDockStateKey).toByteArray().isEmpty());
     EXPECT_EQ(settings.value(kWsWriteGenKey), settings.value(kWsCommitGenKey));
@@ -79,7 +79,7 @@ TEST_F(WorkspaceSaveTest, ClosedPanelIsOpenButNotVisible)
     timeSales->toggleView(false);
     ASSERT_TRUE(shell->saveWorkspace(true));
 
-    const QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value("workspace/open_panels").toStringList(), (QStringList{"orders", "timeSales"}));
     EXPECT_EQ(settings.value("workspace/open_panels_visible").toStringList(), QStringList{"orders"});
 }
@@ -93,22 +93,22 @@ TEST_F(WorkspaceSaveTest, LinkGroupsSkipGroupOneAndTheLastSyncFlagCanBeTurnedOff
     shell->linkGroupManager->assign(QStringLiteral("timeSales-panel"), 1);
     shell->linkGroupManager->setSyncTf(QStringLiteral("orders-panel"), true);
     ASSERT_TRUE(shell->saveWorkspace(true));
-    EXPECT_EQ(QSettings().value("workspace/linkGroups").toString(), QStringLiteral(R"({"orders-panel":3})"));
-    EXPECT_EQ(QSettings().value("workspace/linkGroupSyncTf").toString(), QStringLiteral(R"(["orders-panel"])"));
+    EXPECT_EQ(testing_support::TestSettings().value("workspace/linkGroups").toString(), QStringLiteral(R"({"orders-panel":3})"));
+    EXPECT_EQ(testing_support::TestSettings().value("workspace/linkGroupSyncTf").toString(), QStringLiteral(R"(["orders-panel"])"));
 
     shell->linkGroupManager->setSyncTf(QStringLiteral("orders-panel"), false);
     ASSERT_TRUE(shell->saveWorkspace(false));
-    EXPECT_EQ(QSettings().value("workspace/linkGroupSyncTf").toString(), QStringLiteral("[]"));
+    EXPECT_EQ(testing_support::TestSettings().value("workspace/linkGroupSyncTf").toString(), QStringLiteral("[]"));
 }
 
 TEST_F(WorkspaceSaveTest, BusSymbolIsSavedOnlyWhenSet)
 {
     auto shell = readyShell();
     ASSERT_TRUE(shell->saveWorkspace(true));
-    EXPECT_FALSE(QSettings().contains("workspace/bus_symbol"));
+    EXPECT_FALSE(testing_support::TestSettings().contains("workspace/bus_symbol"));
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     ASSERT_TRUE(shell->saveWorkspace(false));
-    EXPECT_EQ(QSettings().value("workspace/bus_symbol").toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(testing_support::TestSettings().value("workspace/bus_symbol").toString(), QStringLiteral("NQ"));
 }
 
 TEST_F(WorkspaceSaveTest, CloseSavesUnforced)
@@ -119,7 +119,7 @@ TEST_F(WorkspaceSaveTest, CloseSavesUnforced)
     EXPECT_TRUE(shell->shellClosing);
     // Written by the commit thread while the window closes.
     shell->workspaceState->commitThread.waitForDone();
-    EXPECT_TRUE(QSettings().contains(kWsCommittedSnapshotKey));
+    EXPECT_TRUE(testing_support::TestSettings().contains(kWsCommittedSnapshotKey));
 }
 
 QAction* windowMenuEntry(const MainShellWindow& shell, const QString& text)
@@ -152,13 +152,13 @@ TEST_F(WorkspaceSaveTest, SavesTheTraderAsksForWriteTheStoreOffTheGuiThreadAndSp
         auto shell = readyShell();
         ASSERT_NE(shell->updateChecker, nullptr);
         ASSERT_TRUE(shell->saveWorkspace(true));
-        const int before = QSettings().value(kWsCommitGenKey).toInt();
+        const int before = testing_support::TestSettings().value(kWsCommitGenKey).toInt();
         shell->lastWorkspaceHash.clear();
         // Each notice with the commit the store held when it was shown.
         std::vector<std::pair<QString, int>> notices;
         QObject::connect(shell->statusBar(), &QStatusBar::messageChanged, shell.get(), [&](const QString& text) {
             if (!text.isEmpty())
-                notices.emplace_back(text, QSettings().value(kWsCommitGenKey).toInt());
+                notices.emplace_back(text, testing_support::TestSettings().value(kWsCommitGenKey).toInt());
         });
 
         const int guiThreadCalls = testing_support::settingsFileCallsDuring([&] {
@@ -169,7 +169,7 @@ TEST_F(WorkspaceSaveTest, SavesTheTraderAsksForWriteTheStoreOffTheGuiThreadAndSp
         EXPECT_EQ(guiThreadCalls, 0);
         testing_support::deliverQueuedCalls();
 
-        const QSettings settings;
+        testing_support::TestSettings settings;
         EXPECT_EQ(settings.value(kWsCommitGenKey).toInt(), before + 1);
         EXPECT_EQ(settings.value(kWsWriteGenKey), settings.value(kWsCommitGenKey));
         EXPECT_FALSE(settings.value(kWsCommittedSnapshotKey).toByteArray().isEmpty());
@@ -189,7 +189,7 @@ TEST_F(WorkspaceSaveTest, ASaveTheStoreRefusesSaysItWasNotSaved)
 {
     auto shell = readyShell();
     waitForSettingsBehind();
-    const QString file = QSettings().fileName();
+    const QString file = testing_support::TestSettings().fileName();
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file)); // a folder where the settings file should be
     const auto restore = qScopeGuard([&] { QDir(file).removeRecursively(); });

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,20 +15,20 @@ namespace veltrane::testing_support {
 
 class WorkspaceSettingsTest : public ::testing::Test {
 protected:
-    QSettings& store() { return *settings_; }
+    SettingsBatch& store() { return *settings_; }
 
     // Reads the file back through a second object, as the next start would.
-    std::unique_ptr<QSettings> reopen()
+    std::unique_ptr<SettingsBatch> reopen()
     {
         settings_->sync();
-        return std::make_unique<QSettings>(path(), QSettings::IniFormat);
+        return std::make_unique<testing_support::TestSettings>(path());
     }
 
 private:
     QString path() const { return dir_.filePath(QStringLiteral("workspace.ini")); }
 
     QTemporaryDir dir_;
-    std::unique_ptr<QSettings> settings_ = std::make_unique<QSettings>(path(), QSettings::IniFormat);
+    std::unique_ptr<SettingsBatch> settings_ = std::make_unique<testing_support::TestSettings>(path());
 };
 
 } // namespace veltrane::testing_support

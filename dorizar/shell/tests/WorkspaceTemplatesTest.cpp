@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,7 +74,7 @@ TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
 // tour is owed.
 TEST_F(WelcomeDuzaTilesTest, ATourStillOwedShowsItsOneChooserAndTheExtrasWait)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
     settings.setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("pending"));
     EXPECT_FALSE(FirstVoyage::extrasAskOwed(settings));
@@ -220,14 +222,14 @@ TEST(TemplateWireframeTest, CacheKeysFollowBlobSizeAndRatio)
 TEST(TemplateWireframeTest, StoringNeedsAnIdAndABlob)
 {
     testing_support::shellTestApp();
-    QSettings().remove(QStringLiteral("presetWireframes"));
+    testing_support::TestSettings().remove(QStringLiteral("presetWireframes"));
     storeTemplateWireframe(QStringLiteral("tpl-quant"), QByteArray("state"));
     storeTemplateWireframe(QStringLiteral("tpl-quant"), QByteArray());
     storeTemplateWireframe(QString(), QByteArray("other"));
     EXPECT_EQ(loadTemplateWireframe(QStringLiteral("tpl-quant")), QByteArray("state"));
     EXPECT_TRUE(loadTemplateWireframe(QString()).isEmpty());
     waitForSettingsBehind();
-    QSettings().remove(QStringLiteral("presetWireframes"));
+    testing_support::TestSettings().remove(QStringLiteral("presetWireframes"));
 }
 
 // -- the dialog --
@@ -339,7 +341,7 @@ TEST_F(WorkspaceTemplatesShellTest, OutOfRangeValueOpensNothingAndStoresNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(int(shell->dockManager->dockWidgetsMap().size()), docks);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("presetWireframes")));
+    EXPECT_FALSE(testing_support::TestSettings().childGroups().contains(QStringLiteral("presetWireframes")));
 }
 
 TEST_F(WorkspaceTemplatesShellTest, CommandOpensTheDialogAndTheChosenTemplateApplies)

@@ -1,5 +1,8 @@
 #include "studies/PluginTrustStore.h"
 
+#include "services/FileWriteBehind.h"
+
+#include "GuiThreadWorkRecorder.h"
 #include "StudyPluginTestSupport.h"
 
 #include <string>
@@ -76,7 +79,29 @@ TEST_F(PluginTrustStoreTest, TrustSavesIndentedFileThatLoadsBack)
 
     store.trust(library);
 
+    waitForFilesBehind();
+
     EXPECT_EQ(fileBytes(store.path()), "{\n    \"trusted\": [\n        \"" + kAbcDigest.toLatin1() + "\"\n    ]\n}\n");
+    PluginTrustStore reloaded = storeAt(QStringLiteral("trusted.json"));
+    reloaded.load();
+    EXPECT_TRUE(reloaded.contains(kAbcDigest));
+}
+
+// A trader's trust is held at once and written on the file writer's thread: the GUI thread
+// makes no file call on the store's file.
+TEST_F(PluginTrustStoreTest, TrustIsHeldAtOnceAndWrittenOffTheGuiThread)
+{
+    const QString library = folder(QStringLiteral("libraries")) + QStringLiteral("/abc.so");
+    writeBytes(library, "abc");
+    PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
+    {
+        const testing_support::FileCallRecorder recorder;
+        store.trust(library);
+        EXPECT_TRUE(store.contains(kAbcDigest));
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder(QStringLiteral("user")))), 0)
+            << "the trust store was written on the GUI thread";
+    }
+    waitForFilesBehind();
     PluginTrustStore reloaded = storeAt(QStringLiteral("trusted.json"));
     reloaded.load();
     EXPECT_TRUE(reloaded.contains(kAbcDigest));
@@ -89,10 +114,14 @@ TEST_F(PluginTrustStoreTest, TrustWritesOnlyWhenTheSetChanges)
     writeBytes(user + QStringLiteral("/same-bytes.so"), "abc");
     PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
     store.trust(user + QStringLiteral("/one.so"));
+    waitForFilesBehind();
     ASSERT_TRUE(QFile::remove(store.path()));
 
     store.trust(user + QStringLiteral("/same-bytes.so"));
+
+    waitForFilesBehind();
     store.trust(user + QStringLiteral("/unreadable.so"));
+    waitForFilesBehind();
 
     EXPECT_FALSE(QFile::exists(store.path()));
     EXPECT_FALSE(store.contains(QString()));
@@ -105,15 +134,19 @@ TEST_F(PluginTrustStoreTest, RevokeForgetsOnlyTheCurrentBytes)
     writeBytes(library, "abc");
     PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
     store.trust(library);
+    waitForFilesBehind();
     writeBytes(library, "changed");
     ASSERT_TRUE(QFile::remove(store.path()));
 
     store.revoke(library);
+
+    waitForFilesBehind();
     EXPECT_TRUE(store.contains(kAbcDigest)) << "its new bytes were never trusted";
     EXPECT_FALSE(QFile::exists(store.path()));
 
     writeBytes(library, "abc");
     store.revoke(library);
+    waitForFilesBehind();
     EXPECT_FALSE(store.contains(kAbcDigest));
     EXPECT_EQ(fileBytes(store.path()), "{\n    \"trusted\": [\n    ]\n}\n");
 }
@@ -125,12 +158,15 @@ TEST_F(PluginTrustStoreTest, FailedWriteKeepsTheOldFileAndSaysSo)
     writeBytes(user + QStringLiteral("/two.so"), "def");
     PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
     store.trust(user + QStringLiteral("/one.so"));
+    waitForFilesBehind();
     const QByteArray before = fileBytes(store.path());
     // A folder in the file's place can't be replaced by the save.
     PluginTrustStore blocked = storeAt(QStringLiteral("blocked.json"));
     QDir().mkpath(blocked.path());
 
     blocked.trust(user + QStringLiteral("/two.so"));
+
+    waitForFilesBehind();
 
     EXPECT_TRUE(blocked.contains(studies::fileSha256Hex(user + QStringLiteral("/two.so"))));
     EXPECT_TRUE(QFileInfo(blocked.path()).isDir());
@@ -156,6 +192,8 @@ TEST_F(PluginTrustStoreTest, WithoutAPathNothingIsWritten)
     PluginTrustStore store;
 
     store.trust(library);
+
+    waitForFilesBehind();
 
     EXPECT_TRUE(store.contains(kAbcDigest));
     EXPECT_EQ(QDir(folder(QStringLiteral("user"))).entryList(QDir::Files), QStringList{QStringLiteral("abc.so")});

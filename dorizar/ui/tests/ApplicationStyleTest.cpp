@@ -120,7 +120,7 @@ TEST_F(ApplicationStyleTest, DarkVariableLeavesAnEarlierLightChoiceAlone)
 
 TEST_F(ApplicationStyleTest, PointSizesFollowTheTextScale)
 {
-    QSettings().setValue(QLatin1String(kTextScaleKey), 2.0);
+    testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), 2.0);
     applyApplicationStyle(&test::styleTestApp());
     const QString sheet = test::styleTestApp().styleSheet();
     EXPECT_TRUE(sheet.contains(QLatin1String("font-size: 14pt"))) << "9 pt at the 1.6 cap, whole points";

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,7 +45,7 @@ void clearStore()
 {
     // A verdict an earlier test handed to the settings writer would land after the clear.
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     for (const char* key : kStoredKeys)
         settings.remove(QLatin1String(key));
     settings.sync();
@@ -51,7 +53,7 @@ void clearStore()
 
 void storeVerdict(const QString& signature, const QVariant& verdict, bool definitive, const QString& detail)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kGpuProbeSigKey), signature);
     settings.setValue(QLatin1String(kGpuProbeVerdictKey), verdict);
     settings.setValue(QLatin1String(kGpuProbeRendererKey), QLatin1String(kRenderer));
@@ -62,7 +64,7 @@ void storeVerdict(const QString& signature, const QVariant& verdict, bool defini
 
 bool storeIsEmpty()
 {
-    const QSettings settings;
+    testing_support::TestSettings settings;
     for (const char* key : kStoredKeys) {
         if (settings.contains(QLatin1String(key)))
             return false;
@@ -221,7 +223,7 @@ TEST_F(GpuProbeTest, EveryChildEndingGivesAVerdictStoredOnlyWhenDefinitive)
         EXPECT_TRUE(log_.has(logged)) << logged;
 
         if (c.persisted) {
-            const QSettings settings;
+            testing_support::TestSettings settings;
             waitForSettingsBehind();
             EXPECT_EQ(settings.value(QLatin1String(kGpuProbeSigKey)).toString(), QLatin1String(kSignature));
             waitForSettingsBehind();
@@ -381,7 +383,7 @@ TEST_F(GpuProbeTest, ManualRetestForgetsTheStoredVerdictAndTestsAgainEachTime)
     EXPECT_EQ(first, std::optional<bool>(false));
     EXPECT_TRUE(log_.has("GpuProbe: manual re-test \u2014 running GL self-test now"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kGpuProbeVerdictKey)).toInt(), kGpuVerdictUnsafe);
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kGpuProbeVerdictKey)).toInt(), kGpuVerdictUnsafe);
 
     // A finished self-test does not block the next re-test.
     EXPECT_EQ(awaitVerdict(&GpuProbe::runManualRetest), std::optional<bool>(false));

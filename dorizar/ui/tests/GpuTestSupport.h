@@ -23,7 +23,7 @@ public:
         // Settings fix their folder on first use: pin it to the tests' config folder
         // before test mode moves the standard paths into this temporary home.
         styleTestApp();
-        QSettings pinned;
+        testing_support::TestSettings pinned;
         QStandardPaths::setTestModeEnabled(true);
         initLogging();
     }

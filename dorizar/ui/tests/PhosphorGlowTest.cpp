@@ -28,7 +28,7 @@ protected:
     PhosphorGlowTest()
     {
         test::styleTestApp();
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const char* key : {kPhosphorKey, kPhosphorIntensityKey, kMinimalModeKey})
             settings.remove(QLatin1String(key));
         overridePhosphorSuppressedForTest(false);
@@ -42,7 +42,7 @@ protected:
 
     static void store(const char* key, const QVariant& value)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(key), value);
         settings.sync();
         resetPhosphorCaches();
@@ -152,7 +152,7 @@ TEST_F(PhosphorGlowTest, SettingsReadDefaultsAndClampIntensity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QLatin1String(kPhosphorIntensityKey));
         if (c.intensity.isValid())
             settings.setValue(QLatin1String(kPhosphorIntensityKey), c.intensity);
@@ -199,7 +199,7 @@ TEST_F(PhosphorGlowTest, NothingIsDrawnOrBuiltWhileTheEffectIsOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* key : {kPhosphorKey, kPhosphorIntensityKey, kMinimalModeKey})
-            QSettings().remove(QLatin1String(key));
+            testing_support::TestSettings().remove(QLatin1String(key));
         overridePhosphorSuppressedForTest(false);
         resetPhosphorCaches();
         c.arrange();
@@ -353,12 +353,12 @@ TEST_F(PhosphorGlowTest, AGlowChangeOnItsWayToTheFileIsDrawnAsSet)
 {
     testing_support::HeldSettingsWriter held;
     writeSettingsBehind({{QLatin1String(kPhosphorKey), true}, {QLatin1String(kPhosphorIntensityKey), 20}});
-    store(kPhosphorKey, false); // the file says off, at the default strength
+    QSettings().setValue(QLatin1String(kPhosphorKey), false); // the file says off, at the default strength
     EXPECT_TRUE(phosphorSettings().enabled);
     EXPECT_DOUBLE_EQ(phosphorSettings().intensity, 0.2);
     held.release();
     waitForSettingsBehind();
-    QSettings().remove(QStringLiteral("hold"));
+    testing_support::TestSettings().remove(QStringLiteral("hold"));
 }
 
 TEST_F(PhosphorGlowTest, HaloReachesOnePixelPerRingAndFadesOutwards)

@@ -55,13 +55,13 @@ protected:
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
         settings_.emplace(temp_.filePath(QStringLiteral("config")));
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
         detail::resetTranslationStateForTesting();
     }
 
     void TearDown() override
     {
-        QSettings().remove(QLatin1String(kLanguageSettingKey));
+        testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
         detail::resetTranslationStateForTesting();
     }
 
@@ -127,7 +127,7 @@ TEST_F(RetranslateWidgetTest, EachKindOfTextFollowsTheLanguageInForce)
 TEST_F(RetranslateWidgetTest, TextShownInAnotherLanguageIsMappedBackThroughEnglish)
 {
     QLabel label(QStringLiteral("Alpaca-Fehler"));
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("en"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("en"));
     detail::resetTranslationStateForTesting();
 
     retranslateWidget(&label);

@@ -41,7 +41,7 @@ protected:
     SplashTest()
     {
         test::styleTestApp();
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const char* key : {kPhosphorKey, kPhosphorIntensityKey, kMinimalModeKey})
             settings.remove(QLatin1String(key));
         // The grain would add noise to every pixel compared below.
@@ -205,14 +205,14 @@ TEST_F(SplashTest, GrainIsAddedOnlyWhileThePhosphorEffectIsOn)
     };
     const Case cases[] = {
         {"effect on", [] {}, true},
-        {"setting off", [] { QSettings().setValue(QLatin1String(kPhosphorKey), false); }, false},
-        {"intensity zero", [] { QSettings().setValue(QLatin1String(kPhosphorIntensityKey), 0); }, false},
-        {"minimal mode", [] { QSettings().setValue(QLatin1String(kMinimalModeKey), true); }, false},
+        {"setting off", [] { testing_support::TestSettings().setValue(QLatin1String(kPhosphorKey), false); }, false},
+        {"intensity zero", [] { testing_support::TestSettings().setValue(QLatin1String(kPhosphorIntensityKey), 0); }, false},
+        {"minimal mode", [] { testing_support::TestSettings().setValue(QLatin1String(kMinimalModeKey), true); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* key : {kPhosphorKey, kPhosphorIntensityKey, kMinimalModeKey})
-            QSettings().remove(QLatin1String(key));
+            testing_support::TestSettings().remove(QLatin1String(key));
         c.arrange();
         overridePhosphorSuppressedForTest(false);
         resetPhosphorCaches();

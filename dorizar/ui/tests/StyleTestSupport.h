@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane::test {
@@ -47,7 +49,7 @@ protected:
     StyleFixture()
     {
         styleTestApp();
-        QSettings settings;
+        testing_support::TestSettings settings;
         for (const char* key : {"ui/minimal_mode", "ui/hide_trade_mode_labels", "ui/stream_live_label",
                                 "ui/text_scale"})
             settings.remove(QLatin1String(key));

@@ -54,7 +54,7 @@ protected:
 
     static void clearStore()
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QLatin1String(kLanguageSettingKey));
         settings.remove(QLatin1String(kEulaKey));
         settings.sync();
@@ -63,11 +63,11 @@ protected:
     // Starts a fresh run in `code`, as a user who picked it.
     static void runIn(const char* code)
     {
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), q(code));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), q(code));
         detail::resetTranslationStateForTesting();
     }
 
-    static QString storedSetting() { return QSettings().value(QLatin1String(kLanguageSettingKey)).toString(); }
+    static QString storedSetting() { return testing_support::TestSettings().value(QLatin1String(kLanguageSettingKey)).toString(); }
 
     QString missFile() const { return temp_.filePath(QStringLiteral("misses.txt")); }
 
@@ -117,7 +117,7 @@ TEST_F(TranslateTest, LanguageInForce)
                                c.localeVariable ? std::optional<std::string>(c.localeVariable) : std::nullopt);
         clearStore();
         if (c.stored != nullptr)
-            QSettings().setValue(QLatin1String(kLanguageSettingKey), q(c.stored));
+            testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), q(c.stored));
         detail::resetTranslationStateForTesting();
         EXPECT_EQ(currentLanguage(), q(c.expected)) << c.name;
     }
@@ -140,7 +140,7 @@ TEST_F(TranslateTest, LocaleVariableAndStoreAreReadOncePerRun)
     qunsetenv(kLocaleEnvVar);
     detail::resetTranslationStateForTesting();
     EXPECT_EQ(storedLanguage(), QString());
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), q("it"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), q("it"));
     EXPECT_EQ(storedLanguage(), QString());
 }
 
@@ -149,7 +149,7 @@ TEST_F(TranslateTest, SetLanguageStoresOnlySupportedCodes)
     for (const char* ignored : {"zz", "DE", "", "zh-TW", "en-US"}) {
         setLanguage(q(ignored));
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << ignored;
+        EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kLanguageSettingKey))) << ignored;
     }
     setLanguage(q("de"));
     waitForSettingsBehind();
@@ -210,11 +210,11 @@ TEST_F(TranslateTest, SeedLanguageFromTheFirstSystemLanguageOnFirstLaunch)
     for (const auto& c : cases) {
         clearStore();
         if (c.presetKey != nullptr)
-            QSettings().setValue(QLatin1String(c.presetKey), QStringLiteral("it"));
+            testing_support::TestSettings().setValue(QLatin1String(c.presetKey), QStringLiteral("it"));
         detail::resetTranslationStateForTesting();
         EXPECT_EQ(detail::seedLanguageFrom(c.uiLanguages), q(c.expected)) << c.name;
         waitForSettingsBehind();
-        const QSettings settings;
+        testing_support::TestSettings settings;
         if (c.storedAfter == nullptr)
             EXPECT_FALSE(settings.contains(QLatin1String(kLanguageSettingKey))) << c.name;
         else

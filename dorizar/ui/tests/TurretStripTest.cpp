@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,12 +66,12 @@ TEST_F(TurretStripTest, NamesAndAgesAreReadInTheLanguageShown)
     const std::vector<Case> cases{{"en", "SHIP", "5s ago"}, {"de", "SCHIFF", "vor 5 s"}, {"ar", "السفينة", "منذ 5 ث"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
         detail::resetTranslationStateForTesting();
         EXPECT_EQ(TurretStrip::channelName(TurretStrip::Ship), QString::fromUtf8(c.ship));
         EXPECT_EQ(TurretStrip::formatAgo(5000), QString::fromUtf8(c.secondsAgo));
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

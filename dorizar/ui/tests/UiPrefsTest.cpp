@@ -33,7 +33,7 @@ TEST_F(UiPrefsTest, TextScaleIsClampedToTheSupportedRange)
     };
     for (const TextScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.remove(QLatin1String(kTextScaleKey));
         if (c.stored.isValid())
             settings.setValue(QLatin1String(kTextScaleKey), c.stored);
@@ -48,7 +48,7 @@ TEST_F(UiPrefsTest, FlagsDefaultToOffAndAreReadAfreshEachCall)
     EXPECT_FALSE(hideTradeModeLabels());
     EXPECT_FALSE(streamLiveLabelEnabled());
 
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kMinimalModeKey), true);
     settings.setValue(QLatin1String(kStreamLiveLabelKey), true);
     EXPECT_TRUE(minimalModeEnabled());
@@ -57,7 +57,7 @@ TEST_F(UiPrefsTest, FlagsDefaultToOffAndAreReadAfreshEachCall)
     setStreamLiveLabelEnabled(false);
     EXPECT_FALSE(streamLiveLabelEnabled());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().contains(QLatin1String(kStreamLiveLabelKey))) << "written, not removed";
+    EXPECT_TRUE(testing_support::TestSettings().contains(QLatin1String(kStreamLiveLabelKey))) << "written, not removed";
 }
 
 TEST_F(UiPrefsTest, HiddenTradeModeLabelsBecomeTwoEnDashes)
@@ -66,7 +66,7 @@ TEST_F(UiPrefsTest, HiddenTradeModeLabelsBecomeTwoEnDashes)
 
     setHideTradeModeLabels(true);
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(kHideTradeModeLabelsKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kHideTradeModeLabelsKey)).toBool());
     EXPECT_EQ(tradeModeLabel(QStringLiteral("PAPER")), QStringLiteral("\u2013\u2013"));
 
     setHideTradeModeLabels(false);
@@ -75,7 +75,7 @@ TEST_F(UiPrefsTest, HiddenTradeModeLabelsBecomeTwoEnDashes)
 
 TEST_F(UiPrefsTest, StreamLiveLabelActiveIsTheAppliedStateNotTheSetting)
 {
-    QSettings().setValue(QLatin1String(kStreamLiveLabelKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kStreamLiveLabelKey), true);
     EXPECT_FALSE(streamLiveLabelActive());
     setStreamLiveLabelActive(true);
     EXPECT_TRUE(streamLiveLabelActive());

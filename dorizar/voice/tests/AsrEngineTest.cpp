@@ -282,7 +282,7 @@ TEST_F(AsrEngineChild, TheModelFolderComesFromTheEnvironmentTheSettingOrTheHoste
     QFile(incomplete + QStringLiteral("/encoder.onnx")).open(QIODevice::WriteOnly);
     {
         const testing_support::ScopedEnv forced("VELTRANE_ASR_MODEL_DIR", incomplete.toStdString());
-        QSettings().setValue(QLatin1String(kAsrModelDirKey), modelDir);
+        testing_support::TestSettings().setValue(QLatin1String(kAsrModelDirKey), modelDir);
         EXPECT_EQ(AsrEngine::modelDir(), QString()) << "the variable is the only place tried";
         QString reason;
         EXPECT_FALSE(AsrEngine::isAvailable(&reason));
@@ -294,7 +294,7 @@ TEST_F(AsrEngineChild, TheModelFolderComesFromTheEnvironmentTheSettingOrTheHoste
     }
     const testing_support::ScopedEnv unset("VELTRANE_ASR_MODEL_DIR", std::nullopt);
     EXPECT_EQ(AsrEngine::modelDir(), modelDir);
-    QSettings().remove(QLatin1String(kAsrModelDirKey));
+    testing_support::TestSettings().remove(QLatin1String(kAsrModelDirKey));
     EXPECT_EQ(AsrEngine::modelDir(), QString());
     const QString hosted = AsrModelSync::hostedModelPath();
     QDir().mkpath(hosted);

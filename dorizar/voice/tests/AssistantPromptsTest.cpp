@@ -40,8 +40,8 @@ TEST_F(AssistantPromptsTest, PersonaFallsBackForBlankParts)
             << "name \"" << c.name << "\"";
 
     EXPECT_TRUE(personaSettings().startsWith(QLatin1String("You are Tavrin - a calm, competent ship's computer")));
-    QSettings().setValue(QLatin1String(kShipNameKey), QStringLiteral("Orla"));
-    QSettings().setValue(QLatin1String(kShipTemperamentKey), QStringLiteral("dry"));
+    testing_support::TestSettings().setValue(QLatin1String(kShipNameKey), QStringLiteral("Orla"));
+    testing_support::TestSettings().setValue(QLatin1String(kShipTemperamentKey), QStringLiteral("dry"));
     EXPECT_EQ(personaSettings(), QStringLiteral("You are Orla - dry. "));
 }
 

@@ -144,7 +144,7 @@ protected:
 
     static void setUiLanguage(const QString& code)
     {
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), code);
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), code);
         detail::resetTranslationStateForTesting();
     }
     void useManifest(const QJsonObject& manifest)

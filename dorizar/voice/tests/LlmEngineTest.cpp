@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -279,7 +281,7 @@ TEST_F(LlmEngineChild, AvailabilityNamesWhatIsMissing)
     EXPECT_TRUE(LlmEngine::isAvailable(nullptr));
 
     // A named model that does not exist wins over the setting and the hosted folder.
-    QSettings().setValue(QLatin1String(kLlmModelPathKey), modelFile_);
+    testing_support::TestSettings().setValue(QLatin1String(kLlmModelPathKey), modelFile_);
     const QString hosted = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/llm-hosted";
     ASSERT_TRUE(QDir().mkpath(hosted));
     QFile(modelFile_).copy(hosted + "/model-a.gguf");
@@ -386,9 +388,9 @@ TEST_F(LlmModelPathTest, HostedFolderGivesItsFirstOrdinaryModel)
     EXPECT_EQ(LlmEngine::modelPath(), QDir(hosted).absoluteFilePath("model-a.gguf"));
 
     // A setting naming an existing file comes first; one naming a missing file is passed over.
-    QSettings().setValue(QLatin1String(kLlmModelPathKey), temp_.filePath("missing.gguf"));
+    testing_support::TestSettings().setValue(QLatin1String(kLlmModelPathKey), temp_.filePath("missing.gguf"));
     EXPECT_EQ(LlmEngine::modelPath(), QDir(hosted).absoluteFilePath("model-a.gguf"));
-    QSettings().setValue(QLatin1String(kLlmModelPathKey), hosted + "/model-b.gguf");
+    testing_support::TestSettings().setValue(QLatin1String(kLlmModelPathKey), hosted + "/model-b.gguf");
     EXPECT_EQ(LlmEngine::modelPath(), hosted + "/model-b.gguf");
 }
 

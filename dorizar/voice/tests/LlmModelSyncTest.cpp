@@ -45,7 +45,7 @@ protected:
         IsolatedHomeFixture::SetUp();
         ASSERT_TRUE(standin.start());
         backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-        QSettings().setValue(QLatin1String(kAssistantEnabledKey), true);
+        testing_support::TestSettings().setValue(QLatin1String(kAssistantEnabledKey), true);
         hosted = LlmModelSync::hostedDir();
         QDir().mkpath(hosted);
         sync.setSmallestModelBytes(kLlmTestSmallest);
@@ -352,7 +352,7 @@ TEST_F(LlmModelSyncTest, NothingIsAskedWhileTheAssistantIsOffOrACaptureRuns)
     };
     for (const Case& c : cases) {
         standin.recorder().clear();
-        QSettings().setValue(QLatin1String(kAssistantEnabledKey), c.enabled);
+        testing_support::TestSettings().setValue(QLatin1String(kAssistantEnabledKey), c.enabled);
         const testing_support::ScopedEnv capture("VELTRANE_CAPTURE", c.capture);
         sync.checkForUpdates();
         EXPECT_FALSE(sync.isBusy()) << c.name;

@@ -154,7 +154,7 @@ protected:
         QFile tokens(models.filePath(QStringLiteral("tokens.txt")));
         ASSERT_TRUE(tokens.open(QIODevice::WriteOnly));
         tokens.close();
-        QSettings().setValue(QLatin1String(NeuralTtsVoice::kModelDirKey), models.path());
+        testing_support::TestSettings().setValue(QLatin1String(NeuralTtsVoice::kModelDirKey), models.path());
     }
     void nameVoice(const char* espeakVoice)
     {

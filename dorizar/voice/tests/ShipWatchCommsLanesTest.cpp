@@ -142,9 +142,9 @@ TEST_F(ShipWatchCommsLanesTest, TheCommsLanesSpeakThroughTheCallOutLogUnderTheir
     const int before = CalloutLog::instance().count();
     watch.onEconEvent(QStringLiteral("nfp"), QStringLiteral("Payrolls"), 60);
     watch.onHeadline(QStringLiteral("h1"), QStringLiteral("Fed holds rates steady"));
-    QSettings().setValue(QLatin1String(kNarrationCorvaneCalloutsKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationCorvaneCalloutsKey), false);
     watch.onStatement(QStringLiteral("s1"), QStringLiteral("Oil is too high."), QStringLiteral("SPEAK"), wallMs);
-    QSettings().remove(QLatin1String(kNarrationCorvaneCalloutsKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationCorvaneCalloutsKey));
     watch.onStatement(QStringLiteral("s2"), QStringLiteral("Oil is too high."), QStringLiteral("SPEAK"), wallMs);
     QStringList logged;
     for (int i = before; i < CalloutLog::instance().count(); ++i)

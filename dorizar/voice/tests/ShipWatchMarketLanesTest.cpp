@@ -180,10 +180,10 @@ TEST_F(ShipWatchMarketLanesTest, ABookOutweighedThreeToOneIsSaidWhenTheWholeRati
 TEST_F(ShipWatchMarketLanesTest, TheLanesEntriesHoldTheirSwitchesAndQueueUnderTheirKeys)
 {
     const QList<NarrationLeg> basket = legs({1.2, 0.8, 0.5, -0.1, 0.9, 0.6, 0.4});
-    QSettings().setValue(QLatin1String(kNarrationDivergenceCalloutsKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationDivergenceCalloutsKey), false);
     watch.onDivergence(QStringLiteral("ES"), QStringLiteral("the S and P"), -0.2, basket);
     EXPECT_TRUE(watch.narrationQueue().isEmpty());
-    QSettings().remove(QLatin1String(kNarrationDivergenceCalloutsKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationDivergenceCalloutsKey));
     wallMs += kNarrationReloadHoldMs;
     watch.onDivergence(QStringLiteral("es"), QStringLiteral("the S and P"), -0.2, basket);
     watch.onLeadership(legs({0.62, 0.3, -0.1}));
@@ -192,11 +192,11 @@ TEST_F(ShipWatchMarketLanesTest, TheLanesEntriesHoldTheirSwitchesAndQueueUnderTh
         queued.append(item.lane + QLatin1Char('/') + item.symbol);
     EXPECT_EQ(queued, (QStringList{QStringLiteral("divergence/ES"), QStringLiteral("leadership/MAG7")}));
 
-    QSettings().setValue(QLatin1String(kNarrationEnabledKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationEnabledKey), false);
     wallMs += kNarrationReloadHoldMs;
     watch.onLeadership(legs({-0.9, 0.3, -0.1}));
     EXPECT_EQ(watch.narrationQueue().size(), 2) << "the master switch is off";
-    QSettings().remove(QLatin1String(kNarrationEnabledKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationEnabledKey));
 }
 
 // The book lane asks at every depth book: a switch is read again only after the hold, or at
@@ -207,7 +207,7 @@ TEST_F(ShipWatchMarketLanesTest, ALanesSwitchIsReadAgainAfterTheHoldOrWhenTheMen
     watch.onLeadership(legs({0.62, 0.3, -0.1}));
     ASSERT_EQ(watch.narrationQueue().size(), 1);
 
-    QSettings().setValue(QLatin1String(kNarrationDivergenceCalloutsKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationDivergenceCalloutsKey), false);
     wallMs += kNarrationReloadHoldMs - 1;
     watch.onDivergence(QStringLiteral("ES"), QStringLiteral("the S and P"), -0.2, basket);
     EXPECT_EQ(watch.narrationQueue().size(), 2) << "within the hold the switch read before stands";
@@ -217,7 +217,7 @@ TEST_F(ShipWatchMarketLanesTest, ALanesSwitchIsReadAgainAfterTheHoldOrWhenTheMen
     EXPECT_EQ(watch.narrationQueue().size(), 2) << "the menu's re-read sees the switch off";
 
     // Past the lane's own gap as well.
-    QSettings().remove(QLatin1String(kNarrationDivergenceCalloutsKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationDivergenceCalloutsKey));
     wallMs += 10 * 60 * 1000;
     watch.onDivergence(QStringLiteral("NQ"), QStringLiteral("the Nasdaq"), -0.2, basket);
     EXPECT_EQ(watch.narrationQueue().size(), 3);

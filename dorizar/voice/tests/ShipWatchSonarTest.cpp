@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<ShipWatch> followed(int sonarMode, const QString& focus = QStringLiteral("ES"))
     {
-        QSettings().setValue(QLatin1String(kNarrationSonarModeKey), sonarMode);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationSonarModeKey), sonarMode);
         auto watch = std::make_unique<ShipWatch>();
         watch->setClock([this] { return wallMs; });
         watch->setFocusSymbol(focus);
@@ -86,7 +86,7 @@ TEST_F(ShipWatchSonarTest, HeavyPrintSoundsItsCueInSonarModeAndIsSpokenWhenNoTap
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine::instance().clearRaisedEvents();
-        QSettings().setValue(QLatin1String(kNarrationEnabledKey), c.master);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationEnabledKey), c.master);
         std::unique_ptr<ShipWatch> watch = followed(c.sonarMode, QLatin1String(c.focus));
         const QString focus = QLatin1String(c.focus);
         QList<TradeTick> batch;
@@ -98,7 +98,7 @@ TEST_F(ShipWatchSonarTest, HeavyPrintSoundsItsCueInSonarModeAndIsSpokenWhenNoTap
         EXPECT_EQ(raised(SoundEvent::dom_large_print), c.cues);
         EXPECT_EQ(queuedLanes(*watch), c.narrated ? QStringList{QStringLiteral("print")} : QStringList());
     }
-    QSettings().remove(QLatin1String(kNarrationEnabledKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationEnabledKey));
 }
 
 TEST_F(ShipWatchSonarTest, LargePrintLineIsSpacedFifteenSecondsApart)
@@ -192,7 +192,7 @@ TEST_F(ShipWatchSonarTest, FollowedPrintsCrossingANamedLevelSoundTheSweepCueUnde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine::instance().clearRaisedEvents();
-        QSettings().setValue(QLatin1String(kNarrationLevelCalloutsKey), c.levelLane);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationLevelCalloutsKey), c.levelLane);
         std::unique_ptr<ShipWatch> watch = followed(c.sonarMode);
         watch->setLevels(QStringLiteral("ES"), {{5000, QStringLiteral("the call wall")},
                                                 {5010, QStringLiteral("yesterday's high")}});
@@ -207,7 +207,7 @@ TEST_F(ShipWatchSonarTest, FollowedPrintsCrossingANamedLevelSoundTheSweepCueUnde
         watch->onTrades({{QStringLiteral("ES"), 4990.0, 1, false, 0}});
         EXPECT_EQ(raised(SoundEvent::dom_sweep), 2 * c.cues) << "past the level's and the lane's gaps";
     }
-    QSettings().remove(QLatin1String(kNarrationLevelCalloutsKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationLevelCalloutsKey));
 }
 
 TEST_F(ShipWatchSonarTest, HeadlineLineSpeaksANewMacroHeadlineWithoutAnalystOpinion)
@@ -248,16 +248,16 @@ TEST_F(ShipWatchSonarTest, ASpokenHeadlineSoundsTheCommsSquelchOnlyWithTheSquelc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine::instance().clearRaisedEvents();
-        QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), c.squelch);
-        QSettings().setValue(QLatin1String(kNarrationNewsCalloutsKey), c.newsLane);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), c.squelch);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationNewsCalloutsKey), c.newsLane);
         ShipWatch watch;
         watch.setClock([this] { return wallMs; });
         watch.onHeadline(QStringLiteral("n1"), QStringLiteral("Powell signals a rate cut"));
         watch.onHeadline(QStringLiteral("n2"), QStringLiteral("Payrolls beat forecasts"));
         EXPECT_EQ(raised(SoundEvent::comms_incoming), c.cues) << "the news lane's 25 s gap holds the second";
     }
-    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
-    QSettings().remove(QLatin1String(kNarrationNewsCalloutsKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
+    testing_support::TestSettings().remove(QLatin1String(kNarrationNewsCalloutsKey));
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(ShipWatchTapeTest, PrintsOfTheFocusSymbolAreSpokenByTheTapeLaneOnlyWhileI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::SquawkTestRig rig;
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kNarrationEnabledKey), c.narrationOn);
         settings.setValue(QLatin1String(kNarrationTapeCalloutsKey), c.tapeOn);
         const auto watch = followed(QLatin1String(c.focus));
@@ -155,7 +155,7 @@ TEST_F(ShipWatchTapeTest, FollowingAnotherSymbolResetsTheLaneAndLogsItsThreshold
     EXPECT_EQ(watch->tapeLane().latestMs(), 0) << "the open ES window was forgotten";
 
     // A stored threshold is picked up at the next reload after a focus change.
-    QSettings().setValue(QStringLiteral("squawk/tape/MNQ/sweep_min"), 25);
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/tape/MNQ/sweep_min"), 25);
     watch->setFocusSymbol(QStringLiteral("MNQZ6"));
     watch->reloadSettings();
     EXPECT_TRUE(watch->tapeLaneActive());
@@ -189,7 +189,7 @@ TEST_F(ShipWatchTapeTest, SwitchesAreReReadAtMostEvery750MsAndAtOnceAfterAFocusC
         SCOPED_TRACE(step.name);
         const int before = watch.settings().sonarMode;
         const int stored = before == 1 ? 2 : 1;
-        QSettings().setValue(QLatin1String(kNarrationSonarModeKey), stored);
+        testing_support::TestSettings().setValue(QLatin1String(kNarrationSonarModeKey), stored);
         wallMs += step.advanceMs;
         if (step.focus)
             watch.setFocusSymbol(QLatin1String(step.focus));

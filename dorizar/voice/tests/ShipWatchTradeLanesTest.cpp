@@ -166,7 +166,7 @@ TEST_F(ShipWatchTradeLanesTest, TheFocusPrintsFeedTheFailedPushAndExtremeLanesIn
         << lanes.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lanes.contains(QStringLiteral("extreme:New session high."))) << lanes.join(QLatin1Char('|')).toStdString();
 
-    QSettings().setValue(QLatin1String(kNarrationAbsorptionCalloutsKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(kNarrationAbsorptionCalloutsKey), false);
     wallMs += 1000;  // past the reload hold
     lanes.clear();
     for (double price : {79.99, 79.0, 79.99, 79.0})

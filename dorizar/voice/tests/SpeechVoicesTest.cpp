@@ -115,9 +115,9 @@ TEST_F(NeuralModelLookupTest, ModelFolderNeedsItsTokensAndTheEnvironmentFolderIs
     {
         testing_support::ScopedEnv env("VELTRANE_SQUAWK_MODEL_DIR", bare.toStdString());
         EXPECT_EQ(neuralVoiceModelDir(), QString());
-        QSettings().setValue(QLatin1String(NeuralTtsVoice::kModelDirKey), good);
+        testing_support::TestSettings().setValue(QLatin1String(NeuralTtsVoice::kModelDirKey), good);
         EXPECT_EQ(neuralVoiceModelDir(), good) << "the setting comes first";
-        QSettings().remove(QLatin1String(NeuralTtsVoice::kModelDirKey));
+        testing_support::TestSettings().remove(QLatin1String(NeuralTtsVoice::kModelDirKey));
     }
     {
         testing_support::ScopedEnv env("VELTRANE_SQUAWK_MODEL_DIR", good.toStdString());

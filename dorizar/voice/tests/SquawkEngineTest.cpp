@@ -48,7 +48,7 @@ protected:
     void setAt(qint64 ms) { SquawkTestRig::clockMs() = rig->start + ms; }
     void reloadWith(const char* key, const QVariant& value)
     {
-        QSettings().setValue(QLatin1String(key), value);
+        testing_support::TestSettings().setValue(QLatin1String(key), value);
         engine().reloadSettings();
     }
 
@@ -147,7 +147,7 @@ TEST_F(SquawkEngineTest, AlertBreaksOfTwoSymbolsKeepTheCooldownOrTheRateCap)
     } cases[] = {{"kind cooldown", 1.0, 4000}, {"rate cap only", 0.0, 2500}};
     for (const auto& c : cases) {
         SquawkTestRig caseRig;
-        QSettings().setValue(QLatin1String(SquawkEngine::kCooldownScaleKey), c.scale);
+        testing_support::TestSettings().setValue(QLatin1String(SquawkEngine::kCooldownScaleKey), c.scale);
         caseRig.engine.reloadSettings();
         caseRig.engine.announceAlertBreak(QStringLiteral("ES"), 7250, 0.25);
         caseRig.engine.announceAlertBreak(QStringLiteral("NQ"), 21000, 0.25);
@@ -271,7 +271,7 @@ TEST_F(SquawkEngineTest, ShortKeyUpClickGoesBeforeMarketLinesOnly)
     for (const auto& c : cases) {
         const QString cue = temp_.filePath(QStringLiteral("click-%1.wav").arg(c.samples));
         ASSERT_TRUE(testing_support::writeSilentWav(cue, c.samples));
-        QSettings().setValue(QStringLiteral("audio/event/ui_click/file"), cue);
+        testing_support::TestSettings().setValue(QStringLiteral("audio/event/ui_click/file"), cue);
         SoundEngine::instance().reloadSettings();
         SquawkTestRig caseRig;
         const int before = caseRig.engine.keyupClickCount();
@@ -465,11 +465,11 @@ TEST_F(SquawkEngineTest, StoredSettingsAreClampedIntoTheirRanges)
         {SquawkEngine::kVoiceVolumeKey, 150, [](SquawkEngine& e) { return e.voiceVolume(); }, 100},
     };
     for (const auto& c : cases) {
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         reloadWith(c.key, c.stored);
         EXPECT_EQ(c.read(engine()), c.loaded) << c.key << " = " << c.stored.toString().toStdString();
     }
-    QSettings().clear();
+    testing_support::TestSettings().clear();
     engine().reloadSettings();
     EXPECT_EQ(voice().volume, 85) << "the voice gets the loaded volume";
 }
@@ -481,12 +481,12 @@ TEST_F(SquawkEngineTest, StaleNeuralModeIsMigratedToAutoOnce)
         "neural in Settings to override)";
     // The rig's own first load marked the migration done through the settings writer.
     waitForSettingsBehind();
-    QSettings().remove(QLatin1String(SquawkEngine::kVoiceMigratedKey));
+    testing_support::TestSettings().remove(QLatin1String(SquawkEngine::kVoiceMigratedKey));
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("NEURAL"));
     // The migration is written by the settings writer.
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(SquawkEngine::kVoiceKey)).toString(), QStringLiteral("auto"));
-    EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kVoiceMigratedKey)).toBool());
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(SquawkEngine::kVoiceKey)).toString(), QStringLiteral("auto"));
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(SquawkEngine::kVoiceMigratedKey)).toBool());
     EXPECT_EQ(engine().voiceMode(), QStringLiteral("auto"));
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("neural"));
     EXPECT_EQ(engine().voiceMode(), QStringLiteral("neural")) << "a later pick is kept";
@@ -576,26 +576,26 @@ TEST_F(SquawkEngineTest, AForcedNeuralVoiceNeverFallsBackToTheSystemVoice)
 TEST_F(SquawkEngineTest, BrandedCheckPassesEveryEnglishLineOnly)
 {
     EXPECT_TRUE(engine().canSpeakBranded(QStringLiteral("Clean fill.")));
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
     detail::resetTranslationStateForTesting();
     EXPECT_FALSE(engine().canSpeakBranded(QStringLiteral("Clean fill."))) << "a test voice is no clip voice";
     engine().setVoice(nullptr);
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("auto"));
     EXPECT_FALSE(engine().canSpeakBranded(QStringLiteral("Clean fill."))) << "no clips resolve yet";
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
     engine().setVoice(nullptr);
 }
 
 TEST_F(SquawkEngineTest, MinimalModeTurnsTheSquawkOffWhateverTheSwitch)
 {
-    QSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
     EXPECT_FALSE(engine().isEnabled());
     engine().reloadSettings();  // as the shell does when it switches the mode
     engine().announceReject(QString());
     engine().readBack(QStringLiteral("Copy."));
     EXPECT_TRUE(rig->drain().isEmpty());
-    QSettings().setValue(QStringLiteral("ui/minimal_mode"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), false);
     EXPECT_TRUE(engine().isEnabled());
     engine().reloadSettings();
 }

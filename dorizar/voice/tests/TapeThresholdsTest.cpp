@@ -96,7 +96,7 @@ TEST_F(TapeThresholdsTest, StoredSettingsOverrideTheRootAndDecideWhetherTheLaneL
         {"a share spelled like NQ plus letters", "NQLX", {{"NQLX/sweep_min", 5}}, true, 0, 2, 10, 0, 0.01},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.clear();
         for (const auto& [field, value] : c.stored)
             settings.setValue(QStringLiteral("squawk/tape/") + QLatin1String(field), value);
@@ -113,7 +113,7 @@ TEST_F(TapeThresholdsTest, StoredSettingsOverrideTheRootAndDecideWhetherTheLaneL
 
 TEST_F(TapeThresholdsTest, TheAbsorptionTimesHaveNoSettings)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("squawk/tape/NQ/absorb_window_ms"), 1000);
     settings.setValue(QStringLiteral("squawk/tape/NQ/absorb_hold_ms"), 1000);
     settings.setValue(QStringLiteral("squawk/tape/NQ/absorb_cooldown_ms"), 1000);

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(standin.start());
         backend.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
         // Not on the first receipt of this store unless a test wants it.
-        QSettings().setValue(QLatin1String(TavrinYesterdayCard::kAutoplayedKey), true);
+        testing_support::TestSettings().setValue(QLatin1String(TavrinYesterdayCard::kAutoplayedKey), true);
     }
     void TearDown() override
     {
@@ -115,12 +115,12 @@ TEST_F(TavrinYesterdayCardTest, TheStandInReceiptIsShownWithItsChartAndPainted)
 
 TEST_F(TavrinYesterdayCardTest, ALineIsInTheLanguageOrTheDefaultAndNeedsADate)
 {
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("ja"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("ja"));
     detail::resetTranslationStateForTesting();
     auto card = cardWith(receiptOf(QStringLiteral("2026-12-24"), QString()));
     ASSERT_TRUE(card->hasShownReceipt());
     EXPECT_EQ(card->shownReceipt().line, QStringLiteral("It broke.")) << "no Japanese line: the default";
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
     auto english = cardWith(receiptOf(QStringLiteral("2026-12-24"), QString()));
     EXPECT_EQ(english->shownReceipt().line, QStringLiteral("It gave way."));
@@ -177,7 +177,7 @@ TEST_F(TavrinYesterdayCardTest, AnAudioBodyOverSixteenMebibytesIsNotKept)
 
 TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
 {
-    QSettings().remove(QLatin1String(TavrinYesterdayCard::kAutoplayedKey));
+    testing_support::TestSettings().remove(QLatin1String(TavrinYesterdayCard::kAutoplayedKey));
     TavrinYesterdayCard::autoplayDelayMs = 0;
     const QJsonObject receipt = receiptOf(QStringLiteral("2026-12-22"), QStringLiteral("/live/tavrin/yesterday.mp3"));
     standin.queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
@@ -187,7 +187,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
     waitFor([&] { return !first->cachedMp3().isEmpty(); });
     EXPECT_FALSE(first->cachedMp3().isEmpty()) << "played by itself";
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(TavrinYesterdayCard::kAutoplayedKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(TavrinYesterdayCard::kAutoplayedKey)).toBool());
 
     QDir(cacheDir()).removeRecursively();
     standin.queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),

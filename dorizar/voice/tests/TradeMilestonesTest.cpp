@@ -144,7 +144,7 @@ TEST_F(TradeMilestonesSpeechTest, ALineIsSpokenOnceInItsCooldownAndAFlatDayAtThe
     milestones.onSessionMark(QStringLiteral("POST"));
     EXPECT_TRUE(rig.drain().isEmpty()) << "once a day";
 
-    QSettings().setValue(QStringLiteral("squawk/cooldown_scale"), 0);
+    testing_support::TestSettings().setValue(QStringLiteral("squawk/cooldown_scale"), 0);
     milestones.announce(QStringLiteral("mile_two_r"));
     EXPECT_EQ(rig.drain(), QStringList{QStringLiteral("Two R on that one.")}) << "no cool-down at scale 0";
     milestones.reset();

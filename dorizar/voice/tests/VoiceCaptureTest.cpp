@@ -205,7 +205,7 @@ TEST_F(VoiceCaptureTest, TheChosenMicrophoneIsOpenedByExactNameElseTheDefault)
     script.devices = {{"Built-in Mic", true}, {"USB Headset", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QString::fromUtf8(c.stored));
+        testing_support::TestSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QString::fromUtf8(c.stored));
         script.enumerations = 0;
         ASSERT_TRUE(capture.start());
         capture.stop();

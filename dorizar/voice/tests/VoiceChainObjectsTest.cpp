@@ -56,7 +56,7 @@ TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("voice/wake_word_enabled"), c.optedIn);
         settings.setValue(QStringLiteral("voice/enabled"), c.voiceOn);
         settings.setValue(QStringLiteral("voice/engine"), QLatin1String(c.engine));
@@ -74,7 +74,7 @@ TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
     }
     WakeWord unwired;
     QSignalSpy unavailable(&unwired, &WakeWord::unavailable);
-    QSettings().setValue(QStringLiteral("voice/enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("voice/enabled"), true);
     unwired.applyPreferences();
     ASSERT_EQ(unavailable.size(), 1);
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("the local recognizer is not wired up"));
@@ -131,7 +131,7 @@ TEST_F(VoiceChainObjectsTest, ShipWatchReadsItsSwitchesOnReloadAndFallsBackOnBad
         {"sonar not a number", QStringLiteral("loud"), QStringLiteral("false"), QStringLiteral("true"), 0, false, true},
     };
     for (const Case& c : cases) {
-        QSettings settings;
+        testing_support::TestSettings settings;
         const auto put = [&settings](const char* key, const QVariant& value) {
             if (value.isValid())
                 settings.setValue(QLatin1String(key), value);

@@ -260,7 +260,7 @@ protected:
         scriptPath = temp_.filePath(QStringLiteral("script.json"));
         scriptEnv.emplace("VELTRANE_ASR_STANDIN_SCRIPT", scriptPath.toStdString());
         recordPath = temp_.filePath(QStringLiteral("record.txt"));
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kWakeWordEnabledKey), true);
         settings.setValue(QStringLiteral("voice/enabled"), true);
         settings.setValue(QStringLiteral("voice/engine"), QStringLiteral("local"));
@@ -490,7 +490,7 @@ TEST_F(WakeWordChild, ClickingTheIndicatorTurnsHandsFreeOffForGood)
     QTest::mouseClick(wake.indicatorWindow(), Qt::LeftButton);
     EXPECT_FALSE(wake.isArmed());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kWakeWordEnabledKey)).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kWakeWordEnabledKey)).toBool());
     EXPECT_FALSE(wake.indicatorWindow()->isVisible());
     EXPECT_TRUE(logged("WakeWord: stopped from the MIC LIVE indicator"));
     wake.applyPreferences();

@@ -16,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,7 +133,7 @@ TEST_F(CancelButtonDelegateTest, SaysTheOrderSenseAndAsksForRoomForIt)
     const Case cases[] = {{"en", "Cancel"}, {"de", "Stornieren"}, {"zh", "撤单"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
         detail::resetTranslationStateForTesting();
         QStyleOptionViewItem option = cellOption();
         option.font.setPointSizeF(11);
@@ -150,7 +152,7 @@ TEST_F(CancelButtonDelegateTest, SaysTheOrderSenseAndAsksForRoomForIt)
         painter.end();
         EXPECT_TRUE(device.texts().contains(QString::fromUtf8(c.word))) << device.texts().join(u'|').toStdString();
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

@@ -52,7 +52,7 @@ namespace {
 QVariant storedSetting(const QString& key)
 {
     waitForSettingsBehind();
-    return QSettings().value(key);
+    return testing_support::TestSettings().value(key);
 }
 
 // Set as the terminal sets it, behind the changes on their way, and in the file on return.
@@ -256,7 +256,7 @@ TEST_F(WatchlistWindowTest, NewListRefusesBadNamesAndSwitchesToAnExistingOne)
     EXPECT_EQ(panel.model()->rowCount(), 0);
     EXPECT_EQ(storedSetting(QStringLiteral("watchlist/list_names")).toStringList().last(), QStringLiteral("Fresh"));
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("watchlist/list/Fresh")));
+    EXPECT_TRUE(testing_support::TestSettings().contains(QStringLiteral("watchlist/list/Fresh")));
 }
 
 TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
@@ -276,7 +276,7 @@ TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
               (QStringList{QStringLiteral("Index futures"), QStringLiteral("Other")}));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Index futures")), QStringList{QStringLiteral("ES")});
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Main")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("watchlist/list/Main")));
     EXPECT_EQ(storedSetting(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Index futures"));
 }
 
@@ -300,7 +300,7 @@ TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther
     ASSERT_EQ(added.size(), 2);
     EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("GC"));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Default")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("watchlist/list/Default")));
     EXPECT_EQ(watchlistStoredList(QStringLiteral("Metals")), (QStringList{"gc", "SI"})) << "a switch cleans the table only";
 }
 
@@ -518,7 +518,7 @@ TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
     window.reset();
 
     waitForSettingsBehind();
-    QSettings().clear();
+    testing_support::TestSettings().clear();
     WatchlistWindow& panel = open();
     panel.lastQuoteMs = 0;
     EXPECT_EQ(panel.statusText(),

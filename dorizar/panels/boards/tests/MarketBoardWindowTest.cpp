@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -134,8 +136,8 @@ TEST_F(MarketBoardWindowTest, PresetChoiceBySettingsPendingIdAndEnvironment)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(kBoardWatchlistKey), QLatin1String(c.watchlist));
-        QSettings().setValue(QLatin1String(kBoardRegionKey), QLatin1String(c.region));
+        testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QLatin1String(c.watchlist));
+        testing_support::TestSettings().setValue(QLatin1String(kBoardRegionKey), QLatin1String(c.region));
         if (*c.environment)
             ::setenv("VELTRANE_BOARD_PRESET", c.environment, 1);
         else
@@ -182,8 +184,8 @@ TEST_F(MarketBoardWindowTest, AnEmptyCatalogueIsOfflineAndAskedForAgainAtTheNext
 // "codes" back as the codes joined by ",".
 TEST_F(MarketBoardWindowTest, OutsideTextsAreEncodedOnTheirOwnAndControlBytesRefused)
 {
-    QSettings().setValue(QLatin1String(kStockStyleKey), QStringLiteral("retail&x=1"));
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("M&M,BAD\x01,DE\x7fL,AAPL"));
+    testing_support::TestSettings().setValue(QLatin1String(kStockStyleKey), QStringLiteral("retail&x=1"));
+    testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("M&M,BAD\x01,DE\x7fL,AAPL"));
     make();
     EXPECT_EQ(waitForRequests(1).value(0), QStringLiteral("/api/panels/board?list=1&profile=retail%26x%3D1"));
     window->onFetched(R"({"presets":[{"id":"my-list","label":"MY LIST"}]})");
@@ -192,7 +194,7 @@ TEST_F(MarketBoardWindowTest, OutsideTextsAreEncodedOnTheirOwnAndControlBytesRef
     const standin::HttpRequest request = backend->recorder().requests(kBoardPath).value(1);
     EXPECT_EQ(request.queryItem(QStringLiteral("codes")), QStringLiteral("M&M,AAPL"));
 
-    QSettings().setValue(QLatin1String(kStockStyleKey), QStringLiteral("retail\n"));
+    testing_support::TestSettings().setValue(QLatin1String(kStockStyleKey), QStringLiteral("retail\n"));
     window->onFetched(QByteArray(R"({"presets":[{"id":"bad\u0007id","label":"Bad"}]})"));
     EXPECT_EQ(window->status(), QStringLiteral("OFFLINE — invalid preset id"));
     QTest::qWait(50);
@@ -471,9 +473,9 @@ TEST_F(MarketBoardWindowTest, TypingFiltersAndPlusMinusEditMyList)
     EXPECT_EQ(window->filter(), QStringLiteral("AAPL"));
     // A removal not on the list hands nothing to the writer: once it is idle the file has no list.
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kBoardWatchlistKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kBoardWatchlistKey)));
 
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT,AAPL"));
+    testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT,AAPL"));
     QTest::keyClick(window.get(), Qt::Key_Plus);
     EXPECT_EQ(boardWatchlist(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT")}));
     EXPECT_TRUE(window->filter().isEmpty());
@@ -497,7 +499,7 @@ TEST_F(MarketBoardWindowTest, TypingFiltersAndPlusMinusEditMyList)
 
 TEST_F(MarketBoardWindowTest, OnMyListAnEditFetchesTheBoardAgain)
 {
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT"));
+    testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT"));
     make();
     window->onFetched(kCatalogue);
     const qsizetype before = waitForRequests(2).size();
@@ -595,7 +597,7 @@ TEST_F(MarketBoardWindowTest, TheMenuFollowsCopiesAndEditsMyList)
 // The list is stored and sent joined by ",": a ticker holding one would come back as two.
 TEST_F(MarketBoardWindowTest, ATickerHoldingACommaStaysOffMyList)
 {
-    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT"));
+    testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT"));
     make();
     window->onFetched(kCatalogue);
     window->onFetched(R"({"rows":[{"ticker":"A,B","name":"Odd","last":10,"chg_pct":1.5}]})");

@@ -43,7 +43,7 @@ QByteArray calendarBody(const QJsonArray& events)
 
 class MorningPacketTest : public briefings_test::BriefingsFixture {
 protected:
-    void follow(const QString& symbols) { QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), symbols); }
+    void follow(const QString& symbols) { testing_support::TestSettings().setValue(QLatin1String(kMarqueeSymbolsKey), symbols); }
 
     // The journal is one store per process: every test starts from an empty one.
     void SetUp() override
@@ -84,7 +84,7 @@ TEST_F(MorningPacketTest, ShowsOnWeekdaysUntilMarkedForTheLocalDay)
     EXPECT_EQ(MorningPacketWindow::shouldShowToday(), weekday);
     MorningPacketWindow::markShownToday();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(MorningPacketWindow::kLastShownDateKey)).toString(),
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(MorningPacketWindow::kLastShownDateKey)).toString(),
               QDate::currentDate().toString(Qt::ISODate));
     EXPECT_FALSE(MorningPacketWindow::shouldShowToday());
     EXPECT_TRUE(MorningPacketWindow::shouldShowOn(QDate::currentDate().addDays(7 - QDate::currentDate().dayOfWeek() + 1)))
@@ -530,7 +530,7 @@ TEST_F(MorningPacketTest, ArmedAlertsComeNearestFirstFromTheSavedRulesWithoutThe
     AlertEntry rule = alert("MPAL", 0);
     rule.conditions.resize(3);
     saved.addAlert(rule);
-    QSettings().setValue(QLatin1String(kAlertEntriesKey), saved.alertEntriesToJson());
+    testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), saved.alertEntriesToJson());
     follow("MPAL");
 
     const auto window = packet();

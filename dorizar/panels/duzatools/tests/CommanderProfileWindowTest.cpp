@@ -85,7 +85,7 @@ TEST_F(CommanderProfileWindowTest, SimTripsAndSimulatedLegsAreNotCounted)
 
 TEST_F(CommanderProfileWindowTest, ClickingThePlateAsksWithoutBlockingAndStoresOnOk)
 {
-    QSettings().remove(QLatin1String(kCommanderCallsignKey));
+    testing_support::TestSettings().remove(QLatin1String(kCommanderCallsignKey));
     CommanderProfileWindow window;
     window.resize(360, 420);
     window.show();

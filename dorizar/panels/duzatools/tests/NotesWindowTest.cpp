@@ -76,7 +76,7 @@ TEST_F(NotesWindowTest, TypingWritesNoSettingsFileOnTheGuiThread)
         EXPECT_EQ(recorder.callsOn(temp_.path().toUtf8()), 0) << "a keystroke wrote the settings file on the GUI thread";
     }
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(NotesWindow::notesKey(QStringLiteral("ES"))).toString(), QStringLiteral("fade the open"));
+    EXPECT_EQ(testing_support::TestSettings().value(NotesWindow::notesKey(QStringLiteral("ES"))).toString(), QStringLiteral("fade the open"));
 }
 
 TEST_F(NotesWindowTest, ANoteSurvivesTheWindowAndASlashNests)
@@ -87,7 +87,7 @@ TEST_F(NotesWindowTest, ANoteSurvivesTheWindowAndASlashNests)
         window.editor()->setPlainText(QStringLiteral("weekend gap"));
     }
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.beginGroup(QStringLiteral("notes/BTC"));
     EXPECT_EQ(settings.value(QStringLiteral("USD")).toString(), QStringLiteral("weekend gap"));
     settings.endGroup();

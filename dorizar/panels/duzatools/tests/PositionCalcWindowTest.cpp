@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -121,7 +123,7 @@ TEST_F(PositionCalcWindowTest, InputsOutliveTheWindow)
         window.tickValueBox()->setValue(1);
     }
     waitForSettingsBehind();
-    const QSettings settings;
+    testing_support::TestSettings settings;
     struct Case {
         const char* key;
         double value;
@@ -141,7 +143,7 @@ TEST_F(PositionCalcWindowTest, InputsOutliveTheWindow)
 TEST_F(PositionCalcWindowTest, StoredTextsThatAreNoNumbersReadAsTheMinimum)
 {
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("poscalc/risk_pct"), QStringLiteral("abc"));
         settings.setValue(QStringLiteral("poscalc/tick_size"), QStringLiteral("abc"));
         settings.setValue(QStringLiteral("poscalc/account"), QStringLiteral("1e99"));

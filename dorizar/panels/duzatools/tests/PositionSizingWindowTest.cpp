@@ -51,7 +51,7 @@ TEST_F(PositionSizingWindowTest, EachModeSizesTheDefaults)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         PositionSizingWindow window;
         window.findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentIndex(c.mode);
         EXPECT_EQ(window.shares(), c.shares);
@@ -81,7 +81,7 @@ TEST_F(PositionSizingWindowTest, DegenerateInputsWarnWithTheRightText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         PositionSizingWindow window;
         window.findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentIndex(c.mode);
         setInput(window, "avg_win_r", 1);

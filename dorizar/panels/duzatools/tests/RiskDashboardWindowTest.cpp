@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QTimeZone>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,7 +64,7 @@ protected:
     void SetUp() override
     {
         JournalViewsTest::SetUp();
-        QSettings().remove(QLatin1String(kRiskDailyLossLimitKey));
+        testing_support::TestSettings().remove(QLatin1String(kRiskDailyLossLimitKey));
     }
     // A closed trip `minutes` after today's noon with its net and, when given, its R.
     void close(int64_t id, double net, int minutes, double r = NAN, double risk = NAN,
@@ -102,7 +104,7 @@ TEST_F(RiskDashboardWindowTest, TheTradeDaysClosesButDrillsGiveRealisedAndDrawdo
 TEST_F(RiskDashboardWindowTest, AFirstLossIsDrawdownAndTheSettingMovesTheBreach)
 {
     close(1, -50, 5);
-    QSettings().setValue(QLatin1String(kRiskDailyLossLimitKey), 100.0);
+    testing_support::TestSettings().setValue(QLatin1String(kRiskDailyLossLimitKey), 100.0);
     auto window = make();
     EXPECT_DOUBLE_EQ(window->sessionDrawdown, 50);
     EXPECT_DOUBLE_EQ(window->dailyLossLimit, 100);

@@ -68,8 +68,8 @@ QDateTime utc(int year, int month, int day, int hour, int minute)
 
 void useDisplayZone(const char* mode, const char* zone = "")
 {
-    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(mode));
-    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(zone));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(mode));
+    testing_support::TestSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(zone));
     applyDisplayZonePreferences();
 }
 
@@ -92,8 +92,8 @@ protected:
         window.reset();
         backendUrl.reset();
         backend.reset();
-        QSettings().remove(QLatin1String(kDisplayTzModeKey));
-        QSettings().remove(QLatin1String(kDisplayTzIanaKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
+        testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
         IsolatedHomeFixture::TearDown();
     }

@@ -147,14 +147,14 @@ protected:
     // The saved scan: conditions as JSON and the alert switch.
     static void storeScan(const char* conditionsJson, bool alertOnHit)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QLatin1String(kScannerConditionsKey), QByteArray(conditionsJson));
         settings.setValue(QLatin1String(kScannerAlertOnHitKey), alertOnHit);
     }
 
     static void storeWatchlist(const QStringList& symbols)
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
         settings.setValue(QStringLiteral("watchlist/list/Main"), symbols);
     }
@@ -214,7 +214,7 @@ TEST_F(ScannerWindowTest, WatchlistQuotesFromTheStandinHaveNoSectorAndEncodedSym
 {
     startBackend();
     storeWatchlist({QStringLiteral("ES"), QStringLiteral("AAPL"), QStringLiteral("X&limit=1")});
-    QSettings().setValue(QLatin1String(kScannerUniverseKey), 1);
+    testing_support::TestSettings().setValue(QLatin1String(kScannerUniverseKey), 1);
     ScannerWindow& scanner = makeWindow();
     EXPECT_EQ(scanner.currentUniverse(), 1);
     EXPECT_FALSE(child<QComboBox>("scannerSector")->isEnabled());
@@ -312,8 +312,8 @@ TEST_F(ScannerWindowTest, AnswersAreNormalisedIntoRows)
     EXPECT_TRUE(std::isnan(scanner.scannerModel()->rows()[1].gapPct));
     EXPECT_TRUE(logged("ScannerWindow: dropped 1 row(s) with unreadable numbers"));
 
-    QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
-    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("ES")});
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("ES")});
     child<QComboBox>("scannerUniverse")->setCurrentIndex(1);
     struct GapCase {
         const char* name;
@@ -369,7 +369,7 @@ TEST_F(ScannerWindowTest, UnusableAnswersSayWhyAndKeepTheRows)
     storeWatchlist({QStringLiteral("AAA")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(kScannerUniverseKey), c.universe);
+        testing_support::TestSettings().setValue(QLatin1String(kScannerUniverseKey), c.universe);
         ScannerWindow& scanner = makeWindow();
         scanner.publishScannerRows(QJsonArray{QJsonObject{{"symbol", "AAA"}, {"change_pct", 1.0}}});
         ASSERT_EQ(symbolsOf(scanner), QStringList{"AAA"});
@@ -393,7 +393,7 @@ TEST_F(ScannerWindowTest, SwitchingTheUniverseClearsTheTableAndTheSectorFilter)
     universe->setCurrentIndex(1);
     EXPECT_EQ(scanner.currentUniverse(), 1);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kScannerUniverseKey)).toInt(), 1);
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kScannerUniverseKey)).toInt(), 1);
     EXPECT_EQ(scanner.scannerModel()->rowCount(), 0);
     EXPECT_EQ(scanner.statusText(), QString::fromUtf8("watchlist is empty — add symbols in Watchlist"));
     EXPECT_FALSE(sector->isEnabled());
@@ -535,21 +535,21 @@ TEST_F(ScannerWindowTest, StoredConditionsAreRestoredUpToSixAndResavedAsShown)
     EXPECT_EQ(scanner.describeConditions(),
               QStringLiteral("|Gap%| >= 1.0% & Last >= 5.00 & Vol <= 2.5M & Chg% >= 0.0% & Chg% >= 3.0% & Last >= 1.00"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray().count("field"), 8)
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray().count("field"), 8)
         << "restoring saves nothing";
 
     // The next edit saves what the rows show: six, the unknown op as ">=".
     window->findChildren<QDoubleSpinBox*>(QStringLiteral("scannerConditionValue"))[0]->setValue(1.5);
     waitForSettingsBehind();
     const QJsonArray saved =
-        QJsonDocument::fromJson(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array();
+        QJsonDocument::fromJson(testing_support::TestSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array();
     ASSERT_EQ(saved.size(), 6);
     EXPECT_EQ(saved[0].toObject(), (QJsonObject{{"field", 3}, {"op", 2}, {"value", 1.5}}));
     EXPECT_EQ(saved[1].toObject(), (QJsonObject{{"field", 0}, {"op", 0}, {"value", 5}}));
 
     child<QCheckBox>("scannerAlertOnHit")->setChecked(false);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kScannerAlertOnHitKey)).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kScannerAlertOnHitKey)).toBool());
 }
 
 TEST_F(ScannerWindowTest, StoredConditionsThatAreNoArrayGiveNoRows)
@@ -575,7 +575,7 @@ TEST_F(ScannerWindowTest, SixRowsDisableAddingAndRemovingOneEnablesIt)
     EXPECT_EQ(scanner.collectConditions().size(), 5u);
     EXPECT_TRUE(add->isEnabled());
     waitForSettingsBehind();
-    EXPECT_EQ(QJsonDocument::fromJson(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array().size(),
+    EXPECT_EQ(QJsonDocument::fromJson(testing_support::TestSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray()).array().size(),
               5);
 }
 
@@ -593,7 +593,7 @@ TEST_F(ScannerWindowTest, ChangingTheFieldResetsTheThresholdAndSavesAtOnce)
     EXPECT_EQ(value->maximum(), 1e12);
     EXPECT_TRUE(value->isGroupSeparatorShown());
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray(),
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kScannerConditionsKey)).toByteArray(),
               QByteArray(R"([{"field":2,"op":0,"value":1000000}])"));
     EXPECT_EQ(scanner.describeConditions(), QStringLiteral("Vol >= 1.0M"));
 }
@@ -741,9 +741,9 @@ TEST_F(ScannerWindowTest, TheCueFallsBackAndStaysSilentWithAlertAudioOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine::instance().clearRaisedEvents();
-        QSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.infoCue);
+        testing_support::TestSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.infoCue);
         SoundEngine::instance().reloadSettings();
-        QSettings().setValue(QStringLiteral("prefs/alert_audio"), c.audio);
+        testing_support::TestSettings().setValue(QStringLiteral("prefs/alert_audio"), c.audio);
         toasts.clear();
         storeScan(R"([{"field":1,"op":0,"value":2}])", true);
         ScannerWindow& scanner = makeWindow();

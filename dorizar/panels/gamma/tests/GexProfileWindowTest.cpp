@@ -29,6 +29,8 @@
 
 #include "ui/PaintedTexts.h"
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,13 +53,13 @@ protected:
         QCoreApplication::setApplicationName(QStringLiteral("gex-profile-window-test"));
         // A switch an earlier test wrote behind lands before the slate is wiped.
         waitForSettingsBehind();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         setDepthClockMs(kGammaWindowNowMs);
     }
     void TearDown() override
     {
         waitForSettingsBehind();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         setDepthClockMs(0);
     }
 };
@@ -88,7 +90,7 @@ GexProjection wellFormedProjection()
 TEST_F(GexProfileWindowTest, TheStoredViewIsTakenOnlyInsideTheTable)
 {
     for (const auto& [stored, expected] : {std::pair{12, int(Spot)}, {8, int(Charm)}, {-1, int(Spot)}, {4, int(Delta)}}) {
-        QSettings().setValue(QStringLiteral("gamma/view"), stored);
+        testing_support::TestSettings().setValue(QStringLiteral("gamma/view"), stored);
         GexProfileWindow window;
         EXPECT_EQ(window.viewMode, expected) << stored;
     }
@@ -380,7 +382,7 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
     const Chip tabs[] = {{"SPOT", 0}, {"FULL", 1}, {"LEVELS", 2}, {"POS", 3, "POS (dealer positioning)"}};
     for (const char* code : {"en", "es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
         SCOPED_TRACE(code);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
         window->markContentDirty();
         render();
@@ -397,7 +399,7 @@ TEST_F(PaintedGammaWindow, EveryChipHoldsItsWordInEachLanguage)
         EXPECT_LE(metrics.horizontalAdvance(alerts), window->alertsChipRect.width()) << alerts.toStdString();
         EXPECT_LE(window->alertsChipRect.right(), window->width()) << "the chip stays on the panel";
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 
@@ -408,13 +410,13 @@ TEST_F(PaintedGammaWindow, TheAlertsChipOffersToArmAndNeverReadsAsArmed)
 {
     for (const char* code : {"en", "es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"}) {
         SCOPED_TRACE(code);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
         const QString offer = translate(QStringLiteral("ARM ALERTS"));
         EXPECT_NE(offer, translate(QStringLiteral("ALERTS ARMED"))) << offer.toStdString();
         EXPECT_NE(offer, translate(QStringLiteral("ARMED"))) << offer.toStdString();
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 
@@ -437,7 +439,7 @@ TEST_F(PaintedGammaWindow, EveryLevelOfTheHeaderIsShownAtANarrowWidth)
     narrow.spot = 5000.0;
     for (const char* code : {"en", "ar", "de", "fr"}) {
         SCOPED_TRACE(code);
-        QSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
         detail::resetTranslationStateForTesting();
         TextKeepingDevice device(narrow.size());
         QPainter painter(&device);
@@ -455,7 +457,7 @@ TEST_F(PaintedGammaWindow, EveryLevelOfTheHeaderIsShownAtANarrowWidth)
                 << chip.label << " in " << texts.join(u'|').toStdString();
         }
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

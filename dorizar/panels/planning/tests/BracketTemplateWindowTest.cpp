@@ -91,8 +91,8 @@ TEST_F(BracketTemplateWindowTest, AnEmptyStoreShowsTheStockTemplatesWithTheFirst
 
 TEST_F(BracketTemplateWindowTest, MissingKeysLoadDefaultsAndNamesSortCaseSensitively)
 {
-    QSettings().setValue(QStringLiteral("brackets/zeta/qty"), 7);
-    QSettings().setValue(QStringLiteral("brackets/Alpha/notes"), QStringLiteral("n"));
+    testing_support::TestSettings().setValue(QStringLiteral("brackets/zeta/qty"), 7);
+    testing_support::TestSettings().setValue(QStringLiteral("brackets/Alpha/notes"), QStringLiteral("n"));
     open();
     EXPECT_EQ(rows(), (QStringList{"Alpha", "zeta"}));
     window->templateList()->setCurrentRow(1);
@@ -112,7 +112,7 @@ TEST_F(BracketTemplateWindowTest, SaveTrimsTheNameAndRefusesAnEmptyOne)
     land();
     EXPECT_EQ(rows(), (QStringList{"Breakout_3R", "Scalp_1R", "Swing"}));
     EXPECT_EQ(window->templateList()->currentItem()->text(), QStringLiteral("Swing"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("brackets/Swing/qty")).toInt(), 30);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("brackets/Swing/qty")).toInt(), 30);
 
     window->nameEdit()->setText(QStringLiteral("   "));
     window->onSave();
@@ -150,7 +150,7 @@ TEST_F(BracketTemplateWindowTest, NewOverwritesAnExistingNameWithTheFormsValues)
     });
     window->onNew();
     land();
-    EXPECT_EQ(QSettings().value(QStringLiteral("brackets/Scalp_1R/qty")).toInt(), 5);
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("brackets/Scalp_1R/qty")).toInt(), 5);
     EXPECT_EQ(window->templateList()->currentItem()->text(), QStringLiteral("Scalp_1R"));
 
     window->setTextPrompt([](bool* ok) {
@@ -184,7 +184,7 @@ TEST_F(BracketTemplateWindowTest, ATemplateTheStoreCannotTakeKeepsTheFormAndSays
     open();
     land();  // the stock templates are in the file
     // The settings file's place is taken by a folder: nothing can be written there.
-    const QString file = QSettings().fileName();
+    const QString file = testing_support::TestSettings().fileName();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
     window->nameEdit()->setText(QStringLiteral("Fade"));

@@ -132,7 +132,7 @@ TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
 {
     EXPECT_EQ(keywords(), NewsAlerterWindow::defaultKeywords());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(NewsAlerterWindow::kKeywordsKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(NewsAlerterWindow::kKeywordsKey)));
 
     addKeyword(QStringLiteral("  fomc "));
     EXPECT_TRUE(window->keywordLineEdit()->text().isEmpty());
@@ -141,7 +141,7 @@ TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
     EXPECT_EQ(window->keywordLineEdit()->text(), QStringLiteral("   ")) << "a blank keeps the field";
     addKeyword(QStringLiteral(" CPI "));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList(),
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList(),
               (QStringList{"FOMC", "rate cut", "NVDA", "earnings", "CPI"}));
 
     while (window->keywordListWidget()->count() > 0) {
@@ -149,7 +149,7 @@ TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
         window->onRemoveKeyword();
     }
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList().isEmpty());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList().isEmpty());
     NewsAlerterWindow next;
     EXPECT_EQ(next.keywordListWidget()->count(), 4) << "an empty list shows the defaults again";
 }

@@ -65,7 +65,7 @@ protected:
     }
     QStringList storedIds() const
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.beginGroup(QStringLiteral("plans"));
         return settings.childGroups();
     }
@@ -128,7 +128,7 @@ TEST_F(TradePlanWindowTest, ATargetOnTheStopsSideGivesANegativeR)
 TEST_F(TradePlanWindowTest, CommitStoresNumberedPlansAndMarksThem)
 {
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("plans/0007/symbol"), QStringLiteral("X"));
         settings.setValue(QStringLiteral("plans/0012/symbol"), QStringLiteral("Y"));
         settings.setValue(QStringLiteral("plans/notes/symbol"), QStringLiteral("Z"));
@@ -140,7 +140,7 @@ TEST_F(TradePlanWindowTest, CommitStoresNumberedPlansAndMarksThem)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].first, int(ToastManager::Info));
     EXPECT_EQ(toasts[0].second, ToastManager::recordText(QStringLiteral("Trade Plan"), QStringLiteral("Plan committed for MSFT")));
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("plans/0013/symbol")).toString(), QStringLiteral("MSFT"));
     EXPECT_EQ(settings.value(QStringLiteral("plans/0013/status")).toString(), QStringLiteral("PENDING"));
     ASSERT_EQ(window->planList()->count(), 4);
@@ -175,7 +175,7 @@ TEST_F(TradePlanWindowTest, StopEqualToEntryIsRefused)
 TEST_F(TradePlanWindowTest, APlanTheStoreCannotTakeIsNotAnnouncedAsCommitted)
 {
     // The settings file's place is taken by a folder: nothing can be written there.
-    const QString file = QSettings().fileName();
+    const QString file = testing_support::TestSettings().fileName();
     ASSERT_TRUE(QDir().mkpath(file));
     window->symbolEdit()->setText(QStringLiteral("NVDA"));
     window->onCommit();
@@ -189,7 +189,7 @@ TEST_F(TradePlanWindowTest, APlanTheStoreCannotTakeIsNotAnnouncedAsCommitted)
 
 TEST_F(TradePlanWindowTest, IdsPastNineThousandNineHundredNinetyNineKeepTheirDigits)
 {
-    QSettings().setValue(QStringLiteral("plans/9999/symbol"), QStringLiteral("A"));
+    testing_support::TestSettings().setValue(QStringLiteral("plans/9999/symbol"), QStringLiteral("A"));
     window->onCommit();
     land();
     EXPECT_TRUE(storedIds().contains(QStringLiteral("10000")));

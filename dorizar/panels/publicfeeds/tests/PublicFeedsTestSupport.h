@@ -36,7 +36,7 @@ protected:
         panelTestApp();
         ASSERT_TRUE(settingsDir.isValid());
         settingsStore.emplace(settingsDir.path());
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         backend = std::make_unique<standin::BackendStandin>();
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
         feedHost.emplace("VELTRANE_DIRECT_FEED_URL", backend->httpUrl().toString().toStdString());

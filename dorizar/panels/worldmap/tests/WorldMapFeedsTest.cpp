@@ -122,7 +122,7 @@ TEST_F(WorldMapFeedsTest, EveryOwnFeedOfTheWindowGetsAnObjectAndNoneFails)
 TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
 {
     {
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("worldmap/globe"), true);
         settings.setValue(QStringLiteral("worldmap/gl_POWER PLANTS"), true);
         settings.setValue(QStringLiteral("worldmap/gl_PIPELINES"), true);

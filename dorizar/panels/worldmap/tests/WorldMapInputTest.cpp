@@ -341,7 +341,7 @@ TEST_F(WorldMapInputTest, AnExchangesCardSaysItsStateAndWhetherItsHolidaysAreKno
         double lat;
         const char* detail;
     } german[] = {{-74.0113, 40.7069, "geschlossen · öffnet in 70h30m"}, {-79.3818, 43.6481, "GEÖFFNET · schließt in 5h00m"}};
-    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+    testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
     detail::resetTranslationStateForTesting();
     for (const auto& c : german) {
         SCOPED_TRACE(c.detail);
@@ -351,7 +351,7 @@ TEST_F(WorldMapInputTest, AnExchangesCardSaysItsStateAndWhetherItsHolidaysAreKno
         map->updateHover(x, y);
         EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.detail));
     }
-    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }
 

@@ -205,10 +205,10 @@ TEST_F(WorldMapOverlayTest, FirstStartReadsAndWritesNothing)
         EXPECT_TRUE(map->layerEnabled[LayerQuakes]);
         EXPECT_FALSE(map->layerEnabled[LayerShipLanes]);
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QStringLiteral("worldmap/globe")));
+        EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("worldmap/globe")));
     }
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("worldmap/globe"))) << "closing the window stores the view";
+    EXPECT_TRUE(testing_support::TestSettings().contains(QStringLiteral("worldmap/globe"))) << "closing the window stores the view";
 }
 
 TEST_F(WorldMapOverlayTest, ViewStateRoundTripsThroughTheSettings)
@@ -225,7 +225,7 @@ TEST_F(WorldMapOverlayTest, ViewStateRoundTripsThroughTheSettings)
         map->setChoroplethMode(Equity);
     }
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("worldmap/choro")).toInt(), 1);
     EXPECT_TRUE(settings.value(QStringLiteral("worldmap/gl_BUOYS")).toBool());
     EXPECT_TRUE(settings.value(QStringLiteral("worldmap/layer_4")).toBool());
@@ -250,7 +250,7 @@ TEST_F(WorldMapOverlayTest, StoredModeOutsideTheRangeIsClamped)
     for (const auto& [stored, restored] : cases) {
         // The last map's close lands first: the file then holds what this case stores.
         waitForSettingsBehind();
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("worldmap/globe"), true);
         settings.setValue(QStringLiteral("worldmap/choro"), stored);
         auto map = makeMap();

@@ -39,7 +39,7 @@ protected:
         h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) -> QWidget* {
             ++canvases_;
             // What the settings file itself holds, not a change on its way.
-            QFile file(QSettings().fileName());
+            QFile file(testing_support::TestSettings().fileName());
             if (file.open(QIODevice::ReadOnly) && file.readAll().contains("worldmap_gpu_init_crashed=true"))
                 ++canvasesWithTheFlagOnDisk_;
             return new QWidget(parent);
@@ -87,7 +87,7 @@ TEST_F(WorldMapRenderPathTest, PolicyWithoutGlKeepsTheRasterPath)
 
 TEST_F(WorldMapRenderPathTest, StoredCrashFlagKeepsTheRasterPathAndTheFlag)
 {
-    QSettings().setValue(QLatin1String(kWorldMapGpuCrashKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(kWorldMapGpuCrashKey), true);
     auto map = shownMap(hooks(true, kGpuVerdictSafe));
     EXPECT_EQ(canvases_, 0);
     EXPECT_TRUE(crashFlag().toBool());

@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QToolButton>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -262,7 +264,7 @@ protected:
     static QString mark()
     {
         waitForSettingsBehind();
-        return QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString();
+        return testing_support::TestSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString();
     }
 
     QMainWindow* window = nullptr;
@@ -357,7 +359,7 @@ TEST_F(FirstVoyageTest, PicksBecomeThePresetTheSymbolAndTheStoredPreferences)
     testing_support::ScopedEnv trace(kWelcomeTraceEnvVar, temp_.filePath(QStringLiteral("trace")).toStdString());
     for (const bool forced : {false, true}) {
         SCOPED_TRACE(forced);
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         presets.clear();
         auto* tour = new FirstVoyage(window, hooks, forced);
         tour->begin();
@@ -368,7 +370,7 @@ TEST_F(FirstVoyageTest, PicksBecomeThePresetTheSymbolAndTheStoredPreferences)
         chooser->advance();
         EXPECT_EQ(presets, QStringList{QStringLiteral("fx-duza")});
         EXPECT_EQ(symbol, QStringLiteral("EURUSD=X"));
-        QSettings settings;
+        testing_support::TestSettings settings;
         waitForSettingsBehind();
         settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(kTraderSymbolsKey)).toString(), QStringLiteral("EUR/USD,USD/JPY"))
@@ -403,8 +405,8 @@ TEST_F(FirstVoyageTest, SkippedChooserStillStartsTheArcAndAppliesNothing)
     EXPECT_TRUE(presets.isEmpty());
     EXPECT_EQ(symbol, QStringLiteral("ES"));
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
-    EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)).toString(), QString());
+    EXPECT_TRUE(testing_support::TestSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)).toString(), QString());
     ASSERT_NE(tour->card(), nullptr);
 }
 
@@ -454,7 +456,7 @@ TEST_F(FirstVoyageTest, PromptWelcomeRaisesTheOpenChooserAndAppliesItsPicks)
     EXPECT_EQ(preset, QStringLiteral("crypto-duza"));
     EXPECT_EQ(picked, QStringLiteral("ETH-PERP"));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(FirstVoyage::kFirstRunArchetypeKey)));
     EXPECT_EQ(testing_support::childrenOfType<VoyageCard>(*window), 0) << "no arc follows";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr);
@@ -468,14 +470,14 @@ TEST_F(FirstVoyageStartChild, ForcedRunsUnderQuietModeAndLeavesTheMark)
 {
     ASSERT_TRUE(isHeadlessOrHarness());
     ASSERT_TRUE(firstVoyageForced());
-    QSettings().setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("done"));
+    testing_support::TestSettings().setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("done"));
     QMainWindow window;
     FirstVoyage* tour = FirstVoyage::maybeStart(&window, {});
     ASSERT_NE(tour, nullptr);
     EXPECT_TRUE(tour->isForced());
     tour->finish();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"));
     EXPECT_TRUE(logged("first voyage: forced by VELTRANE_FIRST_VOYAGE"));
 }
 
@@ -488,7 +490,7 @@ TEST_F(FirstVoyageStartChild, OffDoesNotForceAndQuietModeStartsNothing)
     FirstVoyage::maybeAskExtrasOnce(&window);
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(FirstVoyage::kVoyageMarkKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(FirstVoyage::kVoyageMarkKey)));
 }
 
 TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtras)
@@ -499,17 +501,17 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
     FirstVoyage* tour = FirstVoyage::maybeStart(&window, {});
     ASSERT_NE(tour, nullptr);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("pending"));
     FirstVoyage::maybeAskExtrasOnce(&window);
     EXPECT_EQ(FirstVoyage::openChooser(), nullptr) << "a first launch is not asked the extras";
     delete tour;
 
-    QSettings().setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QString());
-    QSettings().setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
+    testing_support::TestSettings().setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QString());
+    testing_support::TestSettings().setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
     waitForSettingsBehind();
     EXPECT_EQ(FirstVoyage::maybeStart(&window, {}), nullptr);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"))
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(FirstVoyage::kVoyageMarkKey)).toString(), QStringLiteral("done"))
         << "a profile from before the tour";
     FirstVoyage::maybeAskExtrasOnce(&window);
     QPointer<WelcomeChooser> extras = FirstVoyage::openChooser();
@@ -519,7 +521,7 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
     EXPECT_EQ(extras->pos(), QPoint(0, 0));
     extras->advance();
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(kExtrasAskedKey)).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kExtrasAskedKey)).toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(extras, nullptr);
     FirstVoyage::maybeAskExtrasOnce(&window);

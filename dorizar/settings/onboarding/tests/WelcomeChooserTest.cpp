@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,7 +178,7 @@ TEST_F(WelcomeChooserTest, FinishingStoresThePicksAndReportsThem)
     EXPECT_EQ(reports.instruments, QStringList{QStringLiteral("stocks")});
     EXPECT_EQ(reports.symbols, (QStringList{QStringLiteral("US"), QStringLiteral("EUROPE")})) << "in market order";
     EXPECT_EQ(reports.style, QStringLiteral("growth")) << "the latest style wins";
-    QSettings settings;
+    testing_support::TestSettings settings;
     waitForSettingsBehind();
     settings.sync();
     EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QStringLiteral("stocks"));
@@ -202,7 +204,7 @@ TEST_F(WelcomeChooserTest, SkipReportsNothingAndTurnsEveryExtraOff)
     ASSERT_EQ(reports.calls, 1);
     EXPECT_TRUE(reports.instruments.isEmpty());
     EXPECT_TRUE(reports.symbols.isEmpty());
-    QSettings settings;
+    testing_support::TestSettings settings;
     waitForSettingsBehind();
     settings.sync();
     EXPECT_FALSE(settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) << "skipping turns narration off";
@@ -218,7 +220,7 @@ TEST_F(WelcomeChooserTest, SkipReportsNothingAndTurnsEveryExtraOff)
 
 TEST_F(WelcomeChooserTest, ExtrasOnlyFinishesOnContinueAndLeavesThePickListsAlone)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kTraderMarketsKey), QStringLiteral("futures"));
     auto chooser = make(false);
     chooser->setStep(Step::Extras);
@@ -241,7 +243,7 @@ TEST_F(WelcomeChooserTest, LanguagePillSetsTheLanguageAndSpeaksOnlyWithACallback
     for (const bool speech : {true, false}) {
         SCOPED_TRACE(speech);
         reports = {};
-        QSettings().remove(QStringLiteral("prefs/language"));
+        testing_support::TestSettings().remove(QStringLiteral("prefs/language"));
         auto chooser = make(speech);
         chooser->setStep(Step::Review);
         chooser->enterStep();
@@ -249,7 +251,7 @@ TEST_F(WelcomeChooserTest, LanguagePillSetsTheLanguageAndSpeaksOnlyWithACallback
         press(*chooser, chooser->languageRect(0));
         EXPECT_EQ(currentLanguage(), QStringLiteral("en"));
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().value(QStringLiteral("prefs/language")).toString(), QStringLiteral("en"));
+        EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("prefs/language")).toString(), QStringLiteral("en"));
         EXPECT_EQ(reports.spoken, speech ? QStringList{QStringLiteral("English it is. I will speak it from here.")}
                                          : QStringList{});
         EXPECT_EQ(chooser->step(), Step::Review) << "no step is entered";

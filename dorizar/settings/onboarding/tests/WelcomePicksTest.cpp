@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -102,7 +104,7 @@ TEST_F(WelcomePicksTest, PickListsKeepSymbolsButNotRegionsOrStyles)
     };
     for (const Case& c : cases) {
         savePickLists(c.instruments, c.symbols);
-        QSettings settings;
+        testing_support::TestSettings settings;
         waitForSettingsBehind();
         settings.sync();
         EXPECT_EQ(settings.value(QLatin1String(kTraderMarketsKey)).toString(), QLatin1String(c.markets));
@@ -114,7 +116,7 @@ TEST_F(WelcomePicksTest, PickListsKeepSymbolsButNotRegionsOrStyles)
 
 TEST_F(WelcomePicksTest, BoardAndMarqueeStoreOnlyWhatThereIs)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral("OLD"));
     saveBoardAndMarquee({QStringLiteral("US"), QStringLiteral("EUROPE")});
     waitForSettingsBehind();
@@ -141,7 +143,7 @@ TEST_F(WelcomePicksTest, BoardAndMarqueeStoreOnlyWhatThereIs)
 
 TEST_F(WelcomePicksTest, StockStyleIsStoredOrRemoved)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     saveStockStyle(QStringLiteral("growth"));
     waitForSettingsBehind();
     settings.sync();
@@ -154,7 +156,7 @@ TEST_F(WelcomePicksTest, StockStyleIsStoredOrRemoved)
 
 TEST_F(WelcomePicksTest, ExtrasAreStoredAndAbsentExtrasAreAllOff)
 {
-    QSettings settings;
+    testing_support::TestSettings settings;
     saveExtras(QSet<int>{0, 3});
     waitForSettingsBehind();
     settings.sync();
