@@ -3,6 +3,7 @@
 
 #include "FuzzQt.h"
 
+#include "services/SettingsBehind.h"
 #include "shell/WorkspaceJson.h"
 
 #include <QJsonDocument>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !parsed.isObject())
         return 0;
-    QSettings settings(fuzz::scratchFolder() + QStringLiteral("/workspace.ini"), QSettings::IniFormat);
+    SettingsBatch settings(fuzz::scratchFolder() + QStringLiteral("/workspace.ini"));
     settings.clear();
     WorkspaceImportReport report;
     importWorkspaceJson(settings, parsed.object(), &report);

@@ -4,6 +4,7 @@
 // panels, extra instances and every floating window with the monitor it stood on. The
 // manager knows nothing of the shell; it reads and changes the window through hooks.
 
+#include "services/SettingsBehind.h"
 #include "shell/WallScreen.h"
 
 #include <QByteArray>

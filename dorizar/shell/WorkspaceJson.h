@@ -5,6 +5,8 @@
 // store's own typed form so byte arrays, lists and numbers come back exactly. An import
 // takes only the layout and panel keys from it.
 
+#include "services/SettingsBehind.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
