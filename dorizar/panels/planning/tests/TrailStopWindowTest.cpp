@@ -4,6 +4,7 @@
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 
@@ -79,6 +80,8 @@ protected:
     {
         BarCache::instance().setClock({});
         setDepthClockMs(0);
+        // A language a case chose lands in this case's folder, before the folder goes.
+        waitForSettingsBehind();
     }
 
     // `count` one-minute bars ending at now, closes rising by 0.5 from `firstClose`,
