@@ -2,7 +2,8 @@
 // decimals, 32nds and currency, perpetuals known from their master records and an unlisted
 // stock on its kind's default), whatever step their books show: one tick on
 // every road that prices or fills (the ladder's buttons, its flatten and reverse, the ticket and its
-// bracket, the command line, the chart's menu, flatten-all and a paper move), each fill read in the
+// bracket, the command line, the chart's menu, flatten-all, a paper move and the lockout's cut of
+// an exit), each fill read in the
 // instrument's format, and one mark shared by every figure of a position (the
 // ladder's tag and session box, the positions table, the status strip's OPEN, the lockout,
 // the journal's live row).
@@ -300,6 +301,38 @@ TEST_F(InstrumentNumbersTest, AMovedLimitRestsOnTheTickAndFillsAtItsOwnPrice)
         book->flatten(symbol, tickSizeForSymbol(symbol));
         book->flushState();
         EXPECT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
+    }
+}
+
+// The lockout cuts an exit larger than the position and places it again: on the
+// instrument's tick, whatever tick the exit was first placed with, so a later move of it
+// snaps there too.
+TEST_F(InstrumentNumbersTest, TheLockoutPlacesACutExitAgainOnTheInstrumentsTick)
+{
+    constexpr double kAnotherTick = 1.0 / 3;
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        ASSERT_NE(armedLadderOn(instrument), nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        ASSERT_TRUE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, symbol, false)) << instrument.name;
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 1) << instrument.name;
+        const double exitPrice = instrument.last + 4 * instrument.tick;
+        ASSERT_NE(book->placeTicketOrder(symbol, false, 3, exitPrice, false, false, 0, 0, kAnotherTick), 0u)
+            << instrument.name;
+
+        shell->engageRiskLockout(-5000.0, 1000.0, false);
+        const QList<PaperOrder> resting = book->ordersFor(symbol);
+        ASSERT_EQ(resting.size(), 1) << instrument.name;
+        EXPECT_EQ(resting.first().qty, 1) << instrument.name << ": cut to the position";
+        EXPECT_NEAR(resting.first().price, exitPrice, 1e-9) << instrument.name;
+        EXPECT_NEAR(resting.first().tick, instrument.tick, 1e-12) << instrument.name << ": placed again on its tick";
+
+        shell->releaseRiskLockout();
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
     }
 }
 
