@@ -91,7 +91,7 @@ double InstrumentCatalogue::tickFor(const QString& symbol) const
 
 bool InstrumentCatalogue::awaitingRecord(const QString& symbol) const
 {
-    return facts(symbol).awaitingRecord;
+    return tickAnswer(symbol.trimmed().toUpper()).awaiting;
 }
 
 void InstrumentCatalogue::want(const QString& symbol)

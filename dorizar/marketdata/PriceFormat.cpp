@@ -1,5 +1,6 @@
 #include "marketdata/PriceFormat.h"
 
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/Symbols.h"
 
 #include <QHash>
@@ -56,6 +57,19 @@ bool onGrid(double value, double step)
 {
     const double steps = value / step;
     return std::abs(steps - std::round(steps)) < kGridTolerance;
+}
+
+// The price's own decimals, 2 to 8: nothing it carries is dropped.
+int ownDecimals(double price)
+{
+    if (!std::isfinite(price))
+        return kFallbackDecimals;
+    for (int p = kFallbackDecimals; p < int(kPowersOfTen.size()); ++p) {
+        const double scaled = price * kPowersOfTen[size_t(p)];
+        if (std::abs(scaled - std::round(scaled)) < kGridTolerance)
+            return p;
+    }
+    return int(kPowersOfTen.size()) - 1;
 }
 
 } // namespace
@@ -132,7 +146,12 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     const double tick = tickSizeForSymbol(symbol);
     if (priceFormatForSymbol(symbol) == ThirtySeconds)
         return formatPrice32nds(price, tick);
-    return QString::number(price, 'f', priceDecimals(price, tick));
+    const int decimals = priceDecimals(price, tick);
+    // While the contract details are on their way the tick is a stand-in default: a booked
+    // price finer than it keeps its decimals.
+    if (decimals < ownDecimals(price) && InstrumentCatalogue::instance().awaitingRecord(symbol))
+        return QString::number(price, 'f', ownDecimals(price));
+    return QString::number(price, 'f', decimals);
 }
 
 int priceDecimals(double price, double tick)

@@ -25,7 +25,8 @@ QString formatPrice32nds(double price, double tick);
 int priceDecimals(double price, double tick);
 
 // 32nds for the bond futures, else fixed notation with `priceDecimals` of the
-// instrument's one tick (`tickSizeForSymbol`).
+// instrument's one tick (`tickSizeForSymbol`); while its contract details are on their way,
+// a price with more decimals keeps them (2 to 8).
 QString formatPriceForSymbol(double price, const QString& symbol);
 
 } // namespace veltrane

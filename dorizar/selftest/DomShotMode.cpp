@@ -5,6 +5,7 @@
 #include "journal/TradeStats.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/Mag7Tracker.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperOrder.h"
@@ -74,6 +75,7 @@ namespace domshotmode {
 namespace {
 
 constexpr int64_t kClockMs = 1719705600000;
+constexpr double kPerpetualMasterTick = 0.5;
 
 struct Market {
     QString ladderSymbol;
@@ -352,7 +354,11 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
     m.ladderSymbol = chosen.isEmpty() ? QStringLiteral("ES") : chosen;
     m.feedSymbol = canonicalSymbol(m.ladderSymbol);
     m.crypto = isCryptoSymbol(m.ladderSymbol);
-    m.tick = m.crypto ? 1.0 : 0.25;
+    // No network here: the mode answers as the instrument master does for a perpetual the
+    // symbol table does not list, and the book is modelled on the tick the ladder is given.
+    if (m.crypto)
+        InstrumentCatalogue::instance().noteMasterRecord(m.feedSymbol, kPerpetualMasterTick);
+    m.tick = InstrumentCatalogue::instance().tickFor(m.feedSymbol);
     m.bid = m.crypto ? 67000.0 : 4511.5;
     m.ask = m.bid + m.tick;
     m.minuteBase = kClockMs / 60000 * 60000;

@@ -214,9 +214,13 @@ void SymbolQuoteWindow::paintSurface()
     const char* sign = up ? "+" : "";
 
     drawQuoteText(painter, symbol, 10.0f, 32.0f, quoteTileFont(18.0f, true), palette.textPrimary);
-    drawQuoteText(painter, QString::asprintf("%.2f", last), 10.0f, 66.0f, quoteTileFont(28.0f), palette.textPrimary);
-    drawQuoteText(painter, QString::asprintf("%s%.2f  (%s%.2f%%)", sign, change, sign, percent), 10.0f, 87.0f,
-                  quoteTileFont(13.0f), trend);
+    const QString lastText = formatPriceForSymbol(last, symbol);
+    drawQuoteText(painter, lastText, 10.0f, 66.0f, quoteTileFont(28.0f), palette.textPrimary);
+    // The change with as many decimals as the last shows, at least cents.
+    const qsizetype point = lastText.indexOf(u'.');
+    const int changeDecimals = point < 0 ? 2 : std::max(2, int(lastText.size() - point - 1));
+    drawQuoteText(painter, QString::asprintf("%s%.*f  (%s%.2f%%)", sign, changeDecimals, change, sign, percent), 10.0f,
+                  87.0f, quoteTileFont(13.0f), trend);
 
     // Quote row.
     const SkFont label = quoteTileFont(10.0f);
@@ -249,8 +253,8 @@ void SymbolQuoteWindow::paintSurface()
     const double position = std::clamp((last - low) / std::max(high - low, kQuoteMinimumRange), 0.0, 1.0);
     const double markerX = 38.0 + position * (w - 48.0) - 1.0;
     painter.fillRect(QRectF(markerX, 116.0, 3.0, 10.0), trend);
-    drawQuoteText(painter, QString::asprintf("%.2f", low), 38.0f, 136.0f, small, palette.textMuted);
-    drawQuoteTextRightAligned(painter, QString::asprintf("%.2f", high), w - 10.0f, 136.0f, small, palette.textMuted);
+    drawQuoteText(painter, formatPriceForSymbol(low, symbol), 38.0f, 136.0f, small, palette.textMuted);
+    drawQuoteTextRightAligned(painter, formatPriceForSymbol(high, symbol), w - 10.0f, 136.0f, small, palette.textMuted);
 
     // Sparkline of the closes.
     const double plotTop = 148.0;

@@ -142,7 +142,7 @@ TEST_F(CommandPaletteTest, TheFirstCharacterChoosesTheMode)
         const char* first; // text of the first symbol row, if any
     };
     const std::vector<Case> cases{
-        {"@", 1 + 40, "6B"},
+        {"@", 1 + 40, "10Y"},
         {"@ es", 0, "ES"},
         {"@qzxj", 1, nullptr},
     };

@@ -1,8 +1,10 @@
 // One instrument, one set of numbers, for the catalogue's instruments (listed futures on
 // decimals, 32nds and currency, perpetuals known from their master records and an unlisted
 // stock on its kind's default), whatever step their books show: one tick on
-// every road that prices or fills (the ladder's buttons, its flatten and reverse, the ticket, the command line, the
-// chart's menu and flatten-all), and one mark shared by every figure of a position (the
+// every road that prices or fills (the ladder's buttons, its flatten and reverse, the ticket and its
+// bracket, the command line, the chart's menu, flatten-all, a paper move and the lockout's cut of
+// an exit), each fill read in the
+// instrument's format, and one mark shared by every figure of a position (the
 // ladder's tag and session box, the positions table, the status strip's OPEN, the lockout,
 // the journal's live row).
 #include "shell/MainShellWindow.h"
@@ -49,15 +51,16 @@ struct Instrument {
     double bookStep;   // the step its feed's books show, never its tick
     double tick;       // the instrument's one tick
     double last;
+    const char* buyText; // a buy's fill, last + half a tick, as the instrument's format reads it
 };
 
 const Instrument kInstruments[] = {
-    {"listed future", "ES", 0, 0.5, 0.25, 5000.0},
-    {"crypto perpetual", "BTC-PERP", 0.5, 1.0, 0.5, 64694.5},
-    {"unlisted stock", "ACME", 0, 0.05, 0.01, 45.1},
-    {"32nds future", "ZN", 0, 1.0 / 32, 1.0 / 64, 110.5},
-    {"currency future", "6E", 0, 0.0001, 0.00005, 1.0845},
-    {"perpetual known from its record", "ETH-PERP", 0.05, 0.5, 0.05, 2132.5},
+    {"listed future", "ES", 0, 0.5, 0.25, 5000.0, "5000.125"},
+    {"crypto perpetual", "BTC-PERP", 0.5, 1.0, 0.5, 64694.5, "64694.75"},
+    {"unlisted stock", "ACME", 0, 0.05, 0.01, 45.1, "45.105"},
+    {"32nds future", "ZN", 0, 1.0 / 32, 1.0 / 64, 110.5, "110'16\u00BC"},
+    {"currency future", "6E", 0, 0.0001, 0.00005, 1.0845, "1.084525"},
+    {"perpetual known from its record", "ETH-PERP", 0.05, 0.5, 0.05, 2132.5, "2132.525"},
 };
 
 class InstrumentNumbersTest : public testing_support::StreamSourcesShellFixture {
@@ -173,6 +176,11 @@ TEST_F(InstrumentNumbersTest, EveryRoadFillsAtLastAndHalfTheInstrumentsOwnTick)
                 const bool buy = fill.at(1).toBool();
                 const double expected = mark + (buy ? 0.5 : -0.5) * instrument.tick;
                 EXPECT_NEAR(fill.at(3).toDouble(), expected, 1e-9) << instrument.name << ": " << road.name;
+                if (buy && mark == instrument.last) {
+                    EXPECT_EQ(InstrumentCatalogue::instance().formatPrice(fill.at(3).toDouble(), symbol),
+                              QString::fromUtf8(instrument.buyText))
+                        << instrument.name << ": " << road.name;
+                }
                 mark = fill.at(3).toDouble();
             }
         }
@@ -247,6 +255,84 @@ TEST_F(InstrumentNumbersTest, TheTicketRestsItsPricesOnTheInstrumentsTick)
                 << instrument.name << ": " << t.name;
             book->cancelOrder(resting.first().id);
         }
+        // A market ticket with its bracket, both legs a third of a tick off the grid: the
+        // legs rest on the tick, the target above, the stop below.
+        const double target = instrument.last + 8 * instrument.tick + instrument.tick / 3;
+        const double stop = instrument.last - 8 * instrument.tick + instrument.tick / 3;
+        ASSERT_TRUE(shell->routeTicketToPaper(symbol, QStringLiteral("BUY"), 1, 0.0, 0.0, QStringLiteral("MARKET"),
+                                              target, stop))
+            << instrument.name;
+        const QList<PaperOrder> legs = book->ordersFor(symbol);
+        ASSERT_EQ(legs.size(), 2) << instrument.name << ": the bracket's legs";
+        for (const PaperOrder& leg : legs) {
+            const double expected = instrument.last + (leg.kind == kPaperStopKind ? -8 : 8) * instrument.tick;
+            EXPECT_NEAR(leg.price, expected, 1e-9) << instrument.name << ": " << leg.kind.toStdString();
+        }
+        book->cancelAllFor(symbol);
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
+    }
+}
+
+// A resting limit moved by hand lands on the tick, and a print through it fills it at its
+// own price.
+TEST_F(InstrumentNumbersTest, AMovedLimitRestsOnTheTickAndFillsAtItsOwnPrice)
+{
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        ASSERT_NE(armedLadderOn(instrument), nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        shell->chartPlaceOrder(symbol, true, instrument.last - 4 * instrument.tick, false);
+        const QList<PaperOrder> resting = book->ordersFor(symbol);
+        ASSERT_EQ(resting.size(), 1) << instrument.name;
+        const double moved = instrument.last - 6 * instrument.tick;
+        ASSERT_TRUE(book->modifyOrder(resting.first().id, moved - instrument.tick / 3)) << instrument.name;
+        ASSERT_EQ(book->ordersFor(symbol).size(), 1) << instrument.name;
+        EXPECT_NEAR(book->ordersFor(symbol).first().price, moved, 1e-9) << instrument.name << ": the paper move";
+
+        QSignalSpy fills(book, &PaperZorevavEngine::filled);
+        book->onLiveTrade(symbol, instrument.last - 7 * instrument.tick);
+        book->flushState();
+        ASSERT_EQ(fills.size(), 1) << instrument.name;
+        const double price = fills.first().at(3).toDouble();
+        EXPECT_NEAR(price, moved, 1e-9) << instrument.name << ": a triggered limit fills at its own price";
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        EXPECT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
+    }
+}
+
+// The lockout cuts an exit larger than the position and places it again: on the
+// instrument's tick, whatever tick the exit was first placed with, so a later move of it
+// snaps there too.
+TEST_F(InstrumentNumbersTest, TheLockoutPlacesACutExitAgainOnTheInstrumentsTick)
+{
+    constexpr double kAnotherTick = 1.0 / 3;
+    for (const Instrument& instrument : kInstruments) {
+        const QString symbol = QString::fromLatin1(instrument.symbol);
+        ASSERT_NE(armedLadderOn(instrument), nullptr) << instrument.name;
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, symbol, instrument.last);
+        ASSERT_TRUE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, symbol, false)) << instrument.name;
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 1) << instrument.name;
+        const double exitPrice = instrument.last + 4 * instrument.tick;
+        ASSERT_NE(book->placeTicketOrder(symbol, false, 3, exitPrice, false, false, 0, 0, kAnotherTick), 0u)
+            << instrument.name;
+
+        shell->engageRiskLockout(-5000.0, 1000.0, false);
+        const QList<PaperOrder> resting = book->ordersFor(symbol);
+        ASSERT_EQ(resting.size(), 1) << instrument.name;
+        EXPECT_EQ(resting.first().qty, 1) << instrument.name << ": cut to the position";
+        EXPECT_NEAR(resting.first().price, exitPrice, 1e-9) << instrument.name;
+        EXPECT_NEAR(resting.first().tick, instrument.tick, 1e-12) << instrument.name << ": placed again on its tick";
+
+        shell->releaseRiskLockout();
+        book->flatten(symbol, tickSizeForSymbol(symbol));
+        book->flushState();
+        ASSERT_EQ(book->positionFor(symbol).qty, 0) << instrument.name;
     }
 }
 

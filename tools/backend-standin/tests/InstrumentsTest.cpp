@@ -13,6 +13,7 @@
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -75,6 +76,14 @@ QString expectedType(const QString& symbol)
         return QStringLiteral("Future");
     if (!symbolCatalog().contains(symbol))
         return {};
+    // The catalogue's markets that are no company's shares.
+    static const QHash<QString, QString> markets{
+        {QStringLiteral("10Y"), QStringLiteral("Yield")},
+        {QStringLiteral("DXY"), QStringLiteral("Index")},
+        {QStringLiteral("WTI"), QStringLiteral("Spot Commodity")},
+    };
+    if (const auto it = markets.constFind(symbol); it != markets.cend())
+        return it.value();
     static const QRegularExpression fund(QStringLiteral("\\b(ETF|Sector)\\b"));
     return symbolDisplayName(symbol).contains(fund) ? QStringLiteral("ETF") : QStringLiteral("Common Stock");
 }

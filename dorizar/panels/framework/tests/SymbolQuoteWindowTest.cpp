@@ -2,6 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -363,6 +364,47 @@ TEST_F(SymbolQuoteWindowTest, ANewSymbolClearsTheQuoteAndTheSameOneKeepsIt)
     EXPECT_EQ(tile.bid, 0.0);
     EXPECT_EQ(tile.ask, 0.0);
     EXPECT_EQ(tile.quoteMs, 0);
+}
+
+// The last reads with every decimal the instrument's format gives it, before any book and
+// while an unlisted instrument's contract details are still on their way.
+TEST_F(SymbolQuoteWindowTest, TheLastReadsInItsInstrumentsFormatBeforeAnyBook)
+{
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    const auto restore = qScopeGuard([&catalogue] {
+        catalogue.setRecordRequester({});
+        catalogue.forget();
+    });
+    catalogue.forget();
+    QStringList asked;
+    catalogue.setRecordRequester([&asked](const QString& symbol) { asked.append(symbol); });
+    const struct {
+        const char* name;
+        const char* symbol;
+        double recordTick; // 0: no record lands
+        double close;
+        const char* last;
+    } cases[] = {
+        {"an unlisted pair while its record is on its way", "EURUSD", 0, 1.08455, "1.08455"},
+        {"an unlisted pair once its record gave its tick", "GBPUSD", 0.0001, 1.26455, "1.26455"},
+        {"a listed currency future", "6E", 0, 1.08765, "1.08765"},
+        {"a 32nds future", "ZN", 0, 110.515625, "110'16+"},
+        {"a stock", "AAPL", 0, 187.5, "187.50"},
+    };
+    const UiPalette& palette = uiPalette();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        catalogue.want(symbol);
+        if (c.recordTick > 0)
+            catalogue.noteMasterRecord(symbol, c.recordTick);
+        auto tile = tileWithBars(symbol, quoteTestBars({c.close - 0.002, c.close}, c.close - 0.004));
+        const QImage shot = renderPanel(*tile);
+        EXPECT_TRUE(matchPaintedText(shot, QString::fromUtf8(c.last), 10.0f, 66.0f, monoFontAt(28.0f),
+                                     palette.textPrimary, kQuoteTestBackground)
+                        .found());
+    }
+    EXPECT_TRUE(asked.contains(QStringLiteral("EURUSD"))) << "its record is asked for, not guessed";
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 
@@ -79,6 +82,8 @@ protected:
     {
         BarCache::instance().setClock({});
         setDepthClockMs(0);
+        // A language a case chose lands in this case's folder, before the folder goes.
+        waitForSettingsBehind();
     }
 
     // `count` one-minute bars ending at now, closes rising by 0.5 from `firstClose`,
@@ -305,18 +310,41 @@ TEST_F(TrailStopWindowTest, SwitchingOnWalksTheStopAndCoolsDown)
 
 TEST_F(TrailStopWindowTest, AStopPlacedOnAnotherTickTrailsOnTheInstrumentsOwn)
 {
-    const QString symbol = QStringLiteral("ES");
-    ingestRising(symbol, 30, 4980.0);
-    auto window = makeWindow(symbol);
-    route(*window);
-    // The bracket came with whole points; ES trades in quarters.
-    paper_.placeOrder(symbol, true, 1, 0.0, true, 40, 20, 1.0, 0);
-    paper_.onLiveTrade(symbol, 5000.0);
-    makeReady(*window, symbol);
-    QSignalSpy spy(window.get(), &TrailStopWindow::modifyOrderRequested);
-    window->onTrailArmToggled(true);
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_DOUBLE_EQ(spy.at(0).at(1).toDouble(), 4988.5) << "the trail's level on ES's quarter grid";
+    // The bars of each case trail 6 under their last close: 4988.5 plus the first close's odd part.
+    const struct {
+        const char* name;
+        const char* symbol;
+        double masterTick; // the instrument master's answer; 0 for none
+        double firstClose;
+        double level;
+    } cases[] = {
+        {"listed future on quarters", "ES", 0, 4980.0, 4988.5},
+        {"32nds future on quarter 32nds", "ZN", 0, 4980.3, 4988.796875},
+        {"currency future", "6E", 0, 4980.30003, 4988.80000},
+        {"perpetual known from its record", "ETH-PERP", 0.05, 4980.33, 4988.80},
+        {"unlisted stock on its kind's cent", "ACME", 0, 4980.333, 4988.83},
+    };
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        catalogue.forget();
+        if (c.masterTick > 0)
+            catalogue.noteMasterRecord(symbol, c.masterTick);
+        ingestRising(symbol, 30, c.firstClose);
+        auto window = makeWindow(symbol);
+        route(*window);
+        // The bracket came with whole points, a tick none of these instruments trades on.
+        paper_.placeOrder(symbol, true, 1, 0.0, true, 40, 20, 1.0, 0);
+        paper_.onLiveTrade(symbol, 5000.0);
+        makeReady(*window, symbol);
+        QSignalSpy spy(window.get(), &TrailStopWindow::modifyOrderRequested);
+        window->onTrailArmToggled(true);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_NEAR(spy.at(0).at(1).toDouble(), c.level, 1e-9) << "the trail's level on the instrument's own tick";
+        paper_.flatten(symbol, tickSizeForSymbol(symbol));
+    }
+    catalogue.forget();
 }
 
 TEST_F(TrailStopWindowTest, SwitchingOnFollowsThePositionsSideAndLocksTheSideControls)
