@@ -1,14 +1,16 @@
 #include "app/ActivationChannel.h"
 
 #include "services/Logger.h"
+#include "services/LoginGate.h"
 #include "services/RunFiles.h"
 #include "shell/MainShellWindow.h"
-#include "shell/ModalGate.h"
 #include "shell/ShellInvoke.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,6 +26,8 @@ constexpr qsizetype kMaxActivationLine = 4096;
 constexpr int kActivationIdleMs = 5000;
 constexpr char kPanelPrefix[] = "panel:";
 constexpr char kPanelArgument[] = "--panel=";
+// How often a panel asked for behind an open dialog looks again.
+constexpr int kDialogRecheckMs = 250;
 constexpr char kQuitRequestedProperty[] = "veltraneQuitRequested";
 
 void bringForward(QWidget* window)
@@ -116,18 +120,32 @@ const char* panelRequestSlot(const QString& panelName)
     return "onAddChartCanvasV3Panel";
 }
 
+// A second launch behind an open dialog adds its panel once the dialog is answered: nothing
+// runs behind the question the trader is answering, and the panel asked for is not lost.
+void addPanelOnceNoDialogIsOpen(QPointer<MainShellWindow> shell, const QByteArray& slot, const QString& panelName,
+                                bool told = false)
+{
+    if (!shell)
+        return;
+    // The sign-in screen asks nothing about the desk: what is laid out behind it waits for it.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog && !qobject_cast<LoginGate*>(dialog)) {
+        if (!told)
+            logFormat(LogLevel::Info, "activation: panel {} waits for the open dialog {}", panelName.toStdString(),
+                      dialog->metaObject()->className());
+        QTimer::singleShot(kDialogRecheckMs, shell,
+                           [shell, slot, panelName] { addPanelOnceNoDialogIsOpen(shell, slot, panelName, true); });
+        return;
+    }
+    callAddPanelSlot(shell->addPanelSlotHosts(), slot);
+}
+
 void requestPanel(MainShellWindow& window, const QString& panelName)
 {
     const QByteArray slot = panelRequestSlot(panelName);
     QMetaObject::invokeMethod(
-        &window,
-        [shell = &window, slot, panelName] {
-            // A second launch behind an open dialog adds no panel, as a hotkey would not.
-            if (modalDialogOpen()) {
-                logFormat(LogLevel::Info, "activation: panel {} refused — a dialog is open", panelName.toStdString());
-                return;
-            }
-            callAddPanelSlot(shell->addPanelSlotHosts(), slot);
+        &window, [shell = QPointer<MainShellWindow>(&window), slot, panelName] {
+            addPanelOnceNoDialogIsOpen(shell, slot, panelName);
         },
         Qt::QueuedConnection);
 }
