@@ -5478,6 +5478,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"RATE (star rating)", "ar", "التقييم"},
         {"CANCEL (cancel orders)", "ar", "إلغاء"},
         {"POS (dealer positioning)", "ar", "التموضع"},
+        {"T&S Δ · 5s", "ar", "دلتا الصفقات · 5 ث"},
         {"default tick %1", "ar", "التكّة الافتراضية %1"},
         {"waiting for %1's contract details", "ar", "بانتظار بيانات عقد %1"},
         {"min (minutes)", "ar", "دقيقة"},
