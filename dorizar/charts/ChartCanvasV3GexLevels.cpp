@@ -369,13 +369,14 @@ void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const
 {
     const float yy = std::round(entry.labelY);
     const float width = entry.rightEnd - entry.x;
-    const QRectF backing(QPointF(entry.x, yy - 6), QPointF(entry.rightEnd, yy + 6));
+    // A row above the capitals: the hamza and marks over Arabic letters reach it.
+    const QRectF backing(QPointF(entry.x, yy - 7), QPointF(entry.rightEnd, yy + 6));
     const QByteArray base = entry.text.left(entry.baseLength);
     const bool wordOnly = entry.width > width - 6;
     const QByteArray word = wordOnly ? lastGexWord(base) : QByteArray();
     // A price alone may run past the backing when the label is squeezed.
     const float textRight = entry.x + 3 + (wordOnly ? gexTextWidth(font, word) : entry.width);
-    const QRect area = backing.united(QRectF(QPointF(entry.x, yy - 6), QPointF(textRight, yy + 6)))
+    const QRect area = backing.united(QRectF(QPointF(entry.x, yy - 7), QPointF(textRight, yy + 6)))
                            .toAlignedRect()
                            .adjusted(-3, -3, 3, 3);
     uint64_t key = foldKey(kKeySeed, fnv1a64(std::string_view(entry.text.constData(), size_t(entry.text.size()))));

@@ -212,7 +212,7 @@ void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent
     painter.fillRect(QRectF(0, y + kTapeMiddle, W, 1), argbColor(kTapeMiddleLine));
     if (strip.filled >= 1)
         paintTapeBuckets(painter, strip, y, fromX);
-    const QString caption = QStringLiteral("T&S Δ · 5s");
+    const QString caption = translate(QStringLiteral("T&S Δ · 5s"));
     const SkFont font = makeMonoSkFont(8.5, false);
     if (fromX <= 0 || fromX < 6 + textImages_.shapedAdvance(caption, font) + 2)
         textImages_.drawShaped(painter, caption, 6, y + 11, font, DomPalette::caption);

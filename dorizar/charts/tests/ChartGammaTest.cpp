@@ -443,8 +443,9 @@ TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
         {"de", "EM+", DorizarGexLevel::ExpectedMoveUp, "EXP. MOVE +"},
         {"ja", "GEX FLIP", DorizarGexLevel::GammaFlip, "ガンマフリップ"},
         {"ja", "CALL WALL", DorizarGexLevel::CallWall, "コールウォール"},
-        {"ar", "PUT WALL", DorizarGexLevel::PutWall, "جدار خيارات البيع"},
-        {"ar", "MAX PAIN", DorizarGexLevel::MaxPain, "الألم الأقصى"},
+        {"ar", "PUT WALL", DorizarGexLevel::PutWall, "جدار بوت"},
+        {"ar", "MAX PAIN", DorizarGexLevel::MaxPain, "أقصى ألم"},
+        {"ar", "CALL WALL", DorizarGexLevel::CallWall, "جدار كول"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.language) + " " + k.feedLabel);
@@ -579,14 +580,13 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
 // On the opening desk's chart dock, whose trend panel covers the plot's left, in the longest
 // languages: no label of a level in view and no edge marker's text lies under the panel, the
 // study legend's rows beside it or the Session Stats box.
-// Each is written whole, or as its price alone where the name has no room beside the panel
-// (the Arabic names at this width); an edge marker always keeps its price.
+// Each is written whole, its name with its price: a price alone would not say which level it is.
 TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const char* language : {"de", "ja", "ar"}) {
         SCOPED_TRACE(language);
-        const bool namesFit = std::string_view(language) != "ar";
+        const bool legendFits = std::string_view(language) != "ar";
         setLanguage(QLatin1String(language));
         ChartCanvasV3& c = gammaChart(QSize(520, 440));
         c.setGexEnabled(true);
@@ -605,7 +605,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         c.grab();
         const QRectF legend = c.studyLegendRect();
         // The Arabic row finds no room between the panel and the Session Stats box.
-        if (namesFit)
+        if (legendFits)
             ASSERT_FALSE(legend.isEmpty()) << "the study's legend row";
 
         TextPlacingDevice device(c.size());
@@ -629,12 +629,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             EXPECT_FALSE(box.intersects(panel)) << text.toStdString() << " under the panel";
             EXPECT_FALSE(box.intersects(c.sessionStatsRect)) << text.toStdString() << " under the Session Stats box";
             EXPECT_FALSE(box.intersects(legend)) << text.toStdString() << " under the study legend";
-            const QString base = QString::fromUtf8(label.text.left(label.baseLength));
-            if (namesFit || label.width <= label.rightEnd - label.x - 6)
-                EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
-            else
-                EXPECT_GE(label.rightEnd - label.x - 6, overlayTextWidth(base.section(QLatin1Char(' '), -1), kGexLabelPt))
-                    << "the price alone fits";
+            EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
             lines += box.top() <= panel.bottom() ? 1 : 0;
         }
         EXPECT_GE(lines, 2) << "the fixture puts levels beside the panel";
@@ -671,11 +666,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             spelled.remove(QLatin1Char(' '));
             QString expected = whole;
             expected.remove(QLatin1Char(' '));
-            if (namesFit)
-                EXPECT_EQ(spelled.size(), expected.size()) << whole.toStdString() << " painted as " << spelled.toStdString();
-            else
-                EXPECT_TRUE(spelled.size() == expected.size() || spelled == price)
-                    << whole.toStdString() << " painted as " << spelled.toStdString();
+            EXPECT_EQ(spelled.size(), expected.size()) << whole.toStdString() << " painted as " << spelled.toStdString();
         }
     }
 }

@@ -4,9 +4,12 @@
 #include "dom/DomPalette.h"
 
 #include "DomTestSupport.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <random>
 
@@ -44,6 +47,35 @@ TEST_F(DomTapeStripTest, ColumnsFitTheWidthButNeverFallBelowFour)
     const Case cases[] = {{150, 4}, {62, 4}, {1200, 43}, {166, 4}, {192, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(DomV2Window::tapeBucketColumns(c.width), c.columns) << c.width;
+}
+
+// The strip's caption is read in the language shown; the trade writes T&S in the European ones.
+TEST_F(DomTapeStripTest, CaptionReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* caption;
+    } cases[] = {{"en", "T&S Δ · 5s"}, {"de", "T&S Δ · 5s"}, {"ja", "歩み値 Δ · 5秒"}, {"zh", "逐笔成交 Δ · 5秒"},
+                 {"ar", "دلتا الصفقات · 5 ث"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto window = ladderOnEs();
+        TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        // The caption may be painted in runs of one font each, right to left in Arabic: each
+        // of its words is painted, and no English one where the language has its own.
+        QString painted;
+        for (const PlacedText& item : device.placed())
+            painted += item.text;
+        for (const QString& word : QString::fromUtf8(c.caption).split(QLatin1Char(' ')))
+            EXPECT_TRUE(painted.contains(word)) << word.toStdString() << " in " << painted.toStdString();
+        EXPECT_EQ(painted.contains(QStringLiteral("T&S")), QString::fromUtf8(c.caption).contains(QStringLiteral("T&S")));
+    }
 }
 
 TEST_F(DomTapeStripTest, BoughtVolumeRisesFromTheMiddleLineAndSoldVolumeHangsBelowIt)

@@ -5479,6 +5479,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"RATE (star rating)", "de", "BEWERTUNG"},
         {"CANCEL (cancel orders)", "de", "STORNIEREN"},
         {"POS (dealer positioning)", "de", "POSITIONIER."},
+        {"default tick %1", "de", "Standard-Tick %1"},
+        {"waiting for %1's contract details", "de", "warte auf die Kontraktdaten von %1"},
+        {"min (minutes)", "de", "min"},
         {"● %1 — not available", "de", "● %1 — nicht verfügbar"},
     };
     return kRows;

@@ -5478,6 +5478,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"RATE (star rating)", "es", "VALORACIÓN"},
         {"CANCEL (cancel orders)", "es", "CANCELAR"},
         {"POS (dealer positioning)", "es", "POSICIONAM."},
+        {"default tick %1", "es", "tick por defecto %1"},
+        {"waiting for %1's contract details", "es", "esperando los datos del contrato de %1"},
+        {"min (minutes)", "es", "min"},
         {"● %1 — not available", "es", "● %1 — no disponible"},
     };
     return kRows;

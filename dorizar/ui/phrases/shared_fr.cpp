@@ -5484,6 +5484,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"RATE (star rating)", "fr", "NOTE"},
         {"CANCEL (cancel orders)", "fr", "ANNULER"},
         {"POS (dealer positioning)", "fr", "POSITIONN."},
+        {"default tick %1", "fr", "tick par défaut %1"},
+        {"waiting for %1's contract details", "fr", "en attente des données du contrat %1"},
+        {"min (minutes)", "fr", "min"},
         {"● %1 — not available", "fr", "● %1 — indisponible"},
     };
     return kRows;

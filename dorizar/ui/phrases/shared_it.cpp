@@ -5482,6 +5482,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"RATE (star rating)", "it", "VOTO"},
         {"CANCEL (cancel orders)", "it", "CANCELLA"},
         {"POS (dealer positioning)", "it", "POSIZIONAM."},
+        {"default tick %1", "it", "tick predefinito %1"},
+        {"waiting for %1's contract details", "it", "in attesa dei dati del contratto di %1"},
+        {"min (minutes)", "it", "min"},
         {"● %1 — not available", "it", "● %1 — non disponibile"},
     };
     return kRows;

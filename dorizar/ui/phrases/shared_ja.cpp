@@ -5479,6 +5479,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"RATE (star rating)", "ja", "評価"},
         {"CANCEL (cancel orders)", "ja", "取消"},
         {"POS (dealer positioning)", "ja", "ポジショニング"},
+        {"T&S Δ · 5s", "ja", "歩み値 Δ · 5秒"},
+        {"default tick %1", "ja", "既定ティック %1"},
+        {"waiting for %1's contract details", "ja", "%1 の契約情報を待っています"},
         {"min (minutes)", "ja", "分"},
         {"● %1 — not available", "ja", "● %1 — 利用できません"},
     };

@@ -5477,6 +5477,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"RATE (star rating)", "ko", "평점"},
         {"CANCEL (cancel orders)", "ko", "취소"},
         {"POS (dealer positioning)", "ko", "포지셔닝"},
+        {"T&S Δ · 5s", "ko", "체결 Δ · 5초"},
+        {"default tick %1", "ko", "기본 틱 %1"},
+        {"waiting for %1's contract details", "ko", "%1 계약 정보 대기 중"},
         {"min (minutes)", "ko", "분"},
         {"● %1 — not available", "ko", "● %1 — 사용할 수 없음"},
     };

@@ -5484,6 +5484,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"RATE (star rating)", "pt", "NOTA"},
         {"CANCEL (cancel orders)", "pt", "CANCELAR"},
         {"POS (dealer positioning)", "pt", "POSICIONAM."},
+        {"default tick %1", "pt", "tick padrão %1"},
+        {"waiting for %1's contract details", "pt", "aguardando os dados do contrato de %1"},
+        {"min (minutes)", "pt", "min"},
         {"● %1 — not available", "pt", "● %1 — indisponível"},
     };
     return kRows;

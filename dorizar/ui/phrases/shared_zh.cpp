@@ -5479,6 +5479,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"RATE (star rating)", "zh", "评分"},
         {"CANCEL (cancel orders)", "zh", "撤单"},
         {"POS (dealer positioning)", "zh", "头寸分布"},
+        {"T&S Δ · 5s", "zh", "逐笔成交 Δ · 5秒"},
+        {"default tick %1", "zh", "默认最小变动价位 %1"},
+        {"waiting for %1's contract details", "zh", "正在等待 %1 的合约信息"},
         {"min (minutes)", "zh", "分钟"},
         {"● %1 — not available", "zh", "● %1 — 不可用"},
     };

@@ -994,7 +994,7 @@ TEST_F(PaintedGammaWindow, TheLevelRowNamesTheLevelsAtTheStrikeInTheWallsColour)
         {"fr", "MUR DE CALLS · MAX PAIN · γ MAX"},
         {"ja", "コールウォール · マックスペイン · 最大γ"},
         {"de", "CALL WALL · MAX PAIN · HÖCHSTES γ"},
-        {"ar", "جدار خيارات الشراء · الألم الأقصى · أعلى γ"},
+        {"ar", "جدار كول · أقصى ألم · أعلى γ"},
     };
     for (const auto& [language, expected] : cases) {
         setLanguage(QString::fromLatin1(language));
