@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -48,7 +50,7 @@ protected:
         sound.setAmbientActivity(0.0f);
         sound.setClock({});
         sound.setAudioDir(QString());
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         sound.reloadSettings();
         IsolatedHomeFixture::TearDown();
     }
@@ -66,7 +68,7 @@ protected:
     {
         SoundEngine& sound = SoundEngine::instance();
         writeBed("audio/ambient/engineroom.mp3");
-        QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
+        testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
         sound.setAmbientEnabled(true);
         sound.startEngineRoomBed();
         ASSERT_TRUE(sound.isAmbientPlaying());
@@ -177,7 +179,7 @@ TEST_F(SoundMixTest, SpeechIsRefusedWhileMutedOrWithSquawkOffAndMuteClosesIt)
     EXPECT_FALSE(sound.pushSpeechPcm(&sample, 1));
     EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f));
     sound.setMuted(false);
-    QSettings().setValue(QStringLiteral("audio/category/squawk/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/category/squawk/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f));
 }
@@ -262,8 +264,8 @@ TEST_F(SoundMixTest, HeavyTapeIsThinnedToAboutEightLouderClicksASecond)
 TEST_F(SoundMixTest, TickerVolumeFollowsItsSettingAndDucksUnderSpeech)
 {
     SoundEngine& sound = SoundEngine::instance();
-    QSettings().setValue(QStringLiteral("audio/market_ticker_volume"), 0.8);
-    QSettings().setValue(QStringLiteral("audio/market_ticker"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/market_ticker_volume"), 0.8);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/market_ticker"), true);
     sound.reloadSettings();
     ASSERT_TRUE(sound.isMarketTickerRunning()) << "a reload starts a wanted ticker";
     EXPECT_FLOAT_EQ(sound.marketTickerVoiceVolume(), 0.8f);
@@ -278,7 +280,7 @@ TEST_F(SoundMixTest, TickerVolumeFollowsItsSettingAndDucksUnderSpeech)
     EXPECT_EQ(clicksQueued(), 0);
     sound.setMuted(false);
 
-    QSettings().setValue(QStringLiteral("audio/category/market/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/category/market/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(sound.isMarketTickerRunning()) << "an unwanted ticker stops at reload";
 }
@@ -313,7 +315,7 @@ TEST_F(SoundMixTest, AutoFadeBedFadesInHoldsFadesOutAndStaysOut)
 {
     SoundEngine& sound = SoundEngine::instance();
     writeBed("audio/ambient/engineroom.mp3");
-    QSettings().setValue(QStringLiteral("audio/ambient_persist"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient_persist"), false);
     sound.reloadSettings();
     ASSERT_TRUE(sound.isEngineRoomPlaying()) << "a reload starts the wanted bed";
     EXPECT_FLOAT_EQ(sound.engineRoomVoiceVolume(), 0.0f);
@@ -360,7 +362,7 @@ TEST_F(SoundMixTest, TheShippedEngineRoomBedIsATwelveSecondLoopThatPlays)
 TEST_F(SoundMixTest, AmbientBedFollowsActivityAndDucksUnderSpeech)
 {
     SoundEngine& sound = SoundEngine::instance();
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
     sound.setAmbientEnabled(true);
     ASSERT_TRUE(sound.isAmbientPlaying());
     EXPECT_FLOAT_EQ(sound.ambientVoiceVolume(), 0.2f) << "at no activity a fifth of its gain";
@@ -396,7 +398,7 @@ TEST_F(SoundMixTest, AUsersCueIsDecodedAheadOffTheGuiThreadAndPlaysFromMemory)
 {
     SoundEngine& sound = SoundEngine::instance();
     const QString pick = writeBed("picks/mine.wav", 0.25f);
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), pick);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/file"), pick);
     sound.reloadSettings();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sound.isCueDecodedAhead(pick); }, 10000));
     ASSERT_NE(sound.lastCueDecodeThread(), nullptr);
@@ -426,7 +428,7 @@ TEST_F(SoundMixTest, BothBedsStreamFromDisk)
 TEST_F(SoundMixTest, AReloadKeepsAnUnchangedBedAndRestartsAChangedOne)
 {
     SoundEngine& sound = SoundEngine::instance();
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
     sound.setAmbientEnabled(true);
     ASSERT_TRUE(sound.isAmbientPlaying());
     sound.setAmbientActivity(1.0f);
@@ -437,7 +439,7 @@ TEST_F(SoundMixTest, AReloadKeepsAnUnchangedBedAndRestartsAChangedOne)
     EXPECT_FALSE(logged("SoundEngine: ambient bed stopped"));
 
     const QString rain = writeBed("beds/rain.wav");
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), rain);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/file"), rain);
     sound.reloadSettings();
     EXPECT_TRUE(logged("SoundEngine: ambient bed stopped"));
     EXPECT_TRUE(logged("SoundEngine: ambient bed started (" + rain.toStdString() + ")"));
@@ -468,23 +470,23 @@ TEST_F(SoundMixTest, MuteStopsBothBedsAndUnmuteBringsTheEngineRoomBack)
     EXPECT_TRUE(sound.isAmbientPlaying());
     // The unmute before it lands first: a clip's mute must not have stored over it.
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 
 TEST_F(SoundMixTest, MinimalModeKeepsTheBedsAndTheTickerFromStarting)
 {
     SoundEngine& sound = SoundEngine::instance();
     writeBed("audio/ambient/engineroom.mp3");
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
-    QSettings().setValue(QStringLiteral("audio/ambient/enabled"), true);
-    QSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/ambient/enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
     sound.refreshAmbient();
     sound.startEngineRoomBed();
     sound.startMarketTicker();
     EXPECT_FALSE(sound.isAmbientPlaying());
     EXPECT_FALSE(sound.isEngineRoomPlaying());
     EXPECT_FALSE(sound.isMarketTickerRunning());
-    QSettings().remove(QStringLiteral("ui/minimal_mode"));
+    testing_support::TestSettings().remove(QStringLiteral("ui/minimal_mode"));
 }
 
 // -- a silent run without the deviceless seam --

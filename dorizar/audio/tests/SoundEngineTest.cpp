@@ -17,6 +17,8 @@
 #include <QProcessEnvironment>
 #include <QSemaphore>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -147,7 +149,7 @@ TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
             writeCueFile(path("audio/sfx/trade-target-chime.wav"));
         if (c.hosted)
             writeCueFile(path("hosted/order_target_hit.wav"));
-        QSettings settings;
+        testing_support::TestSettings settings;
         // A pick that is gone falls through like no pick.
         settings.setValue(QStringLiteral("audio/event/order_target_hit/file"), path("pick/mine.wav"));
         settings.setValue(QStringLiteral("audio/folder"), path("folder"));
@@ -256,15 +258,15 @@ TEST_F(SoundEngineTest, BootStageCuesFollowTheLaunchSoundSwitches)
     SoundEngine& sound = SoundEngine::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterFullKey), c.full);
-        QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimal);
+        testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kBootTheaterFullKey), c.full);
+        testing_support::TestSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimal);
         sound.clearRaisedEvents();
         for (int stage = 0; stage <= 5; ++stage)
             playBootStageCue(stage);
         EXPECT_EQ(sound.raisedEvents(), c.raised);
     }
-    QSettings().remove(QStringLiteral("ui/minimal_mode"));
-    QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
+    testing_support::TestSettings().remove(QStringLiteral("ui/minimal_mode"));
+    testing_support::TestSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
     sound.clearRaisedEvents();
     playBootStageCue(1);
     EXPECT_TRUE(sound.raisedEvents().isEmpty()) << "launch sound off";
@@ -308,7 +310,7 @@ TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
 TEST_F(SoundEngineTest, EventGainIsTheEventGainTimesItsCategoryVolume)
 {
     SoundEngine& sound = SoundEngine::instance();
-    QSettings settings;
+    testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("audio/category/order/volume"), 0.5);
     settings.setValue(QStringLiteral("audio/event/order_fill/gain"), 2.0);
     sound.reloadSettings();
@@ -337,7 +339,7 @@ TEST_F(SoundEngineTest, StoredGainsAndVolumesAreClampedWhenRead)
     SoundEngine& sound = SoundEngine::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("audio/event/order_fill/gain"), c.gain);
         settings.setValue(QStringLiteral("audio/category/order/volume"), c.volume);
         sound.reloadSettings();
@@ -350,7 +352,7 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     SoundEngine& sound = SoundEngine::instance();
     // The switch the set-up handed to the settings writer lands first, not after the clear.
     waitForSettingsBehind();
-    QSettings().clear();
+    testing_support::TestSettings().clear();
     sound.reloadSettings();
     EXPECT_FALSE(sound.isMuted());
     EXPECT_FLOAT_EQ(sound.masterVolume(), 0.8f);
@@ -368,16 +370,16 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     EXPECT_FALSE(sound.marketTickerEnabled());
     EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
 
     // The fallback tones follow the switch as it is read; what the engine handed the writer
     // lands first, so the file's own value is the one read.
     waitForSettingsBehind();
-    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(SoundManager::instance().isEnabled());
     waitForSettingsBehind();
-    QSettings().setValue(QStringLiteral("audio/enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), true);
     sound.reloadSettings();
     EXPECT_TRUE(SoundManager::instance().isEnabled());
 }
@@ -400,7 +402,7 @@ TEST_F(SoundEngineTest, BedAndTickerLevelsAreClampedWhenRead)
     SoundEngine& sound = SoundEngine::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings settings;
+        testing_support::TestSettings settings;
         settings.setValue(QStringLiteral("audio/ambient/gain"), c.ambientGain);
         settings.setValue(QStringLiteral("audio/market_ticker_volume"), c.tickerVolume);
         settings.setValue(QStringLiteral("audio/master_volume"), c.master);
@@ -435,14 +437,14 @@ TEST_F(SoundEngineTest, LegacyDefaultCuesAreClearedAtReload)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.event) + " " + c.stored);
         const QString key = QStringLiteral("audio/event/%1/file").arg(QLatin1String(c.event));
-        QSettings().setValue(key, QString::fromLatin1(c.stored));
+        testing_support::TestSettings().setValue(key, QString::fromLatin1(c.stored));
         sound.reloadSettings();
         waitForSettingsBehind();
-        EXPECT_EQ(QSettings().contains(key), !c.removed);
-        QSettings().remove(key);
+        EXPECT_EQ(testing_support::TestSettings().contains(key), !c.removed);
+        testing_support::TestSettings().remove(key);
     }
     // A cleared legacy pick falls through to the palette.
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path("audio/sfx/trade-fill-v2.wav"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path("audio/sfx/trade-fill-v2.wav"));
     writeCueFile(path("audio/sfx/trade-fill-v2.wav"));
     sound.reloadSettings();
     SoundSource source = SoundSource::YourPick;
@@ -461,7 +463,7 @@ TEST_F(SoundEngineTest, UiSoundsSwitchTheClickTabAndMenuTogether)
     sound.play(SoundEvent::ui_dock_open);
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_dock_open});
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/event/ui_menu/enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("audio/event/ui_menu/enabled")).toBool());
     sound.reloadSettings();
     EXPECT_FALSE(sound.uiClicksEnabled()) << "stored, not only in memory";
     sound.setUiSoundsEnabled(true);
@@ -474,12 +476,12 @@ TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 10.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 4.0f);
     waitForSettingsBehind();
-    EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 4.0f);
+    EXPECT_FLOAT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 4.0f);
     sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 0.0f);
     EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.25f);
     sound.setEventGain(50, 2.0f);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/unknown/gain")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("audio/event/unknown/gain")));
 }
 
 TEST_F(SoundEngineTest, DampingIsClampedAndIgnoresUnreadableFactors)
@@ -506,11 +508,11 @@ TEST_F(SoundEngineTest, MuteStoresTheSwitchAndTellsTheListener)
     sound.setMuteListener([&told](bool muted) { told.append(muted); });
     sound.setMuted(true);
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_FALSE(SoundManager::instance().isEnabled());
     sound.setMuted(false);
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_TRUE(SoundManager::instance().isEnabled());
     EXPECT_EQ(told, (QList<bool>{true, false}));
     sound.setMuteListener({});
@@ -528,7 +530,7 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     EXPECT_TRUE(sound.isMuted());
     // The switch stored as the test began has landed; a clip's mute must not change it.
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     // What a restart reads is the stored switch: still on.
     sound.reloadSettings();
     EXPECT_FALSE(sound.isMuted());
@@ -536,7 +538,7 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setTransientMute(false);
     EXPECT_FALSE(sound.isMuted());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_EQ(told, (QList<bool>{true, true, false}));
     // A user who muted stays muted through a clip.
     sound.setMuted(true);
@@ -544,7 +546,7 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setTransientMute(true);
     EXPECT_TRUE(sound.isMuted());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     sound.setMuteListener({});
     sound.setMuted(false);
 }
@@ -556,7 +558,7 @@ TEST_F(SoundEngineTest, OffscreenRunPlaysNothingAndKeepsWhatWasRaised)
     ASSERT_TRUE(isHeadlessAudioRun());
     writeCueFile(path("audio/voice/01-online.mp3"));
     writeCueFile(path("folder/order_fill.wav"));
-    QSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
     sound.reloadSettings();
     for (SoundEvent event : {SoundEvent::ui_click, SoundEvent::session_open, SoundEvent::order_fill, SoundEvent::alert_info})
         EXPECT_FALSE(sound.play(event)) << soundEventKey(soundEventIndex(event));
@@ -570,8 +572,8 @@ TEST_F(SoundEngineTest, OffscreenRunPlaysNothingAndKeepsWhatWasRaised)
 
     // The switches decide what counts as raised.
     sound.clearRaisedEvents();
-    QSettings().setValue(QStringLiteral("audio/category/ui/enabled"), false);
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/category/ui/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/enabled"), false);
     sound.reloadSettings();
     sound.play(SoundEvent::ui_tab);
     sound.play(SoundEvent::order_fill);
@@ -655,7 +657,7 @@ protected:
         SoundEngine& sound = SoundEngine::instance();
         sound.setTonePlayer(&tones);
         sound.setClock([this] { return nowMs; });
-        QSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
+        testing_support::TestSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
         sound.reloadSettings();
     }
 
@@ -877,10 +879,10 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "finished streams take nothing more";
     // The set-up's switch lands first: a reload would read it as on its way over this one.
     waitForSettingsBehind();
-    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), false);
     sound.reloadSettings();
     EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f)) << "muted";
-    QSettings().setValue(QStringLiteral("audio/enabled"), true);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), true);
     sound.reloadSettings();
     sound.closeSpeechStream();
     sound.setEngineInitHook({});
@@ -983,7 +985,7 @@ protected:
 // stored, and the clip's mute gives it back unchanged.
 TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
 {
-    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), false);
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(sound.settingsLoaded());
     const bool wasMuted = sound.isMuted();
@@ -992,7 +994,7 @@ TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
     sound.setTransientMute(wasMuted);
     EXPECT_TRUE(sound.isMuted());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
 }
 
 // Asked to open ahead before anything read the settings, the engine leaves a muted user's
@@ -1003,8 +1005,8 @@ TEST_F(FreshEngineChild, AStoredMuteKeepsTheDeviceFromOpeningAhead)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     writeCueFile(dir.filePath(QStringLiteral("folder/order_fill.wav")));
-    QSettings().setValue(QStringLiteral("audio/folder"), dir.filePath(QStringLiteral("folder")));
-    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/folder"), dir.filePath(QStringLiteral("folder")));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), false);
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(sound.settingsLoaded());
     RecordingTonePlayer tones;

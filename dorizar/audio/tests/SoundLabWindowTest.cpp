@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -97,7 +99,7 @@ TEST_F(SoundLabWindowTest, ScanListsSoundFilesWhateverTheirCaseAndFilters)
     EXPECT_EQ(rowNames(lab), (QStringList{"CUES/LOUDER.WAV", "bed.wav", "cues/loud.wav", "cues/quiet.wav", "mid.wav"}));
     EXPECT_EQ(lab.statusText(), u8("5 file(s) in the library."));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("audio/library_root")).toString(), path(QStringLiteral("lib")));
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("audio/library_root")).toString(), path(QStringLiteral("lib")));
 
     QList<QLineEdit*> edits = lab.findChildren<QLineEdit*>();
     ASSERT_EQ(edits.size(), 2);
@@ -183,7 +185,7 @@ TEST_F(SoundLabWindowTest, DurationIsMeasuredOnceOffTheGuiThread)
 
 TEST_F(SoundLabWindowTest, EventTableHoldsEveryWiredEvent)
 {
-    QSettings().setValue(QStringLiteral("audio/category/order/volume"), 0.5);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/category/order/volume"), 0.5);
     SoundLabWindow lab;
     EXPECT_EQ(lab.assignableEventRowCount(), 44);
     EXPECT_EQ(lab.eventView()->topLevelItemCount(), 11);
@@ -204,7 +206,7 @@ TEST_F(SoundLabWindowTest, TheCueTableLooksEachCueUpOnceUntilTheSettingsChange)
     EXPECT_EQ(engine.cuePathLookups() - before, lab.assignableEventRowCount()) << "later refreshes ask the disk nothing";
 
     writeTone(QStringLiteral("mine.wav"), 0.1);
-    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path(QStringLiteral("mine.wav")));
+    testing_support::TestSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path(QStringLiteral("mine.wav")));
     engine.reloadSettings();
     lab.refreshEventTable();
     EXPECT_EQ(engine.cuePathLookups() - before, 2 * lab.assignableEventRowCount());
@@ -238,7 +240,7 @@ TEST_F(SoundLabWindowTest, AssignmentRefusesWhatTheDecoderCannotRead)
         EXPECT_FALSE(lab.assignToEvent(fill, refused)) << refused.toStdString();
     EXPECT_FALSE(lab.assignToEvent(50, path(QStringLiteral("lib/cue.OGG"))));
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/order_fill/file")));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("audio/event/order_fill/file")));
 }
 
 class SoundManifestTest : public SoundLabWindowTest {
@@ -280,7 +282,7 @@ TEST_F(SoundManifestTest, StagesReviewsAndAppliesTheValidRows)
     EXPECT_EQ(rejected, 1);
     EXPECT_EQ(lab.applyStagedRows(), 5);
     ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("Manifest applied: 5 mapping(s) written, 1 skipped/rejected."); }));
-    QSettings settings;
+    testing_support::TestSettings settings;
     waitForSettingsBehind();
     settings.sync();
     EXPECT_TRUE(settings.value(QStringLiteral("audio/event/alert/file")).toString().endsWith(QStringLiteral("loud.wav")));
@@ -315,7 +317,7 @@ TEST_F(SoundManifestTest, StopKeepsWhatWasMeasuredAndSaysSo)
     ASSERT_TRUE(waitFor([&] { return lab.statusText().startsWith(u8("Manifest applied: ")); }));
     // However many rows were measured before Stop, the line counts exactly those written.
     waitForSettingsBehind();
-    QSettings settings;
+    testing_support::TestSettings settings;
     int written = 0;
     for (const char* key : {"audio/event/alert/file", "audio/event/order_submit/file", "audio/event/boot_stage1/file",
                             "audio/event/session_open/file", "audio/ambient/file"})

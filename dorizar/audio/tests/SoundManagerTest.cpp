@@ -8,6 +8,8 @@
 #include "IsolatedHomeFixture.h"
 
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QtEndian>
 
 #include <cmath>
@@ -144,11 +146,11 @@ TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
     manager.setEnabled(false);
     EXPECT_FALSE(manager.isEnabled());
     waitForSettingsBehind();
-    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     manager.setEnabled(true);
     EXPECT_TRUE(manager.isEnabled());
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_EQ(manager.toneB().size(), 12392);
 }
 
@@ -161,7 +163,7 @@ TEST_F(SoundManagerChild, FirstInstanceStartsFromTheStoredSwitch)
 {
     if (!qEnvironmentVariableIsSet(kToneSwitchChildVar))
         GTEST_SKIP() << "runs only as the child of SoundManagerProcess";
-    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    testing_support::TestSettings().setValue(QStringLiteral("audio/enabled"), false);
     EXPECT_FALSE(SoundManager::instance().isEnabled());
 }
 

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "ScopedSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,7 +154,7 @@ TEST_F(ConnectionsWindowProbeTest, PagesAreCheckedLocallyWithTheirOwnTexts)
         EXPECT_EQ(status(), QString::fromUtf8(c.text));
         EXPECT_EQ(tone(), QLatin1String(c.good ? kProbeGood : kProbeBad));
         waitForSettingsBehind();
-        EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "Test stores nothing";
+        EXPECT_TRUE(testing_support::TestSettings().allKeys().isEmpty()) << "Test stores nothing";
         EXPECT_TRUE(keychain_.entries.empty());
         EXPECT_FALSE(QFile::exists(brokerConfigPath()));
     }

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -169,7 +171,7 @@ TEST_F(ConnectionsWindowSaveTest, RefusedPagesSayWhyAndStoreNothing)
         EXPECT_FALSE(accepted());
         EXPECT_TRUE(ibkr.isEmpty() && fix.isEmpty() && mt.isEmpty());
         waitForSettingsBehind();
-        EXPECT_TRUE(QSettings().allKeys().isEmpty()) << QSettings().allKeys().join(',').toStdString();
+        EXPECT_TRUE(testing_support::TestSettings().allKeys().isEmpty()) << testing_support::TestSettings().allKeys().join(',').toStdString();
         EXPECT_TRUE(keychain_.entries.empty());
         EXPECT_FALSE(QFile::exists(brokerConfigPath()));
     }
@@ -372,7 +374,7 @@ TEST_F(ConnectionsWindowSaveTest, SecretsGoToTheKeychainOfTheChosenModeOnly)
     for (const char* secret : {"okx secret", "by-secret", "pat", "AS", " pw "})
         EXPECT_FALSE(logged(secret)) << secret;
     waitForSettingsBehind();
-    for (const QString& key : QSettings().allKeys())
+    for (const QString& key : testing_support::TestSettings().allKeys())
         EXPECT_FALSE(key.contains(QLatin1String("secret")) || key.contains(QLatin1String("token"))) << key.toStdString();
 }
 
@@ -552,7 +554,7 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonAndHandsTheSettingsOn)
     EXPECT_TRUE(file.value("password_keychain").toBool());
     EXPECT_EQ(entry("fix"), QStringLiteral(" fix pass "));
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "FIX stores nothing under the connection keys";
+    EXPECT_TRUE(testing_support::TestSettings().allKeys().isEmpty()) << "FIX stores nothing under the connection keys";
 }
 
 // The keychain refused, the fallback file took the password: the save goes on and says so.

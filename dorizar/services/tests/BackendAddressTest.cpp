@@ -167,7 +167,7 @@ protected:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
         QStandardPaths::setTestModeEnabled(true);
         settings_.emplace(home.path());
-        QSettings().clear();
+        testing_support::TestSettings().clear();
         ASSERT_TRUE(server.listen());
         server.script(kActivationPath, {test::HttpReply{204, {}, {}, 0}});
         backend.emplace("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
@@ -218,7 +218,7 @@ TEST_F(UsageReportTest, InstallIdIsCreatedOnceAndKept)
     EXPECT_FALSE(id.contains(QLatin1Char('{')));
     EXPECT_EQ(installId(), id);
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kInstallIdKey)).toString(), id);
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kInstallIdKey)).toString(), id);
 }
 
 TEST_F(UsageReportTest, ActivationEventIsSentOnceWithTokenAndOrigin)
@@ -264,7 +264,7 @@ TEST_F(UsageReportTest, EventReachedWhileSignedOutIsNeverSent)
 
     expectNoMoreRequests(0);
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("activation/session_10m")).toBool());
+    EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("activation/session_10m")).toBool());
 }
 
 TEST_F(UsageReportTest, ActivationWithholdsTheTokenFromAPlainRemoteAddress)
@@ -285,7 +285,7 @@ TEST_F(UsageReportTest, LaunchPingReportsThePreviousPhaseWithoutToken)
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_TRUE(logHas("launch ping delivered (previous launch reached: n/a)"));
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QLatin1String(kBootPhaseKey)).toString(), QStringLiteral("start"));
+    EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kBootPhaseKey)).toString(), QStringLiteral("start"));
     setBootPhase("shell");
     sendLaunchPing();
     ASSERT_TRUE(server.waitForRequests(2));

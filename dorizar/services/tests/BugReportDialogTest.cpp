@@ -23,6 +23,8 @@
 #include "services/SettingsBehind.h"
 
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -345,7 +347,7 @@ TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     waitForSettingsBehind();
-    const QStringList dismissed = QSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList();
+    const QStringList dismissed = testing_support::TestSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList();
     EXPECT_EQ(dismissed,
               (QStringList{QStringLiteral("crash-b.log"), QStringLiteral("crash-a.log"), QStringLiteral("crash-c.log")}));
     EXPECT_TRUE(QFile::exists(crashLogDir() + QStringLiteral("/crash-a.log")));
@@ -388,7 +390,7 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
     EXPECT_TRUE(dialog.sendButton()->isEnabled());
     EXPECT_EQ(dialog.attachedReportNames(), QStringList{QStringLiteral("crash-a.log")});
     waitForSettingsBehind();
-    EXPECT_TRUE(QSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList().isEmpty());
+    EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kCrashPromptDismissedKey)).toStringList().isEmpty());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Order ticket vanished")));
     EXPECT_TRUE(bugReports().isEmpty()); // a 500 records nothing as received
 

@@ -3,6 +3,7 @@
 
 #include "AuthTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
+#include "ScopedSettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -336,7 +337,7 @@ TEST_F(CredentialStoreTest, SelfTestPassesAndLeavesNoProbeBehind)
 {
     EXPECT_TRUE(authFallbackSelfTest());
     EXPECT_TRUE(rawFallbackBytes("__authfallback_selftest").isEmpty());
-    EXPECT_FALSE(QSettings().contains("authfallback/__authfallback_selftest"));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("authfallback/__authfallback_selftest")));
 }
 
 TEST_F(CredentialStoreTest, WineVariablesOnLinuxNeitherMakeAWineHostNorCopySecretsToTheFile)

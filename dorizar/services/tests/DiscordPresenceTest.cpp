@@ -252,9 +252,9 @@ protected:
         ASSERT_TRUE(home_.isValid());
         QStandardPaths::setTestModeEnabled(true);
         settings_.emplace(home_.path());
-        QSettings().clear();
-        QSettings().setValue(QLatin1String(DiscordPresence::kEnabledKey), true);
-        QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
+        testing_support::TestSettings().clear();
+        testing_support::TestSettings().setValue(QLatin1String(DiscordPresence::kEnabledKey), true);
+        testing_support::TestSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
         initLogging();
         testing_support::clearLogRing();
 
@@ -268,7 +268,7 @@ protected:
     {
         presence.stop();
         shutdownLogging();
-        QSettings().clear();
+        testing_support::TestSettings().clear();
     }
 
     std::string ringText() const { return renderLogRing().text; }
@@ -379,7 +379,7 @@ TEST_F(DiscordPresenceIpcTest, CloseBeforeReadyRefusesUntilSettingsAreApplied)
     QCoreApplication::processEvents();
     EXPECT_EQ(discord.connections, 1);
 
-    QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), false);
+    testing_support::TestSettings().setValue(QLatin1String(DiscordPresence::kContextKey), false);
     presence.applySettings();
     ASSERT_TRUE(waitUntil([&] { return discord.connections == 2; }));
     EXPECT_FALSE(presence.isRefused());
@@ -459,7 +459,7 @@ TEST_F(DiscordPresenceIpcTest, StaysOffWithoutConsentIdOrALiveDesktop)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().setValue(QLatin1String(DiscordPresence::kEnabledKey), c.enabled);
+        testing_support::TestSettings().setValue(QLatin1String(DiscordPresence::kEnabledKey), c.enabled);
         const ScopedEnv id(DiscordPresence::kAppIdEnv, c.id);
         const ScopedEnv qpa("QT_QPA_PLATFORM", c.platform);
         const ScopedEnv live("VELTRANE_NO_LIVE_REFRESH", c.noLive);

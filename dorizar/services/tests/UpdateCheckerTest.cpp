@@ -21,6 +21,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QThread>
 #include <QTemporaryDir>
 
@@ -460,7 +462,7 @@ TEST_F(UpdateFlowTest, SignedPortableBuildReplacesTheExecutableAndRestarts)
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(events_, (QStringList{QStringLiteral("Downloading update…"), QStringLiteral("Verifying…"),
                                     QStringLiteral("about to apply"), QStringLiteral("Restarting…")}));
-    QSettings settings;
+    testing_support::TestSettings settings;
     EXPECT_EQ(settings.value(QLatin1String(kUpdatePendingNotesKey)).toString(), QStringLiteral("Faster charts"));
     EXPECT_EQ(settings.value(QLatin1String(kUpdatePendingNotesVersionKey)).toString(), QStringLiteral("2.0.0"));
     EXPECT_EQ(prevVersionSetting().toString(), QStringLiteral("1.10.241"));
@@ -514,7 +516,7 @@ TEST_F(UpdateFlowTest, PackagesThatFailVerificationAreDeletedAndNothingIsInstall
         EXPECT_EQ(failures_, QStringList{std::string(c.failure) == "checksum" ? checksumText : signatureText});
         expectNothingInstalled();
         waitForSettingsBehind();
-        EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePendingNotesKey)));
+        EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kUpdatePendingNotesKey)));
         EXPECT_TRUE(events_.isEmpty()) << "aboutToApplyUpdate comes only before an install";
     }
 }
@@ -770,7 +772,7 @@ TEST_F(UpdateFlowTest, InstallerIsStartedAndStaysUntilTheNextSweep)
     EXPECT_EQ(contentOf(installerPath()), "installer bytes");
     EXPECT_TRUE(QFileInfo(installerPath()).isExecutable());
     EXPECT_EQ(contentOf(exe_), "build 1");
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePrevVersionKey)));
+    EXPECT_FALSE(testing_support::TestSettings().contains(QLatin1String(kUpdatePrevVersionKey)));
 
     starterWorks_ = false;
     quits_ = 0;

@@ -32,6 +32,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolBar>
@@ -148,7 +150,7 @@ TEST_F(MarqueeToolbarTest, ThePickerShowsTheMainChartsTimeframeWhicheverRoadSetI
 {
     // A restart: the main chart comes back on its saved interval.
     shell.reset();
-    QSettings().setValue(QStringLiteral("chartV3/timeframe"), QStringLiteral("4H"));
+    testing_support::TestSettings().setValue(QStringLiteral("chartV3/timeframe"), QStringLiteral("4H"));
     shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
     shell->onAddChartCanvasV3Panel();
     ChartCanvasV3* chart = shell->chartCanvas;

@@ -34,6 +34,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+
+#include "ScopedSettingsStore.h"
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -542,7 +544,7 @@ TEST_F(WatchlistWindowTest, StatusLineReadsInTheLanguageShown)
 
     setLanguage(QStringLiteral("ja"));
     waitForSettingsBehind();
-    QSettings().clear();
+    testing_support::TestSettings().clear();
     WatchlistWindow& panel = open();
     panel.lastQuoteMs = 0;
     EXPECT_EQ(panel.statusText(),
