@@ -5483,6 +5483,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"waiting for %1's contract details", "ar", "بانتظار بيانات عقد %1"},
         {"min (minutes)", "ar", "دقيقة"},
         {"● %1 — not available", "ar", "● %1 — غير متاح"},
+        {"a dialog is open — answer it first", "ar", "نافذة حوار مفتوحة — أجب عنها أولاً"},
     };
     return kRows;
 }

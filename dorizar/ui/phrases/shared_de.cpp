@@ -5483,6 +5483,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"waiting for %1's contract details", "de", "warte auf die Kontraktdaten von %1"},
         {"min (minutes)", "de", "min"},
         {"● %1 — not available", "de", "● %1 — nicht verfügbar"},
+        {"a dialog is open — answer it first", "de", "ein Dialog ist offen — beantworte ihn zuerst"},
     };
     return kRows;
 }

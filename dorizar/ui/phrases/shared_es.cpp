@@ -5482,6 +5482,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"waiting for %1's contract details", "es", "esperando los datos del contrato de %1"},
         {"min (minutes)", "es", "min"},
         {"● %1 — not available", "es", "● %1 — no disponible"},
+        {"a dialog is open — answer it first", "es", "hay un diálogo abierto: respóndelo primero"},
     };
     return kRows;
 }

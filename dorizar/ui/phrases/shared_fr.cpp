@@ -5488,6 +5488,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"waiting for %1's contract details", "fr", "en attente des données du contrat %1"},
         {"min (minutes)", "fr", "min"},
         {"● %1 — not available", "fr", "● %1 — indisponible"},
+        {"a dialog is open — answer it first", "fr", "une boîte de dialogue est ouverte — réponds-y d’abord"},
     };
     return kRows;
 }

@@ -5486,6 +5486,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"waiting for %1's contract details", "it", "in attesa dei dati del contratto di %1"},
         {"min (minutes)", "it", "min"},
         {"● %1 — not available", "it", "● %1 — non disponibile"},
+        {"a dialog is open — answer it first", "it", "c’è una finestra di dialogo aperta: rispondi prima a quella"},
     };
     return kRows;
 }

@@ -5484,6 +5484,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"waiting for %1's contract details", "ja", "%1 の契約情報を待っています"},
         {"min (minutes)", "ja", "分"},
         {"● %1 — not available", "ja", "● %1 — 利用できません"},
+        {"a dialog is open — answer it first", "ja", "ダイアログが開いています — 先に応答してください"},
     };
     return kRows;
 }

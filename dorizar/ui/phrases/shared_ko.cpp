@@ -5482,6 +5482,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"waiting for %1's contract details", "ko", "%1 계약 정보 대기 중"},
         {"min (minutes)", "ko", "분"},
         {"● %1 — not available", "ko", "● %1 — 사용할 수 없음"},
+        {"a dialog is open — answer it first", "ko", "대화 상자가 열려 있습니다 — 먼저 답하세요"},
     };
     return kRows;
 }

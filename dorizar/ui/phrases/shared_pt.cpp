@@ -5488,6 +5488,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"waiting for %1's contract details", "pt", "aguardando os dados do contrato de %1"},
         {"min (minutes)", "pt", "min"},
         {"● %1 — not available", "pt", "● %1 — indisponível"},
+        {"a dialog is open — answer it first", "pt", "há uma caixa de diálogo aberta — responde-lhe primeiro"},
     };
     return kRows;
 }

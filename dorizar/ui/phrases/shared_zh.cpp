@@ -5484,6 +5484,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"waiting for %1's contract details", "zh", "正在等待 %1 的合约信息"},
         {"min (minutes)", "zh", "分钟"},
         {"● %1 — not available", "zh", "● %1 — 不可用"},
+        {"a dialog is open — answer it first", "zh", "有对话框未关闭 — 请先回答"},
     };
     return kRows;
 }
