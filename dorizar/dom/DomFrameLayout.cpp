@@ -173,6 +173,13 @@ uint32_t delayColor(int64_t age, uint32_t dim)
 
 } // namespace
 
+int domLadderMinimumWidth()
+{
+    const float throughAsk =
+        kDelta.min + kLevelTags.min + kTradeFlow.min + kBid.min + 2 * kFlow.min + kPrice.min + kAsk.min;
+    return int(std::ceil(2 * kFirstColumnMargin + throughAsk));
+}
+
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)
 {
     DomFrameLayout l;

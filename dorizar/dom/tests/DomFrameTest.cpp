@@ -126,6 +126,26 @@ TEST(DomFrameLayoutTest, SidePanelsGiveWayBeforeThePriceAndSizeColumns)
     }
 }
 
+// At the ladder's least width, every optional column and panel on, the price, size and
+// order columns are still inside the frame.
+TEST(DomFrameLayoutTest, TheLeastWidthShowsThePriceSizeAndOrderColumns)
+{
+    DomLayoutFlags flags;
+    flags.footprintOn = true;
+    flags.mtfVaOn = true;
+    flags.cumDepthOn = true;
+    flags.reconTapeOn = true;
+    flags.depthProfileOn = true;
+    const float width = float(domLadderMinimumWidth());
+    ASSERT_LT(width, 1920.0f / 4) << "four ladders side by side fit one screen";
+    const DomFrameLayout l = computeDomFrameLayout(width, 900, flags);
+    EXPECT_FLOAT_EQ(l.footprintPanel, 0);
+    EXPECT_FLOAT_EQ(l.mtfVaPanel, 0);
+    EXPECT_GT(l.price.w, 0);
+    EXPECT_LE(l.price.right(), width);
+    EXPECT_LE(l.ask.right(), width);
+}
+
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
 {
     DomLayoutFlags flags;
