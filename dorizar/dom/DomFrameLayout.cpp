@@ -60,12 +60,29 @@ void layoutRows(DomFrameLayout& l)
     l.fontPx = int(std::lround(l.rowH * 0.72f));
 }
 
+// The ladder's own columns at their narrowest, the sell/buy floor included.
+float ladderColumnsMinimum(const DomLayoutFlags& f, bool shot)
+{
+    float sum = kDelta.min + kLevelTags.min + kTradeFlow.min + kBid.min + 2 * kFlow.min + kPrice.min + kAsk.min
+                + kGauge.min + kPrints.min + kRestFloor;
+    if (f.cumDepthOn && !shot)
+        sum += kCumDepth.min;
+    if (f.reconTapeOn && !shot)
+        sum += kReconTape.min;
+    return sum;
+}
+
 void layoutColumns(DomFrameLayout& l, const DomLayoutFlags& f)
 {
     const float W = l.width;
     const bool shot = f.screenshotMode;
-    l.footprintPanel = f.footprintOn && !shot ? std::min((W - kHorizontalMargins) * 0.42f, 360.0f) : 0;
-    l.mtfVaPanel = f.mtfVaOn && !shot ? std::min((W - kHorizontalMargins - l.footprintPanel) * 0.46f, 332.0f) : 0;
+    // The side panels take only what the ladder's columns leave, so a narrow frame drops
+    // them before its prices and sizes leave the window.
+    const float spare = std::max(0.0f, W - kHorizontalMargins - ladderColumnsMinimum(f, shot));
+    l.footprintPanel = f.footprintOn && !shot ? std::min({(W - kHorizontalMargins) * 0.42f, 360.0f, spare}) : 0;
+    l.mtfVaPanel = f.mtfVaOn && !shot
+                       ? std::min({(W - kHorizontalMargins - l.footprintPanel) * 0.46f, 332.0f, spare - l.footprintPanel})
+                       : 0;
     l.avail = W - kHorizontalMargins - l.mtfVaPanel - l.footprintPanel;
     const float avail = l.avail;
 
@@ -155,6 +172,13 @@ uint32_t delayColor(int64_t age, uint32_t dim)
 }
 
 } // namespace
+
+int domLadderMinimumWidth()
+{
+    const float throughAsk =
+        kDelta.min + kLevelTags.min + kTradeFlow.min + kBid.min + 2 * kFlow.min + kPrice.min + kAsk.min;
+    return int(std::ceil(2 * kFirstColumnMargin + throughAsk));
+}
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)
 {

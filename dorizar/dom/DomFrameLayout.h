@@ -81,6 +81,10 @@ struct DomFrameLayout {
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags);
 
+// The narrowest frame that still shows the price, the size and the order columns (through
+// the ask), every column at its minimum; what lies right of the ask is cut first.
+int domLadderMinimumWidth();
+
 struct DomHeaderState {
     QByteArray symbol;
     bool followPrice = true;

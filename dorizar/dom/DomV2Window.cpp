@@ -33,7 +33,6 @@ const QString kReconTapeColumn = QStringLiteral("reconTape");
 const QString kCumDepthColumn = QStringLiteral("cumDepth");
 
 constexpr int kFramePacingMs = 16;
-constexpr int kMinimumWidth = 620;
 constexpr int kMinimumHeight = 540;
 constexpr int kMaxScrollTicks = 500;
 constexpr double kMaxScrollFrac = 0.999;
@@ -77,7 +76,9 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     applyLightChromeColors(light);
 
     setWindowTitle(translate(QStringLiteral("DOM")));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // Wider than its dock, the ladder would sit clipped in the dock's scroll area with its
+    // prices past the edge; at this width its own layout keeps them in.
+    setMinimumSize(domLadderMinimumWidth(), kMinimumHeight);
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);

@@ -98,6 +98,54 @@ TEST(DomFrameLayoutTest, ColumnsAreLaidOutLeftToRightFromThePanels)
     EXPECT_EQ(l.askColumnRect, QRectF(l.price.right(), l.rowsTop, l.ask.right() - l.price.right(), ladderHeight));
 }
 
+// The footprint and value-area panels take only what the ladder's columns leave: a dock
+// as narrow as a desk gives its ladder keeps the price, size and order columns inside it.
+TEST(DomFrameLayoutTest, SidePanelsGiveWayBeforeThePriceAndSizeColumns)
+{
+    struct Case {
+        const char* name;
+        float width;
+        float footprint;
+        float valueArea;
+    };
+    const Case cases[] = {
+        {"a desk's narrow dock drops both panels", 417, 0, 0},
+        {"a middling dock keeps what the ladder leaves", 700, 700 - 12 - 456, 0},
+        {"a wide dock keeps both at their caps", 1600, 360, 332},
+    };
+    DomLayoutFlags flags;
+    flags.footprintOn = true;
+    flags.mtfVaOn = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DomFrameLayout l = computeDomFrameLayout(c.width, 900, flags);
+        EXPECT_FLOAT_EQ(l.footprintPanel, c.footprint);
+        EXPECT_FLOAT_EQ(l.mtfVaPanel, c.valueArea);
+        EXPECT_LE(l.price.right(), c.width);
+        EXPECT_LE(l.ask.right(), c.width);
+    }
+}
+
+// At the ladder's least width, every optional column and panel on, the price, size and
+// order columns are still inside the frame.
+TEST(DomFrameLayoutTest, TheLeastWidthShowsThePriceSizeAndOrderColumns)
+{
+    DomLayoutFlags flags;
+    flags.footprintOn = true;
+    flags.mtfVaOn = true;
+    flags.cumDepthOn = true;
+    flags.reconTapeOn = true;
+    flags.depthProfileOn = true;
+    const float width = float(domLadderMinimumWidth());
+    ASSERT_LT(width, 1920.0f / 4) << "four ladders side by side fit one screen";
+    const DomFrameLayout l = computeDomFrameLayout(width, 900, flags);
+    EXPECT_FLOAT_EQ(l.footprintPanel, 0);
+    EXPECT_FLOAT_EQ(l.mtfVaPanel, 0);
+    EXPECT_GT(l.price.w, 0);
+    EXPECT_LE(l.price.right(), width);
+    EXPECT_LE(l.ask.right(), width);
+}
+
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
 {
     DomLayoutFlags flags;

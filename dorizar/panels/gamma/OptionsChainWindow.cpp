@@ -5,6 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "panels/framework/FeedStatus.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrane {
@@ -55,22 +55,20 @@ QLabel* chainWindowValue(const QColor& colour, const char* name, QWidget* parent
 } // namespace
 
 OptionsChainWindow::OptionsChainWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), model_(this)
+    : PolledPanel(engine,
+                  Poll{.refreshIntervalMs = kRefreshIntervalMs,
+                       .wording = FailureWording::ErrorOnly,
+                       .hidden = Hidden::Waits,
+                       .timeoutMs = kOptionsChainTimeoutMs},
+                  parent),
+      model_(this)
 {
     buildUi();
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &OptionsChainWindow::handleChainAnswer);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &OptionsChainWindow::handleFetchFailure);
     connect(&SnapshotStore::instance(), &SnapshotStore::optionsChainIngested, this,
             &OptionsChainWindow::onChainIngested);
     setBuildService(nullptr);
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setInterval(kRefreshIntervalMs);
-    connect(refreshTimer_, &QTimer::timeout, this, &OptionsChainWindow::fetchChain);
-    refreshTimer_->start();
     rebuildWorkspace();
-    if (isVisible())
-        fetchChain();
+    refresh();
 }
 
 OptionsChainWindow::~OptionsChainWindow() = default;
@@ -96,7 +94,16 @@ void OptionsChainWindow::buildUi()
     title_->setObjectName(QStringLiteral("optionsChainTitle"));
     title_->setStyleSheet(QStringLiteral("QLabel { color:%1; font-weight:600; font-size:11px; }")
                               .arg(chainWindowColour(palette.textSecondary)));
-    layout->addWidget(title_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("optionsChainStatus"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setStyleSheet(QStringLiteral("QLabel { color:%1; font-size:10px; }")
+                               .arg(chainWindowColour(palette.textMuted)));
+    auto* titleRow = new QHBoxLayout();
+    titleRow->addWidget(title_);
+    titleRow->addStretch();
+    titleRow->addWidget(status_);
+    layout->addLayout(titleRow);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(14);
@@ -212,18 +219,61 @@ void OptionsChainWindow::setOverlay(Overlay state)
     overlayWidget_->raise();
 }
 
-void OptionsChainWindow::fetchChain()
+QString OptionsChainWindow::requestPath() const
 {
-    if (fetcher_ == nullptr || symbol_.isEmpty() || !isVisible())
+    const QString upper = symbol_.toUpper();
+    return upper.isEmpty() ? QString() : optionsChainPath(upper, pinnedExpiries_.value(upper));
+}
+
+void OptionsChainWindow::afterAsking(const QString& path)
+{
+    if (symbol_.isEmpty())
         return;
     fetchedSymbol_ = symbol_.toUpper();
     requestedExpiry_ = pinnedExpiries_.value(fetchedSymbol_);
-    const QString path = optionsChainPath(fetchedSymbol_, requestedExpiry_);
-    if (path.isEmpty()) {
-        handleFetchFailure(QString::fromLatin1(kControlCharInSymbol));
-        return;
-    }
-    fetcher_->fetch(path, kOptionsChainTimeoutMs);
+    if (path.isEmpty())
+        onFetchFailed(QString::fromLatin1(kControlCharInSymbol));
+}
+
+bool OptionsChainWindow::readRawAnswer(const QByteArray& body)
+{
+    handleChainAnswer(body);
+    return frame_.hasData;
+}
+
+PanelDataState OptionsChainWindow::dataState() const
+{
+    // A chain another panel's fetch brought counts as an answer.
+    return panelDataStateOf(frame_.lastOkMs > 0 || frame_.hasData, frame_.hasData, !frame_.errorText.isEmpty());
+}
+
+QString OptionsChainWindow::statusText() const
+{
+    if (frame_.errorText.isEmpty())
+        return frame_.hasData ? QStringLiteral("LIVE") : frame_.status;
+    if (!frame_.hasData || frame_.lastOkMs <= 0)
+        return translate(QStringLiteral("OFFLINE — %1")).arg(frame_.errorText);
+    return translate(QStringLiteral("STALE — %1")).arg(ageText(depthClockMs() - frame_.lastOkMs));
+}
+
+void OptionsChainWindow::showStatus()
+{
+    status_->setText(statusText());
+    markContentDirty();
+}
+
+void OptionsChainWindow::afterAnswer()
+{
+    showStatus();
+}
+
+void OptionsChainWindow::afterFailure(const QString& reason)
+{
+    logFormat(LogLevel::Warn, "OptionsChainWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
+              reason.toStdString());
+    if (switchPending_)
+        failSwitch(reason);
+    showStatus();
 }
 
 void OptionsChainWindow::setSymbol(const QString& symbol)
@@ -231,6 +281,7 @@ void OptionsChainWindow::setSymbol(const QString& symbol)
     if (symbol.isEmpty() || symbol == symbol_)
         return;
     symbol_ = symbol;
+    frame_ = PanelFrameStatus();
     computeSlot_.forget();
     switchError_.clear();
     expiries_.clear();
@@ -249,7 +300,8 @@ void OptionsChainWindow::setSymbol(const QString& symbol)
         model_.setRows(std::nullopt);
         updateHeader();
     }
-    fetchChain();
+    showStatus();
+    refresh();
 }
 
 void OptionsChainWindow::handleChainAnswer(const QByteArray& body)
@@ -333,6 +385,7 @@ void OptionsChainWindow::rebuildWorkspace()
                                 : SnapshotStore::instance().optionsChainJson(symbol_);
     if (body.isEmpty()) {
         computeSlot_.forget();
+        frame_.hasData = false;
         model_.setRows(std::nullopt);
         updateHeader();
         logFormat(LogLevel::Info, "OptionsChainWindow::rebuildWorkspace — no cached chain for {}", symbol_.toStdString());
@@ -372,6 +425,7 @@ void OptionsChainWindow::applyBuild(ChainBuild& build)
         return;
     expiries_ = build.expiries;
     currentExpiry_ = build.selectedExpiry;
+    frame_.hasData = build.workspace.has_value() && build.workspace->rowCount() > 0;
     if (build.workspace) {
         const quint64 rows = build.workspace->rowCount();
         model_.setRows(std::move(build.workspace));
@@ -383,6 +437,7 @@ void OptionsChainWindow::applyBuild(ChainBuild& build)
                   symbol_.toStdString(), build.error.toStdString());
     }
     updateHeader();
+    showStatus();
 }
 
 QString OptionsChainWindow::expiryLabelText(const QString& expiry) const
@@ -440,7 +495,7 @@ void OptionsChainWindow::chooseExpiry(const QString& expiry)
     ownAnswerSymbol_.clear();
     model_.setRows(std::nullopt);
     updateHeader();
-    fetchChain();
+    refresh();
 }
 
 void OptionsChainWindow::showExpiryMenu()
@@ -462,13 +517,12 @@ void OptionsChainWindow::showExpiryMenu()
 
 void OptionsChainWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
     if (rebuildDeferred_) {
         rebuildDeferred_ = false;
         if (!switchPending_)
             rebuildWorkspace();
     }
-    fetchChain();
+    PolledPanel::showEvent(event);
 }
 
 void OptionsChainWindow::contextMenuEvent(QContextMenuEvent* event)
@@ -476,7 +530,7 @@ void OptionsChainWindow::contextMenuEvent(QContextMenuEvent* event)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("optionsChainContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(translate(QStringLiteral("Refresh chain")), this, &OptionsChainWindow::fetchChain);
+    menu->addAction(translate(QStringLiteral("Refresh chain")), this, &OptionsChainWindow::refresh);
     menu->addAction(translate(QStringLiteral("Connect options broker")), this,
                     &OptionsChainWindow::openBrokerConnectionsRequested);
     menu->popup(event->globalPos());
@@ -490,15 +544,7 @@ bool OptionsChainWindow::eventFilter(QObject* watched, QEvent* event)
         showExpiryMenu();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void OptionsChainWindow::handleFetchFailure(const QString& reason)
-{
-    logFormat(LogLevel::Warn, "OptionsChainWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
-              reason.toStdString());
-    if (switchPending_)
-        failSwitch(reason);
+    return PolledPanel::eventFilter(watched, event);
 }
 
 void OptionsChainWindow::failSwitch(const QString& reason)

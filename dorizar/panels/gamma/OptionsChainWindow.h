@@ -6,13 +6,13 @@
 
 #include "engine/OptionsChainV2Workspace.h"
 #include "marketdata/PanelComputeSlot.h"
+#include "panels/framework/PolledPanel.h"
 #include "panels/gamma/OptionsChainModel.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -20,15 +20,12 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTimer;
 
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
 class WorkspaceBuildService;
 
-class OptionsChainWindow : public QWidget {
+class OptionsChainWindow : public PolledPanel {
     Q_OBJECT
 public:
     struct ChainBuild {
@@ -50,7 +47,6 @@ public:
     QString symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);
 
-    void fetchChain();
     void rebuildWorkspace();
     void updateHeader();
     QString expiryLabelText(const QString& expiry) const;
@@ -68,6 +64,9 @@ public:
     qulonglong pendingToken() const { return computeSlot_.pendingToken(); }
     Overlay overlay() const { return overlay_; }
     QTableView* tableView() const { return table_; }
+    // The frame's words: "LIVE", "NO DATA", "OFFLINE — …", "STALE — …".
+    QString statusText() const;
+    PanelDataState dataState() const override;
 
     // Builds go to the process-wide service unless a test hands in its own.
     void setBuildService(WorkspaceBuildService* service);
@@ -81,6 +80,15 @@ public slots:
     void onChainIngested(const QString& symbol);
 
 protected:
+    QString requestPath() const override;
+    void afterAsking(const QString& path) override;
+    // The body goes to the shared chain store (or stays with the window for a picked
+    // expiry) as it came; the data state follows the worker's build of it.
+    bool readRawAnswer(const QByteArray& body) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
+    // The table and the header draw themselves over the frame.
+    void paintContent(QPainter& /*painter*/, const QRect& /*rect*/) override {}
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,16 +97,13 @@ private:
     void buildUi();
     void setOverlay(Overlay state);
     void handleChainAnswer(const QByteArray& body);
+    void showStatus();
     bool acceptChainAnswer(const QString& answerSymbol, const QByteArray& body);
-    void handleFetchFailure(const QString& reason);
     // Ends a pending expiry switch with the reason its chain did not come.
     void failSwitch(const QString& reason);
     void onBuilt(qulonglong token, const std::shared_ptr<void>& result);
     void applyBuild(ChainBuild& build);
 
-    EngineHandle* engine_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
     WorkspaceBuildService* buildService_ = nullptr;
     QMetaObject::Connection builtConnection_;
     QString symbol_ = QStringLiteral("ES");
@@ -119,6 +124,7 @@ private:
     OptionsChainModel model_;
 
     QLabel* title_ = nullptr;
+    QLabel* status_ = nullptr;
     QLabel* spotValue_ = nullptr;
     QLabel* atmIvValue_ = nullptr;
     QLabel* expiryValue_ = nullptr;

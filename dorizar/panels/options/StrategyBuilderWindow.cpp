@@ -8,6 +8,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/framework/FeedStatus.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
@@ -77,7 +78,12 @@ void StrategyBuilderWindow::clearCentreSeeded()
 }
 
 StrategyBuilderWindow::StrategyBuilderWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
+    : PolledPanel(engine,
+                  Poll{.refreshIntervalMs = kChainIntervalMs,
+                       .wording = FailureWording::ErrorOnly,
+                       .timeoutMs = kChainTimeoutMs},
+                  parent),
+      symbolBus_(symbolBus)
 {
     buildUi();
     if (symbolBus_ != nullptr) {
@@ -88,16 +94,9 @@ StrategyBuilderWindow::StrategyBuilderWindow(EngineHandle* engine, SymbolBus* sy
         symbol_ = QStringLiteral("ES");
     seriesId_ = fnv1a64(symbol_);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &StrategyBuilderWindow::onChainFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &StrategyBuilderWindow::onChainFetchFailed);
     connect(&SnapshotStore::instance(), &SnapshotStore::optionsChainIngested, this,
             &StrategyBuilderWindow::onChainIngested);
 
-    chainTimer_ = new QTimer(this);
-    chainTimer_->setInterval(kChainIntervalMs);
-    connect(chainTimer_, &QTimer::timeout, this, &StrategyBuilderWindow::fetchChain);
-    chainTimer_->start();
     tickTimer_ = new QTimer(this);
     tickTimer_->setInterval(kTickIntervalMs);
     connect(tickTimer_, &QTimer::timeout, this, &StrategyBuilderWindow::onTick);
@@ -105,7 +104,7 @@ StrategyBuilderWindow::StrategyBuilderWindow(EngineHandle* engine, SymbolBus* sy
 
     onTick();
     ingestChain();
-    fetchChain();
+    refresh();
 }
 
 void StrategyBuilderWindow::buildUi()
@@ -124,6 +123,11 @@ void StrategyBuilderWindow::buildUi()
     status_->setObjectName(QStringLiteral("strategyStatus"));
     status_->setStyleSheet(QStringLiteral("color:#FF6B35; font-size:11pt; font-weight:600;"));
     header->addWidget(status_);
+    chainStatus_ = new QLabel(this);
+    chainStatus_->setObjectName(QStringLiteral("strategyChainStatus"));
+    chainStatus_->setTextFormat(Qt::PlainText);
+    chainStatus_->setStyleSheet(QStringLiteral("color:#A0A8B2; font-size:9pt;"));
+    header->addWidget(chainStatus_);
     layout->addLayout(header);
 
     auto* sep = new QFrame(this);
@@ -387,11 +391,11 @@ bool StrategyBuilderWindow::isChainStale() const
 
 void StrategyBuilderWindow::onTick()
 {
-    if (engine_ == nullptr)
+    if (engine() == nullptr)
         return;
     std::vector<EngineBar> bars;
     try {
-        bars = engine_->getDecimatedBars(4, seriesId_);
+        bars = engine()->getDecimatedBars(4, seriesId_);
     } catch (const EngineError&) {
         return;
     }
@@ -415,41 +419,74 @@ void StrategyBuilderWindow::onTick()
     recomputePayoff();
 }
 
-void StrategyBuilderWindow::fetchChain()
+QString StrategyBuilderWindow::requestPath() const
 {
     if (symbol_.isEmpty() || (!isVisible() && chain_.legTable().isEmpty()))
+        return {};
+    return optionsChainPath(optionsUnderlyingFor(symbol_));
+}
+
+void StrategyBuilderWindow::afterAsking(const QString& path)
+{
+    if (symbol_.isEmpty())
         return;
     chain_.setOptionsUnderlying(optionsUnderlyingFor(symbol_));
-    const QString path = optionsChainPath(chain_.optionsUnderlying());
-    if (path.isEmpty()) {
+    if (path.isEmpty() && optionsChainPath(chain_.optionsUnderlying()).isEmpty()) {
         logFormat(LogLevel::Warn, "StrategyBuilderWindow: chain not asked for: {}", kControlCharInSymbol);
-        onChainFetchFailed(QString::fromLatin1(kControlCharInSymbol));
-        return;
+        onFetchFailed(QString::fromLatin1(kControlCharInSymbol));
     }
-    fetcher_->fetch(path, kChainTimeoutMs);
 }
 
 void StrategyBuilderWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    PolledPanel::showEvent(event);
     const int64_t now = depthClockMs();
     if (chain_.chainLoaded() && chain_.asOfMs() > 0 && now - chain_.asOfMs() <= kChainIntervalMs)
         return;
-    fetchChain();
+    refresh();
 }
 
-void StrategyBuilderWindow::onChainFetched(const QByteArray& body)
+bool StrategyBuilderWindow::readRawAnswer(const QByteArray& body)
 {
-    if (body.isEmpty())
-        return;
     const QString symbol = optionsChainAnswerSymbol(body, chain_.optionsUnderlying());
-    if (!symbol.isEmpty())
+    // The store's signal brings the legs' rebuild.
+    if (!body.isEmpty() && !symbol.isEmpty())
         SnapshotStore::instance().ingestOptionsChain(symbol, body);
+    return chain_.chainLoaded();
 }
 
-void StrategyBuilderWindow::onChainFetchFailed(const QString& /*reason*/)
+PanelDataState StrategyBuilderWindow::dataState() const
 {
+    // A chain another panel's fetch brought counts as an answer.
+    return panelDataStateOf(frame_.lastOkMs > 0 || frame_.hasData, frame_.hasData, !frame_.errorText.isEmpty());
+}
+
+QString StrategyBuilderWindow::chainStatusText() const
+{
+    if (frame_.errorText.isEmpty())
+        return frame_.hasData ? QStringLiteral("LIVE") : frame_.status;
+    if (!frame_.hasData || frame_.lastOkMs <= 0)
+        return translate(QStringLiteral("OFFLINE — %1")).arg(frame_.errorText);
+    return translate(QStringLiteral("STALE — %1")).arg(ageText(depthClockMs() - frame_.lastOkMs));
+}
+
+void StrategyBuilderWindow::showChainStatus()
+{
+    if (chainStatus_ != nullptr)
+        chainStatus_->setText(chainStatusText());
+}
+
+void StrategyBuilderWindow::afterAnswer()
+{
+    showChainStatus();
+}
+
+void StrategyBuilderWindow::afterFailure(const QString& reason)
+{
+    logFormat(LogLevel::Warn, "StrategyBuilderWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
+              reason.toStdString());
     refreshPricingBanner();
+    showChainStatus();
 }
 
 void StrategyBuilderWindow::onChainIngested(const QString& sym)
@@ -463,6 +500,8 @@ void StrategyBuilderWindow::onChainIngested(const QString& sym)
 void StrategyBuilderWindow::ingestChain()
 {
     chain_.build(symbol_, spot_, depthClockMs());
+    frame_.hasData = chain_.chainLoaded();
+    showChainStatus();
     if (chain_.chainLoaded() && chain_.atmIv() > 0.0 && !chain_.ivSeeded() && iv_ != nullptr) {
         const QSignalBlocker block(iv_);
         iv_->setValue(chain_.atmIv());
@@ -482,7 +521,7 @@ void StrategyBuilderWindow::onSymbolChanged(const QString& s)
     chain_.resetForSymbol();
     onTick();
     ingestChain();
-    fetchChain();
+    refresh();
 }
 
 void StrategyBuilderWindow::onSubmitClicked()

@@ -4,12 +4,12 @@
 // which sends every leg to the paper route as a LIMIT order at its mid.
 #pragma once
 
+#include "panels/framework/PolledPanel.h"
 #include "panels/options/ChainMidTable.h"
 #include "panels/options/StrategyLeg.h"
 
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <vector>
@@ -25,12 +25,10 @@ class QTimer;
 
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
 class PnlCurveWidget;
 class SymbolBus;
 
-class StrategyBuilderWindow : public QWidget {
+class StrategyBuilderWindow : public PolledPanel {
     Q_OBJECT
 public:
     static constexpr int kTickIntervalMs = 1000;
@@ -45,12 +43,14 @@ public:
     double liveChainMid(const QString& legSymbol) const;
     void forgetLeg(const QString& legSymbol);
 
-    void fetchChain();
     void ingestChain();
     void rebuildLegs();
     void recomputePayoff();
     void refreshPricingBanner();
     bool isChainStale() const;
+    // The frame's words over the chain: "LIVE", "NO DATA", "OFFLINE — …", "STALE — …".
+    QString chainStatusText() const;
+    PanelDataState dataState() const override;
 
     QString symbol() const { return symbol_; }
     double spot() const { return spot_; }
@@ -68,6 +68,16 @@ signals:
     void chainMidsRefreshed();
 
 protected:
+    // The chain of the symbol's options underlying; nothing while hidden with no legs to
+    // price.
+    QString requestPath() const override;
+    void afterAsking(const QString& path) override;
+    // The body goes to the shared chain store as it came; the legs follow its ingest.
+    bool readRawAnswer(const QByteArray& body) override;
+    void afterAnswer() override;
+    void afterFailure(const QString& reason) override;
+    // The form draws itself over the frame.
+    void paintContent(QPainter& /*painter*/, const QRect& /*rect*/) override {}
     void showEvent(QShowEvent* event) override;
 
 private slots:
@@ -75,8 +85,6 @@ private slots:
     void onSymbolChanged(const QString& s);
     void onTick();
     void onSubmitClicked();
-    void onChainFetched(const QByteArray& body);
-    void onChainFetchFailed(const QString& reason);
     void onChainIngested(const QString& sym);
 
 private:
@@ -85,8 +93,8 @@ private:
     void addLeg(const QString& side, const QString& type, double strike);
     void fillLegsTable();
     static void setMoneyStat(QLabel* label, double value);
+    void showChainStatus();
 
-    EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
     QString symbol_ = QStringLiteral("ES");
     uint64_t seriesId_ = 0;
@@ -101,10 +109,9 @@ private:
     ChainMidTable chain_;
 
     QTimer* tickTimer_ = nullptr;
-    QTimer* chainTimer_ = nullptr;
-    PanelDataFetcher* fetcher_ = nullptr;
 
     QLabel* status_ = nullptr;
+    QLabel* chainStatus_ = nullptr;
     QComboBox* strategy_ = nullptr;
     QDoubleSpinBox* center_ = nullptr;
     QDoubleSpinBox* width_ = nullptr;

@@ -9,6 +9,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -382,7 +383,7 @@ TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndAnAnswerForTheO
     const QByteArray beforePinned = SnapshotStore::instance().optionsChainJson("ES");
     backend->queueReply(QLatin1String(kChainPath),
                         okReply(chainAnswer("ES", 5830, {{5830, 21.0, 22.0}, {5840, 20, 20}}, kTwoExpiries, 1)));
-    window->fetchChain();
+    window->refresh();
     ASSERT_TRUE(waitForRows(2));
     EXPECT_FALSE(window->switchPending());
     EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Hidden);
@@ -541,12 +542,12 @@ TEST_F(OptionsChainWindowTest, AFailedFetchEndsThePendingSwitchAndKeepsTheRows)
 
     // Rows already shown stay through a failure.
     backend->queueReply(QLatin1String(kChainPath), okReply(esAnswer(1)));
-    window->fetchChain();
+    window->refresh();
     ASSERT_TRUE(waitForRows(3));
     EXPECT_EQ(window->currentExpiry(), QStringLiteral("2027-01-15"));
     backend->queueReply(QLatin1String(kChainPath), standin::HttpReply::error(404, QStringLiteral("gone")));
     const std::size_t from = logText().size();
-    window->fetchChain();
+    window->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logged("chain fetch failed for ES", from); }, kChainWaitMs));
     EXPECT_EQ(window->model()->rowCount(), 3);
 }
@@ -585,6 +586,28 @@ TEST_F(OptionsChainWindowTest, ASymbolChangeWhileHiddenWaitsForTheNextShow)
     window->show();
     ASSERT_TRUE(waitForRows(2));
     EXPECT_EQ(chainRequests().last().target, QByteArray("/api/panels/options-chain?symbol=NQ"));
+}
+
+// The frame's words through an answer, a failure with rows held, and a failure on a symbol
+// that never answered.
+TEST_F(OptionsChainWindowTest, TheChainReportsItsDataStateThroughAnswersAndFailures)
+{
+    showOnEs();
+    EXPECT_EQ(window->dataState(), PanelDataState::Live);
+    EXPECT_EQ(text("optionsChainStatus"), QStringLiteral("LIVE"));
+
+    const qint64 answeredMs = depthClockMs();
+    setDepthClockMs(answeredMs + 90'000);
+    backend->queueReply(QLatin1String(kChainPath), standin::HttpReply::error(404, QStringLiteral("gone")));
+    window->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->dataState() == PanelDataState::Stale; }, kChainWaitMs));
+    EXPECT_TRUE(text("optionsChainStatus").startsWith(QStringLiteral("STALE — "))) << text("optionsChainStatus").toStdString();
+    EXPECT_EQ(window->model()->rowCount(), 3) << "the rows held stay";
+
+    backend->queueReply(QLatin1String(kChainPath), standin::HttpReply::error(404, QStringLiteral("gone")));
+    window->setSymbol(QStringLiteral("NQ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->dataState() == PanelDataState::Offline; }, kChainWaitMs));
+    EXPECT_TRUE(text("optionsChainStatus").startsWith(QStringLiteral("OFFLINE — ")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -233,6 +234,34 @@ TEST_F(StrategyBuilderWindowTest, NoSpotLeavesARescalePendingUntilBarsArrive)
     StrategyBuilderWindow& noEngine = makeWindow(nullptr);
     EXPECT_TRUE(child<QLabel>(noEngine, "strategyStatus")->text().isEmpty());
     EXPECT_EQ(noEngine.spot(), 0.0);
+}
+
+// The frame's words over the chain the builder asks: an answer, then a failure with the
+// chain held, then a symbol whose chain never came.
+TEST_F(StrategyBuilderWindowTest, TheChainReportsItsDataStateThroughAnswersAndFailures)
+{
+    backend->clearQueuedReplies();
+    backend->queueReply(QStringLiteral("/api/panels/options-chain"),
+                        standin::HttpReply::json(200, QJsonDocument::fromJson(builderSpyChain()).object()));
+    bus.setSymbol(QStringLiteral("ES"));
+    barsAt("ES", 5825.0);
+    StrategyBuilderWindow& w = makeWindow(&engine);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.dataState() == PanelDataState::Live; }, 8000));
+    EXPECT_EQ(child<QLabel>(w, "strategyChainStatus")->text(), QStringLiteral("LIVE"));
+
+    setDepthClockMs(kBuilderNowMs + 90'000);
+    backend->queueReply(QStringLiteral("/api/panels/options-chain"),
+                        standin::HttpReply::error(404, QStringLiteral("gone")));
+    w.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.dataState() == PanelDataState::Stale; }, 8000));
+    EXPECT_TRUE(child<QLabel>(w, "strategyChainStatus")->text().startsWith(QStringLiteral("STALE — ")));
+
+    backend->queueReply(QStringLiteral("/api/panels/options-chain"),
+                        standin::HttpReply::error(404, QStringLiteral("gone")));
+    bus.setSymbol(QStringLiteral("XYZ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.dataState() == PanelDataState::Offline; }, 8000));
+    EXPECT_TRUE(child<QLabel>(w, "strategyChainStatus")->text().startsWith(QStringLiteral("OFFLINE — ")));
 }
 
 TEST_F(StrategyBuilderWindowTest, PayoffStatisticsAndTheFirstCentreSeed)
