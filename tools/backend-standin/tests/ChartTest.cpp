@@ -194,8 +194,9 @@ TEST_F(ChartTest, NoPageHoldsABarBeforeTheFirstDayOfTheHistory)
             << resolution;
         const QJsonArray across = bars(QStringLiteral("symbol=ES&resolution=%1&from=%2&to=%3").arg(resolution).arg(firstS - spanS / 2).arg(firstS + spanS / 2));
         // The minute walk does not reach back that far; the rest draw the state's days.
-        if (QLatin1String(resolution) != QLatin1String("1m"))
+        if (QLatin1String(resolution) != QLatin1String("1m")) {
             ASSERT_FALSE(across.isEmpty()) << resolution;
+        }
         for (const QJsonValue& bar : across)
             EXPECT_GE(bar.toObject().value(QStringLiteral("time")).toInteger(), firstS) << resolution;
     }
