@@ -1632,40 +1632,49 @@ std::map<QString, QString> everyDatedRecord(const BackendStandin& standin, const
 // The routes whose dated records still read other numbers at another clock, each named for what
 // moves: they are left to mend, and every other route must hold.
 const QSet<QString> kRoutesStillMovingWithTheClock = {
+    // Its sentiment is the newest month's release, while its date names the retail month.
+    QStringLiteral("/api/panels/consumer-pulse"),
+    // Its vacancies-to-unemployed ratio divides its month's openings by the newest month's unemployed.
+    QStringLiteral("/api/panels/jolts"),
+    // A recorded session's opens read otherwise two weeks later.
+    QStringLiteral("/api/panels/market-monitor"),
 };
 
 // Every dated record of every route reads one set of numbers for its date and its words: fresh
-// on Wednesday, in a stand-in kept running from then to the Sunday after, and fresh on that Sunday.
+// at one moment, in a stand-in kept running from then to a later one, and fresh at that later
+// one; from Wednesday to the Sunday after, and from a Tuesday to two weeks on.
 TEST(EveryClockTest, EveryDatedRecordOfEveryRouteReadsOneNumberAtEveryClock)
 {
-    qint64 nowMs = kWednesdayMs;
-    StandinOptions options;
-    options.clockMs = [&nowMs] { return nowMs; };
-    options.sessionClockMs = nowMs;
-    options.printsPerSecond = 0.2;
-    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
-    const QStringList paths = everyRoutePath(*running);
-    ASSERT_GT(paths.size(), 200);
-    const std::unique_ptr<BackendStandin> first = startStandinAt(kWednesdayMs);
-    const QStringList dayQueries = dayQueriesOf(*first);
-    const std::map<QString, QString> fresh[] = {everyDatedRecord(*first, paths, dayQueries),
-                                                everyDatedRecord(*startStandinAt(kNextSundayMs), paths, dayQueries)};
-    everyDatedRecord(*running, paths, dayQueries);
-    nowMs = kNextSundayMs;
-    const std::map<QString, QString> later = everyDatedRecord(*running, paths, dayQueries);
     std::map<QString, std::pair<int, QString>> moving;  // route -> records that moved, the first
     std::set<QString> compared;
-    for (const auto& [key, numbers] : fresh[0]) {
-        const QString route = key.section(u'#', 0, 0);
-        for (const auto* other : {&fresh[1], &later}) {
-            const auto found = other->find(key);
-            if (found == other->end())
-                continue;
-            compared.insert(route);
-            if (found->second != numbers) {
-                auto& [count, first] = moving[route];
-                if (count++ == 0)
-                    first = key + QStringLiteral(" : ") + numbers + QStringLiteral(" / ") + found->second;
+    for (const auto& [fromMs, toMs] : {std::pair{kWednesdayMs, kNextSundayMs}, std::pair{kTuesdayMs, kTwoWeeksOnMs}}) {
+        qint64 nowMs = fromMs;
+        StandinOptions options;
+        options.clockMs = [&nowMs] { return nowMs; };
+        options.sessionClockMs = nowMs;
+        options.printsPerSecond = 0.2;
+        const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+        const QStringList paths = everyRoutePath(*running);
+        ASSERT_GT(paths.size(), 200);
+        const std::unique_ptr<BackendStandin> first = startStandinAt(fromMs);
+        const QStringList dayQueries = dayQueriesOf(*first);
+        const std::map<QString, QString> fresh[] = {everyDatedRecord(*first, paths, dayQueries),
+                                                    everyDatedRecord(*startStandinAt(toMs), paths, dayQueries)};
+        everyDatedRecord(*running, paths, dayQueries);
+        nowMs = toMs;
+        const std::map<QString, QString> later = everyDatedRecord(*running, paths, dayQueries);
+        for (const auto& [key, numbers] : fresh[0]) {
+            const QString route = key.section(u'#', 0, 0);
+            for (const auto* other : {&fresh[1], &later}) {
+                const auto found = other->find(key);
+                if (found == other->end())
+                    continue;
+                compared.insert(route);
+                if (found->second != numbers) {
+                    auto& [count, what] = moving[route];
+                    if (count++ == 0)
+                        what = key + QStringLiteral(" : ") + numbers + QStringLiteral(" / ") + found->second;
+                }
             }
         }
     }
@@ -1675,7 +1684,7 @@ TEST(EveryClockTest, EveryDatedRecordOfEveryRouteReadsOneNumberAtEveryClock)
     }
     for (const QString& route : kRoutesStillMovingWithTheClock)
         EXPECT_TRUE(moving.count(route)) << route.toStdString() << " holds now: take it off the list";
-    EXPECT_GT(compared.size(), 60u);
+    EXPECT_GT(compared.size(), 150u);
 }
 
 // The routes whose answers still follow a query item they do not read.
