@@ -106,10 +106,16 @@ QJsonObject joltsAnswer(uint32_t seed, int64_t nowMs)
 {
     constexpr double kLabourForceThousands = 168'500;
     const CardWalk openings = cardWalk(kJobOpenings, seed, nowMs, kJoltsHistoryMonths);
-    const CardWalk unemployment = cardWalk(kUnemployment, seed, nowMs, kJoltsHistoryMonths);
+    // The jobless rate is released sooner: each month's openings are divided by that month's rate.
+    constexpr int kMostAhead = 3;
+    const CardWalk unemployment = cardWalk(kUnemployment, seed, nowMs, kJoltsHistoryMonths + kMostAhead);
+    const int ahead = std::clamp((unemployment.last.year() - openings.last.year()) * 12 + unemployment.last.month() -
+                                     openings.last.month(),
+                                 0, kMostAhead);
     CardWalk ratio{{}, openings.last, Cadence::Monthly};
     for (std::size_t i = 0; i < openings.values.size(); ++i) {
-        const double unemployed = unemployment.values[i] / 100.0 * kLabourForceThousands;
+        const std::size_t month = unemployment.values.size() - 1 - std::size_t(ahead) - (openings.values.size() - 1 - i);
+        const double unemployed = unemployment.values[month] / 100.0 * kLabourForceThousands;
         ratio.values.push_back(cardRounded(openings.values[i] / unemployed, 2));
     }
     return {

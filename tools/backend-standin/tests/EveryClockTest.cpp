@@ -1634,8 +1634,6 @@ std::map<QString, QString> everyDatedRecord(const BackendStandin& standin, const
 const QSet<QString> kRoutesStillMovingWithTheClock = {
     // Its sentiment is the newest month's release, while its date names the retail month.
     QStringLiteral("/api/panels/consumer-pulse"),
-    // Its vacancies-to-unemployed ratio divides its month's openings by the newest month's unemployed.
-    QStringLiteral("/api/panels/jolts"),
     // A recorded session's opens read otherwise two weeks later.
     QStringLiteral("/api/panels/market-monitor"),
 };
