@@ -367,6 +367,18 @@ QJsonObject housingAnswer(uint32_t seed, int64_t nowMs)
             {QStringLiteral("metrics"), metrics}};
 }
 
+// A monthly walk's value for `month`, or its newest before it: a figure released sooner than the
+// card's own month reads that month's print, the same once the next one is out.
+double monthlyValueFor(const CardWalk& walk, const QDate& month)
+{
+    for (std::size_t i = walk.values.size(); i-- > 0;) {
+        const QDate period = walk.periodAt(i);
+        if (period.year() * 12 + period.month() <= month.year() * 12 + month.month())
+            return walk.values[i];
+    }
+    return walk.values.front();
+}
+
 QJsonObject consumerPulseAnswer(uint32_t seed, int64_t nowMs)
 {
     const CardWalk retail = cardWalk(kRetailYoy, seed, nowMs, kCardHistoryMonths);
@@ -375,7 +387,7 @@ QJsonObject consumerPulseAnswer(uint32_t seed, int64_t nowMs)
          QJsonObject{{QStringLiteral("yoy_pct"), retail.latest()},
                      {QStringLiteral("mom_pct"), cardWalk(kRetailMom, seed, nowMs).latest()}}},
         {QStringLiteral("sentiment"),
-         QJsonObject{{QStringLiteral("value"), cardWalk(kConsumerSentiment, seed, nowMs).latest()}}},
+         QJsonObject{{QStringLiteral("value"), monthlyValueFor(cardWalk(kConsumerSentiment, seed, nowMs, 4), retail.last)}}},
         {QStringLiteral("saving_rate"), cardWalk(kSavingRate, seed, nowMs).latest()},
         {QStringLiteral("real_pce_yoy"), cardWalk(kRealPce, seed, nowMs).latest()},
         {QStringLiteral("retail_yoy_spark"), cardArray(retail.values)},

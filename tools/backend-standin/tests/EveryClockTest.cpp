@@ -1632,8 +1632,6 @@ std::map<QString, QString> everyDatedRecord(const BackendStandin& standin, const
 // The routes whose dated records still read other numbers at another clock, each named for what
 // moves: they are left to mend, and every other route must hold.
 const QSet<QString> kRoutesStillMovingWithTheClock = {
-    // Its sentiment is the newest month's release, while its date names the retail month.
-    QStringLiteral("/api/panels/consumer-pulse"),
     // A recorded session's opens read otherwise two weeks later.
     QStringLiteral("/api/panels/market-monitor"),
 };
