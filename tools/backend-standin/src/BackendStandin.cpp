@@ -38,17 +38,10 @@
 namespace veltrane::standin {
 namespace {
 
-using Handler = std::function<HttpReply(const HttpRequest&)>;
-
-struct Route {
-    QString path;
-    QByteArray method;  // GET routes answer HEAD as well
-    Handler handler;
-};
-
-bool methodMatches(const Route& route, const QByteArray& method)
+// GET routes answer HEAD as well.
+bool methodMatches(const QByteArray& routeMethod, const QByteArray& method)
 {
-    return route.method == method || (route.method == "GET" && method == "HEAD");
+    return routeMethod == method || (routeMethod == "GET" && method == "HEAD");
 }
 
 // Paths that act for the user refuse a bearer token this stand-in did not issue, or one that expired.
@@ -382,10 +375,20 @@ HttpReply BackendStandin::faultControl(const HttpRequest& request)
     return HttpReply::json(200, {{QStringLiteral("path"), entry->path}, {QStringLiteral("mode"), entry->fault.mode()}});
 }
 
-HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
+QStringList BackendStandin::fixedGetPaths()
+{
+    QStringList paths;
+    for (const Route& route : fixedRoutes(*marketModel)) {
+        if (route.method == "GET")
+            paths.append(route.path);
+    }
+    return paths;
+}
+
+std::vector<BackendStandin::Route> BackendStandin::fixedRoutes(Market& market)
 {
     const QJsonObject ok{{QStringLiteral("ok"), true}};
-    const std::vector<Route> routes = {
+    return {
         {QStringLiteral("/api/chart"), "GET", [this, &market](const HttpRequest& r) { return chartReply(market, r); }},
         {QStringLiteral("/api/chart/similar"), "GET",
          [this, &market](const HttpRequest& r) { return similarSessionsReply(r, options.seed, market.nowMs()); }},
@@ -458,11 +461,15 @@ HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
         {QStringLiteral("/ws"), "GET",
          [](const HttpRequest&) { return HttpReply::error(400, QStringLiteral("\"/ws\" expects a WebSocket upgrade")); }},
     };
+}
+
+HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
+{
     const QString path = request.path();
-    for (const Route& candidate : routes) {
+    for (const Route& candidate : fixedRoutes(market)) {
         if (candidate.path != path)
             continue;
-        if (!methodMatches(candidate, request.method))
+        if (!methodMatches(candidate.method, request.method))
             return HttpReply::error(405, QStringLiteral("use %1").arg(QString::fromLatin1(candidate.method)));
         return candidate.handler(request);
     }
@@ -472,8 +479,8 @@ HttpReply BackendStandin::route(const HttpRequest& request, Market& market)
         std::optional<HttpReply> fixture;
         if (panelPath && (fixture = fixtureReply(options.fixturesDir, request))->status == 200)
             return *fixture;
-        for (const FamilyReply family : kPanelFamilies) {
-            if (std::optional<HttpReply> reply = family(request, market))
+        for (const PanelFamily& family : kPanelFamilies) {
+            if (std::optional<HttpReply> reply = family.reply(request, market))
                 return *reply;
         }
         if (fixture)

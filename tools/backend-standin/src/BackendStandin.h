@@ -121,6 +121,9 @@ public:
     // Stops listening (connections are refused) until called with false, on the same ports.
     bool setRefuseConnections(bool refuse);
 
+    // The paths of the fixed routes that answer GET; the panel families answer the rest.
+    QStringList fixedGetPaths();
+
     Recorder& recorder() { return log; }
     Market& market() { return *marketModel; }
     TokenIssuer& tokens() { return issuer; }
@@ -139,6 +142,12 @@ private:
     std::optional<HttpReply> answerHere(const HttpRequest& request);
     void answerOnPool(HttpConnection* connection, const HttpRequest& request);
     HttpReply faultControl(const HttpRequest& request);
+    struct Route {
+        QString path;
+        QByteArray method;  // GET routes answer HEAD as well
+        std::function<HttpReply(const HttpRequest&)> handler;
+    };
+    std::vector<Route> fixedRoutes(Market& market);
     HttpReply route(const HttpRequest& request, Market& market);
     HttpReply guardedRoute(const HttpRequest& request, Market& market);
 

@@ -266,4 +266,9 @@ std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& mark
     return std::nullopt;
 }
 
+QStringList commodityPaths()
+{
+    return commoditySeriesPaths() << QStringLiteral("/api/panels/chokepoints") << QStringLiteral("/api/panels/product-supplied");
+}
+
 }  // namespace veltrane::standin

@@ -19,5 +19,7 @@ double euGasFillPct(uint32_t seed, int64_t nowMs);
 // Every path of a series or sheet this family answers.
 QStringList commoditySeriesPaths();
 std::optional<HttpReply> commodityReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList commodityPaths();
 
 }  // namespace veltrane::standin

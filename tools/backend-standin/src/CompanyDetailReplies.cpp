@@ -215,7 +215,7 @@ QString subsidiaryName(const StandinCompany& company, size_t index)
                                        QString::fromUtf8(kSubsidiaryForms[index].suffix));
 }
 
-QJsonObject blueprintDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
+QJsonObject blueprintDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs, uint32_t)
 {
     const QString shortName = shortNameOf(company);
     QJsonArray subsidiaries;
@@ -298,6 +298,10 @@ QJsonObject relationshipsDocument(const StandinCompany& company, TapeRandom& ran
             {QStringLiteral("lei"), lei}};
 }
 
+// The quarter a company's usual figures (its yearly revenue, margins, buybacks) describe; the
+// quarters before and after it are grown back and forth from there.
+const QDate kFiguresStandOn(2026, 6, 30);
+
 struct SheetLine {
     const char* section;
     const char* label;
@@ -321,11 +325,12 @@ constexpr SheetLine kSheetLines[] = {
     {"cashflow", "Share repurchases", "buybacks", "USD"},
 };
 
-QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
+QJsonObject financialsDocument(const StandinCompany& company, TapeRandom&, int64_t nowMs, uint32_t seed)
 {
     const std::vector<FiscalQuarter> quarters = filedQuarters(nowMs, 8);
     const double shares = sharesOutstanding(company);
     const double growth = company.revenueGrowthPct / 100.0;
+    const QString subject = QStringLiteral("financials/") + QLatin1String(company.symbol);
     QJsonArray periods;
     for (const FiscalQuarter& quarter : quarters)
         periods.append(QJsonObject{{QStringLiteral("label"), quarter.label}});
@@ -333,14 +338,17 @@ QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random
     std::vector<QJsonArray> values(std::size(kSheetLines));
     QJsonArray derived;
     for (size_t q = 0; q < quarters.size(); ++q) {
-        const double revenue =
-            company.revenueTtm / 4.0 / std::pow(1.0 + growth, double(q) / 4.0) * (1.0 + 0.03 * random.normal());
+        // A quarter's figures follow its own end date, so a filed quarter reads the same whenever
+        // asked; the share count is the company's one count at every clock.
+        TapeRandom draw = datedRandom(seed, subject, quarters[q].end);
+        const double years = double(kFiguresStandOn.daysTo(quarters[q].end)) / 365.25;
+        const double revenue = company.revenueTtm / 4.0 * std::pow(1.0 + growth, years) * (1.0 + 0.03 * draw.normal());
         const double gross = revenue * company.grossMarginPct / 100.0;
-        const double net = revenue * company.netMarginPct / 100.0 * (1.0 + 0.05 * random.normal());
-        const double assets = company.revenueTtm * (0.9 + 0.02 * double(q));
+        const double net = revenue * company.netMarginPct / 100.0 * (1.0 + 0.05 * draw.normal());
+        const double assets = company.revenueTtm * (0.9 - 0.08 * years);
         const double equity = assets * 0.45;
         const double quarterValues[] = {revenue, gross, net * 1.2, net, net / shares, assets * 0.12, assets,
-                                        assets - equity, equity, shares * (1.0 + 0.004 * double(q)), net * 1.15,
+                                        assets - equity, equity, shares, net * 1.15,
                                         revenue * 0.06, company.buybackPerYear / 4.0};
         // Dollars and shares as whole numbers, per-share figures to the cent.
         for (size_t line = 0; line < std::size(kSheetLines); ++line) {
@@ -364,7 +372,7 @@ QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random
             {QStringLiteral("rows"), rows}};
 }
 
-QJsonObject capitalReturnsDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
+QJsonObject capitalReturnsDocument(const StandinCompany& company, TapeRandom&, int64_t nowMs, uint32_t seed)
 {
     const std::vector<FiscalQuarter> quarters = filedQuarters(nowMs, 12);
     QJsonArray dividends;
@@ -380,13 +388,15 @@ QJsonObject capitalReturnsDocument(const StandinCompany& company, TapeRandom& ra
                                {QStringLiteral("val"), value}};
         };
         if (company.dividendPerQuarter > 0) {
-            // Raised once a year, some 4 % at a time.
-            const double dividend = company.dividendPerQuarter / std::pow(1.04, double(q / 4));
+            // Raised once a year, some 4 % at a time, counted from the quarter's own date.
+            const double years = std::floor(double(kFiguresStandOn.daysTo(quarter.end)) / 365.25);
+            const double dividend = company.dividendPerQuarter * std::pow(1.04, years);
             dividends.append(row(std::round(dividend * 10000.0) / 10000.0));
             ttmDividend += q < 4 ? dividend : 0.0;
         }
         if (company.buybackPerYear > 0) {
-            const double buyback = std::round(company.buybackPerYear / 4.0 * (0.7 + 0.6 * random.uniform()) / 1e6) * 1e6;
+            TapeRandom draw = datedRandom(seed, QStringLiteral("buybacks/") + QLatin1String(company.symbol), quarter.end);
+            const double buyback = std::round(company.buybackPerYear / 4.0 * (0.7 + 0.6 * draw.uniform()) / 1e6) * 1e6;
             buybacks.append(row(buyback));
             ttmBuyback += q < 4 ? buyback : 0.0;
         }
@@ -412,7 +422,7 @@ QString altmanZoneOf(double z)
     return z > 2.99 ? QStringLiteral("safe") : z >= 1.81 ? QStringLiteral("grey") : QStringLiteral("distress");
 }
 
-QJsonObject scorecardDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
+QJsonObject scorecardDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs, uint32_t)
 {
     const int year = lastFiledYear(nowMs);
     const double passShare = company.netMarginPct > 20 ? 0.85 : 0.6;
@@ -561,11 +571,11 @@ constexpr Screen kScreens[] = {
 
 constexpr int kScreenerUniverse = 260;
 
-// The whole universe, the same for every screen and sort of one day.
+// The whole universe, the same for every screen and sort, drawn from the fiscal year its figures
+// were filed for: one set of filers and figures until the next year's filings.
 std::vector<FilerFigures> screenerUniverse(uint32_t seed, int64_t nowMs)
 {
-    TapeRandom random(tapeSeed(seed, QStringLiteral("stock-screener universe"),
-                               uint64_t(standinToday(nowMs).toJulianDay())));
+    TapeRandom random(tapeSeed(seed, QStringLiteral("stock-screener universe"), uint64_t(lastFiledYear(nowMs))));
     std::vector<FilerFigures> universe;
     QSet<QString> taken;
     for (const StandinCompany& company : standinCompanies()) {
@@ -671,7 +681,7 @@ constexpr const char* kRiskLedes[] = {
     "Higher interest rates could increase our cost of borrowing and reduce customer spending",
 };
 
-QJsonObject filingDiffDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs)
+QJsonObject filingDiffDocument(const StandinCompany& company, TapeRandom& random, int64_t nowMs, uint32_t)
 {
     const int year = lastFiledYear(nowMs);
     QJsonArray added;
@@ -714,7 +724,7 @@ QJsonObject noFilerDocument(const QString& path, const QString& symbol)
     return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("data_state"), QStringLiteral("no_filer")}};
 }
 
-using CompanyDocument = QJsonObject (*)(const StandinCompany&, TapeRandom&, int64_t);
+using CompanyDocument = QJsonObject (*)(const StandinCompany&, TapeRandom&, int64_t, uint32_t);
 
 struct CompanyPath {
     const char* path;
@@ -724,7 +734,7 @@ struct CompanyPath {
 constexpr CompanyPath kCompanyPaths[] = {
     {"/api/panels/corporate-blueprint", blueprintDocument},
     {"/api/panels/company-relationships",
-     [](const StandinCompany& c, TapeRandom& r, int64_t) { return relationshipsDocument(c, r); }},
+     [](const StandinCompany& c, TapeRandom& r, int64_t, uint32_t) { return relationshipsDocument(c, r); }},
     {"/api/panels/financials", financialsDocument},
     {"/api/panels/capital-returns", capitalReturnsDocument},
     {"/api/panels/stock-scorecard", scorecardDocument},
@@ -752,7 +762,7 @@ std::optional<HttpReply> companyDetailReply(const HttpRequest& request, Market& 
         if (!company)
             return HttpReply::json(200, noFilerDocument(path, symbol));
         if (route->document)
-            return HttpReply::json(200, route->document(*company, random, market.nowMs()));
+            return HttpReply::json(200, route->document(*company, random, market.nowMs(), market.seed()));
         bool limitOk = true;
         const QString limitText = request.queryItem(QStringLiteral("limit"));
         const int limit = limitText.isEmpty() ? 10 : limitText.toInt(&limitOk);
@@ -765,6 +775,14 @@ std::optional<HttpReply> companyDetailReply(const HttpRequest& request, Market& 
 QStringList subsidiaryNameParts()
 {
     return namesOf(kSubsidiaryStems) + namesOf(kSubsidiaryForms, &SubsidiaryForm::suffix);
+}
+
+QStringList companyDetailPaths()
+{
+    QStringList paths{QStringLiteral("/api/panels/stock-screener")};
+    for (const CompanyPath& candidate : kCompanyPaths)
+        paths << QString::fromLatin1(candidate.path);
+    return paths;
 }
 
 }  // namespace veltrane::standin

@@ -8,11 +8,14 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
 // Empty for a path that is not one of the company details.
 std::optional<HttpReply> companyDetailReply(const HttpRequest& request, Market& market);
+QStringList companyDetailPaths();
 
 }  // namespace veltrane::standin

@@ -481,4 +481,12 @@ QStringList stablecoinNames()
     return namesOf(kStableCoins, &StableCoin::name);
 }
 
+QStringList directFeedFilePaths()
+{
+    QStringList paths;
+    for (const CboeIndex& index : kCboeIndices)
+        paths << QStringLiteral("/api/global/us_indices/daily_prices/%1_History.csv").arg(QLatin1String(index.symbol));
+    return paths;
+}
+
 }  // namespace veltrane::standin

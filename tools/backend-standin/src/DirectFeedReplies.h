@@ -45,5 +45,7 @@ HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request);
 QStringList cboeHistoryIndices();
 // The families' form of the file paths (NYISO's and Cboe's), nothing for others.
 std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market);
+// The files the family serves by name: each Cboe index's history (the grid operator's files are named by date).
+QStringList directFeedFilePaths();
 
 }  // namespace veltrane::standin

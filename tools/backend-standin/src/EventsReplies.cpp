@@ -269,21 +269,24 @@ QJsonObject predictionMarketsDocument(TapeRandom& random)
 
 constexpr int kWikiBuzzDays = 60;
 
-QJsonObject wikiBuzzDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
+QJsonObject wikiBuzzDocument(const QString& symbol, uint32_t seed, int64_t nowMs)
 {
     const StandinCompany* company = standinCompanyFor(symbol);
     const QString article = company ? QString::fromUtf8(company->name) : instrumentFor(symbol).name;
-    const double baseline = company ? 20000.0 + company->marketCap / 1e8 : 800.0 + random.uniform() * 5000.0;
+    const QString subject = QStringLiteral("wiki-buzz/") + symbol;
+    TapeRandom own(tapeSeed(seed, subject));
+    const double baseline = company ? 20000.0 + company->marketCap / 1e8 : 800.0 + own.uniform() * 5000.0;
     const QDate yesterday = standinToday(nowMs).addDays(-1);
     QJsonArray series;
     double latest = baseline;
-    const int spikeDay = int(random.below(kWikiBuzzDays));
     for (int day = 0; day < kWikiBuzzDays; ++day) {
-        const double spike = day == spikeDay ? 2.0 + random.uniform() * 3.0 : 1.0;
-        const double weekly = yesterday.addDays(day - kWikiBuzzDays + 1).dayOfWeek() > 5 ? 0.8 : 1.0;
+        // Each day's views are drawn from its own date, so a day reads the same whenever asked.
+        const QDate date = yesterday.addDays(day - kWikiBuzzDays + 1);
+        TapeRandom random = datedRandom(seed, subject, date);
+        const double spike = random.uniform() < 1.0 / kWikiBuzzDays ? 2.0 + random.uniform() * 3.0 : 1.0;
+        const double weekly = date.dayOfWeek() > 5 ? 0.8 : 1.0;
         latest = std::round(baseline * weekly * spike * std::exp(random.normal() * 0.15));
-        series.append(QJsonObject{{QStringLiteral("date"), yesterday.addDays(day - kWikiBuzzDays + 1).toString(Qt::ISODate)},
-                                  {QStringLiteral("views"), latest}});
+        series.append(QJsonObject{{QStringLiteral("date"), date.toString(Qt::ISODate)}, {QStringLiteral("views"), latest}});
     }
     return {{QStringLiteral("symbol"), symbol},
             {QStringLiteral("article"), article},
@@ -386,22 +389,14 @@ QDate listedReportDay(uint32_t seed, const QString& symbol, const QDate& today, 
     return businessDayAfter(start.addMonths(3).addDays(20), 0);
 }
 
-QJsonObject earningsCalendarDocument(TapeRandom& dayRandom, int64_t nowMs, uint32_t seed)
+QJsonObject earningsCalendarDocument(int64_t nowMs, uint32_t seed)
 {
     const QDate today = standinToday(nowMs);
     QJsonArray entries;
-    // The first invented names report today (on a weekday), as a real season always has some;
-    // they are the day's own draws.
-    int reportingToday = 3;
-    const auto entry = [&](const QString& symbol, double marketCap, double revenueTtm, double price, bool listed) {
-        QDate quarter;
-        const QDate listedDay = listed ? listedReportDay(seed, symbol, today, &quarter) : QDate();
-        // A listed report's details are its quarter's, priced at the close before the quarter began.
-        TapeRandom reportRandom = datedRandom(seed, QStringLiteral("earnings report ") + symbol, quarter);
-        TapeRandom& random = listed ? reportRandom : dayRandom;
-        const double estimatePrice = listed ? instrumentCloseOn(instrumentFor(symbol), seed, openDayBefore(quarter)) : price;
-        const int days = listed ? 0 : reportingToday-- > 0 ? 0 : int(random.below(26)) - 5;
-        const QDate day = listed ? listedDay : businessDayAfter(today.addDays(days), 0);
+    // Every report is drawn from its own date: a listed company's from its quarter, priced at the
+    // close before the quarter began; an invented name's from its report day, priced a month before it.
+    const auto entry = [&](const QString& symbol, const QDate& day, TapeRandom& random, double marketCap, double revenueTtm,
+                           double estimatePrice) {
         const double eps = estimatePrice / (15.0 + random.uniform() * 25.0) / 4.0;  // a quarter at 15 to 40 times earnings
         // Unconfirmed dates carry no count, thinly covered names no estimate, and the options
         // market's implied move is missing where no options trade.
@@ -421,13 +416,27 @@ QJsonObject earningsCalendarDocument(TapeRandom& dayRandom, int64_t nowMs, uint3
             {QStringLiteral("market_cap_usd"), std::round(marketCap / 1e6) * 1e6}});
     };
     for (const StandinCompany& company : standinCompanies()) {
-        const double close = lastCloseOf(QString::fromLatin1(company.symbol), seed, nowMs);
-        entry(QString::fromLatin1(company.symbol), marketCapAt(company, close), company.revenueTtm, close, true);
+        const QString symbol = QString::fromLatin1(company.symbol);
+        QDate quarter;
+        const QDate day = listedReportDay(seed, symbol, today, &quarter);
+        TapeRandom random = datedRandom(seed, QStringLiteral("earnings report ") + symbol, quarter);
+        const double price = instrumentCloseOn(instrumentFor(symbol), seed, openDayBefore(quarter));
+        // Its size is today's, at the state's close.
+        const double close = lastCloseOf(symbol, seed, nowMs);
+        entry(symbol, day, random, marketCapAt(company, close), company.revenueTtm, price);
     }
-    for (int i = 0; i < 34; ++i) {
-        const QString ticker = inventedIssuer(dayRandom).ticker;
-        const double marketCap = 5e8 * std::exp(dayRandom.uniform() * 6.0);
-        entry(ticker, marketCap, marketCap * (0.2 + dayRandom.uniform()), lastCloseOf(ticker, seed, nowMs), false);
+    // Invented names report on the business days from five days back to three weeks on, one to
+    // three a day, as a real season always has some.
+    for (QDate day = today.addDays(-5); day <= today.addDays(20); day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5 || isExchangeClosed(day))
+            continue;
+        TapeRandom random = datedRandom(seed, QStringLiteral("earnings invented"), day);
+        for (int count = 1 + int(random.below(3)); count > 0; --count) {
+            const QString ticker = inventedIssuer(random).ticker;
+            const double marketCap = 5e8 * std::exp(random.uniform() * 6.0);
+            const double price = instrumentCloseOn(instrumentFor(ticker), seed, openDayBefore(day.addDays(-30)));
+            entry(ticker, day, random, marketCap, marketCap * (0.2 + random.uniform()), price);
+        }
     }
     return {{QStringLiteral("entries"), entries}};
 }
@@ -519,7 +528,7 @@ constexpr EventsPath kEventsPaths[] = {
      [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return centralBanksDocument(seed, subject, now); },
      true},
     {"/api/panels/earnings-calendar",
-     [](TapeRandom& r, int64_t now, uint32_t seed, const QString&) { return earningsCalendarDocument(r, now, seed); }},
+     [](TapeRandom&, int64_t now, uint32_t seed, const QString&) { return earningsCalendarDocument(now, seed); }},
     {"/api/panels/fda-catalysts",
      [](TapeRandom&, int64_t now, uint32_t seed, const QString& subject) { return fdaCatalystsDocument(seed, subject, now); },
      true},
@@ -557,8 +566,8 @@ std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market)
     }
     if (path != QLatin1String("/api/panels/wiki-buzz"))
         return std::nullopt;
-    return symbolTableReply(request, market, [&market](const QString& symbol, TapeRandom& random) {
-        return HttpReply::json(200, wikiBuzzDocument(symbol, random, market.nowMs()));
+    return symbolTableReply(request, market, [&market](const QString& symbol, TapeRandom&) {
+        return HttpReply::json(200, wikiBuzzDocument(symbol, market.seed(), market.nowMs()));
     });
 }
 
@@ -574,6 +583,15 @@ QStringList datedEventPaths()
 QStringList predictionVenueNames()
 {
     return namesOf(kPredictionVenues);
+}
+
+QStringList eventsPaths()
+{
+    QStringList paths{QStringLiteral("/api/calendar"), QStringLiteral("/api/panels/catalysts"),
+                      QStringLiteral("/api/panels/corp-actions-feed"), QStringLiteral("/api/panels/wiki-buzz")};
+    for (const EventsPath& candidate : kEventsPaths)
+        paths << QString::fromLatin1(candidate.path);
+    return paths;
 }
 
 }  // namespace veltrane::standin

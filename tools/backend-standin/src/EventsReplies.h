@@ -13,6 +13,7 @@ namespace veltrane::standin {
 
 // Empty for a path that is not one of the events tables.
 std::optional<HttpReply> eventsReply(const HttpRequest& request, Market& market);
+QStringList eventsPaths();
 // The events tables that list dated records, each record drawn from its own day.
 QStringList datedEventPaths();
 

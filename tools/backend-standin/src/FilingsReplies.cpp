@@ -310,4 +310,12 @@ std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& 
     return std::nullopt;
 }
 
+QStringList filingsFamilyPaths()
+{
+    QStringList paths = datedFilingPaths();
+    for (const AwardTape& tape : kAwardTapes)
+        paths << QString::fromLatin1(tape.path);
+    return paths + eventsPaths() + companyDetailPaths() + ownershipPaths();
+}
+
 }  // namespace veltrane::standin

@@ -16,6 +16,8 @@ namespace veltrane::standin {
 // Every answer of the filings, events, company-detail and ownership tables, asked in that
 // order; empty for any other path.
 std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& market);
+// Every path the family answers: filings, events, company details and ownership.
+QStringList filingsFamilyPaths();
 
 // Empty for a path that is neither a filings document nor an award tape.
 std::optional<HttpReply> filingsReply(const HttpRequest& request, Market& market);

@@ -214,4 +214,10 @@ std::optional<HttpReply> fxFlowsReply(const HttpRequest& request, Market& market
     return std::nullopt;
 }
 
+QStringList fxFlowsPaths()
+{
+    return fxFlowsSeriesPaths() << QStringLiteral("/api/panels/cot-positioning-table") << QStringLiteral("/api/panels/pin-risk-table")
+                                << QStringLiteral("/api/panels/fx-matrix");
+}
+
 }  // namespace veltrane::standin

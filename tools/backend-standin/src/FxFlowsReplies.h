@@ -16,6 +16,8 @@ class Market;
 // Every path of a series or sheet this family answers.
 QStringList fxFlowsSeriesPaths();
 std::optional<HttpReply> fxFlowsReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList fxFlowsPaths();
 
 // Expiries the pin-risk calendar lists, nearest first.
 inline constexpr int kPinRiskExpiries = 8;

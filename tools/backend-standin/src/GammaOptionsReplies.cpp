@@ -313,4 +313,10 @@ std::optional<HttpReply> gammaOptionsReply(const HttpRequest& request, Market& m
     return std::nullopt;
 }
 
+QStringList gammaOptionsPaths()
+{
+    return {QStringLiteral("/api/panels/vol-surface"), QStringLiteral("/api/panels/put-call-ratio"), QStringLiteral("/api/panels/opex"),
+            QStringLiteral("/api/gex/history"), QStringLiteral("/api/gex/positioning-stats")};
+}
+
 }  // namespace veltrane::standin

@@ -9,6 +9,8 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 class QDate;
@@ -18,6 +20,8 @@ namespace veltrane::standin {
 class Market;
 
 std::optional<HttpReply> gammaOptionsReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList gammaOptionsPaths();
 
 // The monthly equity-option expiry: the month's third Friday.
 QDate thirdFriday(int year, int month);

@@ -384,4 +384,12 @@ std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market)
     return std::nullopt;
 }
 
+QStringList mediaPaths()
+{
+    QStringList paths;
+    for (const char* path : {kSfxManifestPath, kVoicePacksPath, kPersonaTodayPath, kPersonaStatementsPath, kSquawkManifestPath, kLlmManifestPath})
+        paths << QString::fromLatin1(path);
+    return paths;
+}
+
 }  // namespace veltrane::standin

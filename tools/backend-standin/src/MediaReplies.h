@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -33,6 +35,8 @@ struct SfxCue {
 const QList<SfxCue>& sfxCues();
 
 std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market);
+// The family's documents (its sound, voice and model files are named in their manifests).
+QStringList mediaPaths();
 
 inline constexpr int kPersonaStatements = 12;
 

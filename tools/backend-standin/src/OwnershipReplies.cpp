@@ -316,4 +316,10 @@ QStringList researchFirmNames()
     return namesOf(kResearchFirms);
 }
 
+QStringList ownershipPaths()
+{
+    return {QStringLiteral("/api/panels/fund-holdings"), QStringLiteral("/api/panels/insider-activity"),
+            QStringLiteral("/api/panels/analyst-ratings")};
+}
+
 }  // namespace veltrane::standin

@@ -6,11 +6,14 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
 // Empty for a path that is not one of the ownership answers.
 std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& market);
+QStringList ownershipPaths();
 
 }  // namespace veltrane::standin

@@ -25,22 +25,28 @@ namespace veltrane::standin {
 
 using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Market& market);
 
+// A family's answer and the paths it answers.
+struct PanelFamily {
+    FamilyReply reply;
+    QStringList (*paths)();
+};
+
 // One line per family, in the order they are asked.
-inline constexpr FamilyReply kPanelFamilies[] = {
-    macroSheetReply,
-    worldMacroReply,
-    usMacroReply,
-    ratesCreditReply,
-    filingsFamilyReply,
-    commodityReply,
-    worldMapReply,
-    fxFlowsReply,
-    gammaOptionsReply,
-    positioningFlowReply,
-    scannerQuantReply,
-    mediaReply,
-    directFeedFileReply,
-    vixReply,
+inline constexpr PanelFamily kPanelFamilies[] = {
+    {macroSheetReply, macroSheetPaths},
+    {worldMacroReply, worldMacroPaths},
+    {usMacroReply, usMacroPaths},
+    {ratesCreditReply, ratesCreditPaths},
+    {filingsFamilyReply, filingsFamilyPaths},
+    {commodityReply, commodityPaths},
+    {worldMapReply, worldMapPaths},
+    {fxFlowsReply, fxFlowsPaths},
+    {gammaOptionsReply, gammaOptionsPaths},
+    {positioningFlowReply, positioningFlowPaths},
+    {scannerQuantReply, scannerQuantPaths},
+    {mediaReply, mediaPaths},
+    {directFeedFileReply, directFeedFilePaths},
+    {vixReply, vixPaths},
 };
 
 // Every path whose answer is a series document or a sheet of them, across the families.

@@ -312,6 +312,9 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
     std::vector<Bar> minutes;
     for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
         const QDate stateDay = stepTo(day);
+        // The history begins with the first day's bar: nothing is drawn before it.
+        if (stateDay <= firstMarketDay())
+            continue;
         if (ownDays(instrument) && isExchangeClosed(day))
             continue;
         const DayWindow window = windowOf(instrument, day);

@@ -340,4 +340,9 @@ std::optional<HttpReply> ratesCreditReply(const HttpRequest& request, Market& ma
     return ratesPanelReply(request, market);
 }
 
+QStringList ratesCreditPaths()
+{
+    return ratesCreditSeriesPaths() + ratesCreditTablePaths() + ratesPanelPaths();
+}
+
 }  // namespace veltrane::standin

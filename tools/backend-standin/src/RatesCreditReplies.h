@@ -27,5 +27,7 @@ std::vector<double> ratesCreditHistory(const char* key, uint32_t seed, int64_t n
 std::optional<QJsonObject> ratesCreditAnswer(const QString& path, uint32_t seed, int64_t nowMs);
 // The above and the rates panels' documents; empty for any other path.
 std::optional<HttpReply> ratesCreditReply(const HttpRequest& request, Market& market);
+// Every path the family answers: its series, its tables and the rates panels.
+QStringList ratesCreditPaths();
 
 }  // namespace veltrane::standin

@@ -502,4 +502,10 @@ std::optional<HttpReply> scannerQuantReply(const HttpRequest& request, Market& m
     return std::nullopt;
 }
 
+QStringList scannerQuantPaths()
+{
+    return {QStringLiteral("/api/panels/market-monitor"), QStringLiteral("/api/panels/penny-scanner"),
+            QStringLiteral("/api/panels/correlation-matrix"), QStringLiteral("/api/depth")};
+}
+
 }  // namespace veltrane::standin

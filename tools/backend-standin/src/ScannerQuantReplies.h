@@ -9,6 +9,8 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -16,6 +18,8 @@ namespace veltrane::standin {
 class Market;
 
 std::optional<HttpReply> scannerQuantReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList scannerQuantPaths();
 HttpReply backtestRunReply(Market& market, const HttpRequest& request);
 
 inline constexpr int kMonitorSessions = 5;

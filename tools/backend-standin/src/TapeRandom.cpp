@@ -2,6 +2,7 @@
 
 #include "ui/Fnv1a64.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -48,7 +49,16 @@ uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt)
 
 QString requestKey(const HttpRequest& request)
 {
+    // The items that name what is asked about; a window, a count, an order or an item no route
+    // reads does not change what is drawn.
+    static const QSet<QString> subjects = {
+        QStringLiteral("symbol"), QStringLiteral("symbols"), QStringLiteral("cik"),   QStringLiteral("currency"),
+        QStringLiteral("kind"),   QStringLiteral("expiry"),  QStringLiteral("date"),  QStringLiteral("q"),
+        QStringLiteral("instId"), QStringLiteral("codes"),   QStringLiteral("preset"), QStringLiteral("screen"),
+        QStringLiteral("node"),   QStringLiteral("mode"),    QStringLiteral("state"), QStringLiteral("ids"),
+    };
     QList<QPair<QString, QString>> items = request.query().queryItems(QUrl::FullyDecoded);
+    items.removeIf([](const QPair<QString, QString>& item) { return !subjects.contains(item.first); });
     std::sort(items.begin(), items.end());
     QString key = request.path();
     for (qsizetype i = 0; i < items.size(); ++i)

@@ -32,8 +32,8 @@ private:
 // Seed of a symbol's generator: the low 32 bits of fnv1a64(key) + seed + salt.
 uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt = 0);
 
-// The key of a request's own series or table: its path, then its query items sorted by
-// name and value, so one question gets one answer however its query is ordered.
+// The key of a request's own series or table: its path, then the query items that name its
+// subject, sorted by name and value, so one question gets one answer however it is spelled.
 QString requestKey(const HttpRequest& request);
 
 // The generator of one series or table: seeded by the stand-in's seed and requestKey.

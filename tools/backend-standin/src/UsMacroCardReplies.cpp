@@ -106,10 +106,16 @@ QJsonObject joltsAnswer(uint32_t seed, int64_t nowMs)
 {
     constexpr double kLabourForceThousands = 168'500;
     const CardWalk openings = cardWalk(kJobOpenings, seed, nowMs, kJoltsHistoryMonths);
-    const CardWalk unemployment = cardWalk(kUnemployment, seed, nowMs, kJoltsHistoryMonths);
+    // The jobless rate is released sooner: each month's openings are divided by that month's rate.
+    constexpr int kMostAhead = 3;
+    const CardWalk unemployment = cardWalk(kUnemployment, seed, nowMs, kJoltsHistoryMonths + kMostAhead);
+    const int ahead = std::clamp((unemployment.last.year() - openings.last.year()) * 12 + unemployment.last.month() -
+                                     openings.last.month(),
+                                 0, kMostAhead);
     CardWalk ratio{{}, openings.last, Cadence::Monthly};
     for (std::size_t i = 0; i < openings.values.size(); ++i) {
-        const double unemployed = unemployment.values[i] / 100.0 * kLabourForceThousands;
+        const std::size_t month = unemployment.values.size() - 1 - std::size_t(ahead) - (openings.values.size() - 1 - i);
+        const double unemployed = unemployment.values[month] / 100.0 * kLabourForceThousands;
         ratio.values.push_back(cardRounded(openings.values[i] / unemployed, 2));
     }
     return {
@@ -361,6 +367,18 @@ QJsonObject housingAnswer(uint32_t seed, int64_t nowMs)
             {QStringLiteral("metrics"), metrics}};
 }
 
+// A monthly walk's value for `month`, or its newest before it: a figure released sooner than the
+// card's own month reads that month's print, the same once the next one is out.
+double monthlyValueFor(const CardWalk& walk, const QDate& month)
+{
+    for (std::size_t i = walk.values.size(); i-- > 0;) {
+        const QDate period = walk.periodAt(i);
+        if (period.year() * 12 + period.month() <= month.year() * 12 + month.month())
+            return walk.values[i];
+    }
+    return walk.values.front();
+}
+
 QJsonObject consumerPulseAnswer(uint32_t seed, int64_t nowMs)
 {
     const CardWalk retail = cardWalk(kRetailYoy, seed, nowMs, kCardHistoryMonths);
@@ -369,7 +387,7 @@ QJsonObject consumerPulseAnswer(uint32_t seed, int64_t nowMs)
          QJsonObject{{QStringLiteral("yoy_pct"), retail.latest()},
                      {QStringLiteral("mom_pct"), cardWalk(kRetailMom, seed, nowMs).latest()}}},
         {QStringLiteral("sentiment"),
-         QJsonObject{{QStringLiteral("value"), cardWalk(kConsumerSentiment, seed, nowMs).latest()}}},
+         QJsonObject{{QStringLiteral("value"), monthlyValueFor(cardWalk(kConsumerSentiment, seed, nowMs, 4), retail.last)}}},
         {QStringLiteral("saving_rate"), cardWalk(kSavingRate, seed, nowMs).latest()},
         {QStringLiteral("real_pce_yoy"), cardWalk(kRealPce, seed, nowMs).latest()},
         {QStringLiteral("retail_yoy_spark"), cardArray(retail.values)},

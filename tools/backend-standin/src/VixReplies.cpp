@@ -93,4 +93,9 @@ std::optional<HttpReply> vixReply(const HttpRequest& request, Market& market)
     return chart ? chartReply(quote, market.seed(), market.nowMs()) : csvQuoteReply(quote, nowS);
 }
 
+QStringList vixPaths()
+{
+    return {QStringLiteral("/v8/finance/chart/^VIX"), QStringLiteral("/q/l/")};
+}
+
 }  // namespace veltrane::standin

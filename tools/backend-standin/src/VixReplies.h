@@ -5,6 +5,8 @@
 
 #include "HttpMessage.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
@@ -13,5 +15,7 @@ class Market;
 
 // Nothing for any other path.
 std::optional<HttpReply> vixReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList vixPaths();
 
 }  // namespace veltrane::standin

@@ -605,4 +605,12 @@ std::optional<HttpReply> worldMacroReply(const HttpRequest& request, Market& mar
     return std::nullopt;
 }
 
+QStringList worldMacroPaths()
+{
+    QStringList paths = worldMacroSeriesPaths();
+    for (const char* slug : {"euro-ip-compare", "intl-macro", "eu-macro", "oecd-cli", "brazil-focus"})
+        paths.append(QStringLiteral("/api/panels/") + QLatin1String(slug));
+    return paths;
+}
+
 }  // namespace veltrane::standin

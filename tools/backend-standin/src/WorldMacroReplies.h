@@ -17,5 +17,7 @@ namespace veltrane::standin {
 QStringList worldMacroSeriesPaths();
 // The answer for one of those paths; empty for any other path.
 std::optional<HttpReply> worldMacroReply(const HttpRequest& request, Market& market);
+// Every path the family answers.
+QStringList worldMacroPaths();
 
 }  // namespace veltrane::standin

@@ -1352,41 +1352,62 @@ QJsonObject populatedPlacesSet()
     return {{QStringLiteral("type"), QStringLiteral("FeatureCollection")}, {QStringLiteral("features"), features}};
 }
 
+struct LiveFeed {
+    const char* name;
+    QJsonObject (*feed)(uint32_t, int64_t);
+};
+
+constexpr LiveFeed kLiveFeeds[] = {
+    {"events", eventsFeed},
+    {"earthquakes", earthquakesFeed},
+    {"storms", stormsFeed},
+    {"wildfires", wildfiresFeed},
+    {"volcanoes", volcanoesFeed},
+    {"vessels", vesselsFeed},
+    {"sanctioned-vessels", [](uint32_t s, int64_t) { return sanctionedVesselsFeed(s); }},
+    {"sanctions-events", sanctionsEventsFeed},
+    {"rates", ratesFeed},
+    {"co2", co2Feed},
+    {"space-weather", spaceWeatherFeed},
+    {"enso", ensoFeed},
+    {"gas-storage", gasStorageFeed},
+    {"cot", cotFeed},
+    {"worldbank", worldBankFeed},
+    {"flights", flightsFeed},
+    {"buoys", buoysFeed},
+    {"storm-reports", stormReportsFeed},
+    {"metar", metarFeed},
+    {"river-gauges", riverGaugesFeed},
+    {"tide-stations", tideStationsFeed},
+    {"eonet", eonetFeed},
+    {"tsunamis", tsunamisFeed},
+    {"drought", droughtFeed},
+    {"alerts", alertsFeed},
+};
+
+struct StaticFile {
+    const char* name;
+    QJsonObject (*set)(uint32_t);
+};
+
+const StaticFile kStaticFiles[] = {
+    {"shipping-lanes.json", [](uint32_t) { return shippingLanesSet(); }},
+    {"fabs.json", [](uint32_t) { return sitesSet("fabs", kFabs, kFabOperators); }},
+    {"refineries.json", [](uint32_t) { return sitesSet("refineries", kRefineries, kRefiningOperators); }},
+    {"lng-terminals.json", [](uint32_t) { return sitesSet("terminals", kLngTerminals, kLngOperators); }},
+    {"airports.json", [](uint32_t) { return airportsSet(); }},
+    {"country-etfs.json", [](uint32_t) { return countryEtfsSet(); }},
+    {"sanctions.json", [](uint32_t) { return sanctionsSet(); }},
+    {"facility-tickers.json", [](uint32_t) { return facilityTickersSet(); }},
+    {"trade-flows.json", [](uint32_t) { return tradeFlowsSet(); }},
+    {"power-plants.json", [](uint32_t seed) { return powerPlantsSet(seed); }},
+    {"pipelines.json", [](uint32_t) { return pipelinesSet(); }},
+    {"populated-places-50m.json", [](uint32_t) { return populatedPlacesSet(); }},
+};
+
 std::optional<QJsonObject> liveFeed(const QString& name, uint32_t seed, int64_t nowMs)
 {
-    using Feed = QJsonObject (*)(uint32_t, int64_t);
-    struct NamedFeed {
-        const char* name;
-        Feed feed;
-    };
-    static constexpr NamedFeed kFeeds[] = {
-        {"events", eventsFeed},
-        {"earthquakes", earthquakesFeed},
-        {"storms", stormsFeed},
-        {"wildfires", wildfiresFeed},
-        {"volcanoes", volcanoesFeed},
-        {"vessels", vesselsFeed},
-        {"sanctioned-vessels", [](uint32_t s, int64_t) { return sanctionedVesselsFeed(s); }},
-        {"sanctions-events", sanctionsEventsFeed},
-        {"rates", ratesFeed},
-        {"co2", co2Feed},
-        {"space-weather", spaceWeatherFeed},
-        {"enso", ensoFeed},
-        {"gas-storage", gasStorageFeed},
-        {"cot", cotFeed},
-        {"worldbank", worldBankFeed},
-        {"flights", flightsFeed},
-        {"buoys", buoysFeed},
-        {"storm-reports", stormReportsFeed},
-        {"metar", metarFeed},
-        {"river-gauges", riverGaugesFeed},
-        {"tide-stations", tideStationsFeed},
-        {"eonet", eonetFeed},
-        {"tsunamis", tsunamisFeed},
-        {"drought", droughtFeed},
-        {"alerts", alertsFeed},
-    };
-    for (const NamedFeed& feed : kFeeds) {
+    for (const LiveFeed& feed : kLiveFeeds) {
         if (name == QLatin1String(feed.name))
             return feed.feed(seed, nowMs);
     }
@@ -1395,30 +1416,10 @@ std::optional<QJsonObject> liveFeed(const QString& name, uint32_t seed, int64_t 
 
 std::optional<QJsonObject> staticSet(const QString& file, uint32_t seed)
 {
-    if (file == QLatin1String("shipping-lanes.json"))
-        return shippingLanesSet();
-    if (file == QLatin1String("fabs.json"))
-        return sitesSet("fabs", kFabs, kFabOperators);
-    if (file == QLatin1String("refineries.json"))
-        return sitesSet("refineries", kRefineries, kRefiningOperators);
-    if (file == QLatin1String("lng-terminals.json"))
-        return sitesSet("terminals", kLngTerminals, kLngOperators);
-    if (file == QLatin1String("airports.json"))
-        return airportsSet();
-    if (file == QLatin1String("country-etfs.json"))
-        return countryEtfsSet();
-    if (file == QLatin1String("sanctions.json"))
-        return sanctionsSet();
-    if (file == QLatin1String("facility-tickers.json"))
-        return facilityTickersSet();
-    if (file == QLatin1String("trade-flows.json"))
-        return tradeFlowsSet();
-    if (file == QLatin1String("power-plants.json"))
-        return powerPlantsSet(seed);
-    if (file == QLatin1String("pipelines.json"))
-        return pipelinesSet();
-    if (file == QLatin1String("populated-places-50m.json"))
-        return populatedPlacesSet();
+    for (const StaticFile& set : kStaticFiles) {
+        if (file == QLatin1String(set.name))
+            return set.set(seed);
+    }
     return std::nullopt;
 }
 
@@ -1447,6 +1448,16 @@ QStringList worldMapNameParts()
            namesOf(kLngOperators, &Operator::name) + namesOf(kFabs, &Site::name) + namesOf(kRefineries, &Site::name) +
            namesOf(kLngTerminals, &Site::name) + namesOf(kEntityStems) + namesOf(kEntityKinds) +
            namesOf(kPipelines, &PipelineRoute::name);
+}
+
+QStringList worldMapPaths()
+{
+    QStringList paths;
+    for (const LiveFeed& feed : kLiveFeeds)
+        paths << QLatin1String(kLivePrefix) + QLatin1String(feed.name);
+    for (const StaticFile& file : kStaticFiles)
+        paths << QLatin1String(kStaticPrefix) + QLatin1String(file.name);
+    return paths;
 }
 
 }  // namespace veltrane::standin

@@ -7,11 +7,15 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace veltrane::standin {
 
 // Empty for any other path.
 std::optional<HttpReply> worldMapReply(const HttpRequest& request, Market& market);
+// Every path the family answers: its live feeds and its static sets.
+QStringList worldMapPaths();
 
 }  // namespace veltrane::standin

@@ -1,5 +1,6 @@
 #include "ChartReplies.h"
 #include "ExchangeDays.h"
+#include "MarketState.h"
 #include "StandinTestSupport.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane::standin {
@@ -178,6 +180,26 @@ TEST_F(ChartTest, OlderPagesSliceTheSameHistory)
     ASSERT_EQ(page.size(), 100);
     for (int i = 0; i < page.size(); ++i)
         EXPECT_EQ(page[i].toObject(), full[100 + i].toObject()) << i;
+}
+
+// The history begins on the market's first day: a page before it holds no bar at any
+// resolution, and a page across it begins no earlier.
+TEST_F(ChartTest, NoPageHoldsABarBeforeTheFirstDayOfTheHistory)
+{
+    const qint64 firstS = QDateTime(firstMarketDay(), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    for (const char* resolution : {"1m", "5m", "15m", "1h", "4h", "1D"}) {
+        const qint64 stepS = resolutionSeconds(QString::fromLatin1(resolution)).value();
+        const qint64 spanS = std::min<qint64>(20 * 86'400, 90'000 * stepS);
+        EXPECT_EQ(bars(QStringLiteral("symbol=ES&resolution=%1&from=%2&to=100000000").arg(resolution).arg(100'000'000 - spanS)).size(), 0)
+            << resolution;
+        const QJsonArray across = bars(QStringLiteral("symbol=ES&resolution=%1&from=%2&to=%3").arg(resolution).arg(firstS - spanS / 2).arg(firstS + spanS / 2));
+        // The minute walk does not reach back that far; the rest draw the state's days.
+        if (QLatin1String(resolution) != QLatin1String("1m")) {
+            ASSERT_FALSE(across.isEmpty()) << resolution;
+        }
+        for (const QJsonValue& bar : across)
+            EXPECT_GE(bar.toObject().value(QStringLiteral("time")).toInteger(), firstS) << resolution;
+    }
 }
 
 TEST_F(ChartTest, MinuteBarsAfterAnEntryAnswerFamilyRootsAndContractSymbols)

@@ -18,6 +18,9 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -1446,6 +1449,264 @@ TEST(EveryClockTest, AListedCompanysReportReadsTheSameAtEveryClock)
             seen[symbol] = report;
         }
         EXPECT_GT(listed, 10);
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::standin
+
+namespace veltrane::standin {
+namespace {
+
+// Every GET path the stand-in answers: its fixed routes and every panel family's.
+QStringList everyRoutePath(BackendStandin& standin)
+{
+    QStringList paths = standin.fixedGetPaths();
+    for (const PanelFamily& family : kPanelFamilies)
+        paths += family.paths();
+    paths.removeDuplicates();
+    return paths;
+}
+
+// The query every route is asked with: a stock for the routes that need one, a daily chart.
+constexpr char kEveryRouteQuery[] = "?symbol=AAPL&resolution=1D";
+
+// The answers of many paths and queries at once, each its JSON document (none for any other body).
+QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringList& pathsAndQueries)
+{
+    QNetworkAccessManager network;
+    QList<QNetworkReply*> replies;
+    for (const QString& path : pathsAndQueries)
+        replies.append(network.get(QNetworkRequest(testing::endpoint(standin, path))));
+    testing::waitFor([&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+                     120'000);
+    QList<QJsonDocument> out;
+    for (QNetworkReply* reply : replies) {
+        const bool ok = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        out.append(ok ? QJsonDocument::fromJson(reply->readAll()) : QJsonDocument());
+        reply->deleteLater();
+    }
+    return out;
+}
+
+bool isDateLike(const QJsonValue& value)
+{
+    // A day, a month, or a fiscal quarter's label.
+    static const QRegularExpression date(QStringLiteral("^(\\d{4}-\\d{2}(-\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|Q[1-4] \\d{4}|FY ?\\d{4})"));
+    return value.isString() && date.match(value.toString()).hasMatch();
+}
+
+// A count of days from now, the clock itself, or a company's size at today's close: these follow
+// the clock by what they are.
+bool countsFromTheClock(const QString& where)
+{
+    const QString key = where.section(u'.', -1).section(u'[', 0, 0);
+    return key == QLatin1String("days") || key.startsWith(QLatin1String("days_")) || key == QLatin1String("as_of_ms") ||
+           key == QLatin1String("market_cap_usd");
+}
+
+bool carriesADate(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    return std::any_of(object.begin(), object.end(), [](const QJsonValueConstRef field) { return isDateLike(field); });
+}
+
+void collectEveryDatedRecord(const QString& where, const QJsonValue& value, std::map<QString, QString>& out);
+
+// A dated record's words and numbers, through the parts of it that carry no date of their own;
+// a part that does is a record of its own.
+void flattenRecord(const QString& where, const QString& prefix, const QJsonValue& value, QString& words, QString& numbers,
+                   std::map<QString, QString>& out)
+{
+    if (value.isString()) {
+        words += prefix + u'=' + value.toString() + u' ';
+    } else if (value.isDouble()) {
+        if (!countsFromTheClock(prefix))
+            numbers += prefix + u'=' + QString::number(value.toDouble(), 'g', 10) + u' ';
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (carriesADate(array[i]))
+                collectEveryDatedRecord(where + u'/' + prefix, array[i], out);
+            else
+                flattenRecord(where, prefix + u'[' + QString::number(i) + u']', array[i], words, numbers, out);
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (carriesADate(it.value()))
+                collectEveryDatedRecord(where + u'/' + prefix + u'.' + it.key(), it.value(), out);
+            else
+                flattenRecord(where, prefix + u'.' + it.key(), it.value(), words, numbers, out);
+        }
+    }
+}
+
+// "route#where|its dates and words" -> its numbers, of every object anywhere in an answer that
+// carries a date-like field.
+void collectEveryDatedRecord(const QString& where, const QJsonValue& value, std::map<QString, QString>& out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectEveryDatedRecord(where, element, out);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject record = value.toObject();
+    if (!carriesADate(value)) {
+        for (auto it = record.begin(); it != record.end(); ++it)
+            collectEveryDatedRecord(where + u'/' + it.key(), it.value(), out);
+        return;
+    }
+    QString words;
+    QString numbers;
+    flattenRecord(where, QString(), value, words, numbers, out);
+    out[where + u'|' + words] += numbers;
+}
+
+// Every date-like string of an answer, and every number with where it sits.
+void collectDatesAndNumbers(const QString& where, const QJsonValue& value, QStringList& dates, QString& numbers)
+{
+    if (isDateLike(value)) {
+        dates.append(value.toString());
+    } else if (value.isDouble()) {
+        if (!countsFromTheClock(where))
+            numbers += where + u'=' + QString::number(value.toDouble(), 'g', 10) + u' ';
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            collectDatesAndNumbers(where + u'[' + QString::number(i) + u']', array[i], dates, numbers);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectDatesAndNumbers(where + u'.' + it.key(), it.value(), dates, numbers);
+    }
+}
+
+// The routes that refuse the plain query: what each asks for instead, the days it names in its
+// query rather than in its answer (a recorded session of the market monitor, as it lists them).
+QStringList dayQueriesOf(const BackendStandin& standin)
+{
+    QStringList queries{QStringLiteral("/api/panels/board?list=1")};
+    const QJsonObject listed = getJson(standin, QStringLiteral("/api/panels/market-monitor?list=1"));
+    const QJsonArray sessions = listed.value(QStringLiteral("sessions")).toArray();
+    for (const QJsonValue& session : sessions) {
+        if (queries.size() > 6)
+            break;
+        for (const char* window : {"", "&from=0&to=60000"})
+            queries << QStringLiteral("/api/panels/market-monitor?date=") + session.toString() + QLatin1String(window);
+    }
+    return queries;
+}
+
+std::map<QString, QString> everyDatedRecord(const BackendStandin& standin, const QStringList& paths, const QStringList& dayQueries)
+{
+    QStringList asked;
+    for (const QString& path : paths)
+        asked << path + QLatin1String(kEveryRouteQuery);
+    const QList<QJsonDocument> documents = documentsOf(standin, asked + dayQueries);
+    std::map<QString, QString> out;
+    for (qsizetype i = 0; i < dayQueries.size(); ++i) {
+        const QJsonDocument& document = documents[paths.size() + i];
+        QStringList dates;
+        QString numbers;
+        collectDatesAndNumbers(QString(), document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), dates, numbers);
+        out[dayQueries[i].section(u'?', 0, 0) + QStringLiteral("#asked|") + dayQueries[i]] = numbers;
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QJsonDocument& document = documents[i];
+        const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        collectEveryDatedRecord(paths[i] + u'#', answer, out);
+        // An answer that lists the same dates at two clocks reads the same numbers for them, however
+        // it lays them out (a table of quarters beside its rows of values).
+        QStringList dates;
+        QString numbers;
+        collectDatesAndNumbers(QString(), answer, dates, numbers);
+        if (!dates.isEmpty())
+            out[paths[i] + QStringLiteral("#whole|") + dates.join(u',')] = numbers;
+    }
+    return out;
+}
+
+// The routes whose dated records still read other numbers at another clock, each named for what
+// moves: they are left to mend, and every other route must hold.
+const QSet<QString> kRoutesStillMovingWithTheClock = {
+    // A recorded session's opens read otherwise two weeks later.
+    QStringLiteral("/api/panels/market-monitor"),
+};
+
+// Every dated record of every route reads one set of numbers for its date and its words: fresh
+// at one moment, in a stand-in kept running from then to a later one, and fresh at that later
+// one; from Wednesday to the Sunday after, and from a Tuesday to two weeks on.
+TEST(EveryClockTest, EveryDatedRecordOfEveryRouteReadsOneNumberAtEveryClock)
+{
+    std::map<QString, std::pair<int, QString>> moving;  // route -> records that moved, the first
+    std::set<QString> compared;
+    for (const auto& [fromMs, toMs] : {std::pair{kWednesdayMs, kNextSundayMs}, std::pair{kTuesdayMs, kTwoWeeksOnMs}}) {
+        qint64 nowMs = fromMs;
+        StandinOptions options;
+        options.clockMs = [&nowMs] { return nowMs; };
+        options.sessionClockMs = nowMs;
+        options.printsPerSecond = 0.2;
+        const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+        const QStringList paths = everyRoutePath(*running);
+        ASSERT_GT(paths.size(), 200);
+        const std::unique_ptr<BackendStandin> first = startStandinAt(fromMs);
+        const QStringList dayQueries = dayQueriesOf(*first);
+        const std::map<QString, QString> fresh[] = {everyDatedRecord(*first, paths, dayQueries),
+                                                    everyDatedRecord(*startStandinAt(toMs), paths, dayQueries)};
+        everyDatedRecord(*running, paths, dayQueries);
+        nowMs = toMs;
+        const std::map<QString, QString> later = everyDatedRecord(*running, paths, dayQueries);
+        for (const auto& [key, numbers] : fresh[0]) {
+            const QString route = key.section(u'#', 0, 0);
+            for (const auto* other : {&fresh[1], &later}) {
+                const auto found = other->find(key);
+                if (found == other->end())
+                    continue;
+                compared.insert(route);
+                if (found->second != numbers) {
+                    auto& [count, what] = moving[route];
+                    if (count++ == 0)
+                        what = key + QStringLiteral(" : ") + numbers + QStringLiteral(" / ") + found->second;
+                }
+            }
+        }
+    }
+    for (const auto& [route, what] : moving) {
+        if (!kRoutesStillMovingWithTheClock.contains(route))
+            ADD_FAILURE() << route.toStdString() << ": " << what.first << " records, first " << what.second.toStdString();
+    }
+    for (const QString& route : kRoutesStillMovingWithTheClock)
+        EXPECT_TRUE(moving.count(route)) << route.toStdString() << " holds now: take it off the list";
+    EXPECT_GT(compared.size(), 150u);
+}
+
+// The routes whose answers still follow a query item they do not read.
+const QSet<QString> kRoutesStillDrawingFromTheQuery = {
+};
+
+// A query item no route reads changes no answer: what a route draws follows what it is asked,
+// not how the query is spelled.
+TEST(EveryClockTest, AQueryItemNoRouteReadsChangesNoAnswer)
+{
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kWednesdayMs);
+    const QStringList paths = everyRoutePath(*standin);
+    QStringList plain;
+    QStringList padded;
+    for (const QString& path : paths) {
+        plain << path + QLatin1String(kEveryRouteQuery);
+        padded << path + QLatin1String(kEveryRouteQuery) + QLatin1String("&unread=1");
+    }
+    const QList<QJsonDocument> without = documentsOf(*standin, plain);
+    const QList<QJsonDocument> with = documentsOf(*standin, padded);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const bool differs = with[i] != without[i];
+        if (kRoutesStillDrawingFromTheQuery.contains(paths[i]))
+            EXPECT_TRUE(differs) << paths[i].toStdString() << " holds now: take it off the list";
+        else
+            EXPECT_FALSE(differs) << paths[i].toStdString();
     }
 }
 

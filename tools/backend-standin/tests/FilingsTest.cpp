@@ -194,10 +194,16 @@ TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthe
         if (path != QLatin1String("/api/calendar")) {
             EXPECT_NE(http.get(endpoint(*reseeded, path)).body, body);
         }
-        // A quarter's 13F reports stand until the next quarter's are in.
-        if (path.startsWith(QLatin1String("/api/panels/fund-holdings"))) {
+        // A quarter's 13F reports stand until the next quarter's are in, and so do a company's
+        // filed quarters; a fiscal year's screened filers stand the year.
+        const bool filedForAQuarter = path.startsWith(QLatin1String("/api/panels/fund-holdings")) ||
+                                      path.startsWith(QLatin1String("/api/panels/financials")) ||
+                                      path.startsWith(QLatin1String("/api/panels/capital-returns"));
+        if (filedForAQuarter) {
             EXPECT_EQ(http.get(endpoint(*nextDay, path)).body, body);
             EXPECT_NE(http.get(endpoint(*nextQuarter, path)).body, body);
+        } else if (path.startsWith(QLatin1String("/api/panels/stock-screener"))) {
+            EXPECT_EQ(http.get(endpoint(*nextDay, path)).body, body);
         } else {
             EXPECT_NE(http.get(endpoint(*nextDay, path)).body, body);
         }

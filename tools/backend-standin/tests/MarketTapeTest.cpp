@@ -190,7 +190,9 @@ TEST(MarketTapeTest, ARequestsGeneratorFollowsItsPathQueryAndSeedButNotTheQueryO
 {
     const HttpRequest asked = requestFor("/api/panels/peer-comparison?symbol=AAPL&limit=10");
     const HttpRequest reordered = requestFor("/api/panels/peer-comparison?limit=10&symbol=AAPL");
-    EXPECT_EQ(requestKey(asked), QStringLiteral("/api/panels/peer-comparison?limit=10&symbol=AAPL"));
+    // The count asked for names no subject: it is left out of the key.
+    EXPECT_EQ(requestKey(asked), QStringLiteral("/api/panels/peer-comparison?symbol=AAPL"));
+    EXPECT_EQ(requestKey(requestFor("/api/panels/peer-comparison?symbol=AAPL&limit=20&unread=1")), requestKey(asked));
     EXPECT_EQ(requestKey(reordered), requestKey(asked));
     EXPECT_EQ(requestKey(requestFor("/api/news")), QStringLiteral("/api/news"));
     EXPECT_EQ(requestKey(requestFor("/api/x?q=a%20b")), QStringLiteral("/api/x?q=a b"));

@@ -4,6 +4,7 @@
 
 #include "ui/UiPalette.h"
 
+#include "InventedNames.h"
 #include "PublicFeedsTestSupport.h"
 
 #include <QJsonArray>
@@ -47,13 +48,23 @@ TEST_F(StablecoinPegWindowTest, ReadsTheTenCoinsFromTheStandinLargestFirst)
     const QList<standin::HttpRequest> requests = backend->recorder().requests(QStringLiteral("/api/v3/coins/markets"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].queryItem("ids").split(',').size(), 10);
-    EXPECT_EQ(panel->rows.size(), 10u);
-    EXPECT_EQ(panel->rows.front().symbol, "USDT");
+    ASSERT_EQ(panel->rows.size(), 10u);
+    // Every coin the stand-in answers with, each once, named as its own list names it.
+    QStringList names;
+    for (const auto& row : panel->rows) {
+        names.append(row.name);
+        EXPECT_FALSE(row.symbol.isEmpty());
+        EXPECT_EQ(row.symbol, row.symbol.toUpper());
+    }
+    QStringList expected = standin::stablecoinNames();
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
     for (size_t i = 1; i < panel->rows.size(); ++i)
         EXPECT_GE(panel->rows[i - 1].marketCapB, panel->rows[i].marketCapB);
     EXPECT_FALSE(panel->stateWord.isEmpty());
     const PaintRecord record = paintOf(*panel, panel->size());
-    EXPECT_TRUE(record.has(QStringLiteral("USDT  Tether")));
+    EXPECT_TRUE(record.has(panel->rows.front().symbol + QStringLiteral("  ") + panel->rows.front().name));
     EXPECT_TRUE(record.hasContaining(QStringLiteral("LIVE")));
     EXPECT_TRUE(record.hasContaining(panel->stateWord + QStringLiteral(" · max ")));
     // At the minimum height rows 0 to 8 are drawn, the tenth is not.
