@@ -287,6 +287,9 @@ void filmSimAttempts(GameFilmShot& shot)
     runFeedUntil(*window, shot.t0 + 8000, 15000);
     window->simFlatten();
     window->setScorecardVisible(true);
+    // The grade reads the attempt's closed trips: on a loaded machine the journal's writer may
+    // not have landed the second one after a few turns, so it is waited for, then told.
+    TradeStore::instance().flushWrites();
     pumpGameFilm(10);
 
     filmCheckGrades(shot, *window);
