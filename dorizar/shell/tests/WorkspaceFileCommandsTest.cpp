@@ -10,14 +10,18 @@
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ScopedSettingsStore.h"
 
@@ -366,6 +370,66 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
         EXPECT_EQ(logged("workspace: restored previous workspace backup (", logFrom), c.restored);
         EXPECT_EQ(hasWorkspaceBackup(settings, group), c.backup != Backup::Absent) << "the backup stays";
     }
+}
+
+// Without a test seam the question leaves the loop running: nothing is written while it is
+// open, and the backup goes back once, when it is answered.
+TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksWithoutHoldingTheLoop)
+{
+    const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
+    testing_support::TestSettings().clear();
+    {
+        testing_support::TestSettings settings;
+        const QVariantMap previous{{QStringLiteral("shell/dockState"), QByteArray("dock-before")},
+                                   {QStringLiteral("shell/workspaceVersion"), 3}};
+        commitWorkspaceSettings(settings, previous, serializeWorkspaceSnapshot(previous));
+        ASSERT_TRUE(backupWorkspaceBeforeVersionChange(settings, group, 3, 3));
+        settings.setValue(QStringLiteral("shell/dockState"), QByteArray("dock-now"));
+    }
+    const auto shell = makeShell();
+    const auto dockState = [] {
+        return testing_support::TestSettings().value(QStringLiteral("shell/dockState")).toByteArray();
+    };
+    const auto openQuestion = [&shell] {
+        bool nested = false;
+        {
+            // Fires only inside a nested loop: it cancels the question so the test fails, not hangs.
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    nested = true;
+                    modal->reject();
+                }
+            });
+            guard.start(0);
+            shell->restorePreviousWorkspace();
+        }
+        EXPECT_FALSE(nested) << "the question ran its own event loop";
+        QPointer<QDialog> question;
+        for (QDialog* dialog : shell->findChildren<QDialog*>())
+            if (dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Restore Previous Workspace"))
+                question = dialog;
+        return question;
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->reject();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-now")) << "declined: nothing is written";
+    EXPECT_TRUE(told.isEmpty());
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-now")) << "nothing is written while it asks";
+    question->accept();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-before"));
+    EXPECT_EQ(told.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(question.isNull()) << "an answered question goes";
 }
 
 } // namespace
