@@ -391,26 +391,8 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksWithoutHoldingTheL
         return testing_support::TestSettings().value(QStringLiteral("shell/dockState")).toByteArray();
     };
     const auto openQuestion = [&shell] {
-        bool nested = false;
-        {
-            // Fires only inside a nested loop: it cancels the question so the test fails, not hangs.
-            QTimer guard;
-            guard.setSingleShot(true);
-            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                    nested = true;
-                    modal->reject();
-                }
-            });
-            guard.start(0);
-            shell->restorePreviousWorkspace();
-        }
-        EXPECT_FALSE(nested) << "the question ran its own event loop";
-        QPointer<QDialog> question;
-        for (QDialog* dialog : shell->findChildren<QDialog*>())
-            if (dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Restore Previous Workspace"))
-                question = dialog;
-        return question;
+        return testing_support::questionLeftOpen(*shell, QStringLiteral("Restore Previous Workspace"),
+                                                 [&shell] { shell->restorePreviousWorkspace(); });
     };
 
     QPointer<QDialog> question = openQuestion();
@@ -430,6 +412,35 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksWithoutHoldingTheL
     EXPECT_EQ(told.size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(question.isNull()) << "an answered question goes";
+}
+
+// Without a test seam the reset's question leaves the loop running: the layout keys stay
+// while it is open, and go once it is answered.
+TEST_F(WorkspaceFileCommandsTest, ResetAsksWithoutHoldingTheLoop)
+{
+    testing_support::TestSettings().clear();
+    const auto shell = makeShell();
+    testing_support::storeSetting(QStringLiteral("shell/dockState"), QByteArray("x"));
+    const auto stored = [] { return testing_support::TestSettings().contains(QStringLiteral("shell/dockState")); };
+    const auto openQuestion = [&shell] {
+        return testing_support::questionLeftOpen(*shell, QStringLiteral("Reset Workspace"),
+                                                 [&shell] { shell->onResetWorkspace(); });
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->reject();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_TRUE(stored()) << "cancelled: nothing goes";
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_TRUE(stored()) << "nothing goes while it asks";
+    question->accept();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Workspace reset — restart app to see defaults"));
 }
 
 } // namespace
