@@ -199,18 +199,17 @@ void MainShellWindow::onSaveLayoutAs()
         showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
         return;
     }
-    if (layoutNames().contains(name)) {
-        const QString text = QString::fromLatin1(kDeskOverwriteText).arg(name);
-        const bool overwrite = promptState->confirmPrompt
-                                   ? promptState->confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
-                                   : prompt::confirm(this, QLatin1String(kDeskOverwriteTitle), text,
-                                                     QStringLiteral("OVERWRITE"));
-        if (!overwrite)
-            return;
+    const auto save = [this, name] {
+        saveLayoutAs(name);
+        currentLayoutName = name;
+        showDuzaBadge();
+    };
+    if (!layoutNames().contains(name)) {
+        save();
+        return;
     }
-    saveLayoutAs(name);
-    currentLayoutName = name;
-    showDuzaBadge();
+    askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskOverwriteText).arg(name),
+                     QStringLiteral("OVERWRITE"), save);
 }
 
 void MainShellWindow::loadLayout(const QString& name)
@@ -293,9 +292,18 @@ void MainShellWindow::loadLayout(const QString& name)
     statusBar()->showMessage(translate(QLatin1String(kDeskLayoutLoaded)).arg(name), kDeskMessageMs);
 }
 
-bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText)
+void askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText,
+                      std::function<void()> confirmed)
 {
-    return win->promptState->confirmPrompt ? win->promptState->confirmPrompt(title, text, okText) : prompt::confirm(win, title, text, okText);
+    if (win->promptState->confirmPrompt) {
+        if (win->promptState->confirmPrompt(title, text, okText))
+            confirmed();
+        return;
+    }
+    prompt::ask(win, title, text, [confirmed = std::move(confirmed)](bool ok) {
+        if (ok)
+            confirmed();
+    }, okText);
 }
 
 void MainShellWindow::onManageLayouts()
@@ -325,16 +333,17 @@ void MainShellWindow::onManageLayouts()
             showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
             return;
         }
-        if (layoutNames().contains(newName)
-            && !askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
-                                 QStringLiteral("OVERWRITE")))
+        const auto rename = [this, picked, newName] { renameLayout(picked, newName); };
+        if (!layoutNames().contains(newName)) {
+            rename();
             return;
-        renameLayout(picked, newName);
+        }
+        askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
+                         QStringLiteral("OVERWRITE"), rename);
         return;
     }
-    if (askLayoutConfirm(this, QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
-                         QStringLiteral("DELETE")))
-        deleteLayout(picked);
+    askLayoutConfirm(this, QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
+                     QStringLiteral("DELETE"), [this, picked] { deleteLayout(picked); });
 }
 
 void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)

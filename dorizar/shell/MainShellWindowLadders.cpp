@@ -120,21 +120,24 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     if (!ladder || !symbolBus)
         return;
     const QPointer<DomV2Window> target = ladder;
-    QString picked;
-    if (promptState->symbolSearch) {
-        picked = promptState->symbolSearch(ladder->symbol());
-    } else {
-        // A pick for the bus's group is the bus's; any other waits for its group below.
-        SymbolSearchDialog dialog(symbolBus, this);
-        dialog.pickOnly = ladderPickGroup(this, ladder) != LinkGroupManager::kGlobalGroup;
-        if (dialog.exec() == QDialog::Accepted)
-            picked = dialog.pickedSymbol;
-    }
-    picked = canonicalSymbol(picked);
     // The ladder may have closed while the search was open.
-    if (picked.isEmpty() || !target)
+    const auto land = [this, target](const QString& typed) {
+        const QString picked = canonicalSymbol(typed);
+        if (!picked.isEmpty() && target)
+            sendLadderSymbol(this, target, picked);
+    };
+    if (promptState->symbolSearch) {
+        land(promptState->symbolSearch(ladder->symbol()));
         return;
-    sendLadderSymbol(this, target, picked);
+    }
+    // Opened without a nested loop; a pick lands once, from the answer, never from the
+    // dialog's deletion with the window.
+    auto* dialog = new SymbolSearchDialog(symbolBus, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A pick for the bus's group is the bus's; any other waits for its group below.
+    dialog->pickOnly = ladderPickGroup(this, ladder) != LinkGroupManager::kGlobalGroup;
+    connect(dialog, &QDialog::accepted, dialog, [dialog, land] { land(dialog->pickedSymbol); });
+    dialog->open();
 }
 
 void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)

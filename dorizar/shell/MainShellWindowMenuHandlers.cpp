@@ -131,9 +131,11 @@ void buildChartMenu(MainShellWindow* win, QMenuBar& bar)
     QObject::connect(search, &QAction::triggered, win, [win] {
         if (!win->symbolBus)
             return;
-        // A pick sets the bus symbol inside the dialog.
-        SymbolSearchDialog dialog(win->symbolBus, win);
-        dialog.exec();
+        // A pick sets the bus symbol inside the dialog. Opened without a nested loop, as the
+        // window's child, so it goes once answered or with the window.
+        auto* dialog = new SymbolSearchDialog(win->symbolBus, win);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     });
     QMenu* timeframes = menu->addMenu(QString::fromLatin1(kTimeframeMenuTitle));
     for (const char* timeframe : kMenuTimeframes) {

@@ -328,6 +328,10 @@ void MainShellWindow::onShowCommandPalette()
         menuState->commandPalette->popup();
 }
 
+namespace {
+void restoreWorkspaceBackupConfirmed(MainShellWindow* win, const QString& title, const QString& group);
+} // namespace
+
 void MainShellWindow::restorePreviousWorkspace()
 {
     const QString title = QString::fromLatin1(kRestorePreviousTitle);
@@ -340,19 +344,30 @@ void MainShellWindow::restorePreviousWorkspace()
     }
     const QString confirmText = QString::fromUtf8(kRestoreConfirmText);
     const QString okText = QString::fromLatin1(kRestoreOkText);
-    // Cancel is the prompt's default button: a stray Return overwrites nothing.
-    const bool confirmed =
-        promptState->confirmPrompt ? promptState->confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
-    if (!confirmed)
-        return;
-    // Written back on the commit thread, after any commit on its way; told once stored.
+    // Cancel is the prompt's default button: a stray Return overwrites nothing. Asked without
+    // a nested loop; the question is the window's, so its answer never outlives it.
+    const auto answered = [this, title, group](bool confirmed) {
+        if (confirmed)
+            restoreWorkspaceBackupConfirmed(this, title, group);
+    };
+    if (promptState->confirmPrompt)
+        answered(promptState->confirmPrompt(title, confirmText, okText));
+    else
+        prompt::ask(this, title, confirmText, answered, okText);
+}
+
+namespace {
+
+// Written back on the commit thread, after any commit on its way; told once stored.
+void restoreWorkspaceBackupConfirmed(MainShellWindow* win, const QString& title, const QString& group)
+{
     struct Restored {
         int keys = 0;
         bool openingCleared = false;
     };
     const auto restored = std::make_shared<Restored>();
     onWorkspaceStore(
-        this,
+        win,
         [group, restored](SettingsBatch& store) {
             restored->keys = restoreWorkspaceBackup(store, group);
             if (restored->keys > 0 && !effectiveOpeningPreset(store).isEmpty()) {
@@ -360,13 +375,13 @@ void MainShellWindow::restorePreviousWorkspace()
                 restored->openingCleared = true;
             }
         },
-        [this, title, restored] {
-            const auto told = [&](const char* text) { showInfoPrompt(this, title, QString::fromUtf8(text)); };
+        [win, title, restored] {
+            const auto told = [&](const char* text) { showInfoPrompt(win, title, QString::fromUtf8(text)); };
             if (restored->keys <= 0) {
                 told(kBackupUnreadableText);
                 return;
             }
-            lastWorkspaceHash.clear();
+            win->lastWorkspaceHash.clear();
             if (restored->openingCleared)
                 logMessage(LogLevel::Info,
                            "workspace: opening layout switched to restore-last (the customer restored their previous "
@@ -375,5 +390,7 @@ void MainShellWindow::restorePreviousWorkspace()
             told(kRestoredText);
         });
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -262,13 +262,20 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     const QString label = previousVersion.isEmpty() ? updateUtf8(kPreviousBuildLabel) : previousVersion;
     const QString title = translate(updateUtf8(kRollBackTitle));
     const QString text = translate(updateUtf8(kRollBackConfirmText)).arg(label);
-    const bool confirmed = promptState->confirmPrompt ? promptState->confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
-    if (!confirmed)
+    const auto answered = [this](bool confirmed) {
+        if (!confirmed || !updateChecker)
+            return;
+        updateChecker->rollbackToPrevious([this](const QString& error) {
+            showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)),
+                           error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+        });
+    };
+    if (promptState->confirmPrompt) {
+        answered(promptState->confirmPrompt(title, text, QString()));
         return;
-    updateChecker->rollbackToPrevious([this](const QString& error) {
-        showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)),
-                       error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
-    });
+    }
+    // Asked without a nested loop; the dialog is the window's, so its answer never outlives it.
+    prompt::ask(this, title, text, answered);
 }
 
 } // namespace veltrane

@@ -219,22 +219,21 @@ void MainShellWindow::onImportWorkspaceJson()
 // Only the stored layout goes; the running window stays as it is until the next start.
 void MainShellWindow::onResetWorkspace()
 {
-    if (!askLayoutConfirm(this, QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
-                          QLatin1String(kWsFileResetOk)))
-        return;
-    // On the commit thread, after any commit on its way, which would otherwise write the
-    // keys back; told once the store no longer holds them.
-    onWorkspaceStore(
-        this,
-        [keys = workspaceKeysToReset()](SettingsBatch& settings) {
-            for (const QString& key : keys)
-                settings.remove(key);
-            clearWorkspaceCommitMarkers(settings);
-        },
-        [this] {
-            lastWorkspaceHash.clear();
-            statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
-        });
+    askLayoutConfirm(this, QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText), QLatin1String(kWsFileResetOk), [this] {
+        // On the commit thread, after any commit on its way, which would otherwise write the
+        // keys back; told once the store no longer holds them.
+        onWorkspaceStore(
+            this,
+            [keys = workspaceKeysToReset()](SettingsBatch& settings) {
+                for (const QString& key : keys)
+                    settings.remove(key);
+                clearWorkspaceCommitMarkers(settings);
+            },
+            [this] {
+                lastWorkspaceHash.clear();
+                statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
+            });
+    });
 }
 
 } // namespace veltrane

@@ -60,7 +60,10 @@ ChartDockState probeDock(const ads::CDockWidget* dock);
 // Dock object name and saved panel key of a scanner preset: "scanner-" and the preset id.
 QString scannerPresetKey(const QString& id);
 
-bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText);
+// Asks without a nested loop: `confirmed` runs once OK is pressed, while `win` lives, and
+// not at all on Cancel.
+void askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText,
+                      std::function<void()> confirmed);
 // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
 void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu);
 // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.

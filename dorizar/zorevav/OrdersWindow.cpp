@@ -155,18 +155,20 @@ void OrdersWindow::onContextMenuRequested(const QPoint& pos)
     if (orderId.isEmpty())
         return;
 
-    QMenu menu(this);
-    QAction* cancel = menu.addAction(translateKeyed(QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)")));
+    // Opened without a nested loop: the menu acts on the order it was opened for, and as the
+    // panel's child it goes with the panel if that closes first.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ordersRowMenu"));
+    // Hidden by a pick as by a dismissal; deleted later so the picked action still runs.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QAction* cancel = menu->addAction(translateKeyed(QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)")));
     cancel->setProperty(i18nprop::kDynamic, true);
     cancel->setEnabled(row.data(OrdersModel::CancellableRole).toBool());
-    QAction* modify = menu.addAction(QStringLiteral("Modify..."));
+    connect(cancel, &QAction::triggered, this, [this, orderId] { emit cancelRequested(orderId); });
+    QAction* modify = menu->addAction(QStringLiteral("Modify..."));
     modify->setEnabled(row.data(OrdersModel::ModifiableRole).toBool());
-
-    const QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(pos));
-    if (chosen == cancel)
-        emit cancelRequested(orderId);
-    else if (chosen == modify)
-        emit modifyRequested(orderId);
+    connect(modify, &QAction::triggered, this, [this, orderId] { emit modifyRequested(orderId); });
+    menu->popup(table_->viewport()->mapToGlobal(pos));
 }
 
 } // namespace veltrane

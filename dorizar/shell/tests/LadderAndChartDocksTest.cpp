@@ -20,12 +20,15 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <memory>
 
@@ -151,44 +154,75 @@ TEST_F(LadderAndChartDocksTest, LadderSymbolButtonOpensTheSymbolSearch)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     ASSERT_FALSE(shell->promptState->symbolSearch) << "the running terminal has no search override";
 
-    struct Answer {
-        QString typed;
-        bool accept = true;
-        bool sawPickOnly = false;
-        int runs = 0;
-    } answer;
-    SymbolSearchDialog::setExecHookForTests([&answer](SymbolSearchDialog& dialog) {
-        ++answer.runs;
-        answer.sawPickOnly = dialog.pickOnly;
-        if (!answer.accept)
-            return int(QDialog::Rejected);
-        QTest::keyClicks(dialog.edit, answer.typed);
-        QTest::keyClick(dialog.edit, Qt::Key_Return);
-        return dialog.result();
-    });
-    struct HookReset {
-        ~HookReset() { SymbolSearchDialog::setExecHookForTests({}); }
-    } hookReset;
+    // The search is open once the request returns: the loop runs on under it, and the
+    // answer acts when given. A search holding its own loop is cancelled by the guard and
+    // fails the test instead of hanging it.
+    const auto openSearch = [this](DomV2Window* ladder) -> QPointer<SymbolSearchDialog> {
+        bool nested = false;
+        {
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
+                nested = true;
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    modal->reject();
+            });
+            guard.start(0);
+            emit ladder->symbolChangeRequested();
+        }
+        EXPECT_FALSE(nested) << "the search ran its own event loop";
+        const QList<SymbolSearchDialog*> open = shell->findChildren<SymbolSearchDialog*>();
+        EXPECT_EQ(open.size(), 1);
+        if (open.size() != 1 || !open.first()->isVisible())
+            return nullptr;
+        return open.first();
+    };
+    const auto answer = [](const QPointer<SymbolSearchDialog>& dialog, const QString& typed) {
+        if (typed.isEmpty()) {
+            dialog->reject();
+        } else {
+            QTest::keyClicks(dialog->edit, typed);
+            QTest::keyClick(dialog->edit, Qt::Key_Return);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << "an answered search goes";
+    };
 
-    answer.typed = QStringLiteral("nq");
-    emit main->symbolChangeRequested();
-    EXPECT_EQ(answer.runs, 1);
-    EXPECT_FALSE(answer.sawPickOnly) << "the main ladder's pick is published";
+    QPointer<SymbolSearchDialog> search = openSearch(main);
+    ASSERT_FALSE(search.isNull());
+    EXPECT_FALSE(search->pickOnly) << "the main ladder's pick is published";
+    EXPECT_EQ(main->symbol(), QStringLiteral("ES")) << "nothing moves before the answer";
+    answer(search, QStringLiteral("nq"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(main->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
 
-    answer.typed = QStringLiteral("gc");
-    emit extra->symbolChangeRequested();
-    EXPECT_EQ(answer.runs, 2);
-    EXPECT_TRUE(answer.sawPickOnly) << "another ladder moves alone";
+    search = openSearch(extra);
+    ASSERT_FALSE(search.isNull());
+    EXPECT_TRUE(search->pickOnly) << "another ladder moves alone";
+    answer(search, QStringLiteral("gc"));
     EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
 
-    answer.accept = false;
-    emit extra->symbolChangeRequested();
+    search = openSearch(extra);
+    ASSERT_FALSE(search.isNull());
+    answer(search, QString());
     EXPECT_EQ(extra->symbol(), QStringLiteral("GC")) << "cancelled";
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+
+    // The ladder closes while its search is open: the pick lands nowhere and nothing else moves.
+    ads::CDockWidget* extraDock = nullptr;
+    for (const ExtraPanel& entry : shell->extraPanels)
+        if (entry.window == extra)
+            extraDock = entry.dock;
+    ASSERT_NE(extraDock, nullptr);
+    search = openSearch(extra);
+    ASSERT_FALSE(search.isNull());
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, extraDock);
+    closeForGood(extraDock);
+    answer(search, QStringLiteral("si"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(main->symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheirDockGoes)

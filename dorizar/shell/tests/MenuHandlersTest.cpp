@@ -620,23 +620,29 @@ TEST_F(MenuHandlersTest, AddTradeOpensOneModelessEntryDialogAndItsOkJournalsTheT
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The search leaves the loop running: it is open once the entry returns, and its pick sets
+// the bus symbol when given.
 TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)
 {
-    int runs = 0;
-    SymbolSearchDialog::setExecHookForTests([&runs](SymbolSearchDialog& dialog) {
-        ++runs;
-        dialog.bus->setSymbol(QStringLiteral("CL"));
-        return int(QDialog::Accepted);
-    });
     QAction* search = entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search..."));
     ASSERT_NE(shell->symbolBus, nullptr);
-    search->trigger();
-    EXPECT_EQ(runs, 1);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    QPointer<QDialog> open =
+        testing_support::questionLeftOpen(*shell, QStringLiteral("Symbol Search"), [search] { search->trigger(); });
+    ASSERT_FALSE(open.isNull());
+    auto* dialog = qobject_cast<SymbolSearchDialog*>(open.data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "nothing moves before the pick";
+    QTest::keyClicks(dialog->edit, QStringLiteral("cl"));
+    QTest::keyClick(dialog->edit, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull()) << "a picked search goes";
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+
     SymbolBus* bus = shell->symbolBus;
     shell->symbolBus = nullptr;
     search->trigger();
-    EXPECT_EQ(runs, 1) << "no bus, no dialog";
+    EXPECT_TRUE(shell->findChildren<SymbolSearchDialog*>().isEmpty()) << "no bus, no dialog";
     shell->symbolBus = bus;
 }
 

@@ -17,15 +17,21 @@
 #include "ShellTestApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +120,32 @@ protected:
 };
 
 // The entry `text` of the menu bar's menu `menuTitle` ("&Help"); null when there is none.
+// The question `ask` leaves open on `shell`, titled `title`, once `ask` has returned; null when
+// none is open. A question holding its own loop is cancelled by the guard, so the test fails
+// instead of hanging.
+inline QPointer<QDialog> questionLeftOpen(MainShellWindow& shell, const QString& title, const std::function<void()>& ask)
+{
+    bool nested = false;
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                nested = true;
+                modal->reject();
+            }
+        });
+        guard.start(0);
+        ask();
+    }
+    EXPECT_FALSE(nested) << "the question ran its own event loop";
+    QPointer<QDialog> question;
+    for (QDialog* dialog : shell.findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->windowTitle() == title)
+            question = dialog;
+    return question;
+}
+
 inline QAction* menuBarEntry(const MainShellWindow& shell, const QString& menuTitle, const QString& text)
 {
     for (QAction* top : shell.menuBar()->actions()) {

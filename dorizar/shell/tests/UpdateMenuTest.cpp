@@ -9,6 +9,9 @@
 #include "ui/ToastManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -137,6 +140,51 @@ TEST_F(UpdateMenuTest, RollbackAsksFirstAndReportsWhyItCouldNot)
     answer = true;
     shell->confirmRollback(QStringLiteral("1.10.200"));
     EXPECT_TRUE(asked[1].contains(QStringLiteral("Go back to 1.10.200")));
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Roll back failed: No previous build is kept on this machine.")});
+}
+
+// Without a test seam the question leaves the loop running: the call returns with it open,
+// and the roll back is tried once, when it is answered.
+TEST_F(UpdateMenuTest, TheRollbackIsAskedWithoutHoldingTheLoop)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    shell->updateChecker->setExecutablePath(folder.filePath(QStringLiteral("veltrane-dorizar")));
+    const auto openQuestion = [this] {
+        bool nested = false;
+        {
+            // Fires only inside a nested loop: it cancels the question so the test fails, not hangs.
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
+                nested = true;
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    modal->reject();
+            });
+            guard.start(0);
+            shell->confirmRollback(QStringLiteral("1.10.200"));
+        }
+        EXPECT_FALSE(nested) << "the question ran its own event loop";
+        QPointer<QDialog> question;
+        for (QDialog* dialog : shell->findChildren<QDialog*>())
+            if (dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Roll back"))
+                question = dialog;
+        return question;
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    EXPECT_TRUE(prompts.isEmpty()) << "nothing is tried before the answer";
+    question->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(question.isNull());
+    EXPECT_TRUE(prompts.isEmpty()) << "declined: nothing happens";
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(question.isNull());
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Roll back failed: No previous build is kept on this machine.")});
 }
 

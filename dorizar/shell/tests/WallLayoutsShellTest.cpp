@@ -561,6 +561,36 @@ TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClose
     EXPECT_TRUE(fresh->paperEngine.isNull()) << "no closed panel was built on the way";
 }
 
+// Without a test seam the overwrite question leaves the loop running: the stored layout
+// stays while it is open, and is written over once it is answered.
+TEST_F(WallLayoutsShellTest, TheOverwriteIsAskedWithoutHoldingTheLoop)
+{
+    const auto shell = makeShell();
+    shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) {
+        return QStringLiteral("Scalp");
+    };
+    shell->onSaveLayoutAs();
+    ASSERT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Scalp")});
+    addDock(*shell, QStringLiteral("added-later"));
+    shell->promptState->confirmPrompt = nullptr;
+    const auto openQuestion = [&shell] {
+        return testing_support::questionLeftOpen(*shell, QStringLiteral("Overwrite Layout"),
+                                                 [&shell] { shell->onSaveLayoutAs(); });
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->reject();
+    EXPECT_FALSE(storedDockNames(QStringLiteral("Scalp")).contains(QStringLiteral("added-later"))) << "cancelled";
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    EXPECT_FALSE(storedDockNames(QStringLiteral("Scalp")).contains(QStringLiteral("added-later")))
+        << "nothing is written while it asks";
+    question->accept();
+    EXPECT_TRUE(storedDockNames(QStringLiteral("Scalp")).contains(QStringLiteral("added-later")));
+}
+
 TEST_F(WallLayoutsShellTest, SavingOverALayoutAsksForOverwriteAndCancelKeepsTheStoredOne)
 {
     const auto shell = makeShell();

@@ -10,14 +10,18 @@
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ScopedSettingsStore.h"
 
@@ -366,6 +370,77 @@ TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBacku
         EXPECT_EQ(logged("workspace: restored previous workspace backup (", logFrom), c.restored);
         EXPECT_EQ(hasWorkspaceBackup(settings, group), c.backup != Backup::Absent) << "the backup stays";
     }
+}
+
+// Without a test seam the question leaves the loop running: nothing is written while it is
+// open, and the backup goes back once, when it is answered.
+TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksWithoutHoldingTheLoop)
+{
+    const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
+    testing_support::TestSettings().clear();
+    {
+        testing_support::TestSettings settings;
+        const QVariantMap previous{{QStringLiteral("shell/dockState"), QByteArray("dock-before")},
+                                   {QStringLiteral("shell/workspaceVersion"), 3}};
+        commitWorkspaceSettings(settings, previous, serializeWorkspaceSnapshot(previous));
+        ASSERT_TRUE(backupWorkspaceBeforeVersionChange(settings, group, 3, 3));
+        settings.setValue(QStringLiteral("shell/dockState"), QByteArray("dock-now"));
+    }
+    const auto shell = makeShell();
+    const auto dockState = [] {
+        return testing_support::TestSettings().value(QStringLiteral("shell/dockState")).toByteArray();
+    };
+    const auto openQuestion = [&shell] {
+        return testing_support::questionLeftOpen(*shell, QStringLiteral("Restore Previous Workspace"),
+                                                 [&shell] { shell->restorePreviousWorkspace(); });
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->reject();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-now")) << "declined: nothing is written";
+    EXPECT_TRUE(told.isEmpty());
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-now")) << "nothing is written while it asks";
+    question->accept();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_EQ(dockState(), QByteArray("dock-before"));
+    EXPECT_EQ(told.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(question.isNull()) << "an answered question goes";
+}
+
+// Without a test seam the reset's question leaves the loop running: the layout keys stay
+// while it is open, and go once it is answered.
+TEST_F(WorkspaceFileCommandsTest, ResetAsksWithoutHoldingTheLoop)
+{
+    testing_support::TestSettings().clear();
+    const auto shell = makeShell();
+    testing_support::storeSetting(QStringLiteral("shell/dockState"), QByteArray("x"));
+    const auto stored = [] { return testing_support::TestSettings().contains(QStringLiteral("shell/dockState")); };
+    const auto openQuestion = [&shell] {
+        return testing_support::questionLeftOpen(*shell, QStringLiteral("Reset Workspace"),
+                                                 [&shell] { shell->onResetWorkspace(); });
+    };
+
+    QPointer<QDialog> question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    question->reject();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_TRUE(stored()) << "cancelled: nothing goes";
+
+    question = openQuestion();
+    ASSERT_FALSE(question.isNull());
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_TRUE(stored()) << "nothing goes while it asks";
+    question->accept();
+    testing_support::landWorkspaceStore(*shell);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Workspace reset — restart app to see defaults"));
 }
 
 } // namespace

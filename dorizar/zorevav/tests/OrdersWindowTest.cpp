@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -191,34 +192,65 @@ protected:
         bool shown = false;
         bool cancelEnabled = false;
         bool modifyEnabled = false;
+        bool deletedOnClose = false;
     };
+
+    // The row's menu once the request has returned, or null when none opened. A menu that
+    // held its own loop is closed by the guard and fails the test instead of hanging it.
+    QMenu* requestMenuAt(const QPoint& pos)
+    {
+        bool nested = false;
+        {
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
+                nested = true;
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
+            guard.start(0);
+            window->onContextMenuRequested(pos);
+        }
+        EXPECT_FALSE(nested) << "the menu ran its own event loop";
+        auto* menu = window->findChild<QMenu*>(QStringLiteral("ordersRowMenu"));
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+
+    static QAction* entry(QMenu& menu, const QString& text)
+    {
+        for (QAction* action : menu.actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    // Picks `choose` with the keyboard as a trader would, or dismisses the menu for nothing.
+    static bool pickAndClose(QMenu* menu, const QString& choose)
+    {
+        const QPointer<QMenu> watched = menu;
+        if (QAction* picked = choose.isEmpty() ? nullptr : entry(*menu, choose)) {
+            menu->setActiveAction(picked);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }
 
     // Opens the row's menu; `choose` names the entry to pick, or nothing to dismiss it.
     MenuSeen openMenuAt(const QPoint& pos, const QString& choose = {})
     {
         MenuSeen seen;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            seen.shown = true;
-            QAction* picked = nullptr;
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QStringLiteral("Cancel"))
-                    seen.cancelEnabled = action->isEnabled();
-                if (action->text() == QStringLiteral("Modify..."))
-                    seen.modifyEnabled = action->isEnabled();
-                if (action->text() == choose)
-                    picked = action;
-            }
-            if (!picked) {
-                menu->close();
-                return;
-            }
-            menu->setActiveAction(picked);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        window->onContextMenuRequested(pos);
+        QMenu* menu = requestMenuAt(pos);
+        if (!menu)
+            return seen;
+        seen.shown = true;
+        if (QAction* cancel = entry(*menu, QStringLiteral("Cancel")))
+            seen.cancelEnabled = cancel->isEnabled();
+        if (QAction* modify = entry(*menu, QStringLiteral("Modify...")))
+            seen.modifyEnabled = modify->isEnabled();
+        seen.deletedOnClose = pickAndClose(menu, choose);
         return seen;
     }
 
@@ -265,7 +297,9 @@ TEST_F(OrdersWindowInteractionTest, ChosenEntryRequestsOnlyThatForItsRow)
         SCOPED_TRACE(c.name);
         QSignalSpy cancels(window.get(), &OrdersWindow::cancelRequested);
         QSignalSpy modifies(window.get(), &OrdersWindow::modifyRequested);
-        ASSERT_TRUE(openMenuAt(centreOf(1, OrdersModel::StatusColumn), QString::fromLatin1(c.entry)).shown);
+        const MenuSeen seen = openMenuAt(centreOf(1, OrdersModel::StatusColumn), QString::fromLatin1(c.entry));
+        ASSERT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.deletedOnClose);
         ASSERT_EQ(cancels.count(), c.cancels);
         ASSERT_EQ(modifies.count(), c.modifies);
         QSignalSpy& fired = c.cancels ? cancels : modifies;
@@ -273,6 +307,30 @@ TEST_F(OrdersWindowInteractionTest, ChosenEntryRequestsOnlyThatForItsRow)
             EXPECT_EQ(fired.at(0).at(0).toString(), QStringLiteral("P2"));
         }
     }
+}
+
+// The menu leaves the loop running: orders land while it is open, and a pick still acts on
+// the order it was opened for; a panel closed under it takes the menu along and sends nothing.
+TEST_F(OrdersWindowInteractionTest, TheMenuActsOnItsOrderWhileTheLoopRuns)
+{
+    QSignalSpy cancels(window.get(), &OrdersWindow::cancelRequested);
+    QMenu* menu = requestMenuAt(centreOf(1, OrdersModel::StatusColumn));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(ordersBody({
+        BrokerOrder{"X9", "NQ", "SELL", "WORKING"},
+        BrokerOrder{"W1", "ES", "BUY", "WORKING"},
+    })));
+    ASSERT_EQ(window->model()->row(1).orderId, QStringLiteral("W1"));
+    EXPECT_TRUE(pickAndClose(menu, QStringLiteral("Cancel")));
+    ASSERT_EQ(cancels.count(), 1);
+    EXPECT_EQ(cancels.at(0).at(0).toString(), QStringLiteral("P2"));
+
+    const QPointer<QMenu> open = requestMenuAt(centreOf(0, OrdersModel::StatusColumn));
+    ASSERT_FALSE(open.isNull());
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(cancels.count(), 1);
 }
 
 TEST_F(OrdersWindowInteractionTest, RightClickBelowTheRowsShowsNoMenu)
