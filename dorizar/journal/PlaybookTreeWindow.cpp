@@ -1,6 +1,7 @@
 #include "journal/PlaybookTreeWindow.h"
 
 #include "journal/PlaybookStore.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/SaveFileCommit.h"
@@ -482,14 +483,17 @@ void PlaybookTreeWindow::onQuitting()
 {
     const QString path = recoveryFilePath();
     if (!unsaved_) {
-        QFile::remove(path);
+        fileWorkBehind([path] { QFile::remove(path); });
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
     const QJsonObject recovery{{QLatin1String(kRecoverySnapshotKey), qint64(snapshotId_)},
                                {QLatin1String(kRecoveryDocumentKey), playbookToJson(canvas_->document())}};
-    if (!writeWholeFile(path, QJsonDocument(recovery).toJson(QJsonDocument::Compact)))
-        logFormat(LogLevel::Error, "Playbook editor: could not keep unsaved edits at {}", path.toStdString());
+    // On the file writer's thread, which the process waits for before it ends.
+    fileWorkBehind([path, bytes = QJsonDocument(recovery).toJson(QJsonDocument::Compact)] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!writeWholeFile(path, bytes))
+            logFormat(LogLevel::Error, "Playbook editor: could not keep unsaved edits at {}", path.toStdString());
+    });
 }
 
 void PlaybookTreeWindow::setDocument(const PlaybookDoc& doc, int64_t id)

@@ -497,14 +497,22 @@ void SimGymDialog::importDrill()
     const QString path = pickOpenPath(this, title, documentsFolder(), QString::fromLatin1(kSimImportFilter));
     if (path.isEmpty())
         return;
-    DrillScenario drill;
-    QString error;
-    if (!importDrillScenario(path, &drill, &error)) {
-        showStoreError(title, QString::fromUtf8(kSimImportFailed).arg(error));
-        return;
-    }
-    refreshLibrary();
-    selectById(drill.id);
+    // Copied into the library on the file writer's thread; shown once it is on disk.
+    const auto drill = std::make_shared<DrillScenario>();
+    fileWorkBehind(
+        this,
+        [path, drill] {
+            QString error;
+            return importDrillScenario(path, drill.get(), &error) ? QString() : error;
+        },
+        [this, title, drill](const QString& error) {
+            if (!error.isEmpty()) {
+                showStoreError(title, QString::fromUtf8(kSimImportFailed).arg(error));
+                return;
+            }
+            refreshLibrary();
+            selectById(drill->id);
+        });
 }
 
 void SimGymDialog::exportSelected()
@@ -541,13 +549,20 @@ void SimGymDialog::renameSelected()
                                             QLineEdit::Normal, name, &ok);
     if (!ok || newName.trimmed().isEmpty())
         return;
-    QString error;
-    if (!renameDrillScenario(id, newName, &error)) {
-        showStoreError(QString::fromUtf8(kSimRenameTitle), error);
-        return;
-    }
-    refreshLibrary();
-    selectById(id);
+    fileWorkBehind(
+        this,
+        [id, newName] {
+            QString error;
+            return renameDrillScenario(id, newName, &error) ? QString() : error;
+        },
+        [this, id](const QString& error) {
+            if (!error.isEmpty()) {
+                showStoreError(QString::fromUtf8(kSimRenameTitle), error);
+                return;
+            }
+            refreshLibrary();
+            selectById(id);
+        });
 }
 
 void SimGymDialog::deleteSelected()
@@ -559,12 +574,19 @@ void SimGymDialog::deleteSelected()
     if (!prompt::confirm(this, QString::fromUtf8(kSimDeleteTitle), QString::fromUtf8(kSimDeleteText2).arg(name),
                          QString::fromUtf8(kSimDeleteOk)))
         return;
-    QString error;
-    if (!deleteDrillScenario(id, &error)) {
-        showStoreError(QString::fromUtf8(kSimDeleteTitle), error);
-        return;
-    }
-    refreshLibrary();
+    fileWorkBehind(
+        this,
+        [id] {
+            QString error;
+            return deleteDrillScenario(id, &error) ? QString() : error;
+        },
+        [this](const QString& error) {
+            if (!error.isEmpty()) {
+                showStoreError(QString::fromUtf8(kSimDeleteTitle), error);
+                return;
+            }
+            refreshLibrary();
+        });
 }
 
 } // namespace veltrane

@@ -85,6 +85,11 @@ void fileWorkBehind(QObject* receiver, std::function<QString()> work, std::funct
     });
 }
 
+void fileWorkBehind(std::function<void()> work)
+{
+    fileWriter().start(std::move(work));
+}
+
 void waitForFilesBehind()
 {
     fileWriter().waitForDone();

@@ -27,6 +27,10 @@ void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool wri
 // landed; `done(error)` runs on the GUI thread while `receiver` lives.
 void fileWorkBehind(QObject* receiver, std::function<QString()> work, std::function<void(const QString& error)> done);
 
+// File work no one waits to hear of (a copy kept at quit): `work` runs on the file writer's
+// thread and logs its own failure.
+void fileWorkBehind(std::function<void()> work);
+
 // Blocks until every file handed over is written or has failed, its outcome posted to the
 // GUI thread. At quit, and in tests.
 void waitForFilesBehind();

@@ -107,7 +107,7 @@ void playAlertSound(MainShellWindow& shell)
 {
     SoundEngine& engine = SoundEngine::instance();
     engine.reloadSettings();
-    engine.ensureFactoryPack();
+    engine.prepareFactoryPackInBackground();
     const QString infoCue = engine.resolveCuePath(SoundEvent::alert_info);
     const bool infoCueOnDisk = !infoCue.isEmpty() && QFileInfo::exists(infoCue);
     const SoundEvent event = infoCueOnDisk ? SoundEvent::alert_info : SoundEvent::alert;

@@ -5,6 +5,8 @@
 
 #include "audio/SoundEngine.h"
 #include "replay/SessionRecorder.h"
+#include "services/FileWriteBehind.h"
+#include "services/Logger.h"
 #include "shell/ShellFilmNoteState.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
@@ -14,6 +16,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -30,17 +34,19 @@ bool beginFilmNoteRecording(MainShellWindow& shell)
     const SessionRecorder& recorder = SessionRecorder::instance();
     if (recorder.dir().isEmpty() || recorder.sessionStartMs() <= 0)
         return false;
-    shell.filmNoteState->startMs = QDateTime::currentMSecsSinceEpoch();
-    const QString path = QStringLiteral("%1/session-%2-note-%3.wav")
-                             .arg(recorder.dir(), QString::number(recorder.sessionStartMs()),
-                                  QString::number(shell.filmNoteState->startMs));
-    if (!shell.filmNoteState->writer.open(path))
+    ShellFilmNoteState& note = *shell.filmNoteState;
+    if (note.recording || !shell.voiceCapture->start())
         return false;
-    if (!shell.voiceCapture->start()) {
-        // Too short to keep: the empty file goes again.
-        shell.filmNoteState->writer.finish();
-        return false;
-    }
+    note.startMs = QDateTime::currentMSecsSinceEpoch();
+    note.path = QStringLiteral("%1/session-%2-note-%3.wav")
+                    .arg(recorder.dir(), QString::number(recorder.sessionStartMs()), QString::number(note.startMs));
+    note.recording = true;
+    // The file is made and written on the file writer's thread, in the order handed over.
+    note.writer = std::make_shared<VoiceNoteWriter>();
+    fileWorkBehind([writer = note.writer, path = note.path] {
+        if (!writer->open(path))
+            logFormat(LogLevel::Error, "film note: cannot write {}", path.toStdString());
+    });
     shell.filmNoteState->symbol = shell.activeSymbol();
     SquawkEngine::instance().silence();
     SoundEngine::instance().play(SoundEvent::voice_listen_on);
@@ -77,18 +83,26 @@ void MainShellWindow::stopFilmNote()
 
 void MainShellWindow::saveFilmNote()
 {
-    if (!filmNoteState->writer.isOpen())
+    ShellFilmNoteState& note = *filmNoteState;
+    if (!note.recording)
         return;
-    const QString path = filmNoteState->writer.fileName();
-    if (filmNoteState->writer.finish()) {
-        const QuoteSnapshot quote = lastQuote(filmNoteState->symbol);
-        const qint64 at = filmNoteState->startMs >= 1 ? filmNoteState->startMs : QDateTime::currentMSecsSinceEpoch();
-        SessionRecorder::instance().append(SessionEvent{at, SessionEventType::note, filmNoteState->symbol,
-                                                        QFileInfo(path).fileName(), quote.last, quote.bid, quote.ask});
-        statusBar()->showMessage(translateUtf8(kFilmNoteSavedText), kFilmNoteSavedMessageMs);
-    }
-    filmNoteState->startMs = 0;
-    filmNoteState->symbol.clear();
+    note.recording = false;
+    const qint64 at = note.startMs >= 1 ? note.startMs : QDateTime::currentMSecsSinceEpoch();
+    // Told, and logged in the session, once the note is on disk; a short one is not kept.
+    fileWorkBehind(
+        this, [writer = note.writer] { return writer->finish() ? QString() : QStringLiteral("not kept"); },
+        [this, at, path = note.path, symbol = note.symbol](const QString& error) {
+            if (!error.isEmpty())
+                return;
+            const QuoteSnapshot quote = lastQuote(symbol);
+            SessionRecorder::instance().append(SessionEvent{at, SessionEventType::note, symbol,
+                                                            QFileInfo(path).fileName(), quote.last, quote.bid,
+                                                            quote.ask});
+            statusBar()->showMessage(translateUtf8(kFilmNoteSavedText), kFilmNoteSavedMessageMs);
+        });
+    note.writer.reset();
+    note.startMs = 0;
+    note.symbol.clear();
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "settings/onboarding/SpotlightOverlay.h"
@@ -400,8 +401,11 @@ void MainShellWindow::setupVoiceEngine()
     connect(voiceCapture, &VoiceCapture::pcmChunk, asrEngine, &AsrEngine::pushPcm);
     // A film note being held takes the same chunks into its file.
     connect(voiceCapture, &VoiceCapture::pcmChunk, this, [this](const QByteArray& samples) {
-        if (filmNoteState->writer.isOpen())
-            filmNoteState->writer.appendSamples(samples);
+        if (filmNoteState->recording)
+            fileWorkBehind([writer = filmNoteState->writer, samples] {
+                if (writer->isOpen())
+                    writer->appendSamples(samples);
+            });
     });
     connect(voiceCapture, &VoiceCapture::level, this, [this](float level) {
         talkLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;

@@ -9,11 +9,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace veltrane {
 
 struct ShellFilmNoteState {
-    // Open only from the key's press until the capture's last chunks are written.
-    VoiceNoteWriter writer;
+    // Used on the file writer's thread only: opened, written and finished there, in order.
+    std::shared_ptr<VoiceNoteWriter> writer;
+    // From the key's press until the capture's last chunks are handed to the writer.
+    bool recording = false;
+    QString path;
     // Epoch ms of the note's start; 0 when none is being recorded.
     qint64 startMs = 0;
     QString symbol;

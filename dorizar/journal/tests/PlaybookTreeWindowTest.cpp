@@ -6,8 +6,10 @@
 
 #include "journal/JournalDb.h"
 #include "journal/PlaybookStore.h"
+#include "services/FileWriteBehind.h"
 #include "ui/Prompt.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "JournalFileLock.h"
 #include "JournalViewsTestSupport.h"
 
@@ -16,6 +18,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -375,6 +378,24 @@ TEST_F(PlaybookTreeWindowTest, FitShowsTheDefaultAreaWithoutNodesAndNeverZoomsAb
     EXPECT_DOUBLE_EQ(canvas().zoom(), 1.25);
 }
 
+// The quit's copy of unsaved edits is written on the file writer's thread, so the quit's
+// frame waits on no disk.
+TEST_F(PlaybookTreeWindowTest, TheQuitsCopyOfUnsavedEditsIsWrittenOffTheGuiThread)
+{
+    open();
+    canvas().document().findNode(2)->label = QStringLiteral("Edited before quit");
+    window->onModelEdited();
+    const QString path = PlaybookTreeWindow::recoveryFilePath();
+    {
+        const testing_support::FileCallRecorder recorder;
+        window->onQuitting();
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(QFileInfo(path).absolutePath())), 0)
+            << "the copy was written on the GUI thread";
+    }
+    waitForFilesBehind();
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndACleanQuitKeepsNothing)
 {
     open();
@@ -382,6 +403,7 @@ TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndAClean
     canvas().document().findNode(2)->label = QStringLiteral("Edited before quit");
     window->onModelEdited();
     window->onQuitting();
+    waitForFilesBehind();
     ASSERT_TRUE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
 
     open();
@@ -393,6 +415,7 @@ TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndAClean
     window->onSave();
     landed();
     window->onQuitting();
+    waitForFilesBehind();
     EXPECT_FALSE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
     open();
     EXPECT_FALSE(window->isUnsaved());

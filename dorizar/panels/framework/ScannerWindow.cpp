@@ -872,7 +872,7 @@ void ScannerWindow::raiseHitAlert(QStringList newly, int64_t now)
         SoundEngine& sound = SoundEngine::instance();
         if (!sound.settingsLoaded())
             sound.reloadSettings();
-        sound.ensureFactoryPack();
+        sound.prepareFactoryPackInBackground();
         sound.play(sound.resolveCuePath(SoundEvent::alert_info).isEmpty() ? SoundEvent::alert : SoundEvent::alert_info);
     }
     ToastManager::instance().showToast(kScannerHitToastLevel, QStringLiteral("Scanner"), label);

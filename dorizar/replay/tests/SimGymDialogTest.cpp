@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace veltrane {
 namespace {
 
@@ -63,6 +65,13 @@ protected:
         s.note = QString::fromUtf8(note);
         EXPECT_TRUE(saveDrillScenario(&s));
         return s;
+    }
+
+    // The library's file work lands and its outcome is told.
+    static void landFileWork()
+    {
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
     }
 
     static QTreeWidget* library(SimGymDialog& d) { return d.findChild<QTreeWidget*>(QStringLiteral("simLibrary")); }
@@ -293,6 +302,7 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
         return temp_.filePath(QStringLiteral("exported.json"));
     };
     dialog.importDrill();
+    landFileWork();
     EXPECT_EQ(listDrillScenarios().size(), 2);
     EXPECT_FALSE(dialog.selectedId().isEmpty());
     EXPECT_NE(dialog.selectedId(), saved.id);
@@ -304,6 +314,7 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
     });
     dialog.selectById(saved.id);
     dialog.renameSelected();
+    landFileWork();
     EXPECT_EQ(dialog.selectedId(), saved.id);
     ASSERT_NE(rowNamed(dialog, QStringLiteral("Renamed drill")), nullptr);
 
@@ -313,6 +324,7 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
         return true;
     });
     dialog.deleteSelected();
+    landFileWork();
     EXPECT_EQ(asked, QStringLiteral("Delete Drill|Delete \"Renamed drill\" from the library?\nThe library file is "
                                     "removed; exported copies are unaffected."));
     EXPECT_EQ(listDrillScenarios().size(), 1);
@@ -340,6 +352,52 @@ TEST_F(SimGymDialogTest, AnExportIsWrittenOffTheGuiThread)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/drill.json")));
 }
 
+// An import and a rename write the library on the file writer's thread, and the library
+// shows the change only once it is on disk.
+TEST_F(SimGymDialogTest, ImportAndRenameWriteTheLibraryOffTheGuiThread)
+{
+    const DrillScenario saved = saveDrill("Open drive", now - kGymDayMs, 600'000);
+    const QString shared = temp_.filePath(QStringLiteral("shared.json"));
+    ASSERT_TRUE(exportDrillScenario(saved.id, shared));
+    struct Case {
+        const char* name;
+        std::function<void(SimGymDialog&)> act;
+        std::function<bool(SimGymDialog&)> shown;
+    };
+    const Case cases[] = {
+        {"import",
+         [&](SimGymDialog& dialog) {
+             dialog.pickOpenPath = [&](QWidget*, const QString&, const QString&, const QString&) { return shared; };
+             dialog.importDrill();
+         },
+         [&](SimGymDialog& dialog) { return !dialog.selectedId().isEmpty() && dialog.selectedId() != saved.id; }},
+        {"rename",
+         [&](SimGymDialog& dialog) {
+             dialog.selectById(saved.id);
+             testing_support::ModalDriver renamer([](QWidget* modal) {
+                 if (auto* edit = modal->findChild<QLineEdit*>())
+                     edit->setText(QStringLiteral("Renamed drill"));
+                 modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+             });
+             dialog.renameSelected();
+         },
+         [&](SimGymDialog& dialog) { return rowNamed(dialog, QStringLiteral("Renamed drill")) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimGymDialog dialog;
+        {
+            const testing_support::FileCallRecorder recorder;
+            c.act(dialog);
+            EXPECT_EQ(recorder.callsOn(QFile::encodeName(drillScenariosDir())), 0)
+                << "the library was written on the GUI thread";
+        }
+        EXPECT_FALSE(c.shown(dialog)) << "shown before the file was on disk";
+        landFileWork();
+        EXPECT_TRUE(c.shown(dialog));
+    }
+}
+
 TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
 {
     const DrillScenario drill = saveDrill("<i>gone</i>", now - kGymDayMs, 600'000);
@@ -359,6 +417,7 @@ TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
     });
     prompt::setConfirmHookForTests([](const QString&, const QString&) { return true; });
     dialog.deleteSelected();
+    landFileWork();
     EXPECT_EQ(shown, QStringLiteral("scenario not found: %1").arg(drill.id));
     EXPECT_EQ(format, Qt::PlainText);
 }

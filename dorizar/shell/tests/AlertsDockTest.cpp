@@ -15,13 +15,16 @@
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include "services/SettingsBehind.h"
 
@@ -31,6 +34,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <vector>
@@ -498,6 +502,34 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
         EXPECT_EQ(beeps, c.beeps);
         EXPECT_EQ(sound.settingsReloads() - reloads, c.audio ? 1 : 0);
     }
+}
+
+// A new install's first alert writes the built-in cues on a worker: the alert's frame
+// waits on no disk.
+TEST_F(AlertsDockTest, TheFirstAlertWritesTheBuiltInCuesOffTheGuiThread)
+{
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    testing_support::TestSettings().setValue(QLatin1String(kAlertAudioKey), true);
+    SoundEngine& sound = SoundEngine::instance();
+    // The pack the shell's start began is on disk; then gone, as on a new install.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(sound.factoryPackBeingWritten());
+    if (!sound.factoryPackDir().isEmpty())
+        ASSERT_TRUE(QDir(sound.factoryPackDir()).removeRecursively());
+    sound.forgetFactoryPack();
+    {
+        const testing_support::FileCallRecorder recorder;
+        emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
+        EXPECT_EQ(recorder.callsOn("sfx-factory"), 0) << "the cues were written on the GUI thread";
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(sound.factoryPackDir().isEmpty());
+    EXPECT_TRUE(QFileInfo(sound.factoryPackDir()).isDir());
+    // The folder goes with this test's home.
+    sound.forgetFactoryPack();
 }
 
 TEST_F(AlertsDockTest, PopFrontMakesTheDockTheCurrentTabWhenAsked)

@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 #include "services/SettingsBehind.h"
 #include "shell/ShellFilmNoteState.h"
+#include "services/FileWriteBehind.h"
 #include "shell/ShellVoiceState.h"
 
 #include "audio/SoundEngine.h"
@@ -40,6 +41,7 @@
 #include "replay/SessionRecorder.h"
 
 #include "ScriptedCaptureBackend.h"
+#include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
 #include "TemporaryCommands.h"
 
@@ -125,6 +127,7 @@ TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
     const QString symbol = shell->activeSymbol();
     ASSERT_FALSE(symbol.isEmpty());
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    auto fileCalls = std::make_unique<testing_support::FileCallRecorder>();
     ASSERT_TRUE(shell->startFilmNote());
     const QString name = QStringLiteral("session-42-note-%1.wav").arg(shell->filmNoteState->startMs);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● FILM NOTE — recording (release to save)"));
@@ -136,8 +139,13 @@ TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
     shell->stopFilmNote();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    // The note is opened, written and finished on the file writer's thread.
+    EXPECT_EQ(fileCalls->callsOn(QFile::encodeName(folder.path())), 0) << "the note was written on the GUI thread";
+    fileCalls.reset();
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
 
-    EXPECT_FALSE(shell->filmNoteState->writer.isOpen());
+    EXPECT_FALSE(shell->filmNoteState->recording);
     const QFileInfo note(folder.filePath(name));
     ASSERT_TRUE(note.isFile()) << name.toStdString();
     EXPECT_GT(note.size(), 44 + 4800);
@@ -275,7 +283,7 @@ TEST_F(VoiceHandlersTest, AFilmNoteThatCannotStartGivesTheWakeWordBack)
         EXPECT_FALSE(shell->startFilmNote());
         shell->voiceCapture = capture;
         EXPECT_EQ(shell->wakeWord->isSuspended(), c.suspendedBefore);
-        EXPECT_FALSE(shell->filmNoteState->writer.isOpen());
+        EXPECT_FALSE(shell->filmNoteState->recording);
     }
     shell->wakeWord->setSuspended(false);
     recorder.begin(startBefore, folderBefore);

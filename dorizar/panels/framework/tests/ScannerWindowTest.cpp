@@ -11,6 +11,7 @@
 #include "ui/UiPalette.h"
 
 #include "FrameworkTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "HeldSettingsWriter.h"
 #include "IsolatedHomeFixture.h"
 
@@ -27,11 +28,14 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSettings>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -627,6 +631,34 @@ TEST_F(ScannerWindowTest, ANewHitAlertsOnceAndARepeatedHitNever)
     EXPECT_EQ(hits.count(), 1);
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(SoundEngine::instance().raisedEvents().size(), 1);
+}
+
+// A new install's first hit writes the built-in cues on a worker: the hit's frame waits on
+// no disk.
+TEST_F(ScannerWindowTest, TheFirstHitWritesTheBuiltInCuesOffTheGuiThread)
+{
+    storeScan(R"([{"field":1,"op":0,"value":2}])", true);
+    ScannerWindow& scanner = makeWindow();
+    scanner.onMoversFetched(moversBody({mover("ZZZ", 0.0)}));
+    SoundEngine& sound = SoundEngine::instance();
+    // Any pack a start began is on disk; then gone, as on a new install.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(sound.factoryPackBeingWritten());
+    if (!sound.factoryPackDir().isEmpty())
+        ASSERT_TRUE(QDir(sound.factoryPackDir()).removeRecursively());
+    sound.forgetFactoryPack();
+    {
+        const testing_support::FileCallRecorder recorder;
+        scanner.onMoversFetched(moversBody({mover("AAA", 0.03)}));
+        EXPECT_EQ(recorder.callsOn("sfx-factory"), 0) << "the cues were written on the GUI thread";
+    }
+    EXPECT_EQ(toasts.size(), 1);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(QFileInfo(sound.factoryPackDir()).isDir());
+    // The folder goes with this test's home.
+    sound.forgetFactoryPack();
 }
 
 TEST_F(ScannerWindowTest, AHitOfFiveNamesTheFirstThreeAndCountsTheRest)
