@@ -150,31 +150,6 @@ QString getItem(QWidget* parent, const QString& title, const QString& label, con
     return result;
 }
 
-bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText,
-             const QString& cancelText, Qt::WindowFlags flags)
-{
-    if (confirmHook())
-        return confirmHook()(title, text);
-    QDialog dialog(parent, flags);
-    QLabel* question = nullptr;
-    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &question);
-    // Questions quote names from files and the user; never read them as markup.
-    question->setTextFormat(Qt::PlainText);
-    QDialogButtonBox* box = addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QPushButton* ok = box->button(QDialogButtonBox::Ok);
-    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
-    if (!okText.isEmpty())
-        ok->setText(okText);
-    if (!cancelText.isEmpty())
-        cancel->setText(cancelText);
-    // A stray Enter must not do what the dialog warns about.
-    ok->setAutoDefault(false);
-    ok->setDefault(false);
-    cancel->setDefault(true);
-    cancel->setFocus();
-    return dialog.exec() == QDialog::Accepted;
-}
-
 namespace {
 
 // OK and Cancel as confirm() words and orders them.
@@ -195,6 +170,20 @@ void addConfirmButtons(QDialog& dialog, QVBoxLayout* layout, const QString& okTe
 }
 
 } // namespace
+
+bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText,
+             const QString& cancelText, Qt::WindowFlags flags)
+{
+    if (confirmHook())
+        return confirmHook()(title, text);
+    QDialog dialog(parent, flags);
+    QLabel* question = nullptr;
+    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &question);
+    // Questions quote names from files and the user; never read them as markup.
+    question->setTextFormat(Qt::PlainText);
+    addConfirmButtons(dialog, layout, okText, cancelText);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 void ask(QWidget* parent, const QString& title, const QString& text, std::function<void(bool accepted)> answered,
          const QString& okText, const QString& cancelText)
