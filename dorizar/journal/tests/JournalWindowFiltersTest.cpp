@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace veltrane {
@@ -75,7 +77,9 @@ protected:
 
 TEST_F(JournalWindowFiltersTest, NoSimLeavesTheSimulatorOutOfEveryViewAndAllBringsItBack)
 {
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    // Both trades today, also in the first minutes after local midnight.
+    const int64_t now = std::max(QDateTime::currentMSecsSinceEpoch(),
+                                 QDate::currentDate().startOfDay().toMSecsSinceEpoch() + 200'000);
     const int64_t sim = putTrade(QStringLiteral("SIM"), now - 150'000, 50.0);
     const int64_t paper = putTrade(QStringLiteral("PAPER"), now - 140'000, -20.0);
     JournalWindow window;
