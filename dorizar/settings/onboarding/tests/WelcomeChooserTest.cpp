@@ -28,6 +28,14 @@
 namespace veltrane {
 namespace {
 
+// The language's change lands before the test goes on: a thread the change starts reads the
+// environment as it starts, and a variable a test sets meanwhile races it.
+void useLanguage(const QString& code)
+{
+    setLanguage(code);
+    waitForSettingsBehind();
+}
+
 using Step = WelcomeChooser::Step;
 
 // What a chooser reported, and the lines it spoke.
@@ -391,7 +399,7 @@ TEST_F(WelcomeChooserTest, ReviewAndExtrasPaintTheirWordsInTheLanguageShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.preselect);
-        setLanguage(QString::fromLatin1(c.language));
+        useLanguage(QString::fromLatin1(c.language));
         testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", c.preselect);
         auto chooser = make();
         // Runs of another script are painted as items of their own: read the texts as one line.
@@ -402,7 +410,7 @@ TEST_F(WelcomeChooserTest, ReviewAndExtrasPaintTheirWordsInTheLanguageShown)
         for (const QString& text : c.notPainted)
             EXPECT_FALSE(texts.contains(text)) << text.toStdString();
     }
-    setLanguage(QStringLiteral("en"));
+    useLanguage(QStringLiteral("en"));
 }
 
 // Where each painted text item stands: its baseline start and its width.
@@ -451,7 +459,7 @@ TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
 {
     for (const SupportedLanguage& language : supportedLanguages()) {
         SCOPED_TRACE(language.code);
-        setLanguage(QString::fromLatin1(language.code));
+        useLanguage(QString::fromLatin1(language.code));
         {
             testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", "futures,ES,review");
             auto review = make();
@@ -477,7 +485,7 @@ TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
         EXPECT_EQ(textsPastTheirRect(*trade, titles).join(u'|').toStdString(), "");
         EXPECT_EQ(textsPastTheirRect(*extras, titles).join(u'|').toStdString(), "");
     }
-    setLanguage(QStringLiteral("en"));
+    useLanguage(QStringLiteral("en"));
 }
 
 // An extra's line must be read whole where the terminal's face runs wider than the one
@@ -485,15 +493,15 @@ TEST_F(WelcomeChooserTest, EveryLabelStaysInsideItsTileInEveryLanguage)
 // painter may shrink to.
 TEST_F(WelcomeChooserTest, EveryExtrasLineFitsItsTileWithRoomToSpare)
 {
-    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    setLanguage(QStringLiteral("de"));
+    const auto restoreEnglish = qScopeGuard([] { useLanguage(QStringLiteral("en")); });
+    useLanguage(QStringLiteral("de"));
     EXPECT_EQ(translate(QStringLiteral("buy and sell volume inside each bar")),
               QStringLiteral("Kauf- und Verkaufsvolumen je Bar"));
     QFont font = panelFont(9, 400);
     font.setPointSizeF(8.0);
     const QFontMetrics metrics(font);
     for (const SupportedLanguage& language : supportedLanguages()) {
-        setLanguage(QString::fromLatin1(language.code));
+        useLanguage(QString::fromLatin1(language.code));
         testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", "futures,ES,extras");
         auto extras = make();
         for (int k = 0; k < kWelcomeExtraCount; ++k) {
@@ -509,7 +517,7 @@ TEST_F(WelcomeChooserTest, EveryExtrasLineFitsItsTileWithRoomToSpare)
 // that fits shows every pick whole.
 TEST_F(WelcomeChooserTest, ChipsPastTheReviewCardEndInAnEllipsis)
 {
-    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const auto restoreEnglish = qScopeGuard([] { useLanguage(QStringLiteral("en")); });
     const QString ellipsis(QChar(0x2026));
     const struct {
         const char* language;
@@ -523,7 +531,7 @@ TEST_F(WelcomeChooserTest, ChipsPastTheReviewCardEndInAnEllipsis)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.preselect);
-        setLanguage(QString::fromLatin1(c.language));
+        useLanguage(QString::fromLatin1(c.language));
         testing_support::ScopedEnv preselect("VELTRANE_WELCOME_PRESELECT", c.preselect);
         auto chooser = make();
         const QStringList items = paintedTexts(*chooser);
