@@ -180,6 +180,12 @@ int domLadderMinimumWidth()
     return int(std::ceil(2 * kFirstColumnMargin + throughAsk));
 }
 
+int domLadderMinimumHeight()
+{
+    const float chrome = kDomHeaderHeight + kDomFooterHeight + kDomBottomStripHeight;
+    return int(std::ceil(chrome + float(kDomMinRows) * kDomTextRowHeight));
+}
+
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)
 {
     DomFrameLayout l;

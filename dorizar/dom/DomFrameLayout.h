@@ -18,6 +18,8 @@ inline constexpr float kDomBottomStripHeight = 46;
 inline constexpr float kDomMaxRowHeight = 14;
 inline constexpr int kDomMinRows = 60;
 inline constexpr int kDomMaxRows = 200;
+// Below this row height the cells draw no text: no price, no size.
+inline constexpr float kDomTextRowHeight = 9;
 inline constexpr int kDomColumnPositionMissing = 1000;
 
 struct DomLayoutFlags {
@@ -84,6 +86,8 @@ DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutF
 // The narrowest frame that still shows the price, the size and the order columns (through
 // the ask), every column at its minimum; what lies right of the ask is cut first.
 int domLadderMinimumWidth();
+// The lowest frame whose least row count still gets rows tall enough for their text.
+int domLadderMinimumHeight();
 
 struct DomHeaderState {
     QByteArray symbol;

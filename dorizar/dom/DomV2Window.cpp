@@ -33,7 +33,6 @@ const QString kReconTapeColumn = QStringLiteral("reconTape");
 const QString kCumDepthColumn = QStringLiteral("cumDepth");
 
 constexpr int kFramePacingMs = 16;
-constexpr int kMinimumHeight = 540;
 constexpr int kMaxScrollTicks = 500;
 constexpr double kMaxScrollFrac = 0.999;
 
@@ -69,6 +68,11 @@ int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestB
     return 0;
 }
 
+QSize DomV2Window::minimumSizeHint() const
+{
+    return minimumSize() + QSize(2 * kDockAreaBorderPx, 2 * kDockAreaBorderPx);
+}
+
 DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent), engine_(engine)
 {
     const bool light = isLightTheme();
@@ -77,8 +81,9 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
     setWindowTitle(translate(QStringLiteral("DOM")));
     // Wider than its dock, the ladder would sit clipped in the dock's scroll area with its
-    // prices past the edge; at this width its own layout keeps them in.
-    setMinimumSize(domLadderMinimumWidth(), kMinimumHeight);
+    // prices past the edge; at this width its own layout keeps them in. Lower than this
+    // height its least row count squeezes the rows below their text.
+    setMinimumSize(domLadderMinimumWidth(), domLadderMinimumHeight() + kOrderBarHeight);
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);

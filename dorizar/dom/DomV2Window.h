@@ -266,6 +266,10 @@ public:
     enum ReconTapeStyle : int { PhosphorEtch = 0, BlocksReference = 1, CometStreaks = 2 };
     Q_ENUM(ReconTapeStyle)
 
+    // The least width its prices need, with the dock area's border round it: docks and
+    // splitters ask this, not minimumSize.
+    QSize minimumSizeHint() const override;
+
     // The basket strip's records are the basket tracker's.
     using Mag7Leg = veltrane::Mag7Leg;
     using Mag7Candle = veltrane::Mag7Candle;

@@ -349,7 +349,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* ladder = new DomV2Window(engine_, dock);
     ladder->setZorevavEnabled(!minimal);
     prepareLadder(this, ladder, sym);
-    dock->setWidget(ladder);
+    dock->setWidget(ladder, ads::CDockWidget::ForceNoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // Pinned to its own symbol, as another chart is, until the user puts it into a group.
     setDockLinkGroup(linkGroupManager, dock, 0);

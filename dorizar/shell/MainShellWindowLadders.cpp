@@ -92,7 +92,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
         tradeDockState->domV2Window = ladder;
         prepareLadder(this, ladder, QString());
         return ladder;
-    });
+    }, ads::CDockWidget::ForceNoScrollArea);
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
 
     // Group 1, where it starts, is the bus; an empty bus leaves it on its own symbol.
@@ -245,6 +245,10 @@ void sendLadderSymbol(MainShellWindow* win, DomV2Window* ladder, const QString& 
 
 void prepareLadder(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
 {
+    // A dock asks a small size of its own by default, so splitters would squeeze the
+    // ladder past its prices; this one reports the ladder's least width instead.
+    if (auto* dock = qobject_cast<ads::CDockWidget*>(ladder->parentWidget()))
+        dock->setMinimumSizeHintMode(ads::CDockWidget::MinimumSizeHintFromContent);
     ladder->setFeedState(win->tradeDockState->domFeedState);
     ladder->setTheme(win->chartTheme);
     applyMenuLadderSwitches(win, ladder);

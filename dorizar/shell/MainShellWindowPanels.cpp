@@ -185,19 +185,22 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 // -- the shared steps of every singleton dock --
 
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
-                                    const PanelFactory& factory, bool translatedTitle)
+                                    const PanelFactory& factory, bool translatedTitle,
+                                    ads::CDockWidget::eInsertMode insertMode)
 {
     ads::CDockWidget* dock = translatedTitle ? win->makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
     dock->setObjectName(objectName);
     if (QWidget* window = factory ? factory(dock) : nullptr)
-        dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+        dock->setWidget(window, insertMode);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
     return dock;
 }
 
-ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory,
+                                    ads::CDockWidget::eInsertMode insertMode)
 {
-    return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
+    return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory, true,
+                             insertMode);
 }
 
 ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,

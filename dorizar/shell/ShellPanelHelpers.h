@@ -6,6 +6,8 @@
 
 #include "shell/ChartDockState.h"
 
+#include <DockWidget.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,6 @@ class QRect;
 class QScreen;
 class QWidget;
 
-namespace ads {
-class CDockWidget;
-} // namespace ads
 
 namespace veltrane {
 
@@ -47,10 +46,14 @@ using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
 
 // A dock made by the builder contract: titled with the translation of `englishTitle`
 // (the title as it is when `translatedTitle` is false), named, holding the window
-// `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
+// `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced. A
+// window that keeps a least width of its own goes in without a scroll area, whose frame
+// would eat into that width.
 ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
-                                    const PanelFactory& factory, bool translatedTitle = true);
-ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory);
+                                    const PanelFactory& factory, bool translatedTitle = true,
+                                    ads::CDockWidget::eInsertMode insertMode = ads::CDockWidget::AutoScrollArea);
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const PanelDockSpec& spec, const PanelFactory& factory,
+                                    ads::CDockWidget::eInsertMode insertMode = ads::CDockWidget::AutoScrollArea);
 // As makeSingletonDock; while a restore holds the docks it opens, the window waits for the
 // dock's first show instead (a dock restored behind another tab builds nothing).
 ads::CDockWidget* makeRestoredPanelDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,

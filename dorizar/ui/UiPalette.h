@@ -77,6 +77,9 @@ QString adaptStyleSheetToTheme(const QString& qss);
 
 // The application style sheet, already adapted to the current theme.
 QString tableStyleSheet();
+// The border that sheet draws round every dock area, inside the area's own width: a dock
+// whose content needs a least width asks this much more on each side.
+inline constexpr int kDockAreaBorderPx = 1;
 
 // Installs a QPalette built from the live colours; null is ignored.
 void applyUiPalette(QApplication* app);

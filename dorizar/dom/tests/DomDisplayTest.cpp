@@ -18,7 +18,7 @@ protected:
     std::unique_ptr<DomV2Window> paintedWindow()
     {
         auto window = makeWindow();
-        window->resize(700, 600);
+        window->resize(700, 700);
         window->show();
         EXPECT_TRUE(waitForSurfaceImages(*window));
         window->paceFrame();
@@ -332,12 +332,12 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     ASSERT_TRUE(window->surfacePainted());
     const uint64_t frames = window->framePaintCount();
 
-    window->resize(760, 640);
+    window->resize(760, 740);
     ASSERT_TRUE(window->resizeRebuildPending());
     const QImage shown = window->grab().toImage();
-    EXPECT_EQ(shown.size(), QSize(760, 640));
+    EXPECT_EQ(shown.size(), QSize(760, 740));
     EXPECT_EQ(window->framePaintCount(), frames) << "no new frame while the surface is stale";
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 576));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
 }
 
 TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)

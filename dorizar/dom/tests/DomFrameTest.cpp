@@ -146,6 +146,17 @@ TEST(DomFrameLayoutTest, TheLeastWidthShowsThePriceSizeAndOrderColumns)
     EXPECT_LE(l.ask.right(), width);
 }
 
+TEST(DomFrameLayoutTest, TheLeastHeightGivesEveryRowItsPriceText)
+{
+    const float width = float(domLadderMinimumWidth());
+    const float least = float(domLadderMinimumHeight());
+    const DomFrameLayout l = computeDomFrameLayout(width, least, {});
+    EXPECT_EQ(l.rows, kDomMinRows);
+    EXPECT_GE(l.rowH, kDomTextRowHeight) << "rows of " << l.rowH << " px draw no prices";
+    EXPECT_LT(computeDomFrameLayout(width, least - 1, {}).rowH, kDomTextRowHeight) << "not the least such height";
+    ASSERT_LT(least + DomV2Window::kOrderBarHeight, 1080 - 200) << "a ladder and the window's chrome fit one screen";
+}
+
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
 {
     DomLayoutFlags flags;

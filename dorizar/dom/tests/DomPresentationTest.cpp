@@ -76,7 +76,7 @@ protected:
     {
         auto window = makeWindow();
         window->setGpuHooks(gpu.hooks());
-        window->resize(700, 600);
+        window->resize(700, 700);
         window->show();
         landAdoption();
         return window;
@@ -94,7 +94,7 @@ protected:
     {
         auto window = makeWindow();
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-        window->resize(700, 600);
+        window->resize(700, 700);
         window->show();
         if (QTest::qWaitForWindowExposed(window.get()) && waitForSurfaceImages(*window))
             window->repaint();
@@ -192,7 +192,7 @@ TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNev
     // Hidden before the flag landed: GL is never touched and the flag goes again.
     auto hidden = makeWindow();
     hidden->setGpuHooks(gpu.hooks());
-    hidden->resize(700, 600);
+    hidden->resize(700, 700);
     hidden->show();
     hidden->hide();
     landAdoption();
@@ -212,7 +212,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
 
     // The probe finishes later: the verdict is safe and the default now wants GL.
     gpu.verdict = kGpuVerdictSafe;
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     window->onGpuVerdictReady(true);
     landAdoption();
@@ -345,7 +345,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
     setNow(start);
     if (c.paintedFirst) {
         // The renderer lays out the rows; an unscrolled view is then settled.
-        window->resize(700, 600);
+        window->resize(700, 700);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitForSurfaceImages(*window));
@@ -530,18 +530,18 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
 TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
 {
     auto window = makeWindow();
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     EXPECT_TRUE(window->isSurfaceInSync());
     EXPECT_FALSE(window->surfacePainted());
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
 {
     auto window = makeWindow();
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitForSurfaceImages(*window));
@@ -609,7 +609,7 @@ TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     ASSERT_TRUE(waitForSurfaceImages(*window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
@@ -654,7 +654,7 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
     const QImage before = window->rasterSurface();
     const uint64_t frames = window->framePaintCount();
 
-    window->resize(760, 640);
+    window->resize(760, 740);
     ASSERT_TRUE(window->surfaceImagesPending());
     EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
     window->repaint();
@@ -663,7 +663,7 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(760, 640 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
     // The ladder is not held back past the images: they ask for its frame as they land.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
 }
@@ -674,7 +674,7 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     auto window = makeWindow();
     window->setSurfaceImagePool(&held.pool);
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     ASSERT_TRUE(window->surfaceImagesPending());
     const QImage shown = window->grab().toImage();
@@ -733,7 +733,7 @@ TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
     BusyGlobalPool busy;
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     ASSERT_TRUE(window->surfaceImagesPending());
     QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
@@ -748,14 +748,14 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     HeldPool held;
     auto window = shownWindow();
     window->setSurfaceImagePool(&held.pool);
-    window->resize(720, 600);
+    window->resize(720, 700);
     ASSERT_TRUE(window->surfaceImagesPending());
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
     landAdoption();
     ASSERT_TRUE(window->gpuOn());
     // Rebuilt on the GPU path at once; the images asked for before come too late.
-    window->resize(760, 640);
+    window->resize(760, 740);
     held.release();
     held.pool.waitForDone();
     QCoreApplication::processEvents();
@@ -771,17 +771,17 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 {
     auto window = makeWindow();
     window->setResizeBurstMs(60000);
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitForSurfaceImages(*window));
     window->repaint();
     ASSERT_TRUE(window->surfacePainted());
 
-    window->resize(720, 620);
+    window->resize(720, 720);
     EXPECT_TRUE(window->resizeRebuildPending());
     EXPECT_FALSE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 576));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
@@ -789,20 +789,20 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->isSurfaceInSync());
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(720, 596));
+    EXPECT_EQ(window->rasterSurface().size(), QSize(720, 696));
 }
 
 TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)
 {
     auto window = makeWindow();
-    window->resize(700, 600);
+    window->resize(700, 700);
     window->show();
     window->layoutOrderBar();
     const auto buttons = window->findChildren<QPushButton*>();
     ASSERT_FALSE(buttons.isEmpty());
     int hedgeCount = 0;
     for (QPushButton* button : buttons) {
-        EXPECT_EQ(button->geometry().top(), 600 - 21) << button->text().toStdString();
+        EXPECT_EQ(button->geometry().top(), 700 - 21) << button->text().toStdString();
         EXPECT_EQ(button->geometry().height(), 18);
         // At least its 64 px, wider when its label needs it.
         if (button->text().startsWith(QStringLiteral("Hedge")) && button->geometry().width() >= 64)

@@ -88,7 +88,8 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(window->symbolHash(), fnv1a64(QStringLiteral("ES")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("DOM"));
-    EXPECT_EQ(window->minimumSize(), QSize(domLadderMinimumWidth(), 540));
+    EXPECT_EQ(window->minimumSize(),
+              QSize(domLadderMinimumWidth(), domLadderMinimumHeight() + DomV2Window::kOrderBarHeight));
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(window->rows().size(), size_t(window->visibleRows()));
     EXPECT_EQ(window->seedAnchorMs(), kDomNowMs);

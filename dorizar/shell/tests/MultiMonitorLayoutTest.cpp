@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "dom/DomFrameLayout.h"
 #include "shell/ShellPanelState.h"
 
 #include "panels/economy/FredIndicatorWindow.h"
@@ -298,7 +299,16 @@ TEST_F(MultiMonitorApplyTest, TrifectaOnOneMonitorStacksTheMissingMonitorsOnTheP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(placedAt(c.key), c.geometry);
+        const QRect placed = placedAt(c.key);
+        // A ladder lower than its least height would show rows without prices: it keeps
+        // its cell's corner and width and takes the height it needs.
+        if (QLatin1String(c.key) == QLatin1String("dom")) {
+            EXPECT_EQ(placed.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(placed.width(), c.geometry.width());
+            EXPECT_GE(placed.height(), domLadderMinimumHeight());
+            continue;
+        }
+        EXPECT_EQ(placed, c.geometry);
     }
     EXPECT_EQ(shell_.statusBar()->currentMessage(), QStringLiteral("Applied \"Zorevav Trifecta\" multi-monitor layout"));
 
