@@ -30,10 +30,13 @@ constexpr int kIdleConnectionsPerOrigin = 6;
 constexpr int kIdleConnectionsInAll = 32;
 constexpr int kIdleConnectionMs = 30000;
 
-QString originKey(const QUrl& url)
+// Connections are shared by origin and by the name the peer's certificate was checked for.
+QString originKey(const QNetworkRequest& request)
 {
+    const QUrl url = request.url();
     const bool tls = url.scheme() == QLatin1String("https");
-    return QStringLiteral("%1://%2:%3").arg(url.scheme(), url.host().toLower(), QString::number(url.port(tls ? 443 : 80)));
+    return QStringLiteral("%1://%2:%3 %4")
+        .arg(url.scheme(), url.host().toLower(), QString::number(url.port(tls ? 443 : 80)), request.peerVerifyName());
 }
 
 bool isRedirectStatus(int status)
@@ -189,7 +192,7 @@ class Http1Reply : public QNetworkReply {
 public:
     Http1Reply(QNetworkAccessManager* manager, Http1Connections* connections, Operation operation,
                const QNetworkRequest& request, QIODevice* outgoingData)
-        : QNetworkReply(manager), manager_(manager), connections_(connections), origin_(originKey(request.url())),
+        : QNetworkReply(manager), manager_(manager), connections_(connections), origin_(originKey(request)),
           tls_(request.url().scheme() == QLatin1String("https"))
     {
         setOperation(operation);
@@ -680,6 +683,12 @@ private:
         const qint64 taken = std::min({most, room(), qint64(wire_.size())});
         if (taken <= 0)
             return;
+        // A reader that takes little at a time leaves what it read at the front: dropped once
+        // it outweighs what waits, so the buffer stays within twice what it may hold.
+        if (bodyRead_ > 0 && bodyRead_ >= bodyBuffer_.size() - bodyRead_) {
+            bodyBuffer_.remove(0, bodyRead_);
+            bodyRead_ = 0;
+        }
         if (bodyBuffer_.isEmpty())
             bodyBuffer_ = wire_.left(taken);
         else
