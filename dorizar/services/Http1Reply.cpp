@@ -26,6 +26,8 @@ constexpr qint64 kWirePiece = 64 * 1024;
 // A head, or a chunked body's trailer, past this is refused: no real server sends one.
 constexpr qsizetype kMaxHeadBytes = 1024 * 1024;
 constexpr qsizetype kMaxChunkLineBytes = 4096;
+// Interim answers (100 Continue, 103 Early Hints) come one or two at a time, never in runs.
+constexpr int kMaxInterimAnswers = 16;
 constexpr int kIdleConnectionsPerOrigin = 6;
 constexpr int kIdleConnectionsInAll = 32;
 constexpr int kIdleConnectionMs = 30000;
@@ -103,17 +105,11 @@ bool listHas(const QByteArray& value, const char* token)
     return false;
 }
 
-// Takes one line (without its line end) off the front of `in`, false while none is whole.
-bool takeLine(QByteArray& in, QByteArray* line)
+QByteArray withoutCarriageReturn(QByteArray line)
 {
-    const qsizetype end = in.indexOf('\n');
-    if (end < 0)
-        return false;
-    *line = in.left(end);
-    if (line->endsWith('\r'))
-        line->chop(1);
-    in.remove(0, end + 1);
-    return true;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
 
 } // namespace
@@ -281,7 +277,7 @@ private:
         QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
         if (!target.startsWith('/'))
             target.prepend('/');
-        QByteArray host = QUrl::toAce(url.host());
+        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':'))
             host = '[' + host + ']';
         const int defaultPort = tls_ ? 443 : 80;
@@ -458,6 +454,48 @@ private:
         }
     }
 
+    qsizetype wireLeft() const { return wire_.size() - wireAt_; }
+
+    void consumeWire(qsizetype bytes)
+    {
+        wireAt_ += bytes;
+        if (wireAt_ == wire_.size()) {
+            wire_.clear();
+            wireAt_ = 0;
+        }
+    }
+
+    void compactWire()
+    {
+        if (wireAt_ > 0) {
+            wire_.remove(0, wireAt_);
+            wireAt_ = 0;
+        }
+    }
+
+    // Where the head on the wire ends, past its blank line; -1 while it has not all come.
+    qsizetype headEnd() const
+    {
+        for (qsizetype at = wire_.indexOf('\n', wireAt_); at >= 0; at = wire_.indexOf('\n', at + 1)) {
+            if (at + 1 < wire_.size() && wire_.at(at + 1) == '\n')
+                return at + 2;
+            if (at + 2 < wire_.size() && wire_.at(at + 1) == '\r' && wire_.at(at + 2) == '\n')
+                return at + 3;
+        }
+        return -1;
+    }
+
+    // Takes one line (without its line end) off the wire, false while none is whole.
+    bool takeWireLine(QByteArray* line)
+    {
+        const qsizetype end = wire_.indexOf('\n', wireAt_);
+        if (end < 0)
+            return false;
+        *line = withoutCarriageReturn(wire_.mid(wireAt_, end - wireAt_));
+        consumeWire(end + 1 - wireAt_);
+        return true;
+    }
+
     qint64 room() const
     {
         const qint64 limit = readBufferSize();
@@ -474,7 +512,8 @@ private:
             return;
         QPointer<Http1Reply> alive(this);
         for (;;) {
-            if (wire_.size() < kWirePiece && socket_->bytesAvailable() > 0) {
+            if (wireLeft() < kWirePiece && socket_->bytesAvailable() > 0) {
+                compactWire();
                 const QByteArray more = socket_->read(kWirePiece - wire_.size());
                 if (!more.isEmpty()) {
                     answered_ = true;
@@ -483,7 +522,7 @@ private:
                     wire_ += more;
                 }
             }
-            const qint64 before = wire_.size();
+            const qint64 before = wireLeft();
             const qint64 bodyBefore = bodyBuffer_.size();
             if (stage_ == Stage::Head)
                 readHead();
@@ -504,15 +543,15 @@ private:
             waitingForRoom_ = stage_ == Stage::Body && room() == 0;
             if (waitingForRoom_)
                 return;
-            const bool progressed = wire_.size() != before || bodyBuffer_.size() != bodyBefore;
-            if (!progressed && (wire_.size() >= kWirePiece || socket_->bytesAvailable() == 0))
+            const bool progressed = wireLeft() != before || bodyBuffer_.size() != bodyBefore;
+            if (!progressed && (wireLeft() >= kWirePiece || socket_->bytesAvailable() == 0))
                 break;
         }
         // What the peer sent before it closed is all read: the body ends here only when its
         // framing is the close itself.
         if (!peerClosed_ || socket_->bytesAvailable() > 0)
             return;
-        if (stage_ == Stage::Body && framing_ == Framing::UntilClose && wire_.isEmpty())
+        if (stage_ == Stage::Body && framing_ == Framing::UntilClose && wireLeft() == 0)
             return complete();
         if (!retryOnNewConnection())
             fail(RemoteHostClosedError, QStringLiteral("Connection closed"));
@@ -521,28 +560,30 @@ private:
     void readHead()
     {
         for (;;) {
-            const qsizetype end = wire_.indexOf("\r\n\r\n");
-            const qsizetype bareEnd = wire_.indexOf("\n\n");
-            const qsizetype at = end >= 0 && (bareEnd < 0 || end < bareEnd) ? end : bareEnd;
+            const qsizetype at = headEnd();
             if (at < 0) {
-                if (wire_.size() + headSoFar_.size() > kMaxHeadBytes)
+                if (headBytes_ + wireLeft() + headSoFar_.size() > kMaxHeadBytes)
                     fail(ProtocolFailure, QStringLiteral("The answer's head is too large"));
-                else if (wire_.size() >= kWirePiece) {
+                else if (wireLeft() >= kWirePiece) {
                     // Held aside so the socket can give the rest of a long head.
-                    headSoFar_ += wire_.left(wire_.size() - 3);
-                    wire_.remove(0, wire_.size() - 3);
+                    headSoFar_.append(wire_.constData() + wireAt_, wireLeft() - 3);
+                    consumeWire(wireLeft() - 3);
                 }
                 return;
             }
-            const qsizetype length = at + (at == end ? 4 : 2);
-            QByteArray head = headSoFar_ + wire_.left(length);
+            const qsizetype length = at - wireAt_;
+            QByteArray head = headSoFar_ + wire_.mid(wireAt_, length);
             headSoFar_.clear();
-            wire_.remove(0, length);
+            consumeWire(length);
+            // Interim answers count toward the head's bound: an endless run of them is refused.
+            headBytes_ += head.size();
+            if (headBytes_ > kMaxHeadBytes)
+                return fail(ProtocolFailure, QStringLiteral("The answer's head is too large"));
             const int status = parseHead(head);
             if (status < 0)
                 return fail(ProtocolFailure, QStringLiteral("Invalid HTTP answer"));
             if (status >= 100 && status < 200) {
-                if (status == 101)
+                if (status == 101 || ++interimAnswers_ > kMaxInterimAnswers)
                     return fail(ProtocolFailure, QStringLiteral("Invalid HTTP answer"));
                 continue;  // an interim answer; the real one follows
             }
@@ -551,10 +592,11 @@ private:
     }
 
     // The status, -1 when the head does not read as HTTP/1.x; its headers are kept aside.
-    int parseHead(QByteArray head)
+    int parseHead(const QByteArray& head)
     {
-        QByteArray line;
-        if (!takeLine(head, &line) || !line.startsWith("HTTP/1."))
+        const QByteArrayList lines = head.split('\n');
+        const QByteArray line = withoutCarriageReturn(lines.first());
+        if (!line.startsWith("HTTP/1."))
             return -1;
         const QByteArrayList parts = line.split(' ');
         bool ok = false;
@@ -564,9 +606,15 @@ private:
         http10_ = line.startsWith("HTTP/1.0");
         reason_ = QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2).trimmed());
         headers_.clear();
-        while (takeLine(head, &line)) {
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = withoutCarriageReturn(lines[i]);
             if (line.isEmpty())
                 break;
+            // A header folded onto the next line (obsolete, still sent) goes on as one value.
+            if ((line.startsWith(' ') || line.startsWith('\t')) && !headers_.isEmpty()) {
+                headers_.last().second += ' ' + line.trimmed();
+                continue;
+            }
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
                 return -1;
@@ -680,7 +728,7 @@ private:
 
     void takeBody(qint64 most)
     {
-        const qint64 taken = std::min({most, room(), qint64(wire_.size())});
+        const qint64 taken = std::min({most, room(), qint64(wireLeft())});
         if (taken <= 0)
             return;
         // A reader that takes little at a time leaves what it read at the front: dropped once
@@ -689,11 +737,8 @@ private:
             bodyBuffer_.remove(0, bodyRead_);
             bodyRead_ = 0;
         }
-        if (bodyBuffer_.isEmpty())
-            bodyBuffer_ = wire_.left(taken);
-        else
-            bodyBuffer_.append(wire_.constData(), taken);
-        wire_.remove(0, taken);
+        bodyBuffer_.append(wire_.constData() + wireAt_, taken);
+        consumeWire(taken);
         bodyReceived_ += taken;
         if (framing_ == Framing::Chunked)
             chunkLeft_ -= taken;
@@ -719,8 +764,8 @@ private:
             QByteArray line;
             switch (chunkStage_) {
             case ChunkStage::Size: {
-                if (!takeLine(wire_, &line)) {
-                    if (wire_.size() > kMaxChunkLineBytes)
+                if (!takeWireLine(&line)) {
+                    if (wireLeft() > kMaxChunkLineBytes)
                         fail(ProtocolFailure, QStringLiteral("Invalid chunked body"));
                     return;
                 }
@@ -740,15 +785,15 @@ private:
                 chunkStage_ = ChunkStage::DataEnd;
                 break;
             case ChunkStage::DataEnd:
-                if (wire_.size() < 2 && !wire_.startsWith('\n'))
+                if (wireLeft() < 2 && (wireLeft() == 0 || wire_.at(wireAt_) != '\n'))
                     return;
-                if (!takeLine(wire_, &line) || !line.isEmpty())
+                if (!takeWireLine(&line) || !line.isEmpty())
                     return fail(ProtocolFailure, QStringLiteral("Invalid chunked body"));
                 chunkStage_ = ChunkStage::Size;
                 break;
             case ChunkStage::Trailer:
-                if (!takeLine(wire_, &line)) {
-                    if (wire_.size() > kMaxChunkLineBytes)
+                if (!takeWireLine(&line)) {
+                    if (wireLeft() > kMaxChunkLineBytes)
                         fail(ProtocolFailure, QStringLiteral("Invalid chunked body"));
                     return;
                 }
@@ -773,7 +818,7 @@ private:
         QSslSocket* socket = std::exchange(socket_, nullptr);
         if (socket) {
             disconnect(socket, nullptr, this, nullptr);
-            const bool reusable = !closeAfter_ && !peerClosed_ && framing_ != Framing::UntilClose && wire_.isEmpty()
+            const bool reusable = !closeAfter_ && !peerClosed_ && framing_ != Framing::UntilClose && wireLeft() == 0
                                   && socket->bytesAvailable() == 0 && socket->state() == QAbstractSocket::ConnectedState;
             if (reusable && connections_)
                 connections_->put(socket, origin_, tlsConfiguration_);
@@ -797,6 +842,7 @@ private:
         socket->abort();
         socket->deleteLater();
         wire_.clear();
+        wireAt_ = 0;
         headSoFar_.clear();
         stage_ = Stage::Connecting;
     }
@@ -848,8 +894,13 @@ private:
     bool ignoreAllSslErrors_ = false;
     QList<QSslError> ignoredSslErrors_;
 
+    // What came off the socket and is not yet read, from wireAt_ on: read by moving the
+    // mark, so a run of tiny pieces costs no copy each.
     QByteArray wire_;
+    qsizetype wireAt_ = 0;
     QByteArray headSoFar_;
+    qint64 headBytes_ = 0;
+    int interimAnswers_ = 0;
     bool http10_ = false;
     int status_ = 0;
     QString reason_;

@@ -196,6 +196,8 @@ TEST(CappedNetworkAccessManager, EachFramingGivesTheBodySentAndAFaultyOneAnError
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok", "ok", QNetworkReply::NoError},
         {"chunks with an extension and a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
          "3;name=value\r\nabc\r\n2\r\nde\r\n0\r\nX-Sum: 5\r\n\r\n", "abcde", QNetworkReply::NoError},
+        {"a body in one-byte chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         QByteArray("1\r\nx\r\n").repeated(100000) + "0\r\n\r\n", QByteArray(100000, 'x'), QNetworkReply::NoError},
         {"HTTP/1.0 until the connection closes", "HTTP/1.0 200 OK\r\n\r\n", "whole", "whole", QNetworkReply::NoError},
         {"a length the connection cuts short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "short", {},
          QNetworkReply::RemoteHostClosedError},
@@ -205,7 +207,11 @@ TEST(CappedNetworkAccessManager, EachFramingGivesTheBodySentAndAFaultyOneAnError
          {}, QNetworkReply::ProtocolFailure},
         {"two lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n", "abc", {},
          QNetworkReply::ProtocolFailure},
+        {"a header folded onto a second line", "HTTP/1.1 200 OK\r\nX-Note: one\r\n two\r\nContent-Length: 2\r\n\r\n", "ok",
+         "ok", QNetworkReply::NoError},
         {"no status line", "SSH-2.0-OpenSSH\r\n\r\n", {}, {}, QNetworkReply::ProtocolFailure},
+        {"interim answers without end", "HTTP/1.1 102 Processing\r\n\r\n",
+         QByteArray("HTTP/1.1 102 Processing\r\n\r\n").repeated(50000), {}, QNetworkReply::ProtocolFailure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
