@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -103,6 +104,19 @@ bool listHas(const QByteArray& value, const char* token)
         if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// A header name or a method: visible characters, none of HTTP's separators.
+bool isToken(const QByteArray& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c > 0x20 && c < 0x7f && !std::strchr("\"(),/:;<=>?@[\\]{}", c);
+    });
+}
+
+bool hasLineBreak(const QByteArray& value)
+{
+    return value.contains('\r') || value.contains('\n') || value.contains('\0');
 }
 
 QByteArray withoutCarriageReturn(QByteArray line)
@@ -284,7 +298,10 @@ private:
         if (url.port(defaultPort) != defaultPort)
             host += ':' + QByteArray::number(url.port());
 
-        QByteArray head = methodOf(operation, request) + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+        const QByteArray method = methodOf(operation, request);
+        if (method.isEmpty() || !isToken(method))
+            refusal_ = QStringLiteral("The request's method is not a token");
+        QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
         bool agent = false;
         bool type = false;
         for (const QByteArray& name : request.rawHeaderList()) {
@@ -292,6 +309,10 @@ private:
             // Framing and the origin are this client's to state.
             if (lower == "host" || lower == "content-length" || lower == "transfer-encoding")
                 continue;
+            // A line end in a header would start a header, or a request, of the caller's making.
+            if (!isToken(name) || hasLineBreak(request.rawHeader(name)))
+                refusal_ = QStringLiteral("The request's header %1 holds a line break or is no name")
+                               .arg(QString::fromLatin1(name.left(64)));
             if (lower == "connection")
                 closeAfter_ = listHas(request.rawHeader(name), "close");
             agent = agent || lower == "user-agent";
@@ -324,6 +345,8 @@ private:
     {
         if (done_)
             return;
+        if (!refusal_.isEmpty())
+            return fail(ProtocolInvalidOperationError, refusal_);
         socket_ = reused_ || !connections_ ? nullptr : connections_->take(origin_, tlsConfiguration_, this);
         if (socket_) {
             reused_ = true;
@@ -879,6 +902,7 @@ private:
     QSslConfiguration tlsConfiguration_;
     QByteArray head_;
     QByteArray body_;
+    QString refusal_;
     QTimer timeout_;
     QSslSocket* socket_ = nullptr;
     Stage stage_ = Stage::Connecting;

@@ -276,6 +276,35 @@ TEST(CappedNetworkAccessManager, ARequestsBodyGoesOutWholeUnderItsMethod)
     }
 }
 
+// A header value with a line break in it would add headers, or a whole request, of its own:
+// the request is refused before anything goes out.
+TEST(CappedNetworkAccessManager, AHeaderThatWouldSplitTheRequestIsRefusedBeforeAnythingGoesOut)
+{
+    auth_test::coreApp();
+    KeepAliveServer server([](const SeenRequest&) { return okAnswer("ok"); });
+    CappedNetworkAccessManager network;
+    const struct {
+        const char* name;
+        QByteArray header;
+        QByteArray value;
+    } cases[] = {
+        {"a line feed", "X-Note", "a\nX-Injected: 1"},
+        {"a carriage return and line feed", "X-Note", "a\r\n\r\nGET /other HTTP/1.1"},
+        {"a name with a colon", "X-Note: b", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNetworkRequest request(server.url("/split"));
+        request.setRawHeader(c.header, c.value);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+
+        ASSERT_TRUE(finishes(reply.get()));
+
+        EXPECT_EQ(reply->error(), QNetworkReply::ProtocolInvalidOperationError);
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
 // Cookies an answer sets are kept in the manager's jar and go with the next request to
 // their site, as with Qt's own client; a request that sends its own sends only those.
 TEST(CappedNetworkAccessManager, CookiesAnAnswerSetsGoWithTheNextRequest)
