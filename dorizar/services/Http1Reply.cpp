@@ -218,10 +218,10 @@ public:
         head_ = requestHead(operation, request, outgoingData != nullptr);
         const int timeout = request.transferTimeout() > 0 ? request.transferTimeout() : manager->transferTimeout();
         if (timeout > 0) {
-            timeout_.setSingleShot(true);
-            timeout_.setInterval(timeout);
-            connect(&timeout_, &QTimer::timeout, this, &Http1Reply::abort);
-            timeout_.start();
+            timeout_->setSingleShot(true);
+            timeout_->setInterval(timeout);
+            connect(timeout_, &QTimer::timeout, this, &Http1Reply::abort);
+            timeout_->start();
         }
         // Begun from the event loop, as Qt's replies are: the caller sets the reply up first.
         QMetaObject::invokeMethod(this, &Http1Reply::connectToOrigin, Qt::QueuedConnection);
@@ -403,8 +403,8 @@ private:
     {
         if (done_)
             return;
-        if (timeout_.isActive())
-            timeout_.start();
+        if (timeout_->isActive())
+            timeout_->start();
         written_ += bytes;
         const qint64 bodyWritten = std::clamp<qint64>(written_ - head_.size(), 0, body_.size());
         if (!body_.isEmpty())
@@ -540,8 +540,8 @@ private:
                 const QByteArray more = socket_->read(kWirePiece - wire_.size());
                 if (!more.isEmpty()) {
                     answered_ = true;
-                    if (timeout_.isActive())
-            timeout_.start();
+                    if (timeout_->isActive())
+                        timeout_->start();
                     wire_ += more;
                 }
             }
@@ -883,7 +883,7 @@ private:
         done_ = true;
         stage_ = Stage::Done;
         waitingForRoom_ = false;
-        timeout_.stop();
+        timeout_->stop();
         QPointer<Http1Reply> alive(this);
         if (error != NoError) {
             setError(error, text);
@@ -903,7 +903,8 @@ private:
     QByteArray head_;
     QByteArray body_;
     QString refusal_;
-    QTimer timeout_;
+    // A child, so it moves with the reply when its manager moves to another thread.
+    QTimer* timeout_ = new QTimer(this);
     QSslSocket* socket_ = nullptr;
     Stage stage_ = Stage::Connecting;
     qint64 written_ = 0;
