@@ -139,9 +139,9 @@ public:
             if (it->origin != origin || !(it->tls == tls))
                 continue;
             QSslSocket* socket = it->socket;
+            delete it->expiry;
             idle_.erase(it);
             disconnect(socket, nullptr, this, nullptr);
-            delete socket->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
             if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
                 socket->deleteLater();
                 return take(origin, tls, owner);
@@ -161,13 +161,13 @@ public:
             return;
         }
         socket->setParent(this);
-        idle_.push_back({origin, tls, socket});
+        auto* expiry = new QTimer(this);
+        idle_.push_back({origin, tls, socket, expiry});
         // Anything from an idle peer is its close (or a fault): the connection goes.
         const auto drop = [this, socket] { forget(socket); };
         connect(socket, &QIODevice::readyRead, this, drop);
         connect(socket, &QAbstractSocket::disconnected, this, drop);
         connect(socket, &QAbstractSocket::errorOccurred, this, drop);
-        auto* expiry = new QTimer(socket);
         expiry->setSingleShot(true);
         connect(expiry, &QTimer::timeout, this, drop);
         expiry->start(kIdleConnectionMs);
@@ -178,6 +178,7 @@ private:
         QString origin;
         QSslConfiguration tls;
         QSslSocket* socket;
+        QTimer* expiry;
     };
 
     void forget(QSslSocket* socket)
@@ -185,6 +186,8 @@ private:
         const auto it = std::find_if(idle_.begin(), idle_.end(), [socket](const Idle& i) { return i.socket == socket; });
         if (it == idle_.end())
             return;
+        // Possibly in the expiry's own signal: it goes from the event loop.
+        it->expiry->deleteLater();
         idle_.erase(it);
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();
