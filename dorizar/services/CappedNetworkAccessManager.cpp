@@ -1,5 +1,6 @@
 #include "services/CappedNetworkAccessManager.h"
 
+#include "services/Http1Reply.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QNetworkReply>
@@ -252,6 +253,9 @@ private:
         if (hop != hop_ || isFinished())
             return;
         takeHead(*hop);
+        // A hop Qt closed as it ended (a cancel, a timeout) leaves nothing to read here either.
+        if (!hop->isOpen())
+            QNetworkReply::close();
         if (hop->error() != NoError)
             return finishWith(hop->error(), hop->errorString());
         setFinished(true);
@@ -282,7 +286,10 @@ private:
 
 } // namespace
 
-CappedNetworkAccessManager::CappedNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
+CappedNetworkAccessManager::CappedNetworkAccessManager(QObject* parent)
+    : QNetworkAccessManager(parent), connections_(makeHttp1Connections(this))
+{
+}
 
 QNetworkReply* CappedNetworkAccessManager::createRequest(Operation operation, const QNetworkRequest& request,
                                                          QIODevice* outgoingData)
@@ -309,6 +316,8 @@ QNetworkReply* CappedNetworkAccessManager::createHop(Operation operation, const 
     // none is offered, so what comes off the line is what the cap counts.
     if (!http1.hasRawHeader("Accept-Encoding"))
         http1.setRawHeader("Accept-Encoding", "identity");
+    if (servesOverHttp1(*this, http1, outgoingData))
+        return createHttp1Reply(this, connections_, operation, http1, outgoingData);
     return QNetworkAccessManager::createRequest(operation, http1, outgoingData);
 }
 

@@ -6,11 +6,15 @@
 // thread would let a reply pile up in memory past its cap. HTTP/2 is therefore never
 // offered; every server speaks HTTP/1.1 as well. scripts/check-reply-reads fails on any
 // other manager in product code. Redirects are followed here, as soon as a redirect's head
-// is in: Qt would read a redirect's whole body first, unseen by any cap.
+// is in: Qt would read a redirect's whole body first, unseen by any cap. What it can, the
+// manager serves over its own HTTP/1.1 client (Http1Reply.h), which reads every answer,
+// whatever its status, only as fast as its reader takes it.
 
 #include <QNetworkAccessManager>
 
 namespace veltrane {
+
+class Http1Connections;
 
 class CappedNetworkAccessManager : public QNetworkAccessManager {
 public:
@@ -21,6 +25,9 @@ public:
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData) override;
+
+private:
+    Http1Connections* connections_;
 };
 
 } // namespace veltrane

@@ -31,6 +31,14 @@ QStringList signInEntries()
     return {kDataTokenEntry, kRefreshTokenEntry, kRoleEntry};
 }
 
+// A refresh answer held back long enough that the state before it can be read: a local
+// answer can otherwise land inside the very wait that saw the keychain load.
+test::HttpReply heldBack(test::HttpReply reply)
+{
+    reply.delayMs = 500;
+    return reply;
+}
+
 test::HttpReply refreshReply(const QString& access, const QByteArray& rotatedRefresh = {})
 {
     const QByteArray body = QJsonDocument(QJsonObject{{"access_token", access}, {"user", QJsonObject{{"role", "pro"}}}})
@@ -314,7 +322,7 @@ TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
     ASSERT_TRUE(keychainWrite(kDataTokenEntry, access));
     ASSERT_TRUE(keychainWrite(kRefreshTokenEntry, "refresh-1"));
     ASSERT_TRUE(keychainWrite(kRoleEntry, "basic"));
-    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900), "refresh-2"));
+    backend_.enqueue("/api/auth/refresh", heldBack(refreshReply(tokenExpiringIn(900), "refresh-2")));
     QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
 
     auth_.loadFromKeychain();
@@ -458,7 +466,7 @@ TEST_F(AuthManagerTest, RefreshDueInsideTheTwoMinuteGuardIsRearmedForTheRestOfIt
 
 TEST_F(AuthManagerTest, RefreshWhileOneIsInFlightSendsNothingMore)
 {
-    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    backend_.enqueue("/api/auth/refresh", heldBack(refreshReply(tokenExpiringIn(900))));
     signInFromKeychain();
     ASSERT_TRUE(auth_.refreshInFlight());
     auth_.refreshNow();

@@ -276,19 +276,29 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
         std::function<test::BodySource()> body;
         // Where a redirect leads, "/elsewhere" answers with this head and the same body.
         QByteArray elsewhere;
-        // Qt reads a redirect's body past the read buffer until the abort its head brings lands
-        // from the GUI thread: on a loaded machine that is several megabytes, so a redirect is
-        // held to ending at once as too large, not to the bound.
-        bool bounded = true;
     } cases[] = {
         {"200 with a length", okWithLength, plain, {}},
         {"200 chunked", okChunked, chunked, {}},
         {"200 until the connection closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", plain, {}},
         {"302 with a length", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n" + length + "\r\n", plain,
-         okWithLength, false},
+         okWithLength},
         {"302 chunked", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nTransfer-Encoding: chunked\r\n\r\n",
-         chunked, okChunked, false},
+         chunked, okChunked},
         {"503 with a length", "HTTP/1.1 503 Service Unavailable\r\n" + length + "\r\n", plain, {}},
+        {"503 chunked", "HTTP/1.1 503 Service Unavailable\r\nTransfer-Encoding: chunked\r\n\r\n", chunked, {}},
+        {"401 with a length", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Bearer\r\n" + length + "\r\n", plain, {}},
+        {"401 chunked", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Bearer\r\nTransfer-Encoding: chunked\r\n\r\n",
+         chunked, {}},
+        {"401 until the connection closes",
+         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Bearer\r\nConnection: close\r\n\r\n", plain, {}},
+        {"407 with a length", "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n" + length +
+                                  "\r\n", plain, {}},
+        {"407 chunked",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nTransfer-Encoding: chunked\r\n\r\n",
+         chunked, {}},
+        {"407 until the connection closes",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nConnection: close\r\n\r\n",
+         plain, {}},
         {"gzip, small on the wire",
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n",
          [&] { return test::fixedBody(gzip); }, {}},
@@ -321,8 +331,7 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
         EXPECT_TRUE(replyTooLarge(*reply));
         EXPECT_EQ(error, QStringLiteral("reply larger than 1 MiB"));
         EXPECT_TRUE(body.isEmpty());
-        if (c.bounded)
-            EXPECT_LE(held, kHeld) << "the server got " << server.sent() << " body bytes out";
+        EXPECT_LE(held, kHeld) << "the server got " << server.sent() << " body bytes out";
     }
 }
 

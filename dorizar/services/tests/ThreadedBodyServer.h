@@ -199,7 +199,8 @@ private:
     void serveHttp1(QTcpSocket& socket, qint64 size)
     {
         QByteArray head;
-        while (!head.contains("\r\n\r\n") && !stop_ && socket.waitForReadyRead(10000))
+        // What came with the handshake is already held: waiting for more would wait for nothing.
+        while (!head.contains("\r\n\r\n") && !stop_ && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(10000)))
             head += socket.readAll();
         socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
                      (announced_ ? "Content-Length: " + QByteArray::number(size) : QByteArray("Connection: close")) +
@@ -231,7 +232,7 @@ private:
         constexpr qsizetype kPrefaceBytes = sizeof(kPreface) - 1;
         constexpr qint64 kMaxFrame = 16384;
         QByteArray in;
-        while (in.size() < kPrefaceBytes && !stop_ && socket.waitForReadyRead(10000))
+        while (in.size() < kPrefaceBytes && !stop_ && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(10000)))
             in += socket.readAll();
         if (!in.startsWith(kPreface))
             return;

@@ -1,0 +1,419 @@
+#include "services/CappedNetworkAccessManager.h"
+
+#include "services/ReplyBodyCap.h"
+
+#include "AuthTestSupport.h"
+#include "CraftedReplyServer.h"
+#include "ThreadedBodyServer.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+// A request as a server read it, and the connection it came on (counted from 1).
+struct SeenRequest {
+    QByteArray method;
+    QByteArray target;
+    QByteArray head;
+    QByteArray body;
+    int connection = 0;
+    int onConnection = 0;  // its place among that connection's requests, from 1
+
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+};
+
+// Serves on this thread's event loop, keeping connections open between requests: `answer`
+// gives each request's whole answer, empty to close the connection unanswered.
+class KeepAliveServer {
+public:
+    using Answer = std::function<QByteArray(const SeenRequest&)>;
+
+    explicit KeepAliveServer(Answer answer) : answer_(std::move(answer))
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                const int connection = ++connections_;
+                auto served = std::make_shared<int>(0);
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket, connection, served, buffer] { onReadyRead(socket, connection, *served, *buffer); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QUrl url(const char* path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
+    }
+    int connections() const { return connections_; }
+    const std::vector<SeenRequest>& requests() const { return requests_; }
+
+private:
+    void onReadyRead(QTcpSocket* socket, int connection, int& served, QByteArray& buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            SeenRequest request;
+            request.head = buffer.left(end + 2);
+            const qsizetype length = request.header("Content-Length").toLongLong();
+            if (buffer.size() < end + 4 + length)
+                return;
+            const QByteArrayList line = request.head.left(request.head.indexOf('\r')).split(' ');
+            request.method = line.value(0);
+            request.target = line.value(1);
+            request.body = buffer.mid(end + 4, length);
+            request.connection = connection;
+            request.onConnection = ++served;
+            buffer.remove(0, end + 4 + length);
+            requests_.push_back(request);
+            const QByteArray answer = answer_(request);
+            if (answer.isEmpty()) {
+                socket->abort();
+                return;
+            }
+            socket->write(answer);
+            if (answer.toLower().contains("connection: close"))
+                socket->disconnectFromHost();
+        }
+    }
+
+    Answer answer_;
+    QTcpServer server_;
+    int connections_ = 0;
+    std::vector<SeenRequest> requests_;
+};
+
+QByteArray okAnswer(const QByteArray& body, const QByteArray& headers = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+}
+
+bool finishes(QNetworkReply* reply, int ms = 10000)
+{
+    return QTest::qWaitFor([reply] { return reply->isFinished(); }, ms);
+}
+
+QByteArray bodyOf(QNetworkReply* reply)
+{
+    QString error;
+    const QByteArray body = cappedReplyBody(reply, &error);
+    return error.isEmpty() ? body : readCappedReply(*reply);
+}
+
+// The status, its reason, its headers and its error read as Qt's own client gives them, so
+// every caller that tells a refused sign-in from a missing page goes on telling them apart.
+TEST(CappedNetworkAccessManager, AnAnswerReadsWithTheStatusErrorAndHeadersQtGives)
+{
+    auth_test::coreApp();
+    const struct {
+        QByteArray statusLine;
+        QNetworkReply::NetworkError error;
+    } cases[] = {
+        {"200 OK", QNetworkReply::NoError},
+        {"400 Bad Request", QNetworkReply::ProtocolInvalidOperationError},
+        {"401 Unauthorized", QNetworkReply::AuthenticationRequiredError},
+        {"403 Forbidden", QNetworkReply::ContentAccessDenied},
+        {"404 Not Found", QNetworkReply::ContentNotFoundError},
+        {"407 Proxy Authentication Required", QNetworkReply::ProxyAuthenticationRequiredError},
+        {"409 Conflict", QNetworkReply::ContentConflictError},
+        {"429 Too Many Requests", QNetworkReply::UnknownContentError},
+        {"500 Internal Server Error", QNetworkReply::InternalServerError},
+        {"502 Bad Gateway", QNetworkReply::UnknownServerError},
+        {"503 Service Unavailable", QNetworkReply::ServiceUnavailableError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine.toStdString());
+        KeepAliveServer server([&](const SeenRequest&) {
+            return "HTTP/1.1 " + c.statusLine +
+                   "\r\nContent-Type: application/json\r\nX-Twice: a\r\nX-Twice: b\r\nContent-Length: 7\r\n\r\n{\"a\":1}";
+        });
+        CappedNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url("/answer"))));
+        capReplyBody(reply.get(), kMiB);
+        QSignalSpy errors(reply.get(), &QNetworkReply::errorOccurred);
+
+        ASSERT_TRUE(finishes(reply.get()));
+
+        const QByteArray code = c.statusLine.left(3);
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_EQ(errors.size(), c.error == QNetworkReply::NoError ? 0 : 1);
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), code.toInt());
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                  QString::fromLatin1(c.statusLine.mid(4)));
+        EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("application/json"));
+        EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 7);
+        EXPECT_EQ(reply->rawHeader("x-twice"), QByteArray("a, b"));
+        EXPECT_EQ(bodyOf(reply.get()), QByteArray("{\"a\":1}")) << "an error answer's body is still read";
+        if (c.error != QNetworkReply::NoError) {
+            EXPECT_TRUE(reply->errorString().endsWith(QStringLiteral("server replied: ") +
+                                                      QString::fromLatin1(c.statusLine.mid(4))))
+                << reply->errorString().toStdString();
+        }
+    }
+}
+
+// What framing a server uses, the body read is the body sent; a body cut short, or framed
+// beyond reading, is an error, never a short body read as whole.
+TEST(CappedNetworkAccessManager, EachFramingGivesTheBodySentAndAFaultyOneAnError)
+{
+    auth_test::coreApp();
+    const struct {
+        const char* name;
+        QByteArray head;
+        QByteArray body;
+        QByteArray read;
+        QNetworkReply::NetworkError error;
+    } cases[] = {
+        {"an interim answer before the real one",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok", "ok", QNetworkReply::NoError},
+        {"chunks with an extension and a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "3;name=value\r\nabc\r\n2\r\nde\r\n0\r\nX-Sum: 5\r\n\r\n", "abcde", QNetworkReply::NoError},
+        {"a body in one-byte chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         QByteArray("1\r\nx\r\n").repeated(100000) + "0\r\n\r\n", QByteArray(100000, 'x'), QNetworkReply::NoError},
+        {"HTTP/1.0 until the connection closes", "HTTP/1.0 200 OK\r\n\r\n", "whole", "whole", QNetworkReply::NoError},
+        {"a length the connection cuts short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "short", {},
+         QNetworkReply::RemoteHostClosedError},
+        {"chunks the connection cuts short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "5\r\nab", {},
+         QNetworkReply::RemoteHostClosedError},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "zz\r\nab\r\n0\r\n\r\n",
+         {}, QNetworkReply::ProtocolFailure},
+        {"two lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n", "abc", {},
+         QNetworkReply::ProtocolFailure},
+        {"a header folded onto a second line", "HTTP/1.1 200 OK\r\nX-Note: one\r\n two\r\nContent-Length: 2\r\n\r\n", "ok",
+         "ok", QNetworkReply::NoError},
+        {"no status line", "SSH-2.0-OpenSSH\r\n\r\n", {}, {}, QNetworkReply::ProtocolFailure},
+        {"interim answers without end", "HTTP/1.1 102 Processing\r\n\r\n",
+         QByteArray("HTTP/1.1 102 Processing\r\n\r\n").repeated(50000), {}, QNetworkReply::ProtocolFailure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CraftedReplyServer server(c.head, [&] { return test::fixedBody(c.body); });
+        CappedNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url())));
+        capReplyBody(reply.get(), kMiB);
+
+        ASSERT_TRUE(finishes(reply.get()));
+        QString error;
+        const QByteArray body = cappedReplyBody(reply.get(), &error);
+
+        EXPECT_EQ(reply->error(), c.error) << reply->errorString().toStdString();
+        EXPECT_EQ(body, c.read);
+    }
+}
+
+// A body handed to post, put or a verb of the caller's own goes out whole, with its length,
+// under the method asked for.
+TEST(CappedNetworkAccessManager, ARequestsBodyGoesOutWholeUnderItsMethod)
+{
+    auth_test::coreApp();
+    KeepAliveServer server([](const SeenRequest& request) { return okAnswer("took " + request.method); });
+    CappedNetworkAccessManager network;
+    const QByteArray body = QByteArray(200 * 1024, 'b') + "end";
+    const struct {
+        const char* name;
+        std::function<QNetworkReply*(const QNetworkRequest&)> send;
+        QByteArray method;
+        QByteArray body;
+    } cases[] = {
+        {"post", [&](const QNetworkRequest& r) { return network.post(r, body); }, "POST", body},
+        {"put", [&](const QNetworkRequest& r) { return network.put(r, body); }, "PUT", body},
+        {"a verb of its own", [&](const QNetworkRequest& r) { return network.sendCustomRequest(r, "PATCH", body); },
+         "PATCH", body},
+        {"an empty post", [&](const QNetworkRequest& r) { return network.post(r, QByteArray()); }, "POST", {}},
+        {"delete", [&](const QNetworkRequest& r) { return network.deleteResource(r); }, "DELETE", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNetworkRequest request(server.url("/orders?id=7"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        std::unique_ptr<QNetworkReply> reply(c.send(request));
+        capReplyBody(reply.get(), kMiB);
+        qint64 uploaded = -1;
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, [&](qint64 sent, qint64) { uploaded = sent; });
+
+        ASSERT_TRUE(finishes(reply.get()));
+
+        ASSERT_FALSE(server.requests().empty());
+        const SeenRequest& seen = server.requests().back();
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(bodyOf(reply.get()), "took " + c.method);
+        EXPECT_EQ(seen.method, c.method);
+        EXPECT_EQ(seen.target, QByteArray("/orders?id=7"));
+        EXPECT_EQ(seen.body, c.body);
+        if (!c.body.isEmpty()) {
+            EXPECT_EQ(seen.header("Content-Length"), QByteArray::number(c.body.size()));
+            EXPECT_EQ(seen.header("Content-Type"), QByteArray("application/json"));
+            EXPECT_EQ(uploaded, c.body.size());
+        }
+    }
+}
+
+// A header value with a line break in it would add headers, or a whole request, of its own:
+// the request is refused before anything goes out.
+TEST(CappedNetworkAccessManager, AHeaderThatWouldSplitTheRequestIsRefusedBeforeAnythingGoesOut)
+{
+    auth_test::coreApp();
+    KeepAliveServer server([](const SeenRequest&) { return okAnswer("ok"); });
+    CappedNetworkAccessManager network;
+    const struct {
+        const char* name;
+        QByteArray header;
+        QByteArray value;
+    } cases[] = {
+        {"a line feed", "X-Note", "a\nX-Injected: 1"},
+        {"a carriage return and line feed", "X-Note", "a\r\n\r\nGET /other HTTP/1.1"},
+        {"a name with a colon", "X-Note: b", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNetworkRequest request(server.url("/split"));
+        request.setRawHeader(c.header, c.value);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+
+        ASSERT_TRUE(finishes(reply.get()));
+
+        EXPECT_EQ(reply->error(), QNetworkReply::ProtocolInvalidOperationError);
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// Cookies an answer sets are kept in the manager's jar and go with the next request to
+// their site, as with Qt's own client; a request that sends its own sends only those.
+TEST(CappedNetworkAccessManager, CookiesAnAnswerSetsGoWithTheNextRequest)
+{
+    auth_test::coreApp();
+    KeepAliveServer server([](const SeenRequest& request) {
+        if (request.target == "/sign-in")
+            return okAnswer("in", "Set-Cookie: session=s1; Path=/\r\nSet-Cookie: theme=dark; Path=/\r\n");
+        return okAnswer("ok");
+    });
+    CappedNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> signIn(network.get(QNetworkRequest(server.url("/sign-in"))));
+    ASSERT_TRUE(finishes(signIn.get()));
+    std::unique_ptr<QNetworkReply> next(network.get(QNetworkRequest(server.url("/next"))));
+    ASSERT_TRUE(finishes(next.get()));
+    QNetworkRequest own(server.url("/own"));
+    own.setRawHeader("Cookie", "mine=1");
+    std::unique_ptr<QNetworkReply> owned(network.get(own));
+    ASSERT_TRUE(finishes(owned.get()));
+
+    const auto cookies = signIn->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
+    ASSERT_EQ(cookies.size(), 2);
+    EXPECT_EQ(cookies[0].name(), QByteArray("session"));
+    EXPECT_EQ(network.cookieJar()->cookiesForUrl(server.url("/")).size(), 2);
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests()[0].header("Cookie"), QByteArray());
+    EXPECT_EQ(server.requests()[1].header("Cookie"), QByteArray("session=s1; theme=dark"));
+    EXPECT_EQ(server.requests()[2].header("Cookie"), QByteArray("mine=1"));
+}
+
+// A connection the server keeps alive serves the next request to its origin; one either
+// side closes does not, and one the server dropped while it sat idle costs the request
+// nothing: it is asked again on a new connection.
+TEST(CappedNetworkAccessManager, AKeptAliveConnectionServesTheNextRequestAndAClosedOneDoesNot)
+{
+    auth_test::coreApp();
+    const struct {
+        const char* name;
+        KeepAliveServer::Answer answer;
+        int connections;
+    } cases[] = {
+        {"kept alive", [](const SeenRequest&) { return okAnswer("ok"); }, 1},
+        {"closed by the server", [](const SeenRequest&) { return okAnswer("ok", "Connection: close\r\n"); }, 3},
+        {"HTTP/1.0", [](const SeenRequest&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"); }, 3},
+        {"dropped by the server at its second request",
+         [](const SeenRequest& request) {
+             return request.connection == 1 && request.onConnection == 2 ? QByteArray() : okAnswer("ok");
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeepAliveServer server(c.answer);
+        CappedNetworkAccessManager network;
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url("/again"))));
+            capReplyBody(reply.get(), kMiB);
+            ASSERT_TRUE(finishes(reply.get()));
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << i << ": " << reply->errorString().toStdString();
+            EXPECT_EQ(bodyOf(reply.get()), QByteArray("ok"));
+        }
+        EXPECT_EQ(server.connections(), c.connections);
+    }
+}
+
+// A request's transfer timeout ends a silent answer as Qt ends it: cancelled, and closed.
+TEST(CappedNetworkAccessManager, ATransferTimeoutEndsASilentAnswerAsCancelled)
+{
+    auth_test::coreApp();
+    KeepAliveServer server([](const SeenRequest&) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"); });
+    CappedNetworkAccessManager network;
+    QNetworkRequest request(server.url("/slow"));
+    request.setTransferTimeout(300);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    capReplyBody(reply.get(), kMiB);
+
+    ASSERT_TRUE(finishes(reply.get(), 5000)) << "the timeout never ended it";
+
+    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(reply->errorString(), QStringLiteral("Operation canceled"));
+    EXPECT_FALSE(reply->isOpen());
+}
+
+// TLS verification stays on: a server whose authority the request does not trust is
+// refused before the request goes out, one it trusts is read.
+TEST(CappedNetworkAccessManager, AServerOfAnUntrustedAuthorityIsRefusedBeforeTheRequestGoesOut)
+{
+    auth_test::coreApp();
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+        test::ThreadedBodyServer server(1000, test::BodyProtocol::TlsOfferingHttp2);
+        CappedNetworkAccessManager network;
+        QSignalSpy sslErrors(&network, &QNetworkAccessManager::sslErrors);
+        QNetworkRequest request(server.url());
+        if (trusted)
+            request.setSslConfiguration(server.clientTls());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        capReplyBody(reply.get(), kMiB);
+
+        ASSERT_TRUE(finishes(reply.get()));
+
+        EXPECT_EQ(reply->error(), trusted ? QNetworkReply::NoError : QNetworkReply::SslHandshakeFailedError)
+            << reply->errorString().toStdString();
+        EXPECT_EQ(server.requested(), trusted);
+        EXPECT_EQ(sslErrors.isEmpty(), trusted);
+        EXPECT_EQ(bodyOf(reply.get()), trusted ? QByteArray(1000, 'x') : QByteArray());
+        EXPECT_EQ(reply->attribute(QNetworkRequest::ConnectionEncryptedAttribute).toBool(), trusted);
+    }
+}
+
+} // namespace
+} // namespace veltrane
