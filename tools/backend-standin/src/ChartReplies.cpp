@@ -217,9 +217,7 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
 {
     if (keepsGlobexDay(tape.instrument()))
         return globexDayBars(tape, fromS, toS, withLevels);
-    // What trades every day of the week keeps a walk of its own from the day it began.
-    const bool ownWalk = marketClassOf(tape.instrument()).weekends;
-    const FirstDay first = dayOfPrint(tape, ownWalk ? tapeStartS(tape) : floorDiv(tape.lastPrint().timeUs, 1'000'000));
+    const FirstDay first = dayOfPrint(tape, floorDiv(tape.lastPrint().timeUs, 1'000'000));
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
         // The market state's days, the last of them the close the tape opened from.
@@ -253,10 +251,6 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
         }
         if (!session.isEmpty())
             bars.push_back(std::move(session));
-    }
-    if (ownWalk && first.endS && toS > *first.endS) {
-        std::vector<Bar> later = tape.sessionBars(kDayS, std::max(fromS, *first.endS), toS, withLevels);
-        bars.insert(bars.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
     }
     return bars;
 }

@@ -1124,6 +1124,58 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
     }
 }
 
+// A stand-in kept running quotes today as one begun at that moment quotes it, for every kind of
+// market, through the regular close, New York's 17:00, 00:00 UTC and the next regular open: the
+// same previous close and open, and a last, high and low on the state's path of the day (at most
+// the path's move since the running tape's newest print apart), not on a walk of its own.
+TEST(EveryClockTest, ARunningStandinQuotesTodayAsAFreshOneDoes)
+{
+    const QStringList symbols{"AAPL", "SPY", "SPX", "ES", "CL", "VIX", "10Y", "EURUSD", "BTC-USD"};
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 5.0;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quotesOf(*running, symbols);
+    const qint64 clocks[] = {newYorkAt(kTuesday, 15, 40), newYorkAt(kTuesday, 16, 20), newYorkAt(kTuesday, 17, 10),
+                             utcMs(2026, 12, 30, 0, 10), newYorkAt(kWednesday, 9, 50)};
+    for (const qint64 atMs : clocks) {
+        const std::string at = QDateTime::fromMSecsSinceEpoch(atMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+        while (nowMs < atMs) {
+            nowMs = std::min(atMs, nowMs + 20 * 60'000);
+            quotesOf(*running, {symbols.first()});
+        }
+        const std::unique_ptr<BackendStandin> fresh = startStandinAt(atMs);
+        const QHash<QString, QJsonObject> freshQuotes = quotesOf(*fresh, symbols);
+        const QHash<QString, QJsonObject> runningQuotes = quotesOf(*running, symbols);
+        const QHash<QString, QJsonArray> freshDays = dailyChartsOf(*fresh, symbols);
+        const QHash<QString, QJsonArray> runningDays = dailyChartsOf(*running, symbols);
+        for (const QString& symbol : symbols) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at);
+            const double tick = instrumentFor(symbol).tick;
+            const QJsonObject f = freshQuotes.value(symbol);
+            const QJsonObject r = runningQuotes.value(symbol);
+            ASSERT_FALSE(f.isEmpty());
+            ASSERT_FALSE(r.isEmpty());
+            for (const char* key : {"prev_close", "open"})
+                EXPECT_NEAR(r.value(key).toDouble(), f.value(key).toDouble(), tick / 2) << key;
+            for (const char* key : {"last", "high", "low"})
+                EXPECT_NEAR(r.value(key).toDouble(), f.value(key).toDouble(), 1.5 * tick) << key;
+            ASSERT_FALSE(freshDays.value(symbol).isEmpty());
+            ASSERT_FALSE(runningDays.value(symbol).isEmpty());
+            const QJsonObject a = freshDays.value(symbol).last().toObject();
+            const QJsonObject b = runningDays.value(symbol).last().toObject();
+            EXPECT_EQ(a.value("time"), b.value("time")) << "today's daily bar";
+            EXPECT_NEAR(b.value("open").toDouble(), a.value("open").toDouble(), tick / 2) << "today's open";
+            for (const char* key : {"high", "low", "close"})
+                EXPECT_NEAR(b.value(key).toDouble(), a.value(key).toDouble(), 1.5 * tick) << key << " of today's daily bar";
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Every date an answer carries (its keys ending in "date", "trigger", and its series' dates).
 QList<QPair<QString, QDate>> datesOf(const QJsonObject& answer)
 {
