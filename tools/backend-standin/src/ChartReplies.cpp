@@ -255,6 +255,32 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
     return bars;
 }
 
+// Where a bar of `resolutionS`, longer than a day, holding `timeS` opens: weeks on Mondays.
+qint64 longBarOpenS(qint64 timeS, qint64 resolutionS)
+{
+    const qint64 originS = resolutionS % kWeekS == 0 ? kMondayOffsetS : 0;
+    return floorDiv(timeS - originS, resolutionS) * resolutionS + originS;
+}
+
+// Bars longer than a day made of the daily bars they hold: the first one's open, the highest
+// high, the lowest low, the last one's close.
+std::vector<Bar> longBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
+{
+    std::vector<Bar> bars;
+    for (const Bar& day : firstDayBars(tape, longBarOpenS(fromS, resolutionS), longBarOpenS(toS - 1, resolutionS) + resolutionS,
+                                       withLevels)) {
+        const qint64 openS = longBarOpenS(day.timeS, resolutionS);
+        if (openS < fromS || openS >= toS || day.isEmpty())
+            continue;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().merge(day, withLevels);
+    }
+    return bars;
+}
+
 }  // namespace
 
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
@@ -262,11 +288,15 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
     if (resolutionS == kDayS)
         return firstDayBars(tape, fromS, toS, withLevels);
     const qint64 pinS = tape.historyPinS();
+    if (resolutionS > kDayS && pinS != INT64_MIN)
+        return longBars(tape, resolutionS, fromS, toS, withLevels);
     if (resolutionS > 60 && resolutionS < kDayS && resolutionS % 60 == 0 && pinS != INT64_MIN) {
-        // The state's days before the pin, then the one-minute history and the tape's minutes
-        // bar by bar, so every resolution ends a day where the one-minute chart does.
-        std::vector<Bar> bars = stateDayBars(tape.instrument(), tape.seed(), resolutionS, fromS, toS, pinS, tape.sessionShiftS(), pinS);
-        const qint64 joinS = std::max(fromS, floorDiv(pinS, resolutionS) * resolutionS);
+        // The state's bars that have ended by the tape's last minute (the tape's own minutes are
+        // the state's once ended), then the minutes of the bar in progress, so every resolution
+        // ends a day where the one-minute chart does and reads as a stand-in begun later does.
+        const qint64 endedS = std::max<qint64>(pinS, floorDiv(floorDiv(tape.lastPrint().timeUs, 1'000'000), 60) * 60);
+        std::vector<Bar> bars = stateDayBars(tape.instrument(), tape.seed(), resolutionS, fromS, toS, endedS, tape.sessionShiftS(), pinS);
+        const qint64 joinS = std::max(fromS, floorDiv(endedS, resolutionS) * resolutionS);
         if (toS > joinS) {
             const qint64 endS = (floorDiv(toS - 1, resolutionS) + 1) * resolutionS;
             for (const Bar& minute : timeBars(tape, 60, joinS, endS, withLevels)) {
