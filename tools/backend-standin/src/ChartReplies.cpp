@@ -281,6 +281,37 @@ std::vector<Bar> longBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
     return bars;
 }
 
+// Months counted from year 0, and the UTC midnight a month begins at.
+qint64 monthIndexOf(qint64 timeS)
+{
+    const QDate day = QDate(1970, 1, 1).addDays(floorDiv(timeS, kDayS));
+    return qint64(day.year()) * 12 + day.month() - 1;
+}
+
+qint64 monthOpenS(qint64 index)
+{
+    const qint64 year = floorDiv(index, qint64(12));
+    return utcMidnightS(QDate(int(year), int(index - year * 12) + 1, 1));
+}
+
+// Bars of `months` calendar months opening in [fromS, toS), made of the daily bars they hold.
+std::vector<Bar> monthBars(const MarketTape& tape, qint64 months, qint64 fromS, qint64 toS)
+{
+    const auto bucketOf = [months](qint64 timeS) { return floorDiv(monthIndexOf(timeS), months) * months; };
+    std::vector<Bar> bars;
+    for (const Bar& day : firstDayBars(tape, monthOpenS(bucketOf(fromS)), monthOpenS(bucketOf(toS - 1) + months), false)) {
+        const qint64 openS = monthOpenS(bucketOf(day.timeS));
+        if (openS < fromS || openS >= toS || day.isEmpty())
+            continue;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().merge(day, false);
+    }
+    return bars;
+}
+
 }  // namespace
 
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
@@ -358,9 +389,38 @@ std::vector<Bar> newestBars(const MarketTape& tape, qint64 resolutionS, qint64 t
     return bars;
 }
 
+// The chart's month bars ("1MN"): the newest kDefaultBars of the history, the days asked, or a page.
+HttpReply monthsReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol, qint64 months)
+{
+    const qint64 nowS = market.nowMs() / 1000;
+    qint64 fromS = utcMidnightS(firstMarketDay());
+    // An index future's evening already trades the next day.
+    qint64 toS = nowS + 2 * kDayS;
+    if (request.query().hasQueryItem(QStringLiteral("from")) || request.query().hasQueryItem(QStringLiteral("to"))) {
+        const std::optional<qint64> from = integerItem(request, QStringLiteral("from"), 0, 1LL << 40);
+        const std::optional<qint64> to = integerItem(request, QStringLiteral("to"), 1, 1LL << 40);
+        if (!from || !to || *from >= *to)
+            return HttpReply::error(400, QStringLiteral("\"from\" and \"to\" must be seconds with from < to"));
+        fromS = std::max(fromS, *from);
+        toS = std::min(toS, *to);
+    } else if (request.query().hasQueryItem(QStringLiteral("days"))) {
+        const std::optional<qint64> days = integerItem(request, QStringLiteral("days"), 1, 3650);
+        if (!days)
+            return HttpReply::error(400, QStringLiteral("\"days\" must be a whole number from 1 to 3650"));
+        fromS = std::max(fromS, nowS - *days * kDayS);
+    }
+    std::vector<Bar> bars = fromS < toS ? monthBars(tape, months, fromS, toS) : std::vector<Bar>();
+    if (qint64(bars.size()) > kDefaultBars)
+        bars.erase(bars.begin(), bars.end() - kDefaultBars);
+    return barsReply(symbol, tape.instrument(), bars, false);
+}
+
 HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
 {
     const QString id = request.queryItem(QStringLiteral("resolution"));
+    static const QRegularExpression monthsPattern(QStringLiteral("^([1-9][0-9]?)MN$"));
+    if (const QRegularExpressionMatch months = monthsPattern.match(id); months.hasMatch())
+        return monthsReply(market, tape, request, symbol, months.captured(1).toLongLong());
     const std::optional<qint64> resolution = resolutionSeconds(id);
     if (!resolution)
         return HttpReply::error(400, QStringLiteral("unsupported resolution: %1").arg(id.left(32)));

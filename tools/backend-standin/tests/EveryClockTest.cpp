@@ -1224,7 +1224,8 @@ TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
                                                        {"1h", 3600},    {"90m", 5400},      {"2h", 7200},  {"3h", 10'800},
                                                        {"4h", 14'400}};
     const std::pair<const char*, qint64> longer[] = {{"2D", 2 * 86'400}, {"3D", 3 * 86'400}, {"1W", 7 * 86'400},
-                                                     {"2W", 14 * 86'400}, {"25h", 25 * 3600}, {"1500m", 1500 * 60}};
+                                                     {"2W", 14 * 86'400}, {"25h", 25 * 3600}, {"1500m", 1500 * 60},
+                                                     {"1MN", 0}};
     for (const QString& symbol : symbols) {
         SCOPED_TRACE(symbol.toStdString());
         const Instrument instrument = instrumentFor(symbol);
@@ -1270,6 +1271,14 @@ TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
             }
             EXPECT_EQ(bars.last().toObject().value("close").toDouble(), wednesday.value("close").toDouble()) << "the close";
         }
+        // Asked without a window, the newest weeks and months end with the current ones.
+        for (const auto& [resolution, opensS] : {std::pair{"1W", utcMidnightS(QDate(2026, 12, 28))},
+                                                 std::pair{"1MN", utcMidnightS(QDate(2026, 12, 1))}}) {
+            const QJsonArray newest = getJson(*running, QStringLiteral("/api/chart?symbol=%1&resolution=%2").arg(symbol, QLatin1String(resolution)))
+                                          .value("ohlc").toArray();
+            ASSERT_GT(newest.size(), 12) << resolution;
+            EXPECT_EQ(newest.last().toObject().value("time").toInteger(), opensS) << resolution;
+        }
         // Long bars of the last weeks, of each stand-in, from its own daily bars.
         const qint64 longFromS = utcMidnightS(kThursday.addDays(-70));
         const qint64 longToS = utcMidnightS(kThursday.addDays(1));
@@ -1282,14 +1291,20 @@ TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
                 for (qsizetype i = 0; i < bars.size(); ++i) {
                     const QJsonObject bar = bars[i].toObject();
                     const qint64 openS = bar.value("time").toInteger();
-                    if (seconds % (7 * 86'400) == 0) {
+                    const QDate openDay = QDateTime::fromSecsSinceEpoch(openS, QTimeZone::utc()).date();
+                    // A month's bar (no fixed length) runs to the first of the next.
+                    const qint64 endS = seconds > 0 ? openS + seconds : utcMidnightS(openDay.addMonths(1));
+                    if (seconds == 0) {
+                        EXPECT_EQ(openDay.day(), 1) << openS;
+                    }
+                    if (seconds % (7 * 86'400) == 0 && seconds > 0) {
                         EXPECT_EQ(QDateTime::fromSecsSinceEpoch(openS, QTimeZone::utc()).date().dayOfWeek(), 1) << openS;
                     }
                     QJsonObject made;
                     for (const QJsonValue& value : days) {
                         const QJsonObject day = value.toObject();
                         const qint64 dayS = day.value("time").toInteger();
-                        if (dayS < openS || dayS >= openS + seconds)
+                        if (dayS < openS || dayS >= endS)
                             continue;
                         if (made.isEmpty()) {
                             made = day;
