@@ -217,9 +217,7 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
 {
     if (keepsGlobexDay(tape.instrument()))
         return globexDayBars(tape, fromS, toS, withLevels);
-    // What trades every day of the week keeps a walk of its own from the day it began.
-    const bool ownWalk = marketClassOf(tape.instrument()).weekends;
-    const FirstDay first = dayOfPrint(tape, ownWalk ? tapeStartS(tape) : floorDiv(tape.lastPrint().timeUs, 1'000'000));
+    const FirstDay first = dayOfPrint(tape, floorDiv(tape.lastPrint().timeUs, 1'000'000));
     std::vector<Bar> bars;
     if (fromS < first.dayS) {
         // The market state's days, the last of them the close the tape opened from.
@@ -254,9 +252,62 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
         if (!session.isEmpty())
             bars.push_back(std::move(session));
     }
-    if (ownWalk && first.endS && toS > *first.endS) {
-        std::vector<Bar> later = tape.sessionBars(kDayS, std::max(fromS, *first.endS), toS, withLevels);
-        bars.insert(bars.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    return bars;
+}
+
+// Where a bar of `resolutionS`, longer than a day, holding `timeS` opens: weeks on Mondays.
+qint64 longBarOpenS(qint64 timeS, qint64 resolutionS)
+{
+    const qint64 originS = resolutionS % kWeekS == 0 ? kMondayOffsetS : 0;
+    return floorDiv(timeS - originS, resolutionS) * resolutionS + originS;
+}
+
+// Bars longer than a day made of the daily bars they hold: the first one's open, the highest
+// high, the lowest low, the last one's close.
+std::vector<Bar> longBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
+{
+    std::vector<Bar> bars;
+    for (const Bar& day : firstDayBars(tape, longBarOpenS(fromS, resolutionS), longBarOpenS(toS - 1, resolutionS) + resolutionS,
+                                       withLevels)) {
+        const qint64 openS = longBarOpenS(day.timeS, resolutionS);
+        if (openS < fromS || openS >= toS || day.isEmpty())
+            continue;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().merge(day, withLevels);
+    }
+    return bars;
+}
+
+// Months counted from year 0, and the UTC midnight a month begins at.
+qint64 monthIndexOf(qint64 timeS)
+{
+    const QDate day = QDate(1970, 1, 1).addDays(floorDiv(timeS, kDayS));
+    return qint64(day.year()) * 12 + day.month() - 1;
+}
+
+qint64 monthOpenS(qint64 index)
+{
+    const qint64 year = floorDiv(index, qint64(12));
+    return utcMidnightS(QDate(int(year), int(index - year * 12) + 1, 1));
+}
+
+// Bars of `months` calendar months opening in [fromS, toS), made of the daily bars they hold.
+std::vector<Bar> monthBars(const MarketTape& tape, qint64 months, qint64 fromS, qint64 toS)
+{
+    const auto bucketOf = [months](qint64 timeS) { return floorDiv(monthIndexOf(timeS), months) * months; };
+    std::vector<Bar> bars;
+    for (const Bar& day : firstDayBars(tape, monthOpenS(bucketOf(fromS)), monthOpenS(bucketOf(toS - 1) + months), false)) {
+        const qint64 openS = monthOpenS(bucketOf(day.timeS));
+        if (openS < fromS || openS >= toS || day.isEmpty())
+            continue;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().merge(day, false);
     }
     return bars;
 }
@@ -268,11 +319,15 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
     if (resolutionS == kDayS)
         return firstDayBars(tape, fromS, toS, withLevels);
     const qint64 pinS = tape.historyPinS();
+    if (resolutionS > kDayS && pinS != INT64_MIN)
+        return longBars(tape, resolutionS, fromS, toS, withLevels);
     if (resolutionS > 60 && resolutionS < kDayS && resolutionS % 60 == 0 && pinS != INT64_MIN) {
-        // The state's days before the pin, then the one-minute history and the tape's minutes
-        // bar by bar, so every resolution ends a day where the one-minute chart does.
-        std::vector<Bar> bars = stateDayBars(tape.instrument(), tape.seed(), resolutionS, fromS, toS, pinS, tape.sessionShiftS(), pinS);
-        const qint64 joinS = std::max(fromS, floorDiv(pinS, resolutionS) * resolutionS);
+        // The state's bars that have ended by the tape's last minute (the tape's own minutes are
+        // the state's once ended), then the minutes of the bar in progress, so every resolution
+        // ends a day where the one-minute chart does and reads as a stand-in begun later does.
+        const qint64 endedS = std::max<qint64>(pinS, floorDiv(floorDiv(tape.lastPrint().timeUs, 1'000'000), 60) * 60);
+        std::vector<Bar> bars = stateDayBars(tape.instrument(), tape.seed(), resolutionS, fromS, toS, endedS, tape.sessionShiftS(), pinS);
+        const qint64 joinS = std::max(fromS, floorDiv(endedS, resolutionS) * resolutionS);
         if (toS > joinS) {
             const qint64 endS = (floorDiv(toS - 1, resolutionS) + 1) * resolutionS;
             for (const Bar& minute : timeBars(tape, 60, joinS, endS, withLevels)) {
@@ -334,9 +389,38 @@ std::vector<Bar> newestBars(const MarketTape& tape, qint64 resolutionS, qint64 t
     return bars;
 }
 
+// The chart's month bars ("1MN"): the newest kDefaultBars of the history, the days asked, or a page.
+HttpReply monthsReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol, qint64 months)
+{
+    const qint64 nowS = market.nowMs() / 1000;
+    qint64 fromS = utcMidnightS(firstMarketDay());
+    // An index future's evening already trades the next day.
+    qint64 toS = nowS + 2 * kDayS;
+    if (request.query().hasQueryItem(QStringLiteral("from")) || request.query().hasQueryItem(QStringLiteral("to"))) {
+        const std::optional<qint64> from = integerItem(request, QStringLiteral("from"), 0, 1LL << 40);
+        const std::optional<qint64> to = integerItem(request, QStringLiteral("to"), 1, 1LL << 40);
+        if (!from || !to || *from >= *to)
+            return HttpReply::error(400, QStringLiteral("\"from\" and \"to\" must be seconds with from < to"));
+        fromS = std::max(fromS, *from);
+        toS = std::min(toS, *to);
+    } else if (request.query().hasQueryItem(QStringLiteral("days"))) {
+        const std::optional<qint64> days = integerItem(request, QStringLiteral("days"), 1, 3650);
+        if (!days)
+            return HttpReply::error(400, QStringLiteral("\"days\" must be a whole number from 1 to 3650"));
+        fromS = std::max(fromS, nowS - *days * kDayS);
+    }
+    std::vector<Bar> bars = fromS < toS ? monthBars(tape, months, fromS, toS) : std::vector<Bar>();
+    if (qint64(bars.size()) > kDefaultBars)
+        bars.erase(bars.begin(), bars.end() - kDefaultBars);
+    return barsReply(symbol, tape.instrument(), bars, false);
+}
+
 HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
 {
     const QString id = request.queryItem(QStringLiteral("resolution"));
+    static const QRegularExpression monthsPattern(QStringLiteral("^([1-9][0-9]?)MN$"));
+    if (const QRegularExpressionMatch months = monthsPattern.match(id); months.hasMatch())
+        return monthsReply(market, tape, request, symbol, months.captured(1).toLongLong());
     const std::optional<qint64> resolution = resolutionSeconds(id);
     if (!resolution)
         return HttpReply::error(400, QStringLiteral("unsupported resolution: %1").arg(id.left(32)));

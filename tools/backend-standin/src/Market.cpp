@@ -45,6 +45,7 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     tape->pinHistory(floorDiv(tape->startUs(), int64_t(60'000'000)) * 60);
     tape->joinHistory(std::max<int64_t>(1, at.minuteOpen));
+    tape->followState();
     return tape;
 }
 

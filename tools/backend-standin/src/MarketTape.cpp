@@ -41,6 +41,13 @@ int64_t tickStep(TapeRandom& random, double sigma, double drift)
     return draw < up ? 1 : draw < up + down ? -1 : 0;
 }
 
+void joinMinute(Bar& bar, int64_t openRow)
+{
+    bar.open = openRow;
+    bar.high = std::max(bar.high, openRow);
+    bar.low = std::min(bar.low, openRow);
+}
+
 }  // namespace
 
 Book bookAround(const Print& last, TapeRandom& random)
@@ -116,7 +123,49 @@ int64_t MarketTape::advanceTo(int64_t nowUs)
         scheduleNext();
         ++count;
     }
+    settleEndedMinutes(nowUs);
     return count;
+}
+
+void MarketTape::followState()
+{
+    following = true;
+}
+
+const Bar* MarketTape::stateMinute(int64_t minuteS)
+{
+    if (minuteS < stateFromS || minuteS >= stateToS) {
+        // A day's minutes at a time, read on the day mapping the history before the tape keeps.
+        stateFromS = floorDiv(minuteS, int64_t(kDayS)) * kDayS - 3600;
+        stateToS = stateFromS + kDayS + 2 * 3600;
+        const int64_t referenceS = pinBeforeS == INT64_MIN ? floorDiv(start, kSecondUs) : pinBeforeS;
+        stateMinutes = stateDayBars(instr, tapeSeedBase, 60, stateFromS, stateToS, stateToS, sessionShiftS(), referenceS);
+    }
+    const auto it = std::lower_bound(stateMinutes.begin(), stateMinutes.end(), minuteS,
+                                     [](const Bar& bar, int64_t value) { return bar.timeS < value; });
+    return it != stateMinutes.end() && it->timeS == minuteS ? &*it : nullptr;
+}
+
+void MarketTape::settleEndedMinutes(int64_t nowUs)
+{
+    if (!following)
+        return;
+    const int64_t currentMinute = floorDiv(nowUs, kMinuteUs);
+    for (; settled < minutes.size() && minutes[settled].minute < currentMinute; ++settled) {
+        // The volume and the footprint stay the prints'; the prices are the state's minute.
+        Bar& bar = minutes[settled].bar;
+        const Bar* state = stateMinute(minutes[settled].minute * 60);
+        if (!state)
+            continue;
+        bar.open = state->open;
+        // The minute of the newest print closes on it, the last price, until a later one comes.
+        const bool newest = settled + 1 == minutes.size();
+        bar.high = newest ? std::max(state->high, bar.close) : state->high;
+        bar.low = newest ? std::min(state->low, bar.close) : state->low;
+        if (newest)
+            return;
+        bar.close = state->close;
+    }
 }
 
 void MarketTape::makePrint(int64_t timeUs)
@@ -131,6 +180,14 @@ void MarketTape::makePrint(int64_t timeUs)
         // reads one close for the day whether it asks the tape or the state.
         print.buy = closeRow >= row;
         row = closeRow;
+        print.row = row;
+    } else if (const Bar* state = following ? stateMinute(floorDiv(timeUs, kMinuteUs) * 60) : nullptr) {
+        aimAtClose(timeUs);
+        // Along the state's minute, from its open to its close, where a tape begun then stands.
+        const double along = double(timeUs - floorDiv(timeUs, kMinuteUs) * kMinuteUs) / double(kMinuteUs);
+        const int64_t next = std::max<int64_t>(1, roundHalfAway(double(state->open) + double(state->close - state->open) * along));
+        print.buy = next > row || (next == row && random.uniform() < 0.5);
+        row = next;
         print.row = row;
     } else {
         aimAtClose(timeUs);
@@ -158,10 +215,9 @@ void MarketTape::aimAtClose(int64_t timeUs)
     sessionEndUs = INT64_MAX;
     closeRow = 0;
     const MarketClass market = marketClassOf(instr);
-    if (market.weekends)
-        return;
     QDate day;
-    for (int64_t m = 0; m < 8 * 1440; ++m) {
+    // What trades through the week never shuts: its day is the UTC day.
+    for (int64_t m = 0; !market.weekends && m < 8 * 1440; ++m) {
         const int64_t atUs = firstMinuteUs + m * kMinuteUs;
         if (!trades(atUs)) {
             sessionEndUs = atUs;
@@ -187,7 +243,7 @@ void MarketTape::aimAtClose(int64_t timeUs)
             sessionEndUs = settlesUs;
     }
     if (day.isValid())
-        closeRow = std::max<int64_t>(1, instr.rowOfPrice(instrumentCloseOn(instr, tapeSeedBase, day)));
+        closeRow = std::max<int64_t>(1, instr.rowOfPrice(everyDayCloseOn(instr, tapeSeedBase, day)));
 }
 
 void MarketTape::scheduleNext()
@@ -236,21 +292,25 @@ void MarketTape::record(const Print& print)
         recent.pop_front();
     }
     const int64_t minute = floorDiv(print.timeUs, kMinuteUs);
-    if (minutes.empty() || minutes.back().minute != minute) {
+    const bool opens = minutes.empty() || minutes.back().minute != minute;
+    if (opens) {
         Minute entry;
         entry.minute = minute;
         entry.bar.timeS = minute * 60;
         minutes.push_back(entry);
     }
     minutes.back().bar.add(print, true);
+    // A minute a later print opens opens where the state's minute does.
+    if (opens && following && made > 1) {
+        if (const Bar* state = stateMinute(minute * 60))
+            joinMinute(minutes.back().bar, state->open);
+        settleEndedMinutes(print.timeUs);
+    }
 }
 
 void MarketTape::joinHistory(int64_t row)
 {
-    Bar& first = minutes.front().bar;
-    first.open = row;
-    first.high = std::max(first.high, row);
-    first.low = std::min(first.low, row);
+    joinMinute(minutes.front().bar, row);
 }
 
 Book MarketTape::nextBook()

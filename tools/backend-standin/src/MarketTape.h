@@ -57,6 +57,9 @@ public:
     int64_t historyPinS() const { return pinBeforeS; }
     // The first print's minute opens at `row`, where the history's minute before it closed.
     void joinHistory(int64_t row);
+    // From here on each print lies on the market state's path of its day, and each minute that
+    // has ended is the state's minute: a tape kept running reads as one begun later does.
+    void followState();
 
     // Session bars of a whole number of minutes, opening in [fromS, toS), from the prints made.
     std::vector<Bar> sessionBars(int64_t resolutionS, int64_t fromS, int64_t toS, bool withLevels) const;
@@ -80,6 +83,9 @@ private:
     // at, once a session.
     void aimAtClose(int64_t timeUs);
     void record(const Print& print);
+    // The state's minute opening at `minuteS`, null where the state has none.
+    const Bar* stateMinute(int64_t minuteS);
+    void settleEndedMinutes(int64_t nowUs);
 
     Instrument instr;
     mutable SessionClock hours;  // keeps the day it last read
@@ -107,6 +113,11 @@ private:
     std::deque<Print> recent;
     int64_t droppedBeforeUs = 0;  // prints older than this were dropped from `recent`
     std::vector<Minute> minutes;  // one per minute with prints, in order
+    bool following = false;
+    size_t settled = 0;                // minutes before this index are the state's
+    std::vector<Bar> stateMinutes;     // the state's minutes of [stateFromS, stateToS)
+    int64_t stateFromS = 0;
+    int64_t stateToS = 0;
 };
 
 // The book around a last print: a buy lifted the offer (ask at its price), a sell hit the

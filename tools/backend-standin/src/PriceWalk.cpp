@@ -182,6 +182,13 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
     }
     if (firstOpen < 0)
         return;
+    // Where each stretch of open minutes ends: a tape ends each on the day's close (the break,
+    // the end of the evening), so the path does too.
+    std::vector<int64_t> shuts;
+    for (int64_t i = firstOpen + 1; i <= count; ++i) {
+        if (open[size_t(i - 1)] && (i == count || !open[size_t(i)]))
+            shuts.push_back(i);
+    }
     TapeRandom draws(tapeSeed(seed, pathName, kDayPathSalt + uint64_t(day.toJulianDay())));
     const auto indexAt = [&](int64_t atS) { return std::clamp<int64_t>(floorDiv(atS - beginS + stepS - 1, stepS), 0, count); };
     std::vector<std::pair<int64_t, double>> points;
@@ -200,6 +207,8 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         spanTo = indexAt(window.closeAtS);
     } else {
         points.push_back({firstOpen, double(daily.open)});
+        // The extremes fall before the first break.
+        spanTo = shuts.front();
     }
     if (spanTo - spanFrom >= 4) {
         int64_t first = spanFrom + 1 + draws.below(spanTo - spanFrom - 2);
@@ -210,9 +219,13 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         points.push_back({std::min(first, second), double(highFirst ? daily.high : daily.low)});
         points.push_back({std::max(first, second), double(highFirst ? daily.low : daily.high)});
     }
-    const int64_t closeIndex = session ? std::min(indexAt(window.closeAtS), lastOpen + 1) : lastOpen + 1;
+    const int64_t closeIndex = session ? std::min(indexAt(window.closeAtS), lastOpen + 1) : shuts.front();
     if (closeIndex > points.back().first)
         points.push_back({closeIndex, double(daily.close)});
+    for (const int64_t shut : shuts) {
+        if (shut > points.back().first)
+            points.push_back({shut, double(daily.close)});
+    }
     if (count > points.back().first)
         points.push_back({count, double(daily.close)});
 
@@ -233,7 +246,16 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
     const auto inRange = [&](int64_t i, double row) {
         if (beginS + std::min(i, count - 1) * stepS < window.rangeFromS)
             return std::max(1.0, row);
-        return std::clamp(row, double(daily.low), double(daily.high));
+        // Reflected rather than clamped: a path pressed against the day's low or high keeps
+        // moving instead of lying flat on it for an hour.
+        const double low = double(daily.low);
+        const double span = double(daily.high) - low;
+        if (span <= 0)
+            return low;
+        double offset = std::fmod(row - low, 2 * span);
+        if (offset < 0)
+            offset += 2 * span;
+        return low + (offset > span ? 2 * span - offset : offset);
     };
     for (int64_t i = 0; i < count; ++i) {
         if (!open[size_t(i)])

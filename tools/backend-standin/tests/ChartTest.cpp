@@ -74,7 +74,8 @@ void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, qint64 shi
         const qint64 time = bar.value(QStringLiteral("time")).toInteger();
         const double open = bar.value(QStringLiteral("open")).toDouble();
         const double close = bar.value(QStringLiteral("close")).toDouble();
-        EXPECT_EQ(time % resolutionS, 0) << label;
+        // Weeks open on Mondays, the epoch's fifth day.
+        EXPECT_EQ((time - (resolutionS % 604'800 == 0 ? 4 * 86'400 : 0)) % resolutionS, 0) << label;
         // Daily bars step over weekends and holidays only, intraday bars over the closed hours
         // only; weekly bars run on.
         if (previous != 0 && resolutionS == 86'400) {

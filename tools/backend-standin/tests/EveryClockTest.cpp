@@ -1124,6 +1124,207 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
     }
 }
 
+// A stand-in kept running quotes today as one begun at that moment quotes it, for every kind of
+// market, through the regular close, New York's 17:00, 00:00 UTC and the next regular open: the
+// same previous close and open, and a last, high and low on the state's path of the day (at most
+// the path's move since the running tape's newest print apart), not on a walk of its own.
+TEST(EveryClockTest, ARunningStandinQuotesTodayAsAFreshOneDoes)
+{
+    const QStringList symbols{"AAPL", "SPY", "SPX", "ES", "CL", "VIX", "10Y", "EURUSD", "BTC-USD"};
+    qint64 nowMs = newYorkAt(kTuesday, 11, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 5.0;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quotesOf(*running, symbols);
+    const qint64 clocks[] = {newYorkAt(kTuesday, 15, 40), newYorkAt(kTuesday, 16, 20), newYorkAt(kTuesday, 17, 10),
+                             utcMs(2026, 12, 30, 0, 10), newYorkAt(kWednesday, 9, 50)};
+    for (const qint64 atMs : clocks) {
+        const std::string at = QDateTime::fromMSecsSinceEpoch(atMs, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+        while (nowMs < atMs) {
+            nowMs = std::min(atMs, nowMs + 20 * 60'000);
+            quotesOf(*running, {symbols.first()});
+        }
+        const std::unique_ptr<BackendStandin> fresh = startStandinAt(atMs);
+        const QHash<QString, QJsonObject> freshQuotes = quotesOf(*fresh, symbols);
+        const QHash<QString, QJsonObject> runningQuotes = quotesOf(*running, symbols);
+        const QHash<QString, QJsonArray> freshDays = dailyChartsOf(*fresh, symbols);
+        const QHash<QString, QJsonArray> runningDays = dailyChartsOf(*running, symbols);
+        for (const QString& symbol : symbols) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + at);
+            const double tick = instrumentFor(symbol).tick;
+            const QJsonObject f = freshQuotes.value(symbol);
+            const QJsonObject r = runningQuotes.value(symbol);
+            ASSERT_FALSE(f.isEmpty());
+            ASSERT_FALSE(r.isEmpty());
+            for (const char* key : {"prev_close", "open"})
+                EXPECT_NEAR(r.value(key).toDouble(), f.value(key).toDouble(), tick / 2) << key;
+            for (const char* key : {"last", "high", "low"})
+                EXPECT_NEAR(r.value(key).toDouble(), f.value(key).toDouble(), 1.5 * tick) << key;
+            ASSERT_FALSE(freshDays.value(symbol).isEmpty());
+            ASSERT_FALSE(runningDays.value(symbol).isEmpty());
+            const QJsonObject a = freshDays.value(symbol).last().toObject();
+            const QJsonObject b = runningDays.value(symbol).last().toObject();
+            EXPECT_EQ(a.value("time"), b.value("time")) << "today's daily bar";
+            EXPECT_NEAR(b.value("open").toDouble(), a.value("open").toDouble(), tick / 2) << "today's open";
+            for (const char* key : {"high", "low", "close"})
+                EXPECT_NEAR(b.value(key).toDouble(), a.value(key).toDouble(), 1.5 * tick) << key << " of today's daily bar";
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The bars of `resolution` of a symbol opening in [fromS, toS).
+QJsonArray barsOf(const BackendStandin& standin, const QString& symbol, const char* resolution, qint64 fromS, qint64 toS)
+{
+    return getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=%2&from=%3&to=%4")
+                                .arg(symbol, QLatin1String(resolution), QString::number(fromS), QString::number(toS)))
+        .value("ohlc").toArray();
+}
+
+void expectSameBars(const QJsonArray& expected, const QJsonArray& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), actual.size()) << what;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        for (const char* key : {"time", "open", "high", "low", "close"})
+            EXPECT_EQ(expected[i].toObject().value(key).toDouble(), actual[i].toObject().value(key).toDouble())
+                << what << ": " << key << " of the bar at " << expected[i].toObject().value("time").toInteger();
+    }
+}
+
+// A stand-in kept running from Tuesday's session to Thursday's printed Wednesday itself: that day
+// reads, at every resolution the chart takes, what a stand-in begun on Thursday reads, inside
+// Wednesday's daily bar and ending on its close; each daily bar is the one its date fixes, and
+// every bar longer than a day is made of the daily bars it holds (the first one's open, the
+// highest high, the lowest low, the last one's close), a week's opening on its Monday.
+TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
+{
+    const QStringList symbols{"AAPL", "SPX", "ES", "CL", "EURUSD", "VIX", "BTC-USD"};
+    const qint64 startMs = newYorkAt(kTuesday, 11, 0);
+    const qint64 endMs = newYorkAt(kThursday, 11, 0);
+    qint64 nowMs = startMs;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 1.0;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    const std::unique_ptr<BackendStandin> before = startStandinAt(startMs);
+    const QHash<QString, QJsonArray> daysBefore = dailyChartsOf(*before, symbols);
+    quotesOf(*running, symbols);
+    while (nowMs < endMs) {
+        nowMs = std::min(endMs, nowMs + 3'600'000);
+        quotesOf(*running, {symbols.first()});
+    }
+    const std::unique_ptr<BackendStandin> after = startStandinAt(endMs);
+    const QHash<QString, QJsonArray> daysAfter = dailyChartsOf(*after, symbols);
+    const QHash<QString, QJsonArray> daysRunning = dailyChartsOf(*running, symbols);
+    const std::pair<const char*, qint64> intraday[] = {{"1m", 60},      {"5m", 300},        {"15m", 900},  {"30m", 1800},
+                                                       {"1h", 3600},    {"90m", 5400},      {"2h", 7200},  {"3h", 10'800},
+                                                       {"4h", 14'400}};
+    const std::pair<const char*, qint64> longer[] = {{"2D", 2 * 86'400}, {"3D", 3 * 86'400}, {"1W", 7 * 86'400},
+                                                     {"2W", 14 * 86'400}, {"25h", 25 * 3600}, {"1500m", 1500 * 60},
+                                                     {"1MN", 0}};
+    for (const QString& symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        const Instrument instrument = instrumentFor(symbol);
+        // Every day that has ended reads one bar at every clock after it.
+        const QJsonArray& ran = daysRunning.value(symbol);
+        const QJsonArray& later = daysAfter.value(symbol);
+        ASSERT_GE(later.size(), 5);
+        QJsonArray endedRunning;
+        QJsonArray endedLater;
+        for (qsizetype i = 0; i + 1 < later.size(); ++i)
+            endedLater.append(later[i]);
+        for (qsizetype i = 0; i + 1 < ran.size(); ++i)
+            endedRunning.append(ran[i]);
+        expectSameBars(endedLater, endedRunning, "the ended daily bars, running and begun after");
+        for (const QJsonValue& bar : daysBefore.value(symbol)) {
+            const qint64 timeS = bar.toObject().value("time").toInteger();
+            if (timeS >= utcMidnightS(kTuesday))
+                continue;
+            const auto same = std::find_if(later.begin(), later.end(), [&](const QJsonValue& v) { return v.toObject().value("time").toInteger() == timeS; });
+            if (same != later.end())
+                expectSameBars(QJsonArray{bar}, QJsonArray{*same}, "a daily bar before Tuesday, begun then and after");
+        }
+        QJsonObject wednesday;
+        for (const QJsonValue& bar : later) {
+            if (bar.toObject().value("time").toInteger() == utcMidnightS(kWednesday))
+                wednesday = bar.toObject();
+        }
+        ASSERT_FALSE(wednesday.isEmpty());
+        const bool sessionDay = keepsRegularClose(instrument) || keepsGlobexDay(instrument);
+        const qint64 fromS = sessionDay ? newYorkMs(kWednesday, 9, 30) / 1000 : utcMidnightS(kWednesday);
+        const qint64 toS = sessionDay ? newYorkMs(kWednesday, 16, 0) / 1000 : utcMidnightS(kWednesday) + 86'400;
+        for (const auto& [resolution, seconds] : intraday) {
+            SCOPED_TRACE(resolution);
+            const QJsonArray bars = barsOf(*running, symbol, resolution, fromS, toS);
+            ASSERT_FALSE(bars.isEmpty());
+            expectSameBars(barsOf(*after, symbol, resolution, fromS, toS), bars, "Wednesday, running and begun after");
+            // A bar that runs on past the close holds the evening or the next day.
+            if (toS % seconds != 0)
+                continue;
+            for (const QJsonValue& value : bars) {
+                EXPECT_LE(value.toObject().value("high").toDouble(), wednesday.value("high").toDouble());
+                EXPECT_GE(value.toObject().value("low").toDouble(), wednesday.value("low").toDouble());
+            }
+            EXPECT_EQ(bars.last().toObject().value("close").toDouble(), wednesday.value("close").toDouble()) << "the close";
+        }
+        // Asked without a window, the newest weeks and months end with the current ones.
+        for (const auto& [resolution, opensS] : {std::pair{"1W", utcMidnightS(QDate(2026, 12, 28))},
+                                                 std::pair{"1MN", utcMidnightS(QDate(2026, 12, 1))}}) {
+            const QJsonArray newest = getJson(*running, QStringLiteral("/api/chart?symbol=%1&resolution=%2").arg(symbol, QLatin1String(resolution)))
+                                          .value("ohlc").toArray();
+            ASSERT_GT(newest.size(), 12) << resolution;
+            EXPECT_EQ(newest.last().toObject().value("time").toInteger(), opensS) << resolution;
+        }
+        // Long bars of the last weeks, of each stand-in, from its own daily bars.
+        const qint64 longFromS = utcMidnightS(kThursday.addDays(-70));
+        const qint64 longToS = utcMidnightS(kThursday.addDays(1));
+        for (const BackendStandin* standin : {running.get(), after.get()}) {
+            const QJsonArray days = barsOf(*standin, symbol, "1D", longFromS - 30 * 86'400, longToS + 86'400);
+            for (const auto& [resolution, seconds] : longer) {
+                SCOPED_TRACE(resolution);
+                const QJsonArray bars = barsOf(*standin, symbol, resolution, longFromS, longToS);
+                ASSERT_GE(bars.size(), 2);
+                for (qsizetype i = 0; i < bars.size(); ++i) {
+                    const QJsonObject bar = bars[i].toObject();
+                    const qint64 openS = bar.value("time").toInteger();
+                    const QDate openDay = QDateTime::fromSecsSinceEpoch(openS, QTimeZone::utc()).date();
+                    // A month's bar (no fixed length) runs to the first of the next.
+                    const qint64 endS = seconds > 0 ? openS + seconds : utcMidnightS(openDay.addMonths(1));
+                    if (seconds == 0) {
+                        EXPECT_EQ(openDay.day(), 1) << openS;
+                    }
+                    if (seconds % (7 * 86'400) == 0 && seconds > 0) {
+                        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(openS, QTimeZone::utc()).date().dayOfWeek(), 1) << openS;
+                    }
+                    QJsonObject made;
+                    for (const QJsonValue& value : days) {
+                        const QJsonObject day = value.toObject();
+                        const qint64 dayS = day.value("time").toInteger();
+                        if (dayS < openS || dayS >= endS)
+                            continue;
+                        if (made.isEmpty()) {
+                            made = day;
+                            made.insert("time", openS);
+                            continue;
+                        }
+                        made.insert("high", std::max(made.value("high").toDouble(), day.value("high").toDouble()));
+                        made.insert("low", std::min(made.value("low").toDouble(), day.value("low").toDouble()));
+                        made.insert("close", day.value("close"));
+                    }
+                    ASSERT_FALSE(made.isEmpty()) << "a bar without a day at " << openS;
+                    expectSameBars(QJsonArray{made}, QJsonArray{bar}, "a bar made of its days");
+                }
+            }
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Every date an answer carries (its keys ending in "date", "trigger", and its series' dates).
 QList<QPair<QString, QDate>> datesOf(const QJsonObject& answer)
 {

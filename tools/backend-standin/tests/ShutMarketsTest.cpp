@@ -138,8 +138,9 @@ TEST(ShutMarketsTest, ASessionClockTradesAtAnyHourWithThePrintsOnTheStandinsCloc
     }
 }
 
-// When the market opens, its tape resumes from the close it stood at.
-TEST(ShutMarketsTest, WhenItsMarketOpensTheTapeResumesFromTheLastClose)
+// When the market opens, its tape resumes where the state's day stands then, as a stand-in
+// begun at its first print stands (a future's evening opens on its day's gap), not before the open.
+TEST(ShutMarketsTest, WhenItsMarketOpensTheTapeResumesWhereTheStatesDayStands)
 {
     struct Case {
         const char* symbol;
@@ -160,7 +161,10 @@ TEST(ShutMarketsTest, WhenItsMarketOpensTheTapeResumesFromTheLastClose)
         const QJsonArray ticks = market.ticks(QLatin1String(c.symbol), c.shutMs, market.nowMs).value(QStringLiteral("ticks")).toArray();
         ASSERT_GT(ticks.size(), 100);
         EXPECT_GE(qint64(ticks.first()[QStringLiteral("t")].toDouble()), c.opensMs * 1000) << "no print before the open";
-        EXPECT_NEAR(ticks.first()[QStringLiteral("p")].toDouble(), close, 2.5 * c.tick) << "the first print near the close";
+        const qint64 firstMs = qint64(ticks.first()[QStringLiteral("t")].toDouble()) / 1000;
+        const ClockedStandin begunThen(firstMs);
+        EXPECT_NEAR(ticks.first()[QStringLiteral("p")].toDouble(), number(begunThen.quote(QLatin1String(c.symbol)), "last"), 2.5 * c.tick)
+            << "the first print where a stand-in begun then stands; the close before " << close;
         EXPECT_EQ(number(market.quote(QLatin1String(c.symbol)), "last"), ticks.last()[QStringLiteral("p")].toDouble());
     }
 }
