@@ -64,16 +64,24 @@ void PluginTrustStore::save() const
 
 void PluginTrustStore::trust(const QString& libraryPath)
 {
-    const QString digest = fileSha256Hex(libraryPath);
+    trustDigest(fileSha256Hex(libraryPath));
+}
+
+void PluginTrustStore::revoke(const QString& libraryPath)
+{
+    revokeDigest(fileSha256Hex(libraryPath));
+}
+
+void PluginTrustStore::trustDigest(const QString& digest)
+{
     if (digest.isEmpty() || hashes_.contains(digest))
         return;
     hashes_.insert(digest);
     save();
 }
 
-void PluginTrustStore::revoke(const QString& libraryPath)
+void PluginTrustStore::revokeDigest(const QString& digest)
 {
-    const QString digest = fileSha256Hex(libraryPath);
     if (digest.isEmpty() || !hashes_.remove(digest))
         return;
     save();

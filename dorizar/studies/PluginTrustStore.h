@@ -29,6 +29,9 @@ public:
     void trust(const QString& libraryPath);
     // Forgets the library's current bytes; writes only when the set changed.
     void revoke(const QString& libraryPath);
+    // The same for bytes hashed already (off the GUI thread); an empty digest changes nothing.
+    void trustDigest(const QString& digest);
+    void revokeDigest(const QString& digest);
     bool contains(const QString& digest) const { return hashes_.contains(digest); }
 
 private:

@@ -1,6 +1,7 @@
 #include "studies/StudyPluginLoader.h"
 
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "studies/PluginCallGuard.h"
 #include "studies/PluginHealth.h"
 #include "studies/PluginStudy.h"
@@ -263,12 +264,8 @@ LoadedPlugin registerLibrary(StudyRegistry& registry, const QString& path, const
     return result;
 }
 
-LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, const QByteArray& bytes, bool replace)
+LoadedPlugin loadPrivateCopy(StudyRegistry& registry, const QString& path, const QString& copyPath, bool replace)
 {
-    QString copyError;
-    const QString copyPath = writePrivateCopy(path, bytes, &copyError);
-    if (copyPath.isEmpty())
-        return failedLoad(path, copyError);
     auto library = std::make_shared<QLibrary>(copyPath);
     library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load())
@@ -278,6 +275,15 @@ LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, cons
     if (!result.registered)
         library->unload();
     return result;
+}
+
+LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, const QByteArray& bytes, bool replace)
+{
+    QString copyError;
+    const QString copyPath = writePrivateCopy(path, bytes, &copyError);
+    if (copyPath.isEmpty())
+        return failedLoad(path, copyError);
+    return loadPrivateCopy(registry, path, copyPath, replace);
 }
 
 struct PluginLibraryBytes {
@@ -312,6 +318,28 @@ LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, boo
     return loadLibraryBytes(registry, path, library.bytes, replace);
 }
 
+// The file work of a load, on any thread: the bytes read, their digest, their private copy.
+struct PluginCopy {
+    QString path;
+    QString digest;   // empty when unread
+    QString copyPath; // empty when no copy was made
+    QString error;
+};
+
+PluginCopy copyPluginLibrary(const QString& path)
+{
+    PluginCopy copy;
+    copy.path = path;
+    const PluginLibraryBytes library = readPluginLibrary(path);
+    if (!library.read) {
+        copy.error = library.error;
+        return copy;
+    }
+    copy.digest = sha256Hex(library.bytes);
+    copy.copyPath = writePrivateCopy(path, library.bytes, &copy.error);
+    return copy;
+}
+
 bool sameFolder(const QString& first, const QString& second)
 {
     const QString firstCanonical = QFileInfo(first).canonicalFilePath();
@@ -334,6 +362,27 @@ LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool 
 LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path, bool replace)
 {
     return loadFolderLibrary(registry, path, true, replace);
+}
+
+void trustAndLoadStudyDllBehind(QObject* receiver, StudyRegistry& registry, const QString& path, bool replace,
+                                std::function<void(const LoadedPlugin& loaded, const QString& digest)> done)
+{
+    runOnPool(
+        receiver, [path] { return copyPluginLibrary(path); },
+        [&registry, replace, done = std::move(done)](const PluginCopy& copy) {
+            if (copy.copyPath.isEmpty()) {
+                done(failedLoad(copy.path, copy.error), copy.digest);
+                return;
+            }
+            PluginTrustStore& trust = pluginTrustStore();
+            trust.trustDigest(copy.digest);
+            // The bytes that run are the ones the trust was given to.
+            if (!trust.contains(copy.digest)) {
+                done(untrustedLibrary(copy.path), copy.digest);
+                return;
+            }
+            done(loadPrivateCopy(registry, copy.path, copy.copyPath, replace), copy.digest);
+        });
 }
 
 QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace veltrane::studies {
 
 class StudyRegistry;
@@ -21,6 +23,14 @@ LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool 
 // it reads is in the trust store, and those same bytes are the ones loaded. Other
 // libraries of its folder are left alone.
 LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path, bool replace);
+
+// A library the user just chose to trust (a "Trust and load", a study just built): its bytes
+// are read, hashed and copied to the private folder on a worker; back on the GUI thread,
+// while `receiver` lives, the trust store takes their digest, the library is loaded from the
+// copy as loadOneStudyDll does, and `done` hears the outcome with the digest (empty when the
+// file could not be read).
+void trustAndLoadStudyDllBehind(QObject* receiver, StudyRegistry& registry, const QString& path, bool replace,
+                                std::function<void(const LoadedPlugin& loaded, const QString& digest)> done);
 
 // Loads every "*.so" of `folder`, in name order, into the registry; one result per file.
 // A library passes the trust check only when the SHA-256 of its bytes is in the trust
