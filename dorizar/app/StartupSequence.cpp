@@ -28,6 +28,8 @@
 #include "services/WinShell.h"
 #include "journal/JournalPreparation.h"
 #include "shell/MainShellWindow.h"
+#include "studies/StudyPluginFolder.h"
+#include "studies/StudyPluginLoader.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/UiFont.h"
 #include "ui/ArabicLabelDirection.h"
@@ -295,11 +297,16 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     // The window is built once the journal is open and this launch is marked in progress
     // on disk, both off this thread: a crash while building is seen by the next start.
     std::optional<PreparedJournal> journalReady;
+    // The study plug-ins are read, hashed and copied on a worker meanwhile: the window
+    // registers them from their copies before it restores a chart that shows them.
+    std::optional<studies::PreparedStudyPlugins> pluginsReady;
     bool launchMarked = isOffscreen();
     std::function<void(PreparedJournal)> buildWindow;
     const auto buildWhenReady = [&] {
-        if (launchMarked && journalReady)
-            buildWindow(*std::exchange(journalReady, std::nullopt));
+        if (!launchMarked || !journalReady || !pluginsReady)
+            return;
+        studies::adoptPreparedStudyPlugins(*std::exchange(pluginsReady, std::nullopt));
+        buildWindow(*std::exchange(journalReady, std::nullopt));
     };
     if (!launchMarked)
         guardAgainstCrashLoopBehind(&app, [&] {
@@ -351,6 +358,11 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         journalReady = std::move(prepared);
         buildWhenReady();
     });
+    studies::prepareStudyPluginsBehind(&app, studies::programStudyPluginsDir(),
+                                       [&](studies::PreparedStudyPlugins prepared) {
+                                           pluginsReady = std::move(prepared);
+                                           buildWhenReady();
+                                       });
 
     const int rc = QApplication::exec();
     stallProbe.stop();

@@ -1,5 +1,7 @@
 #include "journal/ReportCardExport.h"
 
+#include "services/FileWriteBehind.h"
+#include "services/PoolTask.h"
 #include "services/SettingsBehind.h"
 #include "journal/JournalCsv.h"
 #include "journal/JournalSaveFileName.h"
@@ -11,11 +13,13 @@
 #include "voice/SquawkEngine.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -221,13 +225,33 @@ void exportReportCardImage(QWidget* parent, const ReportCardRequest& request, co
                                                 translate(QStringLiteral("PNG images (*.png)")));
     if (path.isEmpty())
         return;
-    if (!card.save(path, "PNG")) {
-        prompt::info(parent, QStringLiteral("Report Card"), QStringLiteral("Could not write the PNG."));
-        return;
-    }
-    if (!isHeadlessJournalRun())
-        QApplication::clipboard()->setImage(card);
-    SquawkEngine::instance().announceSessionMark(QStringLiteral("Report card ready."));
+    // Encoded on a worker, written by the file writer, told once on disk; the window may
+    // close meanwhile.
+    QObject* const receiver = QCoreApplication::instance();
+    const QPointer<QWidget> owner(parent);
+    runOnPool(
+        receiver,
+        [card] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            return buffer.open(QIODevice::WriteOnly) && card.save(&buffer, "PNG") ? png : QByteArray();
+        },
+        [receiver, owner, card, path](const QByteArray& png) {
+            const auto written = [owner, card](bool ok) {
+                if (!ok) {
+                    prompt::info(owner, QStringLiteral("Report Card"), QStringLiteral("Could not write the PNG."));
+                    return;
+                }
+                if (!isHeadlessJournalRun())
+                    QApplication::clipboard()->setImage(card);
+                SquawkEngine::instance().announceSessionMark(QStringLiteral("Report card ready."));
+            };
+            if (png.isEmpty()) {
+                written(false);
+                return;
+            }
+            writeFileBehind(receiver, path, png, written, "report card");
+        });
 }
 
 void copyDayCardToClipboard(QWidget* parent, const TradeFilter& current, const QDate& today, const TradeStore* store)

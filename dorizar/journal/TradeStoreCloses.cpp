@@ -686,17 +686,24 @@ bool TradeStore::readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTa
     case HeldFile::Missing:
         return false;
     case HeldFile::Damaged:
-        setAsideDamaged(path, why);
+        // On the file's writer, before any write of it posted after.
+        postHeldFile([path, why] {
+            setAsideDamaged(path, why);
+            return QString();
+        });
         return false;
     case HeldFile::Read:
         break;
     }
     if (unreadable.numbers.isEmpty())
         return true;
-    setAsideUnreadableLines(path, unreadable, trades, tags);
-    // Queued: the first read runs while the store is made, before anyone could listen.
-    const int count = int(unreadable.numbers.size());
-    QMetaObject::invokeMethod(this, [this, count] { emit heldClosesUnreadable(count); }, Qt::QueuedConnection);
+    // Told once the copy is on disk, and queued: the first read runs while the store is
+    // made, before anyone could listen.
+    postHeldFile([this, path, unreadable, trades, tags, count = int(unreadable.numbers.size())] {
+        setAsideUnreadableLines(path, unreadable, trades, tags);
+        QMetaObject::invokeMethod(this, [this, count] { emit heldClosesUnreadable(count); }, Qt::QueuedConnection);
+        return QString();
+    });
     return true;
 }
 

@@ -44,6 +44,7 @@ namespace veltrane {
 class ChartCanvasV3;
 class ClipFilming;
 class DomV2Window;
+struct DrillScenario;
 class EngineHandle;
 class PaperZorevavEngine;
 
@@ -320,6 +321,7 @@ public:
     void placeSimMarketOrderQty(bool buy, int qty);
     // The window as a library drill: the new drill's id, or empty with the reason in `error`.
     QString saveWindowAsDrill(const QString& name, const QString& note, QString* error);
+    DrillScenario drillOfWindow(const QString& name, const QString& note) const;
     // Ask the journal for the load's tags once; their ids arrive from its writer.
     void ensureDrillTag();
     void ensureAttemptTag();

@@ -12,6 +12,7 @@
 #include "replay/DrillScenario.h"
 #include "replay/GameFilmWindowParts.h"
 #include "replay/SimOrders.h"
+#include "services/FileWriteBehind.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -98,7 +99,7 @@ void GameFilmWindow::runItAgain()
     feed_->play();
 }
 
-QString GameFilmWindow::saveWindowAsDrill(const QString& name, const QString& note, QString* error)
+DrillScenario GameFilmWindow::drillOfWindow(const QString& name, const QString& note) const
 {
     DrillScenario drill;
     drill.name = name;
@@ -108,6 +109,12 @@ QString GameFilmWindow::saveWindowAsDrill(const QString& name, const QString& no
     const bool feedWindow = feed_->fromMs() < feed_->toMs();
     drill.fromMs = feedWindow ? feed_->fromMs() : fromMs_;
     drill.toMs = feedWindow ? feed_->toMs() : toMs_;
+    return drill;
+}
+
+QString GameFilmWindow::saveWindowAsDrill(const QString& name, const QString& note, QString* error)
+{
+    DrillScenario drill = drillOfWindow(name, note);
     if (!saveDrillScenario(&drill, error))
         return {};
     return drill.id;
@@ -122,14 +129,17 @@ void GameFilmWindow::saveDrill()
     QString note;
     if (!promptDrillName(this, QString::fromUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
         return;
-    QString error;
-    const QString id = saveWindowAsDrill(name, note, &error);
-    const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
-    if (id.isEmpty()) {
-        prompt::info(this, title, error);
-        return;
-    }
-    prompt::info(this, title, QString::fromUtf8(kFilmSaveDrillDone).arg(name));
+    // Written by the file writer; told once on disk.
+    fileWorkBehind(
+        this,
+        [drill = drillOfWindow(name, note)]() mutable {
+            QString error;
+            return saveDrillScenario(&drill, &error) ? QString() : error;
+        },
+        [this, name](const QString& error) {
+            const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
+            prompt::info(this, title, error.isEmpty() ? QString::fromUtf8(kFilmSaveDrillDone).arg(name) : error);
+        });
 }
 
 void GameFilmWindow::placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,

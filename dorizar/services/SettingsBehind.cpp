@@ -12,10 +12,13 @@
 #include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
+#include <QWaitCondition>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +200,70 @@ std::atomic<bool>& writerClosed()
     return closed;
 }
 
+// The writer writes at most once a spacing: a change after a quiet stretch lands at once,
+// later ones when the spacing since the write before is over, whole with whatever came
+// meanwhile. What someone waits for (quit, a mode's last word, a change whose landing is
+// awaited) lands at once.
+constexpr qint64 kSettingsWriteSpacingMs = 250;
+
+struct Pacing {
+    QMutex mutex;
+    QWaitCondition moved;
+    std::function<qint64()> clock; // a test's; empty: the steady clock
+    std::function<void(qint64 until)> waiting;
+    bool wroteOnce = false;
+    qint64 lastWriteMs = 0;
+    int flushing = 0; // waits for the writer under way
+    int awaited = 0;  // changes handed over whose landing someone waits for
+};
+
+Pacing& pacing()
+{
+    static Pacing* held = new Pacing;
+    return *held;
+}
+
+qint64 pacingNowMs(const Pacing& paced)
+{
+    if (paced.clock)
+        return paced.clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// On the writer, before it takes what is queued.
+void waitForWriteTurn()
+{
+    Pacing& paced = pacing();
+    const QMutexLocker lock(&paced.mutex);
+    while (paced.flushing == 0 && paced.awaited == 0 && paced.wroteOnce) {
+        const qint64 due = paced.lastWriteMs + kSettingsWriteSpacingMs;
+        const qint64 now = pacingNowMs(paced);
+        if (now >= due)
+            break;
+        if (paced.waiting)
+            paced.waiting(due);
+        // A test's clock moves only when the test says so.
+        if (paced.clock)
+            paced.moved.wait(&paced.mutex);
+        else
+            paced.moved.wait(&paced.mutex, QDeadlineTimer(due - now));
+    }
+    // The write about to start takes every change queued, the awaited ones with them.
+    paced.awaited = 0;
+    paced.wroteOnce = true;
+    paced.lastWriteMs = pacingNowMs(paced);
+}
+
+// After the change is queued: the writer's next look at the queue takes it.
+void awaitLanding()
+{
+    Pacing& paced = pacing();
+    const QMutexLocker lock(&paced.mutex);
+    ++paced.awaited;
+    paced.moved.wakeAll();
+}
+
 // One thread, so changes land in the order they were made.
 QThreadPool& settingsWriter()
 {
@@ -308,6 +375,7 @@ Handovers& handovers()
 
 void landQueued()
 {
+    waitForWriteTurn();
     QList<Handover> taken;
     {
         Handovers& waiting = handovers();
@@ -408,13 +476,18 @@ void handOver(QString file, QList<SettingChange> changes, std::function<void(boo
         return;
     }
     holdUntilLanded(file, changes, serial);
-    Handovers& waiting = handovers();
-    const QMutexLocker lock(&waiting.mutex);
-    // A writer task already waiting takes this batch with the ones before it.
-    const bool taskWaiting = !waiting.queued.isEmpty();
-    waiting.queued.append(Handover{std::move(file), serial, std::move(changes), std::move(landed)});
-    if (!taskWaiting)
-        settingsWriter().start(landQueued);
+    const bool awaited = bool(landed);
+    {
+        Handovers& waiting = handovers();
+        const QMutexLocker lock(&waiting.mutex);
+        // A writer task already waiting takes this batch with the ones before it.
+        const bool taskWaiting = !waiting.queued.isEmpty();
+        waiting.queued.append(Handover{std::move(file), serial, std::move(changes), std::move(landed)});
+        if (!taskWaiting)
+            settingsWriter().start(landQueued);
+    }
+    if (awaited)
+        awaitLanding();
 }
 
 } // namespace
@@ -534,6 +607,12 @@ void reopenSettingsStore(const QString& file)
 void settingsStoreMoved()
 {
     waitForSettingsBehind();
+    {
+        // The files there have had no write of this run to space the next from.
+        Pacing& paced = pacing();
+        const QMutexLocker lock(&paced.mutex);
+        paced.wroteOnce = false;
+    }
     Stores& all = stores();
     const QMutexLocker lock(&all.mutex);
     ++all.moves;
@@ -658,12 +737,38 @@ void SettingsBatch::sync(std::function<void(bool written)> landed)
 
 void waitForSettingsBehind()
 {
-    settingsWriter().waitForDone();
+    QThreadPool& writer = settingsWriter();
+    Pacing& paced = pacing();
+    {
+        const QMutexLocker lock(&paced.mutex);
+        ++paced.flushing;
+        paced.moved.wakeAll();
+    }
+    writer.waitForDone();
+    const QMutexLocker lock(&paced.mutex);
+    --paced.flushing;
 }
 
 void setSettingsWriteHookForTests(std::function<void()> hook)
 {
     writeHook() = std::move(hook);
+}
+
+void setSettingsWriterClockForTests(std::function<qint64()> now, std::function<void(qint64 until)> waiting)
+{
+    waitForSettingsBehind();
+    Pacing& paced = pacing();
+    const QMutexLocker lock(&paced.mutex);
+    paced.clock = std::move(now);
+    paced.waiting = std::move(waiting);
+    paced.wroteOnce = false;
+}
+
+void settingsWriterClockMoved()
+{
+    Pacing& paced = pacing();
+    const QMutexLocker lock(&paced.mutex);
+    paced.moved.wakeAll();
 }
 
 } // namespace veltrane

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <functional>
 #include <utility>
@@ -23,7 +24,8 @@ struct SettingChange {
     QVariant value; // invalid: the key is removed
 };
 
-// `landed(written)` runs on the writer once the file is synced (false: it could not be).
+// `landed(written)` runs on the writer once the file is synced (false: it could not be). A
+// change whose landing is awaited so lands at once, whatever the writer's spacing.
 void writeSettingsBehind(QList<SettingChange> changes, std::function<void(bool written)> landed = {});
 inline void writeSettingBehind(const QString& key, const QVariant& value)
 {
@@ -113,9 +115,12 @@ private:
     QList<SettingChange> changes_;
 };
 
-// Blocks until every change handed over so far is in the file. At quit, and in tests. A crash
-// loses what the writer has not landed: it starts at the first change and takes what came
-// meanwhile with it, so that is the changes of one whole-file write (milliseconds).
+// Blocks until every change handed over so far is in the file, written at once whatever the
+// spacing. At quit, and in tests. The writer writes the file at most every 250 ms: the first
+// change after a quiet stretch at once, later ones when 250 ms since the write before are
+// over, the store as it is then (the latest of each key); a change whose landing is awaited
+// at once. So a crash loses at most the changes of the last 250 ms and of the one whole-file
+// write under way.
 void waitForSettingsBehind();
 
 // The name the writer opens `file` by. Every QSettings of one file name in a process shares
@@ -130,5 +135,11 @@ QString settingsWriterPath(const QString& file);
 // Runs on the writer just before the store is written to the file; empty restores the plain
 // road.
 void setSettingsWriteHookForTests(std::function<void()> hook);
+
+// The writer's clock in milliseconds, and `waiting(until)` told on the writer each time it
+// waits for the spacing to end; the spacing starts afresh. Empty restores the steady clock.
+// A test's clock moves when the test calls settingsWriterClockMoved().
+void setSettingsWriterClockForTests(std::function<qint64()> now, std::function<void(qint64 until)> waiting = {});
+void settingsWriterClockMoved();
 
 } // namespace veltrane

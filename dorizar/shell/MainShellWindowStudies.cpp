@@ -16,6 +16,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace veltrane {
 
 namespace {
@@ -23,24 +26,24 @@ namespace {
 constexpr int kStudyWatchdogIntervalMs = 5000;
 constexpr int kWedgedStudyMessageMs = 8000;
 
-// The folder of plug-ins installed with the program.
-QString programStudiesDir()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/studies");
-}
-
 } // namespace
 
 void loadStudyPluginsAtStart(MainShellWindow* win)
 {
-    const QString userFolder = studies::studyPluginsDir();
+    const auto report = [win](const QList<studies::LoadedPlugin>& results) { win->logPluginLoadResults(results); };
     studies::PluginTrustStore& trustStore = studies::pluginTrustStore();
+    // The start read, hashed and copied the libraries on a worker before the window was built.
+    if (std::optional<studies::PreparedStudyPlugins> prepared = studies::takePreparedStudyPlugins()) {
+        trustStore.adopt(prepared->trustFile, std::move(prepared->trusted));
+        studies::loadPreparedStudyPlugins(studies::StudyRegistry::instance(), prepared->folders, report);
+        return;
+    }
+    // A window built without that start (a mode, a test) does the same work here.
+    const QString userFolder = studies::studyPluginsDir();
     trustStore.setPath(QDir(userFolder).filePath(QStringLiteral("trusted.json")));
     trustStore.load();
-    studies::loadStudyPluginFolders(studies::StudyRegistry::instance(), programStudiesDir(), userFolder,
-                                    [win](const QList<studies::LoadedPlugin>& results) {
-                                        win->logPluginLoadResults(results);
-                                    });
+    studies::loadStudyPluginFolders(studies::StudyRegistry::instance(), studies::programStudyPluginsDir(), userFolder,
+                                    report);
 }
 
 void MainShellWindow::logPluginLoadResults(const QList<studies::LoadedPlugin>& results)

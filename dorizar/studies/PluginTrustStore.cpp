@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace veltrane::studies {
 
 namespace {
@@ -34,16 +36,28 @@ QString fileSha256Hex(const QString& path, const char* caller)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-void PluginTrustStore::load()
+QSet<QString> PluginTrustStore::readDigests(const QString& path)
 {
-    hashes_.clear();
-    QFile file(path_);
+    QSet<QString> digests;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return digests;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     // A non-string element becomes the empty digest, which matches no library.
     for (const QJsonValue& value : document.object().value(kTrustedKey).toArray())
-        hashes_.insert(value.toString());
+        digests.insert(value.toString());
+    return digests;
+}
+
+void PluginTrustStore::load()
+{
+    hashes_ = readDigests(path_);
+}
+
+void PluginTrustStore::adopt(const QString& path, QSet<QString> digests)
+{
+    path_ = path;
+    hashes_ = std::move(digests);
 }
 
 void PluginTrustStore::save() const
@@ -64,16 +78,24 @@ void PluginTrustStore::save() const
 
 void PluginTrustStore::trust(const QString& libraryPath)
 {
-    const QString digest = fileSha256Hex(libraryPath);
+    trustDigest(fileSha256Hex(libraryPath));
+}
+
+void PluginTrustStore::revoke(const QString& libraryPath)
+{
+    revokeDigest(fileSha256Hex(libraryPath));
+}
+
+void PluginTrustStore::trustDigest(const QString& digest)
+{
     if (digest.isEmpty() || hashes_.contains(digest))
         return;
     hashes_.insert(digest);
     save();
 }
 
-void PluginTrustStore::revoke(const QString& libraryPath)
+void PluginTrustStore::revokeDigest(const QString& digest)
 {
-    const QString digest = fileSha256Hex(libraryPath);
     if (digest.isEmpty() || !hashes_.remove(digest))
         return;
     save();

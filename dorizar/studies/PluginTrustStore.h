@@ -29,7 +29,16 @@ public:
     void trust(const QString& libraryPath);
     // Forgets the library's current bytes; writes only when the set changed.
     void revoke(const QString& libraryPath);
+    // The same for bytes hashed already (off the GUI thread); an empty digest changes nothing.
+    void trustDigest(const QString& digest);
+    void revokeDigest(const QString& digest);
     bool contains(const QString& digest) const { return hashes_.contains(digest); }
+    const QSet<QString>& digests() const { return hashes_; }
+    // The set as read ahead from the file at `path` (readDigests, on any thread).
+    void adopt(const QString& path, QSet<QString> digests);
+
+    // The "trusted" array of the file at `path`; empty when missing or malformed. Any thread.
+    static QSet<QString> readDigests(const QString& path);
 
 private:
     QString path_;

@@ -296,19 +296,26 @@ void StudyEditorWindow::onCompileClicked()
 
 void StudyEditorWindow::onCompileFinished(const studies::CompileResult& result)
 {
-    compileButton_->setEnabled(true);
     const QString log = result.log.trimmed();
     if (!log.isEmpty())
         appendOutput(log, !result.ok);
     if (!result.ok) {
+        compileButton_->setEnabled(true);
         appendOutput(QString::fromUtf8(kBuildFailedText), true);
         return;
     }
-    // The pending copy has the same bytes, so the next start trusts it too.
-    studies::pluginTrustStore().trust(result.dllPath);
-    // Replace: a rebuilt study takes its earlier build's place under the same type id.
-    const studies::LoadedPlugin loaded =
-        studies::loadTrustedStudyDll(studies::StudyRegistry::instance(), result.dllPath, true);
+    // The pending copy has the same bytes, so the next start trusts it too. Replace: a
+    // rebuilt study takes its earlier build's place under the same type id. The button comes
+    // back once the build is loaded.
+    studies::trustAndLoadStudyDllBehind(this, studies::StudyRegistry::instance(), result.dllPath, true,
+                                        [this](const studies::LoadedPlugin& loaded, const QString&) {
+                                            compileButton_->setEnabled(true);
+                                            onBuildLoaded(loaded);
+                                        });
+}
+
+void StudyEditorWindow::onBuildLoaded(const studies::LoadedPlugin& loaded)
+{
     if (!loaded.registered) {
         appendOutput(QString::fromUtf8(kLoadFailedText).arg(loaded.error), true);
         return;

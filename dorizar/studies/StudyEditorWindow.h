@@ -5,6 +5,7 @@
 // Wind Tunnel at once. Find and replace work on the source; a banner says when no
 // compiler is installed.
 
+#include "studies/LoadedPlugin.h"
 #include "studies/StudyCompiler.h"
 
 #include <QWidget>
@@ -48,6 +49,7 @@ public slots:
     void replaceAll();
 
 private:
+    void onBuildLoaded(const studies::LoadedPlugin& loaded);
     QWidget* buildBanner();
     QWidget* buildFindBar();
     void addShortcuts();

@@ -2,6 +2,7 @@
 
 #include "services/Logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -69,6 +70,11 @@ QString studyPluginsDir()
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/studies");
     QDir().mkpath(folder);
     return QDir(folder).absolutePath();
+}
+
+QString programStudyPluginsDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/studies");
 }
 
 int promotePendingStudyBuilds(const QString& folder)

@@ -8,6 +8,9 @@ namespace veltrane::studies {
 // application data folder. Created when missing; the absolute path.
 QString studyPluginsDir();
 
+// The folder of plug-ins installed with the program.
+QString programStudyPluginsDir();
+
 // Puts each finished pending build ("<name>.so.pending") in place of its plug-in
 // "<name>.so"; returns how many were promoted.
 int promotePendingStudyBuilds(const QString& folder);

@@ -1,6 +1,7 @@
 #include "studies/StudyPluginLoader.h"
 
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "studies/PluginCallGuard.h"
 #include "studies/PluginHealth.h"
 #include "studies/PluginStudy.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -263,12 +266,8 @@ LoadedPlugin registerLibrary(StudyRegistry& registry, const QString& path, const
     return result;
 }
 
-LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, const QByteArray& bytes, bool replace)
+LoadedPlugin loadPrivateCopy(StudyRegistry& registry, const QString& path, const QString& copyPath, bool replace)
 {
-    QString copyError;
-    const QString copyPath = writePrivateCopy(path, bytes, &copyError);
-    if (copyPath.isEmpty())
-        return failedLoad(path, copyError);
     auto library = std::make_shared<QLibrary>(copyPath);
     library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load())
@@ -278,6 +277,15 @@ LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, cons
     if (!result.registered)
         library->unload();
     return result;
+}
+
+LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, const QByteArray& bytes, bool replace)
+{
+    QString copyError;
+    const QString copyPath = writePrivateCopy(path, bytes, &copyError);
+    if (copyPath.isEmpty())
+        return failedLoad(path, copyError);
+    return loadPrivateCopy(registry, path, copyPath, replace);
 }
 
 struct PluginLibraryBytes {
@@ -299,17 +307,50 @@ PluginLibraryBytes readPluginLibrary(const QString& path)
     return library;
 }
 
-LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, bool requireTrust, bool replace)
+// The file work of loading one library, on any thread: read, hashed, checked against
+// `trusted` (none: no check) and copied to the private folder.
+PluginCopy copyLibrary(const QString& path, const QSet<QString>* trusted)
 {
+    PluginCopy copy;
+    copy.path = path;
     const PluginLibraryBytes library = readPluginLibrary(path);
-    if (requireTrust || userCanWrite(path)) {
-        const QString digest = library.read ? sha256Hex(library.bytes) : QString();
-        if (digest.isEmpty() || !pluginTrustStore().contains(digest))
-            return untrustedLibrary(path);
+    if (library.read)
+        copy.digest = sha256Hex(library.bytes);
+    if (trusted && (copy.digest.isEmpty() || !trusted->contains(copy.digest))) {
+        copy.untrusted = true;
+        return copy;
     }
-    if (!library.read)
-        return failedLoad(path, library.error);
-    return loadLibraryBytes(registry, path, library.bytes, replace);
+    if (!library.read) {
+        copy.error = library.error;
+        return copy;
+    }
+    copy.copyPath = writePrivateCopy(path, library.bytes, &copy.error);
+    return copy;
+}
+
+// The check applies with `requireTrust` and, whatever it says, to a library the user can write.
+PluginCopy copyCheckedLibrary(const QString& path, bool requireTrust, const QSet<QString>& trusted)
+{
+    return copyLibrary(path, requireTrust || userCanWrite(path) ? &trusted : nullptr);
+}
+
+QList<PluginCopy> copyCheckedFolder(const QString& folder, bool requireTrust, const QSet<QString>& trusted)
+{
+    const QDir dir(folder);
+    const bool checkEvery = requireTrust || userCanWrite(dir.absolutePath());
+    QList<PluginCopy> copies;
+    for (const QFileInfo& library : dir.entryInfoList({kLibraryPattern}, QDir::Files, QDir::Name))
+        copies.append(copyCheckedLibrary(library.absoluteFilePath(), checkEvery, trusted));
+    return copies;
+}
+
+LoadedPlugin loadCopiedLibrary(StudyRegistry& registry, const PluginCopy& copy, bool replace)
+{
+    if (copy.untrusted)
+        return untrustedLibrary(copy.path);
+    if (copy.copyPath.isEmpty())
+        return failedLoad(copy.path, copy.error);
+    return loadPrivateCopy(registry, copy.path, copy.copyPath, replace);
 }
 
 bool sameFolder(const QString& first, const QString& second)
@@ -333,27 +374,103 @@ LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool 
 
 LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path, bool replace)
 {
-    return loadFolderLibrary(registry, path, true, replace);
+    return loadCopiedLibrary(registry, copyCheckedLibrary(path, true, pluginTrustStore().digests()), replace);
+}
+
+void trustAndLoadStudyDllBehind(QObject* receiver, StudyRegistry& registry, const QString& path, bool replace,
+                                std::function<void(const LoadedPlugin& loaded, const QString& digest)> done)
+{
+    // No check: the trust goes to whatever bytes are read, and those are the bytes loaded.
+    runOnPool(
+        receiver, [path] { return copyLibrary(path, nullptr); },
+        [&registry, replace, done = std::move(done)](const PluginCopy& copy) {
+            if (copy.copyPath.isEmpty()) {
+                done(failedLoad(copy.path, copy.error), copy.digest);
+                return;
+            }
+            PluginTrustStore& trust = pluginTrustStore();
+            trust.trustDigest(copy.digest);
+            if (!trust.contains(copy.digest)) {
+                done(untrustedLibrary(copy.path), copy.digest);
+                return;
+            }
+            done(loadPrivateCopy(registry, copy.path, copy.copyPath, replace), copy.digest);
+        });
 }
 
 QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust)
 {
-    const QDir dir(folder);
-    const bool checkEvery = requireTrust || userCanWrite(dir.absolutePath());
     QList<LoadedPlugin> results;
-    for (const QFileInfo& library : dir.entryInfoList({kLibraryPattern}, QDir::Files, QDir::Name))
-        results.append(loadFolderLibrary(registry, library.absoluteFilePath(), checkEvery, false));
+    for (const PluginCopy& copy : copyCheckedFolder(folder, requireTrust, pluginTrustStore().digests()))
+        results.append(loadCopiedLibrary(registry, copy, false));
     return results;
+}
+
+QList<QList<PluginCopy>> prepareStudyPluginFolders(const QString& programFolder, const QString& userFolder,
+                                                   const QSet<QString>& trusted)
+{
+    QList<QList<PluginCopy>> folders;
+    if (!sameFolder(programFolder, userFolder))
+        folders.append(copyCheckedFolder(programFolder, false, trusted));
+    removeStudySessionFolder(userFolder);
+    promotePendingStudyBuilds(userFolder);
+    folders.append(copyCheckedFolder(userFolder, true, trusted));
+    return folders;
+}
+
+void loadPreparedStudyPlugins(StudyRegistry& registry, const QList<QList<PluginCopy>>& folders,
+                              const std::function<void(const QList<LoadedPlugin>&)>& report)
+{
+    for (const QList<PluginCopy>& folder : folders) {
+        QList<LoadedPlugin> results;
+        for (const PluginCopy& copy : folder)
+            results.append(loadCopiedLibrary(registry, copy, false));
+        report(results);
+    }
 }
 
 void loadStudyPluginFolders(StudyRegistry& registry, const QString& programFolder, const QString& userFolder,
                             const std::function<void(const QList<LoadedPlugin>&)>& report)
 {
-    if (!sameFolder(programFolder, userFolder))
-        report(loadStudyPlugins(registry, programFolder, false));
-    removeStudySessionFolder(userFolder);
-    promotePendingStudyBuilds(userFolder);
-    report(loadStudyPlugins(registry, userFolder, true));
+    loadPreparedStudyPlugins(registry, prepareStudyPluginFolders(programFolder, userFolder, pluginTrustStore().digests()),
+                             report);
+}
+
+namespace {
+
+std::optional<PreparedStudyPlugins>& preparedAtStart()
+{
+    static std::optional<PreparedStudyPlugins> prepared;
+    return prepared;
+}
+
+} // namespace
+
+void prepareStudyPluginsBehind(QObject* receiver, const QString& programFolder,
+                               std::function<void(PreparedStudyPlugins)> done)
+{
+    runOnPool(
+        receiver,
+        [programFolder] {
+            PreparedStudyPlugins prepared;
+            prepared.programFolder = programFolder;
+            prepared.userFolder = studyPluginsDir();
+            prepared.trustFile = QDir(prepared.userFolder).filePath(QStringLiteral("trusted.json"));
+            prepared.trusted = PluginTrustStore::readDigests(prepared.trustFile);
+            prepared.folders = prepareStudyPluginFolders(programFolder, prepared.userFolder, prepared.trusted);
+            return prepared;
+        },
+        std::move(done));
+}
+
+void adoptPreparedStudyPlugins(PreparedStudyPlugins prepared)
+{
+    preparedAtStart() = std::move(prepared);
+}
+
+std::optional<PreparedStudyPlugins> takePreparedStudyPlugins()
+{
+    return std::exchange(preparedAtStart(), std::nullopt);
 }
 
 } // namespace veltrane::studies

@@ -126,21 +126,25 @@ void StudyPluginsDialog::trustAndLoad(const QString& path, QPushButton* button, 
     const QString name = QFileInfo(path).fileName();
     if (!prompt::confirm(this, tr8(kConfirmTitle), tr8(kConfirmText).arg(name), tr8(kConfirmOk)))
         return;
-    studies::pluginTrustStore().trust(path);
-    // Only this library, from the bytes the trust was just given to; replace: a plug-in
-    // already registered under its type id gives way, a built-in never does.
-    const studies::LoadedPlugin result = studies::loadTrustedStudyDll(registry_, path, true);
-    if (result.registered) {
-        status->setText(tr8(kLoadedStatus));
-        button->setEnabled(false);
-        loadedPaths_.append(path);
-        emit pluginsChanged();
-        return;
-    }
-    // A library that doesn't load isn't left trusted.
-    studies::pluginTrustStore().revoke(path);
-    status->setText(tr8(kLoadFailedStatus));
-    prompt::info(this, tr8(kLoadFailedTitle), tr8(kLoadFailedText).arg(name, result.error));
+    // No second load of the row while this one is on its way.
+    button->setEnabled(false);
+    // Only this library, from the bytes the trust is given to; replace: a plug-in already
+    // registered under its type id gives way, a built-in never does.
+    studies::trustAndLoadStudyDllBehind(
+        this, registry_, path, true,
+        [this, path, name, button, status](const studies::LoadedPlugin& result, const QString& digest) {
+            if (result.registered) {
+                status->setText(tr8(kLoadedStatus));
+                loadedPaths_.append(path);
+                emit pluginsChanged();
+                return;
+            }
+            // A library that doesn't load isn't left trusted.
+            studies::pluginTrustStore().revokeDigest(digest);
+            button->setEnabled(true);
+            status->setText(tr8(kLoadFailedStatus));
+            prompt::info(this, tr8(kLoadFailedTitle), tr8(kLoadFailedText).arg(name, result.error));
+        });
 }
 
 } // namespace veltrane

@@ -5,9 +5,11 @@
 #include "journal/JournalSaveFileName.h"
 #include "journal/JournalWindow.h"
 #include "journal/TagPalette.h"
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "JournalViewsTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "LogTestSupport.h"
 
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -152,6 +157,31 @@ protected:
         act();
         EXPECT_TRUE(answered);
     }
+    // An export handed over is encoded, written and told before the test goes on.
+    static void settleExports()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        waitForFilesBehind();
+        QCoreApplication::processEvents();
+    }
+    // Answers the next modal dialog once it shows; false when none came.
+    template <typename Answer>
+    bool answerNextModal(Answer answerDialog)
+    {
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (answered || !dialog)
+                return;
+            answered = true;
+            answerDialog(*dialog);
+        });
+        poll.start();
+        return QTest::qWaitFor([&answered] { return answered; }, 10'000);
+    }
 
     QTemporaryDir folder;
     QString answer;
@@ -220,12 +250,17 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
     EXPECT_FALSE(QFile::exists(answer));
 
     QApplication::clipboard()->clear();
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
     whenModal<ReportCardExportDialog>([&] { window->exportReportCardButton->click(); },
                                       [](ReportCardExportDialog& dialog) {
                                           EXPECT_FALSE(dialog.dollarsCheck->isChecked());
                                           dialog.dollarsCheck->setChecked(true);
                                           dialog.accept();
                                       });
+    settleExports();
+    const int guiThreadCalls = recorder->callsOn(QByteArrayLiteral("card.png"));
+    recorder.reset();
+    EXPECT_EQ(guiThreadCalls, 0) << "the card was written on the GUI thread";
     waitForSettingsBehind();
     EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(kReportCardShowDollarsKey)).toBool());
     EXPECT_EQ(asked, QStringList{QStringLiteral("Export report card|veltrane_report_card.png")});
@@ -238,6 +273,7 @@ TEST_F(ReportCardExportTest, ExportSavesThePngAndRemembersTheMoneyChoiceOnlyWhen
                                           EXPECT_TRUE(dialog.dollarsCheck->isChecked()) << "the last accepted choice";
                                           dialog.accept();
                                       });
+    settleExports();
 }
 
 TEST_F(ReportCardExportTest, UnwritablePngSaysSo)
@@ -245,13 +281,13 @@ TEST_F(ReportCardExportTest, UnwritablePngSaysSo)
     addTrade(1, 10);
     answer = folder.filePath(QStringLiteral("missing/card.png"));
     QString message;
-    whenModal([&] { exportReportCardImage(nullptr, ReportCardRequest{}, store); },
-              [&](QDialog& dialog) {
-                  for (const QLabel* label : dialog.findChildren<QLabel*>())
-                      message += label->text();
-                  message += u'|' + dialog.windowTitle();
-                  dialog.accept();
-              });
+    exportReportCardImage(nullptr, ReportCardRequest{}, store);
+    EXPECT_TRUE(answerNextModal([&](QDialog& dialog) {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            message += label->text();
+        message += u'|' + dialog.windowTitle();
+        dialog.accept();
+    }));
     EXPECT_EQ(message, QStringLiteral("Could not write the PNG.|Report Card"));
 }
 

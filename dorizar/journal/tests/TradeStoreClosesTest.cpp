@@ -889,8 +889,13 @@ TEST_F(TradeStoreClosesChild, ADamagedFileIsSetAside)
         file.write(damaged);
     }
 
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
     TradeStore& store = TradeStore::instance();
     ASSERT_TRUE(JournalDb::instance().isOpen());
+    store.flushWrites();
+    const int guiThreadCalls = recorder->callsOn(QFileInfo(path).fileName().toUtf8());
+    recorder.reset();
+    EXPECT_EQ(guiThreadCalls, 0) << "the file was set aside on the GUI thread";
     EXPECT_FALSE(QFile::exists(path));
     QFile aside(path + QStringLiteral(".bad"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
@@ -1107,10 +1112,15 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
     TradeStore& store = TradeStore::instance();
     QSignalSpy unreadableSignal(&store, &TradeStore::heldClosesUnreadable);
-    // The replay's shrink of the recovery file is written off the GUI thread.
+    // The replay's shrink of the recovery file, and what is set aside of it, are written off
+    // the GUI thread.
     store.flushWrites();
+    const int guiThreadCalls = recorder->callsOn(QFileInfo(path).fileName().toUtf8());
+    recorder.reset();
+    EXPECT_EQ(guiThreadCalls, 0);
     for (const auto& [symbol, rows] : c.rowsAfter)
         EXPECT_EQ(storedRowsOf(symbol), rows) << symbol.toStdString();
     EXPECT_EQ(store.pendingCloseCount(), 0);

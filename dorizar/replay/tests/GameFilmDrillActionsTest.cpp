@@ -1,5 +1,6 @@
 #include "replay/GameFilmWindow.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "ReplayTestSupport.h"
 
 #include "IsolatedHomeFixture.h"
@@ -163,7 +164,13 @@ TEST_F(GameFilmDrillActionsTest, SaveDrillReportsWhereTheDrillWent)
             box->button(QDialogButtonBox::Ok)->click();
         }
     });
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
     film.saveDrillButton->click();
+    ASSERT_TRUE(testing_support::replayWaitFor([&titles] { return titles.size() == 2; })) << "the save was never told";
+    // A save file is written unnamed in the folder it lands in.
+    const int guiThreadCalls = recorder->callsOn(QByteArrayLiteral("/scenarios/"));
+    recorder.reset();
+    EXPECT_EQ(guiThreadCalls, 0) << "the drill was written on the GUI thread";
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles.at(0), QStringLiteral("Save Drill — Vir Ado Library"));
     EXPECT_EQ(titles.at(1), QStringLiteral("Save Drill"));

@@ -36,7 +36,11 @@ protected:
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
         settings_.emplace(temp_.filePath(QStringLiteral("config")));
-        QSettings().clear();
+        // Emptied through the store, which the writer lands: a QSettings of the file's name
+        // would write it on this thread and keep a copy that a later read may take as current.
+        SettingsBatch emptied;
+        emptied.clear();
+        ASSERT_TRUE(emptied.syncNow());
         // A test before this one in the process may have left the logger open on its own file.
         shutdownLogging();
         initLogging();

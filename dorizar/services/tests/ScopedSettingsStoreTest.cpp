@@ -1,6 +1,8 @@
 // A test's settings store ends with the test: a settings write after it lands in the store
 // around it, never in the folder the test removed, which would be made again to hold it.
 
+#include "AuthTestSupport.h"
+#include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "ScopedSettingsStore.h"
 
@@ -45,6 +47,23 @@ public:
         return home;
     }
 
+    // The file calls this thread made on the home's settings file while the fixture set up;
+    // then whether the store read a value written to the file behind its back.
+    static int settingsFileCallsOfSetUp(bool* readTheFileAgain)
+    {
+        FinishedIsolatedHome fixture;
+        int calls = 0;
+        {
+            const testing_support::FileCallRecorder recorder;
+            fixture.SetUp();
+            calls = recorder.callsOn(settingsFileIn(fixture.temp_.filePath(QStringLiteral("config"))).toUtf8());
+        }
+        writeProbe(4);
+        *readTheFileAgain = settingValue(QStringLiteral("probe/value")).isValid();
+        fixture.TearDown();
+        return calls;
+    }
+
 private:
     void TestBody() override {}
 };
@@ -56,6 +75,17 @@ TEST(ScopedSettingsStoreTest, AWriteAfterAnIsolatedHomeTestLeavesItsFolderGone)
     ASSERT_FALSE(QFileInfo::exists(home)) << "the fixture removes its folder";
     writeProbe(2);
     EXPECT_FALSE(QFileInfo::exists(home)) << "made again for a later write: " << home.toStdString();
+}
+
+// The fixture empties the store through the writer: no QSettings of the file's name writes it
+// on the test's thread, and the store is read at the start of the test, as at the start of a
+// run, never again from a file written behind it.
+TEST(ScopedSettingsStoreTest, AnIsolatedHomeStartsItsStoreEmptyAndNeverReadsTheFileAgain)
+{
+    auth_test::coreApp();
+    bool readTheFileAgain = true;
+    EXPECT_EQ(FinishedIsolatedHome::settingsFileCallsOfSetUp(&readTheFileAgain), 0);
+    EXPECT_FALSE(readTheFileAgain);
 }
 
 TEST(ScopedSettingsStoreTest, AnEndingScopeHandsTheStoreBackToTheOneAroundIt)

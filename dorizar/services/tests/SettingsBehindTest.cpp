@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -47,6 +48,21 @@ QVariant onDisk(const QString& file, const QString& key)
     if (!QFile::copy(file, path))
         return {};
     return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// The settings file as an earlier run left it, made beside it and renamed over it; the
+// store reads it again at its next read.
+void leftByAnEarlierRun(const QList<SettingChange>& values)
+{
+    const QString file = settingsStoreFileName();
+    const QString made = file + QStringLiteral(".earlier");
+    {
+        QSettings earlier(made, QSettings::IniFormat);
+        for (const SettingChange& value : values)
+            earlier.setValue(value.key, value.value);
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(made).constData(), QFile::encodeName(file).constData()), 0);
+    reopenSettingsStore(file);
 }
 
 // Two same-length values of one key land in one second: each is read back once landed, and
@@ -106,8 +122,7 @@ TEST_F(SettingsBehindTest, TheFirstChangeOfAStoreMakesItsFolder)
 
 TEST_F(SettingsBehindTest, ChangesLandInTheOrderGivenWithoutAFileCallOnTheGuiThread)
 {
-    QSettings().setValue(QStringLiteral("kept/gone"), 1);
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("kept/gone"), 1}});
     const QByteArray folder = temp_.path().toUtf8();
     testing_support::FileCallRecorder recorder;
 
@@ -117,9 +132,8 @@ TEST_F(SettingsBehindTest, ChangesLandInTheOrderGivenWithoutAFileCallOnTheGuiThr
     waitForSettingsBehind();
 
     EXPECT_EQ(recorder.callsOn(folder), 0) << "the settings file was written on the GUI thread";
-    const QSettings read;
-    EXPECT_EQ(read.value(QStringLiteral("order/last")).toInt(), 3);
-    EXPECT_FALSE(read.contains(QStringLiteral("kept/gone")));
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("order/last")).toInt(), 3);
+    EXPECT_FALSE(onDisk(settingsStoreFileName(), QStringLiteral("kept/gone")).isValid());
 }
 
 // The writer's changes not yet synced are its own: a QSettings the GUI thread makes meanwhile
@@ -128,8 +142,7 @@ TEST_F(SettingsBehindTest, ChangesLandInTheOrderGivenWithoutAFileCallOnTheGuiThr
 TEST_F(SettingsBehindTest, TheWritersUnsyncedChangesAreNotWrittenByAQSettingsOfTheGuiThread)
 {
     const QString file = QSettings().fileName();
-    QSettings().setValue(QStringLiteral("kept/first"), 1);
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("kept/first"), 1}});
     QSettings writer(settingsWriterPath(file), QSettings::IniFormat);
     writer.setValue(QStringLiteral("held/change"), 2);
     {
@@ -147,8 +160,7 @@ TEST_F(SettingsBehindTest, TheWritersUnsyncedChangesAreNotWrittenByAQSettingsOfT
 // the store, through the writer's helpers or a QSettings of its own, never waits for it.
 TEST_F(SettingsBehindTest, AReadOfTheStoreNeverWaitsForTheWritersFlushToDisk)
 {
-    QSettings().setValue(QStringLiteral("kept/first"), 1);
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("kept/first"), 1}});
     QSemaphore written;
     QSemaphore gate;
     // Holds the first write only: the hook stays until the writer is idle, so a later write
@@ -182,15 +194,13 @@ TEST_F(SettingsBehindTest, AReadOfTheStoreNeverWaitsForTheWritersFlushToDisk)
     EXPECT_TRUE(readWhileWriting) << "a read waited for the writer's file";
     EXPECT_EQ(read.load(), 1);
     EXPECT_EQ(readRaw.load(), 1);
-    EXPECT_EQ(QSettings().value(QStringLiteral("landing/next")).toInt(), 2) << "the new file took the store's place";
-    EXPECT_EQ(QSettings().value(QStringLiteral("kept/first")).toInt(), 1) << "and kept what the store held";
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("landing/next")).toInt(), 2) << "the new file took the store's place";
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("kept/first")).toInt(), 1) << "and kept what the store held";
 }
 
 TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
 {
-    QSettings().setValue(QStringLiteral("read/kept"), QStringLiteral("old"));
-    QSettings().setValue(QStringLiteral("read/gone"), QStringLiteral("old"));
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("read/kept"), QStringLiteral("old")}, {QStringLiteral("read/gone"), QStringLiteral("old")}});
     HeldWriter held;
     writeSettingsBehind({{QStringLiteral("read/kept"), QStringLiteral("new")}, {QStringLiteral("read/gone"), QVariant()}});
 
@@ -198,21 +208,19 @@ TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadBackBeforeItLands)
     EXPECT_EQ(settingValue(QStringLiteral("read/gone"), QStringLiteral("fallback")).toString(),
               QStringLiteral("fallback"));
     EXPECT_EQ(settingValue(QStringLiteral("read/never"), 7).toInt(), 7);
-    EXPECT_EQ(QSettings().value(QStringLiteral("read/kept")).toString(), QStringLiteral("old")) << "not yet landed";
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("read/kept")).toString(), QStringLiteral("old")) << "not yet landed";
     held.release();
     waitForSettingsBehind();
     EXPECT_EQ(settingValue(QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("read/gone")));
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("read/kept")).toString(), QStringLiteral("new"));
+    EXPECT_FALSE(onDisk(settingsStoreFileName(), QStringLiteral("read/gone")).isValid());
 }
 
 // A batch is read back as set, group removals included, before and after it lands; the
 // groups it adds or removes are listed as they will be.
 TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
 {
-    QSettings().setValue(QStringLiteral("desks/old/state"), 1);
-    QSettings().setValue(QStringLiteral("desks/kept/state"), 2);
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("desks/old/state"), 1}, {QStringLiteral("desks/kept/state"), 2}});
     HeldWriter held;
     {
         testing_support::FileCallRecorder recorder;
@@ -232,12 +240,11 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
     QStringList groups = settingChildGroups(QStringLiteral("desks"));
     groups.sort();
     EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("desks/old/state"))) << "not yet landed";
+    EXPECT_TRUE(onDisk(settingsStoreFileName(), QStringLiteral("desks/old/state")).isValid()) << "not yet landed";
     held.release();
     waitForSettingsBehind();
-    const QSettings read;
-    EXPECT_EQ(read.value(QStringLiteral("desks/new/state")).toInt(), 3);
-    EXPECT_FALSE(read.contains(QStringLiteral("desks/old/state")));
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("desks/new/state")).toInt(), 3);
+    EXPECT_FALSE(onDisk(settingsStoreFileName(), QStringLiteral("desks/old/state")).isValid());
     groups = settingChildGroups(QStringLiteral("desks"));
     groups.sort();
     EXPECT_EQ(groups, (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
@@ -248,8 +255,7 @@ TEST_F(SettingsBehindTest, ABatchIsReadBackAsSetAndLandsWhole)
 // store that holds other keys too, as a trader's always does.
 TEST_F(SettingsBehindTest, AGroupReadWhileItsChangeLandsIsSeenAsChanged)
 {
-    QSettings().setValue(QStringLiteral("kept"), 1);
-    QSettings().sync();
+    leftByAnEarlierRun({{QStringLiteral("kept"), 1}});
     const QString group = QStringLiteral("turns");
     const QString name = QStringLiteral("g");
     int misses = 0;
@@ -278,7 +284,7 @@ TEST_F(SettingsBehindTest, ABurstHandedOverWhileTheWriterIsBusyLandsInOrder)
     held.release();
     waitForSettingsBehind();
     EXPECT_EQ(told.load(), 50);
-    EXPECT_EQ(QSettings().value(QStringLiteral("notes/ES")).toInt(), 50);
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("notes/ES")).toInt(), 50);
 }
 
 // A change on its way belongs to the store it was made for: another store (a test's, after
@@ -295,7 +301,75 @@ TEST_F(SettingsBehindTest, AChangeOnItsWayIsReadOnlyFromTheStoreItWasMadeFor)
     EXPECT_EQ(settingValue(QStringLiteral("store/key"), 7).toInt(), 1);
     held.release();
     waitForSettingsBehind();
-    EXPECT_EQ(QSettings().value(QStringLiteral("store/key")).toInt(), 1);
+    EXPECT_EQ(onDisk(settingsStoreFileName(), QStringLiteral("store/key")).toInt(), 1);
+}
+
+// The writer on a test's clock: a change after a quiet stretch lands at once; changes within
+// the next 250 ms wait for them to pass and land in one write, the latest winning; a wait for
+// the writer, as at quit, and a change whose landing is awaited land at once.
+TEST_F(SettingsBehindTest, ChangesLandAtMostEvery250MsTheLatestWinningAndAQuitLandsAtOnce)
+{
+    const QString file = QSettings().fileName();
+    const QString key = QStringLiteral("notes/ES");
+    std::atomic<qint64> now{5'000'000};
+    QSemaphore waited;
+    std::atomic<qint64> until{0};
+    setSettingsWriterClockForTests([&now] { return now.load(); },
+                                   [&](qint64 due) {
+                                       until = due;
+                                       waited.release();
+                                   });
+    std::atomic<int> writes{0};
+    QSemaphore wrote;
+    setSettingsWriteHookForTests([&] {
+        ++writes;
+        wrote.release();
+    });
+    const auto write = [&key](int value) { writeSettingBehind(key, value); };
+
+    write(1);
+    ASSERT_TRUE(wrote.tryAcquire(1, 5000)) << "the first change waited";
+
+    now += 10;
+    write(2);
+    write(3);
+    write(4);
+    ASSERT_TRUE(waited.tryAcquire(1, 5000)) << "a change right after a write landed at once";
+    EXPECT_EQ(until.load(), 5'000'250);
+    EXPECT_EQ(onDisk(file, key).toInt(), 1);
+    EXPECT_EQ(settingValue(key).toInt(), 4) << "the store holds what was set meanwhile";
+
+    now = 5'000'249;
+    settingsWriterClockMoved();
+    ASSERT_TRUE(waited.tryAcquire(1, 5000));
+    EXPECT_EQ(writes.load(), 1) << "written before the spacing was over";
+
+    now = 5'000'250;
+    settingsWriterClockMoved();
+    ASSERT_TRUE(wrote.tryAcquire(1, 5000));
+    waitForSettingsBehind();
+    EXPECT_EQ(writes.load(), 2) << "the three changes took a write each";
+    EXPECT_EQ(onDisk(file, key).toInt(), 4);
+
+    now += 1;
+    write(5);
+    ASSERT_TRUE(waited.tryAcquire(1, 5000));
+    waitForSettingsBehind();
+    EXPECT_EQ(onDisk(file, key).toInt(), 5) << "the quit's wait left the last change waiting for the clock";
+    EXPECT_EQ(writes.load(), 3);
+
+    now += 1;
+    QSemaphore landed;
+    writeSettingsBehind({{key, 6}}, [&landed](bool) { landed.release(); });
+    ASSERT_TRUE(landed.tryAcquire(1, 5000)) << "a change whose landing is awaited waited for the clock";
+    EXPECT_EQ(onDisk(file, key).toInt(), 6);
+    now += 1;
+    write(7);
+    ASSERT_TRUE(waited.tryAcquire(1, 5000));
+    EXPECT_EQ(until.load(), now.load() - 1 + 250) << "the next is spaced from the awaited one";
+
+    setSettingsWriteHookForTests({});
+    setSettingsWriterClockForTests({});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "studies/PluginHealth.h"
 #include "studies/PluginTrustStore.h"
+#include "studies/StudyPluginFolder.h"
+#include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
 
 #include "ShellTestSupport.h"
@@ -13,9 +15,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace veltrane {
@@ -114,6 +118,34 @@ TEST_F(StudyPluginStartupTest, TrustedUserPluginIsAChartStudyAfterStartup)
     for (const QAction* action : shell->addStudyMenu->findChildren<QAction*>())
         titles.append(action->text());
     EXPECT_TRUE(titles.contains(QStringLiteral("Good Study   [plugin]"))) << titles.join(u',').toStdString();
+}
+
+// The start reads, hashes and copies the plug-ins on a worker before the window is built;
+// the window loads those checked copies, whatever became of the files meanwhile.
+TEST_F(StudyPluginStartupTest, TheWindowLoadsTheCopiesTheStartPreparedOnAWorker)
+{
+    const QString library = userFile(QStringLiteral("good.so"));
+    ASSERT_TRUE(QFile::copy(testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_GOOD), library));
+    const QString digest = studies::fileSha256Hex(library);
+    writeFile(userFile(QStringLiteral("trusted.json")), "{\"trusted\": [\"" + digest.toLatin1() + "\"]}");
+    std::optional<studies::PreparedStudyPlugins> prepared;
+    QObject receiver;
+    studies::prepareStudyPluginsBehind(&receiver, studies::programStudyPluginsDir(),
+                                       [&prepared](studies::PreparedStudyPlugins ready) { prepared = std::move(ready); });
+    ASSERT_TRUE(QTest::qWaitFor([&prepared] { return prepared.has_value(); }, 10'000));
+    ASSERT_TRUE(QFile::remove(library));
+    studies::adoptPreparedStudyPlugins(std::move(*prepared));
+
+    const auto shell = makeShell();
+
+    const std::string path = library.toStdString();
+    // Registered now, or refused as a second registration of a type an earlier case loaded.
+    EXPECT_TRUE(logged("study plugin loaded: test.good (Good Study) from " + path)
+                || logged("study plugin REJECTED: " + path + " — typeId 'test.good' already registered"))
+        << logText();
+    EXPECT_FALSE(studies::takePreparedStudyPlugins().has_value()) << "the window took them";
+    EXPECT_TRUE(studies::pluginTrustStore().contains(digest));
+    EXPECT_EQ(studies::pluginTrustStore().path(), userFile(QStringLiteral("trusted.json")));
 }
 
 TEST_F(StudyPluginStartupTest, EachResultLogsItsLineAndOnlyBlockedOnesAreKept)

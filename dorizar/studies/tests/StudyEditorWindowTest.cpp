@@ -7,6 +7,7 @@
 #include "studies/PluginTrustStore.h"
 #include "studies/StudyRegistry.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -47,10 +49,13 @@ protected:
     void compileAndWait(StudyEditorWindow& window)
     {
         QSignalSpy finished(window.compiler(), &studies::StudyCompiler::finished);
-        part<QPushButton>(window, "compileButton")->click();
+        auto* compile = part<QPushButton>(window, "compileButton");
+        compile->click();
         if (finished.isEmpty()) {
             ASSERT_TRUE(finished.wait(60'000));
         }
+        // A build is loaded off the GUI thread; the button comes back with the outcome.
+        ASSERT_TRUE(QTest::qWaitFor([compile] { return compile->isEnabled(); }, 10'000));
     }
 
     QString output(const StudyEditorWindow& window) { return part<QPlainTextEdit>(window, "outputPane")->toPlainText(); }
@@ -85,7 +90,11 @@ TEST_F(StudyEditorWindowTest, CompileAndLoadTrustsLoadsAndOffersTheStudyToTheWin
     part<QPushButton>(window, "windTunnelButton")->click();
     EXPECT_EQ(tunnel.count(), 0);
 
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
     compileAndWait(window);
+    const int guiThreadCalls = recorder->callsOn(QByteArrayLiteral("dorizar-studies-"));
+    recorder.reset();
+    EXPECT_EQ(guiThreadCalls, 0) << "the build's private copy was written on the GUI thread";
     const QString text = output(window);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Compiling my_sma …\n"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("✓ Loaded study 'my_sma' — added to Add Study."))) << text.toStdString();

@@ -1,15 +1,19 @@
 #include "studies/StudyPluginLoader.h"
 
+#include "services/FileWriteBehind.h"
+#include "studies/PluginTrustStore.h"
 #include "studies/StudyRegistry.h"
 #include "voice/StudyMarketFeed.h"
 
 #include "marketdata/TradeTick.h"
 
 #include "ChildTestProcess.h"
+#include "GuiThreadWorkRecorder.h"
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
 #include <QFileDevice>
+#include <QTest>
 
 #include <optional>
 #include <string>
@@ -364,6 +368,8 @@ TEST_F(StudyPluginReadOnlyFolderChild, LoadsWithoutTheCheck)
 
 class StudyPluginStartupOrderTest : public testing_support::StudyPluginFixture {
 protected:
+    StudyRegistry registry_;
+
     // Each report, as the type id or "untrusted" per result.
     static std::vector<std::vector<std::string>> runStartup(StudyRegistry& registry, const QString& program,
                                                             const QString& user)
@@ -378,6 +384,48 @@ protected:
         return reports;
     }
 };
+
+// At start the trust file is read, the pending build promoted and every library read, hashed,
+// checked and copied on a worker; the GUI thread then loads the checked copies, nothing of
+// that file work on it.
+TEST_F(StudyPluginStartupOrderTest, TheStartsFileWorkRunsOnAWorkerAndTheCheckedCopiesLoad)
+{
+    testing_support::studiesWidgetApp();
+    const QString user = folder(QStringLiteral("user"));
+    const testing_support::ScopedEnv studiesEnv("VELTRANE_STUDIES_DIR", user.toStdString());
+    const QString good = placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("a-good.so"));
+    trust(good);
+    placePlugin(testing_support::kMarkerPlugin, user, QStringLiteral("b-marker.so"));
+    const QString pending = placePlugin(testing_support::kFlowPlugin, user, QStringLiteral("c-flow.so.pending"));
+    trust(pending);
+    waitForFilesBehind();
+    studies::pluginTrustStore().setPath({});
+    studies::pluginTrustStore().load();
+
+    std::optional<studies::PreparedStudyPlugins> prepared;
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
+    QObject receiver;
+    studies::prepareStudyPluginsBehind(&receiver, folder(QStringLiteral("program")),
+                                       [&prepared](studies::PreparedStudyPlugins ready) { prepared = std::move(ready); });
+    ASSERT_TRUE(QTest::qWaitFor([&prepared] { return prepared.has_value(); }, 10'000));
+    const int copyCalls = recorder->callsOn(QByteArrayLiteral("dorizar-studies-"));
+    const int folderCalls = recorder->callsOn(user.toUtf8());
+    recorder.reset();
+    EXPECT_EQ(copyCalls, 0) << "the private copies were written on the GUI thread";
+    EXPECT_EQ(folderCalls, 0) << "the pending build was promoted on the GUI thread";
+    EXPECT_EQ(prepared->trustFile, user + QStringLiteral("/trusted.json"));
+    EXPECT_TRUE(prepared->trusted.contains(studies::fileSha256Hex(good)));
+
+    std::vector<std::vector<std::string>> reports;
+    studies::loadPreparedStudyPlugins(registry_, prepared->folders, [&](const QList<LoadedPlugin>& results) {
+        std::vector<std::string> outcome;
+        for (const LoadedPlugin& result : results)
+            outcome.push_back(result.untrusted ? "untrusted" : result.typeId.toStdString());
+        reports.push_back(outcome);
+    });
+    const std::vector<std::vector<std::string>> expected{{}, {"test.good", "untrusted", "test.flow"}};
+    EXPECT_EQ(reports, expected);
+}
 
 TEST_F(StudyPluginStartupOrderTest, SharedFolderIsLoadedOnceWithTheCheck)
 {

@@ -4,6 +4,7 @@
 #include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 #include "ui/Prompt.h"
@@ -15,7 +16,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -54,13 +58,14 @@ protected:
         StudyPluginFixture::TearDown();
     }
 
-    // Clicks the row's button; the texts of the message it showed, closed at once.
+    // Clicks the row's button and waits for the load's outcome; the texts of the message it
+    // showed, closed at once.
     QStringList clickAndCloseMessage(const Row& row)
     {
         QStringList shown;
-        // Owned here: when no message comes, it never fires after this returns.
+        // Owned here: it never fires after this returns.
         QTimer closer;
-        closer.setSingleShot(true);
+        closer.setInterval(5);
         QObject::connect(&closer, &QTimer::timeout, [&shown] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 for (const QLabel* label : box->findChildren<QLabel*>())
@@ -69,8 +74,10 @@ protected:
                 box->close();
             }
         });
-        closer.start(0);
+        closer.start();
         row.button->click();
+        EXPECT_TRUE(QTest::qWaitFor([&row] { return row.status->text() != QStringLiteral("blocked"); }, 10'000))
+            << "the load never came back";
         return shown;
     }
 
@@ -148,8 +155,12 @@ TEST_F(StudyPluginsDialogTest, TrustAndLoadTrustsLoadsAndClosesTheRow)
     StudyPluginsDialog dialog({good}, nullptr, &registry);
     QSignalSpy changed(&dialog, &StudyPluginsDialog::pluginsChanged);
     const Row row = rowsOf(dialog).front();
-    row.button->click();
+    std::optional<testing_support::FileCallRecorder> recorder{std::in_place};
+    EXPECT_EQ(clickAndCloseMessage(row), QStringList());
+    const int guiThreadCalls = recorder->callsOn(QByteArrayLiteral("dorizar-studies-"));
+    recorder.reset();
 
+    EXPECT_EQ(guiThreadCalls, 0) << "the private copy was written on the GUI thread";
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(row.status->text(), QStringLiteral("trusted · loaded \u2713"));
     EXPECT_FALSE(row.button->isEnabled());
@@ -173,7 +184,7 @@ TEST_F(StudyPluginsDialogTest, TrustAndLoadLoadsOnlyTheChosenLibrary)
     ASSERT_TRUE(QFile::remove(marker));
 
     StudyPluginsDialog dialog({flow}, nullptr, &registry);
-    rowsOf(dialog).front().button->click();
+    EXPECT_EQ(clickAndCloseMessage(rowsOf(dialog).front()), QStringList());
     EXPECT_FALSE(QFile::exists(marker)) << "the trusted neighbour was loaded again";
     EXPECT_EQ(registry.entries().size(), 2u);
 }
