@@ -12,6 +12,7 @@
 #include "charts/DepthHeatStore.h"
 #include "charts/FilmFill.h"
 #include "charts/FilmMark.h"
+#include "charts/ChartMarketLevels.h"
 #include "charts/OptionStructure.h"
 #include "charts/DrawingComputations.h"
 #include "charts/DrawingHitRegion.h"
@@ -20,9 +21,6 @@
 #include "charts/VolumeProfileBins.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
-#include "marketdata/ChartEconEvent.h"
-#include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexRecords.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
@@ -87,13 +85,6 @@ class SrZonesStudy;
 class Study;
 class SwingStructureStudy;
 } // namespace studies
-
-// One of last and this week's value-area levels, or the week's open.
-struct ChartPeriodLevel {
-    double price = 0.0;
-    QByteArray label;  // "PW POC", "CW VAL", "wk-Op", ...
-    int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
-};
 
 class ChartReadoutDialog;
 class ChartStudyList;
@@ -892,7 +883,7 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return gex_; }
+    Q_SLOT bool isGexEnabled() const { return market_.gexOn; }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -901,23 +892,23 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return gammaLadder_; }
+    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn; }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return gammaLadderPos_; }
-    Q_SLOT int gexLevelCountForTest() const { return int(gexLevels_.size()); }
+    Q_SLOT int gammaLadderPos() const { return market_.ladderPos; }
+    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels.size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
-    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
-    const QList<ChartEconEvent>& econEvents() const { return econEvents_; }
-    const QString& gexStatus() const { return gexStatus_; }
-    const QList<GexStrike>& gexStrikes() const { return gexStrikes_; }
-    const QList<GexPriorWindow>& gexPriors() const { return gexPriors_; }
-    const QList<QPointF>& gexTopStrikes() const { return gexTopStrikes_; }
-    const GexSummary& gexSummary() const { return gexSummary_; }
-    uint64_t overlayGeneration() const { return overlayGeneration_; }
-    uint64_t gammaLadderGeneration() const { return gammaLadderGeneration_; }
-    uint64_t periodGeneration() const { return periodGeneration_; }
-    uint64_t econEventGeneration() const { return econEventGeneration_; }
+    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels; }
+    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels; }
+    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents; }
+    const QString& gexStatus() const { return market_.gexStatus; }
+    const QList<GexStrike>& gexStrikes() const { return market_.strikes; }
+    const QList<GexPriorWindow>& gexPriors() const { return market_.priors; }
+    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes; }
+    const GexSummary& gexSummary() const { return market_.summary; }
+    uint64_t overlayGeneration() const { return market_.gexGeneration; }
+    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration; }
+    uint64_t periodGeneration() const { return market_.periodGeneration; }
+    uint64_t econEventGeneration() const { return market_.econGeneration; }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.
@@ -928,21 +919,7 @@ private:
                           Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
 
-    QList<DorizarGexLevel> gexLevels_;
-    bool gex_ = true;
-    bool gammaLadder_ = true;
-    int gammaLadderPos_ = 2;
-    QString gexStatus_;
-    QList<GexStrike> gexStrikes_;
-    QList<GexPriorWindow> gexPriors_;
-    QList<QPointF> gexTopStrikes_;
-    GexSummary gexSummary_;
-    uint64_t overlayGeneration_ = 0;
-    uint64_t gammaLadderGeneration_ = 0;
-    QList<ChartPeriodLevel> periodLevels_;
-    uint64_t periodGeneration_ = 0;
-    QList<ChartEconEvent> econEvents_;
-    uint64_t econEventGeneration_ = 0;
+    ChartMarketLevels market_;
     // (end of market overlays)
 
     // -- snapshot and probes --

@@ -445,10 +445,10 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (gexLevels_.isEmpty() || !(displayHigh_ > displayLow_))
+    if (market_.gexLevels.isEmpty() || !(displayHigh_ > displayLow_))
         return;
     QList<DorizarGexLevel> levels;
-    for (const DorizarGexLevel& level : gexLevels_)
+    for (const DorizarGexLevel& level : market_.gexLevels)
         if (level.price > 0)
             levels.append(level);
     if (levels.isEmpty())

@@ -476,8 +476,8 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
     inputs.levels = levels_;
     inputs.touchSummaries = levelTouchSummaries_;
-    inputs.periodLevels = periodLevels_;
-    inputs.gexLevels = gexLevels_;
+    inputs.periodLevels = market_.periodLevels;
+    inputs.gexLevels = market_.gexLevels;
     inputs.sessionTemplate = cachedSessionTemplate_;
     inputs.prints = recentPrints_.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return makePriceDossier(inputs, price, this);

@@ -125,7 +125,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
     const bool thirtySeconds = priceFormatForSymbol(symbol_) == 1;
     const int decimals = decimalsForTick(cachedTickSize_);
     QList<std::pair<double, QString>> items;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price) || !(level.price > 0))
             continue;
         const QString price = thirtySeconds ? formatPrice32nds(level.price, cachedTickSize_)
@@ -146,7 +146,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
 void ChartCanvasV3::paintGexStatusPill(QPainter& canvas) const
 {
     const SkFont font = gexFont(kGexStatusSize);
-    const QByteArray text = gexStatus_.toUtf8();
+    const QByteArray text = market_.gexStatus.toUtf8();
     const float w = gexTextWidth(font, text);
     const float x = plot_.left + plot_.width - 6 - w;
     const float y = plot_.top + 13;
@@ -164,8 +164,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     gexLabels_.clear();
     if (visibleBarCount() <= 0 || !(plot_.height > 0))
         return;
-    if (gexLevels_.isEmpty()) {
-        if (!gexStatus_.isEmpty())
+    if (market_.gexLevels.isEmpty()) {
+        if (!market_.gexStatus.isEmpty())
             paintGexStatusPill(canvas);
         return;
     }
@@ -174,7 +174,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     if (!(low < high))
         return;
     const PlotOverlayLayout layout = computeLayout();
-    const float startX = layout.ladderMode != kLadderNone && gammaLadderPos_ == 2 ? float(layout.ladderRect.right()) + 2
+    const float startX = layout.ladderMode != kLadderNone && market_.ladderPos == 2 ? float(layout.ladderRect.right()) + 2
                                                                                  : plot_.left;
     const float limit = layout.profileLabelX;
     const float plotBottom = plot_.top + plot_.height;
@@ -205,7 +205,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     int above = 0;
     int below = 0;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price))
             continue;
         const uint32_t colour = gexLevelColor(level.type);

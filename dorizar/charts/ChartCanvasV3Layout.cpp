@@ -414,7 +414,7 @@ void ChartCanvasV3::layoutPanes()
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
 {
     return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), isVolumeProfileEnabled(),
-                                gammaLadderVisible(), gammaLadderPos_);
+                                gammaLadderVisible(), market_.ladderPos);
 }
 
 ChartViewport ChartCanvasV3::displayedViewport() const

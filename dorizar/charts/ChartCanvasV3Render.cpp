@@ -762,7 +762,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
-    key = foldKey(key, gammaLadderGeneration_);
+    key = foldKey(key, market_.ladderGeneration);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, uint64_t(candleStyle_));
     key = foldKey(key, uint64_t(plot_.scaleMode));
