@@ -86,10 +86,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
-    historyPollTimer_ = new QTimer(this);
-    historyPollTimer_->setInterval(kHistoryPollMs);
-    connect(historyPollTimer_, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
-    historyPollTimer_->start();
+    history_.pollTimer = new QTimer(this);
+    history_.pollTimer->setInterval(kHistoryPollMs);
+    connect(history_.pollTimer, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    history_.pollTimer->start();
 
     chooseRenderBackend();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
@@ -156,12 +156,12 @@ void ChartCanvasV3::historyPollTick()
     if (symbol_.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!chartPollDue(now, cachedTimeframeMs_, lastHistoryPollMs_, lastPollBar_, printsSincePoll_))
+    if (!chartPollDue(now, cachedTimeframeMs_, history_.lastPollMs, history_.lastPollBar, printsSincePoll_))
         return;
-    lastHistoryPollMs_ = now;
+    history_.lastPollMs = now;
     printsSincePoll_ = 0;
     if (cachedTimeframeMs_ > 0)
-        lastPollBar_ = (now - 1500) / cachedTimeframeMs_;
+        history_.lastPollBar = (now - 1500) / cachedTimeframeMs_;
     emit historyRequested(symbol_, timeframe_);
     if (!compareSymbol_.isEmpty())
         emit historyRequested(compareSymbol_, timeframe_);

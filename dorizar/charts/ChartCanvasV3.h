@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartHistoryPaging.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPrintRing.h"
@@ -687,10 +688,7 @@ private:
     // On the steady clock; the first resize is never a quick one.
     int64_t lastResizeMs_ = std::numeric_limits<int64_t>::min() / 2;
 
-    // History poll.
-    QTimer* historyPollTimer_ = nullptr;
-    int64_t lastHistoryPollMs_ = 0;
-    int64_t lastPollBar_ = -1;
+    ChartHistoryPaging history_;
 
     // Options chain.
     PanelDataFetcher* chainFetcher_ = nullptr;
@@ -766,13 +764,13 @@ public:
     void resetViewState();
     void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return oldestLoadedMs_; }
-    bool olderRequestInFlight() const { return olderRequestInFlight_; }
-    qint64 lastOlderRequestSec() const { return lastOlderRequestSec_; }
-    bool historyExhausted() const { return historyExhausted_; }
-    int64_t pendingJumpMs() const { return pendingJumpMs_; }
-    int64_t pendingJumpEndMs() const { return pendingJumpEndMs_; }
-    int jumpAttemptsLeft() const { return jumpAttemptsLeft_; }
+    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs; }
+    bool olderRequestInFlight() const { return history_.olderInFlight; }
+    qint64 lastOlderRequestSec() const { return history_.lastOlderSec; }
+    bool historyExhausted() const { return history_.exhausted; }
+    int64_t pendingJumpMs() const { return history_.jumpMs; }
+    int64_t pendingJumpEndMs() const { return history_.jumpEndMs; }
+    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft; }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
@@ -782,17 +780,6 @@ private:
     void settleOlderRequest();
     void scheduleJumpRetry();
 
-    int64_t oldestLoadedMs_ = 0;
-    bool olderRequestInFlight_ = false;
-    qint64 lastOlderRequestSec_ = 0;
-    bool historyExhausted_ = false;
-    // The page that failed last and when, so it is not asked again at once.
-    qint64 olderFailedBeforeSec_ = 0;
-    int64_t olderFailedAtMs_ = 0;
-    int64_t pendingJumpMs_ = 0;
-    int64_t pendingJumpEndMs_ = 0;
-    int jumpAttemptsLeft_ = 0;
-    QTimer* jumpRetryTimer_ = nullptr;
     // (end of timeframe and history)
 
     // -- live prints and depth heat --

@@ -208,7 +208,7 @@ void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
     if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_
         && installComputedStudies(*studyList_, snapshot))
         ++studyResultsVersion_;
-    if (pendingJumpMs_ > 0)
+    if (history_.jumpMs > 0)
         jumpToTime();
 }
 

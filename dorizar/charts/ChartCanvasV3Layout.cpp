@@ -264,7 +264,7 @@ bool ChartCanvasV3::layoutFrame()
     followViewToBars(n, firstMs);
 
     knownBarCount_ = n;
-    oldestLoadedMs_ = firstMs;
+    history_.oldestLoadedMs = firstMs;
     firstVisibleBar_ = view_.firstBar;
     visibleBarCount_ = int64_t(firstVisibleBar_) < n ? std::min(n - int64_t(firstVisibleBar_), view_.barCount) : 0;
     if (visibleBarCount_ <= 0) {
@@ -297,13 +297,13 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         return;
     }
     const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
-    if (!replayMode_ && !frozenView_ && oldestLoadedMs_ > 0 && firstMs > 0 && firstMs < oldestLoadedMs_) {
-        const int64_t k = lowerBoundBarTime(oldestLoadedMs_);
+    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0 && firstMs < history_.oldestLoadedMs) {
+        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
             scrollViewTo(view_, position() + double(k), n);
             if (knownBarCount_ != 0)
                 knownBarCount_ += k;
-            olderRequestInFlight_ = false;
+            history_.olderInFlight = false;
         }
     }
     if (knownBarCount_ != 0 && n > knownBarCount_ && int64_t(view_.firstBar) + view_.barCount >= knownBarCount_)

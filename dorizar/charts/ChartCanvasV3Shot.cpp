@@ -54,9 +54,9 @@ void ChartCanvasV3::setShotFrameWindow(const QString& window)
     const qint64 to = parts[1].trimmed().toLongLong(&toRead, 10);
     if (!fromRead || !toRead || from >= to)
         return;
-    pendingJumpMs_ = from;
-    pendingJumpEndMs_ = to;
-    jumpAttemptsLeft_ = kShotOlderPages;
+    history_.jumpMs = from;
+    history_.jumpEndMs = to;
+    history_.jumpAttemptsLeft = kShotOlderPages;
     jumpToTime();
 }
 
