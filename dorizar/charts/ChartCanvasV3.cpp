@@ -156,10 +156,10 @@ void ChartCanvasV3::historyPollTick()
     if (symbol_.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!chartPollDue(now, cachedTimeframeMs_, history_.lastPollMs, history_.lastPollBar, printsSincePoll_))
+    if (!chartPollDue(now, cachedTimeframeMs_, history_.lastPollMs, history_.lastPollBar, live_.printsSincePoll))
         return;
     history_.lastPollMs = now;
-    printsSincePoll_ = 0;
+    live_.printsSincePoll = 0;
     if (cachedTimeframeMs_ > 0)
         history_.lastPollBar = (now - 1500) / cachedTimeframeMs_;
     emit historyRequested(symbol_, timeframe_);
@@ -173,7 +173,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
         return;
     resetInteraction();
     symbol_ = symbol;
-    printSymbolMatches_.clear();
+    live_.printSymbolMatches.clear();
     setTradeOverlay(ChartTradeOverlay{});
     refreshSymbolDerived();
     displayLabel_.clear();

@@ -4,13 +4,12 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartLayerSwitches.h"
+#include "charts/ChartLiveFeed.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartBuildJob.h"
-#include "charts/ChartLiveBar.h"
-#include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartLayerCache.h"
-#include "charts/DepthHeatStore.h"
 #include "charts/FilmFill.h"
 #include "charts/FilmMark.h"
 #include "charts/ChartMarketLevels.h"
@@ -804,14 +803,14 @@ public:
     Q_SLOT void setClusterBubblesEnabled(bool on);
     Q_SLOT void setSessionStatsEnabled(bool on);
     Q_SLOT void setPriceLimitsEnabled(bool on);
-    bool isHeatmapEnabled() const { return heatmapEnabled_; }
-    bool isVolumeProfileEnabled() const { return volumeProfileEnabled_; }
-    bool isSessionVolumeProfileEnabled() const { return sessionVolumeProfileEnabled_; }
-    bool isNakedPocEnabled() const { return nakedPocEnabled_; }
-    bool isDevelopingVaEnabled() const { return developingVaEnabled_; }
-    bool isClusterBubblesEnabled() const { return clusterBubblesEnabled_; }
-    bool isSessionStatsEnabled() const { return sessionStatsEnabled_; }
-    bool isPriceLimitsEnabled() const { return priceLimitsEnabled_; }
+    bool isHeatmapEnabled() const { return switches_.heatmap; }
+    bool isVolumeProfileEnabled() const { return switches_.volumeProfile; }
+    bool isSessionVolumeProfileEnabled() const { return switches_.sessionVolumeProfile; }
+    bool isNakedPocEnabled() const { return switches_.nakedPoc; }
+    bool isDevelopingVaEnabled() const { return switches_.developingVa; }
+    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
+    bool isSessionStatsEnabled() const { return switches_.sessionStats; }
+    bool isPriceLimitsEnabled() const { return switches_.priceLimits; }
 
     void applyLivePrint(double price, double size, bool isBuy);
     // fromMs <= time < toMs, oldest first.
@@ -825,13 +824,13 @@ public:
     void resetLiveState();
     void clearLiveBar();
 
-    double lastPrice() const { return lastPrice_; }
-    const ChartLiveBar& liveBar() const { return liveBar_; }
-    int32_t printsSincePoll() const { return printsSincePoll_; }
-    const ChartPrintRing& recentPrints() const { return recentPrints_; }
-    const DepthHeatStore& heatStore() const { return heatStore_; }
-    uint64_t heatGeneration() const { return heatGeneration_; }
-    bool hasHeatCaches() const { return !cachedHeatImage_.isNull() || !cachedHeatPicture_.isNull(); }
+    double lastPrice() const { return live_.lastPrice; }
+    const ChartLiveBar& liveBar() const { return live_.liveBar; }
+    int32_t printsSincePoll() const { return live_.printsSincePoll; }
+    const ChartPrintRing& recentPrints() const { return live_.recentPrints; }
+    const DepthHeatStore& heatStore() const { return live_.heatStore; }
+    uint64_t heatGeneration() const { return live_.heatGeneration; }
+    bool hasHeatCaches() const { return !live_.cachedHeatImage.isNull() || !live_.cachedHeatPicture.isNull(); }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture);
 
 private:
@@ -840,27 +839,8 @@ private:
     void dropHeatCaches();
     bool takesPrintsOf(const QString& symbol);
 
-    double lastPrice_ = 0.0;
-    // Each instrument the prints came in, and whether it is this chart's; forgotten with the
-    // chart's symbol.
-    std::vector<std::pair<QString, bool>> printSymbolMatches_;
-    ChartLiveBar liveBar_;
-    // Read and reset by the history poll.
-    int32_t printsSincePoll_ = 0;
-    ChartPrintRing recentPrints_;
-    DepthHeatStore heatStore_;
-    uint64_t heatGeneration_ = 0;
-    int64_t lastHeatRepaintMs_ = 0;
-    QImage cachedHeatImage_;
-    QPicture cachedHeatPicture_;
-    bool heatmapEnabled_ = true;
-    bool volumeProfileEnabled_ = true;
-    bool sessionVolumeProfileEnabled_ = false;
-    bool nakedPocEnabled_ = false;
-    bool developingVaEnabled_ = false;
-    bool clusterBubblesEnabled_ = true;
-    bool sessionStatsEnabled_ = true;
-    bool priceLimitsEnabled_ = false;
+    ChartLiveFeed live_;
+    ChartLayerSwitches switches_;
     // (end of live prints and depth heat)
 
     // -- market overlays --
@@ -1056,8 +1036,8 @@ public:
     uint64_t layerPictureRecordCount() const { return layerPicturesRecorded_; }
     const QImage& mainLayerImage() const { return layerImage_; }
     const QImage& baseSnapshot() const { return frameImage_; }
-    const QImage& heatLayerImage() const { return cachedHeatImage_; }
-    bool hasHeatPicture() const { return !cachedHeatPicture_.isNull(); }
+    const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
+    bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
     // A heat layer is being built on the pool.
     bool isHeatLayerBuilding() const;
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.

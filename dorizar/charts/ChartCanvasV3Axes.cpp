@@ -387,7 +387,7 @@ void ChartCanvasV3::logFirstCandleOnce()
 void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport)
 {
     const int64_t n = loadedBars();
-    const double lastPrice = lastPrice_ > 0 ? lastPrice_ : tradedClose(n - 1);
+    const double lastPrice = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(n - 1);
     double reference = 0;
     if (n >= 2) {
         reference = tradedClose(n - 2);

@@ -226,7 +226,7 @@ void ChartCanvasV3::reseedLiveBar()
 {
     const int64_t n = loadedBars();
     const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
-    reseedLiveBarFrom(liveBar_, n > 0 ? lastSlots.data() : nullptr, lastPrice_, cachedTickSize_, isLive());
+    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, cachedTickSize_, isLive());
 }
 
 uint64_t ChartCanvasV3::dataTailHash() const

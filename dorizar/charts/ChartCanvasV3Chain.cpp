@@ -117,7 +117,7 @@ void ChartCanvasV3::reparseOptionsChain()
             const OptionsChainV2Workspace chain = OptionsChainV2Workspace::computeFromJson(underlying, body);
             const OptionsChainV2Result& result = *chain.result();
             const int64_t lastBar = loadedBars() - 1;
-            const double reference = lastPrice_ > 0 ? lastPrice_ : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
+            const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
             const double scale = chainPriceScale(reference, result.underlying_price);
             chainSpot_ = scale * result.underlying_price;
             chainExpirySec_ =

@@ -146,7 +146,7 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addOrderEntries(QMenu& menu, float y)
 {
-    const double last = lastPrice_;
+    const double last = live_.lastPrice;
     if (!chartTrading_ || filmMode_ || !(last > 0))
         return;
     // The price offered is the one placed: on the instrument's tick, written with its decimals.
@@ -405,8 +405,8 @@ void ChartCanvasV3::resetViewFromMenu()
 
 double ChartCanvasV3::alertReferencePrice() const
 {
-    if (lastPrice_ > 0)
-        return lastPrice_;
+    if (live_.lastPrice > 0)
+        return live_.lastPrice;
     const int64_t n = loadedBars();
     if (n <= 0)
         return 0;

@@ -104,8 +104,8 @@ ChartCanvasV3::DisplayedBar ChartCanvasV3::displayBar(int64_t index) const
         return {};
     // Styles 1 and 2 draw the plain prices where a bar has them, so the box reads the same.
     const bool plain = useSecondaryPrices();
-    if (index == n - 1 && liveBar_.valid) {
-        const ChartLiveBar& live = liveBar_;
+    if (index == n - 1 && live_.liveBar.valid) {
+        const ChartLiveBar& live = live_.liveBar;
         if (plain)
             return {live.secondaryOpen, live.secondaryHigh, live.secondaryLow, live.secondaryClose, live.volume};
         return {live.open, live.high, live.low, live.close, live.volume};
@@ -159,9 +159,9 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
 
     double buy = 0;
     double sell = 0;
-    if (index == n - 1 && liveBar_.valid) {
-        buy = liveBar_.buyVolume;
-        sell = liveBar_.sellVolume;
+    if (index == n - 1 && live_.liveBar.valid) {
+        buy = live_.liveBar.buyVolume;
+        sell = live_.liveBar.sellVolume;
     } else {
         const std::array<double, kChartBarSlots> raw = barAt(index);
         buy = raw[chart_slot::kBuyVolume];

@@ -286,7 +286,7 @@ uint64_t ChartCanvasV3::contentKey() const
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
     key = foldKey(key, studyResultsVersion_);
-    key = foldKey(key, heatGeneration_);
+    key = foldKey(key, live_.heatGeneration);
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
 
@@ -316,15 +316,15 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldScaled(key, displayLow_, 1000);
     key = foldScaled(key, displayHigh_, 1000);
     if (hasOverlayStudy(true))
-        key = foldScaled(key, lastPrice_, 100);
-    if (liveBar_.valid)
-        key = foldKey(key, uint64_t(liveBar_.flag));
+        key = foldScaled(key, live_.lastPrice, 100);
+    if (live_.liveBar.valid)
+        key = foldKey(key, uint64_t(live_.liveBar.flag));
     key = foldKey(key, flag(isAreaFillEnabled()));
-    key = foldKey(key, flag(volumeProfileEnabled_));
-    key = foldKey(key, flag(sessionVolumeProfileEnabled_));
-    key = foldKey(key, flag(nakedPocEnabled_));
-    key = foldKey(key, flag(developingVaEnabled_));
-    key = foldKey(key, flag(heatmapEnabled_));
+    key = foldKey(key, flag(switches_.volumeProfile));
+    key = foldKey(key, flag(switches_.sessionVolumeProfile));
+    key = foldKey(key, flag(switches_.nakedPoc));
+    key = foldKey(key, flag(switches_.developingVa));
+    key = foldKey(key, flag(switches_.heatmap));
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
     key = foldKey(key, heatLayersInstalled_);
@@ -350,8 +350,8 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     key = foldKey(key, flag(recentInteraction_));
     if (chartType_ != 0) {
-        key = foldScaled(key, lastPrice_, 100);
-        key = foldLiveBarPrices(key, liveBar_);
+        key = foldScaled(key, live_.lastPrice, 100);
+        key = foldLiveBarPrices(key, live_.liveBar);
     }
     return key;
 }
@@ -378,12 +378,12 @@ uint64_t ChartCanvasV3::overlayKey() const
     key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(levelRevision_));
     key = foldKey(key, drawingGeneration);
-    key = foldKey(key, flag(priceLimitsEnabled_));
+    key = foldKey(key, flag(switches_.priceLimits));
     // Switching the box off must reach the screen as switching it on does.
-    key = foldKey(key, flag(sessionStatsEnabled_));
+    key = foldKey(key, flag(switches_.sessionStats));
     // The box and the gamma labels keep clear of the trend panel, which the chrome lays
     // out after them.
-    if (sessionStatsEnabled_ || isGexEnabled())
+    if (switches_.sessionStats || isGexEnabled())
         key = foldBits(foldBits(key, trendPanelRect_.right()), trendPanelRect_.bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
@@ -403,8 +403,8 @@ uint64_t ChartCanvasV3::frameKey() const
     key = foldScaled(key, externalCrosshairFraction_, 1000);
     key = foldKey(key, uint64_t(externalCrosshairMs_));
     key = foldKey(key, hoverBar_);
-    key = foldScaled(key, lastPrice_, 100);
-    key = foldLiveBarPrices(key, liveBar_);
+    key = foldScaled(key, live_.lastPrice, 100);
+    key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
@@ -416,7 +416,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
-    if (priceLimitsEnabled_)
+    if (switches_.priceLimits)
         key = foldKey(key, uint64_t(depthClockMs() / 60000));
     return key;
 }

@@ -164,7 +164,7 @@ int ChartCanvasV3::gammaWallTier(const GexStrike& strike, double maxValue) const
 ChartCanvasV3::GammaWalls ChartCanvasV3::nearestGammaWalls() const
 {
     GammaWalls walls;
-    const double p = lastPrice_;
+    const double p = live_.lastPrice;
     const bool regime
         = market_.summary.regime == QLatin1String("positive") || market_.summary.regime == QLatin1String("negative");
     if (!gammaLadderVisible() || !regime || !(p > 0) || !gammaInRange(p))

@@ -56,7 +56,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
                                                                double high) const
 {
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
-    snapshot->store = heatStore_;
+    snapshot->store = live_.heatStore;
     snapshot->workspace = workspace_;
     snapshot->theme = theme_;
     snapshot->viewport = viewport;

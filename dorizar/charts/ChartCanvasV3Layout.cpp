@@ -358,7 +358,7 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     if (int64_t(firstVisibleBar_) + visibleBarCount_ < n)
         return in;
     const bool secondary = useSecondaryPrices();
-    const ChartLiveBar& live = liveBar_;
+    const ChartLiveBar& live = live_.liveBar;
     if (live.valid) {
         const double close = secondary ? live.secondaryClose : live.close;
         in.hasLiveExtent = true;
@@ -368,9 +368,9 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
         return in;
     }
     // Before the first print there is no traded price to stretch the range to.
-    if (liveFlag_ && lastPrice_ > 0) {
+    if (liveFlag_ && live_.lastPrice > 0) {
         in.hasLiveExtent = true;
-        in.liveLow = in.liveHigh = in.lastPrice = lastPrice_;
+        in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
         return in;
     }
     const auto bar = barAt(n - 1);

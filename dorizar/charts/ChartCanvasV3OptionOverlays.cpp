@@ -85,8 +85,8 @@ float optionTextWidth(const SkFont& font, const QString& text)
 
 double ChartCanvasV3::optionReferencePrice() const
 {
-    if (lastPrice_ > 0)
-        return lastPrice_;
+    if (live_.lastPrice > 0)
+        return live_.lastPrice;
     const int64_t n = loadedBars();
     return n > 0 ? tradedClose(n - 1) : 0.0;
 }

@@ -88,7 +88,7 @@ void ChartCanvasV3::refreshPriceLimitLines()
 
 void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
 {
-    if (!priceLimitsEnabled_ || !(plot_.width > 1) || !(plot_.height > 0))
+    if (!switches_.priceLimits || !(plot_.width > 1) || !(plot_.height > 0))
         return;
     refreshPriceLimitLines();
 

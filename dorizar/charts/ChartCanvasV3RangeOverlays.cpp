@@ -369,7 +369,7 @@ void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewpo
     if (!stats.valid)
         return;
     const int64_t last = std::min(int64_t(firstVisibleBar()) + visibleBarCount() - 1, n - 1);
-    const double reference = lastPrice_ > 0 ? lastPrice_ : tradedClose(last);
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(last);
     const double sigma = stats.sigma;
     const QRectF plotRect(plot_.left, plot_.top, plot_.width, plot_.height);
 
@@ -427,7 +427,7 @@ void ChartCanvasV3::drawRiskReward(QPainter& canvas, const ChartViewport& viewpo
     if (!stats.valid)
         return;
     const int64_t last = std::min(int64_t(firstVisibleBar()) + visibleBarCount() - 1, n - 1);
-    const double reference = lastPrice_ > 0 ? lastPrice_ : tradedClose(last);
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(last);
     if (!(reference > 0))
         return;
     const double reward = ratio > 0 ? ratio : 2.0;

@@ -436,7 +436,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
-    return isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
+    return isHeatmapEnabled() && !live_.cachedHeatPicture.isNull() && visibleBarCount() > 0 && !viewInMotion()
         && heatShownViewKey_ == heatViewKey();
 }
 
@@ -445,12 +445,12 @@ bool ChartCanvasV3::heatLayerShown() const
 // the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
 void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 {
-    if (cachedHeatImage_.isNull())
+    if (live_.cachedHeatImage.isNull())
         return;
     if (blit)
-        drawLayerImage(painter, cachedHeatImage_);
+        drawLayerImage(painter, live_.cachedHeatImage);
     else
-        painter.drawImage(QPointF(0, 0), cachedHeatImage_);
+        painter.drawImage(QPointF(0, 0), live_.cachedHeatImage);
 }
 
 bool ChartCanvasV3::drawsLayerImage() const
@@ -472,7 +472,7 @@ void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 void ChartCanvasV3::keepBaseSnapshot()
 {
     const bool somethingLive = (crosshairX_ >= 0 && crosshairY_ >= 0) || externalCrosshairFraction_ >= 0
-        || externalCrosshairMs_ != kNoCrosshair || liveBar_.valid || lastPrice_ > 0;
+        || externalCrosshairMs_ != kNoCrosshair || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
         frameImage_ = QImage();
@@ -553,7 +553,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!liveBar_.valid || chartType_ != 0 || !lastInView)
+    if (!live_.liveBar.valid || chartType_ != 0 || !lastInView)
         return;
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
@@ -567,7 +567,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
-    const double p = lastPrice_;
+    const double p = live_.lastPrice;
     if (liveFlag_ || loading_ || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
@@ -752,7 +752,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
     if (chartType_ != 0) {
-        key = foldScaled(key, lastPrice_, 100);
+        key = foldScaled(key, live_.lastPrice, 100);
         key = foldKey(key, liveFlag_ ? 1 : 0);
     }
     key = foldKey(key, studyLayoutKey());
@@ -790,7 +790,7 @@ uint64_t ChartCanvasV3::heatViewKey() const
 
 uint64_t ChartCanvasV3::heatKey() const
 {
-    return foldKey(heatViewKey(), heatGeneration_);
+    return foldKey(heatViewKey(), live_.heatGeneration);
 }
 
 bool ChartCanvasV3::layerRangeStillFits() const
@@ -822,14 +822,14 @@ void ChartCanvasV3::prepareLayers()
         recordLayers();
         layerKey_ = key;
     }
-    if (!isHeatmapEnabled() || (heatStore_.size() == 0)) {
+    if (!isHeatmapEnabled() || (live_.heatStore.size() == 0)) {
         dropHeatCaches();
         return;
     }
     if (visibleBarCount() > 0 && !viewInMotion()) {
         const uint64_t heat = heatKey();
         // A picture without its image is missing too: the image is all a frame draws.
-        const bool missing = (cachedHeatPicture_.isNull() || cachedHeatImage_.isNull()) && !isHeatLayerBuilding();
+        const bool missing = (live_.cachedHeatPicture.isNull() || live_.cachedHeatImage.isNull()) && !isHeatLayerBuilding();
         if (missing || heat != heatKey_) {
             heatKey_ = heat;
             recordHeatLayer();
@@ -846,7 +846,7 @@ bool ChartCanvasV3::heatLayerOffThread() const
 
 void ChartCanvasV3::recordHeatLayer()
 {
-    if (visibleBarCount() == 0 || (heatStore_.size() == 0)) {
+    if (visibleBarCount() == 0 || (live_.heatStore.size() == 0)) {
         dropHeatCaches();
         return;
     }
@@ -883,10 +883,10 @@ void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const C
 {
     // A newer view or memory was asked for meanwhile, or the heat went off: its own
     // build follows, or nothing is drawn.
-    if (!layer || key != heatKey_ || !isHeatmapEnabled() || heatStore_.size() == 0)
+    if (!layer || key != heatKey_ || !isHeatmapEnabled() || live_.heatStore.size() == 0)
         return;
     installHeatLayer(*layer);
-    if (!cachedHeatImage_.isNull())
+    if (!live_.cachedHeatImage.isNull())
         ++perf.imgRaster;
     // Through the frame tick: the heat of every chart on a desk lands in the same turn.
     markFrameDirty();
@@ -894,8 +894,8 @@ void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const C
 
 void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
 {
-    cachedHeatPicture_ = layer.picture;
-    cachedHeatImage_ = layer.image;
+    live_.cachedHeatPicture = layer.picture;
+    live_.cachedHeatImage = layer.image;
     heatShownViewKey_ = heatRequestedViewKey_;
     ++heatLayersInstalled_;
 }

@@ -118,7 +118,7 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
 
 QByteArray ChartCanvasV3::heatFingerprint() const
 {
-    const QHash<qint64, HeatLevel>& levels = heatStore_.levels();
+    const QHash<qint64, HeatLevel>& levels = live_.heatStore.levels();
     std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
     std::sort(keys.begin(), keys.end());
     QByteArray out;

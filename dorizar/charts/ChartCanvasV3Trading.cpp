@@ -293,7 +293,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
                 reference = paperPosition_.avg;
             distanceColour = stopLeg ? kTradingPink : kTradingBlue;
         } else {
-            reference = lastPrice_;
+            reference = live_.lastPrice;
         }
         if (reference > 0 && std::isfinite(reference))
             chips[count++] = {tradingText("%+*.*f", distanceWidth, decimals, price - reference), kTradingChipNeutral,
