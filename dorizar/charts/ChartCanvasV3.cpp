@@ -163,8 +163,8 @@ void ChartCanvasV3::historyPollTick()
     if (cachedTimeframeMs_ > 0)
         history_.lastPollBar = (now - 1500) / cachedTimeframeMs_;
     emit historyRequested(symbol_, timeframe_);
-    if (!compareSymbol_.isEmpty())
-        emit historyRequested(compareSymbol_, timeframe_);
+    if (!compare_.symbol.isEmpty())
+        emit historyRequested(compare_.symbol, timeframe_);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
@@ -185,7 +185,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     chainPoints_.clear();
     chainSpot_ = 0;
     ++chainGeneration_;
-    if (!compareSymbol_.isEmpty() && compareSymbol_ == symbol.toUpper())
+    if (!compare_.symbol.isEmpty() && compare_.symbol == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();

@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartCompareState.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartHistoryPaging.h"
@@ -1501,19 +1502,19 @@ private:
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compareSymbol_; }
+    const QString& compareSymbol() const { return compare_.symbol; }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compareSpread_; }
+    bool isCompareSpread() const { return compare_.spread; }
     void setCompareSpread(bool on);
     // Drops the table and both bodies; a build in flight is ignored when it arrives.
     void clearCompareData();
     // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compareData_; }
-    const QByteArray& compareBytes() const { return compareBytes_; }
-    const QByteArray& comparePendingBytes() const { return comparePendingBytes_; }
-    qulonglong compareToken() const { return compareToken_; }
-    int compareBuildsSubmitted() const { return compareBuildsSubmitted_; }
-    uint64_t compareGeneration() const { return compareGeneration_; }
+    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data; }
+    const QByteArray& compareBytes() const { return compare_.bytes; }
+    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes; }
+    qulonglong compareToken() const { return compare_.token; }
+    int compareBuildsSubmitted() const { return compare_.buildsSubmitted; }
+    uint64_t compareGeneration() const { return compare_.generation; }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
     Q_SLOT void pickCompareSymbol();
@@ -1528,14 +1529,7 @@ private:
     void drawCompareNotice(QPainter& painter, const QString& text);
     void drawSpreadNotice(QPainter& painter, const QString& text);
 
-    QString compareSymbol_;
-    bool compareSpread_ = false;
-    std::shared_ptr<const CompareSeriesData> compareData_;
-    QByteArray compareBytes_;
-    QByteArray comparePendingBytes_;
-    qulonglong compareToken_ = 0;
-    int compareBuildsSubmitted_ = 0;
-    uint64_t compareGeneration_ = 0;
+    ChartCompareState compare_;
     // (end of compare series)
 
     // -- options chain --

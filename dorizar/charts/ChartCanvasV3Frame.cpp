@@ -334,7 +334,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, chainGeneration_);
     key = foldKey(key, flag(liveFlag_));
     key = foldKey(key, flag(loading_));
-    key = foldKey(key, compareGeneration_);
+    key = foldKey(key, compare_.generation);
     key = foldKey(key, uint64_t(drawTool_));
     key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {

@@ -53,10 +53,10 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     loading_ = true;
     loadingSinceMs_ = nowMs();
     resetPagingState();
-    if (!compareSymbol_.isEmpty()) {
+    if (!compare_.symbol.isEmpty()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
         clearCompareData();
-        emit historyRequested(compareSymbol_, timeframe_);
+        emit historyRequested(compare_.symbol, timeframe_);
     }
     rebuildWorkspace(true);
     invalidateStudies();
@@ -68,7 +68,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 {
     if (timeframe != storeTimeframeKey(timeframe_))
         return;
-    if (!compareSymbol_.isEmpty() && symbol.compare(compareSymbol_, Qt::CaseInsensitive) == 0)
+    if (!compare_.symbol.isEmpty() && symbol.compare(compare_.symbol, Qt::CaseInsensitive) == 0)
         rebuildCompareSeries();
     if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
         return;

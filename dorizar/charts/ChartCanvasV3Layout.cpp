@@ -397,7 +397,7 @@ void ChartCanvasV3::layoutPanes()
     float h = float(height()) - plot_.top - kChartTimeAxisHeight;
     spreadPaneTop_ = 0;
     spreadPaneHeight_ = 0;
-    if (compareSpread_ && !compareSymbol_.isEmpty() && h > kSpreadMinRoom) {
+    if (compare_.spread && !compare_.symbol.isEmpty() && h > kSpreadMinRoom) {
         spreadPaneHeight_ = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
         spreadPaneTop_ = plot_.top + h - spreadPaneHeight_;
         h -= spreadPaneHeight_ + kPaneGap;
