@@ -65,16 +65,16 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
 
-    chainFetcher_ = new PanelDataFetcher(this);
-    connect(chainFetcher_, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
-    connect(chainFetcher_, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
+    chain_.fetcher = new PanelDataFetcher(this);
+    connect(chain_.fetcher, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
+    connect(chain_.fetcher, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
         if (symbol.toUpper() == optionsUnderlyingFor(symbol_).toUpper())
             reparseOptionsChain();
     });
-    chainTimer_ = new QTimer(this);
-    chainTimer_->setInterval(kChainIntervalMs);
-    connect(chainTimer_, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
+    chain_.timer = new QTimer(this);
+    chain_.timer->setInterval(kChainIntervalMs);
+    connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
 
     rebuildWorkspace(false);
     currentMinute_ = nowMs() / 60000;
@@ -182,9 +182,9 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetLiveState();
     loading_ = true;
     loadingSinceMs_ = nowMs();
-    chainPoints_.clear();
-    chainSpot_ = 0;
-    ++chainGeneration_;
+    chain_.points.clear();
+    chain_.spot = 0;
+    ++chain_.generation;
     if (!compare_.symbol.isEmpty() && compare_.symbol == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);

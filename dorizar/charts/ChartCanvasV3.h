@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartOptionsChain.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
@@ -690,15 +691,7 @@ private:
 
     ChartHistoryPaging history_;
 
-    // Options chain.
-    PanelDataFetcher* chainFetcher_ = nullptr;
-    QTimer* chainTimer_ = nullptr;
-    QString chainUnderlying_;
-    QString chainStatus_;
-    QList<ChainPoint> chainPoints_;
-    double chainSpot_ = 0;
-    int64_t chainExpirySec_ = 0;
-    uint64_t chainGeneration_ = 0;
+    ChartOptionsChain chain_;
 
     // View.
     ChartViewState view_;
@@ -1534,12 +1527,12 @@ private:
 
     // -- options chain --
 public:
-    const QString& chainUnderlying() const { return chainUnderlying_; }
-    const QString& chainStatus() const { return chainStatus_; }
-    const QList<ChainPoint>& chainPoints() const { return chainPoints_; }
-    double chainSpot() const { return chainSpot_; }
-    int64_t chainExpirySec() const { return chainExpirySec_; }
-    uint64_t chainGeneration() const { return chainGeneration_; }
+    const QString& chainUnderlying() const { return chain_.underlying; }
+    const QString& chainStatus() const { return chain_.status; }
+    const QList<ChainPoint>& chainPoints() const { return chain_.points; }
+    double chainSpot() const { return chain_.spot; }
+    int64_t chainExpirySec() const { return chain_.expirySec; }
+    uint64_t chainGeneration() const { return chain_.generation; }
     // Each side of the first ": " translated on its own, an untranslated side kept.
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.

@@ -331,7 +331,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
-    key = foldKey(key, chainGeneration_);
+    key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(liveFlag_));
     key = foldKey(key, flag(loading_));
     key = foldKey(key, compare_.generation);

@@ -106,7 +106,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     if (isChainStudyType(typeId)) {
         reparseOptionsChain();
         fetchOptionsChain();
-        chainTimer_->start();
+        chain_.timer->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
         // Every chart of a desk adds the trend study; only a change is written.
@@ -127,8 +127,8 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     const ChartStudyList::Entry* entry = studyList_->entry(id);
     const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
     const bool removed = studyList_->remove(id);
-    if (chainTimer_->isActive() && !hasOptionStudy())
-        chainTimer_->stop();
+    if (chain_.timer->isActive() && !hasOptionStudy())
+        chain_.timer->stop();
     invalidateStudies();
     rebuildStudiesAsync();
     if (!typeId.isEmpty())
@@ -155,7 +155,7 @@ bool ChartCanvasV3::hasOptionStudy() const
 
 bool ChartCanvasV3::chainRefreshActive() const
 {
-    return chainTimer_ != nullptr && chainTimer_->isActive();
+    return chain_.timer != nullptr && chain_.timer->isActive();
 }
 
 // The list itself stays: its ids are never handed out again, so outputs of a build
@@ -166,7 +166,7 @@ void ChartCanvasV3::clearStudies()
         while (!studyList_->entries().empty())
             studyList_->remove(studyList_->entries().back().id);
     }
-    chainTimer_->stop();
+    chain_.timer->stop();
     invalidateStudies();
 }
 

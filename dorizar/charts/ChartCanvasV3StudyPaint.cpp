@@ -115,14 +115,14 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
     font.typeface = monoTypeface();
     font.size = kGreeksFontSize;
     float x = plot_.left + 6;
-    if (chainPoints_.isEmpty()) {
-        const QString status = chainStatus_.isEmpty() ? QStringLiteral("awaiting") : chainStatus_;
+    if (chain_.points.isEmpty()) {
+        const QString status = chain_.status.isEmpty() ? QStringLiteral("awaiting") : chain_.status;
         const QByteArray text = translateLabelPair(QStringLiteral("OPTIONS CHAIN: ") + status).toUtf8();
         drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(theme_.fgDimmed));
         return;
     }
     double maxVega = 0;
-    for (const ChainPoint& point : chainPoints_)
+    for (const ChainPoint& point : chain_.points)
         maxVega = std::max(maxVega, std::abs(point.callVega));
     if (delta)
         drawGreeksProfileCurve(canvas, viewport, GreekColumn::Delta, kGreeksDeltaColour, maxVega);
@@ -143,13 +143,13 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
 void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column,
                                            uint32_t argb, double maxVega) const
 {
-    if (chainPoints_.isEmpty() || plot_.height <= 0)
+    if (chain_.points.isEmpty() || plot_.height <= 0)
         return;
     QPolygonF line;
     line.reserve(qsizetype(plot_.height / 2) + 1);
     const float bottom = plot_.top + plot_.height;
     for (float y = plot_.top; y <= bottom; y += 2) {
-        double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
+        double value = std::abs(greeksColumnAt(chain_.points, column, viewport.yToPrice(y)));
         if (column == GreekColumn::Vega)
             value = maxVega > 0 ? value / maxVega : 0.0;
         value = std::clamp(value, 0.0, 1.0);
