@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartTrendPanel.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartLayerSwitches.h"
@@ -450,9 +451,9 @@ public:
     uint64_t studyResultsVersion() const { return studyResultsVersion_; }
     uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
     qulonglong studiesToken() const { return studiesToken_; }
-    bool trendPanelHidden() const { return trendPanelHidden_; }
+    bool trendPanelHidden() const { return trendPanel_.hidden; }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanelRect_; }
+    QRectF trendPanelRect() const { return trendPanel_.rect; }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
     QRectF studyLegendRect() const { return studyLegendRect_; }
     // The periodic options-chain refresh that option studies need is running.
@@ -646,15 +647,8 @@ private:
     uint64_t studiesKeyAtSubmit_ = 0;
     uint64_t syncStudyComputeCount_ = 0;
     std::vector<studies::Bar> studyBars_;
-    bool trendPanelHidden_ = false;
-    bool trendPanelHiddenLoaded_ = false;
-    QRectF trendPanelRect_;
+    ChartTrendPanel trendPanel_;
     QRectF studyLegendRect_;
-    // The panel as last drawn, relative to the plot's top left, and what it was drawn for.
-    QImage trendPanelImage_;
-    QPointF trendPanelImageAt_;
-    QRectF trendPanelDrawn_;
-    uint64_t trendPanelKey_ = 0;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
     // Null: the process-wide service.

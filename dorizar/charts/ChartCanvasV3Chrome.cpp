@@ -224,11 +224,11 @@ QRegion ChartCanvasV3::chromeBlitRegion() const
     region += chromeCoveringRect(w - std::ceil(136 * ratio), 0, w, h, ratio);
     region += chromeCoveringRect(0, h - std::ceil(22 * ratio), w, h, ratio);
     region += chromeCoveringRect(0, 0, std::ceil(ratio), h, ratio);
-    if (!trendPanelRect_.isEmpty()) {
-        const double l = std::max(0.0, std::floor(trendPanelRect_.left() * ratio) - 1);
-        const double t = std::max(0.0, std::floor(trendPanelRect_.top() * ratio) - 1);
-        const double r = std::min(w, std::ceil(trendPanelRect_.right() * ratio) + 1);
-        const double b = std::min(h, std::ceil(trendPanelRect_.bottom() * ratio) + 1);
+    if (!trendPanel_.rect.isEmpty()) {
+        const double l = std::max(0.0, std::floor(trendPanel_.rect.left() * ratio) - 1);
+        const double t = std::max(0.0, std::floor(trendPanel_.rect.top() * ratio) - 1);
+        const double r = std::min(w, std::ceil(trendPanel_.rect.right() * ratio) + 1);
+        const double b = std::min(h, std::ceil(trendPanel_.rect.bottom() * ratio) + 1);
         if (l < r && t < b)
             region += chromeCoveringRect(l, t, r, b, ratio);
     }
@@ -256,7 +256,7 @@ void ChartCanvasV3::rasterizeChrome()
 
 void ChartCanvasV3::drawChrome(QPainter& painter)
 {
-    trendPanelRect_ = QRectF();
+    trendPanel_.rect = QRectF();
     const float w = float(width());
     const float h = float(height());
     painter.save();
@@ -538,9 +538,9 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
     key = foldBits(key, plot_.height);
     key = foldBits(key, dpr);
     key = foldKey(key, qHash(currentLanguage()));
-    if (key != trendPanelKey_) {
-        trendPanelKey_ = key;
-        trendPanelImage_ = QImage();
+    if (key != trendPanel_.key) {
+        trendPanel_.key = key;
+        trendPanel_.image = QImage();
         // An image of the panel's own size: one of the plot's, filled and copied from at
         // every new read-out, was megabytes of fresh memory for a corner of text.
         const QRectF drawn = studies::trendArchitectPanelRect(theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
@@ -560,15 +560,15 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
             studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
                                              study.panelState());
             panelPainter.end();
-            trendPanelImage_ = panel;
-            trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
-            trendPanelDrawn_ = drawn;
+            trendPanel_.image = panel;
+            trendPanel_.imageAt = QPointF(device.left() / dpr, device.top() / dpr);
+            trendPanel_.drawn = drawn;
         }
     }
-    if (trendPanelImage_.isNull())
+    if (trendPanel_.image.isNull())
         return;
-    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
-    trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
+    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanel_.imageAt, trendPanel_.image);
+    trendPanel_.rect = trendPanel_.drawn.translated(plot_.left, plot_.top);
 }
 
 } // namespace veltrane

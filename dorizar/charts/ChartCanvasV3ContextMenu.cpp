@@ -358,9 +358,9 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
         connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
                 this, [this] {
-                    trendPanelHidden_ = !trendPanelHiddenRead();
-                    trendPanelHiddenLoaded_ = true;
-                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanelHidden_);
+                    trendPanel_.hidden = !trendPanelHiddenRead();
+                    trendPanel_.hiddenLoaded = true;
+                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanel_.hidden);
                     markFrameDirty();
                     update();
                 });

@@ -384,7 +384,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     // The box and the gamma labels keep clear of the trend panel, which the chrome lays
     // out after them.
     if (switches_.sessionStats || isGexEnabled())
-        key = foldBits(foldBits(key, trendPanelRect_.right()), trendPanelRect_.bottom());
+        key = foldBits(foldBits(key, trendPanel_.rect.right()), trendPanel_.rect.bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
         key = foldBits(foldBits(key, studyLegendRect_.right()), studyLegendRect_.top());

@@ -266,8 +266,8 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_I) {
         const bool hidden = !trendPanelHiddenRead();
-        trendPanelHidden_ = hidden;
-        trendPanelHiddenLoaded_ = true;
+        trendPanel_.hidden = hidden;
+        trendPanel_.hiddenLoaded = true;
         writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), hidden);
         // The panel is part of the chrome image, which the key does not cover.
         clearChromeKey();

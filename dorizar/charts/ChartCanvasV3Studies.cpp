@@ -112,8 +112,8 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
         // Every chart of a desk adds the trend study; only a change is written.
         if (settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool())
             writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), false);
-        trendPanelHidden_ = false;
-        trendPanelHiddenLoaded_ = true;
+        trendPanel_.hidden = false;
+        trendPanel_.hiddenLoaded = true;
     }
     invalidateStudies();
     rebuildStudiesAsync();
@@ -138,11 +138,11 @@ bool ChartCanvasV3::removeStudy(quint64 id)
 
 bool ChartCanvasV3::trendPanelHiddenRead()
 {
-    if (!trendPanelHiddenLoaded_) {
-        trendPanelHidden_ = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
-        trendPanelHiddenLoaded_ = true;
+    if (!trendPanel_.hiddenLoaded) {
+        trendPanel_.hidden = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
+        trendPanel_.hiddenLoaded = true;
     }
-    return trendPanelHidden_;
+    return trendPanel_.hidden;
 }
 
 bool ChartCanvasV3::hasOptionStudy() const

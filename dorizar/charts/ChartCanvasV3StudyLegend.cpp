@@ -187,12 +187,12 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
     layout.left = plot_.left + 6;
     float firstBaseline = plot_.top + (layout.crosshairInPlot ? kLegendTopWithDataBox : kLegendTop);
     if (trendPanelShown()) {
-        const float panel = trendPanelRect_.isEmpty() ? kLegendTrendPanelWidth : float(trendPanelRect_.width());
+        const float panel = trendPanel_.rect.isEmpty() ? kLegendTrendPanelWidth : float(trendPanel_.rect.width());
         if (plot_.width - panel - 14 >= kLegendMinRowsWidth)
             layout.left = plot_.left + 6 + panel + 8;
-        else if (!trendPanelRect_.isEmpty())
+        else if (!trendPanel_.rect.isEmpty())
             // No room beside the panel: the rows go below it rather than over its titles.
-            firstBaseline = std::max(firstBaseline, float(trendPanelRect_.bottom()) + kLegendRowAbove + 4);
+            firstBaseline = std::max(firstBaseline, float(trendPanel_.rect.bottom()) + kLegendRowAbove + 4);
     }
     const auto hovered = [&](float top, float bottom) { return layout.hoverZone && cy >= top && cy <= bottom; };
 
