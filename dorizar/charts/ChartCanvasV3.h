@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartGestureState.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartCompareState.h"
@@ -1426,12 +1427,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    struct PriceRangeState {
-        bool manual = false;
-        bool valid = false;
-        double low = 0;
-        double high = 0;
-    };
+    using PriceRangeState = ChartPriceRangeState;
     PriceRangeState priceRangeState() const;
     void restorePriceRange(const PriceRangeState& state);
     // Writes the target and the displayed range at once, so the view follows the pointer.
@@ -1459,30 +1455,7 @@ private:
     void setPaneWeightOf(quint64 studyId, double weight);
 
     std::function<qint64()> steadyClock_;
-    int panPressX_ = 0;
-    int panRefY_ = 0;
-    double panAnchorBar_ = 0;
-    PriceRangeState panSavedRange_;
-    int vpanOriginY_ = 0;
-    double vpanOriginLow_ = 0;
-    double vpanOriginHigh_ = 0;
-    // The pointer's scroll speed (bars/s) sampled during a pan.
-    bool velocitySampleValid_ = false;
-    double velocitySampleMs_ = 0;
-    double velocitySamplePos_ = 0;
-    double panVelocity_ = 0;
-    int priceAxisPressY_ = 0;
-    double priceAxisPressZoom_ = 1.0;
-    PriceRangeState priceAxisPressRange_;
-    int timeAxisPressX_ = 0;
-    float timeAxisPressSpacing_ = 0;
-    int dividerPressY_ = 0;
-    float dividerUnitHeight_ = 0;
-    float dividerTotalHeight_ = 0;
-    QList<quint64> dividerStudyIds_;
-    QList<double> dividerWeights_;
-    // High-resolution wheel deltas not yet worth a step.
-    int wheelRemainder_ = 0;
+    ChartGestureState gesture_;
     // (end of gestures)
 
     // -- compare series --

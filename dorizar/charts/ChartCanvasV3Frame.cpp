@@ -77,7 +77,7 @@ void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 
 void ChartCanvasV3::stopKineticScroll()
 {
-    velocitySampleValid_ = false;
+    gesture_.velocitySampleValid = false;
     kineticActive_ = false;
     kineticVelocity_ = 0;
 }

@@ -166,20 +166,20 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     }
     lastInteractionMs_ = double(steadyMs());
     stopKineticScroll();
-    velocitySampleValid_ = false;
+    gesture_.velocitySampleValid = false;
 
     // A notched wheel moves one step per event; finer deltas add up to whole steps.
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     int steps = 0;
     if (notched) {
-        wheelRemainder_ = 0;
+        gesture_.wheelRemainder = 0;
         steps = dy > 0 ? 1 : -1;
     } else {
-        if ((wheelRemainder_ > 0 && dy < 0) || (wheelRemainder_ < 0 && dy > 0))
-            wheelRemainder_ = 0;
-        wheelRemainder_ += dy;
-        steps = wheelRemainder_ / kWheelStep;
-        wheelRemainder_ -= steps * kWheelStep;
+        if ((gesture_.wheelRemainder > 0 && dy < 0) || (gesture_.wheelRemainder < 0 && dy > 0))
+            gesture_.wheelRemainder = 0;
+        gesture_.wheelRemainder += dy;
+        steps = gesture_.wheelRemainder / kWheelStep;
+        gesture_.wheelRemainder -= steps * kWheelStep;
     }
     const float anchorX = float(event->position().x());
     for (int i = 0; i < std::abs(steps); ++i)
@@ -218,57 +218,57 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 void ChartCanvasV3::startPan(int x, int y)
 {
     panDragging = true;
-    panPressX_ = x;
-    panRefY_ = y;
+    gesture_.panPressX = x;
+    gesture_.panRefY = y;
     verticalPanEngaged = false;
-    panSavedRange_ = priceRangeState();
+    gesture_.panSavedRange = priceRangeState();
     pinAutoLayout(view_, loadedBars(), float(inputPlotWidth()));
-    panAnchorBar_ = double(view_.firstBar) + view_.fraction;
-    panVelocity_ = 0;
-    velocitySampleValid_ = false;
+    gesture_.panAnchorBar = double(view_.firstBar) + view_.fraction;
+    gesture_.panVelocity = 0;
+    gesture_.velocitySampleValid = false;
     setCursor(Qt::ClosedHandCursor);
 }
 
 void ChartCanvasV3::movePan(int x, int y)
 {
     const float s = barWidthOf(view_, float(inputPlotWidth()));
-    const double position = s > 0.5f ? panAnchorBar_ - double(x - panPressX_) / s : panAnchorBar_;
+    const double position = s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
     scrollViewTo(view_, position, loadedBars());
 
-    const int dy = y - panRefY_;
-    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(panPressX_ - x) < std::abs(dy)
+    const int dy = y - gesture_.panRefY;
+    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
         && priceLow_ < priceHigh_) {
         verticalPanEngaged = true;
-        vpanOriginY_ = y;
-        vpanOriginLow_ = priceLow_;
-        vpanOriginHigh_ = priceHigh_;
+        gesture_.vpanOriginY = y;
+        gesture_.vpanOriginLow = priceLow_;
+        gesture_.vpanOriginHigh = priceHigh_;
         manualPriceScale_ = true;
     }
-    if (verticalPanEngaged && plot_.height > 1 && vpanOriginLow_ < vpanOriginHigh_) {
-        const double t = double(y - vpanOriginY_) / plot_.height;
+    if (verticalPanEngaged && plot_.height > 1 && gesture_.vpanOriginLow < gesture_.vpanOriginHigh) {
+        const double t = double(y - gesture_.vpanOriginY) / plot_.height;
         const double sign = plot_.inverted ? -1.0 : 1.0;
-        if (plot_.scaleMode == 1 && vpanOriginLow_ > 0) {
-            const double lo = std::log(vpanOriginLow_);
-            const double hi = std::log(vpanOriginHigh_);
+        if (plot_.scaleMode == 1 && gesture_.vpanOriginLow > 0) {
+            const double lo = std::log(gesture_.vpanOriginLow);
+            const double hi = std::log(gesture_.vpanOriginHigh);
             const double delta = sign * t * (hi - lo);
             setPriceRangeNow(std::exp(lo + delta), std::exp(hi + delta));
         } else {
-            const double delta = sign * t * (vpanOriginHigh_ - vpanOriginLow_);
-            setPriceRangeNow(vpanOriginLow_ + delta, vpanOriginHigh_ + delta);
+            const double delta = sign * t * (gesture_.vpanOriginHigh - gesture_.vpanOriginLow);
+            setPriceRangeNow(gesture_.vpanOriginLow + delta, gesture_.vpanOriginHigh + delta);
         }
         manualRangeSet_ = true;
     }
 
     const double now = double(steadyMs());
     const double p = double(view_.firstBar) + view_.fraction;
-    if (velocitySampleValid_) {
-        const double dt = (now - velocitySampleMs_) / 1000.0;
+    if (gesture_.velocitySampleValid) {
+        const double dt = (now - gesture_.velocitySampleMs) / 1000.0;
         if (dt > 0.0001)
-            panVelocity_ = (p - velocitySamplePos_) / dt * kVelocityWeight + panVelocity_ * (1 - kVelocityWeight);
+            gesture_.panVelocity = (p - gesture_.velocitySamplePos) / dt * kVelocityWeight + gesture_.panVelocity * (1 - kVelocityWeight);
     }
-    velocitySampleValid_ = true;
-    velocitySampleMs_ = now;
-    velocitySamplePos_ = p;
+    gesture_.velocitySampleValid = true;
+    gesture_.velocitySampleMs = now;
+    gesture_.velocitySamplePos = p;
 
     hideCrosshair();
 }
@@ -277,24 +277,24 @@ void ChartCanvasV3::endPan(int x, int y)
 {
     panDragging = false;
     verticalPanEngaged = false;
-    const int dx = std::abs(x - panPressX_);
-    const int dy = std::abs(y - panRefY_);
+    const int dx = std::abs(x - gesture_.panPressX);
+    const int dy = std::abs(y - gesture_.panRefY);
     const bool click = dx <= kClickSlop && dy <= kClickSlop;
     if (click)
-        restorePriceRange(panSavedRange_);
+        restorePriceRange(gesture_.panSavedRange);
     gestureMoved = dx > kMovedThreshold;
     unsetCursor();
 
     double v = 0;
-    if (velocitySampleValid_ && double(steadyMs()) - velocitySampleMs_ < kVelocitySampleMaxAgeMs && !click)
-        v = clampD(panVelocity_, -kMaxKineticVelocity, kMaxKineticVelocity);
+    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs && !click)
+        v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);
         animationRunning_ = true;
     } else {
         stopKineticScroll();
     }
-    velocitySampleValid_ = false;
+    gesture_.velocitySampleValid = false;
     installParkedWorkspace();
     storePointer(x, y);
 }
@@ -329,21 +329,21 @@ void ChartCanvasV3::finishScaleGesture()
 void ChartCanvasV3::startPriceAxisDrag(int y)
 {
     scaleDragging = true;
-    priceAxisPressY_ = y;
-    priceAxisPressZoom_ = priceScaleFactor_;
-    priceAxisPressRange_ = priceRangeState();
+    gesture_.priceAxisPressY = y;
+    gesture_.priceAxisPressZoom = priceScaleFactor_;
+    gesture_.priceAxisPressRange = priceRangeState();
     setCursor(Qt::SizeVerCursor);
 }
 
 void ChartCanvasV3::movePriceAxisDrag(int y)
 {
     const double f =
-        clampD(double(priceAxisPressY_ - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
-    const PriceRangeState& press = priceAxisPressRange_;
+        clampD(double(gesture_.priceAxisPressY - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+    const PriceRangeState& press = gesture_.priceAxisPressRange;
     if (manualPriceScale_ && manualRangeSet_ && press.low < press.high)
         zoomPriceRangeAbout(press.low, press.high, f);
     else
-        priceScaleFactor_ = clampD(f * priceAxisPressZoom_, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        priceScaleFactor_ = clampD(f * gesture_.priceAxisPressZoom, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     markFrameDirty();
 }
 
@@ -353,20 +353,20 @@ void ChartCanvasV3::startTimeAxisDrag(int x)
     const float w = float(inputPlotWidth());
     pinAutoLayout(view_, loadedBars(), w);
     timeAxisDragActive = true;
-    timeAxisPressX_ = x;
-    timeAxisPressSpacing_ = barWidthOf(view_, w);
+    gesture_.timeAxisPressX = x;
+    gesture_.timeAxisPressSpacing = barWidthOf(view_, w);
     setCursor(Qt::SizeHorCursor);
 }
 
 void ChartCanvasV3::moveTimeAxisDrag(int x)
 {
     const double f =
-        clampD(double(x - timeAxisPressX_) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        clampD(double(x - gesture_.timeAxisPressX) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     const int w = inputPlotWidth();
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
     if (bars > 0 && w > 1)
-        zoomView(view_, float(f) * timeAxisPressSpacing_, float(w + kChartPlotLeft), float(kChartPlotLeft), float(w), bars);
+        zoomView(view_, float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft), float(w), bars);
     markFrameDirty();
 }
 
@@ -375,14 +375,14 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
 void ChartCanvasV3::startDividerDrag(int index, int y)
 {
     dividerDragIndex = index;
-    dividerPressY_ = y;
-    dividerUnitHeight_ = studyPanes_.heightEach;
-    dividerTotalHeight_ = studyPanes_.blockHeight;
-    dividerStudyIds_.clear();
-    dividerWeights_.clear();
+    gesture_.dividerPressY = y;
+    gesture_.dividerUnitHeight = studyPanes_.heightEach;
+    gesture_.dividerTotalHeight = studyPanes_.blockHeight;
+    gesture_.dividerStudyIds.clear();
+    gesture_.dividerWeights.clear();
     for (const StudyPaneRect& pane : studyPanes_.rects) {
-        dividerStudyIds_.append(pane.studyId);
-        dividerWeights_.append(paneWeightOf(pane.studyId));
+        gesture_.dividerStudyIds.append(pane.studyId);
+        gesture_.dividerWeights.append(paneWeightOf(pane.studyId));
     }
     setCursor(Qt::SizeVerCursor);
 }
@@ -411,10 +411,10 @@ QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double uni
 
 void ChartCanvasV3::moveDividerDrag(int y)
 {
-    const QList<double> weights = draggedPaneWeights(dividerDragIndex, double(y - dividerPressY_), dividerUnitHeight_,
-                                                     dividerTotalHeight_, dividerWeights_);
+    const QList<double> weights = draggedPaneWeights(dividerDragIndex, double(y - gesture_.dividerPressY), gesture_.dividerUnitHeight,
+                                                     gesture_.dividerTotalHeight, gesture_.dividerWeights);
     for (qsizetype i = 0; i < weights.size(); ++i)
-        setPaneWeightOf(dividerStudyIds_[i], weights[i]);
+        setPaneWeightOf(gesture_.dividerStudyIds[i], weights[i]);
     invalidateLayers();
     update();
 }
@@ -422,8 +422,8 @@ void ChartCanvasV3::moveDividerDrag(int y)
 void ChartCanvasV3::endDividerDrag()
 {
     dividerDragIndex = -1;
-    dividerStudyIds_.clear();
-    dividerWeights_.clear();
+    gesture_.dividerStudyIds.clear();
+    gesture_.dividerWeights.clear();
     unsetCursor();
     finishScaleGesture();
 }
@@ -638,13 +638,13 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         finishScaleGesture();
     } else if (scaleDragging) {
         scaleDragging = false;
-        gestureMoved = priceScaleFactor_ != priceAxisPressZoom_;
+        gestureMoved = priceScaleFactor_ != gesture_.priceAxisPressZoom;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
     } else if (timeAxisDragActive) {
         timeAxisDragActive = false;
-        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - timeAxisPressSpacing_) > 0.01f;
+        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - gesture_.timeAxisPressSpacing) > 0.01f;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
