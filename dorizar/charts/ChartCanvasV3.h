@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartTradingLines.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartOptionsChain.h"
@@ -1545,14 +1546,7 @@ public:
     // has moved 4 px (x and y distances added).
     // -- trading lines and film marks --
 public:
-    // One chip of an order or position tag; the text is at most 23 bytes.
-    struct Chip {
-        QByteArray text;
-        uint32_t background = 0;
-        uint32_t textColor = 0;
-        bool bold = false;
-        float width = 0;
-    };
+    using Chip = ChartChip;
     // Stores each chip's text width (bold chips measured bold); the row width is
     // (n - 1) + the sum of (width + 10).
     static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
@@ -1564,36 +1558,16 @@ public:
     QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
 
     // What the last frame drew of the trading lines, for the press and move handlers.
-    struct OrderTagHit {
-        QRectF rect;
-        quint64 orderId = 0;
-    };
-    struct AlertButtonHit {
-        QRectF rect;
-        QString alertId;
-    };
-    struct AlertLineHit {
-        float y = 0;
-        QString alertId;
-    };
-    const QList<OrderTagHit>& orderTagHits() const { return orderTagHits_; }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return alertDisarmHits_; }
-    const QList<AlertLineHit>& alertLineHits() const { return alertLineHits_; }
+    using OrderTagHit = ChartOrderTagHit;
+    using AlertButtonHit = ChartAlertButtonHit;
+    using AlertLineHit = ChartAlertLineHit;
+    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits; }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits; }
+    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits; }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
-    struct OrderDrag {
-        quint64 orderId = 0;
-        double startPrice = 0;
-        double price = 0;
-        bool started = false;
-        QPoint press;
-    };
-    // The alert whose line is held; an empty id holds none.
-    struct AlertDrag {
-        QString alertId;
-        double price = 0;
-        bool moved = false;
-    };
+    using OrderDrag = ChartOrderDrag;
+    using AlertDrag = ChartAlertDrag;
     // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
     // 1 and 2; the last bar from the live bar while that is valid.
     struct DisplayedBar {
@@ -1619,29 +1593,29 @@ public:
     void beginAlertDrag(const QString& alertId, float y);
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return orderDrag_; }
-    const AlertDrag& alertDrag() const { return alertDrag_; }
+    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag; }
+    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || orderDrag_.orderId != 0 || !alertDrag_.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0 || !tradingLines_.alertDrag.alertId.isEmpty();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
     QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
-    int alertObjectCount() const { return int(alertLineHits_.size()); }
+    int alertObjectCount() const { return int(tradingLines_.alertLineHits.size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each
     // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        return i >= 0 && i < alertDisarmHits_.size() ? alertDisarmHits_.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.alertDisarmHits.size() ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect() : QRect();
     }
-    int orderObjectCount() const { return int(orderTagHits_.size()); }
+    int orderObjectCount() const { return int(tradingLines_.orderTagHits.size()); }
     QRect orderObjectRect(int i) const
     {
-        return i >= 0 && i < orderTagHits_.size() ? orderTagHits_.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect() : QRect();
     }
     // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
     // outside the loaded bars.
@@ -1649,7 +1623,7 @@ public:
     // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
     int alertLabelY(const QString& label) const
     {
-        for (const AlertLineHit& hit : alertLineHits_) {
+        for (const AlertLineHit& hit : tradingLines_.alertLineHits) {
             if (hit.alertId == label)
                 return int(hit.y);
         }
@@ -1703,8 +1677,6 @@ private:
     void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
     void drawLiveTag(QPainter& painter);
 
-    OrderDrag orderDrag_;
-    AlertDrag alertDrag_;
     qint64 hoveredDrawingId_ = 0;
     QPointF hoveredPoint_;
     uint64_t hoverGeneration_ = 0;
@@ -1753,11 +1725,7 @@ private:
     void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
     void paintPositionLine(QPainter& painter, float y, int decimals);
 
-    QList<OrderTagHit> orderTagHits_;
-    QList<AlertButtonHit> alertDisarmHits_;
-    QList<AlertLineHit> alertLineHits_;
-    // Bottom of the last price box of this paint.
-    float priceTagBottom_ = -1e9f;
+    ChartTradingLines tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
     QList<FilmFill> filmFills_;
     quint64 ghostTrackId_ = 0;

@@ -459,8 +459,8 @@ bool ChartCanvasV3::resetPaneWeights()
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Escape && orderDrag_.orderId != 0) {
-        orderDrag_ = OrderDrag{};
+    if (key == Qt::Key_Escape && tradingLines_.orderDrag.orderId != 0) {
+        tradingLines_.orderDrag = OrderDrag{};
         unsetCursor();
         markFrameDirty();
         event->accept();
@@ -594,11 +594,11 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         movePriceAxisDrag(y);
         return;
     }
-    if (orderDrag_.orderId != 0) {
+    if (tradingLines_.orderDrag.orderId != 0) {
         moveOrderDrag(x, y);
         return;
     }
-    if (!alertDrag_.alertId.isEmpty()) {
+    if (!tradingLines_.alertDrag.alertId.isEmpty()) {
         moveAlertDrag(y);
         return;
     }
@@ -629,9 +629,9 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     if (dividerDragIndex >= 0) {
         endDividerDrag();
-    } else if (orderDrag_.orderId != 0) {
+    } else if (tradingLines_.orderDrag.orderId != 0) {
         endOrderDrag();
-    } else if (!alertDrag_.alertId.isEmpty()) {
+    } else if (!tradingLines_.alertDrag.alertId.isEmpty()) {
         endAlertDrag();
     } else if (panDragging) {
         endPan(x, y);

@@ -129,29 +129,29 @@ void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
             break;
         }
     }
-    orderDrag_ = OrderDrag{orderId, price, price, false, press};
+    tradingLines_.orderDrag = OrderDrag{orderId, price, price, false, press};
 }
 
 void ChartCanvasV3::moveOrderDrag(int x, int y)
 {
-    if (!orderDrag_.started) {
-        if (std::abs(x - orderDrag_.press.x()) + std::abs(y - orderDrag_.press.y()) < kOrderDragStartPx)
+    if (!tradingLines_.orderDrag.started) {
+        if (std::abs(x - tradingLines_.orderDrag.press.x()) + std::abs(y - tradingLines_.orderDrag.press.y()) < kOrderDragStartPx)
             return;
-        orderDrag_.started = true;
+        tradingLines_.orderDrag.started = true;
         setCursor(Qt::SizeVerCursor);
     }
     // Off the plot no price can be read: the last readable one stays.
     const double p = priceAtY(float(y));
     if (p > 0) {
-        orderDrag_.price = p;
+        tradingLines_.orderDrag.price = p;
         markFrameDirty();
     }
 }
 
 void ChartCanvasV3::endOrderDrag()
 {
-    const OrderDrag drag = orderDrag_;
-    orderDrag_ = OrderDrag{};
+    const OrderDrag drag = tradingLines_.orderDrag;
+    tradingLines_.orderDrag = OrderDrag{};
     unsetCursor();
     if (!drag.started)
         emit cancelOrderRequested(drag.orderId);
@@ -163,9 +163,9 @@ void ChartCanvasV3::endOrderDrag()
 
 void ChartCanvasV3::cancelOrderDrag()
 {
-    if (orderDrag_.orderId == 0)
+    if (tradingLines_.orderDrag.orderId == 0)
         return;
-    orderDrag_ = OrderDrag{};
+    tradingLines_.orderDrag = OrderDrag{};
     unsetCursor();
     markFrameDirty();
 }
@@ -174,7 +174,7 @@ void ChartCanvasV3::cancelOrderDrag()
 
 void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
 {
-    alertDrag_ = AlertDrag{alertId, priceAtY(y), false};
+    tradingLines_.alertDrag = AlertDrag{alertId, priceAtY(y), false};
     stopViewAnimations();
     setCursor(Qt::SizeVerCursor);
     markFrameDirty();
@@ -186,16 +186,16 @@ void ChartCanvasV3::moveAlertDrag(int y)
     if (p <= 0)
         return;
     // Once the price moved, the release asks for the move even back at the start price.
-    if (std::abs(p - alertDrag_.price) > kTradingDragEpsilon)
-        alertDrag_.moved = true;
-    alertDrag_.price = p;
+    if (std::abs(p - tradingLines_.alertDrag.price) > kTradingDragEpsilon)
+        tradingLines_.alertDrag.moved = true;
+    tradingLines_.alertDrag.price = p;
     markFrameDirty();
 }
 
 void ChartCanvasV3::endAlertDrag()
 {
-    const AlertDrag drag = alertDrag_;
-    alertDrag_ = AlertDrag{};
+    const AlertDrag drag = tradingLines_.alertDrag;
+    tradingLines_.alertDrag = AlertDrag{};
     unsetCursor();
     if (drag.moved && drag.price > 0)
         emit alertMoveRequested(drag.alertId, drag.price);
@@ -205,16 +205,16 @@ void ChartCanvasV3::endAlertDrag()
 
 void ChartCanvasV3::cancelTradingLineDrags()
 {
-    orderDrag_ = OrderDrag{};
-    alertDrag_ = AlertDrag{};
+    tradingLines_.orderDrag = OrderDrag{};
+    tradingLines_.alertDrag = AlertDrag{};
 }
 
 uint64_t ChartCanvasV3::tradingDragKey() const
 {
-    uint64_t key = foldKey(kKeySeed, orderDrag_.started ? orderDrag_.orderId : 0);
-    key = foldBits(key, orderDrag_.started ? orderDrag_.price : 0.0);
-    key = foldKey(key, fnv1a64(alertDrag_.alertId));
-    return foldBits(key, alertDrag_.alertId.isEmpty() ? 0.0 : alertDrag_.price);
+    uint64_t key = foldKey(kKeySeed, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.orderId : 0);
+    key = foldBits(key, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.price : 0.0);
+    key = foldKey(key, fnv1a64(tradingLines_.alertDrag.alertId));
+    return foldBits(key, tradingLines_.alertDrag.alertId.isEmpty() ? 0.0 : tradingLines_.alertDrag.price);
 }
 
 } // namespace veltrane

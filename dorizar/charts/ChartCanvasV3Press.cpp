@@ -44,13 +44,13 @@ bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
 
 bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 {
-    for (const OrderTagHit& tag : orderTagHits_) {
+    for (const OrderTagHit& tag : tradingLines_.orderTagHits) {
         if (tag.rect.contains(pos)) {
             beginOrderDrag(tag.orderId, QPoint(int(pos.x()), int(pos.y())));
             return true;
         }
     }
-    for (const AlertButtonHit& button : alertDisarmHits_) {
+    for (const AlertButtonHit& button : tradingLines_.alertDisarmHits) {
         if (button.rect.contains(pos)) {
             emit alertDisarmRequested(button.alertId);
             return true;
@@ -61,7 +61,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
-    for (const AlertLineHit& line : alertLineHits_) {
+    for (const AlertLineHit& line : tradingLines_.alertLineHits) {
         if (std::abs(float(pos.y()) - line.y) <= kPressAlertLineSlop) {
             beginAlertDrag(line.alertId, float(pos.y()));
             return true;

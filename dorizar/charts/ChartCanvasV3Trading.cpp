@@ -148,13 +148,13 @@ QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y
     const SkFont font = tradingFont(kTradingBoxFontSize, false);
     const QByteArray text = tradingText("%.*f", decimalsForTick(tickSize()), price);
     const float width = measureSkText(font, text.constData(), size_t(text.size()));
-    const float top = std::max(priceTagBottom_ + 1, y - 6.5f);
+    const float top = std::max(tradingLines_.priceTagBottom + 1, y - 6.5f);
     const float right = plot_.left + plot_.width;
     const QRectF box(QPointF(right - width - 10, top), QPointF(right, top + 13));
     painter.fillRect(box, QColor::fromRgba(argb));
     drawSkText(&painter, text.constData(), float(box.left()) + 5, top + 13 - 3.5f, font,
                QColor::fromRgba(theme_.bgPanel));
-    priceTagBottom_ = top + 13;
+    tradingLines_.priceTagBottom = top + 13;
     return box;
 }
 
@@ -162,10 +162,10 @@ QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y
 
 void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
 {
-    orderTagHits_.clear();
-    alertDisarmHits_.clear();
-    alertLineHits_.clear();
-    priceTagBottom_ = -1e9f;
+    tradingLines_.orderTagHits.clear();
+    tradingLines_.alertDisarmHits.clear();
+    tradingLines_.alertLineHits.clear();
+    tradingLines_.priceTagBottom = -1e9f;
     if (paperOrders_.isEmpty() && paperPosition_.qty == 0 && alertLines_.isEmpty())
         return;
     if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
@@ -191,12 +191,12 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
     for (const ChartAlertLine& alert : std::as_const(alertLines_)) {
-        const bool dragged = !alertDrag_.alertId.isEmpty() && alert.id == alertDrag_.alertId;
-        const double price = dragged ? alertDrag_.price : alert.price;
+        const bool dragged = !tradingLines_.alertDrag.alertId.isEmpty() && alert.id == tradingLines_.alertDrag.alertId;
+        const double price = dragged ? tradingLines_.alertDrag.price : alert.price;
         if (!(displayLow() < price && price < displayHigh()))
             continue;
         const float y = tradingLineY(viewport, price);
-        alertLineHits_.append({y, alert.id});
+        tradingLines_.alertLineHits.append({y, alert.id});
         if (dragged)
             strokeTradingLine(painter, QPointF(left, y), QPointF(right, y), kTradingAlertDragged, 1.5);
         else
@@ -208,7 +208,7 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
         painter.fillRect(button, QColor::fromRgba(kTradingAlertButtonFill));
         drawSkText(&painter, label.constData(), float(button.left()) + 5, float(button.bottom()) - 3, font,
                    QColor::fromRgba(kTradingAlertDragged));
-        alertDisarmHits_.append({button.adjusted(-3, -3, 3, 3), alert.id});
+        tradingLines_.alertDisarmHits.append({button.adjusted(-3, -3, 3, 3), alert.id});
     }
 }
 
@@ -267,13 +267,13 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     for (const PaperOrder& order : std::as_const(paperOrders_)) {
         const uint32_t side = order.buy ? theme_.up : theme_.down;
         double price = order.price;
-        if (orderDrag_.started && orderDrag_.orderId == order.id && orderDrag_.price > 0) {
+        if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id && tradingLines_.orderDrag.price > 0) {
             // A faint line stays where the order rests until the move is confirmed.
             if (displayLow() < order.price && order.price < displayHigh()) {
                 const float restY = tradingLineY(viewport, order.price);
                 strokeTradingLine(painter, QPointF(left, restY), QPointF(right, restY), withAlpha(side, 0x40), 1);
             }
-            price = orderDrag_.price;
+            price = tradingLines_.orderDrag.price;
         }
         if (!(displayLow() < price && price < displayHigh()))
             continue;
@@ -306,7 +306,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
         const QRectF row = drawChipRow(painter, regular, bold, chips, count, x, y, rowWidth);
         strokeTradingLine(painter, QPointF(row.right() + 1, y), QPointF(right, y), withAlpha(side, 0x90), 1);
         drawRightPriceTag(painter, price, y, side);
-        orderTagHits_.append({row, order.id});
+        tradingLines_.orderTagHits.append({row, order.id});
     }
 }
 
