@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartFilmMarks.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartTrendPanel.h"
@@ -15,8 +16,6 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartLayerCache.h"
-#include "charts/FilmFill.h"
-#include "charts/FilmMark.h"
 #include "charts/ChartMarketLevels.h"
 #include "charts/OptionStructure.h"
 #include "charts/DrawingComputations.h"
@@ -1700,15 +1699,15 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const QList<FilmFill>& filmFills() const { return filmFills_; }
-    const QList<FilmMark>& filmMarks() const { return filmMarks_; }
+    const QList<FilmFill>& filmFills() const { return film_.fills; }
+    const QList<FilmMark>& filmMarks() const { return film_.marks; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
-    int ghostFillCount() const { return int(filmFills_.size()); }
-    quint64 ghostTrackId() const { return filmFills_.isEmpty() ? 0 : ghostTrackId_; }
-    qint64 replayClockMs() const { return replayClockMs_; }
+    int ghostFillCount() const { return int(film_.fills.size()); }
+    quint64 ghostTrackId() const { return film_.fills.isEmpty() ? 0 : film_.ghostTrackId; }
+    qint64 replayClockMs() const { return film_.replayClockMs; }
     // Fills and moves at or before the replay clock.
-    int revealedMarkCount() const { return revealedMarkCount_; }
+    int revealedMarkCount() const { return film_.revealedCount; }
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
@@ -1727,11 +1726,7 @@ private:
 
     ChartTradingLines tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
-    QList<FilmFill> filmFills_;
-    quint64 ghostTrackId_ = 0;
-    QList<FilmMark> filmMarks_;
-    qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
-    int revealedMarkCount_ = 0;
+    ChartFilmMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
 public:

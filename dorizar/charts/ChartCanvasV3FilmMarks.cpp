@@ -50,36 +50,36 @@ void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
         if (std::isfinite(fill.price))
             kept.append(fill);
     }
-    if (kept != filmFills_)
-        ++ghostTrackId_;
-    filmFills_ = std::move(kept);
-    revealedMarkCount_ = countRevealedMarks();
+    if (kept != film_.fills)
+        ++film_.ghostTrackId;
+    film_.fills = std::move(kept);
+    film_.revealedCount = countRevealedMarks();
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
 {
-    filmMarks_ = marks;
-    revealedMarkCount_ = countRevealedMarks();
+    film_.marks = marks;
+    film_.revealedCount = countRevealedMarks();
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayClock(qint64 ms)
 {
-    replayClockMs_ = ms;
+    film_.replayClockMs = ms;
     const int revealed = countRevealedMarks();
-    if (revealed == revealedMarkCount_)
+    if (revealed == film_.revealedCount)
         return;
-    revealedMarkCount_ = revealed;
+    film_.revealedCount = revealed;
     bumpTradingOverlay();
 }
 
 int ChartCanvasV3::countRevealedMarks() const
 {
-    const qint64 clock = replayClockMs_;
-    const auto fills = std::count_if(filmFills_.cbegin(), filmFills_.cend(),
+    const qint64 clock = film_.replayClockMs;
+    const auto fills = std::count_if(film_.fills.cbegin(), film_.fills.cend(),
                                      [clock](const FilmFill& fill) { return fill.tMs <= clock; });
-    const auto marks = std::count_if(filmMarks_.cbegin(), filmMarks_.cend(),
+    const auto marks = std::count_if(film_.marks.cbegin(), film_.marks.cend(),
                                      [clock](const FilmMark& mark) { return mark.tMs <= clock; });
     return int(fills + marks);
 }
@@ -121,7 +121,7 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (filmFills_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+    if (film_.fills.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();
@@ -131,8 +131,8 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const FilmFill& fill : filmFills_) {
-        if (fill.tMs > replayClockMs_)
+    for (const FilmFill& fill : film_.fills) {
+        if (fill.tMs > film_.replayClockMs)
             continue;
         const float x = timeToXInBar(fill.tMs);
         if (std::isnan(x))
@@ -153,13 +153,13 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (filmMarks_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+    if (film_.marks.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const FilmMark& mark : filmMarks_) {
-        if (mark.tMs > replayClockMs_)
+    for (const FilmMark& mark : film_.marks) {
+        if (mark.tMs > film_.replayClockMs)
             continue;
         const float x = timeToXInBar(mark.tMs);
         if (std::isnan(x))
