@@ -18,6 +18,7 @@
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartMarketLevels.h"
 #include "charts/OptionStructure.h"
+#include "charts/ChartOverlayModels.h"
 #include "charts/DrawingComputations.h"
 #include "charts/DrawingHitRegion.h"
 #include "charts/RestingLevel.h"
@@ -1745,21 +1746,8 @@ public:
     // Plot top + 14, or + 28 under a visible greeks profile's legend.
     float overlayTitleBaseline() const;
 
-    struct VolConeModel {
-        bool valid = false;
-        int64_t start = 0;
-        int64_t length = 0;
-        double sigma = 0;
-        double anchor = 0;
-    };
-    struct ForecastConeModel {
-        bool valid = false;
-        int64_t start = 0;
-        int64_t length = 0;
-        double anchor = 0;
-        // Cumulative sigma per step ahead; cum[0] is 0.
-        std::vector<double> cum;
-    };
+    using VolConeModel = ChartVolConeModel;
+    using ForecastConeModel = ChartForecastConeModel;
     // Over the newest min(loaded, visible) bars, cached until the bars or that count change.
     const VolConeModel& volConeModel();
     // model 1 EWMA, any other GARCH(1,1).
@@ -1774,11 +1762,7 @@ public:
     void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
                               uint32_t argb, float width);
 
-    struct CloseStats {
-        bool valid = false;
-        double mean = 0;
-        double sigma = 0;
-    };
+    using CloseStats = ChartCloseStats;
     // Population spread of the visible closes, cached until the bars or the window change.
     CloseStats visibleCloseStats();
     void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
@@ -1792,13 +1776,7 @@ private:
     void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
     void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
     void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
-    struct ConeCache {
-        bool valid = false;
-        uint64_t key = 0;
-        double peak = 0;
-        std::vector<float> now;
-        std::vector<float> nearExpiry;
-    };
+    using ConeCache = ChartConeCache;
     void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
     // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
     template <typename Spread>
@@ -1812,23 +1790,7 @@ private:
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
 
-    bool payoffScaleValid_ = false;
-    uint64_t payoffScaleKey_ = 0;
-    double payoffScaleMax_ = 0;
-    ConeCache deltaCone_;
-    ConeCache vegaCone_;
-    VolConeModel volCone_;
-    uint64_t volConeGeneration_ = 0;
-    int64_t volConeLength_ = -1;
-    ForecastConeModel forecastCone_;
-    uint64_t forecastConeGeneration_ = 0;
-    int64_t forecastConeLength_ = -1;
-    int forecastConeKind_ = -1;
-    std::vector<double> coneReturns_;
-    CloseStats closeStats_;
-    uint64_t closeStatsGeneration_ = 0;
-    uint64_t closeStatsFirst_ = 0;
-    int64_t closeStatsCount_ = -1;
+    ChartOverlayModels models_;
     // (end of option and range overlays)
     // -- drawings --
     // The drawings are the owner's LevelObject list (setLevels); the chart paints them,

@@ -204,15 +204,15 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     key = foldKey(key, viewport.inverted ? 1 : 0);
     key = foldScaled(key, top, 10);
     key = foldScaled(key, bottom, 10);
-    if (!payoffScaleValid_ || key != payoffScaleKey_) {
+    if (!models_.payoffScaleValid || key != models_.payoffScaleKey) {
         double peak = 0;
         for (int j = 0; j < rows; ++j)
             peak = std::max(peak, std::abs(structurePayoff(chain_.points, legs, viewport.yToPrice(top + kOptionRowStep * j))));
-        payoffScaleKey_ = key;
-        payoffScaleMax_ = peak;
-        payoffScaleValid_ = true;
+        models_.payoffScaleKey = key;
+        models_.payoffScaleMax = peak;
+        models_.payoffScaleValid = true;
     }
-    const double peak = payoffScaleMax_;
+    const double peak = models_.payoffScaleMax;
     if (!(peak > 0)) {
         drawOverlayStatus(canvas, title + QStringLiteral(": degenerate"));
         return;
@@ -366,7 +366,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     key = foldScaled(key, bottom, 10);
     key = foldScaled(key, boxWidth, 10);
     key = foldKey(key, uint64_t(now / 60000));
-    ConeCache& cache = vega ? vegaCone_ : deltaCone_;
+    ConeCache& cache = vega ? models_.vegaCone : models_.deltaCone;
     if (!cache.valid || cache.key != key) {
         cache.now.clear();
         cache.nearExpiry.clear();
