@@ -10,6 +10,7 @@
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingState.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartHistoryPaging.h"
@@ -19,8 +20,6 @@
 #include "charts/ChartMarketLevels.h"
 #include "charts/OptionStructure.h"
 #include "charts/ChartOverlayModels.h"
-#include "charts/DrawingComputations.h"
-#include "charts/DrawingHitRegion.h"
 #include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
 #include "charts/VolumeProfileBins.h"
@@ -1844,28 +1843,14 @@ public:
     int delayedFeedMinutes() const { return delayedFeedMinutes_; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
-    struct PlacementPoint {
-        double price = 0;
-        int64_t timeMs = 0;
-    };
-    struct PendingFirstPoint {
-        bool set = false;
-        double price = 0;
-        int64_t timeMs = 0;
-    } pendingFirstPoint;
-    struct ThreeClickStage {
-        int stage = 0;
-        PlacementPoint first;
-        PlacementPoint second;
-    } threeClickStage;
+    using PlacementPoint = ChartPlacementPoint;
+    using PendingFirstPoint = ChartPendingFirstPoint;
+    using ThreeClickStage = ChartThreeClickStage;
+    using MeasureState = ChartMeasureState;
+    PendingFirstPoint pendingFirstPoint;
+    ThreeClickStage threeClickStage;
     double zoneStartPrice = 0;
-    struct MeasureState {
-        bool active = false;
-        double startPrice = 0;
-        double endPrice = 0;
-        int64_t startMs = 0;
-        int64_t endMs = 0;
-    } measureState;
+    MeasureState measureState;
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
     // The primary selection and every selected drawing (the primary among them).
@@ -1902,7 +1887,7 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingHitRegions_; }
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawing_.hitRegions; }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1921,8 +1906,8 @@ public:
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
-    bool magnetSnapped() const { return magnetSnapped_; }
-    QPointF magnetPoint() const { return magnetPoint_; }
+    bool magnetSnapped() const { return drawing_.magnetSnapped; }
+    QPointF magnetPoint() const { return drawing_.magnetPoint; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {
@@ -1944,11 +1929,8 @@ public:
     void hoverLevel(qint64 id) { showLevelCardAt(id); }
     // Diagnostic: points the hover card at the level's body as the pointer would.
     void showLevelCardAt(qint64 id);
-    struct LevelCardTarget {
-        qint64 id = 0;
-        QPointF point;
-    };
-    const LevelCardTarget& levelCardTarget() const { return levelCardTarget_; }
+    using LevelCardTarget = ChartLevelCardTarget;
+    const LevelCardTarget& levelCardTarget() const { return drawing_.levelCardTarget; }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
@@ -1959,7 +1941,7 @@ public:
                        const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return levelSummaries_; }
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawing_.levelSummaries; }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
@@ -1974,17 +1956,7 @@ private:
     bool drawingAuthoring_ = true;
     bool delayedFeed_ = false;
     int delayedFeedMinutes_ = 0;
-    QList<DrawingHitRegion> drawingHitRegions_;
-    bool magnetEnabled_ = true;
-    bool magnetLoaded_ = false;
-    bool magnetSnapped_ = false;
-    QPointF magnetPoint_{-1, -1};
-    LevelCardTarget levelCardTarget_;
-    QHash<int64_t, LevelTouchSummary> levelSummaries_;
-    // Reused by the computed kinds from frame to frame.
-    std::vector<ZigZagPivot> zigZagScratch_;
-    AnchoredVwapSeries vwapScratch_;
-    RangeProfile profileScratch_;
+    ChartDrawingState drawing_;
     // (end of drawings)
 
     // -- depth heat, bubbles and readouts --
@@ -2584,8 +2556,8 @@ public:
     // drag (empty when the drag is not a group's).
     LevelObject dragOriginal;
     QMap<qint64, LevelObject> groupDragOriginals;
-    QPoint drawingPressPoint() const { return drawingPress_; }
-    QPointF selectionBoxPoint() const { return boxPoint_; }
+    QPoint drawingPressPoint() const { return drawing_.press; }
+    QPointF selectionBoxPoint() const { return drawing_.boxPoint; }
 
 private:
     LevelObject* levelById(qint64 id);
@@ -2598,12 +2570,6 @@ private:
     QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);
     double promptNumber(const QString& title, const QString& label, double value, bool* ok);
 
-    QPoint drawingPress_;
-    QPointF boxPoint_;
-    double dragPriceOffset1_ = 0;
-    double dragPriceOffset2_ = 0;
-    int64_t dragTimeOffset_ = 0;
-    double groupAnchorPrice_ = 0;
     DrawingPrompts drawingPrompts_;
     // (end of drawing edits)
     // -- context menu --

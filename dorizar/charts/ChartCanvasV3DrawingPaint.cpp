@@ -688,14 +688,14 @@ void ChartCanvasV3::applyDrawingLineStyle(QPen& pen, const LevelObject& obj, boo
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
 {
-    levelSummaries_ = summaries;
+    drawing_.levelSummaries = summaries;
     ++drawingGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
-    drawingHitRegions_.clear();
+    drawing_.hitRegions.clear();
     if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_))
         return;
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
@@ -710,7 +710,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
                        bars ? int64_t(bars->bar_count) : 0,
                        int64_t(firstVisibleBar_),
                        visibleBarCount_,
-                       drawingHitRegions_};
+                       drawing_.hitRegions};
     frame.labelFont.typeface = monoTypeface();
     frame.labelFont.size = 8.5f;
 
@@ -749,7 +749,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintBoxDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kAvwap:
-            paintAvwapDrawing(painter, frame, obj, look, vwapScratch_);
+            paintAvwapDrawing(painter, frame, obj, look, drawing_.vwapScratch);
             break;
         case LevelObject::kFork:
             paintForkDrawing(painter, frame, obj, look);
@@ -764,10 +764,10 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintRiskRewardDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kVpvr:
-            paintVpvrDrawing(painter, frame, obj, look, profileScratch_);
+            paintVpvrDrawing(painter, frame, obj, look, drawing_.profileScratch);
             break;
         case LevelObject::kZigZag:
-            paintZigZagDrawing(painter, frame, obj, look, zigZagScratch_);
+            paintZigZagDrawing(painter, frame, obj, look, drawing_.zigZagScratch);
             break;
         case LevelObject::kNote:
             paintNoteDrawing(painter, frame, obj, look);
@@ -782,10 +782,10 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     }
     drawDrawingPreview(painter);
     drawMeasureRuler(painter);
-    if (levelCardTarget_.id != 0) {
+    if (drawing_.levelCardTarget.id != 0) {
         for (const LevelObject& obj : std::as_const(levels_)) {
-            if (obj.id == levelCardTarget_.id) {
-                drawLevelCard(painter, levelSummaries_.value(obj.id), levelCardTarget_.point, obj);
+            if (obj.id == drawing_.levelCardTarget.id) {
+                drawLevelCard(painter, drawing_.levelSummaries.value(obj.id), drawing_.levelCardTarget.point, obj);
                 break;
             }
         }
@@ -812,8 +812,8 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font, drawingColor(withAlpha(base, 0x88)));
         return;
     }
-    const auto summary = levelSummaries_.constFind(level.id);
-    if (summary == levelSummaries_.cend() || summary->touchCount <= 0) {
+    const auto summary = drawing_.levelSummaries.constFind(level.id);
+    if (summary == drawing_.levelSummaries.cend() || summary->touchCount <= 0) {
         const QByteArray text = QStringLiteral("\u2022 new").toUtf8();
         outline(drawingTextWidth(font, text), 0x66);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font,

@@ -74,7 +74,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     if (!toolActive || visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_) || crosshairX_ < 0
         || crosshairY_ < 0 || pointer.x() < plot.left() || pointer.x() > plot.right() || pointer.y() < plot.top()
         || pointer.y() > plot.bottom()) {
-        magnetSnapped_ = false;
+        drawing_.magnetSnapped = false;
         return;
     }
     QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
@@ -128,12 +128,12 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
     }
     // A constrained point always overrides the magnet, so no ring then.
-    if (magnetSnapped_ && !constrained) {
+    if (drawing_.magnetSnapped && !constrained) {
         painter.setPen(previewPen(withAlpha(theme_.accent, 0xFF), 1.6, nullptr));
-        painter.drawEllipse(magnetPoint_, 5.5, 5.5);
+        painter.drawEllipse(drawing_.magnetPoint, 5.5, 5.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(withAlpha(theme_.accent, 0xB0)));
-        painter.drawEllipse(magnetPoint_, 1.8, 1.8);
+        painter.drawEllipse(drawing_.magnetPoint, 1.8, 1.8);
     }
     painter.restore();
 }

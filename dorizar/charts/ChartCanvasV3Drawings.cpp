@@ -138,8 +138,8 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
         selectedDrawingId = 0;
     if (hoveredDrawingId_ != 0 && !ids.contains(hoveredDrawingId_))
         hoveredDrawingId_ = 0;
-    if (!ids.contains(levelCardTarget_.id))
-        levelCardTarget_ = {};
+    if (!ids.contains(drawing_.levelCardTarget.id))
+        drawing_.levelCardTarget = {};
     if (!selectedDrawingIds.isEmpty())
         selectedDrawingIds.intersect(ids);
     // A selection that lost its primary keeps one: the lowest surviving id, so it is stable.

@@ -54,7 +54,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
             hoveredDrawingId_ = id;
             hoveredPoint_ = QPointF(x, y);
             // The hover card rests where the pointer found the drawing.
-            levelCardTarget_ = id != 0 ? LevelCardTarget{id, hoveredPoint_} : LevelCardTarget{};
+            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hoveredPoint_} : LevelCardTarget{};
             ++hoverGeneration_;
             markFrameDirty();
         }
@@ -102,7 +102,7 @@ void ChartCanvasV3::dropHoveredDrawing()
     if (hoveredDrawingId_ == 0)
         return;
     hoveredDrawingId_ = 0;
-    levelCardTarget_ = {};
+    drawing_.levelCardTarget = {};
     ++hoverGeneration_;
     markFrameDirty();
 }

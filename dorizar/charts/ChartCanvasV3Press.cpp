@@ -217,8 +217,8 @@ bool ChartCanvasV3::escapePlacement()
         measureState = {};
         if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
             gestureMode = GestureMode::None;
-        magnetSnapped_ = false;
-        magnetPoint_ = QPointF(-1, -1);
+        drawing_.magnetSnapped = false;
+        drawing_.magnetPoint = QPointF(-1, -1);
         drawTool_ = Select;
         ++drawingGeneration;
         markFrameDirty();
