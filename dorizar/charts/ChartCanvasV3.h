@@ -9,6 +9,7 @@
 #include "charts/ChartGestureState.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartOptionsChain.h"
+#include "charts/ChartChromeState.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartLayerSwitches.h"
@@ -2309,14 +2310,10 @@ public:
     // (end of screenshot hooks)
     // -- chart chrome, status line, study panes and legend --
 public:
-    // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
-    struct BandRange {
-        float x0 = -1;
-        float x1 = -1;
-    };
-    static constexpr int kChartTypeChips = 4;
-    static constexpr int kTimeframeChips = 6;
-    static constexpr int kToolChips = 14;
+    using BandRange = ChartBandRange;
+    static constexpr int kChartTypeChips = ChartChromeState::kChartTypeChips;
+    static constexpr int kTimeframeChips = ChartChromeState::kTimeframeChips;
+    static constexpr int kToolChips = ChartChromeState::kToolChips;
     // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
     static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
     static const std::array<int, kToolChips>& toolChipTools();
@@ -2337,7 +2334,7 @@ public:
     void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
     void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chromeKeySeen_ = 0; }
+    void clearChromeKey() { chrome_.keySeen = 0; }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
@@ -2349,23 +2346,23 @@ public:
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
-    float headerTextEnd() const { return headerTextEnd_; }
-    float headerRightLimit() const { return headerRightLimit_; }
-    const QByteArray& headerTimeframeText() const { return headerTimeframeText_; }
-    float bandTop() const { return bandTop_; }
-    float bandBottom() const { return bandBottom_; }
-    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chartTypeChips_; }
-    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
-    const BandRange& studiesButton() const { return studiesButton_; }
-    const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
+    float headerTextEnd() const { return chrome_.headerTextEnd; }
+    float headerRightLimit() const { return chrome_.headerRightLimit; }
+    const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
+    float bandTop() const { return chrome_.bandTop; }
+    float bandBottom() const { return chrome_.bandBottom; }
+    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chrome_.chartTypeChips; }
+    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return chrome_.timeframeChips; }
+    const BandRange& studiesButton() const { return chrome_.studiesButton; }
+    const std::array<BandRange, kToolChips>& toolChips() const { return chrome_.toolChips; }
     // The "»" button that holds what the band has no room for: the tool chips from the
     // first one named here (kToolChips when every chip is on the band), and the studies
     // button when that is not drawn either.
-    const BandRange& toolOverflowButton() const { return toolOverflowButton_; }
-    int firstOverflowTool() const { return firstOverflowTool_; }
+    const BandRange& toolOverflowButton() const { return chrome_.toolOverflowButton; }
+    int firstOverflowTool() const { return chrome_.firstOverflowTool; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chromeImage_.image(); }
+    const QImage& chromeImage() const { return chrome_.image.image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -2432,9 +2429,7 @@ private:
     void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
 
-    SparseLayerImage chromeImage_;
-    // The chrome image let go at a key change, painted over at the next rasterisation.
-    QImage chromeSpare_;
+    ChartChromeState chrome_;
     // Images of the surface's size made and touched on the pool after each rebuild, so the
     // first render on a new surface takes no page faults for its base snapshot and layer
     // images on the GUI thread.
@@ -2454,22 +2449,6 @@ private:
     // a paint renders what it is asked for at once, as their gates expect.
     static bool pacesWholeRenders();
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
-    uint64_t chromeKeySeen_ = 0;
-    QString headerSymbol_;
-    QByteArray headerSymbolText_;
-    QString headerTimeframe_;
-    QByteArray headerTimeframeText_;
-    float headerTextEnd_ = 0;
-    float headerRightLimit_ = 0;
-    float bandTop_ = -1;
-    float bandBottom_ = -1;
-    float bandCursor_ = 0;
-    std::array<BandRange, kChartTypeChips> chartTypeChips_{};
-    std::array<BandRange, kTimeframeChips> timeframeChips_{};
-    BandRange studiesButton_;
-    BandRange toolOverflowButton_;
-    int firstOverflowTool_ = kToolChips;
-    std::array<BandRange, kToolChips> toolChips_{};
     bool filmMode_ = false;
     bool gridActive_ = false;
     uint64_t panesKey_ = uint64_t(-1);

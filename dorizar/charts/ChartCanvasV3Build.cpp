@@ -408,8 +408,8 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
     }
     if (frameImage_.isNull())
         frameSpare_ = spares.frame;
-    if (chromeSpare_.isNull())
-        chromeSpare_ = spares.chrome;
+    if (chrome_.spare.isNull())
+        chrome_.spare = spares.chrome;
     layerSpare_ = spares.layer;
     markFrameDirty();
 }
@@ -420,7 +420,7 @@ void ChartCanvasV3::dropAllLayerCaches()
     dropHeatCaches();
     layerImage_ = QImage();
     frameImage_ = QImage();
-    chromeSpare_ = QImage();
+    chrome_.spare = QImage();
 }
 
 } // namespace veltrane

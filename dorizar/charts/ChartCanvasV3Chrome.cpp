@@ -194,23 +194,23 @@ void ChartCanvasV3::setGridActive(bool active)
 void ChartCanvasV3::drawChromeCached(QPainter& painter)
 {
     const uint64_t key = contentKey();
-    if (key != chromeKeySeen_) {
+    if (key != chrome_.keySeen) {
         ++perf.chromeMiss;
-        chromeKeySeen_ = key;
-        chromeSpare_ = chromeImage_.release();
+        chrome_.keySeen = key;
+        chrome_.spare = chrome_.image.release();
         drawChrome(painter);
         return;
     }
     ++perf.chromeHit;
     const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
-    if (chromeImage_.isNull() || chromeImage_.devicePixelRatio() != ratio)
+    if (chrome_.image.isNull() || chrome_.image.devicePixelRatio() != ratio)
         rasterizeChrome();
-    if (chromeImage_.isNull()) {
+    if (chrome_.image.isNull()) {
         drawChrome(painter);
         return;
     }
     const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
-    chromeImage_.draw(painter, clipped ? chromeBlitRegion() : QRegion());
+    chrome_.image.draw(painter, clipped ? chromeBlitRegion() : QRegion());
 }
 
 // Without an overlay study the chrome draws only the top band, the price labels, the
@@ -241,14 +241,14 @@ void ChartCanvasV3::rasterizeChrome()
         return;
     const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage image = reusedLayerImage(chromeSpare_.isNull() ? chromeImage_.release() : std::exchange(chromeSpare_, QImage()),
+    QImage image = reusedLayerImage(chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()),
                                     device, ratio);
     if (image.isNull())
         return;
     QPainter painter(&image);
     drawChrome(painter);
     painter.end();
-    chromeImage_ = SparseLayerImage(std::move(image));
+    chrome_.image = SparseLayerImage(std::move(image));
     ++perf.imgRaster;
 }
 
@@ -273,7 +273,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
         drawHeaderBand(painter);
     } else {
         symbolChipRect = QRectF();
-        headerTextEnd_ = 0;
+        chrome_.headerTextEnd = 0;
         clearBandRanges();
         const SkFont font = chromeFont(14);
         const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
@@ -304,22 +304,22 @@ QString ChartCanvasV3::sessionPhaseText() const
 void ChartCanvasV3::drawHeaderLine(QPainter& painter)
 {
     const QString& shown = displayLabel_.isEmpty() ? symbol_ : displayLabel_;
-    if (shown != headerSymbol_) {
-        headerSymbol_ = shown;
-        headerSymbolText_ = shown.toUpper().toUtf8();
+    if (shown != chrome_.headerSymbol) {
+        chrome_.headerSymbol = shown;
+        chrome_.headerSymbolText = shown.toUpper().toUtf8();
     }
-    if (timeframe_ != headerTimeframe_) {
-        headerTimeframe_ = timeframe_;
-        headerTimeframeText_ = timeframe_.toUpper().toUtf8();
+    if (timeframe_ != chrome_.headerTimeframe) {
+        chrome_.headerTimeframe = timeframe_;
+        chrome_.headerTimeframeText = timeframe_.toUpper().toUtf8();
     }
     const SkFont font = chromeFont(12);
-    const QByteArray line = chromeHeaderText(headerSymbolText_, headerTimeframeText_, sessionPhaseText().toUtf8());
+    const QByteArray line = chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
     chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
-    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, headerSymbolText_) + 6, 18);
-    headerTextEnd_ = chromeTextWidth(font, line) + 8 + 18;
+    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, chrome_.headerSymbolText) + 6, 18);
+    chrome_.headerTextEnd = chromeTextWidth(font, line) + 8 + 18;
 
     const float w = float(width());
-    headerRightLimit_ = w;
+    chrome_.headerRightLimit = w;
     if (height() < kChromeBandMinHeight || width() <= kChromeCounterMinWidth)
         return;
     const SkFont counterFont = chromeFont(10);
@@ -327,22 +327,22 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
                                    .arg(QString::number(visibleBarCount_), QString::number(loadedBars()))
                                    .toUtf8();
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
-    if (counterX < statusLineReserve() + headerTextEnd_)
+    if (counterX < statusLineReserve() + chrome_.headerTextEnd)
         return;
     chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, theme_.fgDimmed);
-    headerRightLimit_ = counterX;
+    chrome_.headerRightLimit = counterX;
 }
 
 void ChartCanvasV3::clearBandRanges()
 {
-    bandTop_ = -1;
-    bandBottom_ = -1;
-    chartTypeChips_.fill(BandRange{});
-    timeframeChips_.fill(BandRange{});
-    studiesButton_ = BandRange{};
-    toolChips_.fill(BandRange{});
-    toolOverflowButton_ = BandRange{};
-    firstOverflowTool_ = kToolChips;
+    chrome_.bandTop = -1;
+    chrome_.bandBottom = -1;
+    chrome_.chartTypeChips.fill(BandRange{});
+    chrome_.timeframeChips.fill(BandRange{});
+    chrome_.studiesButton = BandRange{};
+    chrome_.toolChips.fill(BandRange{});
+    chrome_.toolOverflowButton = BandRange{};
+    chrome_.firstOverflowTool = kToolChips;
 }
 
 void ChartCanvasV3::drawToolbarBand(QPainter& painter)
@@ -350,17 +350,17 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     clearBandRanges();
     if (height() < kChromeBandMinHeight || width() < kChromeBandMinWidth)
         return;
-    bandTop_ = kChromeBandTop;
-    bandBottom_ = kChromeBandBottom;
+    chrome_.bandTop = kChromeBandTop;
+    chrome_.bandBottom = kChromeBandBottom;
     const float w = float(width());
     painter.fillRect(QRectF(QPointF(0, kChromeBandTop), QPointF(w, kChromeBandBottom)),
                      chromeColour(theme_.bgPanel));
     chromeRule(painter, 0, w, kChromeBandBottom, theme_.borderStrong);
-    bandCursor_ = 8;
+    chrome_.bandCursor = 8;
 
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
-    drawBandSegments(painter, types, kChartTypeChips, chartType_, chartTypeChips_.data());
+    drawBandSegments(painter, types, kChartTypeChips, chartType_, chrome_.chartTypeChips.data());
     if (filmMode_)
         return;
 
@@ -371,9 +371,9 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
         if (selectedTimeframe < 0 && timeframes[i] == timeframe_)
             selectedTimeframe = i;
     }
-    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, timeframeChips_.data());
+    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, chrome_.timeframeChips.data());
 
-    bandCursor_ += 12;
+    chrome_.bandCursor += 12;
     const int studies = studyCount();
     const QString button =
         studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies) : translate(QStringLiteral("+ STUDY"));
@@ -392,21 +392,21 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     float toolsWidth = 0;
     for (const QString& tool : tools)
         toolsWidth += chromeTextWidth(font, tool.toUtf8()) + 16;
-    if (bandCursor_ + studiesWidth + 5 + 12 + toolsWidth <= edge) {
-        drawBandButton(painter, button, studies >= 1, studiesButton_);
-        bandCursor_ += 12;
-        drawBandSegments(painter, tools, kToolChips, selectedTool, toolChips_.data());
+    if (chrome_.bandCursor + studiesWidth + 5 + 12 + toolsWidth <= edge) {
+        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
+        chrome_.bandCursor += 12;
+        drawBandSegments(painter, tools, kToolChips, selectedTool, chrome_.toolChips.data());
         return;
     }
     const QString more = QStringLiteral("\u00bb");
     const float moreWidth = chromeTextWidth(font, more.toUtf8()) + 14;
-    if (bandCursor_ + studiesWidth + 5 + moreWidth <= edge)
-        drawBandButton(painter, button, studies >= 1, studiesButton_);
+    if (chrome_.bandCursor + studiesWidth + 5 + moreWidth <= edge)
+        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
     // The chips and the gap before them, then the button 12 px after the last chip.
     const float room = edge - moreWidth - 12;
-    float used = bandCursor_ + 12;
+    float used = chrome_.bandCursor + 12;
     int fitting = 0;
-    if (studiesButton_.x1 > 0) {
+    if (chrome_.studiesButton.x1 > 0) {
         for (; fitting < kToolChips; ++fitting) {
             used += chromeTextWidth(font, tools[fitting].toUtf8()) + 16;
             if (used > room)
@@ -414,12 +414,12 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
         }
     }
     if (fitting > 0) {
-        bandCursor_ += 12;
-        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, toolChips_.data());
+        chrome_.bandCursor += 12;
+        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, chrome_.toolChips.data());
     }
-    firstOverflowTool_ = fitting;
-    if (bandCursor_ + moreWidth <= edge)
-        drawBandButton(painter, more, selectedTool >= fitting, toolOverflowButton_);
+    chrome_.firstOverflowTool = fitting;
+    if (chrome_.bandCursor + moreWidth <= edge)
+        drawBandButton(painter, more, selectedTool >= fitting, chrome_.toolOverflowButton);
 }
 
 void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, int count, int selected,
@@ -427,8 +427,8 @@ void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, i
 {
     count = std::clamp(count, 0, kChromeMaxSegments);
     const SkFont font = chromeFont(9);
-    const float t = bandTop_;
-    const float x = bandCursor_;
+    const float t = chrome_.bandTop;
+    const float x = chrome_.bandCursor;
     std::array<QByteArray, kChromeMaxSegments> texts;
     std::array<float, kChromeMaxSegments> widths{};
     float total = 0;
@@ -460,15 +460,15 @@ void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, i
         out[i] = {left, right};
         left = right;
     }
-    bandCursor_ = x + total + 12;
+    chrome_.bandCursor = x + total + 12;
 }
 
 void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out)
 {
     const SkFont font = chromeFont(9);
     const QByteArray text = label.toUtf8();
-    const float t = bandTop_;
-    const float x = bandCursor_;
+    const float t = chrome_.bandTop;
+    const float x = chrome_.bandCursor;
     const float w = chromeTextWidth(font, text) + 14;
     const QRectF box(QPointF(x, t + 3), QPointF(x + w, t + 19));
     if (active) {
@@ -479,7 +479,7 @@ void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool
     }
     chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : theme_.fgMuted);
     out = {x, x + w};
-    bandCursor_ += w + 5;
+    chrome_.bandCursor += w + 5;
 }
 
 // -- study overlays --

@@ -217,8 +217,8 @@ std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 
 void ChartCanvasV3::dropChromeCache()
 {
-    chromeKeySeen_ = uint64_t(-1);
-    chromeImage_ = SparseLayerImage();
+    chrome_.keySeen = uint64_t(-1);
+    chrome_.image = SparseLayerImage();
     markFrameDirty();
 }
 
