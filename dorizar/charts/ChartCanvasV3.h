@@ -21,6 +21,7 @@
 #include "charts/ChartMarketLevels.h"
 #include "charts/OptionStructure.h"
 #include "charts/ChartOverlayModels.h"
+#include "charts/ChartStudyLegend.h"
 #include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
 #include "charts/VolumeProfileBins.h"
@@ -457,7 +458,7 @@ public:
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect; }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return studyLegendRect_; }
+    QRectF studyLegendRect() const { return legend_.rect; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -650,7 +651,6 @@ private:
     uint64_t syncStudyComputeCount_ = 0;
     std::vector<studies::Bar> studyBars_;
     ChartTrendPanel trendPanel_;
-    QRectF studyLegendRect_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
     // Null: the process-wide service.
@@ -2377,27 +2377,14 @@ public:
         double high = 1;
     };
     static PaneRange paneValueRange(const studies::StudyOutput& output, int64_t first, int64_t count);
-    uint64_t studyPanesKey() const { return panesKey_; }
+    uint64_t studyPanesKey() const { return legend_.panesKey; }
 
     // The legend's hovered rows, as the press handler reads them; an empty range
     // (x0 0, x1 -1) is a button that cannot act.
-    struct LegendRowHit {
-        quint64 id = 0;
-        float top = 0;
-        float bottom = 0;
-        BandRange gear;
-        BandRange eye;
-        BandRange remove;
-    };
-    struct PaneTitleHit {
-        quint64 id = 0;
-        float top = 0;
-        float bottom = 0;
-        BandRange up;
-        BandRange down;
-    };
-    const QList<LegendRowHit>& legendRowHits() const { return legendRowHits_; }
-    const QList<PaneTitleHit>& paneTitleHits() const { return paneTitleHits_; }
+    using LegendRowHit = ChartLegendRowHit;
+    using PaneTitleHit = ChartPaneTitleHit;
+    const QList<LegendRowHit>& legendRowHits() const { return legend_.rowHits; }
+    const QList<PaneTitleHit>& paneTitleHits() const { return legend_.paneTitleHits; }
     bool trendPanelShown();
     void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
@@ -2451,14 +2438,7 @@ private:
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     bool filmMode_ = false;
     bool gridActive_ = false;
-    uint64_t panesKey_ = uint64_t(-1);
-    std::shared_ptr<QPicture> panesPicture_;
-    SparseLayerImage panesImage_;
-    uint64_t legendKey_ = uint64_t(-1);
-    std::shared_ptr<QPicture> legendPicture_;
-    SparseLayerImage legendImage_;
-    QList<LegendRowHit> legendRowHits_;
-    QList<PaneTitleHit> paneTitleHits_;
+    ChartStudyLegend legend_;
 
     // Presses, band clicks and keys.
 public:

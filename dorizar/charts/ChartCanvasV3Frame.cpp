@@ -387,8 +387,8 @@ uint64_t ChartCanvasV3::overlayKey() const
         key = foldBits(foldBits(key, trendPanel_.rect.right()), trendPanel_.rect.bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
-        key = foldBits(foldBits(key, studyLegendRect_.right()), studyLegendRect_.top());
-        key = foldBits(key, studyLegendRect_.bottom());
+        key = foldBits(foldBits(key, legend_.rect.right()), legend_.rect.top());
+        key = foldBits(key, legend_.rect.bottom());
     }
     if (paperPosition_.qty != 0)
         key = foldScaled(key, paperPosition_.last, 100);

@@ -170,9 +170,9 @@ int64_t ChartCanvasV3::legendReadoutBar() const
 
 void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
 {
-    legendRowHits_.clear();
-    paneTitleHits_.clear();
-    studyLegendRect_ = QRectF();
+    legend_.rowHits.clear();
+    legend_.paneTitleHits.clear();
+    legend_.rect = QRectF();
     if (!studyList_ || studyList_->entries().empty() || visibleBarCount_ <= 0 || loadedBars() <= 0)
         return;
     layout.shown = true;
@@ -228,11 +228,11 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         row.hovered = hovered(baseline - kLegendRowAbove, baseline + kLegendRowBelow);
         if (row.hovered) {
             const float gear = row.x + row.width + 14;
-            legendRowHits_.append({id, baseline - kLegendRowAbove, baseline + kLegendRowBelow, legendRange(gear),
+            legend_.rowHits.append({id, baseline - kLegendRowAbove, baseline + kLegendRowBelow, legendRange(gear),
                                    legendRange(gear + 17), legendRange(gear + 34)});
         }
         // The gamma levels, drawn under the legend, keep clear of its rows' backdrops.
-        studyLegendRect_ |= QRectF(QPointF(row.x - 4, baseline - kLegendRowAbove),
+        legend_.rect |= QRectF(QPointF(row.x - 4, baseline - kLegendRowAbove),
                                    QPointF(row.x + row.width + 4, baseline + kLegendRowBelow));
         layout.rows.append(row);
         baseline += kLegendRowStep;
@@ -258,7 +258,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         if (row.chevrons) {
             const float up = row.x + row.width + 14;
             const BandRange none{0, -1};
-            paneTitleHits_.append({entry->id, panes[i].top, panes[i].top + kLegendTitleHeight,
+            legend_.paneTitleHits.append({entry->id, panes[i].top, panes[i].top + kLegendTitleHeight,
                                    row.upActive ? legendRange(up) : none,
                                    row.downActive ? legendRange(up + 17) : none});
         }
@@ -320,11 +320,11 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     if (!layout.shown)
         return;
     if (panDragging || kineticActive_ || spacingAnimActive_) {
-        legendKey_ = uint64_t(-1);
+        legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;
     }
-    drawCachedPaint(painter, studyLegendKey(layout), legendKey_, legendPicture_, legendImage_,
+    drawCachedPaint(painter, studyLegendKey(layout), legend_.legendKey, legend_.legendPicture, legend_.legendImage,
                     [this, &layout](QPainter& p) { paintStudyLegend(p, layout); });
 }
 
@@ -393,7 +393,7 @@ bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& glob
 {
     const double x = position.x();
     const double y = position.y();
-    for (const LegendRowHit& row : legendRowHits_) {
+    for (const LegendRowHit& row : legend_.rowHits) {
         if (y < row.top || y > row.bottom)
             continue;
         if (legendInRange(row.gear, x)) {
@@ -413,7 +413,7 @@ bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& glob
             return true;
         }
     }
-    for (const PaneTitleHit& title : paneTitleHits_) {
+    for (const PaneTitleHit& title : legend_.paneTitleHits) {
         if (y < title.top || y > title.bottom)
             continue;
         if (title.up.x0 < title.up.x1 && legendInRange(title.up, x)) {

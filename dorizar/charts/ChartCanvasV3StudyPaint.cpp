@@ -320,11 +320,11 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
         return;
     // Pictures of a moving view would serve one frame only.
     if (panDragging || kineticActive_ || spacingAnimActive_) {
-        panesKey_ = uint64_t(-1);
+        legend_.panesKey = uint64_t(-1);
         paintStudyPanesNow(painter);
         return;
     }
-    drawCachedPaint(painter, computeStudyPanesKey(), panesKey_, panesPicture_, panesImage_,
+    drawCachedPaint(painter, computeStudyPanesKey(), legend_.panesKey, legend_.panesPicture, legend_.panesImage,
                     [this](QPainter& p) { paintStudyPanesNow(p); });
 }
 
