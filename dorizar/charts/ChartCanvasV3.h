@@ -12,6 +12,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
+#include "charts/ChartFrameLayout.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartHistoryPaging.h"
@@ -156,84 +157,9 @@ struct ChartTradeOverlay {
 };
 // (end of trade overlay)
 
-// -- frame layout --
-// Where the side volume profile and the gamma ladder sit inside the plot; all-zero
-// rectangles for what is not shown.
-enum LadderMode : int { kLadderNone = 0, kLadderFull = 1, kLadderNarrow = 2 };
-struct PlotOverlayLayout {
-    QRectF ladderRect;
-    QRectF profileRect;
-    float ladderAnchorX = 0;
-    // False only for a ladder docked at the plot's right side.
-    bool growsRight = true;
-    int ladderMode = kLadderNone;
-    float ladderLabelX = 0;
-    // Right of a centred ladder's right half.
-    float ladderLabelX2 = 0;
-    // Right limit of labels left of the profile.
-    float profileLabelX = 0;
-};
-
-// ladderPosition: 0 right, 1 centred, 2 left.
-PlotOverlayLayout computeOverlayLayout(const QRectF& plot, bool profileOn, bool ladderVisible, int ladderPosition);
-
-// One study pane below the price pane.
-struct StudyPaneRect {
-    quint64 studyId = 0;
-    float top = 0;
-    float height = 0;
-};
-struct StudyPaneRequest {
-    quint64 studyId = 0;
-    double weight = 1.0;
-};
-// However a divider is dragged, a pane's weight stays within these.
-inline constexpr double kMinStudyPaneWeight = 0.35;
-inline constexpr double kMaxStudyPaneWeight = 5.0;
-struct StudyPaneLayout {
-    QList<StudyPaneRect> rects;
-    float heightEach = 0;
-    // All panes with their 4-pixel gaps.
-    float blockHeight = 0;
-    int hiddenCount = 0;
-    // Panes were left out because six are shown.
-    bool limitReached = false;
-};
-
-// Panes for the studies in order under a price pane of `available` pixels starting at
-// plotTop; they take at most half of it.
-StudyPaneLayout layoutStudyPanes(const QList<StudyPaneRequest>& studies, float plotTop, float available);
-
-// What the automatic price range of a frame starts from.
-struct AutoPriceInputs {
-    double low = 0;
-    double high = 0;
-    // The live bar's (or last trade's) extent; only when the view reaches the last bar.
-    bool hasLiveExtent = false;
-    double liveLow = 0;
-    double liveHigh = 0;
-    // The last price kept clear of the edges; 0 for none.
-    double lastPrice = 0;
-    bool logarithmic = false;
-    // Widget height below the plot top, less the time axis.
-    double headroomHeight = 0;
-    double scaleFactor = 1.0;
-    double centerOffset = 0;
-};
-// The price scale factor that wheel, pinch and axis stretches move stays within these.
-inline constexpr double kMinPriceScaleFactor = 0.2;
-inline constexpr double kMaxPriceScaleFactor = 8.0;
-struct PriceRange {
-    double low = 0;
-    double high = 0;
-};
-// The padded automatic range (`bounds`) and the zoomed and panned target, both in prices.
-PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
-
 // The prices at which a position reaches two P&L amounts; false when none can be placed.
 bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
                 double& price1, double& price2);
-// (end of frame layout)
 
 // What the chart asks of the GPU side; tests replace the calls with fakes.
 using ChartGpuHooks = GpuCanvasHooks;
@@ -700,8 +626,6 @@ private:
     double priceLow_ = 0.0;
     double priceHigh_ = 1.0;
     double percentBase_ = 0.0;
-    int64_t knownBarCount_ = 0;
-    double lastPlotWidth_ = -1.0;
     double externalCrosshairFraction_ = -1.0;
     qint64 externalCrosshairMs_ = kNoCrosshair;
     int chartType_ = 0;
@@ -934,15 +858,15 @@ public:
     void setLinkTag(int tag);
     int linkTag() const { return linkTag_; }
 
-    uint64_t firstVisibleBar() const { return firstVisibleBar_; }
-    int64_t visibleBarCount() const { return visibleBarCount_; }
+    uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
+    int64_t visibleBarCount() const { return frame_.visibleBarCount; }
     // The view as the harness gates read it: the first bar in view, how many are in view,
     // and whether the last bar is among them.
-    uint64_t viewFrom() const { return firstVisibleBar_; }
-    int64_t visibleBars() const { return visibleBarCount_; }
+    uint64_t viewFrom() const { return frame_.firstVisibleBar; }
+    int64_t visibleBars() const { return frame_.visibleBarCount; }
     bool liveEdgeVisible() const { return lastBarVisible(); }
-    float barSpacingPx() const { return barSpacingPx_; }
-    int pixelOffset() const { return pixelOffset_; }
+    float barSpacingPx() const { return frame_.barSpacingPx; }
+    int pixelOffset() const { return frame_.pixelOffset; }
     double priceLow() const { return priceLow_; }
     double priceHigh() const { return priceHigh_; }
     double priceSpan() const { return priceHigh_ - priceLow_; }
@@ -952,10 +876,10 @@ public:
     bool priceScaleLocked() const { return manualPriceScale_; }
     void setPriceScaleLocked(bool on);
     bool isManualRangeSet() const { return manualRangeSet_; }
-    float spreadPaneTop() const { return spreadPaneTop_; }
-    float spreadPaneHeight() const { return spreadPaneHeight_; }
-    const StudyPaneLayout& studyPanes() const { return studyPanes_; }
-    int64_t knownBarCount() const { return knownBarCount_; }
+    float spreadPaneTop() const { return frame_.spreadPaneTop; }
+    float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
+    const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
+    int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:
     ChartViewport displayedViewport() const;
@@ -967,22 +891,9 @@ private:
     void applyPriceTarget(const PriceRange& bounds, const PriceRange& target);
     void layoutPanes();
 
-    uint64_t firstVisibleBar_ = 0;
-    int64_t visibleBarCount_ = 0;
-    float barSpacingPx_ = 0;
-    int pixelOffset_ = 0;
-    float spreadPaneTop_ = 0;
-    float spreadPaneHeight_ = 0;
-    StudyPaneLayout studyPanes_;
+    using RangeCache = ChartVisibleRangeCache;
+    ChartFrameLayout frame_;
     int linkTag_ = 0;
-    struct RangeCache {
-        uint64_t workspaceGeneration = 0;
-        uint64_t first = 0;
-        int64_t count = 0;
-        bool secondary = false;
-        bool valid = false;
-        PriceRange range;
-    } rangeCache_;
     // (end of frame layout)
 
     // -- paint path and layers --

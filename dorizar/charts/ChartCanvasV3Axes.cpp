@@ -321,8 +321,8 @@ void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& v
 void ChartCanvasV3::drawGrid(QPainter& painter)
 {
     const int64_t n = loadedBars();
-    const uint64_t first = firstVisibleBar_;
-    const int64_t count = visibleBarCount_;
+    const uint64_t first = frame_.firstVisibleBar;
+    const int64_t count = frame_.visibleBarCount;
     if (n == 0 || count <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
@@ -359,7 +359,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
 
 void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     const ChartViewport viewport = displayedViewport();
     const AxisScale scale =
@@ -462,14 +462,14 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     logFirstCandleOnce();
     const ChartViewport viewport = displayedViewport();
     painter.save();
     drawStatusLine(painter);
     drawLastPriceAndTags(painter, viewport);
-    drawTimeLabels(painter, viewport, firstVisibleBar_, visibleBarCount_);
+    drawTimeLabels(painter, viewport, frame_.firstVisibleBar, frame_.visibleBarCount);
     drawCrosshairReadouts(painter);
     drawStudyLegend(painter);
     painter.restore();

@@ -209,7 +209,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
         drawChrome(painter);
         return;
     }
-    const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
+    const bool clipped = frame_.visibleBarCount > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
     chrome_.image.draw(painter, clipped ? chromeBlitRegion() : QRegion());
 }
 
@@ -269,7 +269,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (gridActive_)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), theme_.accent);
 
-    if (loadedBars() > 0 && visibleBarCount_ > 0 && plot_.width > 1) {
+    if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
     } else {
         symbolChipRect = QRectF();
@@ -284,7 +284,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
 
 void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     drawHeaderLine(painter);
     drawToolbarBand(painter);
@@ -324,7 +324,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
         return;
     const SkFont counterFont = chromeFont(10);
     const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
-                                   .arg(QString::number(visibleBarCount_), QString::number(loadedBars()))
+                                   .arg(QString::number(frame_.visibleBarCount), QString::number(loadedBars()))
                                    .toUtf8();
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
     if (counterX < statusLineReserve() + chrome_.headerTextEnd)

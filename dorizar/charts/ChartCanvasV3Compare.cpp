@@ -198,7 +198,7 @@ void ChartCanvasV3::drawCompareNotice(QPainter& painter, const QString& text)
 
 void ChartCanvasV3::drawSpreadNotice(QPainter& painter, const QString& text)
 {
-    drawCompareText(painter, text, plot_.left + 6, spreadPaneTop_ + spreadPaneHeight_ / 2 + 3,
+    drawCompareText(painter, text, plot_.left + 6, frame_.spreadPaneTop + frame_.spreadPaneHeight / 2 + 3,
                     withAlpha(theme_.fgDimmed, kSpreadNoticeAlpha));
 }
 
@@ -270,10 +270,10 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 
 void ChartCanvasV3::drawSpreadPane(QPainter& painter)
 {
-    if (!compare_.spread || compare_.symbol.isEmpty() || spreadPaneHeight_ <= 0)
+    if (!compare_.spread || compare_.symbol.isEmpty() || frame_.spreadPaneHeight <= 0)
         return;
-    const float top = spreadPaneTop_;
-    const float height = spreadPaneHeight_;
+    const float top = frame_.spreadPaneTop;
+    const float height = frame_.spreadPaneHeight;
     const float axisTextX = float(width() - kChartPriceAxisWidth + 6);
     painter.save();
     painter.fillRect(QRectF(0, top, width(), height), QColor::fromRgba(theme_.bg));

@@ -310,7 +310,7 @@ void ChartCanvasV3::promptPointAndFigure()
 void ChartCanvasV3::promptJumpToDate()
 {
     const int64_t n = loadedBars();
-    const int64_t shownMs = n > 0 ? menuBarTimeMs(std::min<int64_t>(int64_t(firstVisibleBar_), n - 1)) : nowMs();
+    const int64_t shownMs = n > 0 ? menuBarTimeMs(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1)) : nowMs();
     const QString initial =
         toDisplayTime(QDateTime::fromMSecsSinceEpoch(shownMs, Qt::UTC)).date().toString(ctxMenuText(kCtxMenuDateFormat));
     bool ok = false;
@@ -392,7 +392,7 @@ void ChartCanvasV3::resetViewFromMenu()
     view_.barCount = kDefaultViewBars;
     priceScaleFactor_ = 1.0;
     priceCenterOffset_ = 0.0;
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     verticalPanEngaged = false;
     manualPriceScale_ = false;
     manualRangeSet_ = false;

@@ -237,10 +237,10 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
     const float bottom = top + plot_.height;
     const float x = float(px);
     const float y = float(py);
-    if (x < left || x > right || y < top || y > bottom || visibleBarCount_ <= 0)
+    if (x < left || x > right || y < top || y > bottom || frame_.visibleBarCount <= 0)
         return;
 
-    const uint64_t lastVisible = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
+    const uint64_t lastVisible = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
     const uint64_t index = std::min(lastVisible, viewport.xToBar(x));
     const float centre = viewport.barToX(index);
     const QPen pen = crosshairPen(withAlpha(theme_.fgDimmed, kCrosshairLineAlpha), dashEffect4x4());
@@ -267,7 +267,7 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
         drawLabel(painter, timeLabel, at + kPriceBoxTextInset, bottom + kTimeBoxBaseline, theme_.fg);
     }
 
-    if (index >= firstVisibleBar_ && index <= lastVisible)
+    if (index >= frame_.firstVisibleBar && index <= lastVisible)
         drawDataBox(painter, int64_t(index));
 }
 
@@ -348,7 +348,7 @@ void ChartCanvasV3::drawLiveTag(QPainter& painter)
 {
     liveTagRect = QRectF();
     const int64_t n = loadedBars();
-    if (n <= 0 || visibleBarCount_ <= 0 || int64_t(firstVisibleBar_) + visibleBarCount_ >= n)
+    if (n <= 0 || frame_.visibleBarCount <= 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
         return;
     const QString text = translate(QStringLiteral("LIVE")) + QLatin1Char(' ') + QChar(0x203A);
     const LabelBlob& label = labelBlob(axisLabelFont(1), 1, text);
@@ -373,7 +373,7 @@ bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
     if (drawTool_ != kLiveTagSelectTool && drawTool_ != kLiveTagProbeTool)
         return false;
     const int64_t n = loadedBars();
-    if (n <= 0 || visibleBarCount_ == 0 || int64_t(firstVisibleBar_) + visibleBarCount_ >= n)
+    if (n <= 0 || frame_.visibleBarCount == 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
         return false;
     resetView();
     update();

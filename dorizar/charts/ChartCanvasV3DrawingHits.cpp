@@ -54,7 +54,7 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     drawing_.magnetSnapped = false;
     drawing_.magnetPoint = QPointF(-1, -1);
     const int64_t n = loadedBars();
-    if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || visibleBarCount_ <= 0
+    if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || !(displayLow_ < displayHigh_))
         return result;
     const ChartViewport vp = displayedViewport();
@@ -92,7 +92,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
                                                                            Qt::KeyboardModifiers modifiers)
 {
     if (!pendingFirstPoint.set || (drawTool_ != Trendline && drawTool_ != Fib)
-        || !modifiers.testFlag(Qt::ShiftModifier) || visibleBarCount_ <= 0 || plot_.height <= 0
+        || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || !(displayLow_ < displayHigh_))
         return std::nullopt;
     const ChartViewport vp = displayedViewport();
@@ -125,7 +125,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 {
     const int64_t n = loadedBars();
-    if (n == 0 || visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_) || index < 0
+    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_) || index < 0
         || index >= n)
         return false;
     const auto bar = barAt(index);

@@ -696,7 +696,7 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
     drawing_.hitRegions.clear();
-    if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_))
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_))
         return;
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
     DrawingFrame frame{*this,
@@ -708,8 +708,8 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
                        decimalsForTick(tickSize()),
                        bars ? bars->bars : nullptr,
                        bars ? int64_t(bars->bar_count) : 0,
-                       int64_t(firstVisibleBar_),
-                       visibleBarCount_,
+                       int64_t(frame_.firstVisibleBar),
+                       frame_.visibleBarCount,
                        drawing_.hitRegions};
     frame.labelFont.typeface = monoTypeface();
     frame.labelFont.size = 8.5f;

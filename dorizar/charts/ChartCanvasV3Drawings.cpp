@@ -194,7 +194,7 @@ double ChartCanvasV3::gannPlacementUnit() const
 {
     const int64_t n = loadedBars();
     if (n > 0) {
-        const int64_t inView = visibleBarCount_ > 0 ? int64_t(firstVisibleBar_) + visibleBarCount_ : n;
+        const int64_t inView = frame_.visibleBarCount > 0 ? int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount : n;
         const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
         const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
         double sum = 0;
@@ -206,7 +206,7 @@ double ChartCanvasV3::gannPlacementUnit() const
         if (std::isfinite(mean) && mean > 0)
             return mean;
     }
-    const int64_t bars = visibleBarCount_ > 0 ? visibleBarCount_ : view_.barCount;
+    const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : view_.barCount;
     return bars > 0 ? (displayHigh_ - displayLow_) / double(bars) : 0.0;
 }
 

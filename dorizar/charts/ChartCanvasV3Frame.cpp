@@ -154,7 +154,7 @@ void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
         snap ? spacingTarget_ : current + (spacingTarget_ - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
     // The newest bar the view was laid out with: one opened since is followed in by this
     // frame's layout.
-    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
+    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
     const double position = double(view_.firstBar) + view_.fraction;
     const double lastCentre = double(last) + 0.5 - position;
     const bool holdsLiveEdge = spacingAnchorLast_ && lastCentre >= 0 && lastCentre * current <= plotWidth;

@@ -81,12 +81,12 @@ void ChartCanvasV3::resetView()
     panDragging = false;
     scaleDragging = false;
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
-    const double plotWidth = lastPlotWidth_;
+    const double plotWidth = frame_.lastPlotWidth;
     resetViewState();
-    lastPlotWidth_ = plotWidth;
+    frame_.lastPlotWidth = plotWidth;
     priceLow_ = 0.0;
     priceHigh_ = 0.0;
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     verticalPanEngaged = false;
     gestureMoved = false;
     markFrameDirty();
@@ -205,11 +205,11 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
     const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
     // Judged on the bars the view was laid out with: a bar opened since then is followed in
     // by the next layout, so the view still holds the live edge.
-    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
-    const int64_t first = int64_t(firstVisibleBar_);
-    const bool keepLast = visibleBarCount_ != 0 && last >= first && last < first + visibleBarCount_;
+    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const bool keepLast = frame_.visibleBarCount != 0 && last >= first && last < first + frame_.visibleBarCount;
     startSpacingAnimation(target, anchorX, keepLast);
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     markFrameDirty();
 }
 
@@ -376,11 +376,11 @@ void ChartCanvasV3::startDividerDrag(int index, int y)
 {
     dividerDragIndex = index;
     gesture_.dividerPressY = y;
-    gesture_.dividerUnitHeight = studyPanes_.heightEach;
-    gesture_.dividerTotalHeight = studyPanes_.blockHeight;
+    gesture_.dividerUnitHeight = frame_.studyPanes.heightEach;
+    gesture_.dividerTotalHeight = frame_.studyPanes.blockHeight;
     gesture_.dividerStudyIds.clear();
     gesture_.dividerWeights.clear();
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         gesture_.dividerStudyIds.append(pane.studyId);
         gesture_.dividerWeights.append(paneWeightOf(pane.studyId));
     }
@@ -445,7 +445,7 @@ bool ChartCanvasV3::resetPaneWeights()
     if (studyList_ == nullptr)
         return false;
     bool changed = false;
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         if (paneWeightOf(pane.studyId) != 1.0) {
             setPaneWeightOf(pane.studyId, 1.0);
             changed = true;
@@ -546,8 +546,8 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const int divider = studyPanes_.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
-    if (divider >= 0 && studyPanes_.heightEach > 1) {
+    const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
+    if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
         dividerHover_ = false;
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
@@ -660,7 +660,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (!studyPanes_.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
+    if (!frame_.studyPanes.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
         if (resetPaneWeights()) {
             invalidateLayers();
             update();

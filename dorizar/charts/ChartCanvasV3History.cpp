@@ -80,8 +80,8 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 void ChartCanvasV3::resetViewState()
 {
     view_ = ChartViewState{};
-    lastPlotWidth_ = -1.0;
-    knownBarCount_ = 0;
+    frame_.lastPlotWidth = -1.0;
+    frame_.knownBarCount = 0;
     priceScaleFactor_ = 1.0;
     priceCenterOffset_ = 0.0;
     manualPriceScale_ = false;

@@ -86,12 +86,12 @@ void ChartCanvasV3::publishCrosshairAt(int x)
     }
     emit crosshairFractionChanged(std::clamp(double(x - kChartPlotLeft) / w, 0.0, 1.0));
     const int64_t bars = loadedBars();
-    if (bars <= 0 || visibleBarCount_ == 0)
+    if (bars <= 0 || frame_.visibleBarCount == 0)
         return;
     const double spacing = std::max(double(barWidthOf(view_, float(w))), kMinHoverSpacing);
     const double position = double(view_.firstBar) + view_.fraction;
     const double at = std::floor(std::max(0.0, (x - plot_.left) / spacing + position));
-    const int64_t lastVisible = int64_t(firstVisibleBar_) + visibleBarCount_ - 1;
+    const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     const int64_t index = std::min({int64_t(std::min(at, double(bars))), lastVisible, bars - 1});
     const int64_t t = int64_t(barAt(index)[chart_slot::kTime]);
     emit crosshairTimeChanged(t > kHoverSecondsLimit ? t : t * 1000);

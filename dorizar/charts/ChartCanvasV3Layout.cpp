@@ -255,7 +255,7 @@ bool ChartCanvasV3::layoutFrame()
     plot_.top = headerInset();
     plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     layoutPanes();
-    visibleBarCount_ = 0;
+    frame_.visibleBarCount = 0;
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
     if (bars == nullptr)
         return false;
@@ -263,12 +263,12 @@ bool ChartCanvasV3::layoutFrame()
     const int64_t firstMs = barMsAt(bars, 0);
     followViewToBars(n, firstMs);
 
-    knownBarCount_ = n;
+    frame_.knownBarCount = n;
     history_.oldestLoadedMs = firstMs;
-    firstVisibleBar_ = view_.firstBar;
-    visibleBarCount_ = int64_t(firstVisibleBar_) < n ? std::min(n - int64_t(firstVisibleBar_), view_.barCount) : 0;
-    if (visibleBarCount_ <= 0) {
-        visibleBarCount_ = 0;
+    frame_.firstVisibleBar = view_.firstBar;
+    frame_.visibleBarCount = int64_t(frame_.firstVisibleBar) < n ? std::min(n - int64_t(frame_.firstVisibleBar), view_.barCount) : 0;
+    if (frame_.visibleBarCount <= 0) {
+        frame_.visibleBarCount = 0;
         return false;
     }
     followOlderHistory();
@@ -277,12 +277,12 @@ bool ChartCanvasV3::layoutFrame()
     const PriceRange target = autoPriceTarget(autoPriceInputs(visibleBarRange()), bounds);
     applyPriceTarget(bounds, target);
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && percentBase_ <= 0) {
-        const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(firstVisibleBar_)));
+        const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
         percentBase_ = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     }
 
-    barSpacingPx_ = view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
-    pixelOffset_ = int(std::lround(-view_.fraction * barSpacingPx_));
+    frame_.barSpacingPx = view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
+    frame_.pixelOffset = int(std::lround(-view_.fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
 }
 
@@ -301,16 +301,16 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
             scrollViewTo(view_, position() + double(k), n);
-            if (knownBarCount_ != 0)
-                knownBarCount_ += k;
+            if (frame_.knownBarCount != 0)
+                frame_.knownBarCount += k;
             history_.olderInFlight = false;
         }
     }
-    if (knownBarCount_ != 0 && n > knownBarCount_ && int64_t(view_.firstBar) + view_.barCount >= knownBarCount_)
-        view_.firstBar += uint64_t(n - knownBarCount_);
+    if (frame_.knownBarCount != 0 && n > frame_.knownBarCount && int64_t(view_.firstBar) + view_.barCount >= frame_.knownBarCount)
+        view_.firstBar += uint64_t(n - frame_.knownBarCount);
     const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     if (w > 1) {
-        if (lastPlotWidth_ > 0 && lastPlotWidth_ != w) {
+        if (frame_.lastPlotWidth > 0 && frame_.lastPlotWidth != w) {
             const int64_t count = std::clamp(int64_t(w / view_.barSpacing), kMinViewBars, kMaxViewBars);
             if (count != view_.barCount) {
                 const int64_t old = view_.barCount;
@@ -320,7 +320,7 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
                 scrollViewTo(view_, pos + double(old) >= double(n) ? pos + double(old - count) : pos, n);
             }
         }
-        lastPlotWidth_ = w;
+        frame_.lastPlotWidth = w;
     }
     scrollViewTo(view_, position(), n);
 }
@@ -328,20 +328,20 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
 PriceRange ChartCanvasV3::visibleBarRange()
 {
     const bool secondary = useSecondaryPrices();
-    RangeCache& c = rangeCache_;
-    if (c.valid && c.workspaceGeneration == workspaceGeneration_ && c.first == firstVisibleBar_
-        && c.count == visibleBarCount_ && c.secondary == secondary)
+    RangeCache& c = frame_.rangeCache;
+    if (c.valid && c.workspaceGeneration == workspaceGeneration_ && c.first == frame_.firstVisibleBar
+        && c.count == frame_.visibleBarCount && c.secondary == secondary)
         return c.range;
     const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
     const int lowSlot = secondary ? chart_slot::kSecondaryLow : chart_slot::kLow;
     PriceRange range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
-    const int64_t end = int64_t(firstVisibleBar_) + visibleBarCount_;
-    for (int64_t i = int64_t(firstVisibleBar_); i < end; ++i) {
+    const int64_t end = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount;
+    for (int64_t i = int64_t(frame_.firstVisibleBar); i < end; ++i) {
         const auto bar = barAt(i);
         range.high = std::max(range.high, bar[highSlot]);
         range.low = std::min(range.low, bar[lowSlot]);
     }
-    c = {workspaceGeneration_, firstVisibleBar_, visibleBarCount_, secondary, true, range};
+    c = {workspaceGeneration_, frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
     return range;
 }
 
@@ -355,7 +355,7 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     in.scaleFactor = priceScaleFactor_;
     in.centerOffset = priceCenterOffset_;
     const int64_t n = loadedBars();
-    if (int64_t(firstVisibleBar_) + visibleBarCount_ < n)
+    if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
         return in;
     const bool secondary = useSecondaryPrices();
     const ChartLiveBar& live = live_.liveBar;
@@ -395,20 +395,20 @@ void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange&
 void ChartCanvasV3::layoutPanes()
 {
     float h = float(height()) - plot_.top - kChartTimeAxisHeight;
-    spreadPaneTop_ = 0;
-    spreadPaneHeight_ = 0;
+    frame_.spreadPaneTop = 0;
+    frame_.spreadPaneHeight = 0;
     if (compare_.spread && !compare_.symbol.isEmpty() && h > kSpreadMinRoom) {
-        spreadPaneHeight_ = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
-        spreadPaneTop_ = plot_.top + h - spreadPaneHeight_;
-        h -= spreadPaneHeight_ + kPaneGap;
+        frame_.spreadPaneHeight = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
+        frame_.spreadPaneTop = plot_.top + h - frame_.spreadPaneHeight;
+        h -= frame_.spreadPaneHeight + kPaneGap;
     }
     QList<StudyPaneRequest> panes;
     if (studyList_ != nullptr) {
         for (const ChartStudyList::Entry* entry : studyList_->paneEntries())
             panes.append({entry->id, entry->paneWeight});
     }
-    studyPanes_ = layoutStudyPanes(panes, plot_.top, h);
-    plot_.height = h - studyPanes_.blockHeight;
+    frame_.studyPanes = layoutStudyPanes(panes, plot_.top, h);
+    plot_.height = h - frame_.studyPanes.blockHeight;
 }
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
@@ -434,9 +434,9 @@ double ChartCanvasV3::priceAtY(float y) const
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (bars == nullptr || visibleBarCount_ <= 0)
+    if (bars == nullptr || frame_.visibleBarCount <= 0)
         return 0;
-    const uint64_t last = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
+    const uint64_t last = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
     const uint64_t index = std::min({displayedViewport().xToBar(x), last, uint64_t(bars->bar_count - 1)});
     return barMsAt(bars, int64_t(index));
 }
@@ -448,10 +448,10 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
     if (inside)
         return x;
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (bars == nullptr || visibleBarCount_ <= 0)
+    if (bars == nullptr || frame_.visibleBarCount <= 0)
         return plot_.left;
-    const int64_t first = std::min<int64_t>(int64_t(firstVisibleBar_), int64_t(bars->bar_count) - 1);
-    const int64_t last = std::min<int64_t>(first + visibleBarCount_, int64_t(bars->bar_count)) - 1;
+    const int64_t first = std::min<int64_t>(int64_t(frame_.firstVisibleBar), int64_t(bars->bar_count) - 1);
+    const int64_t last = std::min<int64_t>(first + frame_.visibleBarCount, int64_t(bars->bar_count)) - 1;
     const int64_t b = barMsAt(bars, first);
     const int64_t c = barMsAt(bars, last);
     const float xb = viewport.barToX(uint64_t(first));
@@ -473,10 +473,10 @@ float ChartCanvasV3::priceToYNow(double price) const
 
 int ChartCanvasV3::paneDividerAt(float x, float y) const
 {
-    if (studyPanes_.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
+    if (frame_.studyPanes.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
         return -1;
-    for (qsizetype i = 0; i < studyPanes_.rects.size(); ++i) {
-        if (std::abs(y - (studyPanes_.rects[i].top - kDividerAbovePane)) <= kDividerReach)
+    for (qsizetype i = 0; i < frame_.studyPanes.rects.size(); ++i) {
+        if (std::abs(y - (frame_.studyPanes.rects[i].top - kDividerAbovePane)) <= kDividerReach)
             return int(i);
     }
     return -1;

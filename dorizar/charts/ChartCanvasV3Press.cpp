@@ -285,7 +285,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     // The keys act on the bars on screen, so automatic spacing becomes that spacing.
     const auto fixSpacing = [&] {
         if (view_.barSpacing <= 0)
-            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, visibleBarCount_));
+            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, frame_.visibleBarCount));
     };
     const auto zoom = [&](float factor) {
         zoomViewBy(view_, factor, anchor, float(kChartPlotLeft), plotWidth, bars);
@@ -319,7 +319,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     default:
         return false;
     }
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     markFrameDirty();
     update();
     return true;

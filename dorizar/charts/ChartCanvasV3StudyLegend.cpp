@@ -162,9 +162,9 @@ int64_t ChartCanvasV3::legendReadoutBar() const
     const float y = float(crosshairY_);
     if (crosshairX_ < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
-    const double fractionalFirst = double(firstVisibleBar_) + view_.fraction;
-    const double at = std::floor(std::max(0.0, (x - plot_.left) / std::max(barSpacingPx_, 0.0001f) + fractionalFirst));
-    const int64_t lastVisible = int64_t(firstVisibleBar_) + visibleBarCount_ - 1;
+    const double fractionalFirst = double(frame_.firstVisibleBar) + view_.fraction;
+    const double at = std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
+    const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     return std::min(int64_t(at), lastVisible);
 }
 
@@ -173,7 +173,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
     legend_.rowHits.clear();
     legend_.paneTitleHits.clear();
     legend_.rect = QRectF();
-    if (!studyList_ || studyList_->entries().empty() || visibleBarCount_ <= 0 || loadedBars() <= 0)
+    if (!studyList_ || studyList_->entries().empty() || frame_.visibleBarCount <= 0 || loadedBars() <= 0)
         return;
     layout.shown = true;
     layout.readoutBar = legendReadoutBar();
@@ -238,7 +238,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         baseline += kLegendRowStep;
     }
 
-    const QList<StudyPaneRect>& panes = studyPanes_.rects;
+    const QList<StudyPaneRect>& panes = frame_.studyPanes.rects;
     for (qsizetype i = 0; i < panes.size(); ++i) {
         const ChartStudyList::Entry* entry = studyList_->entry(panes[i].studyId);
         if (entry == nullptr)
@@ -265,9 +265,9 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         layout.rows.append(row);
     }
 
-    const int hidden = studyPanes_.hiddenCount;
+    const int hidden = frame_.studyPanes.hiddenCount;
     if (hidden > 0) {
-        const QString reason = studyPanes_.limitReached
+        const QString reason = frame_.studyPanes.limitReached
             ? translate(QStringLiteral("%1 pane maximum")).arg(kLegendPaneMaximum)
             : translate(QStringLiteral("chart too short"));
         const QString message = hidden == 1 ? translate(QStringLiteral("+%1 study not shown - %2"))
@@ -284,8 +284,8 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
     uint64_t key = kKeySeed;
     for (const LegendLayout::Row& row : layout.rows)
         key = foldKey(key, row.hovered ? row.id : 0);
-    key = foldKey(key, uint64_t(studyPanes_.hiddenCount));
-    key = foldKey(key, studyPanes_.limitReached ? 1 : 0);
+    key = foldKey(key, uint64_t(frame_.studyPanes.hiddenCount));
+    key = foldKey(key, frame_.studyPanes.limitReached ? 1 : 0);
     key = foldScaled(key, layout.left, 100);
     // The rows beside the Session Stats box are cut to its left edge.
     key = foldScaled(key, sessionStatsRect.left(), 100);
@@ -306,7 +306,7 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
     key = foldScaled(key, plot_.top, 100);
     key = foldScaled(key, plot_.left, 100);
     key = foldKey(key, uint64_t(width()));
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldScaled(key, pane.top, 100);
     }

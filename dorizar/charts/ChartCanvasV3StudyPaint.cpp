@@ -168,11 +168,11 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
 
 void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 {
-    if (!studyList_ || visibleBarCount_ <= 0)
+    if (!studyList_ || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport vp = layerViewport();
-    const int64_t first = int64_t(firstVisibleBar_);
-    const int64_t count = visibleBarCount_;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const int64_t count = frame_.visibleBarCount;
     const int64_t end = first + count;
     const int64_t step = std::max<int64_t>(1, count / std::max<int64_t>(1, int64_t(plot_.width)));
     const auto xOf = [&vp](int64_t i) { return double(vp.barToX(uint64_t(i))); };
@@ -296,9 +296,9 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
 {
     const ChartViewport vp = displayedViewport();
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(firstVisibleBar_)))));
-    key = foldKey(key, firstVisibleBar_);
-    key = foldKey(key, uint64_t(visibleBarCount_));
+    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(frame_.firstVisibleBar)))));
+    key = foldKey(key, frame_.firstVisibleBar);
+    key = foldKey(key, uint64_t(frame_.visibleBarCount));
     key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barWidth))));
     key = foldKey(key, studyLayoutKey());
     key = foldKey(key, uint64_t(width()));
@@ -306,7 +306,7 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
     key = foldKey(key, themeFingerprint_);
     key = foldKey(key, studyGeneration_);
     key = foldKey(key, studyResultsVersion_);
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.height))));
@@ -316,7 +316,7 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
 
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 {
-    if (!studyList_ || studyPanes_.rects.isEmpty() || visibleBarCount_ <= 0)
+    if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
     if (panDragging || kineticActive_ || spacingAnimActive_) {
@@ -373,7 +373,7 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
 
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
 {
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         const ChartStudyList::Entry* entry = studyList_->entry(pane.studyId);
         if (entry == nullptr || !entry->study)
             continue;
@@ -395,8 +395,8 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
     const qreal separatorY = std::round(top - 2) + 0.5;
     drawAxisLine(painter, QPointF(plot_.left, separatorY), QPointF(plotRight, separatorY), separator);
 
-    const int64_t first = int64_t(firstVisibleBar_);
-    const int64_t count = visibleBarCount_;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const int64_t count = frame_.visibleBarCount;
     const int64_t end = first + count;
     const PaneRange range = paneValueRange(output, first, count);
     const double span = std::max(range.high - range.low, kStudyMinPaneSpan);

@@ -35,12 +35,12 @@ int64_t bandBarMs(const ChartV2Bar& bar)
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (mergedTimeBands_.isEmpty() || !bars || bars->bar_count == 0 || visibleBarCount_ <= 0 || plot_.height <= 0
+    if (mergedTimeBands_.isEmpty() || !bars || bars->bar_count == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const int64_t count = int64_t(bars->bar_count);
-    const int64_t firstVisible = std::min<int64_t>(int64_t(firstVisibleBar_), count - 1);
-    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + visibleBarCount_ - 1);
+    const int64_t firstVisible = std::min<int64_t>(int64_t(frame_.firstVisibleBar), count - 1);
+    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + frame_.visibleBarCount - 1);
     const ChartViewport viewport = displayedViewport();
     const ChartV2Bar* begin = bars->bars;
     const ChartV2Bar* end = bars->bars + count;

@@ -168,7 +168,7 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
     tradingLines_.priceTagBottom = -1e9f;
     if (paperOrders_.isEmpty() && paperPosition_.qty == 0 && alertLines_.isEmpty())
         return;
-    if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
         return;
     const ChartViewport viewport = displayedViewport();
     const int decimals = decimalsForTick(tickSize());
