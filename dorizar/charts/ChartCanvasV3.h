@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartPriceScale.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartGestureState.h"
@@ -619,13 +620,7 @@ private:
     // View.
     ChartViewState view_;
     ChartPlotGeometry plot_;
-    double priceScaleFactor_ = 1.0;
-    double priceCenterOffset_ = 0.0;
-    bool manualPriceScale_ = false;
-    bool manualRangeSet_ = false;
-    double priceLow_ = 0.0;
-    double priceHigh_ = 1.0;
-    double percentBase_ = 0.0;
+    ChartPriceScale price_;
     double externalCrosshairFraction_ = -1.0;
     qint64 externalCrosshairMs_ = kNoCrosshair;
     int chartType_ = 0;
@@ -867,15 +862,15 @@ public:
     bool liveEdgeVisible() const { return lastBarVisible(); }
     float barSpacingPx() const { return frame_.barSpacingPx; }
     int pixelOffset() const { return frame_.pixelOffset; }
-    double priceLow() const { return priceLow_; }
-    double priceHigh() const { return priceHigh_; }
-    double priceSpan() const { return priceHigh_ - priceLow_; }
-    double percentBase() const { return percentBase_; }
-    bool isManualPriceScale() const { return manualPriceScale_; }
+    double priceLow() const { return price_.low; }
+    double priceHigh() const { return price_.high; }
+    double priceSpan() const { return price_.high - price_.low; }
+    double percentBase() const { return price_.percentBase; }
+    bool isManualPriceScale() const { return price_.manual; }
     // The held price range the wheel, drag and automatic fit leave alone.
-    bool priceScaleLocked() const { return manualPriceScale_; }
+    bool priceScaleLocked() const { return price_.manual; }
     void setPriceScaleLocked(bool on);
-    bool isManualRangeSet() const { return manualRangeSet_; }
+    bool isManualRangeSet() const { return price_.manualRangeSet; }
     float spreadPaneTop() const { return frame_.spreadPaneTop; }
     float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
     const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
@@ -1318,7 +1313,7 @@ public:
     static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
                                             QList<double> weights);
     // The automatic range's zoom, 0.2..8.
-    double priceScaleFactor() const { return priceScaleFactor_; }
+    double priceScaleFactor() const { return price_.scaleFactor; }
 
     GestureMode gestureMode = GestureMode::None;
     // panDragging is the pan, scaleDragging the price-axis drag.

@@ -335,7 +335,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(theme_.gridMinor);
     const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -363,7 +363,7 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
         return;
     const ChartViewport viewport = displayedViewport();
     const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
     const int decimals = decimalsForTick(cachedTickSize_);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;

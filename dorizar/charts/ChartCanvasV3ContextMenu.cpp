@@ -366,9 +366,9 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
                 });
     }
     addPriceScaleMenu(menu);
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), manualPriceScale_), &QAction::triggered, this,
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), price_.manual), &QAction::triggered, this,
             [this] {
-                setPriceScaleLocked(!manualPriceScale_);
+                setPriceScaleLocked(!price_.manual);
                 update();
             });
     menu.addAction(ctxMenuText("Reset View"), this, &ChartCanvasV3::resetViewFromMenu);
@@ -390,13 +390,13 @@ void ChartCanvasV3::resetViewFromMenu()
 {
     view_ = ChartViewState{};
     view_.barCount = kDefaultViewBars;
-    priceScaleFactor_ = 1.0;
-    priceCenterOffset_ = 0.0;
+    price_.scaleFactor = 1.0;
+    price_.centerOffset = 0.0;
     frame_.pixelOffset = 0;
     verticalPanEngaged = false;
-    manualPriceScale_ = false;
-    manualRangeSet_ = false;
-    percentBase_ = 0.0;
+    price_.manual = false;
+    price_.manualRangeSet = false;
+    price_.percentBase = 0.0;
     markFrameDirty();
     update();
 }

@@ -174,29 +174,29 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
         return;
     }
     if (!rangeInitialised_) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
+        displayLow_ = price_.low;
+        displayHigh_ = price_.high;
         rangeInitialised_ = true;
         rangeAnimating_ = false;
         return;
     }
     // A drag follows the pointer exactly, yet keeps frames coming.
     if (panDragging || scaleDragging) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
+        displayLow_ = price_.low;
+        displayHigh_ = price_.high;
         rangeAnimating_ = true;
         return;
     }
-    const double snap = std::max(priceHigh_ - priceLow_, 1e-9) * kRangeSnapShare;
-    if (std::fabs(priceLow_ - displayLow_) < snap && std::fabs(priceHigh_ - displayHigh_) < snap) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
+    const double snap = std::max(price_.high - price_.low, 1e-9) * kRangeSnapShare;
+    if (std::fabs(price_.low - displayLow_) < snap && std::fabs(price_.high - displayHigh_) < snap) {
+        displayLow_ = price_.low;
+        displayHigh_ = price_.high;
         rangeAnimating_ = false;
         return;
     }
     const double step = easingFactor(dtSec, kRangeTimeConstantSec);
-    displayLow_ += (priceLow_ - displayLow_) * step;
-    displayHigh_ += (priceHigh_ - displayHigh_) * step;
+    displayLow_ += (price_.low - displayLow_) * step;
+    displayHigh_ += (price_.high - displayHigh_) * step;
     rangeAnimating_ = true;
 }
 
@@ -298,7 +298,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
-    key = foldScaled(key, percentBase_, 1000);
+    key = foldScaled(key, price_.percentBase, 1000);
     if (hasOverlayStudy(false)) {
         key = foldKey(key, view_.firstBar);
         key = foldKey(key, uint64_t(int64_t(pixelOffset())));
@@ -306,8 +306,8 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldScaled(key, view_.barSpacing, 100);
-    key = foldScaled(key, priceScaleFactor_, 1000);
-    key = foldScaled(key, priceCenterOffset_, 1000);
+    key = foldScaled(key, price_.scaleFactor, 1000);
+    key = foldScaled(key, price_.centerOffset, 1000);
     key = foldKey(key, flag(gridActive_));
     key = foldKey(key, uint64_t(linkTag_));
     key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));

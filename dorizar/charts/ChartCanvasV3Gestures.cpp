@@ -84,8 +84,8 @@ void ChartCanvasV3::resetView()
     const double plotWidth = frame_.lastPlotWidth;
     resetViewState();
     frame_.lastPlotWidth = plotWidth;
-    priceLow_ = 0.0;
-    priceHigh_ = 0.0;
+    price_.low = 0.0;
+    price_.high = 0.0;
     frame_.pixelOffset = 0;
     verticalPanEngaged = false;
     gestureMoved = false;
@@ -94,31 +94,31 @@ void ChartCanvasV3::resetView()
 
 void ChartCanvasV3::setPriceScaleLocked(bool on)
 {
-    if (manualPriceScale_ == on)
+    if (price_.manual == on)
         return;
-    manualPriceScale_ = on;
+    price_.manual = on;
     // Locking holds the range in view; unlocking hands it back to the automatic fit.
-    manualRangeSet_ = on && priceLow_ < priceHigh_;
+    price_.manualRangeSet = on && price_.low < price_.high;
     markFrameDirty();
 }
 
 ChartCanvasV3::PriceRangeState ChartCanvasV3::priceRangeState() const
 {
-    return {manualPriceScale_, manualRangeSet_, priceLow_, priceHigh_};
+    return {price_.manual, price_.manualRangeSet, price_.low, price_.high};
 }
 
 void ChartCanvasV3::restorePriceRange(const PriceRangeState& state)
 {
-    manualPriceScale_ = state.manual;
-    manualRangeSet_ = state.valid;
-    priceLow_ = state.low;
-    priceHigh_ = state.high;
+    price_.manual = state.manual;
+    price_.manualRangeSet = state.valid;
+    price_.low = state.low;
+    price_.high = state.high;
 }
 
 void ChartCanvasV3::setPriceRangeNow(double low, double high)
 {
-    priceLow_ = low;
-    priceHigh_ = high;
+    price_.low = low;
+    price_.high = high;
     displayLow_ = low;
     displayHigh_ = high;
 }
@@ -191,10 +191,10 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 {
     if (ctrl) {
         const double l = 1.0 + delta / kWheelZoomDivisor;
-        if (manualPriceScale_ && manualRangeSet_ && priceLow_ < priceHigh_)
-            zoomPriceRangeAbout(priceLow_, priceHigh_, std::max(l, kMinRangeZoom));
+        if (price_.manual && price_.manualRangeSet && price_.low < price_.high)
+            zoomPriceRangeAbout(price_.low, price_.high, std::max(l, kMinRangeZoom));
         else
-            priceScaleFactor_ = clampD(priceScaleFactor_ * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+            price_.scaleFactor = clampD(price_.scaleFactor * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
         markFrameDirty();
         return;
     }
@@ -237,12 +237,12 @@ void ChartCanvasV3::movePan(int x, int y)
 
     const int dy = y - gesture_.panRefY;
     if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
-        && priceLow_ < priceHigh_) {
+        && price_.low < price_.high) {
         verticalPanEngaged = true;
         gesture_.vpanOriginY = y;
-        gesture_.vpanOriginLow = priceLow_;
-        gesture_.vpanOriginHigh = priceHigh_;
-        manualPriceScale_ = true;
+        gesture_.vpanOriginLow = price_.low;
+        gesture_.vpanOriginHigh = price_.high;
+        price_.manual = true;
     }
     if (verticalPanEngaged && plot_.height > 1 && gesture_.vpanOriginLow < gesture_.vpanOriginHigh) {
         const double t = double(y - gesture_.vpanOriginY) / plot_.height;
@@ -256,7 +256,7 @@ void ChartCanvasV3::movePan(int x, int y)
             const double delta = sign * t * (gesture_.vpanOriginHigh - gesture_.vpanOriginLow);
             setPriceRangeNow(gesture_.vpanOriginLow + delta, gesture_.vpanOriginHigh + delta);
         }
-        manualRangeSet_ = true;
+        price_.manualRangeSet = true;
     }
 
     const double now = double(steadyMs());
@@ -330,7 +330,7 @@ void ChartCanvasV3::startPriceAxisDrag(int y)
 {
     scaleDragging = true;
     gesture_.priceAxisPressY = y;
-    gesture_.priceAxisPressZoom = priceScaleFactor_;
+    gesture_.priceAxisPressZoom = price_.scaleFactor;
     gesture_.priceAxisPressRange = priceRangeState();
     setCursor(Qt::SizeVerCursor);
 }
@@ -340,10 +340,10 @@ void ChartCanvasV3::movePriceAxisDrag(int y)
     const double f =
         clampD(double(gesture_.priceAxisPressY - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     const PriceRangeState& press = gesture_.priceAxisPressRange;
-    if (manualPriceScale_ && manualRangeSet_ && press.low < press.high)
+    if (price_.manual && price_.manualRangeSet && press.low < press.high)
         zoomPriceRangeAbout(press.low, press.high, f);
     else
-        priceScaleFactor_ = clampD(f * gesture_.priceAxisPressZoom, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        price_.scaleFactor = clampD(f * gesture_.priceAxisPressZoom, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     markFrameDirty();
 }
 
@@ -638,7 +638,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         finishScaleGesture();
     } else if (scaleDragging) {
         scaleDragging = false;
-        gestureMoved = priceScaleFactor_ != gesture_.priceAxisPressZoom;
+        gestureMoved = price_.scaleFactor != gesture_.priceAxisPressZoom;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();

@@ -82,11 +82,11 @@ void ChartCanvasV3::resetViewState()
     view_ = ChartViewState{};
     frame_.lastPlotWidth = -1.0;
     frame_.knownBarCount = 0;
-    priceScaleFactor_ = 1.0;
-    priceCenterOffset_ = 0.0;
-    manualPriceScale_ = false;
-    manualRangeSet_ = false;
-    percentBase_ = 0.0;
+    price_.scaleFactor = 1.0;
+    price_.centerOffset = 0.0;
+    price_.manual = false;
+    price_.manualRangeSet = false;
+    price_.percentBase = 0.0;
 }
 
 void ChartCanvasV3::noteOlderHistoryResult(int added)

@@ -276,9 +276,9 @@ bool ChartCanvasV3::layoutFrame()
     PriceRange bounds;
     const PriceRange target = autoPriceTarget(autoPriceInputs(visibleBarRange()), bounds);
     applyPriceTarget(bounds, target);
-    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && percentBase_ <= 0) {
+    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
-        percentBase_ = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+        price_.percentBase = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     }
 
     frame_.barSpacingPx = view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
@@ -352,8 +352,8 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     in.high = visible.high;
     in.logarithmic = plot_.scaleMode == 1;
     in.headroomHeight = double(height()) - headerInset() - kChartTimeAxisHeight;
-    in.scaleFactor = priceScaleFactor_;
-    in.centerOffset = priceCenterOffset_;
+    in.scaleFactor = price_.scaleFactor;
+    in.centerOffset = price_.centerOffset;
     const int64_t n = loadedBars();
     if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
         return in;
@@ -380,16 +380,16 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
 
 void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange& target)
 {
-    if (manualPriceScale_ && manualRangeSet_) {
+    if (price_.manual && price_.manualRangeSet) {
         const bool dragging = panDragging || scaleDragging;
         // A held range the bars have left entirely gives way to the automatic one.
-        if (dragging || !(priceLow_ > bounds.high || priceHigh_ < bounds.low))
+        if (dragging || !(price_.low > bounds.high || price_.high < bounds.low))
             return;
-        manualPriceScale_ = false;
-        manualRangeSet_ = false;
+        price_.manual = false;
+        price_.manualRangeSet = false;
     }
-    priceLow_ = target.low;
-    priceHigh_ = target.high;
+    price_.low = target.low;
+    price_.high = target.high;
 }
 
 void ChartCanvasV3::layoutPanes()
@@ -487,10 +487,10 @@ void ChartCanvasV3::setScaleMode(int mode)
     if (mode == plot_.scaleMode)
         return;
     plot_.scaleMode = mode;
-    percentBase_ = 0;
+    price_.percentBase = 0;
     // A held range reaching 0 or below has no logarithm.
-    if (mode == 1 && manualPriceScale_ && manualRangeSet_ && priceLow_ <= 0)
-        manualPriceScale_ = false;
+    if (mode == 1 && price_.manual && price_.manualRangeSet && price_.low <= 0)
+        price_.manual = false;
     invalidateLayers();
     markFrameDirty();
     update();
