@@ -103,7 +103,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     readFeelSettings();
 
     resetRows();
-    seedAnchorMs_ = seedNowMs();
+    seed_.anchorMs = seedNowMs();
 
     buildOrderBar();
 
@@ -127,7 +127,7 @@ DomV2Window::~DomV2Window()
 {
     if (gpuOn_)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
-    seedState_ = 0;
+    seed_.state = 0;
     releaseSeedSlot();
     rasterSurface_ = QImage();
 }

@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomSessionSeed.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
@@ -381,12 +382,12 @@ public:
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
-    void setSeedClock(std::function<int64_t()> clock) { seedClock_ = std::move(clock); }
-    int64_t seedNowMs() const { return seedClock_ ? seedClock_() : depthClockMs(); }
-    int64_t sessionStartMs() const { return sessionStartMs_; }
-    int64_t seedCoveredFromMs() const { return seedCoveredFromMs_; }
-    int seedWindowsLeft() const { return seedWindowsLeft_; }
-    bool holdsSeedSlot() const { return holdsSeedSlot_; }
+    void setSeedClock(std::function<int64_t()> clock) { seed_.clock = std::move(clock); }
+    int64_t seedNowMs() const { return seed_.clock ? seed_.clock() : depthClockMs(); }
+    int64_t sessionStartMs() const { return seed_.sessionStartMs; }
+    int64_t seedCoveredFromMs() const { return seed_.coveredFromMs; }
+    int seedWindowsLeft() const { return seed_.windowsLeft; }
+    bool holdsSeedSlot() const { return seed_.holdsSlot; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
@@ -396,8 +397,8 @@ public:
     int clusterGridTicks() const { return clusterGridTicks_; }
     int fadePrints() const { return fadePrints_; }
     double clusterBigVolume() const { return clusterBigVolume_; }
-    int seedState() const { return seedState_; }
-    int64_t seedAnchorMs() const { return seedAnchorMs_; }
+    int seedState() const { return seed_.state; }
+    int64_t seedAnchorMs() const { return seed_.anchorMs; }
 
     // (end of core: interface)
 
@@ -782,20 +783,7 @@ private:
     QString backfilledSymbol_;
     int backfillWindowsLeft_ = 0;
 
-    // Session VWAP seed: 0 idle, 1 seeding or queued, 2 complete, 3 partial, 4 no data.
-    uint8_t seedState_ = 0;
-    QString seedSymbol_;
-    int64_t seedAnchorMs_ = 0;
-    int64_t sessionStartMs_ = 0;
-    int64_t seedCoveredFromMs_ = 0;
-    int64_t seedCursorMs_ = 0;
-    int seedWindowsLeft_ = 0;
-    bool seedGotData_ = false;
-    int seedEmptyWindows_ = 0;
-    bool seedTruncated_ = false;
-    bool holdsSeedSlot_ = false;
-    HistoricalTickFetcher* seedFetcher_ = nullptr;
-    std::function<int64_t()> seedClock_;
+    DomSessionSeed seed_;
     // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
     // one is taken and its signals are still to connect.
     bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);

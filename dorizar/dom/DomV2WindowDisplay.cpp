@@ -250,9 +250,9 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     paintOpenBucket_ = bucketByPrice_;
     paintOpenBucketVolume_ = bucketVolume_;
     paintVwap_ = sessionVwap_;
-    paintSeedState_ = seedState_;
-    const int64_t covered = seedAnchorMs_ - seedCoveredFromMs_;
-    paintSeedCoveredMs_ = (seedCoveredFromMs_ > 0 && covered > 0) ? covered : 0;
+    paintSeedState_ = seed_.state;
+    const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
+    paintSeedCoveredMs_ = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
 }
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()

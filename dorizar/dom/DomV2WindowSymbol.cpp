@@ -206,14 +206,14 @@ void DomV2Window::loadSymbolSettings()
     vwapVolume_ = 0;
 
     // Session VWAP seed.
-    seedAnchorMs_ = seedNowMs();
-    seedState_ = 0;
-    seedSymbol_.clear();
-    seedCoveredFromMs_ = 0;
-    seedCursorMs_ = 0;
-    seedWindowsLeft_ = 0;
-    if (seedFetcher_)
-        seedFetcher_->cancel();
+    seed_.anchorMs = seedNowMs();
+    seed_.state = 0;
+    seed_.symbol.clear();
+    seed_.coveredFromMs = 0;
+    seed_.cursorMs = 0;
+    seed_.windowsLeft = 0;
+    if (seed_.fetcher)
+        seed_.fetcher->cancel();
     releaseSeedSlot();
 
     // Gauges and clusters.
@@ -336,7 +336,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     if (symbol != symbol_ || ticks.isEmpty())
         return;
 
-    const bool seedProfile = seedState_ == 0 && sessionProfile_.isEmpty();
+    const bool seedProfile = seed_.state == 0 && sessionProfile_.isEmpty();
     if (seedProfile) {
         sessionProfile_.clear();
         baselineProfile_.clear();
