@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
@@ -357,7 +358,7 @@ public:
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
-    QString renkoStatusText() const { return renkoStatus_; }
+    QString renkoStatusText() const { return renko_.status; }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
     void onRenkoFetched(const QByteArray& body);
@@ -366,9 +367,9 @@ public:
     std::vector<FootprintBar> renkoBricksForDisplay() const;
     std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return lastBrickMs_; }
-    double lastBrickClose() const { return lastBrickClose_; }
-    bool renkoDelayed() const { return renkoDelayed_; }
+    int64_t lastBrickMs() const { return renko_.lastBrickMs; }
+    double lastBrickClose() const { return renko_.lastBrickClose; }
+    bool renkoDelayed() const { return renko_.delayed; }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
@@ -798,15 +799,7 @@ private:
                            bool truncated, bool clamped);
     void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
                             const QString& reason);
-    // Renko bricks of the footprint column.
-    std::vector<FootprintBar> renkoBricks_;
-    int64_t lastBrickMs_ = 0;
-    double lastBrickClose_ = 0;
-    double serverBrick_ = 0;
-    QString renkoStatus_;
-    bool renkoDelayed_ = false;
-    PanelDataFetcher* renkoFetcher_ = nullptr;
-    QTimer* renkoTimer_ = nullptr;
+    DomRenkoBricks renko_;
     void fetchRenkoBricks();
 
     struct SymbolSettings {

@@ -62,7 +62,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
         textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
                                kFootprintWaitingText);
-        if (!(fpBrick_ > 0 && !renkoBricks_.empty()))
+        if (!(fpBrick_ > 0 && !renko_.bricks.empty()))
             return;
     }
 

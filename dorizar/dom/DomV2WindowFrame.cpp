@@ -146,7 +146,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, mag7On_, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
-        const QString title = footprintPanelTitle(fpBrick_, renkoStatus_, renkoDelayed_, fpTimeframeMin_);
+        const QString title = footprintPanelTitle(fpBrick_, renko_.status, renko_.delayed, fpTimeframeMin_);
         if (!title.isEmpty())
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);

@@ -233,15 +233,15 @@ void DomV2Window::loadSymbolSettings()
     fpTimeframeMin_ = stored.footprintMinutes;
 
     fpBrick_ = 0;
-    renkoBricks_.clear();
+    renko_.bricks.clear();
     renkoPrints_.clear();
-    renkoStatus_.clear();
-    renkoDelayed_ = false;
-    lastBrickMs_ = 0;
-    lastBrickClose_ = 0;
-    serverBrick_ = 0;
-    if (renkoTimer_)
-        renkoTimer_->stop();
+    renko_.status.clear();
+    renko_.delayed = false;
+    renko_.lastBrickMs = 0;
+    renko_.lastBrickClose = 0;
+    renko_.serverBrick = 0;
+    if (renko_.timer)
+        renko_.timer->stop();
     if (stored.footprintBrick > 0)
         setFootprintBrick(stored.footprintBrick);
 
