@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomBookGuards.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomFlowDetector.h"
@@ -416,8 +417,8 @@ public:
     double bestBid() const { return bestBid_; }
     double bestAsk() const { return bestAsk_; }
     double refPrice() const { return refPrice_; }
-    int64_t lastBookMs() const { return lastBookMs_; }
-    int64_t lastDepthMs() const { return lastDepthMs_; }
+    int64_t lastBookMs() const { return guards_.lastBookMs; }
+    int64_t lastDepthMs() const { return guards_.lastDepthMs; }
     const std::deque<DomPullEvent>& pullEvents() const { return pullEvents_; }
     double liquidityFlow15() const { return liquidityFlow15_; }
     double liquidityFlow20() const { return liquidityFlow20_; }
@@ -440,7 +441,7 @@ public:
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return outOfOrderDrops_; }
+    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops; }
     Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
@@ -819,19 +820,7 @@ private:
     double bestAsk_ = 0;
     bool hasBook_ = false;
     int feedState_ = kFeedNone;
-    int64_t lastBookMs_ = 0;
-    int64_t lastDepthMs_ = 0;
-    int64_t brokerDepthUntilMs_ = 0;
-    int crossedRun_ = 0;
-    DepthStampKind lastKeyKind_ = DepthStampKind::None;
-    int64_t lastKeyValue_ = 0;
-    bool haveLastKey_ = false;
-    bool lastKeyBrokerDirect_ = false;
-    int backwardRun_ = 0;
-    uint64_t outOfOrderDrops_ = 0;
-    bool warnedCrossed_ = false;
-    bool warnedOutOfOrder_ = false;
-    bool warnedNoKey_ = false;
+    DomBookGuards guards_;
     DomSizeMap bidPeakSizes_;
     DomSizeMap askPeakSizes_;
     DomSizeMap prevBidSizes_;
@@ -848,8 +837,6 @@ private:
     int64_t lastUserScrollMs_ = 0;
     int64_t lastStaticRebuildMs_ = 0;
     bool dragActive_ = false;
-    bool warnedBackwardRebase_ = false;
-    int64_t staleAgeMs_ = -1; // harness book ageing, read once; -1 not read yet
     std::vector<DomRow> spareRows_;
 
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);

@@ -83,7 +83,7 @@ bool DomV2Window::depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kin
 
 QString DomV2Window::depthOrderingSource() const
 {
-    return QString::fromLatin1(orderingSourceText(lastKeyKind_));
+    return QString::fromLatin1(orderingSourceText(guards_.lastKeyKind));
 }
 
 bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
@@ -101,27 +101,27 @@ int64_t DomV2Window::domshotStaleAgeMs()
     // Only the screenshot harness ages books; a live ladder never reads the variable.
     if (!depthClockPinned())
         return 0;
-    if (staleAgeMs_ < 0) {
+    if (guards_.staleAgeMs < 0) {
         bool ok = false;
         const int age = qEnvironmentVariableIntValue(kStaleAgeVariable, &ok);
-        staleAgeMs_ = ok ? age : 0;
+        guards_.staleAgeMs = ok ? age : 0;
     }
-    return staleAgeMs_;
+    return guards_.staleAgeMs;
 }
 
 bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase)
 {
     if (brokerDirect) {
-        brokerDepthUntilMs_ = now + kBrokerDepthHoldMs;
-    } else if (now < brokerDepthUntilMs_) {
+        guards_.brokerDepthUntilMs = now + kBrokerDepthHoldMs;
+    } else if (now < guards_.brokerDepthUntilMs) {
         return false;
     }
 
     if (book.crossed) {
-        ++crossedRun_;
-        if (crossedRun_ <= kCrossedFramesHeld) {
-            if (!warnedCrossed_) {
-                warnedCrossed_ = true;
+        ++guards_.crossedRun;
+        if (guards_.crossedRun <= kCrossedFramesHeld) {
+            if (!guards_.warnedCrossed) {
+                guards_.warnedCrossed = true;
                 logFormat(LogLevel::Warn,
                           "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
                           "(card 90fb20)",
@@ -131,57 +131,57 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
         }
         rebase = true;
     } else {
-        crossedRun_ = 0;
+        guards_.crossedRun = 0;
     }
 
     const DepthStampKind kind = book.stampKind;
     const int64_t value = book.stamp;
-    if (haveLastKey_ && brokerDirect != lastKeyBrokerDirect_) {
-        haveLastKey_ = false;
-    } else if (haveLastKey_ && kind != DepthStampKind::None
-               && depthFrameIsOutOfOrder(static_cast<int>(lastKeyKind_), lastKeyValue_, static_cast<int>(kind),
+    if (guards_.haveLastKey && brokerDirect != guards_.lastKeyBrokerDirect) {
+        guards_.haveLastKey = false;
+    } else if (guards_.haveLastKey && kind != DepthStampKind::None
+               && depthFrameIsOutOfOrder(static_cast<int>(guards_.lastKeyKind), guards_.lastKeyValue, static_cast<int>(kind),
                                          value)) {
-        ++outOfOrderDrops_;
-        ++backwardRun_;
-        if (backwardRun_ <= kBackwardFramesDropped) {
-            if (!warnedOutOfOrder_) {
-                warnedOutOfOrder_ = true;
+        ++guards_.outOfOrderDrops;
+        ++guards_.backwardRun;
+        if (guards_.backwardRun <= kBackwardFramesDropped) {
+            if (!guards_.warnedOutOfOrder) {
+                guards_.warnedOutOfOrder = true;
                 logFormat(LogLevel::Warn,
                           "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
                           "(card 90fb20)",
-                          symbol_.toStdString(), orderingSourceText(kind), value, lastKeyValue_);
+                          symbol_.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
             }
             return false;
         }
-        if (!warnedBackwardRebase_) {
-            warnedBackwardRebase_ = true;
+        if (!guards_.warnedBackwardRebase) {
+            guards_.warnedBackwardRebase = true;
             logFormat(LogLevel::Warn,
                       "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
                       "treating as a producer clock step, re-basing (card 90fb20)",
                       symbol_.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
-                      lastKeyValue_);
+                      guards_.lastKeyValue);
         }
         rebase = true;
     } else if (kind != DepthStampKind::None) {
         // A forward frame ends the episode, so the next clock step is logged again.
-        warnedBackwardRebase_ = false;
+        guards_.warnedBackwardRebase = false;
     }
-    backwardRun_ = 0;
-    if (kind == DepthStampKind::None && !warnedNoKey_) {
-        warnedNoKey_ = true;
+    guards_.backwardRun = 0;
+    if (kind == DepthStampKind::None && !guards_.warnedNoKey) {
+        guards_.warnedNoKey = true;
         logFormat(LogLevel::Warn,
                   "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
                   "crossed-BBO re-base guards this ladder (card 90fb20)",
                   symbol_.toStdString());
     }
-    lastKeyKind_ = kind;
-    lastKeyValue_ = value;
-    haveLastKey_ = kind != DepthStampKind::None;
-    lastKeyBrokerDirect_ = brokerDirect;
+    guards_.lastKeyKind = kind;
+    guards_.lastKeyValue = value;
+    guards_.haveLastKey = kind != DepthStampKind::None;
+    guards_.lastKeyBrokerDirect = brokerDirect;
 
-    if (hasBook_ && isPostReconnectPullGap(now, lastDepthMs_))
+    if (hasBook_ && isPostReconnectPullGap(now, guards_.lastDepthMs))
         rebase = true;
-    lastDepthMs_ = now;
+    guards_.lastDepthMs = now;
     return true;
 }
 
@@ -433,7 +433,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     spareRows_ = std::move(rows);
     refPrice_ = mid;
     // A book handed over from another user keeps its own age.
-    lastBookMs_ = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
+    guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
     sessionVwap_ = vwapVolume_ > 0 ? vwapNotional_ / vwapVolume_ : 0;
 
     if (hasBook_) {

@@ -174,8 +174,8 @@ int DomV2Window::paceIntervalMs() const
         return 33;
     if (profileDirty_ && now / 1000 != snapshotSecond_)
         return 100;
-    if (hasBook_ && lastBookMs_ > 0 && now - lastBookMs_ > kStaleBookMs)
-        return now - lastBookMs_ < kVeryStaleBookMs ? 500 : 1000;
+    if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
+        return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
     return 0;
 }
 

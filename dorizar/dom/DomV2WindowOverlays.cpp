@@ -500,7 +500,7 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
 
 bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
 {
-    return lastBookMs_ >= 1 && nowMs - lastBookMs_ > kTradingBookMaxAgeMs;
+    return guards_.lastBookMs >= 1 && nowMs - guards_.lastBookMs > kTradingBookMaxAgeMs;
 }
 
 QString DomV2Window::refusalBannerText(int64_t nowMs) const

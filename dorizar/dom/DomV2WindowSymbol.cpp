@@ -153,15 +153,15 @@ void DomV2Window::loadSymbolSettings()
 
     // Book state.
     hasBook_ = false;
-    brokerDepthUntilMs_ = 0;
+    guards_.brokerDepthUntilMs = 0;
     brokerTradeUntilMs_ = 0;
-    lastDepthMs_ = 0;
-    lastKeyKind_ = DepthStampKind::None;
-    lastKeyValue_ = 0;
-    haveLastKey_ = false;
-    lastKeyBrokerDirect_ = false;
-    backwardRun_ = 0;
-    crossedRun_ = 0;
+    guards_.lastDepthMs = 0;
+    guards_.lastKeyKind = DepthStampKind::None;
+    guards_.lastKeyValue = 0;
+    guards_.haveLastKey = false;
+    guards_.lastKeyBrokerDirect = false;
+    guards_.backwardRun = 0;
+    guards_.crossedRun = 0;
 
     // Trade markers and the click flash.
     lastTradePrice_ = 0;
