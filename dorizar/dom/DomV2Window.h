@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomBookMemory.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
@@ -110,17 +111,7 @@ struct DomColumn {
 
 using DomBuySell = BuySellVolume;
 
-using DomSizeMap = QHash<int64_t, int>;        // price key → size
 using DomProfile = QHash<int64_t, DomBuySell>; // price key → traded buy/sell
-
-// -- book: records --
-struct DomPullEvent {
-    double price = 0;
-    double size = 0;
-    bool isBid = false;
-    int64_t timeMs = 0;
-};
-// (end of book: records)
 
 // -- trades: records --
 struct DomSecondBucket {
@@ -419,14 +410,14 @@ public:
     double refPrice() const { return refPrice_; }
     int64_t lastBookMs() const { return guards_.lastBookMs; }
     int64_t lastDepthMs() const { return guards_.lastDepthMs; }
-    const std::deque<DomPullEvent>& pullEvents() const { return pullEvents_; }
-    double liquidityFlow15() const { return liquidityFlow15_; }
-    double liquidityFlow20() const { return liquidityFlow20_; }
-    double liquidityFlow100() const { return liquidityFlow100_; }
-    double liquidityFlowScale() const { return liquidityFlowScale_; }
-    const DomSizeMap& depthProfileBids() const { return depthProfileBids_; }
-    const DomSizeMap& depthProfileAsks() const { return depthProfileAsks_; }
-    uint64_t depthProfileVersion() const { return depthProfileVersion_; }
+    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
+    double liquidityFlow15() const { return bookMemory_.liquidityFlow15; }
+    double liquidityFlow20() const { return bookMemory_.liquidityFlow20; }
+    double liquidityFlow100() const { return bookMemory_.liquidityFlow100; }
+    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale; }
+    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
+    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
+    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
     uint64_t staticRebuildCount() const { return staticRebuildCount_; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
@@ -821,18 +812,7 @@ private:
     bool hasBook_ = false;
     int feedState_ = kFeedNone;
     DomBookGuards guards_;
-    DomSizeMap bidPeakSizes_;
-    DomSizeMap askPeakSizes_;
-    DomSizeMap prevBidSizes_;
-    DomSizeMap prevAskSizes_;
-    std::deque<DomPullEvent> pullEvents_; // newest first, at most 200
-    double liquidityFlow15_ = 0;
-    double liquidityFlow20_ = 0;
-    double liquidityFlow100_ = 0;
-    double liquidityFlowScale_ = 1;
-    DomSizeMap depthProfileBids_;
-    DomSizeMap depthProfileAsks_;
-    uint64_t depthProfileVersion_ = 0;
+    DomBookMemory bookMemory_;
     uint64_t staticRebuildCount_ = 0;
     int64_t lastUserScrollMs_ = 0;
     int64_t lastStaticRebuildMs_ = 0;

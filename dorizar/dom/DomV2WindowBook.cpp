@@ -233,8 +233,8 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
 void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase,
                                 std::vector<DomRow>& rows)
 {
-    DomSizeMap& peaks = bidSide ? bidPeakSizes_ : askPeakSizes_;
-    const DomSizeMap& previous = bidSide ? prevBidSizes_ : prevAskSizes_;
+    DomSizeMap& peaks = bidSide ? bookMemory_.bidPeakSizes : bookMemory_.askPeakSizes;
+    const DomSizeMap& previous = bidSide ? bookMemory_.prevBidSizes : bookMemory_.prevAskSizes;
     for (const DepthLevel& level : levels) {
         if (!levelReadable(level))
             continue;
@@ -271,14 +271,14 @@ void DomV2Window::raiseRowPeaks(std::vector<DomRow>& rows) const
                 rowPeak = std::max(rowPeak, static_cast<uint32_t>(it.value()));
             }
         };
-        raise(bidPeakSizes_, true);
-        raise(askPeakSizes_, false);
+        raise(bookMemory_.bidPeakSizes, true);
+        raise(bookMemory_.askPeakSizes, false);
         return;
     }
     for (DomRow& row : rows) {
         const int64_t key = ladderPriceKey(row.price);
-        row.bidPeak = std::max(row.bidPeak, static_cast<uint32_t>(std::max(0, bidPeakSizes_.value(key, 0))));
-        row.askPeak = std::max(row.askPeak, static_cast<uint32_t>(std::max(0, askPeakSizes_.value(key, 0))));
+        row.bidPeak = std::max(row.bidPeak, static_cast<uint32_t>(std::max(0, bookMemory_.bidPeakSizes.value(key, 0))));
+        row.askPeak = std::max(row.askPeak, static_cast<uint32_t>(std::max(0, bookMemory_.askPeakSizes.value(key, 0))));
     }
 }
 
@@ -298,14 +298,14 @@ void DomV2Window::fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap
 
 void DomV2Window::prunePeaks(double reference, double step)
 {
-    if (bidPeakSizes_.size() <= kPeakPruneThreshold && askPeakSizes_.size() <= kPeakPruneThreshold)
+    if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
     const double span = step * (visibleRows_ + kPeakKeepRowsBeyond);
     const int64_t lo = std::llround((reference - span) * 1'000'000.0);
     const int64_t hi = std::llround((reference + span) * 1'000'000.0);
     const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
-    bidPeakSizes_.removeIf(outside);
-    askPeakSizes_.removeIf(outside);
+    bookMemory_.bidPeakSizes.removeIf(outside);
+    bookMemory_.askPeakSizes.removeIf(outside);
 }
 
 void DomV2Window::recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now)
@@ -313,7 +313,7 @@ void DomV2Window::recordPulls(const DomSizeMap& previous, const DomSizeMap& fres
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
         const int pulled = it.value() - fresh.value(it.key(), 0);
         if (pulled >= kPullMinSize)
-            pullEvents_.push_front({priceOfKey(it.key()), static_cast<double>(pulled), bidSide, now});
+            bookMemory_.pullEvents.push_front({priceOfKey(it.key()), static_cast<double>(pulled), bidSide, now});
     }
 }
 
@@ -343,15 +343,15 @@ void DomV2Window::updateLiquidityGauges(const DomSizeMap& freshBids, const DomSi
         }
     };
     if (!rebase && t > 0) {
-        diff(freshBids, prevBidSizes_);
-        diff(freshAsks, prevAskSizes_);
+        diff(freshBids, bookMemory_.prevBidSizes);
+        diff(freshAsks, bookMemory_.prevAskSizes);
     }
-    liquidityFlow15_ = kGaugeWeight * sum15 + (1 - kGaugeWeight) * liquidityFlow15_;
-    liquidityFlow20_ = kGaugeWeight * sum20 + (1 - kGaugeWeight) * liquidityFlow20_;
-    liquidityFlow100_ = kGaugeWeight * sum100 + (1 - kGaugeWeight) * liquidityFlow100_;
-    const double largest = std::max({1.0, std::fabs(liquidityFlow15_), std::fabs(liquidityFlow20_),
-                                     std::fabs(liquidityFlow100_)});
-    liquidityFlowScale_ = std::max(largest, kGaugeScaleDecay * liquidityFlowScale_);
+    bookMemory_.liquidityFlow15 = kGaugeWeight * sum15 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow15;
+    bookMemory_.liquidityFlow20 = kGaugeWeight * sum20 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow20;
+    bookMemory_.liquidityFlow100 = kGaugeWeight * sum100 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow100;
+    const double largest = std::max({1.0, std::fabs(bookMemory_.liquidityFlow15), std::fabs(bookMemory_.liquidityFlow20),
+                                     std::fabs(bookMemory_.liquidityFlow100)});
+    bookMemory_.liquidityFlowScale = std::max(largest, kGaugeScaleDecay * bookMemory_.liquidityFlowScale);
 }
 
 void DomV2Window::feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid,
@@ -408,26 +408,26 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     DomSizeMap freshBids;
     DomSizeMap freshAsks;
-    fillFreshMap(book->bids, freshBids, bidPeakSizes_);
-    fillFreshMap(book->asks, freshAsks, askPeakSizes_);
+    fillFreshMap(book->bids, freshBids, bookMemory_.bidPeakSizes);
+    fillFreshMap(book->asks, freshAsks, bookMemory_.askPeakSizes);
     if (t > 0 && reference > 0)
         prunePeaks(reference, step);
 
     if (depthProfileOn_) {
-        depthProfileBids_ = freshBids;
-        depthProfileAsks_ = freshAsks;
-        ++depthProfileVersion_;
+        bookMemory_.depthProfileBids = freshBids;
+        bookMemory_.depthProfileAsks = freshAsks;
+        ++bookMemory_.depthProfileVersion;
     }
     if (!rebase) {
-        recordPulls(prevBidSizes_, freshBids, true, now);
-        recordPulls(prevAskSizes_, freshAsks, false, now);
-        while (pullEvents_.size() > kMaxPullEvents)
-            pullEvents_.pop_back();
+        recordPulls(bookMemory_.prevBidSizes, freshBids, true, now);
+        recordPulls(bookMemory_.prevAskSizes, freshAsks, false, now);
+        while (bookMemory_.pullEvents.size() > kMaxPullEvents)
+            bookMemory_.pullEvents.pop_back();
         feedFlowDetector(freshBids, freshAsks, bid, ask, t, now);
     }
     updateLiquidityGauges(freshBids, freshAsks, mid, t, rebase);
-    prevBidSizes_ = std::move(freshBids);
-    prevAskSizes_ = std::move(freshAsks);
+    bookMemory_.prevBidSizes = std::move(freshBids);
+    bookMemory_.prevAskSizes = std::move(freshAsks);
 
     rows_.swap(rows);
     spareRows_ = std::move(rows);

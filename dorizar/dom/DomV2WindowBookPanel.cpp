@@ -48,7 +48,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     double lo = 1e18;
     double hi = -1e18;
     int largest = 1;
-    for (const DomSizeMap* side : {&depthProfileBids_, &depthProfileAsks_}) {
+    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids, &bookMemory_.depthProfileAsks}) {
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const double price = double(it.key()) / 1'000'000.0;
             lo = std::min(lo, price);
@@ -78,14 +78,14 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
             painter.fillRect(QRectF(area.x(), y - barH / 2, length, barH), argbColor(ramp[size_t(shade)]));
         }
     };
-    paintSide(depthProfileBids_, DomPalette::bidDepthRamp);
-    paintSide(depthProfileAsks_, DomPalette::askDepthRamp);
+    paintSide(bookMemory_.depthProfileBids, DomPalette::bidDepthRamp);
+    paintSide(bookMemory_.depthProfileAsks, DomPalette::askDepthRamp);
     painter.restore();
 }
 
 uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 {
-    uint64_t key = depthProfileVersion_;
+    uint64_t key = bookMemory_.depthProfileVersion;
     for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
         key = fingerprintMix(key, value);
     return key;
@@ -97,7 +97,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
     const float ladderH = float(visibleRows_) * rowHeight_;
     if (mag7On_ || panel.w <= 4 || ladderH <= 0)
         return;
-    if (depthProfileBids_.isEmpty() && depthProfileAsks_.isEmpty())
+    if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
 

@@ -90,8 +90,8 @@ void DomV2Window::setDepthProfileEnabled(bool on)
     if (!assignChanged(depthProfileOn_, on))
         return;
     if (!on) {
-        depthProfileBids_ = {};
-        depthProfileAsks_ = {};
+        bookMemory_.depthProfileBids = {};
+        bookMemory_.depthProfileAsks = {};
     }
     staticLayerValid_ = false;
     update();

@@ -150,10 +150,10 @@ void DomV2Window::rebuildRowsFromMaps()
                 row->*field = std::max(row->*field, uint32_t(it.value()));
         }
     };
-    addSizes(prevBidSizes_, &DomRow::bidSize);
-    addSizes(prevAskSizes_, &DomRow::askSize);
-    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
-    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
     rows_.swap(fresh);
     update();
 }

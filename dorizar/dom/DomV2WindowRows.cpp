@@ -439,10 +439,10 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
                 rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
         }
     };
-    addSizes(prevBidSizes_, &DomRow::bidSize);
-    addSizes(prevAskSizes_, &DomRow::askSize);
-    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
-    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
 }
 
 void DomV2Window::scanLayerInk(int from, int to)

@@ -268,8 +268,8 @@ void DomV2Window::startNewSession()
         seed_.fetcher->cancel();
     releaseSeedSlot();
     startSessionVwapSeed();
-    bidPeakSizes_.clear();
-    askPeakSizes_.clear();
+    bookMemory_.bidPeakSizes.clear();
+    bookMemory_.askPeakSizes.clear();
     if (hasBook_)
         rebuildRowsFromMaps();
     profileDirty_ = true;

@@ -187,11 +187,11 @@ void DomV2Window::loadSymbolSettings()
     statsEdgeTrades_ = -1;
 
     // Depth memories and flow marks.
-    bidPeakSizes_.clear();
-    askPeakSizes_.clear();
-    prevBidSizes_.clear();
-    prevAskSizes_.clear();
-    pullEvents_.clear();
+    bookMemory_.bidPeakSizes.clear();
+    bookMemory_.askPeakSizes.clear();
+    bookMemory_.prevBidSizes.clear();
+    bookMemory_.prevAskSizes.clear();
+    bookMemory_.pullEvents.clear();
     flowDetector_.reset();
     flowDetectorLastMs_ = 0;
 
@@ -217,10 +217,10 @@ void DomV2Window::loadSymbolSettings()
     releaseSeedSlot();
 
     // Gauges and clusters.
-    liquidityFlow15_ = 0;
-    liquidityFlow20_ = 0;
-    liquidityFlow100_ = 0;
-    liquidityFlowScale_ = 1;
+    bookMemory_.liquidityFlow15 = 0;
+    bookMemory_.liquidityFlow20 = 0;
+    bookMemory_.liquidityFlow100 = 0;
+    bookMemory_.liquidityFlowScale = 1;
     recentPrintSizes_.clear();
     printFlowPeak_ = 1;
     clusters_.clear();
@@ -251,8 +251,8 @@ void DomV2Window::loadSymbolSettings()
     scrollTicks_ = 0;
     anchorPrice_ = 0;
     bookTick_ = 0;
-    depthProfileBids_.clear();
-    depthProfileAsks_.clear();
+    bookMemory_.depthProfileBids.clear();
+    bookMemory_.depthProfileAsks.clear();
     volumeBuckets_.clear();
     bucketByPrice_.clear();
     bucketVolume_ = 0;
