@@ -2,6 +2,8 @@
 // those the ladder forms from prints since, with the brick size and the fetch's status.
 #pragma once
 
+#include "dom/DomPrintMemory.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,7 +14,6 @@ class QTimer;
 namespace veltrane {
 
 class PanelDataFetcher;
-struct FootprintBar;
 
 struct DomRenkoBricks {
     std::vector<FootprintBar> bricks;

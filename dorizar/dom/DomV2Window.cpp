@@ -246,15 +246,15 @@ void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 int DomV2Window::rowsFromAnchor() const
 {
     const double step = std::max(tickGroup_, 1) * bookTick_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(lastTradePrice_ > 0))
+    if (!(anchorPrice_ > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
         return 0;
-    return int(std::lround((lastTradePrice_ - anchorPrice_) / step));
+    return int(std::lround((prints_.lastTradePrice - anchorPrice_) / step));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
     const double step = std::max(tickGroup_, 1) * bookTick_;
-    const double tracked = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(anchorPrice_ > 0) || !(step > 0) || !(tracked > 0))
         return 0.0;
     return (tracked - anchorPrice_) / step;

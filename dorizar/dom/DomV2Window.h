@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomPrintMemory.h"
 #include "dom/DomBookMemory.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomRenkoBricks.h"
@@ -109,75 +110,7 @@ struct DomColumn {
     friend bool operator==(const DomColumn&, const DomColumn&) = default;
 };
 
-using DomBuySell = BuySellVolume;
-
-using DomProfile = QHash<int64_t, DomBuySell>; // price key → traded buy/sell
-
 // -- trades: records --
-struct DomSecondBucket {
-    int64_t secondMs = 0;
-    double buy = 0;
-    double sell = 0;
-};
-
-struct DomPrintSize {
-    double size = 0;
-    bool isBuy = false;
-};
-
-struct DomMtfPrint {
-    double price = 0;
-    double size = 0;
-    int64_t timeMs = 0;
-};
-
-// One minute (or one renko brick) of prints by level; level key = llround(price / tick).
-struct FootprintBar {
-    int64_t timeKey = 0;
-    QHash<int64_t, DomBuySell> levels;
-    double maxLevelVolume = 0;
-    int64_t pocKey = 0;
-    double high = 0;
-    double low = 0; // 0: unset
-    double tick = 0.25;
-    bool flag = false; // a renko brick still forming
-};
-
-struct DomRenkoPrint {
-    int64_t timeMs = 0;
-    double price = 0;
-    double size = 0;
-    bool isBuy = false;
-};
-
-struct SizeCluster {
-    uint64_t lastSeq = 0;
-    bool lastIsBuy = false;
-    double lastSize = 0;
-    double totalVolume = 0;
-    double netVolume = 0; // buys positive
-    bool isBig = false;
-    uint64_t updateSeq = 0;
-};
-
-struct DomPriceFlow {
-    double signedVolume = 0;
-    int64_t timeMs = 0;
-    uint64_t seq = 0;
-};
-
-struct DomTapePrint {
-    double price = 0;
-    double size = 0;
-    bool isBuy = false;
-    int64_t timeMs = 0;
-};
-
-struct DomSignedPrint {
-    double price = 0;
-    int signedSize = 0;
-};
-
 // One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
 // label and value at most 47 bytes of UTF-8 each.
 struct PnlCell {
@@ -205,10 +138,6 @@ struct DomTapeBucket {
     friend bool operator==(const DomTapeBucket&, const DomTapeBucket&) = default;
 };
 
-struct DomVolumeBucket {
-    QHash<int64_t, int> byPrice; // price key → signed volume
-    int64_t volume = 0;
-};
 // (end of trades: records)
 
 // -- symbol: records --
@@ -344,9 +273,9 @@ public:
     static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
     std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
-    const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
+    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars; }
     int footprintRetention() const { return 45; }
-    int retainedMinuteCount() const { return static_cast<int>(footprintBars_.size()); }
+    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars.size()); }
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
@@ -438,20 +367,20 @@ public:
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return lastTradePrice_; }
-    bool lastTradeIsBuy() const { return lastTradeIsBuy_; }
-    int64_t lastTradeMs() const { return lastTradeMs_; }
-    double sessionVwap() const { return sessionVwap_; }
-    double avgPrintSize() const { return avgPrintSize_; }
-    const DomProfile& sessionProfile() const { return sessionProfile_; }
-    double maxPriceDelta() const { return maxPriceDelta_; }
-    const std::deque<DomTapePrint>& tape() const { return tape_; }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return secondBuckets_; }
-    const QHash<int64_t, SizeCluster>& clusters() const { return clusters_; }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return priceFlow_; }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return volumeBuckets_; }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return mtfPrints_; }
-    uint64_t printSeq() const { return printSeq_; }
+    double lastTradePrice() const { return prints_.lastTradePrice; }
+    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy; }
+    int64_t lastTradeMs() const { return prints_.lastTradeMs; }
+    double sessionVwap() const { return prints_.sessionVwap; }
+    double avgPrintSize() const { return prints_.avgPrintSize; }
+    const DomProfile& sessionProfile() const { return prints_.sessionProfile; }
+    double maxPriceDelta() const { return prints_.maxPriceDelta; }
+    const std::deque<DomTapePrint>& tape() const { return prints_.tape; }
+    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets; }
+    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters; }
+    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow; }
+    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets; }
+    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints; }
+    uint64_t printSeq() const { return prints_.printSeq; }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -838,39 +767,7 @@ private:
     // (end of book: members)
 
     // -- trades: members --
-    int64_t brokerTradeUntilMs_ = 0;
-    double lastTradePrice_ = 0;
-    bool lastTradeIsBuy_ = true;
-    int64_t lastTradeMs_ = 0;
-    int64_t lastTradeRowKey_ = 0;
-    bool lastTradeRowChanged_ = false;
-    bool lastTradeRowIsBuy_ = true;
-    double lastTradeSize_ = 0;
-    std::deque<DomSecondBucket> secondBuckets_;
-    std::deque<DomPrintSize> recentPrintSizes_;
-    DomProfile sessionProfile_;
-    double maxPriceDelta_ = 1;
-    bool profileDirty_ = false;
-    double vwapNotional_ = 0;
-    double vwapVolume_ = 0;
-    double sessionVwap_ = 0;
-    double avgPrintSize_ = 0;
-    std::deque<DomMtfPrint> mtfPrints_;
-    std::deque<FootprintBar> footprintBars_;
-    std::deque<DomRenkoPrint> renkoPrints_;
-    QHash<int64_t, SizeCluster> clusters_;
-    uint64_t printSeq_ = 0;
-    std::array<DomProfile, 4> recentSlots_;
-    int64_t slotStartMs_ = 0;
-    int slotIndex_ = 0;
-    int64_t slotLengthMs_ = 15000;
-    QHash<int64_t, DomPriceFlow> priceFlow_;
-    std::deque<DomTapePrint> tape_;
-    std::deque<DomSignedPrint> recentSignedPrints_;
-    QHash<int64_t, int> bucketByPrice_;
-    int64_t bucketVolume_ = 0;
-    QList<DomVolumeBucket> volumeBuckets_;
-    bool volumeBucketsDirty_ = true;
+    DomPrintMemory prints_;
 
     void addToSecondBucket(int64_t now, double size, bool isBuy);
     void addToFootprint(double price, double size, bool isBuy, int64_t tradeMs);

@@ -434,7 +434,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     refPrice_ = mid;
     // A book handed over from another user keeps its own age.
     guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
-    sessionVwap_ = vwapVolume_ > 0 ? vwapNotional_ / vwapVolume_ : 0;
+    prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
 
     if (hasBook_) {
         repaintSoon_ = true;
@@ -453,12 +453,12 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
 {
     hasBook_ = true;
-    sessionVwap_ = 0;
-    volumeBuckets_.clear();
-    bucketByPrice_.clear();
-    bucketVolume_ = 0;
-    recentSignedPrints_.clear();
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = 0;
+    prints_.volumeBuckets.clear();
+    prints_.bucketByPrice.clear();
+    prints_.bucketVolume = 0;
+    prints_.recentSignedPrints.clear();
+    prints_.volumeBucketsDirty = true;
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
               symbol_.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
               book.swapped ? ", feed sides auto-corrected" : "");

@@ -50,7 +50,7 @@ void DomV2Window::setVolumeBucketsEnabled(bool on)
 {
     if (!assignChanged(volumeBucketsOn_, on))
         return;
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     update();
 }
 
@@ -109,7 +109,7 @@ void DomV2Window::setMtfVaEnabled(bool on)
     if (!assignChanged(mtfVaOn_, on))
         return;
     if (!on)
-        std::deque<DomMtfPrint>().swap(mtfPrints_); // give the memory back, not just the items
+        std::deque<DomMtfPrint>().swap(prints_.mtfPrints); // give the memory back, not just the items
     staticLayerValid_ = false;
     update();
 }
@@ -208,10 +208,10 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         if (mode != 0 && !(lastPrice > 0))
             return;
         if (mode == 0) {
-            baselineProfile_ = sessionProfile_;
+            baselineProfile_ = prints_.sessionProfile;
         } else {
             const int64_t lastKey = ladderPriceKey(lastPrice);
-            for (auto it = sessionProfile_.cbegin(); it != sessionProfile_.cend(); ++it) {
+            for (auto it = prints_.sessionProfile.cbegin(); it != prints_.sessionProfile.cend(); ++it) {
                 if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
                     baselineProfile_.insert(it.key(), it.value());
             }
@@ -219,8 +219,8 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         baselineActive_ = true;
         baselineMs_ = depthClockMs();
     }
-    volumeBucketsDirty_ = true;
-    maxPriceDelta_ = 1;
+    prints_.volumeBucketsDirty = true;
+    prints_.maxPriceDelta = 1;
     staticLayerValid_ = false;
     update();
 }
@@ -234,22 +234,22 @@ void DomV2Window::clearDeltaBaseline()
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
 {
-    const bool missing = paintProfile_.isEmpty() && !sessionProfile_.isEmpty();
+    const bool missing = paintProfile_.isEmpty() && !prints_.sessionProfile.isEmpty();
     const int64_t second = nowMs / 1000;
-    if (!volumeBucketsDirty_ && !missing && !depthClockPinned() && second == snapshotSecond_)
+    if (!prints_.volumeBucketsDirty && !missing && !depthClockPinned() && second == snapshotSecond_)
         return;
-    if (profileDirty_ || volumeBucketsDirty_ || missing)
+    if (prints_.profileDirty || prints_.volumeBucketsDirty || missing)
         ++snapshotVersion_;
-    profileDirty_ = false;
-    volumeBucketsDirty_ = false;
+    prints_.profileDirty = false;
+    prints_.volumeBucketsDirty = false;
     snapshotSecond_ = second;
 
-    paintProfile_ = baselineActive_ ? profileSinceBaseline(sessionProfile_, baselineProfile_) : sessionProfile_;
-    paintSlots_ = recentSlots_;
-    paintVolumeBuckets_ = volumeBuckets_;
-    paintOpenBucket_ = bucketByPrice_;
-    paintOpenBucketVolume_ = bucketVolume_;
-    paintVwap_ = sessionVwap_;
+    paintProfile_ = baselineActive_ ? profileSinceBaseline(prints_.sessionProfile, baselineProfile_) : prints_.sessionProfile;
+    paintSlots_ = prints_.recentSlots;
+    paintVolumeBuckets_ = prints_.volumeBuckets;
+    paintOpenBucket_ = prints_.bucketByPrice;
+    paintOpenBucketVolume_ = prints_.bucketVolume;
+    paintVwap_ = prints_.sessionVwap;
     paintSeedState_ = seed_.state;
     const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
     paintSeedCoveredMs_ = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
@@ -257,7 +257,7 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
 {
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     snapshotForPaint(depthClockMs());
     QMap<int64_t, DomBuySell> sorted;
     for (auto it = paintProfile_.cbegin(); it != paintProfile_.cend(); ++it)

@@ -56,7 +56,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     if (!footprintOn_ || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
-    if (footprintBars_.empty()) {
+    if (prints_.footprintBars.empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
         const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
         textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
@@ -74,7 +74,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {
-        for (const FootprintBar& bar : footprintBars_)
+        for (const FootprintBar& bar : prints_.footprintBars)
             bars.push_back(&bar);
     }
     painter.fillRect(panel, argbColor(DomPalette::footprintBg));

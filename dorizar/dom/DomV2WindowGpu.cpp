@@ -160,7 +160,7 @@ void DomV2Window::onFrameTimer()
 int DomV2Window::paceIntervalMs() const
 {
     const int64_t now = depthClockMs();
-    const bool printRecent = within(lastTradeMs_, now, kActivePrintMs);
+    const bool printRecent = within(prints_.lastTradeMs, now, kActivePrintMs);
     const bool flashing = within(clickFlashMs_, now, kClickFlashMs) || within(notArmedFlashMs_, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
     const bool settled = !active && scrollTicks_ == 0 && rowHeight_ > 0
@@ -169,10 +169,10 @@ int DomV2Window::paceIntervalMs() const
     if (repaintSoon_)
         return (glCanvas_ || settled) ? 16 : 33;
     if (active)
-        return (within(lastTradeMs_, now, kFreshPrintMs) || flashing) ? 33 : 100;
+        return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
     if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
         return 33;
-    if (profileDirty_ && now / 1000 != snapshotSecond_)
+    if (prints_.profileDirty && now / 1000 != snapshotSecond_)
         return 100;
     if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
         return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
@@ -190,7 +190,7 @@ bool DomV2Window::paceFrame()
     lastPaintTickMs_ = now;
     repaintSoon_ = false;
 
-    const bool active = within(lastTradeMs_, now, kActivePrintMs) || within(clickFlashMs_, now, kClickFlashMs)
+    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs) || within(clickFlashMs_, now, kClickFlashMs)
                         || within(notArmedFlashMs_, now, kNotArmedFlashMs);
     const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
     if (active || !zeroScroll) {

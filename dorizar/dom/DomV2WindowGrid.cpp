@@ -117,8 +117,8 @@ void DomV2Window::resetRows()
     if (layerRowStamps_.size() != count)
         layerRowStamps_.assign(count, 0);
     refPrice_ = 0;
-    sessionVwap_ = 0;
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = 0;
+    prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
 }
 

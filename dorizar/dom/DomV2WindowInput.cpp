@@ -229,7 +229,7 @@ void DomV2Window::recentreIfFar()
 {
     if (!followPrice_ || !(anchorPrice_ > 0) || !(bookTick_ > 0))
         return;
-    const double reference = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(reference > 0))
         return;
     const double step = std::max(tickGroup_, 1) * bookTick_;

@@ -60,7 +60,7 @@ double DomV2Window::setFootprintBrick(double points)
     fpBrick_ = brick;
     writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
     renko_.bricks.clear();
-    renkoPrints_.clear();
+    prints_.renkoPrints.clear();
     renko_.lastBrickMs = 0;
     renko_.lastBrickClose = 0;
     renko_.delayed = false;
@@ -161,8 +161,8 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
         renko_.lastBrickClose = last.value(QLatin1String("close")).toDouble();
         renko_.status.clear();
     }
-    while (!renkoPrints_.empty() && renkoPrints_.front().timeMs < renko_.lastBrickMs)
-        renkoPrints_.pop_front();
+    while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
+        prints_.renkoPrints.pop_front();
     repaintSoon_ = true;
     update();
 }
@@ -206,7 +206,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
             shown.push_back(std::move(done));
             open = to;
         };
-        for (const DomRenkoPrint& print : renkoPrints_) {
+        for (const DomRenkoPrint& print : prints_.renkoPrints) {
             if (print.timeMs < renko_.lastBrickMs + 1000)
                 continue;
             if (!(print.price > 0 && print.size > 0))

@@ -193,7 +193,7 @@ void DomV2Window::computeRowScales()
             pocPrice = row.price;
         }
     }
-    if (vwapVolume_ > 0 && pocVolume > 0)
+    if (prints_.vwapVolume > 0 && pocVolume > 0)
         visiblePoc_ = pocPrice;
 
     const double q = sizePct_ / 100.0;
@@ -230,9 +230,9 @@ void DomV2Window::computeTradeScales()
 {
     FrameScales& s = frameScales_;
     if (reconTapeOn_) {
-        for (auto it = clusters_.cbegin(); it != clusters_.cend(); ++it) {
+        for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
             const SizeCluster& cluster = it.value();
-            if (printSeq_ - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
+            if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
                 continue;
             s.reconMax = std::max(s.reconMax, cluster.totalVolume);
             quantileScratch_.push_back(cluster.totalVolume);
@@ -241,15 +241,15 @@ void DomV2Window::computeTradeScales()
     }
 
     s.now = depthClockMs();
-    for (auto it = priceFlow_.cbegin(); it != priceFlow_.cend(); ++it) {
+    for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
         const DomPriceFlow& flow = it.value();
-        const bool fresh = tapePacedFade_ ? uint64_t(std::max(fadePrints_, 0)) >= printSeq_ - flow.seq
+        const bool fresh = tapePacedFade_ ? uint64_t(std::max(fadePrints_, 0)) >= prints_.printSeq - flow.seq
                                           : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             quantileScratch_.push_back(std::fabs(flow.signedVolume));
     }
     s.flowScale = quantileOfScratch(0.9);
-    s.markScale = std::max(1.0, avgPrintSize_ * 3);
+    s.markScale = std::max(1.0, prints_.avgPrintSize * 3);
 
     fillRecentPrints(s.now);
     for (const RecentPrints& p : prints5s_)
@@ -260,7 +260,7 @@ void DomV2Window::computeTradeScales()
 void DomV2Window::fillRecentPrints(int64_t now)
 {
     prints5s_.clear();
-    for (auto it = tape_.crbegin(); it != tape_.crend(); ++it) {
+    for (auto it = prints_.tape.crbegin(); it != prints_.tape.crend(); ++it) {
         if (now - it->timeMs >= kRecentPrintsMs)
             break;
         const int64_t key = ladderPriceKey(it->price);
@@ -280,12 +280,12 @@ void DomV2Window::placeCurrentRow()
 {
     FrameScales& s = frameScales_;
     const int rows = int(rows_.size());
-    s.curRow = rowForPrice(lastTradePrice_);
+    s.curRow = rowForPrice(prints_.lastTradePrice);
     if (s.curRow < 0 && s.spreadShown)
         s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
     s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? rows_[size_t(s.curRow)].price : 0;
     s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
-    s.lastTradeKey = lastTradePrice_ > 0 ? ladderPriceKey(lastTradePrice_) : -1;
+    s.lastTradeKey = prints_.lastTradePrice > 0 ? ladderPriceKey(prints_.lastTradePrice) : -1;
 }
 
 LayerScales DomV2Window::frameLayerScales() const

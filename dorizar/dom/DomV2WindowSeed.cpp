@@ -74,7 +74,7 @@ void DomV2Window::startSessionVwapSeed()
     seed_.gotData = false;
     seed_.emptyWindows = 0;
     seed_.truncated = false;
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
 
     QPointer<DomV2Window>& holder = seedSlotHolder();
     if (holder.isNull()) {
@@ -126,13 +126,13 @@ void DomV2Window::requestSeedWindow(int64_t from, int64_t to)
 void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
 {
     const int64_t key = ladderPriceKey(tick.price);
-    DomBuySell& cell = sessionProfile_[key];
+    DomBuySell& cell = prints_.sessionProfile[key];
     (tick.isBuy ? cell.buy : cell.sell) += tick.size;
     if (baselineActive_ && tick.tsMs < baselineMs_) {
         DomBuySell& base = baselineProfile_[key];
         (tick.isBuy ? base.buy : base.sell) += tick.size;
     }
-    maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+    prints_.maxPriceDelta = std::max(prints_.maxPriceDelta, std::abs(cell.buy - cell.sell));
 }
 
 void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
@@ -145,16 +145,16 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
             continue;
         if (tick.tsMs >= liveFrom || tick.tsMs < seed_.sessionStartMs)
             continue;
-        vwapNotional_ += tick.price * tick.size;
-        vwapVolume_ += tick.size;
+        prints_.vwapNotional += tick.price * tick.size;
+        prints_.vwapVolume += tick.size;
         addSeedTickToProfile(tick);
         counted = true;
     }
     if (!counted)
         return;
-    sessionVwap_ = vwapNotional_ / vwapVolume_;
-    profileDirty_ = true;
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
+    prints_.profileDirty = true;
+    prints_.volumeBucketsDirty = true;
     // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
     // own for each filled the passes the charts paint in.
     repaintSoon_ = true;
@@ -207,7 +207,7 @@ void DomV2Window::finishSeed(int state)
     seed_.windowsLeft = 0;
     if (seed_.fetcher)
         seed_.fetcher->cancel();
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     repaintSoon_ = true;
     update();
     releaseSeedSlot();
@@ -252,12 +252,12 @@ void DomV2Window::releaseSeedSlot()
 
 void DomV2Window::startNewSession()
 {
-    sessionVwap_ = 0;
-    vwapNotional_ = 0;
-    vwapVolume_ = 0;
-    sessionProfile_.clear();
+    prints_.sessionVwap = 0;
+    prints_.vwapNotional = 0;
+    prints_.vwapVolume = 0;
+    prints_.sessionProfile.clear();
     clearDeltaBaseline();
-    maxPriceDelta_ = 1;
+    prints_.maxPriceDelta = 1;
     seed_.anchorMs = seedNowMs();
     seed_.state = SeedIdle;
     seed_.symbol.clear();
@@ -272,8 +272,8 @@ void DomV2Window::startNewSession()
     bookMemory_.askPeakSizes.clear();
     if (hasBook_)
         rebuildRowsFromMaps();
-    profileDirty_ = true;
-    volumeBucketsDirty_ = true;
+    prints_.profileDirty = true;
+    prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
     repaintSoon_ = true;
     update();

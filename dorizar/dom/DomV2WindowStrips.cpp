@@ -126,13 +126,13 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     const double centre = visibleRows_ > 0 ? rowPrice(visibleRows_ / 2) : refPrice_;
     const double step = rowStep();
-    const qsizetype n = qsizetype(recentSignedPrints_.size());
+    const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
     if (n == 0 || !(step > 0))
         return;
     const UiPalette& palette = uiPalette();
     const double height = std::max(double(rowHeight_) / 2, 2.0);
     for (qsizetype i = 0; i < n; ++i) {
-        const DomSignedPrint& print = recentSignedPrints_[size_t(i)];
+        const DomSignedPrint& print = prints_.recentSignedPrints[size_t(i)];
         const int row = int(std::trunc((centre - print.price) / step)) + visibleRows_ / 2;
         if (row < 0 || row > visibleRows_ - 1)
             continue;
@@ -151,7 +151,7 @@ void DomV2Window::rebuildMtfWindows(int64_t now, double step)
         return;
     for (QHash<int64_t, double>& window : mtfWindows_)
         window.clear();
-    for (const DomMtfPrint& print : mtfPrints_) {
+    for (const DomMtfPrint& print : prints_.mtfPrints) {
         const int64_t age = now - print.timeMs;
         const int64_t key = std::llround(print.price / step);
         for (int w = 0; w < 4; ++w) {

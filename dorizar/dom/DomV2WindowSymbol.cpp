@@ -154,7 +154,7 @@ void DomV2Window::loadSymbolSettings()
     // Book state.
     hasBook_ = false;
     guards_.brokerDepthUntilMs = 0;
-    brokerTradeUntilMs_ = 0;
+    prints_.brokerTradeUntilMs = 0;
     guards_.lastDepthMs = 0;
     guards_.lastKeyKind = DepthStampKind::None;
     guards_.lastKeyValue = 0;
@@ -164,21 +164,21 @@ void DomV2Window::loadSymbolSettings()
     guards_.crossedRun = 0;
 
     // Trade markers and the click flash.
-    lastTradePrice_ = 0;
-    lastTradeIsBuy_ = true;
+    prints_.lastTradePrice = 0;
+    prints_.lastTradeIsBuy = true;
     bestBid_ = 0;
     bestAsk_ = 0;
-    lastTradeMs_ = 0;
-    lastTradeRowKey_ = 0;
-    lastTradeRowIsBuy_ = false;
-    lastTradeRowChanged_ = false;
-    lastTradeSize_ = 0;
+    prints_.lastTradeMs = 0;
+    prints_.lastTradeRowKey = 0;
+    prints_.lastTradeRowIsBuy = false;
+    prints_.lastTradeRowChanged = false;
+    prints_.lastTradeSize = 0;
     clickFlashPrice_ = 0;
     clickFlashQty_ = 0;
     clickFlashMs_ = 0;
 
     // The old market's orders, position and statistics.
-    mtfPrints_.clear();
+    prints_.mtfPrints.clear();
     workingOrders_.clear();
     position_ = PaperPosition{};
     sessionStats_ = SymbolSessionStats{};
@@ -196,14 +196,14 @@ void DomV2Window::loadSymbolSettings()
     flowDetectorLastMs_ = 0;
 
     // Session profile and footprint.
-    secondBuckets_.clear();
-    sessionProfile_.clear();
+    prints_.secondBuckets.clear();
+    prints_.sessionProfile.clear();
     clearDeltaBaseline();
-    footprintBars_.clear();
-    maxPriceDelta_ = 1;
-    volumeBucketsDirty_ = true;
-    vwapNotional_ = 0;
-    vwapVolume_ = 0;
+    prints_.footprintBars.clear();
+    prints_.maxPriceDelta = 1;
+    prints_.volumeBucketsDirty = true;
+    prints_.vwapNotional = 0;
+    prints_.vwapVolume = 0;
 
     // Session VWAP seed.
     seed_.anchorMs = seedNowMs();
@@ -221,11 +221,11 @@ void DomV2Window::loadSymbolSettings()
     bookMemory_.liquidityFlow20 = 0;
     bookMemory_.liquidityFlow100 = 0;
     bookMemory_.liquidityFlowScale = 1;
-    recentPrintSizes_.clear();
+    prints_.recentPrintSizes.clear();
     printFlowPeak_ = 1;
-    clusters_.clear();
-    printSeq_ = 0;
-    avgPrintSize_ = 0;
+    prints_.clusters.clear();
+    prints_.printSeq = 0;
+    prints_.avgPrintSize = 0;
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
@@ -234,7 +234,7 @@ void DomV2Window::loadSymbolSettings()
 
     fpBrick_ = 0;
     renko_.bricks.clear();
-    renkoPrints_.clear();
+    prints_.renkoPrints.clear();
     renko_.status.clear();
     renko_.delayed = false;
     renko_.lastBrickMs = 0;
@@ -253,16 +253,16 @@ void DomV2Window::loadSymbolSettings()
     bookTick_ = 0;
     bookMemory_.depthProfileBids.clear();
     bookMemory_.depthProfileAsks.clear();
-    volumeBuckets_.clear();
-    bucketByPrice_.clear();
-    bucketVolume_ = 0;
-    for (DomProfile& slot : recentSlots_)
+    prints_.volumeBuckets.clear();
+    prints_.bucketByPrice.clear();
+    prints_.bucketVolume = 0;
+    for (DomProfile& slot : prints_.recentSlots)
         slot.clear();
-    slotStartMs_ = 0;
-    slotIndex_ = 0;
-    slotLengthMs_ = 15000;
-    priceFlow_.clear();
-    tape_.clear();
+    prints_.slotStartMs = 0;
+    prints_.slotIndex = 0;
+    prints_.slotLengthMs = 15000;
+    prints_.priceFlow.clear();
+    prints_.tape.clear();
 
     resetRows();
     update();
@@ -336,11 +336,11 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     if (symbol != symbol_ || ticks.isEmpty())
         return;
 
-    const bool seedProfile = seed_.state == 0 && sessionProfile_.isEmpty();
+    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile.isEmpty();
     if (seedProfile) {
-        sessionProfile_.clear();
+        prints_.sessionProfile.clear();
         baselineProfile_.clear();
-        maxPriceDelta_ = 1;
+        prints_.maxPriceDelta = 1;
     }
 
     const double barTick = bookTick_ > 0 ? bookTick_ : kFallbackBarTick;
@@ -361,22 +361,22 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         if (!seedProfile)
             continue;
         addSeedTickToProfile(tick);
-        profileDirty_ = true;
+        prints_.profileDirty = true;
     }
 
     if (!run.empty()) {
-        if (!footprintBars_.empty() && run.back().timeKey < footprintBars_.back().timeKey) {
-            if (run.back().timeKey == footprintBars_.front().timeKey) {
-                mergeFootprintBar(footprintBars_.front(), run.back());
+        if (!prints_.footprintBars.empty() && run.back().timeKey < prints_.footprintBars.back().timeKey) {
+            if (run.back().timeKey == prints_.footprintBars.front().timeKey) {
+                mergeFootprintBar(prints_.footprintBars.front(), run.back());
                 run.pop_back();
             }
             for (auto it = run.rbegin(); it != run.rend(); ++it)
-                footprintBars_.push_front(std::move(*it));
+                prints_.footprintBars.push_front(std::move(*it));
         } else {
-            footprintBars_.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+            prints_.footprintBars.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         }
-        while (footprintBars_.size() > size_t(kFootprintBarsKept))
-            footprintBars_.pop_front();
+        while (prints_.footprintBars.size() > size_t(kFootprintBarsKept))
+            prints_.footprintBars.pop_front();
     }
 
     if (!truncated && backfillWindowsLeft_ > 0 && backfillFetcher_) {
@@ -384,7 +384,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         backfillFetcher_->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
     }
 
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     // The next paced frame shows it, as with the seed's windows.
     repaintSoon_ = true;
 }
@@ -411,10 +411,10 @@ void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBa
 std::vector<FootprintBar> DomV2Window::aggregateFootprintBars(int minutes) const
 {
     if (minutes <= 1)
-        return {footprintBars_.begin(), footprintBars_.end()};
+        return {prints_.footprintBars.begin(), prints_.footprintBars.end()};
     std::vector<FootprintBar> groups;
     int64_t groupStart = 0;
-    for (const FootprintBar& bar : footprintBars_) {
+    for (const FootprintBar& bar : prints_.footprintBars) {
         const int64_t start = bar.timeKey - bar.timeKey % minutes;
         if (groups.empty() || start != groupStart) {
             groupStart = start;

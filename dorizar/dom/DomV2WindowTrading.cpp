@@ -183,7 +183,7 @@ void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 
 double DomV2Window::marketFlashPrice() const
 {
-    return lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
 }
 
 void DomV2Window::requestMarketOrder(bool buy)
