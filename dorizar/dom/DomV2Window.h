@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomTicket.h"
 #include "dom/DomPrintMemory.h"
 #include "dom/DomBookMemory.h"
 #include "dom/DomBookGuards.h"
@@ -384,17 +385,17 @@ public:
     // (end of trades: interface)
 
     // -- trading: interface --
-    bool isArmed() const { return armed_; }
-    bool isRiskLocked() const { return riskLockout_; }
-    bool riskLockout() const { return riskLockout_; }
-    bool zorevavEnabled() const { return zorevavEnabled_; }
-    int tradeQty() const { return tradeQty_; }
-    const QString& tradeModeLabel() const { return tradeModeLabel_; }
-    int tpTicks() const { return tpTicks_; }
-    int slTicks() const { return slTicks_; }
-    int bracketMode() const { return bracketMode_; }
-    int bracketPresetIndex() const { return bracketPresetIndex_; }
-    bool hedgingAllowed() const { return hedgingAllowed_; }
+    bool isArmed() const { return ticket_.armed; }
+    bool isRiskLocked() const { return ticket_.riskLockout; }
+    bool riskLockout() const { return ticket_.riskLockout; }
+    bool zorevavEnabled() const { return ticket_.zorevavEnabled; }
+    int tradeQty() const { return ticket_.qty; }
+    const QString& tradeModeLabel() const { return ticket_.modeLabel; }
+    int tpTicks() const { return ticket_.tpTicks; }
+    int slTicks() const { return ticket_.slTicks; }
+    int bracketMode() const { return ticket_.bracketMode; }
+    int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
+    bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
     const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
     const PaperPosition& paperPosition() const { return position_; }
     const SymbolSessionStats& sessionStats() const { return sessionStats_; }
@@ -798,15 +799,7 @@ public:
 
 private:
     // -- trading: members --
-    bool armed_ = false;
-    bool riskLockout_ = false;
-    bool zorevavEnabled_ = true;
-    int tradeQty_ = 1;
-    QString tradeModeLabel_ = QStringLiteral("PAPER");
-    int tpTicks_ = 0;
-    int slTicks_ = 0;
-    int bracketMode_ = 0;
-    int bracketPresetIndex_ = 0;
+    DomTicket ticket_;
     double clickFlashPrice_ = 0;
     bool clickFlashBuy_ = true;
     int clickFlashQty_ = 0;
@@ -828,7 +821,6 @@ private:
     QPushButton* flattenButton_ = nullptr;
     QPushButton* reverseButton_ = nullptr;
     QPushButton* hedgeButton_ = nullptr;
-    bool hedgingAllowed_ = false;
 
     void onBuyClicked();
     void onSellClicked();

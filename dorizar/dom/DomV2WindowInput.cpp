@@ -46,7 +46,7 @@ QThreadPool& ladderSurfacePool()
 
 QSize DomV2Window::targetSurfaceSize() const
 {
-    const int bar = zorevavEnabled_ ? kOrderBarHeight : 0;
+    const int bar = ticket_.zorevavEnabled ? kOrderBarHeight : 0;
     return {std::max(0, width()), std::max(0, height() - bar)};
 }
 
@@ -207,7 +207,7 @@ void DomV2Window::layoutOrderBar()
     }
     if (hedgeButton_) {
         hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
-        hedgeButton_->setVisible(zorevavEnabled_ && x + hedgeWidth + 6 <= width());
+        hedgeButton_->setVisible(ticket_.zorevavEnabled && x + hedgeWidth + 6 <= width());
     }
 }
 
@@ -221,7 +221,7 @@ bool DomV2Window::event(QEvent* e)
 void DomV2Window::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    tradeQty_ = std::clamp(tradeQty_, 1, std::max(1, maxOrderQty()));
+    ticket_.qty = std::clamp(ticket_.qty, 1, std::max(1, maxOrderQty()));
     retryGpuAdoption();
 }
 

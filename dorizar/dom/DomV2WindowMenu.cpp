@@ -57,7 +57,7 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!zorevavEnabled_ || !armed_ || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
+    if (!ticket_.zorevavEnabled || !ticket_.armed || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
         return false;
     const bool inBid = bidColumnRect_.contains(pos);
     const bool inAsk = askColumnRect_.contains(pos);
@@ -76,8 +76,8 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
         side = -1;
     if (side == 0)
         return false;
-    recordClickFlash(side > 0, tradeQty_, price);
-    emit stopOrderRequested(symbol_, side > 0, tradeQty_, price, tpTicks_, slTicks_, tickInUse());
+    recordClickFlash(side > 0, ticket_.qty, price);
+    emit stopOrderRequested(symbol_, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
     update();
     return true;
 }

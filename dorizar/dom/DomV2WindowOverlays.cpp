@@ -507,7 +507,7 @@ QString DomV2Window::refusalBannerText(int64_t nowMs) const
 {
     if (notArmedFlashMs_ < 1 || nowMs - notArmedFlashMs_ >= kBannerMs || nowMs < notArmedFlashMs_)
         return {};
-    if (riskLockout_)
+    if (ticket_.riskLockout)
         return kLockedBanner;
     switch (clickRefusal_) {
     case ClickRefusal::NoBook:

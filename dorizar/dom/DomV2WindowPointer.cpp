@@ -84,13 +84,13 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     } else if (armChipRect_.contains(pos)) {
         toggleArmedFromChip();
     } else if (qtyChipRect_.contains(pos)) {
-        setTradeQtyCapped(nextQtyChoice(tradeQty_, maxOrderQty()));
+        setTradeQtyCapped(nextQtyChoice(ticket_.qty, maxOrderQty()));
     } else if (presetChipRect_.contains(pos)) {
         openBracketPresetMenu(globalPos);
     } else if (tpChipRect_.contains(pos) || slChipRect_.contains(pos)) {
-        int& ticks = tpChipRect_.contains(pos) ? tpTicks_ : slTicks_;
+        int& ticks = tpChipRect_.contains(pos) ? ticket_.tpTicks : ticket_.slTicks;
         ticks = nextBracketTicks(ticks);
-        bracketPresetIndex_ = -1;
+        ticket_.bracketPresetIndex = -1;
         update();
     } else {
         return false;
@@ -136,8 +136,8 @@ void DomV2Window::rebuildRowsOrRepaint()
 void DomV2Window::setTradeQtyCapped(int qty)
 {
     qty = std::min(maxOrderQty(), qty > 0 ? qty : 1);
-    if (qty != tradeQty_) {
-        tradeQty_ = qty;
+    if (qty != ticket_.qty) {
+        ticket_.qty = qty;
         emit tradeQtyChanged(qty);
     }
     update();
@@ -149,7 +149,7 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
     for (int i = 0; i < kBracketPresetCount; ++i) {
         QAction* action = menu->addAction(bracketPresetLabel(i));
         action->setCheckable(true);
-        action->setChecked(i == bracketPresetIndex_);
+        action->setChecked(i == ticket_.bracketPresetIndex);
         action->setData(i);
     }
     const QAction* chosen = execParentedMenu(menu, globalPos);
@@ -188,7 +188,7 @@ bool DomV2Window::pressOrderMarker(const QPointF& pos)
 bool DomV2Window::pressLadderRows(const QPointF& pos)
 {
     const double y = pos.y();
-    if (zorevavEnabled_) {
+    if (ticket_.zorevavEnabled) {
         if (!hasBook_) {
             // Nothing to price a click against: say so instead of passing it on silently.
             if (y < kDomHeaderHeight || y >= surfaceH_)
@@ -198,7 +198,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
         }
         const bool inBid = bidColumnRect_.contains(pos);
         if (rowHeight_ > 0 && (inBid || askColumnRect_.contains(pos))) {
-            if (!armed_ || riskLockout_) {
+            if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
             }
@@ -210,8 +210,8 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             const double price = row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].price : 0;
             if (!(price > 0))
                 return true;
-            recordClickFlash(inBid, tradeQty_, price);
-            emit orderClickRequested(symbol_, inBid, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+            recordClickFlash(inBid, ticket_.qty, price);
+            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
             update();
             return true;
         }
@@ -289,7 +289,7 @@ void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
     bool bid = hoverIsBid_;
-    if (armed_ && zorevavEnabled_ && hasBook_ && !riskLockout_) {
+    if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
         const bool inBid = bidColumnRect_.contains(pos);
         if (inBid || askColumnRect_.contains(pos)) {
             row = rowAtY(pos.y());
@@ -384,7 +384,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     e->accept();
     if (qtyChipRect_.contains(pos)) {
         if (steps != 0)
-            setTradeQtyCapped(std::max(1, tradeQty_ + steps));
+            setTradeQtyCapped(std::max(1, ticket_.qty + steps));
         return;
     }
     if (stepBracketTicksByWheel(pos, steps))
@@ -400,9 +400,9 @@ bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
     if (!tp && !slChipRect_.contains(pos))
         return false;
     if (steps != 0) {
-        int& ticks = tp ? tpTicks_ : slTicks_;
+        int& ticks = tp ? ticket_.tpTicks : ticket_.slTicks;
         ticks = std::clamp(ticks + steps, 0, kMaxBracketTicks);
-        bracketPresetIndex_ = -1;
+        ticket_.bracketPresetIndex = -1;
         update();
     }
     return true;

@@ -198,7 +198,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
 
 void DomV2Window::paintStatsBox(QPainter& painter)
 {
-    if (!zorevavEnabled_ || statsBoxPlacement_ == 0)
+    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0)
         return;
     DomStatsBoxContent box = statsBoxContent();
     const StatsInks ink = statsInks();

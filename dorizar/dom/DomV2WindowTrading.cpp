@@ -125,7 +125,7 @@ void DomV2Window::buildOrderBar()
     cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
     flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
     reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
-    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(hedgingAllowed_ ? kHedgeOn : kHedgeOff)),
+    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
                                       kGreyStyle);
     hedgeButton_->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
 
@@ -158,9 +158,9 @@ void DomV2Window::refuseClick(ClickRefusal reason)
 
 bool DomV2Window::hotkeyArmedCheck()
 {
-    if (!zorevavEnabled_)
+    if (!ticket_.zorevavEnabled)
         return false;
-    if (armed_ && !riskLockout_)
+    if (ticket_.armed && !ticket_.riskLockout)
         return true;
     refuseNotArmed();
     return false;
@@ -169,7 +169,7 @@ bool DomV2Window::hotkeyArmedCheck()
 // Cancels and flattens stay open under a lockout: the user must be able to get out.
 bool DomV2Window::exitActionAllowed()
 {
-    return zorevavEnabled_ && (riskLockout_ || hotkeyArmedCheck());
+    return ticket_.zorevavEnabled && (ticket_.riskLockout || hotkeyArmedCheck());
 }
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
@@ -188,8 +188,8 @@ double DomV2Window::marketFlashPrice() const
 
 void DomV2Window::requestMarketOrder(bool buy)
 {
-    recordClickFlash(buy, tradeQty_, marketFlashPrice());
-    emit marketOrderRequested(symbol_, buy, tradeQty_, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+    recordClickFlash(buy, ticket_.qty, marketFlashPrice());
+    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
 }
 
 bool DomV2Window::hotkeyLimitAtBest(bool buy)
@@ -201,8 +201,8 @@ bool DomV2Window::hotkeyLimitAtBest(bool buy)
         return false;
     if (bookTooOldToTrade(depthClockMs()))
         return false;
-    recordClickFlash(buy, tradeQty_, price);
-    emit orderClickRequested(symbol_, buy, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+    recordClickFlash(buy, ticket_.qty, price);
+    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
     update();
     return true;
 }
@@ -227,11 +227,11 @@ bool DomV2Window::hotkeyMarket(bool buy)
 
 bool DomV2Window::hotkeyQtyPreset(int index)
 {
-    if (!zorevavEnabled_ || index < 1 || index > int(kQtyPresets.size()))
+    if (!ticket_.zorevavEnabled || index < 1 || index > int(kQtyPresets.size()))
         return false;
     const int qty = std::min(std::max(1, kQtyPresets[size_t(index - 1)]), maxOrderQty());
-    if (qty != tradeQty_) {
-        tradeQty_ = qty;
+    if (qty != ticket_.qty) {
+        ticket_.qty = qty;
         emit tradeQtyChanged(qty);
     }
     update();
@@ -271,9 +271,9 @@ void DomV2Window::cancelEveryWorkingOrder()
 
 bool DomV2Window::cycleBracketPreset()
 {
-    if (!zorevavEnabled_)
+    if (!ticket_.zorevavEnabled)
         return false;
-    applyBracketPreset(bracketPresetIndex_ < 0 ? 0 : (bracketPresetIndex_ + 1) % int(kBracketPresets.size()));
+    applyBracketPreset(ticket_.bracketPresetIndex < 0 ? 0 : (ticket_.bracketPresetIndex + 1) % int(kBracketPresets.size()));
     update();
     return true;
 }
@@ -284,10 +284,10 @@ void DomV2Window::applyBracketPreset(int index)
     if (index < 0 || index >= int(kBracketPresets.size()))
         return;
     const BracketPresetRow& row = kBracketPresets[size_t(index)];
-    bracketPresetIndex_ = index;
-    tpTicks_ = row.tpTicks;
-    slTicks_ = row.slTicks;
-    bracketMode_ = row.mode;
+    ticket_.bracketPresetIndex = index;
+    ticket_.tpTicks = row.tpTicks;
+    ticket_.slTicks = row.slTicks;
+    ticket_.bracketMode = row.mode;
 }
 
 bool DomV2Window::hotkeyFlatten()
@@ -300,13 +300,13 @@ bool DomV2Window::hotkeyFlatten()
 
 void DomV2Window::toggleArmedFromChip()
 {
-    if (riskLockout_) {
+    if (ticket_.riskLockout) {
         refuseNotArmed();
         return;
     }
-    armed_ = !armed_;
-    SoundEngine::instance().playClip(armed_ ? kArmClip : kDisarmClip, 1);
-    emit armedChanged(armed_);
+    ticket_.armed = !ticket_.armed;
+    SoundEngine::instance().playClip(ticket_.armed ? kArmClip : kDisarmClip, 1);
+    emit armedChanged(ticket_.armed);
     update();
 }
 
@@ -321,7 +321,7 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 
 void DomV2Window::onBuyClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -330,7 +330,7 @@ void DomV2Window::onBuyClicked()
 
 void DomV2Window::onSellClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -339,7 +339,7 @@ void DomV2Window::onSellClicked()
 
 void DomV2Window::onReverseClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -365,11 +365,11 @@ void DomV2Window::onHedgeClicked()
 
 void DomV2Window::setRiskLockout(bool locked)
 {
-    if (locked == riskLockout_)
+    if (locked == ticket_.riskLockout)
         return;
-    riskLockout_ = locked;
-    if (locked && armed_) {
-        armed_ = false;
+    ticket_.riskLockout = locked;
+    if (locked && ticket_.armed) {
+        ticket_.armed = false;
         SoundEngine::instance().playClip(kDisarmClip, 1);
         emit armedChanged(false);
     }
@@ -379,11 +379,11 @@ void DomV2Window::setRiskLockout(bool locked)
 
 void DomV2Window::setZorevavEnabled(bool enabled)
 {
-    if (enabled == zorevavEnabled_)
+    if (enabled == ticket_.zorevavEnabled)
         return;
-    zorevavEnabled_ = enabled;
-    if (!enabled && armed_) {
-        armed_ = false;
+    ticket_.zorevavEnabled = enabled;
+    if (!enabled && ticket_.armed) {
+        ticket_.armed = false;
         emit armedChanged(false);
     }
     for (QPushButton* button : orderBarButtons()) {
@@ -402,16 +402,16 @@ void DomV2Window::setZorevavEnabled(bool enabled)
 
 void DomV2Window::setHedgingAllowed(bool allowed)
 {
-    hedgingAllowed_ = allowed;
+    ticket_.hedgingAllowed = allowed;
     if (hedgeButton_)
         hedgeButton_->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
 }
 
 void DomV2Window::setTradeModeLabel(const QString& label)
 {
-    if (label.isEmpty() || label == tradeModeLabel_)
+    if (label.isEmpty() || label == ticket_.modeLabel)
         return;
-    tradeModeLabel_ = label;
+    ticket_.modeLabel = label;
     update();
 }
 
@@ -453,7 +453,7 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 
 void DomV2Window::refreshEdgeHint()
 {
-    if (!zorevavEnabled_ || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
+    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
         return;
     const int64_t now = depthClockMs();
     const bool sameSymbol = statsEdge_.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
