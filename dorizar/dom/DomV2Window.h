@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomOrderMarks.h"
 #include "dom/DomTicket.h"
 #include "dom/DomPrintMemory.h"
 #include "dom/DomBookMemory.h"
@@ -22,8 +23,6 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/Mag7Tracker.h"
-#include "paper/PaperOrder.h"
-#include "paper/PaperPosition.h"
 #include "ui/ChartTheme.h"
 #include "ui/SkiaGlCanvas.h"
 #include "zorevav/EdgeHint.h"
@@ -154,23 +153,6 @@ struct FootprintBarSummary {
     bool flag = false;
 };
 // (end of symbol: records)
-
-// -- trading: records --
-struct DomOrderMove {
-    double fromPrice = 0;
-    double toPrice = 0;
-    bool buy = false;
-    int64_t startMs = 0;
-};
-
-// A paper fill (strong) or a ladder cancel, flashed on its row.
-struct DomRowFlash {
-    double price = 0;
-    bool buy = false;
-    bool strong = true;
-    int64_t timeMs = 0;
-};
-// (end of trading: records)
 
 // +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
@@ -396,15 +378,15 @@ public:
     int bracketMode() const { return ticket_.bracketMode; }
     int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
     bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
-    const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
-    const PaperPosition& paperPosition() const { return position_; }
+    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
+    const PaperPosition& paperPosition() const { return orders_.position; }
     const SymbolSessionStats& sessionStats() const { return sessionStats_; }
-    const std::deque<DomOrderMove>& orderMoves() const { return orderMoves_; }
-    int64_t clickFlashMs() const { return clickFlashMs_; }
-    int64_t notArmedFlashMs() const { return notArmedFlashMs_; }
+    const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
+    int64_t clickFlashMs() const { return orders_.clickFlashMs; }
+    int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return rowFlashes_; }
+    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
 
     bool hotkeyArmedCheck();
     void recordClickFlash(bool buy, int qty, double price);
@@ -414,9 +396,9 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const;
-    double clickFlashPrice() const { return clickFlashPrice_; }
-    bool clickFlashBuy() const { return clickFlashBuy_; }
-    int clickFlashQty() const { return clickFlashQty_; }
+    double clickFlashPrice() const { return orders_.clickFlashPrice; }
+    bool clickFlashBuy() const { return orders_.clickFlashBuy; }
+    int clickFlashQty() const { return orders_.clickFlashQty; }
     const EdgeHint& statsEdge() const { return statsEdge_; }
     int64_t statsEdgeMs() const { return statsEdgeMs_; }
     // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
@@ -800,19 +782,11 @@ public:
 private:
     // -- trading: members --
     DomTicket ticket_;
-    double clickFlashPrice_ = 0;
-    bool clickFlashBuy_ = true;
-    int clickFlashQty_ = 0;
-    int64_t clickFlashMs_ = 0;
-    int64_t notArmedFlashMs_ = 0;
-    QList<PaperOrder> workingOrders_;
-    std::deque<DomOrderMove> orderMoves_;
-    PaperPosition position_;
+    DomOrderMarks orders_;
     SymbolSessionStats sessionStats_;
     EdgeHint statsEdge_;
     int64_t statsEdgeMs_ = 0;
     int statsEdgeTrades_ = -1;
-    std::deque<DomRowFlash> rowFlashes_;
     QPushButton* buyButton_ = nullptr;
     QPushButton* sellButton_ = nullptr;
     QPushButton* mktButton_ = nullptr;

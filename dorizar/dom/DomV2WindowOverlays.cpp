@@ -505,7 +505,7 @@ bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
 
 QString DomV2Window::refusalBannerText(int64_t nowMs) const
 {
-    if (notArmedFlashMs_ < 1 || nowMs - notArmedFlashMs_ >= kBannerMs || nowMs < notArmedFlashMs_)
+    if (orders_.notArmedFlashMs < 1 || nowMs - orders_.notArmedFlashMs >= kBannerMs || nowMs < orders_.notArmedFlashMs)
         return {};
     if (ticket_.riskLockout)
         return kLockedBanner;
@@ -558,8 +558,8 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     const float posY = positionLineY(f);
     paintBracketConnectors(f, pass, posY);
     paintArmedHover(f);
-    paintOrderMoves(f, orderMoves_);
-    paintRowFlashes(f, rowFlashes_);
+    paintOrderMoves(f, orders_.orderMoves);
+    paintRowFlashes(f, orders_.rowFlashes);
     paintPosition(f, pass);
     paintRefusalBanner(painter, now);
     painter.restore();

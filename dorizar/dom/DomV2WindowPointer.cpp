@@ -173,7 +173,7 @@ bool DomV2Window::pressOrderMarker(const QPointF& pos)
         dragStartPos_ = pos;
         dragOrigPrice_ = 0;
         dragPrice_ = 0;
-        for (const PaperOrder& order : workingOrders_) {
+        for (const PaperOrder& order : orders_.workingOrders) {
             if (order.id == dragOrderId_) {
                 dragOrigPrice_ = dragPrice_ = order.price;
                 dragOrderIsBuy_ = order.buy;

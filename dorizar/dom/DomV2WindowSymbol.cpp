@@ -173,14 +173,14 @@ void DomV2Window::loadSymbolSettings()
     prints_.lastTradeRowIsBuy = false;
     prints_.lastTradeRowChanged = false;
     prints_.lastTradeSize = 0;
-    clickFlashPrice_ = 0;
-    clickFlashQty_ = 0;
-    clickFlashMs_ = 0;
+    orders_.clickFlashPrice = 0;
+    orders_.clickFlashQty = 0;
+    orders_.clickFlashMs = 0;
 
     // The old market's orders, position and statistics.
     prints_.mtfPrints.clear();
-    workingOrders_.clear();
-    position_ = PaperPosition{};
+    orders_.workingOrders.clear();
+    orders_.position = PaperPosition{};
     sessionStats_ = SymbolSessionStats{};
     statsEdge_ = EdgeHint{};
     statsEdgeMs_ = 0;

@@ -151,7 +151,7 @@ void DomV2Window::refuseNotArmed()
 void DomV2Window::refuseClick(ClickRefusal reason)
 {
     clickRefusal_ = reason;
-    notArmedFlashMs_ = depthClockMs();
+    orders_.notArmedFlashMs = depthClockMs();
     repaintSoon_ = true;
     update();
 }
@@ -174,10 +174,10 @@ bool DomV2Window::exitActionAllowed()
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 {
-    clickFlashPrice_ = price;
-    clickFlashBuy_ = buy;
-    clickFlashQty_ = qty;
-    clickFlashMs_ = depthClockMs();
+    orders_.clickFlashPrice = price;
+    orders_.clickFlashBuy = buy;
+    orders_.clickFlashQty = qty;
+    orders_.clickFlashMs = depthClockMs();
     repaintSoon_ = true;
 }
 
@@ -243,7 +243,7 @@ bool DomV2Window::hotkeyCancelLast()
     if (!exitActionAllowed())
         return false;
     const PaperOrder* newest = nullptr;
-    for (const PaperOrder& order : workingOrders_) {
+    for (const PaperOrder& order : orders_.workingOrders) {
         if (!order.child && (!newest || order.id > newest->id))
             newest = &order;
     }
@@ -255,7 +255,7 @@ bool DomV2Window::hotkeyCancelLast()
 
 bool DomV2Window::hotkeyCancelAll()
 {
-    if (!exitActionAllowed() || workingOrders_.isEmpty())
+    if (!exitActionAllowed() || orders_.workingOrders.isEmpty())
         return false;
     cancelEveryWorkingOrder();
     return true;
@@ -264,7 +264,7 @@ bool DomV2Window::hotkeyCancelAll()
 void DomV2Window::cancelEveryWorkingOrder()
 {
     // The shell may push a new list while handling a cancel: walk a copy.
-    const QList<PaperOrder> orders = workingOrders_;
+    const QList<PaperOrder> orders = orders_.workingOrders;
     for (const PaperOrder& order : orders)
         emit cancelOrderRequested(order.id);
 }
@@ -313,8 +313,8 @@ void DomV2Window::toggleArmedFromChip()
 void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 {
     const int64_t now = depthClockMs();
-    pushBounded(rowFlashes_, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
-    clickFlashMs_ = now;
+    pushBounded(orders_.rowFlashes, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
+    orders_.clickFlashMs = now;
     repaintSoon_ = true;
     update();
 }
@@ -419,26 +419,26 @@ void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
 {
     const int64_t now = depthClockMs();
     for (const PaperOrder& incoming : orders) {
-        for (const PaperOrder& current : workingOrders_) {
+        for (const PaperOrder& current : orders_.workingOrders) {
             if (current.id != incoming.id)
                 continue;
             if (std::abs(current.price - incoming.price) > kOrderMoveEpsilon) {
-                pushBounded(orderMoves_, DomOrderMove{current.price, incoming.price, incoming.buy, now},
+                pushBounded(orders_.orderMoves, DomOrderMove{current.price, incoming.price, incoming.buy, now},
                             kMaxOrderMoves);
                 // Keeps the frame pacing fast while the move animates.
-                clickFlashMs_ = now;
+                orders_.clickFlashMs = now;
             }
             break;
         }
     }
-    workingOrders_ = orders;
+    orders_.workingOrders = orders;
     repaintSoon_ = true;
     update();
 }
 
 void DomV2Window::setPaperPosition(const PaperPosition& pos)
 {
-    position_ = pos;
+    orders_.position = pos;
     repaintSoon_ = true;
 }
 
