@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomPointerState.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomTicket.h"
 #include "dom/DomPrintMemory.h"
@@ -815,17 +816,13 @@ private:
 public:
     // Why the last ladder click sent nothing; the banner over the rows says it.
     enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
-    // A working order's badge as last drawn: the mouse presses it to drag or cancel.
-    struct OrderMarker {
-        QRectF rect;
-        uint64_t orderId = 0;
-    };
-    const std::vector<OrderMarker>& orderMarkerRects() const { return orderMarkerRects_; }
-    uint64_t dragOrderId() const { return dragOrderId_; }
-    bool dragOrderMoved() const { return dragOrderMoved_; }
-    double dragPrice() const { return dragPrice_; }
-    int hoverRow() const { return hoverRow_; }
-    bool hoverIsBid() const { return hoverIsBid_; }
+    using OrderMarker = DomOrderMarker;
+    const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
+    uint64_t dragOrderId() const { return pointer_.dragOrderId; }
+    bool dragOrderMoved() const { return pointer_.dragOrderMoved; }
+    double dragPrice() const { return pointer_.dragPrice; }
+    int hoverRow() const { return pointer_.hoverRow; }
+    bool hoverIsBid() const { return pointer_.hoverIsBid; }
     ClickRefusal clickRefusal() const { return clickRefusal_; }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const;
@@ -843,23 +840,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    std::vector<OrderMarker> orderMarkerRects_;
+    DomPointerState pointer_;
     ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
-    uint64_t dragOrderId_ = 0;
-    bool dragOrderMoved_ = false;
-    QPointF dragStartPos_;
-    double dragPrice_ = 0;
-    double dragOrigPrice_ = 0;
-    bool dragOrderIsBuy_ = false;
-    bool mouseDownOnLadder_ = false;
-    bool priceColumnPress_ = false;
-    float dragStartY_ = 0;
-    int dragStartScroll_ = 0;
-    double dragStartFrac_ = 0;
-    double wheelAccum_ = 0;
-    int64_t lastWheelMs_ = 0;
-    int hoverRow_ = -1;
-    bool hoverIsBid_ = false;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);

@@ -554,7 +554,7 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     paintStaleShade(f);
     paintOrderLines(f);
     BadgePass pass;
-    paintOrderBadges(f, pass, orderMarkerRects_);
+    paintOrderBadges(f, pass, pointer_.orderMarkers);
     const float posY = positionLineY(f);
     paintBracketConnectors(f, pass, posY);
     paintArmedHover(f);

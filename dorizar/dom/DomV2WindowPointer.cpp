@@ -165,18 +165,18 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
 bool DomV2Window::pressOrderMarker(const QPointF& pos)
 {
     // The last badge drawn lies on top.
-    for (auto it = orderMarkerRects_.rbegin(); it != orderMarkerRects_.rend(); ++it) {
+    for (auto it = pointer_.orderMarkers.rbegin(); it != pointer_.orderMarkers.rend(); ++it) {
         if (!it->rect.contains(pos))
             continue;
-        dragOrderId_ = it->orderId;
-        dragOrderMoved_ = false;
-        dragStartPos_ = pos;
-        dragOrigPrice_ = 0;
-        dragPrice_ = 0;
+        pointer_.dragOrderId = it->orderId;
+        pointer_.dragOrderMoved = false;
+        pointer_.dragStartPos = pos;
+        pointer_.dragOrigPrice = 0;
+        pointer_.dragPrice = 0;
         for (const PaperOrder& order : orders_.workingOrders) {
-            if (order.id == dragOrderId_) {
-                dragOrigPrice_ = dragPrice_ = order.price;
-                dragOrderIsBuy_ = order.buy;
+            if (order.id == pointer_.dragOrderId) {
+                pointer_.dragOrigPrice = pointer_.dragPrice = order.price;
+                pointer_.dragOrderIsBuy = order.buy;
                 break;
             }
         }
@@ -225,24 +225,24 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 
 void DomV2Window::prepareViewDrag(float y, bool priceColumn)
 {
-    mouseDownOnLadder_ = true;
+    pointer_.mouseDownOnLadder = true;
     dragActive_ = false;
-    priceColumnPress_ = priceColumn;
-    dragStartY_ = y;
-    dragStartScroll_ = scrollTicks_;
-    dragStartFrac_ = scrollFrac_;
+    pointer_.priceColumnPress = priceColumn;
+    pointer_.dragStartY = y;
+    pointer_.dragStartScroll = scrollTicks_;
+    pointer_.dragStartFrac = scrollFrac_;
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (dragOrderId_ != 0 && leftHeld && rowHeight_ > 0) {
+    if (pointer_.dragOrderId != 0 && leftHeld && rowHeight_ > 0) {
         dragOrderTo(pos);
         e->accept();
         return;
     }
-    if (mouseDownOnLadder_ && leftHeld && rowHeight_ > 0) {
+    if (pointer_.mouseDownOnLadder && leftHeld && rowHeight_ > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -253,32 +253,32 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 
 void DomV2Window::dragOrderTo(const QPointF& pos)
 {
-    if (!dragOrderMoved_) {
-        const QPointF d = pos - dragStartPos_;
+    if (!pointer_.dragOrderMoved) {
+        const QPointF d = pos - pointer_.dragStartPos;
         if (std::abs(d.x()) + std::abs(d.y()) < kDragThresholdPx)
             return;
-        dragOrderMoved_ = true;
+        pointer_.dragOrderMoved = true;
     }
     const int row = rowAtY(pos.y());
     if (row < 0 || size_t(row) >= rows_.size())
         return;
     const double price = rows_[size_t(row)].price;
-    if (price > 0 && price != dragPrice_) {
-        dragPrice_ = price;
+    if (price > 0 && price != pointer_.dragPrice) {
+        pointer_.dragPrice = price;
         update();
     }
 }
 
 void DomV2Window::dragView(float y)
 {
-    const double dy = double(y) - dragStartY_;
+    const double dy = double(y) - pointer_.dragStartY;
     if (!dragActive_) {
         if (std::abs(dy) < kDragThresholdPx)
             return;
         dragActive_ = true;
     }
     followPrice_ = false;
-    const double c = std::clamp(dragStartScroll_ + dragStartFrac_ + dy / rowHeight_, double(-kMaxScrollRows),
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_, double(-kMaxScrollRows),
                                 double(kMaxScrollRows));
     scrollTicks_ = int(std::lround(c));
     scrollFrac_ = c - scrollTicks_;
@@ -288,7 +288,7 @@ void DomV2Window::dragView(float y)
 void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
-    bool bid = hoverIsBid_;
+    bool bid = pointer_.hoverIsBid;
     if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
         const bool inBid = bidColumnRect_.contains(pos);
         if (inBid || askColumnRect_.contains(pos)) {
@@ -296,17 +296,17 @@ void DomV2Window::updateHover(const QPointF& pos)
             bid = inBid;
         }
     }
-    if (row == hoverRow_ && bid == hoverIsBid_)
+    if (row == pointer_.hoverRow && bid == pointer_.hoverIsBid)
         return;
-    hoverRow_ = row;
-    hoverIsBid_ = bid;
+    pointer_.hoverRow = row;
+    pointer_.hoverIsBid = bid;
     update();
 }
 
 void DomV2Window::leaveEvent(QEvent* e)
 {
-    if (hoverRow_ != -1) {
-        hoverRow_ = -1;
+    if (pointer_.hoverRow != -1) {
+        pointer_.hoverRow = -1;
         update();
     }
     QWidget::leaveEvent(e);
@@ -318,26 +318,26 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         QWidget::mouseReleaseEvent(e);
         return;
     }
-    if (dragOrderId_ != 0) {
-        const auto id = qint64(dragOrderId_);
-        dragOrderId_ = 0;
+    if (pointer_.dragOrderId != 0) {
+        const auto id = qint64(pointer_.dragOrderId);
+        pointer_.dragOrderId = 0;
         // A press that never moved is a click on the badge: it cancels that order.
-        if (!dragOrderMoved_)
+        if (!pointer_.dragOrderMoved)
             emit cancelOrderRequested(id);
-        else if (dragPrice_ > 0 && std::abs(dragPrice_ - dragOrigPrice_) > kPriceEpsilon)
-            emit modifyOrderRequested(id, dragPrice_);
-        dragOrderMoved_ = false;
+        else if (pointer_.dragPrice > 0 && std::abs(pointer_.dragPrice - pointer_.dragOrigPrice) > kPriceEpsilon)
+            emit modifyOrderRequested(id, pointer_.dragPrice);
+        pointer_.dragOrderMoved = false;
         repaintSoon_ = true;
         update();
         e->accept();
         return;
     }
-    if (mouseDownOnLadder_) {
-        if (!dragActive_ && priceColumnPress_)
+    if (pointer_.mouseDownOnLadder) {
+        if (!dragActive_ && pointer_.priceColumnPress)
             refuseNotArmed();
-        mouseDownOnLadder_ = false;
+        pointer_.mouseDownOnLadder = false;
         dragActive_ = false;
-        priceColumnPress_ = false;
+        pointer_.priceColumnPress = false;
         e->accept();
         return;
     }
@@ -357,16 +357,16 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
 
 int DomV2Window::takeWheelSteps(int angleDelta, bool notched, int64_t now)
 {
-    if (lastWheelMs_ <= 0 || now - lastWheelMs_ > kWheelPauseMs)
-        wheelAccum_ = 0;
-    lastWheelMs_ = now;
+    if (pointer_.lastWheelMs <= 0 || now - pointer_.lastWheelMs > kWheelPauseMs)
+        pointer_.wheelAccum = 0;
+    pointer_.lastWheelMs = now;
     if (notched) {
-        wheelAccum_ = 0;
+        pointer_.wheelAccum = 0;
         return angleDelta > 0 ? 1 : -1;
     }
-    wheelAccum_ = std::clamp(wheelAccum_ + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
-    const int steps = int(wheelAccum_ / kWheelStep);
-    wheelAccum_ -= steps * kWheelStep;
+    pointer_.wheelAccum = std::clamp(pointer_.wheelAccum + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
+    const int steps = int(pointer_.wheelAccum / kWheelStep);
+    pointer_.wheelAccum -= steps * kWheelStep;
     return steps;
 }
 
@@ -429,9 +429,9 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Escape && dragOrderId_ != 0) {
-        dragOrderId_ = 0;
-        dragOrderMoved_ = false;
+    if (e->key() == Qt::Key_Escape && pointer_.dragOrderId != 0) {
+        pointer_.dragOrderId = 0;
+        pointer_.dragOrderMoved = false;
         repaintSoon_ = true;
         update();
         e->accept();
