@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomBasketStrip.h"
 #include "dom/DomPointerState.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomTicket.h"
@@ -446,9 +447,9 @@ public:
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
     const QString& gexStatus() const { return gexStatus_; }
-    uint64_t basketVersion() const { return basketVersion_; }
-    const QList<Mag7Leg>& mag7Legs() const { return mag7Legs_; }
-    const QList<Mag7Candle>& mag7Candles() const { return mag7Candles_; }
+    uint64_t basketVersion() const { return basket_.version; }
+    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
+    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
@@ -914,11 +915,7 @@ private:
 
     QList<DorizarGexLevel> gexLevels_;
     QString gexStatus_;
-    QList<Mag7Leg> mag7Legs_;
-    QList<Mag7Candle> mag7Candles_;
-    double mag7LegNorm_ = 1;
-    double basketTick_ = 1;
-    uint64_t basketVersion_ = 0;
+    DomBasketStrip basket_;
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     QElapsedTimer resizeClock_;
@@ -1153,18 +1150,13 @@ private:
     void paintBasketCandles(QPainter& painter, const QRectF& area);
     // Folds the panel's geometry into the basket version.
     uint64_t basketPanelKey(const QRectF& area) const;
-    QImage basketPanelImage_;
-    uint64_t basketPanelImageKey_ = 0;
 public:
     // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basketPanelPaints_; }
+    uint64_t basketPanelPaints() const { return basket_.panelPaints; }
 private:
-    uint64_t basketPanelPaints_ = 0;
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
     void stepBasketLegAnimation(int64_t now);
-    std::vector<float> basketLegSmoothed_;
-    int64_t basketLegAnimMs_ = 0;
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.

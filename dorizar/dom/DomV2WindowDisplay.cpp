@@ -175,13 +175,13 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
     const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
     const QList<Mag7Candle> shownCandles = screenshotMode_ ? QList<Mag7Candle>() : candles;
-    if (norm == mag7LegNorm_ && tick == basketTick_ && legs == mag7Legs_ && shownCandles == mag7Candles_)
+    if (norm == basket_.legNorm && tick == basket_.tick && legs == basket_.legs && shownCandles == basket_.candles)
         return;
-    mag7Legs_ = legs;
-    mag7LegNorm_ = norm;
-    mag7Candles_ = shownCandles;
-    basketTick_ = tick;
-    ++basketVersion_;
+    basket_.legs = legs;
+    basket_.legNorm = norm;
+    basket_.candles = shownCandles;
+    basket_.tick = tick;
+    ++basket_.version;
     if (mag7On_)
         repaintSoon_ = true;
 }
