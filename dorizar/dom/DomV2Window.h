@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomPaintSnapshot.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomPointerState.h"
 #include "dom/DomOrderMarks.h"
@@ -462,8 +463,8 @@ public:
     // less a reset's baseline while one is in force.
     QMap<int64_t, DomBuySell> deltaView() { return sortedProfileSnapshot(); }
     QString profileSummaryText() const;
-    const DomProfile& paintProfile() const { return paintProfile_; }
-    int snapshotVersion() const { return snapshotVersion_; }
+    const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
+    int snapshotVersion() const { return paintSnapshot_.version; }
     void recentreIfFar();
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
@@ -902,16 +903,7 @@ private:
     DomProfile baselineProfile_;
     bool baselineActive_ = false;
     int64_t baselineMs_ = 0;
-    DomProfile paintProfile_;
-    std::array<DomProfile, 4> paintSlots_;
-    QList<DomVolumeBucket> paintVolumeBuckets_;
-    QHash<int64_t, int> paintOpenBucket_;
-    int64_t paintOpenBucketVolume_ = 0;
-    double paintVwap_ = 0;
-    int paintSeedState_ = 0;
-    int64_t paintSeedCoveredMs_ = 0;
-    int64_t snapshotSecond_ = -1;
-    int snapshotVersion_ = 0;
+    DomPaintSnapshot paintSnapshot_;
 
     QList<DorizarGexLevel> gexLevels_;
     QString gexStatus_;

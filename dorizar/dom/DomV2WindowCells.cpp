@@ -592,7 +592,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
         if (n < int(tags.size()) && levelTagOnRow(price, rowKey))
             tags[size_t(n++)] = {colour, name};
     };
-    collectLevelTag(paintVwap_, DomPalette::vwapLabel, "VW");
+    collectLevelTag(paintSnapshot_.vwap, DomPalette::vwapLabel, "VW");
     collectLevelTag(visiblePoc_, DomPalette::warnAmber, "PC");
     if (n == 0)
         return;
@@ -685,7 +685,7 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
 
 DomV2Window::TradedAtRow DomV2Window::tradedAtRow(double price, double step) const
 {
-    const auto tradedAt = [this](double at) { return paintProfile_.value(ladderPriceKey(at)); };
+    const auto tradedAt = [this](double at) { return paintSnapshot_.profile.value(ladderPriceKey(at)); };
     // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
     return {tradedAt(price), tradedAt(price - step).sell, tradedAt(price + step).buy};
 }
@@ -957,7 +957,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
     k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy);
-    k.add(levelTagOnRow(paintVwap_, key)).add(levelTagOnRow(visiblePoc_, key));
+    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(visiblePoc_, key));
 
     if (row.bidSize != 0)
         k.add(domBarRatio(row.bidSize, s.bidScale));

@@ -234,25 +234,25 @@ void DomV2Window::clearDeltaBaseline()
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
 {
-    const bool missing = paintProfile_.isEmpty() && !prints_.sessionProfile.isEmpty();
+    const bool missing = paintSnapshot_.profile.isEmpty() && !prints_.sessionProfile.isEmpty();
     const int64_t second = nowMs / 1000;
-    if (!prints_.volumeBucketsDirty && !missing && !depthClockPinned() && second == snapshotSecond_)
+    if (!prints_.volumeBucketsDirty && !missing && !depthClockPinned() && second == paintSnapshot_.second)
         return;
     if (prints_.profileDirty || prints_.volumeBucketsDirty || missing)
-        ++snapshotVersion_;
+        ++paintSnapshot_.version;
     prints_.profileDirty = false;
     prints_.volumeBucketsDirty = false;
-    snapshotSecond_ = second;
+    paintSnapshot_.second = second;
 
-    paintProfile_ = baselineActive_ ? profileSinceBaseline(prints_.sessionProfile, baselineProfile_) : prints_.sessionProfile;
-    paintSlots_ = prints_.recentSlots;
-    paintVolumeBuckets_ = prints_.volumeBuckets;
-    paintOpenBucket_ = prints_.bucketByPrice;
-    paintOpenBucketVolume_ = prints_.bucketVolume;
-    paintVwap_ = prints_.sessionVwap;
-    paintSeedState_ = seed_.state;
+    paintSnapshot_.profile = baselineActive_ ? profileSinceBaseline(prints_.sessionProfile, baselineProfile_) : prints_.sessionProfile;
+    paintSnapshot_.recentSlots = prints_.recentSlots;
+    paintSnapshot_.volumeBuckets = prints_.volumeBuckets;
+    paintSnapshot_.openBucket = prints_.bucketByPrice;
+    paintSnapshot_.openBucketVolume = prints_.bucketVolume;
+    paintSnapshot_.vwap = prints_.sessionVwap;
+    paintSnapshot_.seedState = seed_.state;
     const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
-    paintSeedCoveredMs_ = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
+    paintSnapshot_.seedCoveredMs = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
 }
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
@@ -260,7 +260,7 @@ QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
     prints_.volumeBucketsDirty = true;
     snapshotForPaint(depthClockMs());
     QMap<int64_t, DomBuySell> sorted;
-    for (auto it = paintProfile_.cbegin(); it != paintProfile_.cend(); ++it)
+    for (auto it = paintSnapshot_.profile.cbegin(); it != paintSnapshot_.profile.cend(); ++it)
         sorted.insert(it.key(), it.value());
     return sorted;
 }

@@ -172,7 +172,7 @@ int DomV2Window::paceIntervalMs() const
         return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
     if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
         return 33;
-    if (prints_.profileDirty && now / 1000 != snapshotSecond_)
+    if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
         return 100;
     if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
         return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;

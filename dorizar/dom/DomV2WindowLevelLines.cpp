@@ -91,9 +91,9 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     if (visibleRows_ <= 0 || !(rowHeight_ > 0) || anchorPrice_ <= 0)
         return;
     QList<float> labels;
-    const QString suffix = seedStateSuffix(paintSeedState_, paintSeedCoveredMs_);
-    paintLevelLine(painter, labels, paintVwap_, DomPalette::vwapLine,
-                   QStringLiteral("VWAP  %1").arg(paintVwap_, 0, 'f', 2), -1, suffix);
+    const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
+    paintLevelLine(painter, labels, paintSnapshot_.vwap, DomPalette::vwapLine,
+                   QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
     paintLevelLine(painter, labels, visiblePoc_, DomPalette::pocLine,
                    QStringLiteral("SessPOC  %1").arg(visiblePoc_, 0, 'f', 2), 9, suffix);
     if (!gexOn_)

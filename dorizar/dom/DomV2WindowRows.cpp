@@ -183,8 +183,8 @@ void DomV2Window::computeRowScales()
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
         s.bidPeakSum += row.bidPeak;
         s.askPeakSum += row.askPeak;
-        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
-        if (traded == paintProfile_.cend())
+        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
+        if (traded == paintSnapshot_.profile.cend())
             continue;
         const double total = traded->buy + traded->sell;
         s.volMax = std::max(s.volMax, total);
@@ -218,8 +218,8 @@ void DomV2Window::computeRowScales()
     s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
 
     for (const DomRow& row : rows_) {
-        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
-        if (traded != paintProfile_.cend())
+        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
+        if (traded != paintSnapshot_.profile.cend())
             quantileScratch_.push_back(std::fabs(traded->buy - traded->sell));
     }
     s.deltaScale = quantileOfScratch(0.9);
@@ -298,7 +298,7 @@ LayerScales DomV2Window::frameLayerScales() const
     key.printsScale = s.printsScale;
     key.deltaScale = s.deltaScale;
     key.largestPeak = s.peakMax;
-    key.profileSignature = snapshotVersion_;
+    key.profileSignature = paintSnapshot_.version;
     return key;
 }
 

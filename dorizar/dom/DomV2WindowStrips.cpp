@@ -73,10 +73,10 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
     if (area.w <= 0 || visibleRows_ <= 0)
         return;
     QList<const QHash<int64_t, int>*> buckets;
-    for (const DomVolumeBucket& bucket : paintVolumeBuckets_)
+    for (const DomVolumeBucket& bucket : paintSnapshot_.volumeBuckets)
         buckets.append(&bucket.byPrice);
-    if (paintOpenBucketVolume_ >= 1)
-        buckets.append(&paintOpenBucket_);
+    if (paintSnapshot_.openBucketVolume >= 1)
+        buckets.append(&paintSnapshot_.openBucket);
     while (buckets.size() > kBucketColumns)
         buckets.removeFirst();
 
