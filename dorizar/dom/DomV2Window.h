@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomDeltaBaseline.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomPointerState.h"
@@ -455,7 +456,7 @@ public:
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
     void resetDelta(int mode, double price);
-    bool deltaResetActive() const { return baselineActive_; }
+    bool deltaResetActive() const { return baseline_.active; }
     void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
     QMap<int64_t, DomBuySell> sortedProfileSnapshot();
@@ -497,9 +498,9 @@ public:
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return repaintSoon_; }
     void requestRepaintSoon() { repaintSoon_ = true; }
-    int64_t baselineMs() const { return baselineMs_; }
-    const DomProfile& baselineProfile() const { return baselineProfile_; }
-    double deltaAnchorPrice() const { return deltaAnchorPrice_; }
+    int64_t baselineMs() const { return baseline_.ms; }
+    const DomProfile& baselineProfile() const { return baseline_.profile; }
+    double deltaAnchorPrice() const { return baseline_.anchorPrice; }
     // (end of presentation: interface)
 
     // -- frame: interface --
@@ -900,9 +901,7 @@ private:
     double frameSpreadMs_ = 0;
     QTimer* paceTimer_ = nullptr;
 
-    DomProfile baselineProfile_;
-    bool baselineActive_ = false;
-    int64_t baselineMs_ = 0;
+    DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
 
     QList<DorizarGexLevel> gexLevels_;
@@ -913,7 +912,6 @@ private:
     QElapsedTimer resizeClock_;
     int resizeBurstMs_ = 200;
     QTimer* resizeTimer_ = nullptr;
-    double deltaAnchorPrice_ = 0;
 
     void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)

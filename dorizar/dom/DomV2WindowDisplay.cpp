@@ -194,7 +194,7 @@ void DomV2Window::resetDeltaProfile(int mode)
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
-        deltaAnchorPrice_ = price;
+        baseline_.anchorPrice = price;
     applyDeltaReset(mode, price > 0 ? price : (refPrice_ > 0 ? refPrice_ : bestBid_));
 }
 
@@ -208,16 +208,16 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         if (mode != 0 && !(lastPrice > 0))
             return;
         if (mode == 0) {
-            baselineProfile_ = prints_.sessionProfile;
+            baseline_.profile = prints_.sessionProfile;
         } else {
             const int64_t lastKey = ladderPriceKey(lastPrice);
             for (auto it = prints_.sessionProfile.cbegin(); it != prints_.sessionProfile.cend(); ++it) {
                 if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
-                    baselineProfile_.insert(it.key(), it.value());
+                    baseline_.profile.insert(it.key(), it.value());
             }
         }
-        baselineActive_ = true;
-        baselineMs_ = depthClockMs();
+        baseline_.active = true;
+        baseline_.ms = depthClockMs();
     }
     prints_.volumeBucketsDirty = true;
     prints_.maxPriceDelta = 1;
@@ -227,9 +227,9 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
 
 void DomV2Window::clearDeltaBaseline()
 {
-    baselineProfile_ = {};
-    baselineActive_ = false;
-    baselineMs_ = 0;
+    baseline_.profile = {};
+    baseline_.active = false;
+    baseline_.ms = 0;
 }
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
@@ -244,7 +244,7 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     prints_.volumeBucketsDirty = false;
     paintSnapshot_.second = second;
 
-    paintSnapshot_.profile = baselineActive_ ? profileSinceBaseline(prints_.sessionProfile, baselineProfile_) : prints_.sessionProfile;
+    paintSnapshot_.profile = baseline_.active ? profileSinceBaseline(prints_.sessionProfile, baseline_.profile) : prints_.sessionProfile;
     paintSnapshot_.recentSlots = prints_.recentSlots;
     paintSnapshot_.volumeBuckets = prints_.volumeBuckets;
     paintSnapshot_.openBucket = prints_.bucketByPrice;

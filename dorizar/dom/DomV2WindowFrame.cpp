@@ -204,7 +204,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
 void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, nowMs);
+    fillHeaderState(state, *this, baseline_.active, nowMs);
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
 
@@ -237,7 +237,7 @@ QString DomV2Window::headerTitle() const
 QString DomV2Window::headerChipText(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     const HeaderChip* chip = chips.find(id);
@@ -250,7 +250,7 @@ QString DomV2Window::headerChipText(int id) const
 uint32_t DomV2Window::headerChipColor(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     const HeaderChip* chip = chips.find(id);

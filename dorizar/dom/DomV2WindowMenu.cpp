@@ -246,7 +246,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     connect(below, &QAction::triggered, this, [this] { resetDeltaProfile(2); });
     QAction* whole = delta->addAction(QStringLiteral("Whole session"));
     whole->setCheckable(true);
-    whole->setChecked(!baselineActive_);
+    whole->setChecked(!baseline_.active);
     connect(whole, &QAction::triggered, this, [this] { resetDeltaProfile(3); });
     return menu;
 }

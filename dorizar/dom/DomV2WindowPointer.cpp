@@ -74,7 +74,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     } else if (tickGroupChipRect_.contains(pos)) {
         setTickGroup(nextTickGroup(tickGroup_));
     } else if (baselineChipRect_.contains(pos)) {
-        resetDeltaProfile(baselineActive_ ? 3 : 0);
+        resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
         update();
     } else if (basketChipRect_.contains(pos)) {

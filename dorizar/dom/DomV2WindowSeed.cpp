@@ -128,8 +128,8 @@ void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
     const int64_t key = ladderPriceKey(tick.price);
     DomBuySell& cell = prints_.sessionProfile[key];
     (tick.isBuy ? cell.buy : cell.sell) += tick.size;
-    if (baselineActive_ && tick.tsMs < baselineMs_) {
-        DomBuySell& base = baselineProfile_[key];
+    if (baseline_.active && tick.tsMs < baseline_.ms) {
+        DomBuySell& base = baseline_.profile[key];
         (tick.isBuy ? base.buy : base.sell) += tick.size;
     }
     prints_.maxPriceDelta = std::max(prints_.maxPriceDelta, std::abs(cell.buy - cell.sell));

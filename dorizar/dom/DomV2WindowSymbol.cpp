@@ -339,7 +339,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     const bool seedProfile = seed_.state == 0 && prints_.sessionProfile.isEmpty();
     if (seedProfile) {
         prints_.sessionProfile.clear();
-        baselineProfile_.clear();
+        baseline_.profile.clear();
         prints_.maxPriceDelta = 1;
     }
 
