@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomPressTargets.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomBasketStrip.h"
@@ -509,18 +510,18 @@ public:
     uint64_t framePaintCount() const { return framePaintCount_; }
     float rowsTop() const { return rowsTop_; }
     float rowHeight() const { return rowHeight_; }
-    QRectF bidColumnRect() const { return bidColumnRect_; }
-    QRectF askColumnRect() const { return askColumnRect_; }
-    QRectF titleRect() const { return titleRect_; }
-    QRectF armChipRect() const { return armChipRect_; }
-    QRectF followChipRect() const { return followChipRect_; }
-    QRectF tickGroupChipRect() const { return tickGroupChipRect_; }
-    QRectF baselineChipRect() const { return baselineChipRect_; }
-    QRectF basketChipRect() const { return basketChipRect_; }
-    QRectF slChipRect() const { return slChipRect_; }
-    QRectF tpChipRect() const { return tpChipRect_; }
-    QRectF presetChipRect() const { return presetChipRect_; }
-    QRectF qtyChipRect() const { return qtyChipRect_; }
+    QRectF bidColumnRect() const { return targets_.bidColumn; }
+    QRectF askColumnRect() const { return targets_.askColumn; }
+    QRectF titleRect() const { return targets_.title; }
+    QRectF armChipRect() const { return targets_.arm; }
+    QRectF followChipRect() const { return targets_.follow; }
+    QRectF tickGroupChipRect() const { return targets_.tickGroup; }
+    QRectF baselineChipRect() const { return targets_.baseline; }
+    QRectF basketChipRect() const { return targets_.basket; }
+    QRectF slChipRect() const { return targets_.sl; }
+    QRectF tpChipRect() const { return targets_.tp; }
+    QRectF presetChipRect() const { return targets_.preset; }
+    QRectF qtyChipRect() const { return targets_.qty; }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -920,18 +921,7 @@ private:
     uint64_t framePaintCount_ = 0;
     float rowsTop_ = 0;
     float rowHeight_ = 0;
-    QRectF bidColumnRect_;
-    QRectF askColumnRect_;
-    QRectF titleRect_;
-    QRectF followChipRect_;
-    QRectF tickGroupChipRect_;
-    QRectF baselineChipRect_;
-    QRectF basketChipRect_;
-    QRectF armChipRect_;
-    QRectF slChipRect_;
-    QRectF tpChipRect_;
-    QRectF presetChipRect_;
-    QRectF qtyChipRect_;
+    DomPressTargets targets_;
     DomFrameProfile frameProfile_;
 
     PanelHeaderStripCache headerStrip_;

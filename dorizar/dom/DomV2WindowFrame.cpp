@@ -131,8 +131,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     }
     rowsTop_ = layout.rowsTop;
     rowHeight_ = layout.rowH;
-    bidColumnRect_ = layout.bidColumnRect;
-    askColumnRect_ = layout.askColumnRect;
+    targets_.bidColumn = layout.bidColumnRect;
+    targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
 
     computeFrameScales();
@@ -216,16 +216,16 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.chipCount = chips.count;
     const PanelHeaderHits hits = headerStrip_.draw(painter, float(surfaceW_), spec);
 
-    titleRect_ = hits.titleRect;
-    followChipRect_ = hits.chipRect(ChipFollow);
-    tickGroupChipRect_ = hits.chipRect(ChipTickGroup);
-    baselineChipRect_ = hits.chipRect(ChipBaseline);
-    basketChipRect_ = hits.chipRect(ChipBasket);
-    armChipRect_ = hits.chipRect(ChipArm);
-    slChipRect_ = hits.chipRect(ChipStopLoss);
-    tpChipRect_ = hits.chipRect(ChipTakeProfit);
-    presetChipRect_ = hits.chipRect(ChipPreset);
-    qtyChipRect_ = hits.chipRect(ChipQty);
+    targets_.title = hits.titleRect;
+    targets_.follow = hits.chipRect(ChipFollow);
+    targets_.tickGroup = hits.chipRect(ChipTickGroup);
+    targets_.baseline = hits.chipRect(ChipBaseline);
+    targets_.basket = hits.chipRect(ChipBasket);
+    targets_.arm = hits.chipRect(ChipArm);
+    targets_.sl = hits.chipRect(ChipStopLoss);
+    targets_.tp = hits.chipRect(ChipTakeProfit);
+    targets_.preset = hits.chipRect(ChipPreset);
+    targets_.qty = hits.chipRect(ChipQty);
 }
 
 QString DomV2Window::headerTitle() const

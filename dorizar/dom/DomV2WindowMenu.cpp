@@ -59,8 +59,8 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
     if (!ticket_.zorevavEnabled || !ticket_.armed || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
         return false;
-    const bool inBid = bidColumnRect_.contains(pos);
-    const bool inAsk = askColumnRect_.contains(pos);
+    const bool inBid = targets_.bidColumn.contains(pos);
+    const bool inAsk = targets_.askColumn.contains(pos);
     if (!inBid && !inAsk)
         return false;
     const int row = rowAtY(pos.y());

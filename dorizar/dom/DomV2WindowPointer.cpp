@@ -69,26 +69,26 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
 
 bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 {
-    if (followChipRect_.contains(pos)) {
+    if (targets_.follow.contains(pos)) {
         cycleFollowChip();
-    } else if (tickGroupChipRect_.contains(pos)) {
+    } else if (targets_.tickGroup.contains(pos)) {
         setTickGroup(nextTickGroup(tickGroup_));
-    } else if (baselineChipRect_.contains(pos)) {
+    } else if (targets_.baseline.contains(pos)) {
         resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
         update();
-    } else if (basketChipRect_.contains(pos)) {
+    } else if (targets_.basket.contains(pos)) {
         emit sessionFlipRequested();
-    } else if (titleRect_.contains(pos)) {
+    } else if (targets_.title.contains(pos)) {
         emit symbolChangeRequested();
-    } else if (armChipRect_.contains(pos)) {
+    } else if (targets_.arm.contains(pos)) {
         toggleArmedFromChip();
-    } else if (qtyChipRect_.contains(pos)) {
+    } else if (targets_.qty.contains(pos)) {
         setTradeQtyCapped(nextQtyChoice(ticket_.qty, maxOrderQty()));
-    } else if (presetChipRect_.contains(pos)) {
+    } else if (targets_.preset.contains(pos)) {
         openBracketPresetMenu(globalPos);
-    } else if (tpChipRect_.contains(pos) || slChipRect_.contains(pos)) {
-        int& ticks = tpChipRect_.contains(pos) ? ticket_.tpTicks : ticket_.slTicks;
+    } else if (targets_.tp.contains(pos) || targets_.sl.contains(pos)) {
+        int& ticks = targets_.tp.contains(pos) ? ticket_.tpTicks : ticket_.slTicks;
         ticks = nextBracketTicks(ticks);
         ticket_.bracketPresetIndex = -1;
         update();
@@ -196,8 +196,8 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             refuseClick(ClickRefusal::NoBook);
             return true;
         }
-        const bool inBid = bidColumnRect_.contains(pos);
-        if (rowHeight_ > 0 && (inBid || askColumnRect_.contains(pos))) {
+        const bool inBid = targets_.bidColumn.contains(pos);
+        if (rowHeight_ > 0 && (inBid || targets_.askColumn.contains(pos))) {
             if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
@@ -290,8 +290,8 @@ void DomV2Window::updateHover(const QPointF& pos)
     int row = -1;
     bool bid = pointer_.hoverIsBid;
     if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
-        const bool inBid = bidColumnRect_.contains(pos);
-        if (inBid || askColumnRect_.contains(pos)) {
+        const bool inBid = targets_.bidColumn.contains(pos);
+        if (inBid || targets_.askColumn.contains(pos)) {
             row = rowAtY(pos.y());
             bid = inBid;
         }
@@ -382,7 +382,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     const int steps = takeWheelSteps(dy, notched, now);
     const QPointF pos = e->position();
     e->accept();
-    if (qtyChipRect_.contains(pos)) {
+    if (targets_.qty.contains(pos)) {
         if (steps != 0)
             setTradeQtyCapped(std::max(1, ticket_.qty + steps));
         return;
@@ -396,8 +396,8 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
 
 bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
 {
-    const bool tp = tpChipRect_.contains(pos);
-    if (!tp && !slChipRect_.contains(pos))
+    const bool tp = targets_.tp.contains(pos);
+    if (!tp && !targets_.sl.contains(pos))
         return false;
     if (steps != 0) {
         int& ticks = tp ? ticket_.tpTicks : ticket_.slTicks;
