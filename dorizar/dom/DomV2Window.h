@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomSymbolConstants.h"
 #include "dom/DomPressTargets.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomPaintSnapshot.h"
@@ -303,10 +304,10 @@ public:
     HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
     const QString& backfilledSymbol() const { return backfilledSymbol_; }
     int backfillWindowsLeft() const { return backfillWindowsLeft_; }
-    bool isCrypto() const { return isCrypto_; }
-    int clusterGridTicks() const { return clusterGridTicks_; }
-    int fadePrints() const { return fadePrints_; }
-    double clusterBigVolume() const { return clusterBigVolume_; }
+    bool isCrypto() const { return constants_.isCrypto; }
+    int clusterGridTicks() const { return constants_.clusterGridTicks; }
+    int fadePrints() const { return constants_.fadePrints; }
+    double clusterBigVolume() const { return constants_.clusterBigVolume; }
     int seedState() const { return seed_.state; }
     int64_t seedAnchorMs() const { return seed_.anchorMs; }
 
@@ -683,12 +684,7 @@ private:
     std::vector<int32_t> layerRowStamps_;
 
     // Symbol constants and backfill.
-    bool isCrypto_ = false;
-    int clusterGridTicks_ = 1;
-    int fadePrints_ = 100;
-    int clusterStaleFactor_ = 10;
-    double clusterBigVolume_ = 275;
-    double clusterMinPrint_ = 0;
+    DomSymbolConstants constants_;
     HistoricalTickFetcher* backfillFetcher_ = nullptr;
     QString backfilledSymbol_;
     int backfillWindowsLeft_ = 0;

@@ -718,7 +718,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
-        const CompactText t = compactSizeTextInto(v, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(v, false, constants_.isCrypto);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
         drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55), c.volume, span);
@@ -732,7 +732,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
         painter.fillRect(deltaBarRect(e, d, s.deltaScale, y, rowH), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
-            const CompactText t = compactSizeTextInto(d, false, isCrypto_);
+            const CompactText t = compactSizeTextInto(d, false, constants_.isCrypto);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45), c.volume, kDeltaSpan);
         }
@@ -752,7 +752,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
-        const CompactText t = compactSizeTextInto(value, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(value, false, constants_.isCrypto);
         drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText, c.volume,
                      kSellBuySpan);
     }
@@ -763,7 +763,7 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 {
     double f = 0;
     if (tapePacedFade_)
-        f = fadePrints_ > 0 ? 1 - double(prints_.printSeq - flow.seq) / fadePrints_ : 0;
+        f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq - flow.seq) / constants_.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
     f = std::clamp(f, 0.0, 1.0);
@@ -793,7 +793,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
     if (c.rowH < 9 || magnitude < 1)
         return;
-    const CompactText t = compactSizeTextInto(flow.signedVolume, true, isCrypto_);
+    const CompactText t = compactSizeTextInto(flow.signedVolume, true, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour), c.volume, kTradeFlowSpan);
 }
@@ -817,7 +817,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < 9)
         return;
-    const CompactText t = compactSizeTextInto(total, false, isCrypto_);
+    const CompactText t = compactSizeTextInto(total, false, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,
                  kSellBuySpan);
 }
@@ -825,7 +825,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
     const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
     if (found == prints_.clusters.cend())
@@ -856,8 +856,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
-    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, isCrypto_);
-    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, isCrypto_);
+    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, constants_.isCrypto);
+    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, constants_.isCrypto);
     const double volumeWidth = showVolume ? compactTextWidth(volumeFont, volumeText) : 0;
     const double deltaWidth = showDelta ? compactTextWidth(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
@@ -937,8 +937,8 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
-    key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(isCrypto_).add(clusterGridTicks_);
-    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(fadePrints_).add(cumDepthOn_).add(domPaletteIsLight());
+    key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(constants_.isCrypto).add(constants_.clusterGridTicks);
+    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(constants_.fadePrints).add(cumDepthOn_).add(domPaletteIsLight());
     return key.value64();
 }
 
@@ -1003,7 +1003,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+        const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
         if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {

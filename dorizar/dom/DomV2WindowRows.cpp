@@ -154,7 +154,7 @@ void blendGridArea(QImage& image, const QRect& area, const QRect& clip, uint32_t
 
 uint64_t DomV2Window::reconTapeWindow(bool isBig) const
 {
-    const uint64_t fade = uint64_t(std::max(fadePrints_, 0));
+    const uint64_t fade = uint64_t(std::max(constants_.fadePrints, 0));
     return isBig ? fade * kBigFadeFactor : fade;
 }
 
@@ -243,7 +243,7 @@ void DomV2Window::computeTradeScales()
     s.now = depthClockMs();
     for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
         const DomPriceFlow& flow = it.value();
-        const bool fresh = tapePacedFade_ ? uint64_t(std::max(fadePrints_, 0)) >= prints_.printSeq - flow.seq
+        const bool fresh = tapePacedFade_ ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
                                           : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             quantileScratch_.push_back(std::fabs(flow.signedVolume));

@@ -92,22 +92,22 @@ void DomV2Window::readFeelSettings()
 void DomV2Window::applySymbolConstants()
 {
     const QString& s = symbol_;
-    isCrypto_ = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
+    constants_.isCrypto = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
     if (s == QLatin1String("ES")) {
-        clusterGridTicks_ = 1;
-        fadePrints_ = 100;
-        clusterBigVolume_ = 275;
+        constants_.clusterGridTicks = 1;
+        constants_.fadePrints = 100;
+        constants_.clusterBigVolume = 275;
     } else if (s == QLatin1String("NQ")) {
-        clusterGridTicks_ = 4;
-        fadePrints_ = 100;
-        clusterBigVolume_ = 35;
+        constants_.clusterGridTicks = 4;
+        constants_.fadePrints = 100;
+        constants_.clusterBigVolume = 35;
     } else {
-        fadePrints_ = 200;
-        clusterGridTicks_ = isCrypto_ ? 1 : 4;
-        clusterBigVolume_ = isCrypto_ ? 0 : 25;
+        constants_.fadePrints = 200;
+        constants_.clusterGridTicks = constants_.isCrypto ? 1 : 4;
+        constants_.clusterBigVolume = constants_.isCrypto ? 0 : 25;
     }
-    clusterStaleFactor_ = 10;
-    clusterMinPrint_ = 0;
+    constants_.clusterStaleFactor = 10;
+    constants_.clusterMinPrint = 0;
 
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.

@@ -103,7 +103,7 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
         prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
     prints_.avgPrintSize = prints_.avgPrintSize <= 0 ? size : kAvgPrintWeight * size + (1 - kAvgPrintWeight) * prints_.avgPrintSize;
 
-    if (size >= clusterMinPrint_)
+    if (size >= constants_.clusterMinPrint)
         addToCluster(price, size, isBuy);
     addToRecentSlot(key, size, isBuy, now);
 
@@ -193,7 +193,7 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
 void DomV2Window::addToCluster(double price, double size, bool isBuy)
 {
     ++prints_.printSeq;
-    const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
     SizeCluster& cluster = prints_.clusters[ladderPriceKey(std::round(price / grid) * grid)];
     cluster.lastSeq = prints_.printSeq;
     cluster.updateSeq = prints_.printSeq;
@@ -201,13 +201,13 @@ void DomV2Window::addToCluster(double price, double size, bool isBuy)
     cluster.lastSize = size;
     cluster.totalVolume += size;
     cluster.netVolume += isBuy ? size : -size;
-    const double big = isCrypto_ ? std::max(prints_.avgPrintSize * kCryptoBigMultiple, 1e-9) : clusterBigVolume_;
+    const double big = constants_.isCrypto ? std::max(prints_.avgPrintSize * kCryptoBigMultiple, 1e-9) : constants_.clusterBigVolume;
     if (!cluster.isBig && cluster.totalVolume >= big)
         cluster.isBig = true;
 
     if (!sweepDue(prints_.printSeq))
         return;
-    const uint64_t staleAfter = static_cast<uint64_t>(std::max(0, clusterStaleFactor_ * fadePrints_));
+    const uint64_t staleAfter = static_cast<uint64_t>(std::max(0, constants_.clusterStaleFactor * constants_.fadePrints));
     prints_.clusters.removeIf([&](const auto& entry) { return prints_.printSeq - entry.value().lastSeq > staleAfter; });
 }
 
@@ -232,7 +232,7 @@ void DomV2Window::addToRecentSlot(int64_t key, double size, bool isBuy, int64_t 
 
 void DomV2Window::addToPriceFlow(int64_t key, double size, bool isBuy, int64_t tradeMs, int64_t now)
 {
-    const uint64_t fade = static_cast<uint64_t>(std::max(0, fadePrints_));
+    const uint64_t fade = static_cast<uint64_t>(std::max(0, constants_.fadePrints));
     DomPriceFlow& flow = prints_.priceFlow[key];
     const bool stale = tapePacedFade_ ? (flow.seq != 0 && prints_.printSeq - flow.seq > fade)
                                       : now - flow.timeMs > kPriceFlowFadeMs;
