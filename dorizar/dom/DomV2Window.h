@@ -7,6 +7,7 @@
 // section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomViewSwitches.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomPressTargets.h"
 #include "dom/DomDeltaBaseline.h"
@@ -434,17 +435,17 @@ public:
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 
-    bool isVolumeBucketsEnabled() const { return volumeBucketsOn_; }
-    bool isTapeStripEnabled() const { return tapeStripOn_; }
-    bool isReconTapeEnabled() const { return reconTapeOn_; }
-    bool isCumDepthEnabled() const { return cumDepthOn_; }
+    bool isVolumeBucketsEnabled() const { return switches_.volumeBuckets; }
+    bool isTapeStripEnabled() const { return switches_.tapeStrip; }
+    bool isReconTapeEnabled() const { return switches_.reconTape; }
+    bool isCumDepthEnabled() const { return switches_.cumDepth; }
     ReconTapeStyle reconTapeStyle() const { return reconTapeStyle_; }
-    bool isDepthProfileEnabled() const { return depthProfileOn_; }
-    bool isGexEnabled() const { return gexOn_; }
-    bool isFootprintEnabled() const { return footprintOn_; }
-    bool isMtfVaEnabled() const { return mtfVaOn_; }
-    bool isMag7Enabled() const { return mag7On_; }
-    bool isClusterBubblesEnabled() const { return clusterBubblesOn_; }
+    bool isDepthProfileEnabled() const { return switches_.depthProfile; }
+    bool isGexEnabled() const { return switches_.gex; }
+    bool isFootprintEnabled() const { return switches_.footprint; }
+    bool isMtfVaEnabled() const { return switches_.mtfVa; }
+    bool isMag7Enabled() const { return switches_.mag7; }
+    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
     bool isScreenshotMode() const { return screenshotMode_; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
@@ -657,16 +658,7 @@ private:
     ReconTapeStyle reconTapeStyle_ = BlocksReference;
     int statsBoxPlacement_ = 1;
     QList<DomColumn> columns_;
-    bool depthProfileOn_ = true;
-    bool gexOn_ = true;
-    bool volumeBucketsOn_ = false;
-    bool tapeStripOn_ = false;
-    bool reconTapeOn_ = false;
-    bool cumDepthOn_ = false;
-    bool footprintOn_ = true;
-    bool clusterBubblesOn_ = false;
-    bool mtfVaOn_ = false;
-    bool mag7On_ = true;
+    DomViewSwitches switches_;
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;
     DomLayerValidity staticLayerValid_;

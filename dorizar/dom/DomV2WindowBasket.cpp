@@ -132,7 +132,7 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
-    if (mag7On_)
+    if (switches_.mag7)
         paintBasketLegs(painter, area, now);
     else
         paintFlowGauges(painter, area);
@@ -146,7 +146,7 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!mag7On_ || panel.w <= 4 || ladderH <= 0)
+    if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
     if (basket_.candles.isEmpty()) {

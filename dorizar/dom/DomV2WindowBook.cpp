@@ -413,7 +413,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     if (t > 0 && reference > 0)
         prunePeaks(reference, step);
 
-    if (depthProfileOn_) {
+    if (switches_.depthProfile) {
         bookMemory_.depthProfileBids = freshBids;
         bookMemory_.depthProfileAsks = freshAsks;
         ++bookMemory_.depthProfileVersion;

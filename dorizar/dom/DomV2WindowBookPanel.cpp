@@ -95,7 +95,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (mag7On_ || panel.w <= 4 || ladderH <= 0)
+    if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
         return;

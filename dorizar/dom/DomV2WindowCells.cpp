@@ -320,7 +320,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const ProfileScope section(&frameProfile_, ProfileRowLoop);
     const DomFrameLayout& l = frameLayout_;
     const int layerRows = int(rowSnapshot_.size());
-    if (cumDepthOn_)
+    if (switches_.cumDepth)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
 
@@ -938,7 +938,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
     key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(constants_.isCrypto).add(constants_.clusterGridTicks);
-    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(constants_.fadePrints).add(cumDepthOn_).add(domPaletteIsLight());
+    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(constants_.fadePrints).add(switches_.cumDepth).add(domPaletteIsLight());
     return key.value64();
 }
 

@@ -48,7 +48,7 @@ DomProfile profileSinceBaseline(const DomProfile& session, const DomProfile& bas
 
 void DomV2Window::setVolumeBucketsEnabled(bool on)
 {
-    if (!assignChanged(volumeBucketsOn_, on))
+    if (!assignChanged(switches_.volumeBuckets, on))
         return;
     prints_.volumeBucketsDirty = true;
     update();
@@ -56,14 +56,14 @@ void DomV2Window::setVolumeBucketsEnabled(bool on)
 
 void DomV2Window::setTapeStripEnabled(bool on)
 {
-    if (!assignChanged(tapeStripOn_, on))
+    if (!assignChanged(switches_.tapeStrip, on))
         return;
     update();
 }
 
 void DomV2Window::setReconTapeEnabled(bool on)
 {
-    if (!assignChanged(reconTapeOn_, on))
+    if (!assignChanged(switches_.reconTape, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -71,7 +71,7 @@ void DomV2Window::setReconTapeEnabled(bool on)
 
 void DomV2Window::setCumDepthEnabled(bool on)
 {
-    if (!assignChanged(cumDepthOn_, on))
+    if (!assignChanged(switches_.cumDepth, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -87,7 +87,7 @@ void DomV2Window::setReconTapeStyle(ReconTapeStyle s)
 
 void DomV2Window::setDepthProfileEnabled(bool on)
 {
-    if (!assignChanged(depthProfileOn_, on))
+    if (!assignChanged(switches_.depthProfile, on))
         return;
     if (!on) {
         bookMemory_.depthProfileBids = {};
@@ -99,14 +99,14 @@ void DomV2Window::setDepthProfileEnabled(bool on)
 
 void DomV2Window::setGexEnabled(bool on)
 {
-    if (!assignChanged(gexOn_, on))
+    if (!assignChanged(switches_.gex, on))
         return;
     update();
 }
 
 void DomV2Window::setMtfVaEnabled(bool on)
 {
-    if (!assignChanged(mtfVaOn_, on))
+    if (!assignChanged(switches_.mtfVa, on))
         return;
     if (!on)
         std::deque<DomMtfPrint>().swap(prints_.mtfPrints); // give the memory back, not just the items
@@ -116,7 +116,7 @@ void DomV2Window::setMtfVaEnabled(bool on)
 
 void DomV2Window::setFootprintEnabled(bool on)
 {
-    if (!assignChanged(footprintOn_, on))
+    if (!assignChanged(switches_.footprint, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -124,14 +124,14 @@ void DomV2Window::setFootprintEnabled(bool on)
 
 void DomV2Window::setClusterBubblesEnabled(bool on)
 {
-    if (!assignChanged(clusterBubblesOn_, on))
+    if (!assignChanged(switches_.clusterBubbles, on))
         return;
     update();
 }
 
 void DomV2Window::setMag7Enabled(bool on)
 {
-    if (!assignChanged(mag7On_, on))
+    if (!assignChanged(switches_.mag7, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -182,7 +182,7 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     basket_.candles = shownCandles;
     basket_.tick = tick;
     ++basket_.version;
-    if (mag7On_)
+    if (switches_.mag7)
         repaintSoon_ = true;
 }
 

@@ -53,7 +53,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const float width = frameLayout_.footprintPanel;
     const float top = rowsTop_;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!footprintOn_ || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+    if (!switches_.footprint || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
     if (prints_.footprintBars.empty()) {
@@ -346,7 +346,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         slot.pocKey = framed;
     }
 
-    if (!clusterBubblesOn_)
+    if (!switches_.clusterBubbles)
         return;
     double largestNode = 1;
     for (const FootprintView& view : views)

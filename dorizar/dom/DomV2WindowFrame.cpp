@@ -76,15 +76,15 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 DomFrameLayout DomV2Window::currentFrameLayout() const
 {
     DomLayoutFlags flags;
-    flags.footprintOn = footprintOn_;
-    flags.mtfVaOn = mtfVaOn_;
+    flags.footprintOn = switches_.footprint;
+    flags.mtfVaOn = switches_.mtfVa;
     flags.screenshotMode = screenshotMode_;
-    flags.cumDepthOn = cumDepthOn_;
-    flags.mag7On = mag7On_;
-    flags.reconTapeOn = reconTapeOn_;
-    flags.depthProfileOn = depthProfileOn_;
-    flags.volumeBucketsOn = volumeBucketsOn_;
-    flags.tapeStripOn = tapeStripOn_;
+    flags.cumDepthOn = switches_.cumDepth;
+    flags.mag7On = switches_.mag7;
+    flags.reconTapeOn = switches_.reconTape;
+    flags.depthProfileOn = switches_.depthProfile;
+    flags.volumeBucketsOn = switches_.volumeBuckets;
+    flags.tapeStripOn = switches_.tapeStrip;
     flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
     flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
     return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), flags);
@@ -144,7 +144,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     fillFrameBackground(painter, layerCopiedBand(blit));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
-    paintColumnCaptions(painter, textImages_, layout, mag7On_, isEurexSymbol(symbol_));
+    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
         const QString title = footprintPanelTitle(fpBrick_, renko_.status, renko_.delayed, fpTimeframeMin_);
         if (!title.isEmpty())
@@ -306,7 +306,7 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
     const int64_t now = depthClockMs();
     paintFlowColumn(painter, now);
     blitProfile_.emplace(&frameProfile_, ProfileGutter);
-    if (mag7On_)
+    if (switches_.mag7)
         paintBasketFootprintPanel(painter);
     else
         paintBookPanel(painter, now);

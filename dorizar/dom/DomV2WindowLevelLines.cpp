@@ -96,7 +96,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
                    QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
     paintLevelLine(painter, labels, visiblePoc_, DomPalette::pocLine,
                    QStringLiteral("SessPOC  %1").arg(visiblePoc_, 0, 'f', 2), 9, suffix);
-    if (!gexOn_)
+    if (!switches_.gex)
         return;
 
     const QFont font = makeMonoFont(kLevelLineFontPt, false);

@@ -161,7 +161,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         update();
     });
     QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
-    styles->setEnabled(reconTapeOn_);
+    styles->setEnabled(switches_.reconTape);
     auto* styleChoices = new QActionGroup(styles);
     const std::pair<ReconTapeStyle, const char*> styleTexts[] = {
         {PhosphorEtch, "Phosphor etch"}, {BlocksReference, "Blocks (reference)"}, {CometStreaks, "Comet streaks"}};

@@ -425,7 +425,7 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F) {
-        setFootprintEnabled(!footprintOn_);
+        setFootprintEnabled(!switches_.footprint);
         e->accept();
         return;
     }

@@ -229,7 +229,7 @@ void DomV2Window::computeRowScales()
 void DomV2Window::computeTradeScales()
 {
     FrameScales& s = frameScales_;
-    if (reconTapeOn_) {
+    if (switches_.reconTape) {
         for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
             const SizeCluster& cluster = it.value();
             if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))

@@ -50,12 +50,12 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
         painter.setClipRect(QRectF(0, rowsTop_, surfaceW_, ladderH));
         painter.translate(0, scrollPx);
     }
-    if (volumeBucketsOn_)
+    if (switches_.volumeBuckets)
         paintVolumeBuckets(painter);
-    if (tapeStripOn_)
+    if (switches_.tapeStrip)
         paintPrintsStrip(painter);
     blitProfile_.reset();
-    if (mtfVaOn_)
+    if (switches_.mtfVa)
         paintMtfProfile(painter);
     {
         const ProfileScope fpBand(&frameProfile_, ProfileFpBand);
@@ -202,7 +202,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     }
 
     // Beside the footprint panel when both are shown.
-    const float left = 6 + (footprintOn_ ? frameLayout_.footprintPanel : 0);
+    const float left = 6 + (switches_.footprint ? frameLayout_.footprintPanel : 0);
     const double columnW = std::max((width - 46 - 25) / 4.0, 8.0);
     const double cellH = std::ceil(rowHeight_);
     const float bottom = top + ladderH;

@@ -87,7 +87,7 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     if (flowDetector_.config().enabled && now - tradeMs <= kFlowDetectorMaxAgeMs)
         flowDetector_.onTrade(key, size, isBuy, now);
 
-    if (mtfVaOn_ && !screenshotMode_) {
+    if (switches_.mtfVa && !screenshotMode_) {
         prints_.mtfPrints.push_back({price, size, tradeMs});
         while (!prints_.mtfPrints.empty() && now - prints_.mtfPrints.front().timeMs > kMtfWindowMs)
             prints_.mtfPrints.pop_front();
@@ -124,7 +124,7 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     if (prints_.recentSignedPrints.size() > kMaxSignedPrints)
         prints_.recentSignedPrints.pop_front();
 
-    if (volumeBucketsOn_)
+    if (switches_.volumeBuckets)
         addToVolumeBucket(key, signedSize, size);
     repaintSoon_ = true;
 }
