@@ -285,17 +285,17 @@ const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) con
 
 void ChartCanvasV3::setCrosshairFraction(double frac)
 {
-    if (frac == externalCrosshairFraction_)
+    if (frac == hover_.externalCrosshairFraction)
         return;
-    externalCrosshairFraction_ = frac;
+    hover_.externalCrosshairFraction = frac;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
 {
-    if (ms == externalCrosshairMs_)
+    if (ms == hover_.externalCrosshairMs)
         return;
-    externalCrosshairMs_ = ms;
+    hover_.externalCrosshairMs = ms;
     markFrameDirty();
 }
 

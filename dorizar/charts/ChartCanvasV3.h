@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartHoverState.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartTradingLines.h"
@@ -172,7 +173,7 @@ public:
     ~ChartCanvasV3() override;
 
     // No external crosshair.
-    static constexpr qint64 kNoCrosshair = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kNoCrosshair = ChartHoverState::kNoCrosshair;
     static constexpr int64_t kDefaultViewBars = 120;
 
     // The one seam: the wall clock and the GPU calls.
@@ -416,8 +417,8 @@ public:
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return alertLineRevision_; }
 
-    qint64 externalCrosshairTime() const { return externalCrosshairMs_; }
-    double crosshairFraction() const { return externalCrosshairFraction_; }
+    qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
+    double crosshairFraction() const { return hover_.externalCrosshairFraction; }
     int layerInvalidations() const { return layerInvalidations_; }
 
     const QList<PaperOrder>& workingOrders() const { return paperOrders_; }
@@ -528,13 +529,9 @@ private:
     bool glActive_ = false;
     // The crash flag is on its way to the disk; GL is touched once it landed.
     bool gpuFlagPending_ = false;
-    bool crosshairRepaintPending_ = false;
+    ChartHoverState hover_;
     bool dirty_ = true;
     bool animationRunning_ = false;
-    int32_t prevCrosshairX_ = -1;
-    int32_t prevCrosshairY_ = -1;
-    int32_t crosshairX_ = -1;
-    int32_t crosshairY_ = -1;
     QTimer* frameTimer_ = nullptr;
     int32_t frameInterval_ = 16;
     int64_t currentMinute_ = 0;
@@ -621,8 +618,6 @@ private:
     ChartViewState view_;
     ChartPlotGeometry plot_;
     ChartPriceScale price_;
-    double externalCrosshairFraction_ = -1.0;
-    qint64 externalCrosshairMs_ = kNoCrosshair;
     int chartType_ = 0;
     int candleStyle_ = 1;
 
@@ -1548,17 +1543,17 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return dataBoxImage_; }
-    uint64_t dataBoxKey() const { return dataBoxKey_; }
+    const QImage& dataBoxImage() const { return hover_.dataBoxImage; }
+    uint64_t dataBoxKey() const { return hover_.dataBoxKey; }
 
-    int crosshairX() const { return crosshairX_; }
-    int crosshairY() const { return crosshairY_; }
-    bool crosshairChanged() const { return crosshairRepaintPending_; }
-    qint64 hoveredDrawingId() const { return hoveredDrawingId_; }
-    uint64_t hoverGeneration() const { return hoverGeneration_; }
-    bool symbolChipHovered() const { return symbolChipHover_; }
-    bool dividerHovered() const { return dividerHover_; }
-    bool grabCursorShown() const { return grabCursorShown_; }
+    int crosshairX() const { return hover_.crosshairX; }
+    int crosshairY() const { return hover_.crosshairY; }
+    bool crosshairChanged() const { return hover_.crosshairRepaintPending; }
+    qint64 hoveredDrawingId() const { return hover_.hoveredDrawingId; }
+    uint64_t hoverGeneration() const { return hover_.hoverGeneration; }
+    bool symbolChipHovered() const { return hover_.symbolChipHover; }
+    bool dividerHovered() const { return hover_.dividerHover; }
+    bool grabCursorShown() const { return hover_.grabCursorShown; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -1584,14 +1579,6 @@ private:
     void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
     void drawLiveTag(QPainter& painter);
 
-    qint64 hoveredDrawingId_ = 0;
-    QPointF hoveredPoint_;
-    uint64_t hoverGeneration_ = 0;
-    bool symbolChipHover_ = false;
-    bool dividerHover_ = false;
-    bool grabCursorShown_ = false;
-    QImage dataBoxImage_;
-    uint64_t dataBoxKey_ = 0;
     // (end of crosshair, hover and trading-line drags)
 
 public:

@@ -226,7 +226,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
         drawing_.boxPoint = QPointF(x, y);
         storePointer(x, y);
         if (gestureMode == GestureMode::BoxSelecting) {
-            ++hoverGeneration_;
+            ++hover_.hoverGeneration;
             markFrameDirty();
         }
         return true;
@@ -244,7 +244,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
             logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
             gestureMode = GestureMode::None;
             groupDragOriginals.clear();
-            grabCursorShown_ = false;
+            hover_.grabCursorShown = false;
             startPan(drawing_.press.x(), y);
             return true;
         }
@@ -356,7 +356,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     gestureMode = GestureMode::None;
     gestureMoved = false;
     if (mode == GestureMode::BoxArmed) {
-        ++hoverGeneration_;
+        ++hover_.hoverGeneration;
         update();
     } else if (mode == GestureMode::BoxSelecting) {
         finishBoxSelection();

@@ -136,8 +136,8 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
     if (primaryGone)
         selectedDrawingId = 0;
-    if (hoveredDrawingId_ != 0 && !ids.contains(hoveredDrawingId_))
-        hoveredDrawingId_ = 0;
+    if (hover_.hoveredDrawingId != 0 && !ids.contains(hover_.hoveredDrawingId))
+        hover_.hoveredDrawingId = 0;
     if (!ids.contains(drawing_.levelCardTarget.id))
         drawing_.levelCardTarget = {};
     if (!selectedDrawingIds.isEmpty())

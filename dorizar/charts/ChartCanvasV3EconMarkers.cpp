@@ -121,8 +121,8 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float bottom = plot_.top + plot_.height;
-    const float px = float(crosshairX_);
-    const float py = float(crosshairY_);
+    const float px = float(hover_.crosshairX);
+    const float py = float(hover_.crosshairY);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

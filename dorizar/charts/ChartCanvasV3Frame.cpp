@@ -217,10 +217,10 @@ uint64_t ChartCanvasV3::findHoverBar() const
     if (panDragging)
         return kNoHoverBar;
     const int64_t visible = visibleBarCount();
-    if (visible <= 0 || crosshairX_ < 0 || crosshairY_ < 0)
+    if (visible <= 0 || hover_.crosshairX < 0 || hover_.crosshairY < 0)
         return kNoHoverBar;
-    const float x = float(crosshairX_);
-    const float y = float(crosshairY_);
+    const float x = float(hover_.crosshairX);
+    const float y = float(hover_.crosshairY);
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
@@ -364,7 +364,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     uint64_t key = foldKey(kKeySeed, uint64_t(tradeOverlayRevision_));
     key = foldKey(key, uint64_t(timeBandRevision_));
     key = foldKey(key, uint64_t(alertLineRevision_));
-    key = foldKey(key, hoverGeneration_);
+    key = foldKey(key, hover_.hoverGeneration);
     key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : paperOrders_) {
@@ -398,10 +398,10 @@ uint64_t ChartCanvasV3::overlayKey() const
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key = foldLiveContent(sceneKey());
-    key = foldKey(key, uint64_t(int64_t(crosshairX_)));
-    key = foldKey(key, uint64_t(int64_t(crosshairY_)));
-    key = foldScaled(key, externalCrosshairFraction_, 1000);
-    key = foldKey(key, uint64_t(externalCrosshairMs_));
+    key = foldKey(key, uint64_t(int64_t(hover_.crosshairX)));
+    key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
+    key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
+    key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
     key = foldKey(key, hoverBar_);
     key = foldScaled(key, live_.lastPrice, 100);
     key = foldLiveBarPrices(key, live_.liveBar);

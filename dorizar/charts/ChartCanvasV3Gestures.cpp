@@ -301,19 +301,19 @@ void ChartCanvasV3::endPan(int x, int y)
 
 void ChartCanvasV3::hideCrosshair()
 {
-    crosshairX_ = -1;
-    crosshairY_ = -1;
+    hover_.crosshairX = -1;
+    hover_.crosshairY = -1;
     dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
-    crosshairRepaintPending_ = true;
+    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::storePointer(int x, int y)
 {
-    crosshairX_ = x;
-    crosshairY_ = y;
-    crosshairRepaintPending_ = true;
+    hover_.crosshairX = x;
+    hover_.crosshairY = y;
+    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::finishScaleGesture()
@@ -548,7 +548,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     const int y = int(pos.y());
     const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
-        dividerHover_ = false;
+        hover_.dividerHover = false;
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
         return;
@@ -557,7 +557,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    grabCursorShown_ = false;
+    hover_.grabCursorShown = false;
     if (x < width() - kChartPriceAxisWidth) {
         if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
             startPan(x, y);

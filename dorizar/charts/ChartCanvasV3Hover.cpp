@@ -23,21 +23,21 @@ constexpr int kHoverSelectTool = 0;
 
 void ChartCanvasV3::hoverMove(int x, int y)
 {
-    crosshairX_ = x;
-    crosshairY_ = y;
+    hover_.crosshairX = x;
+    hover_.crosshairY = y;
 
     const bool onChip = symbolChipRect.width() > 0 && symbolChipRect.height() > 0
         && symbolChipRect.contains(QPointF(x, y));
-    if (onChip != symbolChipHover_) {
-        symbolChipHover_ = onChip;
+    if (onChip != hover_.symbolChipHover) {
+        hover_.symbolChipHover = onChip;
         if (onChip)
             setCursor(Qt::PointingHandCursor);
         else
             unsetCursor();
     }
     const bool onDivider = !onChip && paneDividerAt(float(x), float(y)) >= 0;
-    if (onDivider != dividerHover_) {
-        dividerHover_ = onDivider;
+    if (onDivider != hover_.dividerHover) {
+        hover_.dividerHover = onDivider;
         if (onDivider)
             setCursor(Qt::SizeVerCursor);
         else
@@ -48,22 +48,22 @@ void ChartCanvasV3::hoverMove(int x, int y)
         dropHoveredDrawing();
     } else {
         const qint64 id = hitTestDrawings(QPointF(x, y)).id;
-        const bool moved = std::abs(float(x) - float(hoveredPoint_.x())) > kHoverMoveSlop
-            || std::abs(float(y) - float(hoveredPoint_.y())) > kHoverMoveSlop;
-        if (id != hoveredDrawingId_ || (id != 0 && moved)) {
-            hoveredDrawingId_ = id;
-            hoveredPoint_ = QPointF(x, y);
+        const bool moved = std::abs(float(x) - float(hover_.hoveredPoint.x())) > kHoverMoveSlop
+            || std::abs(float(y) - float(hover_.hoveredPoint.y())) > kHoverMoveSlop;
+        if (id != hover_.hoveredDrawingId || (id != 0 && moved)) {
+            hover_.hoveredDrawingId = id;
+            hover_.hoveredPoint = QPointF(x, y);
             // The hover card rests where the pointer found the drawing.
-            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hoveredPoint_} : LevelCardTarget{};
-            ++hoverGeneration_;
+            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hover_.hoveredPoint} : LevelCardTarget{};
+            ++hover_.hoverGeneration;
             markFrameDirty();
         }
         const bool grab = id != 0 && drawTool_ == kHoverSelectTool && !onChip && !onDivider;
-        if (grab && !grabCursorShown_) {
-            grabCursorShown_ = true;
+        if (grab && !hover_.grabCursorShown) {
+            hover_.grabCursorShown = true;
             setCursor(Qt::PointingHandCursor);
-        } else if (!grab && grabCursorShown_) {
-            grabCursorShown_ = false;
+        } else if (!grab && hover_.grabCursorShown) {
+            hover_.grabCursorShown = false;
             unsetCursor();
         }
     }
@@ -72,7 +72,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
     if (placementPreviewStretches())
         markFrameDirty();
     publishCrosshairAt(x);
-    crosshairRepaintPending_ = true;
+    hover_.crosshairRepaintPending = true;
 }
 
 // Every move publishes, repeats included; linked charts ignore what they already show.
@@ -99,20 +99,20 @@ void ChartCanvasV3::publishCrosshairAt(int x)
 
 void ChartCanvasV3::dropHoveredDrawing()
 {
-    if (hoveredDrawingId_ == 0)
+    if (hover_.hoveredDrawingId == 0)
         return;
-    hoveredDrawingId_ = 0;
+    hover_.hoveredDrawingId = 0;
     drawing_.levelCardTarget = {};
-    ++hoverGeneration_;
+    ++hover_.hoverGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::clearHoverStates()
 {
-    if (symbolChipHover_ || grabCursorShown_ || dividerHover_) {
-        symbolChipHover_ = false;
-        grabCursorShown_ = false;
-        dividerHover_ = false;
+    if (hover_.symbolChipHover || hover_.grabCursorShown || hover_.dividerHover) {
+        hover_.symbolChipHover = false;
+        hover_.grabCursorShown = false;
+        hover_.dividerHover = false;
         unsetCursor();
     }
     dropHoveredDrawing();

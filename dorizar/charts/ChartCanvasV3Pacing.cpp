@@ -150,7 +150,7 @@ void ChartCanvasV3::frameTick()
         lastPerfLogMs = now;
         logPerfCounters();
     }
-    if (!dirty_ && !crosshairRepaintPending_ && !animationRunning_) {
+    if (!dirty_ && !hover_.crosshairRepaintPending && !animationRunning_) {
         ++perf.idleTicks;
         return;
     }
@@ -160,18 +160,18 @@ void ChartCanvasV3::frameTick()
             return;
         lastThrottledFrameMs_ = now;
     }
-    const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
+    const bool partial = hover_.crosshairRepaintPending && !dirty_ && !animationRunning_ && !dragging && !glActive_
         && !fullPresentForced() && !frameImage_.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing = rangeAnimating_ && !recentInteraction_ && !kineticActive_ && !spacingAnimActive_;
-    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !crosshairRepaintPending_
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !hover_.crosshairRepaintPending
         && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
-    dataFramePending_ = !crosshairRepaintPending_ && !dragging && !hadRecentInteraction() && isVisible();
+    dataFramePending_ = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;
-    crosshairRepaintPending_ = false;
+    hover_.crosshairRepaintPending = false;
     if (paced
         && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
         ++perf.pacedWaits;
@@ -256,10 +256,10 @@ void ChartCanvasV3::partialRepaint()
         region += QRect(0, y - 20, w, 40);
         region += QRect(x - 60, y - 60, 420, 340);
     };
-    addBands(crosshairX_, crosshairY_);
-    addBands(prevCrosshairX_, prevCrosshairY_);
-    prevCrosshairX_ = crosshairX_;
-    prevCrosshairY_ = crosshairY_;
+    addBands(hover_.crosshairX, hover_.crosshairY);
+    addBands(hover_.prevCrosshairX, hover_.prevCrosshairY);
+    hover_.prevCrosshairX = hover_.crosshairX;
+    hover_.prevCrosshairY = hover_.crosshairY;
     update(region.intersected(rect()));
 }
 

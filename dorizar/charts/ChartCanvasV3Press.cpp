@@ -229,7 +229,7 @@ bool ChartCanvasV3::escapePlacement()
     }
     if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
         gestureMode = GestureMode::None;
-        ++hoverGeneration_;
+        ++hover_.hoverGeneration;
         markFrameDirty();
         update();
         return true;

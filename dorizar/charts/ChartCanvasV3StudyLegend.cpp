@@ -158,9 +158,9 @@ void ChartCanvasV3::drawLegendBackdrop(QPainter& painter, float x, float baselin
 int64_t ChartCanvasV3::legendReadoutBar() const
 {
     const int64_t last = loadedBars() - 1;
-    const float x = float(crosshairX_);
-    const float y = float(crosshairY_);
-    if (crosshairX_ < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
+    const float x = float(hover_.crosshairX);
+    const float y = float(hover_.crosshairY);
+    if (hover_.crosshairX < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
     const double fractionalFirst = double(frame_.firstVisibleBar) + view_.fraction;
     const double at = std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
@@ -177,9 +177,9 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         return;
     layout.shown = true;
     layout.readoutBar = legendReadoutBar();
-    const float cx = float(crosshairX_);
-    const float cy = float(crosshairY_);
-    const bool pointer = crosshairX_ >= 0 && crosshairY_ >= 0;
+    const float cx = float(hover_.crosshairX);
+    const float cy = float(hover_.crosshairY);
+    const bool pointer = hover_.crosshairX >= 0 && hover_.crosshairY >= 0;
     layout.crosshairInPlot = pointer && cx >= plot_.left && cx <= plot_.left + plot_.width && cy >= plot_.top
         && cy <= plot_.top + plot_.height;
     layout.hoverZone = pointer && cx >= plot_.left && cx <= plot_.left + kLegendHoverShare * plot_.width;
