@@ -18,6 +18,7 @@
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartHistoryPaging.h"
+#include "charts/ChartAxisLabels.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartLayerCache.h"
@@ -1176,19 +1177,11 @@ private:
 
     // -- grid, axes and price tags --
 public:
-    // One cached label: the laid-out text, its advance width and the font it was laid
-    // out in. A null text (empty label) is skipped by the painters, its width still used.
-    struct LabelBlob {
-        QStaticText blob;
-        QFont font;
-        float width = 0;
-        float ascent = 0;
-        uint64_t lastUse = 0;
-    };
+    using LabelBlob = ChartLabelBlob;
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(labelCache_.size()); }
+    int labelCacheSize() const { return int(axisLabels_.cache.size()); }
     // Draws a cached label with its baseline at y.
     static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
     static SkFont axisLabelFont(int variant);
@@ -1258,16 +1251,11 @@ private:
     void drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
     void drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport);
     void drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
-    PaintedPatch timeLabelsPatch_;
+    ChartAxisLabels axisLabels_;
     void logFirstCandleOnce();
     // The plain close where the bar has one, else the Heikin-Ashi close.
     double tradedClose(int64_t index) const;
 
-    QHash<QString, LabelBlob> labelCache_;
-    uint64_t labelUseCounter_ = 0;
-    uint32_t sessionShade_ = 0;
-    uint64_t sessionShadeFingerprint_ = 0;
-    bool sessionShadeValid_ = false;
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
 

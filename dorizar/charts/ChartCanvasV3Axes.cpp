@@ -107,13 +107,13 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     QString key;
     key.reserve(text.size() + 2);
     key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
-    auto found = labelCache_.find(key);
-    if (found != labelCache_.end()) {
-        found->lastUse = ++labelUseCounter_;
+    auto found = axisLabels_.cache.find(key);
+    if (found != axisLabels_.cache.end()) {
+        found->lastUse = ++axisLabels_.useCounter;
         return *found;
     }
-    if (labelCache_.size() > kMaxLabelEntries)
-        labelCache_.clear();
+    if (axisLabels_.cache.size() > kMaxLabelEntries)
+        axisLabels_.cache.clear();
 
     LabelBlob entry;
     const QByteArray utf8 = text.toUtf8();
@@ -129,8 +129,8 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
-    entry.lastUse = ++labelUseCounter_;
-    return *labelCache_.insert(key, std::move(entry));
+    entry.lastUse = ++axisLabels_.useCounter;
+    return *axisLabels_.cache.insert(key, std::move(entry));
 }
 
 void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb)
@@ -251,8 +251,8 @@ double ChartCanvasV3::tradedClose(int64_t index) const
 uint32_t ChartCanvasV3::sessionShadeColor()
 {
     const uint64_t fingerprint = themeFingerprint_;
-    if (sessionShadeValid_ && fingerprint == sessionShadeFingerprint_)
-        return sessionShade_;
+    if (axisLabels_.sessionShadeValid && fingerprint == axisLabels_.sessionShadeFingerprint)
+        return axisLabels_.sessionShade;
     const uint32_t bg = theme_.bg;
     const uint32_t over = theme_.fgDimmed;
     const int alpha = theme_.ethShadeAlpha;
@@ -261,10 +261,10 @@ uint32_t ChartCanvasV3::sessionShadeColor()
         const int above = int((over >> shift) & 0xFF);
         return uint32_t((above * alpha + below * (255 - alpha) + 127) / 255) << shift;
     };
-    sessionShade_ = 0xFF000000u | channel(16) | channel(8) | channel(0);
-    sessionShadeFingerprint_ = fingerprint;
-    sessionShadeValid_ = true;
-    return sessionShade_;
+    axisLabels_.sessionShade = 0xFF000000u | channel(16) | channel(8) | channel(0);
+    axisLabels_.sessionShadeFingerprint = fingerprint;
+    axisLabels_.sessionShadeValid = true;
+    return axisLabels_.sessionShade;
 }
 
 void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first,
@@ -454,7 +454,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
                            .toAlignedRect()
                            .adjusted(-3, -3, 3, 3)
                            .intersected(rect());
-    timeLabelsPatch_.draw(painter, band, key, [&](QPainter& p) {
+    axisLabels_.timeLabelsPatch.draw(painter, band, key, [&](QPainter& p) {
         for (int i = 0; i < kTimeLabelCount; ++i)
             drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, theme_.fgMuted);
     });
