@@ -6,6 +6,8 @@
 
 #include "charts/ChartHoverState.h"
 #include "charts/ChartPriceScale.h"
+#include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartShelfCache.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartGestureState.h"
@@ -1862,12 +1864,8 @@ public:
     static QByteArray clusterBubbleLabel(double volume);
     static float clusterBubbleFontSize(const QByteArray& label, float radius);
 
-    // The Session Stats box; -1 for a value it cannot state.
-    struct SessionBarStats {
-        double rvolPercent = -1;
-        double avgRangeTicks = -1;
-        double volatilityPercent = -1;
-    };
+    // The Session Stats box.
+    using SessionBarStats = ChartSessionBarStats;
     // Relative volume, average range and average true range over the bars (the last one
     // still forming), as the box states them.
     static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
@@ -1880,7 +1878,7 @@ public:
     // The last close of the engine's "VIX" series; 0 when there is none.
     double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStats_; }
+    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats; }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
@@ -1909,18 +1907,8 @@ private:
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
     float rightEdgeBeforeLadder(float gap) const;
 
-    SessionBarStats sessionStats_;
-    uint64_t sessionStatsKey_ = 0;
-    PaintedPatch sessionStatsPatch_;
-    struct ShelfCache {
-        uint64_t revision = 0;
-        double low = 0;
-        double high = 0;
-        int64_t fromMs = 0;
-        int64_t untilMs = 0;
-        QList<RestingLevel> shelves;
-        uint64_t reads = 0;
-    };
+    ChartSessionStatsBox sessionStatsBox_;
+    using ShelfCache = ChartShelfCache;
     mutable ShelfCache shelves_;
     std::array<QByteArray, 4> priceLimitLines_;
     // 0 forces a rebuild.
