@@ -4,6 +4,7 @@
 // child GL canvas.
 #pragma once
 
+#include "charts/ChartViewMotion.h"
 #include "charts/ChartHoverState.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartSessionStatsBox.h"
@@ -1086,15 +1087,15 @@ public:
     void stopViewAnimations();
 
     // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
-    double displayLow() const { return displayLow_; }
-    double displayHigh() const { return displayHigh_; }
-    bool isRangeInitialised() const { return rangeInitialised_; }
-    bool isRangeAnimating() const { return rangeAnimating_; }
-    bool isKineticActive() const { return kineticActive_; }
-    double kineticVelocity() const { return kineticVelocity_; }
-    bool isSpacingAnimating() const { return spacingAnimActive_; }
-    float spacingTarget() const { return spacingTarget_; }
-    bool hadRecentInteraction() const { return recentInteraction_; }
+    double displayLow() const { return motion_.displayLow; }
+    double displayHigh() const { return motion_.displayHigh; }
+    bool isRangeInitialised() const { return motion_.rangeInitialised; }
+    bool isRangeAnimating() const { return motion_.rangeAnimating; }
+    bool isKineticActive() const { return motion_.kineticActive; }
+    double kineticVelocity() const { return motion_.kineticVelocity; }
+    bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
+    float spacingTarget() const { return motion_.spacingTarget; }
+    bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return animationRunning_; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
     uint64_t hoverBar() const { return hoverBar_; }
@@ -1108,23 +1109,9 @@ private:
     uint64_t findHoverBar() const;
     bool hasOverlayStudy(bool withCones) const;
 
-    // Steady-clock ms of the previous frame (0 before the first) and of the last frame
-    // with a drag or animation running.
-    double lastFrameMs_ = 0;
-    double lastInteractionMs_ = 0;
-    bool recentInteraction_ = false;
-    bool rangeAnimating_ = false;
+    ChartViewMotion motion_;
     // Wall-clock ms of the last history request made because the chart was not live.
     int64_t lastStaleRefreshMs_ = 0;
-    bool kineticActive_ = false;
-    double kineticVelocity_ = 0;
-    bool spacingAnimActive_ = false;
-    float spacingTarget_ = 0;
-    float spacingAnchorX_ = 0;
-    bool spacingAnchorLast_ = false;
-    double displayLow_ = 0;
-    double displayHigh_ = 0;
-    bool rangeInitialised_ = false;
     uint64_t hoverBar_ = kNoHoverBar;
     // (end of frame preparation)
 

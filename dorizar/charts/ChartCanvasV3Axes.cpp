@@ -335,7 +335,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(theme_.gridMinor);
     const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
+        axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -351,7 +351,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     }
 
     const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
-    if (previousClose > displayLow_ && previousClose < displayHigh_)
+    if (previousClose > motion_.displayLow && previousClose < motion_.displayHigh)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
                            hairline(withAlpha(theme_.fgDimmed, kPrevCloseAlpha)));
     painter.restore();
@@ -363,7 +363,7 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
         return;
     const ChartViewport viewport = displayedViewport();
     const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
+        axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
     const int decimals = decimalsForTick(cachedTickSize_);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;

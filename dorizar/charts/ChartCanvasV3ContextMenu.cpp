@@ -445,7 +445,7 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (market_.gexLevels.isEmpty() || !(displayHigh_ > displayLow_))
+    if (market_.gexLevels.isEmpty() || !(motion_.displayHigh > motion_.displayLow))
         return;
     QList<DorizarGexLevel> levels;
     for (const DorizarGexLevel& level : market_.gexLevels)

@@ -696,14 +696,14 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
     drawing_.hitRegions.clear();
-    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_))
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
         return;
     const ChartV2Result* bars = chartBarsOf(workspace_.get());
     DrawingFrame frame{*this,
                        displayedViewport(),
                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height),
-                       displayLow_,
-                       displayHigh_,
+                       motion_.displayLow,
+                       motion_.displayHigh,
                        SkFont{},
                        decimalsForTick(tickSize()),
                        bars ? bars->bars : nullptr,

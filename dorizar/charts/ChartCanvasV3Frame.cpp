@@ -68,35 +68,35 @@ uint64_t ChartCanvasV3::foldBits(uint64_t hash, double value)
 
 void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 {
-    kineticVelocity_ = barsPerSecond;
-    kineticActive_ = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
-    if (!kineticActive_)
-        kineticVelocity_ = 0;
+    motion_.kineticVelocity = barsPerSecond;
+    motion_.kineticActive = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
+    if (!motion_.kineticActive)
+        motion_.kineticVelocity = 0;
     markFrameDirty();
 }
 
 void ChartCanvasV3::stopKineticScroll()
 {
     gesture_.velocitySampleValid = false;
-    kineticActive_ = false;
-    kineticVelocity_ = 0;
+    motion_.kineticActive = false;
+    motion_.kineticVelocity = 0;
 }
 
 void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
 {
     if (!std::isfinite(targetSpacing) || targetSpacing <= 0)
         return;
-    spacingAnimActive_ = true;
-    spacingTarget_ = targetSpacing;
-    spacingAnchorX_ = anchorX;
-    spacingAnchorLast_ = anchorAtLastBar;
+    motion_.spacingAnimActive = true;
+    motion_.spacingTarget = targetSpacing;
+    motion_.spacingAnchorX = anchorX;
+    motion_.spacingAnchorLast = anchorAtLastBar;
     markFrameDirty();
 }
 
 void ChartCanvasV3::stopViewAnimations()
 {
     stopKineticScroll();
-    spacingAnimActive_ = false;
+    motion_.spacingAnimActive = false;
 }
 
 // Only a new symbol or timeframe calls this, and both start from a still view.
@@ -118,86 +118,86 @@ void ChartCanvasV3::resetInteraction()
 
 void ChartCanvasV3::advanceKineticScroll(double dtSec)
 {
-    if (!kineticActive_)
+    if (!motion_.kineticActive)
         return;
     const int64_t bars = loadedBars();
-    if (std::fabs(kineticVelocity_) < kKineticMinSpeed || bars == 0) {
+    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed || bars == 0) {
         stopKineticScroll();
         return;
     }
-    const double target = double(view_.firstBar) + view_.fraction + kineticVelocity_ * dtSec;
+    const double target = double(view_.firstBar) + view_.fraction + motion_.kineticVelocity * dtSec;
     scrollViewTo(view_, target, bars);
     const double reached = double(view_.firstBar) + view_.fraction;
     if (std::fabs(reached - target) > kScrollHitEnd) {
         stopKineticScroll();
         return;
     }
-    kineticVelocity_ *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
-    if (std::fabs(kineticVelocity_) < kKineticMinSpeed)
+    motion_.kineticVelocity *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
+    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed)
         stopKineticScroll();
 }
 
 void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
 {
-    if (!spacingAnimActive_)
+    if (!motion_.spacingAnimActive)
         return;
     // The plot width before this frame's layout.
     const float plotWidth = float(surfaceWidth_) - kChartPlotLeft - kChartPriceAxisWidth;
     const int64_t bars = loadedBars();
     if (bars == 0 || plotWidth <= 1) {
-        spacingAnimActive_ = false;
+        motion_.spacingAnimActive = false;
         return;
     }
     const float current = barWidthOf(view_, plotWidth);
-    const bool snap = std::fabs(spacingTarget_ - current) < kSpacingSnapPx;
+    const bool snap = std::fabs(motion_.spacingTarget - current) < kSpacingSnapPx;
     const float next =
-        snap ? spacingTarget_ : current + (spacingTarget_ - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
+        snap ? motion_.spacingTarget : current + (motion_.spacingTarget - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
     // The newest bar the view was laid out with: one opened since is followed in by this
     // frame's layout.
     const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
     const double position = double(view_.firstBar) + view_.fraction;
     const double lastCentre = double(last) + 0.5 - position;
-    const bool holdsLiveEdge = spacingAnchorLast_ && lastCentre >= 0 && lastCentre * current <= plotWidth;
+    const bool holdsLiveEdge = motion_.spacingAnchorLast && lastCentre >= 0 && lastCentre * current <= plotWidth;
     // Empty slots past the newest bar, kept whole so the newest bar stays whole and counted.
     const double emptySlots = std::max(0.0, std::round(position + double(view_.barCount) - double(last + 1)));
-    zoomView(view_, next, spacingAnchorX_, kChartPlotLeft, plotWidth, bars);
+    zoomView(view_, next, motion_.spacingAnchorX, kChartPlotLeft, plotWidth, bars);
     if (holdsLiveEdge)
         scrollViewTo(view_, double(last + 1) + emptySlots - double(view_.barCount), bars);
     if (snap)
-        spacingAnimActive_ = false;
+        motion_.spacingAnimActive = false;
 }
 
 void ChartCanvasV3::easeDisplayedRange(double dtSec)
 {
     if (visibleBarCount() == 0) {
-        rangeAnimating_ = false;
+        motion_.rangeAnimating = false;
         return;
     }
-    if (!rangeInitialised_) {
-        displayLow_ = price_.low;
-        displayHigh_ = price_.high;
-        rangeInitialised_ = true;
-        rangeAnimating_ = false;
+    if (!motion_.rangeInitialised) {
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeInitialised = true;
+        motion_.rangeAnimating = false;
         return;
     }
     // A drag follows the pointer exactly, yet keeps frames coming.
     if (panDragging || scaleDragging) {
-        displayLow_ = price_.low;
-        displayHigh_ = price_.high;
-        rangeAnimating_ = true;
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeAnimating = true;
         return;
     }
     const double snap = std::max(price_.high - price_.low, 1e-9) * kRangeSnapShare;
-    if (std::fabs(price_.low - displayLow_) < snap && std::fabs(price_.high - displayHigh_) < snap) {
-        displayLow_ = price_.low;
-        displayHigh_ = price_.high;
-        rangeAnimating_ = false;
+    if (std::fabs(price_.low - motion_.displayLow) < snap && std::fabs(price_.high - motion_.displayHigh) < snap) {
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeAnimating = false;
         return;
     }
     const double step = easingFactor(dtSec, kRangeTimeConstantSec);
-    displayLow_ += (price_.low - displayLow_) * step;
-    displayHigh_ += (price_.high - displayHigh_) * step;
-    rangeAnimating_ = true;
+    motion_.displayLow += (price_.low - motion_.displayLow) * step;
+    motion_.displayHigh += (price_.high - motion_.displayHigh) * step;
+    motion_.rangeAnimating = true;
 }
 
 void ChartCanvasV3::requestStaleHistory()
@@ -224,7 +224,7 @@ uint64_t ChartCanvasV3::findHoverBar() const
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(view_, displayLow_, displayHigh_).xToBar(x));
+    return std::min(lastVisible, viewport(view_, motion_.displayLow, motion_.displayHigh).xToBar(x));
 }
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -232,16 +232,16 @@ uint64_t ChartCanvasV3::prepareFrame()
     refreshLiveState();
 
     const double t = double(steadyMs());
-    const double dtMs = lastFrameMs_ > 0 ? t - lastFrameMs_ : kFirstFrameMs;
-    lastFrameMs_ = t;
+    const double dtMs = motion_.lastFrameMs > 0 ? t - motion_.lastFrameMs : kFirstFrameMs;
+    motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
 
     advanceKineticScroll(dtSec);
     advanceSpacingAnimation(dtSec);
 
-    if (panDragging || scaleDragging || kineticActive_ || spacingAnimActive_)
-        lastInteractionMs_ = t;
-    recentInteraction_ = t - lastInteractionMs_ < kRecentInteractionMs;
+    if (panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive)
+        motion_.lastInteractionMs = t;
+    motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
     refreshLiveState();
     requestStaleHistory();
@@ -254,7 +254,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     easeDisplayedRange(dtSec);
     hoverBar_ = findHoverBar();
-    animationRunning_ = recentInteraction_ || rangeAnimating_ || kineticActive_ || spacingAnimActive_;
+    animationRunning_ = motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
     prepareLayers();
     return frameKey();
@@ -313,8 +313,8 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
     key = foldKey(key, flag(filmMode_));
     key = foldKey(key, uint64_t(loadedBars()));
-    key = foldScaled(key, displayLow_, 1000);
-    key = foldScaled(key, displayHigh_, 1000);
+    key = foldScaled(key, motion_.displayLow, 1000);
+    key = foldScaled(key, motion_.displayHigh, 1000);
     if (hasOverlayStudy(true))
         key = foldScaled(key, live_.lastPrice, 100);
     if (live_.liveBar.valid)
@@ -348,7 +348,7 @@ uint64_t ChartCanvasV3::sceneKey() const
 {
     uint64_t key = foldKey(baseContentKey(), view_.firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
-    key = foldKey(key, flag(recentInteraction_));
+    key = foldKey(key, flag(motion_.recentInteraction));
     if (chartType_ != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
         key = foldLiveBarPrices(key, live_.liveBar);

@@ -119,8 +119,8 @@ void ChartCanvasV3::setPriceRangeNow(double low, double high)
 {
     price_.low = low;
     price_.high = high;
-    displayLow_ = low;
-    displayHigh_ = high;
+    motion_.displayLow = low;
+    motion_.displayHigh = high;
 }
 
 void ChartCanvasV3::zoomPriceRangeAbout(double low, double high, double factor)
@@ -164,7 +164,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    lastInteractionMs_ = double(steadyMs());
+    motion_.lastInteractionMs = double(steadyMs());
     stopKineticScroll();
     gesture_.velocitySampleValid = false;
 
@@ -201,7 +201,7 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
     const float w = float(inputPlotWidth());
     const int64_t bars = loadedBars();
     // Successive notches compound from the pending target, not from the spacing on screen.
-    const float base = spacingAnimActive_ ? spacingTarget_ : barWidthOf(view_, w);
+    const float base = motion_.spacingAnimActive ? motion_.spacingTarget : barWidthOf(view_, w);
     const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
     // Judged on the bars the view was laid out with: a bar opened since then is followed in
     // by the next layout, so the view still holds the live edge.

@@ -419,12 +419,12 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
 
 ChartViewport ChartCanvasV3::displayedViewport() const
 {
-    return viewport(view_, displayLow_, displayHigh_);
+    return viewport(view_, motion_.displayLow, motion_.displayHigh);
 }
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    if (plot_.height <= 0 || !(displayLow_ < displayHigh_) || y < plot_.top || y > plot_.top + plot_.height)
+    if (plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) || y < plot_.top || y > plot_.top + plot_.height)
         return 0;
     const double price = displayedViewport().yToPrice(y);
     const double tick = tickSize();

@@ -100,7 +100,7 @@ bool ChartCanvasV3::pacesWholeRenders()
 
 bool ChartCanvasV3::viewInMotion() const
 {
-    return panDragging || scaleDragging || kineticActive_ || spacingAnimActive_;
+    return panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive;
 }
 
 // -- paint entry points --

@@ -319,7 +319,7 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend(layout);
     if (!layout.shown)
         return;
-    if (panDragging || kineticActive_ || spacingAnimActive_) {
+    if (panDragging || motion_.kineticActive || motion_.spacingAnimActive) {
         legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;
