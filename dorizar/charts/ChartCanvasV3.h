@@ -1477,7 +1477,8 @@ public:
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0 || !tradingLines_.alertDrag.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0 ||
+               !tradingLines_.alertDrag.alertId.isEmpty();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
@@ -1489,12 +1490,15 @@ public:
     // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.alertDisarmHits.size() ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.alertDisarmHits.size()
+                   ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect()
+                   : QRect();
     }
     int orderObjectCount() const { return int(tradingLines_.orderTagHits.size()); }
     QRect orderObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect()
+                                                               : QRect();
     }
     // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
     // outside the loaded bars.

@@ -334,8 +334,8 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(theme_.gridMinor);
-    const AxisScale scale =
-        axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
+    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
+                                      price_.percentBase, cachedTickSize_);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -362,8 +362,8 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
     if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     const ChartViewport viewport = displayedViewport();
-    const AxisScale scale =
-        axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode, price_.percentBase, cachedTickSize_);
+    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
+                                      price_.percentBase, cachedTickSize_);
     const int decimals = decimalsForTick(cachedTickSize_);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;

@@ -241,8 +241,8 @@ void ChartCanvasV3::rasterizeChrome()
         return;
     const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage image = reusedLayerImage(chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()),
-                                    device, ratio);
+    QImage image = reusedLayerImage(
+        chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()), device, ratio);
     if (image.isNull())
         return;
     QPainter painter(&image);
@@ -313,7 +313,8 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
         chrome_.headerTimeframeText = timeframe_.toUpper().toUtf8();
     }
     const SkFont font = chromeFont(12);
-    const QByteArray line = chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
+    const QByteArray line =
+        chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
     chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
     symbolChipRect = QRectF(8, 3, chromeTextWidth(font, chrome_.headerSymbolText) + 6, 18);
     chrome_.headerTextEnd = chromeTextWidth(font, line) + 8 + 18;

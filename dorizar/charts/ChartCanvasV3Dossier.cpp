@@ -479,7 +479,8 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
     inputs.periodLevels = market_.periodLevels;
     inputs.gexLevels = market_.gexLevels;
     inputs.sessionTemplate = cachedSessionTemplate_;
-    inputs.prints = live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    inputs.prints =
+        live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return makePriceDossier(inputs, price, this);
 }
 

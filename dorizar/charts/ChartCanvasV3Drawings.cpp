@@ -194,7 +194,8 @@ double ChartCanvasV3::gannPlacementUnit() const
 {
     const int64_t n = loadedBars();
     if (n > 0) {
-        const int64_t inView = frame_.visibleBarCount > 0 ? int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount : n;
+        const int64_t inView =
+            frame_.visibleBarCount > 0 ? int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount : n;
         const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
         const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
         double sum = 0;

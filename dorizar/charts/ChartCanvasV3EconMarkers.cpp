@@ -217,9 +217,9 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     const int64_t seconds = (next - depthClockMs() + 999) / 1000;
     if (seconds < 0 || seconds * 1000 > kEconCountdownWindowMs)
         return;
-    const auto found = std::find_if(market_.econEvents.cbegin(), market_.econEvents.cend(), [next](const ChartEconEvent& event) {
-        return event.highImpact() && event.timeMs == next;
-    });
+    const auto found =
+        std::find_if(market_.econEvents.cbegin(), market_.econEvents.cend(),
+                     [next](const ChartEconEvent& event) { return event.highImpact() && event.timeMs == next; });
     if (found == market_.econEvents.cend())
         return;
     const QByteArray label = econCountdownLabel(found->title).toUtf8();

@@ -151,7 +151,8 @@ void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
     const float current = barWidthOf(view_, plotWidth);
     const bool snap = std::fabs(motion_.spacingTarget - current) < kSpacingSnapPx;
     const float next =
-        snap ? motion_.spacingTarget : current + (motion_.spacingTarget - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
+        snap ? motion_.spacingTarget
+             : current + (motion_.spacingTarget - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
     // The newest bar the view was laid out with: one opened since is followed in by this
     // frame's layout.
     const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
@@ -254,7 +255,8 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     easeDisplayedRange(dtSec);
     hoverBar_ = findHoverBar();
-    animationRunning_ = motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
+    animationRunning_ =
+        motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
     prepareLayers();
     return frameKey();

@@ -232,7 +232,8 @@ void ChartCanvasV3::startPan(int x, int y)
 void ChartCanvasV3::movePan(int x, int y)
 {
     const float s = barWidthOf(view_, float(inputPlotWidth()));
-    const double position = s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
+    const double position =
+        s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
     scrollViewTo(view_, position, loadedBars());
 
     const int dy = y - gesture_.panRefY;
@@ -264,7 +265,8 @@ void ChartCanvasV3::movePan(int x, int y)
     if (gesture_.velocitySampleValid) {
         const double dt = (now - gesture_.velocitySampleMs) / 1000.0;
         if (dt > 0.0001)
-            gesture_.panVelocity = (p - gesture_.velocitySamplePos) / dt * kVelocityWeight + gesture_.panVelocity * (1 - kVelocityWeight);
+            gesture_.panVelocity =
+                (p - gesture_.velocitySamplePos) / dt * kVelocityWeight + gesture_.panVelocity * (1 - kVelocityWeight);
     }
     gesture_.velocitySampleValid = true;
     gesture_.velocitySampleMs = now;
@@ -286,7 +288,8 @@ void ChartCanvasV3::endPan(int x, int y)
     unsetCursor();
 
     double v = 0;
-    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs && !click)
+    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs &&
+        !click)
         v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);
@@ -366,7 +369,8 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
     if (bars > 0 && w > 1)
-        zoomView(view_, float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft), float(w), bars);
+        zoomView(view_, float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft),
+                 float(w), bars);
     markFrameDirty();
 }
 
@@ -411,8 +415,9 @@ QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double uni
 
 void ChartCanvasV3::moveDividerDrag(int y)
 {
-    const QList<double> weights = draggedPaneWeights(dividerDragIndex, double(y - gesture_.dividerPressY), gesture_.dividerUnitHeight,
-                                                     gesture_.dividerTotalHeight, gesture_.dividerWeights);
+    const QList<double> weights =
+        draggedPaneWeights(dividerDragIndex, double(y - gesture_.dividerPressY), gesture_.dividerUnitHeight,
+                           gesture_.dividerTotalHeight, gesture_.dividerWeights);
     for (qsizetype i = 0; i < weights.size(); ++i)
         setPaneWeightOf(gesture_.dividerStudyIds[i], weights[i]);
     invalidateLayers();

@@ -174,8 +174,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     if (!(low < high))
         return;
     const PlotOverlayLayout layout = computeLayout();
-    const float startX = layout.ladderMode != kLadderNone && market_.ladderPos == 2 ? float(layout.ladderRect.right()) + 2
-                                                                                 : plot_.left;
+    const float startX =
+        layout.ladderMode != kLadderNone && market_.ladderPos == 2 ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const float limit = layout.profileLabelX;
     const float plotBottom = plot_.top + plot_.height;
     const ChartViewport viewport = displayedViewport();

@@ -135,7 +135,8 @@ void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
 void ChartCanvasV3::moveOrderDrag(int x, int y)
 {
     if (!tradingLines_.orderDrag.started) {
-        if (std::abs(x - tradingLines_.orderDrag.press.x()) + std::abs(y - tradingLines_.orderDrag.press.y()) < kOrderDragStartPx)
+        if (std::abs(x - tradingLines_.orderDrag.press.x()) + std::abs(y - tradingLines_.orderDrag.press.y()) <
+            kOrderDragStartPx)
             return;
         tradingLines_.orderDrag.started = true;
         setCursor(Qt::SizeVerCursor);

@@ -207,7 +207,8 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     if (!models_.payoffScaleValid || key != models_.payoffScaleKey) {
         double peak = 0;
         for (int j = 0; j < rows; ++j)
-            peak = std::max(peak, std::abs(structurePayoff(chain_.points, legs, viewport.yToPrice(top + kOptionRowStep * j))));
+            peak = std::max(
+                peak, std::abs(structurePayoff(chain_.points, legs, viewport.yToPrice(top + kOptionRowStep * j))));
         models_.payoffScaleKey = key;
         models_.payoffScaleMax = peak;
         models_.payoffScaleValid = true;

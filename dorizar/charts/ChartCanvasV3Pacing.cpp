@@ -165,9 +165,10 @@ void ChartCanvasV3::frameTick()
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
-    const bool dataEasing = motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
-    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !hover_.crosshairRepaintPending
-        && !dragging && !hadRecentInteraction() && isVisible();
+    const bool dataEasing =
+        motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) &&
+                       !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
     dataFramePending_ = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;

@@ -60,7 +60,9 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
         return;
     const std::array<double, kChartBarSlots> last = barAt(n - 1);
     const std::array<double, kChartBarSlots> first = barAt(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1));
-    const double lastPrice = live_.lastPrice > 0 ? live_.lastPrice : secondaryOr(last.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    const double lastPrice = live_.lastPrice > 0
+                                 ? live_.lastPrice
+                                 : secondaryOr(last.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double reference = secondaryOr(first.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double change = lastPrice - reference;
     const double percent = reference != 0 ? change / reference * 100.0 : 0.0;

@@ -163,7 +163,8 @@ int64_t ChartCanvasV3::legendReadoutBar() const
     if (hover_.crosshairX < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
     const double fractionalFirst = double(frame_.firstVisibleBar) + view_.fraction;
-    const double at = std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
+    const double at =
+        std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
     const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     return std::min(int64_t(at), lastVisible);
 }

@@ -558,9 +558,10 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     // The size cell the last print hit: a buy lifted the ask, a sell hit the bid.
     if (prints_.lastTradeRowKey != 0 && prints_.lastTradeRowKey == key) {
         const DomColumnSpan& column = prints_.lastTradeRowIsBuy ? l.ask : l.bid;
-        const uint32_t colour = prints_.lastTradeRowIsBuy
-                                    ? (prints_.lastTradeRowChanged ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
-                                    : (prints_.lastTradeRowChanged ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
+        const uint32_t colour =
+            prints_.lastTradeRowIsBuy
+                ? (prints_.lastTradeRowChanged ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
+                : (prints_.lastTradeRowChanged ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
         if (column.w > 1)
             drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, prints_.lastTradeSize, s.markScale,
                               barAlpha);
@@ -937,8 +938,17 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
-    key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(constants_.isCrypto).add(constants_.clusterGridTicks);
-    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(constants_.fadePrints).add(switches_.cumDepth).add(domPaletteIsLight());
+    key.add(c.s.decimals)
+        .add(c.s.is32nds)
+        .add(baseTick_)
+        .add(bookTick_)
+        .add(constants_.isCrypto)
+        .add(constants_.clusterGridTicks);
+    key.add(int(reconTapeStyle_))
+        .add(tapePacedFade_)
+        .add(constants_.fadePrints)
+        .add(switches_.cumDepth)
+        .add(domPaletteIsLight());
     return key.value64();
 }
 
@@ -1009,7 +1019,11 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
-            v.add(cluster.netVolume).add(cluster.isBig).add(cluster.updateSeq).add(prints_.printSeq).add(prints_.avgPrintSize);
+            v.add(cluster.netVolume)
+                .add(cluster.isBig)
+                .add(cluster.updateSeq)
+                .add(prints_.printSeq)
+                .add(prints_.avgPrintSize);
             v.add(bestBid_).add(bestAsk_).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
         }
     }

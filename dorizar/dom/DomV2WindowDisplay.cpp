@@ -244,7 +244,8 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     prints_.volumeBucketsDirty = false;
     paintSnapshot_.second = second;
 
-    paintSnapshot_.profile = baseline_.active ? profileSinceBaseline(prints_.sessionProfile, baseline_.profile) : prints_.sessionProfile;
+    paintSnapshot_.profile =
+        baseline_.active ? profileSinceBaseline(prints_.sessionProfile, baseline_.profile) : prints_.sessionProfile;
     paintSnapshot_.recentSlots = prints_.recentSlots;
     paintSnapshot_.volumeBuckets = prints_.volumeBuckets;
     paintSnapshot_.openBucket = prints_.bucketByPrice;

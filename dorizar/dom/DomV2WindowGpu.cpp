@@ -161,7 +161,8 @@ int DomV2Window::paceIntervalMs() const
 {
     const int64_t now = depthClockMs();
     const bool printRecent = within(prints_.lastTradeMs, now, kActivePrintMs);
-    const bool flashing = within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
+    const bool flashing =
+        within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
     const bool settled = !active && scrollTicks_ == 0 && rowHeight_ > 0
                          && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
@@ -190,8 +191,9 @@ bool DomV2Window::paceFrame()
     lastPaintTickMs_ = now;
     repaintSoon_ = false;
 
-    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs) || within(orders_.clickFlashMs, now, kClickFlashMs)
-                        || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
+    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs) ||
+                        within(orders_.clickFlashMs, now, kClickFlashMs) ||
+                        within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster

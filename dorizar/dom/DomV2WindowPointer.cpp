@@ -211,7 +211,8 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             if (!(price > 0))
                 return true;
             recordClickFlash(inBid, ticket_.qty, price);
-            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
+            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                                     ticket_.bracketMode);
             update();
             return true;
         }
@@ -278,8 +279,8 @@ void DomV2Window::dragView(float y)
         dragActive_ = true;
     }
     followPrice_ = false;
-    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_, double(-kMaxScrollRows),
-                                double(kMaxScrollRows));
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
+                                double(-kMaxScrollRows), double(kMaxScrollRows));
     scrollTicks_ = int(std::lround(c));
     scrollFrac_ = c - scrollTicks_;
     rebuildRowsOrRepaint();

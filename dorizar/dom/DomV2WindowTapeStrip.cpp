@@ -57,8 +57,9 @@ DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
     }
     strip.newest = newestMs / kDomTapeBucketMs;
     // A full tape has dropped older prints: its oldest buckets may be incomplete.
-    const int64_t firstUsable = prints_.tape.size() >= kTapeFullAt ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
-                                                           : std::numeric_limits<int64_t>::min();
+    const int64_t firstUsable = prints_.tape.size() >= kTapeFullAt
+                                    ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
+                                    : std::numeric_limits<int64_t>::min();
     strip.buckets.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         strip.buckets[size_t(i)].usable = strip.newest - i >= firstUsable;

@@ -101,7 +101,8 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     prints_.vwapVolume += size;
     if (prints_.vwapVolume > 0)
         prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
-    prints_.avgPrintSize = prints_.avgPrintSize <= 0 ? size : kAvgPrintWeight * size + (1 - kAvgPrintWeight) * prints_.avgPrintSize;
+    prints_.avgPrintSize =
+        prints_.avgPrintSize <= 0 ? size : kAvgPrintWeight * size + (1 - kAvgPrintWeight) * prints_.avgPrintSize;
 
     if (size >= constants_.clusterMinPrint)
         addToCluster(price, size, isBuy);
@@ -201,13 +202,15 @@ void DomV2Window::addToCluster(double price, double size, bool isBuy)
     cluster.lastSize = size;
     cluster.totalVolume += size;
     cluster.netVolume += isBuy ? size : -size;
-    const double big = constants_.isCrypto ? std::max(prints_.avgPrintSize * kCryptoBigMultiple, 1e-9) : constants_.clusterBigVolume;
+    const double big =
+        constants_.isCrypto ? std::max(prints_.avgPrintSize * kCryptoBigMultiple, 1e-9) : constants_.clusterBigVolume;
     if (!cluster.isBig && cluster.totalVolume >= big)
         cluster.isBig = true;
 
     if (!sweepDue(prints_.printSeq))
         return;
-    const uint64_t staleAfter = static_cast<uint64_t>(std::max(0, constants_.clusterStaleFactor * constants_.fadePrints));
+    const uint64_t staleAfter =
+        static_cast<uint64_t>(std::max(0, constants_.clusterStaleFactor * constants_.fadePrints));
     prints_.clusters.removeIf([&](const auto& entry) { return prints_.printSeq - entry.value().lastSeq > staleAfter; });
 }
 

@@ -189,7 +189,8 @@ double DomV2Window::marketFlashPrice() const
 void DomV2Window::requestMarketOrder(bool buy)
 {
     recordClickFlash(buy, ticket_.qty, marketFlashPrice());
-    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
+    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                              ticket_.bracketMode);
 }
 
 bool DomV2Window::hotkeyLimitAtBest(bool buy)
@@ -202,7 +203,8 @@ bool DomV2Window::hotkeyLimitAtBest(bool buy)
     if (bookTooOldToTrade(depthClockMs()))
         return false;
     recordClickFlash(buy, ticket_.qty, price);
-    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(), ticket_.bracketMode);
+    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                             ticket_.bracketMode);
     update();
     return true;
 }
@@ -273,7 +275,8 @@ bool DomV2Window::cycleBracketPreset()
 {
     if (!ticket_.zorevavEnabled)
         return false;
-    applyBracketPreset(ticket_.bracketPresetIndex < 0 ? 0 : (ticket_.bracketPresetIndex + 1) % int(kBracketPresets.size()));
+    applyBracketPreset(ticket_.bracketPresetIndex < 0 ? 0
+                                                      : (ticket_.bracketPresetIndex + 1) % int(kBracketPresets.size()));
     update();
     return true;
 }
