@@ -2,34 +2,38 @@
 // the stored history; a frame timer turns changes of state into at most one repaint per
 // screen refresh; painting goes to a raster image or, when the GPU path is on, through a
 // child GL canvas.
+//
+// The class is split by concern over the ChartCanvasV3*.cpp sources; what the chart holds
+// of a concern is a state record of its own header beside this one (ChartMarketLevels.h,
+// ChartDrawingState.h, ChartViewMotion.h, ...).
 #pragma once
 
-#include "charts/ChartViewMotion.h"
-#include "charts/ChartHoverState.h"
-#include "charts/ChartPriceScale.h"
-#include "charts/ChartSessionStatsBox.h"
-#include "charts/ChartShelfCache.h"
-#include "charts/ChartFilmMarks.h"
-#include "charts/ChartTradingLines.h"
-#include "charts/ChartGestureState.h"
-#include "charts/ChartTrendPanel.h"
-#include "charts/ChartOptionsChain.h"
+#include "charts/ChartAxisLabels.h"
+#include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
+#include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartGestureState.h"
+#include "charts/ChartHistoryPaging.h"
+#include "charts/ChartHoverState.h"
+#include "charts/ChartLayerCache.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
-#include "charts/ChartHistoryPaging.h"
-#include "charts/ChartAxisLabels.h"
-#include "charts/ChartBuildJob.h"
-#include "charts/ChartViewport.h"
-#include "charts/ChartLayerCache.h"
 #include "charts/ChartMarketLevels.h"
-#include "charts/OptionStructure.h"
+#include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartPerfCounters.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartShelfCache.h"
 #include "charts/ChartStudyLegend.h"
+#include "charts/ChartTradingLines.h"
+#include "charts/ChartTrendPanel.h"
+#include "charts/ChartViewMotion.h"
+#include "charts/ChartViewport.h"
+#include "charts/OptionStructure.h"
 #include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
 #include "charts/VolumeProfileBins.h"
@@ -54,7 +58,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -67,7 +70,6 @@
 #include <QPoint>
 #include <QRectF>
 #include <QSet>
-#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>

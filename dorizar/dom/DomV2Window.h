@@ -4,27 +4,28 @@
 // surface or a GL canvas.
 //
 // The class is split by concern over several sources (DomV2Window*.cpp); each marked
-// section of this header belongs to one of them.
+// section of this header belongs to one of them. What the ladder holds of a concern is a
+// state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
-#include "dom/DomViewSwitches.h"
-#include "dom/DomSymbolConstants.h"
-#include "dom/DomPressTargets.h"
-#include "dom/DomDeltaBaseline.h"
-#include "dom/DomPaintSnapshot.h"
 #include "dom/DomBasketStrip.h"
-#include "dom/DomPointerState.h"
-#include "dom/DomOrderMarks.h"
-#include "dom/DomTicket.h"
-#include "dom/DomPrintMemory.h"
-#include "dom/DomBookMemory.h"
 #include "dom/DomBookGuards.h"
-#include "dom/DomRenkoBricks.h"
-#include "dom/DomSessionSeed.h"
+#include "dom/DomBookMemory.h"
+#include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomOrderMarks.h"
+#include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
+#include "dom/DomPointerState.h"
+#include "dom/DomPressTargets.h"
+#include "dom/DomPrintMemory.h"
+#include "dom/DomRenkoBricks.h"
+#include "dom/DomSessionSeed.h"
+#include "dom/DomSymbolConstants.h"
+#include "dom/DomTicket.h"
+#include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
