@@ -180,8 +180,8 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetViewState();
     resetPagingState();
     resetLiveState();
-    loading_ = true;
-    loadingSinceMs_ = nowMs();
+    build_.loading = true;
+    build_.loadingSinceMs = nowMs();
     chain_.points.clear();
     chain_.spot = 0;
     ++chain_.generation;

@@ -33,6 +33,7 @@
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/OptionStructure.h"
 #include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
@@ -290,18 +291,18 @@ public:
     static int64_t timeframeMs(const QString& timeframe);
     void refreshSymbolDerived();
     void resetInteraction();
-    const std::shared_ptr<ChartV2Workspace>& workspace() const { return workspace_; }
+    const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace; }
     int64_t loadedBars() const;
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const;
     // Pixel rows of the raster surface, at least 1.
     int surfacePixelHeight() const;
-    qulonglong workspaceToken() const { return workspaceToken_; }
-    int buildsSubmitted() const { return buildsSubmitted_; }
-    uint64_t workspaceGeneration() const { return workspaceGeneration_; }
-    bool hasParkedWorkspace() const { return parkedSnapshot_ != nullptr; }
-    bool rebuildPending() const { return rebuildAgain_; }
-    bool isLoading() const { return loading_; }
+    qulonglong workspaceToken() const { return build_.token; }
+    int buildsSubmitted() const { return build_.buildsSubmitted; }
+    uint64_t workspaceGeneration() const { return build_.generation; }
+    bool hasParkedWorkspace() const { return build_.parkedSnapshot != nullptr; }
+    bool rebuildPending() const { return build_.rebuildAgain; }
+    bool isLoading() const { return build_.loading; }
     bool liveFlag() const { return liveFlag_; }
     double tickSize() const { return cachedTickSize_; }
     int64_t cachedTimeframeMs() const { return cachedTimeframeMs_; }
@@ -385,10 +386,10 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    uint64_t studyOutputsGeneration() const { return studyOutputsGeneration_; }
-    uint64_t studyResultsVersion() const { return studyResultsVersion_; }
-    uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
-    qulonglong studiesToken() const { return studiesToken_; }
+    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration; }
+    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion; }
+    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount; }
+    qulonglong studiesToken() const { return studyBuild_.token; }
     bool trendPanelHidden() const { return trendPanel_.hidden; }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect; }
@@ -558,29 +559,12 @@ private:
     const SessionTemplate* cachedSessionTemplate_ = nullptr;
 
     // Workspace.
-    std::shared_ptr<ChartV2Workspace> workspace_;
-    QByteArray workspaceBytes_;
-    QByteArray pendingBytes_;
-    qulonglong workspaceToken_ = 0;
-    bool rebuildAgain_ = false;
-    uint64_t workspaceGeneration_ = 0;
-    std::shared_ptr<ChartComputedSnapshot> parkedSnapshot_;
-    uint64_t tailHashAtSubmit_ = 0;
-    uint64_t studyKeyAtSubmit_ = 0;
+    ChartWorkspaceBuild build_;
     bool liveFlag_ = false;
     bool replayMode_ = false;
     bool ownerFedHistory_ = false;
     bool frozenView_ = false;
-    bool loading_ = false;
-    int64_t loadingSinceMs_ = 0;
-    qulonglong studiesToken_ = 0;
-    uint64_t studyOutputsGeneration_ = 0;
-    bool studyTailPending_ = false;
-    uint64_t studyResultsVersion_ = 0;
-    uint64_t studiesGenerationAtSubmit_ = 0;
-    uint64_t studiesKeyAtSubmit_ = 0;
-    uint64_t syncStudyComputeCount_ = 0;
-    std::vector<studies::Bar> studyBars_;
+    ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
@@ -599,7 +583,6 @@ private:
     void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
-    int buildsSubmitted_ = 0;
     bool statusLive_ = false;
     int32_t statusLastUpdateSec_ = 0;
     bool statusStale_ = false;

@@ -75,7 +75,7 @@ void ChartCanvasV3::refreshSymbolDerived()
 
 int64_t ChartCanvasV3::loadedBars() const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     return result != nullptr ? int64_t(result->bar_count) : 0;
 }
 
@@ -83,7 +83,7 @@ std::array<double, kChartBarSlots> ChartCanvasV3::barAt(int64_t index) const
 {
     if (index < 0 || index >= loadedBars())
         return {};
-    return chartBarSlots(resultOf(workspace_)->bars[index]);
+    return chartBarSlots(resultOf(build_.workspace)->bars[index]);
 }
 
 int ChartCanvasV3::surfacePixelHeight() const
@@ -93,37 +93,37 @@ int ChartCanvasV3::surfacePixelHeight() const
 
 void ChartCanvasV3::rebuildWorkspace(bool force)
 {
-    if (workspaceToken_ != 0 && !force) {
-        rebuildAgain_ = true;
+    if (build_.token != 0 && !force) {
+        build_.rebuildAgain = true;
         return;
     }
     const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
-    if (workspace_ && !body.isEmpty() && body == workspaceBytes_) {
-        workspaceToken_ = 0;
+    if (build_.workspace && !body.isEmpty() && body == build_.bytes) {
+        build_.token = 0;
         reseedLiveBar();
         refreshLiveState();
         return;
     }
     const auto dropWorkspace = [this] {
-        workspace_.reset();
-        ++workspaceGeneration_;
-        studiesToken_ = 0;
-        workspaceBytes_.clear();
+        build_.workspace.reset();
+        ++build_.generation;
+        studyBuild_.token = 0;
+        build_.bytes.clear();
     };
     if (force)
         dropWorkspace();
     if (body.isEmpty()) {
         if (!force)
             dropWorkspace();
-        workspaceToken_ = 0;
+        build_.token = 0;
         reseedLiveBar();
         refreshLiveState();
         return;
     }
-    tailHashAtSubmit_ = dataTailHash();
-    pendingBytes_ = body;
-    studyKeyAtSubmit_ = studyLayoutKey();
+    build_.tailHashAtSubmit = dataTailHash();
+    build_.pendingBytes = body;
+    build_.studyKeyAtSubmit = studyLayoutKey();
     ChartBuildRequest request;
     request.symbol = symbol_;
     request.history = body;
@@ -136,10 +136,10 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
     request.replayMode = replayMode_;
     request.calendarBars = isCalendarTimeframe(timeframe_);
-    workspaceToken_ = buildService().submit(
+    build_.token = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
-    ++buildsSubmitted_;
-    if (!workspace_) {
+    ++build_.buildsSubmitted;
+    if (!build_.workspace) {
         reseedLiveBar();
         refreshLiveState();
     }
@@ -149,7 +149,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
 {
     if (token == 0)
         return;
-    if (token == studiesToken_) {
+    if (token == studyBuild_.token) {
         onStudiesBuilt(token, std::move(result));
         return;
     }
@@ -157,16 +157,16 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         installCompareSeries(result);
         return;
     }
-    if (token != workspaceToken_)
+    if (token != build_.token)
         return;
-    workspaceToken_ = 0;
+    build_.token = 0;
     // Taken before the install: a jump retried inside it may already start the next build.
-    const QByteArray builtBytes = std::exchange(pendingBytes_, {});
+    const QByteArray builtBytes = std::exchange(build_.pendingBytes, {});
     auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
     if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
-        workspaceBytes_ = builtBytes;
+        build_.bytes = builtBytes;
         if (panDragging || scaleDragging) {
-            parkedSnapshot_ = std::move(snapshot);
+            build_.parkedSnapshot = std::move(snapshot);
             return;
         }
         installWorkspace(*snapshot);
@@ -182,19 +182,19 @@ void ChartCanvasV3::finishBuildResult()
 {
     reseedLiveBar();
     refreshLiveState();
-    if (tailHashAtSubmit_ != dataTailHash())
+    if (build_.tailHashAtSubmit != dataTailHash())
         invalidateStudies();
-    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_) {
-        studyOutputsGeneration_ = studyGeneration_;
-        studyTailPending_ = true;
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit) {
+        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.tailPending = true;
     } else if (studyList_ != nullptr) {
         // The study set changed while the build ran: its results stayed out, and the set
         // is computed again over the bars now installed.
         rebuildStudiesAsync();
     }
     markFrameDirty();
-    if (rebuildAgain_) {
-        rebuildAgain_ = false;
+    if (build_.rebuildAgain) {
+        build_.rebuildAgain = false;
         rebuildWorkspace(false);
     }
 }
@@ -202,22 +202,22 @@ void ChartCanvasV3::finishBuildResult()
 // Results computed for a study set that has changed since the submit are not installed.
 void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
 {
-    workspace_ = snapshot.workspace;
-    ++workspaceGeneration_;
-    studiesToken_ = 0;
-    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_
+    build_.workspace = snapshot.workspace;
+    ++build_.generation;
+    studyBuild_.token = 0;
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit
         && installComputedStudies(*studyList_, snapshot))
-        ++studyResultsVersion_;
+        ++studyBuild_.resultsVersion;
     if (history_.jumpMs > 0)
         jumpToTime();
 }
 
 void ChartCanvasV3::installParkedWorkspace()
 {
-    if (!parkedSnapshot_)
+    if (!build_.parkedSnapshot)
         return;
-    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(parkedSnapshot_);
-    parkedSnapshot_.reset();
+    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(build_.parkedSnapshot);
+    build_.parkedSnapshot.reset();
     installWorkspace(*parked);
     finishBuildResult();
 }
@@ -231,14 +231,14 @@ void ChartCanvasV3::reseedLiveBar()
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(workspace_), candleStyle_ == 1 || candleStyle_ == 2);
+    return veltrane::dataTailHash(resultOf(build_.workspace), candleStyle_ == 1 || candleStyle_ == 2);
 }
 
 // The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
 // time across a daylight-saving change for daily and weekly bars; 0 without bars.
 int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     if (result == nullptr || result->bar_count == 0)
         return 0;
     lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
@@ -247,7 +247,7 @@ int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
 
 bool ChartCanvasV3::isLive() const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     const uint64_t n = result != nullptr ? result->bar_count : 0;
     const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
     return chartBarsLive(n, lastRaw, cachedTimeframeMs_, isCalendarTimeframe(timeframe_), replayMode_, nowMs());

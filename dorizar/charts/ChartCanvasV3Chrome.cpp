@@ -533,7 +533,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
                                               const studies::TrendArchitectStudy& study)
 {
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(entryId, studyResultsVersion_);
+    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion);
     key = foldKey(key, themeFingerprint_);
     key = foldBits(key, plot_.width);
     key = foldBits(key, plot_.height);

@@ -698,7 +698,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     drawing_.hitRegions.clear();
     if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
         return;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     DrawingFrame frame{*this,
                        displayedViewport(),
                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height),

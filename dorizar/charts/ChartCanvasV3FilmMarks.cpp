@@ -89,7 +89,7 @@ int ChartCanvasV3::countRevealedMarks() const
 float ChartCanvasV3::timeToXInBar(int64_t ms) const
 {
     constexpr float none = std::numeric_limits<float>::quiet_NaN();
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (!bars || frame_.visibleBarCount <= 0)
         return none;
     const int64_t count = int64_t(bars->bar_count);
@@ -121,7 +121,7 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (film_.fills.isEmpty() || !chartBarsOf(workspace_.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
+    if (film_.fills.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();
@@ -153,7 +153,7 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (film_.marks.isEmpty() || !chartBarsOf(workspace_.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
+    if (film_.marks.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     painter.save();
@@ -180,7 +180,7 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
 {
     const ChartTradeOverlay& trade = tradeOverlay_;
-    if (!trade.shown || !chartBarsOf(workspace_.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
+    if (!trade.shown || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();

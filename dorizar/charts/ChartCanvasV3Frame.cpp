@@ -112,8 +112,8 @@ void ChartCanvasV3::resetInteraction()
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
-    parkedSnapshot_.reset();
-    rebuildAgain_ = false;
+    build_.parkedSnapshot.reset();
+    build_.rebuildAgain = false;
 }
 
 void ChartCanvasV3::advanceKineticScroll(double dtSec)
@@ -204,7 +204,7 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (liveFlag_ || loading_ || replayMode_ || symbol_.isEmpty())
+    if (liveFlag_ || build_.loading || replayMode_ || symbol_.isEmpty())
         return;
     const int64_t now = nowMs();
     if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
@@ -287,7 +287,7 @@ uint64_t ChartCanvasV3::contentKey() const
 // the base changes with them only once new layers are drawn, which the paint path sees.
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
-    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, studyBuild_.resultsVersion);
     key = foldKey(key, live_.heatGeneration);
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
@@ -335,7 +335,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(liveFlag_));
-    key = foldKey(key, flag(loading_));
+    key = foldKey(key, flag(build_.loading));
     key = foldKey(key, compare_.generation);
     key = foldKey(key, uint64_t(drawTool_));
     key = foldScaled(key, extraPriceTag, 100);

@@ -57,7 +57,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
 {
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
     snapshot->store = live_.heatStore;
-    snapshot->workspace = workspace_;
+    snapshot->workspace = build_.workspace;
     snapshot->theme = theme_;
     snapshot->viewport = viewport;
     snapshot->low = low;

@@ -50,8 +50,8 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     refreshSymbolDerived();
     resetViewState();
     clearLiveBar();
-    loading_ = true;
-    loadingSinceMs_ = nowMs();
+    build_.loading = true;
+    build_.loadingSinceMs = nowMs();
     resetPagingState();
     if (!compare_.symbol.isEmpty()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
@@ -72,7 +72,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
         rebuildCompareSeries();
     if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
         return;
-    loading_ = false;
+    build_.loading = false;
     rebuildWorkspace(false);
     markFrameDirty();
 }

@@ -256,7 +256,7 @@ bool ChartCanvasV3::layoutFrame()
     plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     layoutPanes();
     frame_.visibleBarCount = 0;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (bars == nullptr)
         return false;
     const int64_t n = int64_t(bars->bar_count);
@@ -333,7 +333,7 @@ PriceRange ChartCanvasV3::visibleBarRange()
 {
     const bool secondary = useSecondaryPrices();
     RangeCache& c = frame_.rangeCache;
-    if (c.valid && c.workspaceGeneration == workspaceGeneration_ && c.first == frame_.firstVisibleBar
+    if (c.valid && c.workspaceGeneration == build_.generation && c.first == frame_.firstVisibleBar
         && c.count == frame_.visibleBarCount && c.secondary == secondary)
         return c.range;
     const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
@@ -345,7 +345,7 @@ PriceRange ChartCanvasV3::visibleBarRange()
         range.high = std::max(range.high, bar[highSlot]);
         range.low = std::min(range.low, bar[lowSlot]);
     }
-    c = {workspaceGeneration_, frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
+    c = {build_.generation, frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
     return range;
 }
 
@@ -438,7 +438,7 @@ double ChartCanvasV3::priceAtY(float y) const
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (bars == nullptr || frame_.visibleBarCount <= 0)
         return 0;
     const uint64_t last = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
@@ -452,7 +452,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
     inside = timeMs > 0 && timeToX(timeMs, viewport, x);
     if (inside)
         return x;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (bars == nullptr || frame_.visibleBarCount <= 0)
         return plot_.left;
     const int64_t first = std::min<int64_t>(int64_t(frame_.firstVisibleBar), int64_t(bars->bar_count) - 1);
@@ -468,7 +468,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
-    return heatTimeToPlotX(chartBarsOf(workspace_.get()), timeMs, viewport, plot_.left, plot_.width);
+    return heatTimeToPlotX(chartBarsOf(build_.workspace.get()), timeMs, viewport, plot_.left, plot_.width);
 }
 
 float ChartCanvasV3::priceToYNow(double price) const

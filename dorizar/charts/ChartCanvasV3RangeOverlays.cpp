@@ -92,10 +92,10 @@ const ChartCanvasV3::VolConeModel& ChartCanvasV3::volConeModel()
         models_.volConeLength = -1;
         return models_.volCone;
     }
-    if (models_.volConeGeneration == workspaceGeneration_ && models_.volConeLength == w)
+    if (models_.volConeGeneration == build_.generation && models_.volConeLength == w)
         return models_.volCone;
     models_.volCone = VolConeModel{};
-    models_.volConeGeneration = workspaceGeneration_;
+    models_.volConeGeneration = build_.generation;
     models_.volConeLength = w;
     const int64_t start = n - w;
     double sum = 0;
@@ -131,11 +131,11 @@ const ChartCanvasV3::ForecastConeModel& ChartCanvasV3::forecastConeModel(int mod
         models_.forecastConeLength = -1;
         return models_.forecastCone;
     }
-    if (models_.forecastConeGeneration == workspaceGeneration_ && models_.forecastConeLength == w &&
+    if (models_.forecastConeGeneration == build_.generation && models_.forecastConeLength == w &&
         models_.forecastConeKind == kind)
         return models_.forecastCone;
     models_.forecastCone.valid = false;
-    models_.forecastConeGeneration = workspaceGeneration_;
+    models_.forecastConeGeneration = build_.generation;
     models_.forecastConeLength = w;
     models_.forecastConeKind = kind;
     const int64_t start = n - w;
@@ -338,10 +338,10 @@ ChartCanvasV3::CloseStats ChartCanvasV3::visibleCloseStats()
 {
     const uint64_t first = firstVisibleBar();
     const int64_t count = visibleBarCount();
-    if (models_.closeStatsGeneration == workspaceGeneration_ && models_.closeStatsFirst == first &&
+    if (models_.closeStatsGeneration == build_.generation && models_.closeStatsFirst == first &&
         models_.closeStatsCount == count)
         return models_.closeStats;
-    models_.closeStatsGeneration = workspaceGeneration_;
+    models_.closeStatsGeneration = build_.generation;
     models_.closeStatsFirst = first;
     models_.closeStatsCount = count;
     models_.closeStats = CloseStats{};

@@ -569,7 +569,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
     const double p = live_.lastPrice;
-    if (liveFlag_ || loading_ || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+    if (liveFlag_ || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float y = vp.priceToY(p);
@@ -747,7 +747,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, studyGeneration_);
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
-    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, studyBuild_.resultsVersion);
     key = foldKey(key, view_.firstBar);
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
@@ -1093,7 +1093,7 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    const ChartV2Result* result = workspace_ ? workspace_->result() : nullptr;
+    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
     if (result == nullptr || result->bar_count == 0)
         return 0;
     return barTimeMs(double(result->bars[0].time));
@@ -1101,7 +1101,7 @@ int64_t ChartCanvasV3::firstBarTimeMs() const
 
 int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
 {
-    const ChartV2Result* result = workspace_ ? workspace_->result() : nullptr;
+    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
     if (result == nullptr || result->bar_count == 0)
         return 0;
     const ChartV2Bar* first = result->bars;
@@ -1118,7 +1118,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
         return false;
     const qint64 lo = std::min(fromMs, toMs);
     const qint64 hi = std::max(fromMs, toMs);
-    const ChartV2Result* result = workspace_->result();
+    const ChartV2Result* result = build_.workspace->result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
     const int64_t i0 = std::min(n - 1, lowerBoundBarTime(lo));

@@ -243,7 +243,7 @@ float ChartCanvasV3::rightEdgeBeforeLadder(float gap) const
 void ChartCanvasV3::drawSessionStats(QPainter& painter)
 {
     sessionStatsRect = QRectF();
-    const ChartV2Result* result = chartBarsOf(workspace_.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
     if (result == nullptr || !(plot_.width > 0))
         return;
 

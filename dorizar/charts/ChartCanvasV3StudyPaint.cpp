@@ -305,7 +305,7 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
     key = foldKey(key, uint64_t(height()));
     key = foldKey(key, themeFingerprint_);
     key = foldKey(key, studyGeneration_);
-    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, studyBuild_.resultsVersion);
     for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
