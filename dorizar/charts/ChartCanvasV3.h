@@ -1462,8 +1462,8 @@ public:
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0 ||
-               !tradingLines_.alertDrag.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0
+               || !tradingLines_.alertDrag.alertId.isEmpty();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }

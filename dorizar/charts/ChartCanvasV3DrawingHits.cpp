@@ -125,8 +125,8 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 {
     const int64_t n = loadedBars();
-    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) ||
-        index < 0 || index >= n)
+    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
+        || index < 0 || index >= n)
         return false;
     const auto bar = barAt(index);
     const double high = bar[chart_slot::kHigh];

@@ -121,8 +121,8 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (film_.fills.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
-        || plot_.width <= 1)
+    if (film_.fills.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();
     const float top = plot_.top + 4;
@@ -153,8 +153,8 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (film_.marks.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
-        || plot_.width <= 1)
+    if (film_.marks.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || plot_.width <= 1)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -288,8 +288,8 @@ void ChartCanvasV3::endPan(int x, int y)
     unsetCursor();
 
     double v = 0;
-    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs &&
-        !click)
+    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs
+        && !click)
         v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);

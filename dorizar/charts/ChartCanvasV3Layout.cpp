@@ -299,8 +299,8 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         return;
     }
     const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
-    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0 &&
-        firstMs < history_.oldestLoadedMs) {
+    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0
+        && firstMs < history_.oldestLoadedMs) {
         const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
             scrollViewTo(view_, position() + double(k), n);
@@ -309,8 +309,8 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
             history_.olderInFlight = false;
         }
     }
-    if (frame_.knownBarCount != 0 && n > frame_.knownBarCount &&
-        int64_t(view_.firstBar) + view_.barCount >= frame_.knownBarCount)
+    if (frame_.knownBarCount != 0 && n > frame_.knownBarCount
+        && int64_t(view_.firstBar) + view_.barCount >= frame_.knownBarCount)
         view_.firstBar += uint64_t(n - frame_.knownBarCount);
     const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     if (w > 1) {
@@ -428,8 +428,8 @@ ChartViewport ChartCanvasV3::displayedViewport() const
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    if (plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) || y < plot_.top ||
-        y > plot_.top + plot_.height)
+    if (plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) || y < plot_.top
+        || y > plot_.top + plot_.height)
         return 0;
     const double price = displayedViewport().yToPrice(y);
     const double tick = tickSize();

@@ -167,8 +167,8 @@ void ChartCanvasV3::frameTick()
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing =
         motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
-    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) &&
-                       !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing)
+                       && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
     dataFramePending_ = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;

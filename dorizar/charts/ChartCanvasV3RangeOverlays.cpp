@@ -131,8 +131,8 @@ const ChartCanvasV3::ForecastConeModel& ChartCanvasV3::forecastConeModel(int mod
         models_.forecastConeLength = -1;
         return models_.forecastCone;
     }
-    if (models_.forecastConeGeneration == build_.generation && models_.forecastConeLength == w &&
-        models_.forecastConeKind == kind)
+    if (models_.forecastConeGeneration == build_.generation && models_.forecastConeLength == w
+        && models_.forecastConeKind == kind)
         return models_.forecastCone;
     models_.forecastCone.valid = false;
     models_.forecastConeGeneration = build_.generation;
@@ -338,8 +338,8 @@ ChartCanvasV3::CloseStats ChartCanvasV3::visibleCloseStats()
 {
     const uint64_t first = firstVisibleBar();
     const int64_t count = visibleBarCount();
-    if (models_.closeStatsGeneration == build_.generation && models_.closeStatsFirst == first &&
-        models_.closeStatsCount == count)
+    if (models_.closeStatsGeneration == build_.generation && models_.closeStatsFirst == first
+        && models_.closeStatsCount == count)
         return models_.closeStats;
     models_.closeStatsGeneration = build_.generation;
     models_.closeStatsFirst = first;

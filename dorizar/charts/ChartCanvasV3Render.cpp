@@ -471,9 +471,9 @@ void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 
 void ChartCanvasV3::keepBaseSnapshot()
 {
-    const bool somethingLive = (hover_.crosshairX >= 0 && hover_.crosshairY >= 0) ||
-                               hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair ||
-                               live_.liveBar.valid || live_.lastPrice > 0;
+    const bool somethingLive = (hover_.crosshairX >= 0 && hover_.crosshairY >= 0)
+                               || hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair
+                               || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
         frameImage_ = QImage();

@@ -267,8 +267,8 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     for (const PaperOrder& order : std::as_const(paperOrders_)) {
         const uint32_t side = order.buy ? theme_.up : theme_.down;
         double price = order.price;
-        if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id &&
-            tradingLines_.orderDrag.price > 0) {
+        if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id
+            && tradingLines_.orderDrag.price > 0) {
             // A faint line stays where the order rests until the move is confirmed.
             if (displayLow() < order.price && order.price < displayHigh()) {
                 const float restY = tradingLineY(viewport, order.price);

@@ -138,9 +138,9 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
     const int64_t value = book.stamp;
     if (guards_.haveLastKey && brokerDirect != guards_.lastKeyBrokerDirect) {
         guards_.haveLastKey = false;
-    } else if (guards_.haveLastKey && kind != DepthStampKind::None &&
-               depthFrameIsOutOfOrder(static_cast<int>(guards_.lastKeyKind), guards_.lastKeyValue,
-                                      static_cast<int>(kind), value)) {
+    } else if (guards_.haveLastKey && kind != DepthStampKind::None
+               && depthFrameIsOutOfOrder(static_cast<int>(guards_.lastKeyKind), guards_.lastKeyValue,
+                                         static_cast<int>(kind), value)) {
         ++guards_.outOfOrderDrops;
         ++guards_.backwardRun;
         if (guards_.backwardRun <= kBackwardFramesDropped) {
@@ -298,8 +298,8 @@ void DomV2Window::fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap
 
 void DomV2Window::prunePeaks(double reference, double step)
 {
-    if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold &&
-        bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
+    if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold
+        && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
     const double span = step * (visibleRows_ + kPeakKeepRowsBeyond);
     const int64_t lo = std::llround((reference - span) * 1'000'000.0);

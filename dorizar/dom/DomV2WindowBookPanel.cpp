@@ -154,9 +154,9 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         if (mid >= bookLo_ && mid <= bookHi_)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 
-        const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs >= 1 &&
-                                now - guards_.lastBookMs <= kBookMarksFreshMs && flowDetectorLastMs_ >= 1 &&
-                                now - flowDetectorLastMs_ <= kBookMarksFreshMs;
+        const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs >= 1
+                                && now - guards_.lastBookMs <= kBookMarksFreshMs && flowDetectorLastMs_ >= 1
+                                && now - flowDetectorLastMs_ <= kBookMarksFreshMs;
         if (marksFresh) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             for (const FlowMark& mark : flowDetector_.marks()) {

@@ -191,9 +191,9 @@ bool DomV2Window::paceFrame()
     lastPaintTickMs_ = now;
     repaintSoon_ = false;
 
-    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs) ||
-                        within(orders_.clickFlashMs, now, kClickFlashMs) ||
-                        within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
+    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
+                        || within(orders_.clickFlashMs, now, kClickFlashMs)
+                        || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
