@@ -16,9 +16,11 @@
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartGestureState.h"
+#include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartMarketLevels.h"
@@ -908,13 +910,13 @@ public:
     // Drops the main and variant pictures (the lite one goes with them).
     void dropLayerPictures();
 
-    const LayerPicture& mainPicture() const { return mainPicture_; }
+    const LayerPicture& mainPicture() const { return layers_.main; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.
     const LayerPicture& variantPicture();
     const LayerPicture& litePicture();
     // Layer pictures recorded, of any role.
-    uint64_t layerPictureRecordCount() const { return layerPicturesRecorded_; }
+    uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layerImage_; }
     const QImage& baseSnapshot() const { return frameImage_; }
     const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
@@ -922,12 +924,12 @@ public:
     // A heat layer is being built on the pool.
     bool isHeatLayerBuilding() const;
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heatLayersInstalled_; }
-    bool isRecordingVariant() const { return recordingVariant_; }
-    bool isLayerRasterInFlight() const { return rasterInFlight_; }
-    uint64_t layerRasterGeneration() const { return rasterGeneration_; }
-    double recordedPriceLow() const { return recordedLow_; }
-    double recordedPriceHigh() const { return recordedHigh_; }
+    uint64_t heatLayerInstallCount() const { return heatLayer_.installed; }
+    bool isRecordingVariant() const { return layers_.recordingVariant; }
+    bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
+    uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
+    double recordedPriceLow() const { return layers_.recordedLow; }
+    double recordedPriceHigh() const { return layers_.recordedHigh; }
     const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
     qint64 firstRenderMs() const { return firstRenderMs_; }
     uint64_t drawCount() const { return perf.draws; }
@@ -974,30 +976,8 @@ private:
     bool heatLayerShown() const;
     bool drawsLayerImage() const;
 
-    LayerPicture mainPicture_;
-    LayerPicture variantPicture_;
-    LayerPicture litePicture_;
-    // What the last recording asked of the variant and lite pictures until they are made.
-    bool variantDiffers_ = false;
-    bool liteDiffers_ = false;
-    uint64_t layerPicturesRecorded_ = 0;
-    // The pool's answer changed the main-layer image since the last full render.
-    bool layerImageChanged_ = false;
-    LayerPicture pendingPicture_;
-    double recordedLow_ = 0.0;
-    double recordedHigh_ = 0.0;
-    uint64_t layerKey_ = 0;
-    uint64_t heatKey_ = 0;
-    uint64_t heatRequestedViewKey_ = 0;
-    uint64_t heatShownViewKey_ = 0;
-    uint64_t heatLayersInstalled_ = 0;
-    ChartHeatLayerBuilds* heatBuilds_ = nullptr;
-    bool recordingVariant_ = false;
-    uint64_t rasterKey_ = 0;
-    uint64_t rasterGeneration_ = 0;
-    bool rasterInFlight_ = false;
-    bool rerasterWanted_ = false;
-    std::vector<std::function<void()>> offscreenDrawWaiters_;
+    ChartLayerPictures layers_;
+    ChartHeatLayerState heatLayer_;
     void runOffscreenDrawWaiters();
     void rasterMainLayerOnPool();
     // The next paint is a frame the data moved, or the range's easing after it, not one of

@@ -329,7 +329,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, flag(switches_.heatmap));
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
-    key = foldKey(key, heatLayersInstalled_);
+    key = foldKey(key, heatLayer_.installed);
     key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());

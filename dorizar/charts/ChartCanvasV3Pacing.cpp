@@ -200,7 +200,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_ || !barsRendered_)
+    if (sceneKey() != lastSceneKey_ || layers_.imageChanged || !surfacePresented_ || !barsRendered_)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -239,7 +239,7 @@ double ChartCanvasV3::surfaceMegapixels() const
 
 bool ChartCanvasV3::layersRecordNextFrame() const
 {
-    return visibleBarCount() > 0 && (!mainPicture_ || layerKey() != layerKey_);
+    return visibleBarCount() > 0 && (!layers_.main || layerKey() != layers_.key);
 }
 
 void ChartCanvasV3::partialRepaint()

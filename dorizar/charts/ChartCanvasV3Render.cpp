@@ -155,18 +155,18 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // when no key input moved with them; while their image is made on the pool, the base
     // keeps the image before, and the image's arrival renders.
     const bool layersRecorded
-        = perf.layerRec != recordings && !(rasterInFlight_ && !layerImage_.isNull() && drawsLayerImage());
+        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layerImage_.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
         surfacePatched_ = false;
-        layerImageChanged_ = false;
+        layers_.imageChanged = false;
         ++perf.draws;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
     bool waitsForImage = false;
-    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
+    if (scene != lastSceneKey_ || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
         const bool rebuilt = !surfacePresented_ && paintingOnScreen() && !hadRecentInteraction();
         waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
@@ -245,7 +245,7 @@ bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool grant
     if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
         || !paintingOnScreen() || !isVisible())
         return false;
-    const bool whole = !barsRendered_ || !surfacePresented_ || layerImageChanged_ || layersRecordNextFrame()
+    const bool whole = !barsRendered_ || !surfacePresented_ || layers_.imageChanged || layersRecordNextFrame()
         || sceneKey() != lastSceneKey_;
     if (!whole)
         return false;
@@ -264,7 +264,7 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     if (surfacePresented_ || !paintingOnScreen())
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing = (sparesPending_ || rasterInFlight_) && !previousSurface_.isNull() && !hadRecentInteraction();
+    const bool sparesComing = (sparesPending_ || layers_.rasterInFlight) && !previousSurface_.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
         if (granted && std::exchange(pacedFrameYielded_, false))
             return false;
@@ -383,12 +383,12 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 {
     const double lo = displayLow();
     const double hi = displayHigh();
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
     const double recordedSpan
-        = std::max(stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode), kMinSpan);
+        = std::max(stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
     const double ratio = recordedSpan / span;
-    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(recordedHigh_, logMode);
+    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(layers_.recordedHigh, logMode);
     const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
                                      : hiShift * plot_.height / span + plot_.top * (1 - ratio);
 
@@ -409,7 +409,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     bool drawn = false;
     if (drawsLayerImage()) {
-        if (layerImage_.isNull() && mainPicture_)
+        if (layerImage_.isNull() && layers_.main)
             rasterizeMainLayer();
         if (!layerImage_.isNull()) {
             drawLayerImage(painter, layerImage_);
@@ -420,12 +420,12 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
         const QPicture* picture = nullptr;
         if (hadRecentInteraction() && litePicture())
             picture = litePicture().get();
-        else if (settled && mainPicture_)
-            picture = mainPicture_.get();
+        else if (settled && layers_.main)
+            picture = layers_.main.get();
         else if (variantPicture())
             picture = variantPicture().get();
-        else if (mainPicture_)
-            picture = mainPicture_.get();
+        else if (layers_.main)
+            picture = layers_.main.get();
         if (picture != nullptr)
             painter.drawPicture(QPointF(0, 0), *picture);
     }
@@ -437,7 +437,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 bool ChartCanvasV3::heatLayerShown() const
 {
     return isHeatmapEnabled() && !live_.cachedHeatPicture.isNull() && visibleBarCount() > 0 && !viewInMotion()
-        && heatShownViewKey_ == heatViewKey();
+        && heatLayer_.shownViewKey == heatViewKey();
 }
 
 // Only an image made with its picture is drawn, never the picture: the last one stays on
@@ -597,13 +597,13 @@ ChartViewport ChartCanvasV3::layerViewport() const
 {
     ChartViewState whole = view_;
     whole.fraction = 0;
-    return viewport(whole, recordedLow_, recordedHigh_);
+    return viewport(whole, layers_.recordedLow, layers_.recordedHigh);
 }
 
 ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 {
-    ++layerPicturesRecorded_;
-    recordingVariant_ = role != LayerRole::Main;
+    ++layers_.picturesRecorded;
+    layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
@@ -633,7 +633,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         if (role == LayerRole::Main)
             fillConeStudies(painter, vp);
     });
-    recordingVariant_ = false;
+    layers_.recordingVariant = false;
     return picture;
 }
 
@@ -642,15 +642,15 @@ void ChartCanvasV3::recordLayers()
     ++perf.layerRec;
     const PerfScope recordTime(perf.recNs);
     if (visibleBarCount() == 0) {
-        mainPicture_ = recordPicture(size(), {});
-        variantPicture_ = mainPicture_;
-        litePicture_ = variantPicture_;
+        layers_.main = recordPicture(size(), {});
+        layers_.variant = layers_.main;
+        layers_.lite = layers_.variant;
         layerImage_ = QImage();
         return;
     }
-    recordedLow_ = displayLow();
-    recordedHigh_ = displayHigh();
-    mainPicture_ = recordLayerPicture(LayerRole::Main);
+    layers_.recordedLow = displayLow();
+    layers_.recordedHigh = displayHigh();
+    layers_.main = recordLayerPicture(LayerRole::Main);
 
     bool variantNeeded = false;
     if (studyList_ != nullptr) {
@@ -667,10 +667,10 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    variantDiffers_ = variantNeeded;
-    liteDiffers_ = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
-    variantPicture_.reset();
-    litePicture_.reset();
+    layers_.variantDiffers = variantNeeded;
+    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    layers_.variant.reset();
+    layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (glActive_ || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -678,9 +678,9 @@ void ChartCanvasV3::recordLayers()
     }
 
     if (mainLayerImageOffThread()) {
-        pendingPicture_ = mainPicture_;
-        if (rasterInFlight_)
-            rerasterWanted_ = true;
+        layers_.pending = layers_.main;
+        if (layers_.rasterInFlight)
+            layers_.rerasterWanted = true;
         else
             startAsyncLayerRaster();
         return;
@@ -690,32 +690,32 @@ void ChartCanvasV3::recordLayers()
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 {
-    if (!variantPicture_ && mainPicture_)
-        variantPicture_ = variantDiffers_ ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
-    return variantPicture_;
+    if (!layers_.variant && layers_.main)
+        layers_.variant = layers_.variantDiffers ? recordLayerPicture(LayerRole::Variant) : layers_.main;
+    return layers_.variant;
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
-    if (!litePicture_ && mainPicture_)
-        litePicture_ = liteDiffers_ ? recordLayerPicture(LayerRole::Lite) : variantPicture();
-    return litePicture_;
+    if (!layers_.lite && layers_.main)
+        layers_.lite = layers_.liteDiffers ? recordLayerPicture(LayerRole::Lite) : variantPicture();
+    return layers_.lite;
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
     return !syncLayerRasterForced() && !glActive_ && !layerImage_.isNull() && !depthClockPinned()
-        && layerRasterKey() == rasterKey_;
+        && layerRasterKey() == layers_.rasterKey;
 }
 
 bool ChartCanvasV3::waitForLayerImage()
 {
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layerImage_.isNull() && (barsRendered_ || rasterKey_ == layerRasterKey());
+    const bool imageKept = !layerImage_.isNull() && (barsRendered_ || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surfacePresented_ || !previousSurface_.isNull();
-    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !mainPicture_ || imageKept
+    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
     rasterMainLayerOnPool();
@@ -734,9 +734,9 @@ bool ChartCanvasV3::paintingOnScreen() const
 
 void ChartCanvasV3::dropLayerPictures()
 {
-    mainPicture_.reset();
-    variantPicture_.reset();
-    litePicture_.reset();
+    layers_.main.reset();
+    layers_.variant.reset();
+    layers_.lite.reset();
 }
 
 uint64_t ChartCanvasV3::layerKey() const
@@ -778,8 +778,8 @@ uint64_t ChartCanvasV3::heatViewKey() const
     key = foldKey(key, themeFingerprint_);
     key = foldKey(key, uint64_t(surfaceWidth_));
     key = foldKey(key, uint64_t(surfaceHeight_));
-    key = foldBits(key, recordedLow_);
-    key = foldBits(key, recordedHigh_);
+    key = foldBits(key, layers_.recordedLow);
+    key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
     key = foldKey(key, studyGeneration_);
@@ -799,14 +799,14 @@ bool ChartCanvasV3::layerRangeStillFits() const
     const double lo = displayLow();
     const double hi = displayHigh();
     const bool moved
-        = std::abs(recordedLow_ - lo) > kRangeMoveEpsilon || std::abs(recordedHigh_ - hi) > kRangeMoveEpsilon;
+        = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
     if (!moved)
         return true;
     if (!isRangeAnimating())
         return false;
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
-    const double recordedSpan = stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode);
+    const double recordedSpan = stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
     if (!(span > 0))
         return false;
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
@@ -814,14 +814,14 @@ bool ChartCanvasV3::layerRangeStillFits() const
 
 void ChartCanvasV3::prepareLayers()
 {
-    if (mainPicture_ && !layerRangeStillFits()) {
-        mainPicture_.reset();
-        variantPicture_.reset();
+    if (layers_.main && !layerRangeStillFits()) {
+        layers_.main.reset();
+        layers_.variant.reset();
     }
     const uint64_t key = layerKey();
-    if (!mainPicture_ || key != layerKey_) {
+    if (!layers_.main || key != layers_.key) {
         recordLayers();
-        layerKey_ = key;
+        layers_.key = key;
     }
     if (!isHeatmapEnabled() || (live_.heatStore.size() == 0)) {
         dropHeatCaches();
@@ -832,8 +832,8 @@ void ChartCanvasV3::prepareLayers()
         // A picture without its image is missing too: the image is all a frame draws.
         const bool missing =
             (live_.cachedHeatPicture.isNull() || live_.cachedHeatImage.isNull()) && !isHeatLayerBuilding();
-        if (missing || heat != heatKey_) {
-            heatKey_ = heat;
+        if (missing || heat != heatLayer_.key) {
+            heatLayer_.key = heat;
             recordHeatLayer();
         }
     }
@@ -853,11 +853,11 @@ void ChartCanvasV3::recordHeatLayer()
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
-        = heatSnapshot(layerViewport(), recordedLow_, recordedHigh_);
-    heatRequestedViewKey_ = heatViewKey();
+        = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
+    heatLayer_.requestedViewKey = heatViewKey();
     if (heatLayerOffThread()) {
         // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(buildService(), snapshot, heatKey_);
+        heatBuilds().start(buildService(), snapshot, heatLayer_.key);
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
@@ -868,24 +868,24 @@ void ChartCanvasV3::recordHeatLayer()
 
 ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
 {
-    if (heatBuilds_ == nullptr) {
-        heatBuilds_ = new ChartHeatLayerBuilds(
+    if (heatLayer_.builds == nullptr) {
+        heatLayer_.builds = new ChartHeatLayerBuilds(
             [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
             this);
     }
-    return *heatBuilds_;
+    return *heatLayer_.builds;
 }
 
 bool ChartCanvasV3::isHeatLayerBuilding() const
 {
-    return heatBuilds_ != nullptr && heatBuilds_->busy();
+    return heatLayer_.builds != nullptr && heatLayer_.builds->busy();
 }
 
 void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
 {
     // A newer view or memory was asked for meanwhile, or the heat went off: its own
     // build follows, or nothing is drawn.
-    if (!layer || key != heatKey_ || !isHeatmapEnabled() || live_.heatStore.size() == 0)
+    if (!layer || key != heatLayer_.key || !isHeatmapEnabled() || live_.heatStore.size() == 0)
         return;
     installHeatLayer(*layer);
     if (!live_.cachedHeatImage.isNull())
@@ -898,8 +898,8 @@ void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
 {
     live_.cachedHeatPicture = layer.picture;
     live_.cachedHeatImage = layer.image;
-    heatShownViewKey_ = heatRequestedViewKey_;
-    ++heatLayersInstalled_;
+    heatLayer_.shownViewKey = heatLayer_.requestedViewKey;
+    ++heatLayer_.installed;
 }
 
 // -- layer images --
@@ -920,16 +920,16 @@ void ChartCanvasV3::rasterizeMainLayer()
 {
     const PerfScope rasterTime(perf.rastNs);
     layerImage_ = QImage();
-    if (!mainPicture_)
+    if (!layers_.main)
         return;
-    layerImage_ = rasterizePicture(*mainPicture_);
-    rasterKey_ = layerRasterKey();
+    layerImage_ = rasterizePicture(*layers_.main);
+    layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     // A job still on the pool makes an older picture's image.
-    if (rasterInFlight_) {
-        ++rasterGeneration_;
-        rerasterWanted_ = false;
-        pendingPicture_.reset();
+    if (layers_.rasterInFlight) {
+        ++layers_.rasterGeneration;
+        layers_.rerasterWanted = false;
+        layers_.pending.reset();
     }
 }
 
@@ -943,8 +943,8 @@ uint64_t ChartCanvasV3::layerRasterKey() const
     key = foldBits(key, view_.fraction);
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldBits(key, double(view_.barSpacing));
-    key = foldBits(key, recordedLow_);
-    key = foldBits(key, recordedHigh_);
+    key = foldBits(key, layers_.recordedLow);
+    key = foldBits(key, layers_.recordedHigh);
     key = foldBits(key, double(plot_.left));
     key = foldBits(key, double(plot_.width));
     key = foldBits(key, double(plot_.top));
@@ -955,23 +955,23 @@ uint64_t ChartCanvasV3::layerRasterKey() const
 // A job for the main picture's image starts, or follows the one running for an older picture.
 void ChartCanvasV3::rasterMainLayerOnPool()
 {
-    if (!rasterInFlight_) {
-        pendingPicture_ = mainPicture_;
+    if (!layers_.rasterInFlight) {
+        layers_.pending = layers_.main;
         startAsyncLayerRaster();
-    } else if (pendingPicture_ != mainPicture_) {
-        pendingPicture_ = mainPicture_;
-        rerasterWanted_ = true;
+    } else if (layers_.pending != layers_.main) {
+        layers_.pending = layers_.main;
+        layers_.rerasterWanted = true;
     }
 }
 
 void ChartCanvasV3::startAsyncLayerRaster()
 {
-    rasterInFlight_ = true;
-    ++rasterGeneration_;
+    layers_.rasterInFlight = true;
+    ++layers_.rasterGeneration;
     const QPicture empty;
     auto* job = new LayerRasterJob(
-        QPointer<QObject>(this), pendingPicture_ ? *pendingPicture_ : empty,
-        layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_, rasterGeneration_,
+        QPointer<QObject>(this), layers_.pending ? *layers_.pending : empty,
+        layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_, layers_.rasterGeneration,
         layerRasterKey(),
         [this](const QImage& image, uint64_t generation, uint64_t key) { onAsyncLayerRaster(image, generation, key); });
     QThreadPool::globalInstance()->start(job);
@@ -986,12 +986,12 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     const bool onPool = !surface_.isNull() && !glActive_ && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
-    if (!onPool || !mainPicture_ || !layerImage_.isNull() || !drawsLayerImage()) {
+    if (!onPool || !layers_.main || !layerImage_.isNull() || !drawsLayerImage()) {
         ready();
         return;
     }
     rasterMainLayerOnPool();
-    offscreenDrawWaiters_.push_back(std::move(ready));
+    layers_.offscreenDrawWaiters.push_back(std::move(ready));
 }
 
 QImage ChartCanvasV3::drawnFrame()
@@ -1012,26 +1012,26 @@ QImage ChartCanvasV3::drawnFrame()
 
 void ChartCanvasV3::runOffscreenDrawWaiters()
 {
-    if (rasterInFlight_ || offscreenDrawWaiters_.empty())
+    if (layers_.rasterInFlight || layers_.offscreenDrawWaiters.empty())
         return;
-    for (const std::function<void()>& ready : std::exchange(offscreenDrawWaiters_, {}))
+    for (const std::function<void()>& ready : std::exchange(layers_.offscreenDrawWaiters, {}))
         ready();
 }
 
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
-    rasterInFlight_ = false;
+    layers_.rasterInFlight = false;
     // Made for a picture rasterised here since; one asked for after that still gets its job.
-    if (generation != rasterGeneration_) {
-        if (rerasterWanted_) {
-            rerasterWanted_ = false;
+    if (generation != layers_.rasterGeneration) {
+        if (layers_.rerasterWanted) {
+            layers_.rerasterWanted = false;
             startAsyncLayerRaster();
         }
         runOffscreenDrawWaiters();
         return;
     }
-    if (rerasterWanted_) {
-        rerasterWanted_ = false;
+    if (layers_.rerasterWanted) {
+        layers_.rerasterWanted = false;
         // A newer picture came while this one was made: its image is made for the view now,
         // and a frame waiting for it keeps waiting.
         if (key == layerRasterKey() || layerImage_.isNull()) {
@@ -1043,12 +1043,12 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         layerImage_ = QImage();
     } else if (!image.isNull()) {
         layerImage_ = image;
-        rasterKey_ = key;
+        layers_.rasterKey = key;
         ++perf.imgRaster;
     }
     // The base snapshot still holds the image before: the next frame is a full render,
     // and it shares the paint budget: a new bar's images land on every chart together.
-    layerImageChanged_ = true;
+    layers_.imageChanged = true;
     markFrameDirty();
     runOffscreenDrawWaiters();
 }

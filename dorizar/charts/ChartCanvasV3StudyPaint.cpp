@@ -236,7 +236,7 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
                 QPainterPath lowerEdge;
                 for (qsizetype k = taken.size() - 1; k >= 0; --k)
                     studyPathTo(lowerEdge, QPointF(xOf(taken[k]), yOf(line.values2[size_t(taken[k])])), false);
-                if (!recordingVariant_) {
+                if (!layers_.recordingVariant) {
                     QPainterPath outline = upper;
                     outline.connectPath(lowerEdge);
                     outline.closeSubpath();
