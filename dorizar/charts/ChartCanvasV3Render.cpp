@@ -264,7 +264,8 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     if (surfacePresented_ || !paintingOnScreen())
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing = (sparesPending_ || layers_.rasterInFlight) && !previousSurface_.isNull() && !hadRecentInteraction();
+    const bool sparesComing =
+        (sparesPending_ || layers_.rasterInFlight) && !previousSurface_.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
         if (granted && std::exchange(pacedFrameYielded_, false))
             return false;
@@ -385,8 +386,8 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     const double hi = displayHigh();
     const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
-    const double recordedSpan
-        = std::max(stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
+    const double recordedSpan = std::max(
+        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
     const double ratio = recordedSpan / span;
     const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(layers_.recordedHigh, logMode);
     const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
@@ -798,15 +799,16 @@ bool ChartCanvasV3::layerRangeStillFits() const
 {
     const double lo = displayLow();
     const double hi = displayHigh();
-    const bool moved
-        = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
+    const bool moved = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon
+                       || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
     if (!moved)
         return true;
     if (!isRangeAnimating())
         return false;
     const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
-    const double recordedSpan = stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
+    const double recordedSpan =
+        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
     if (!(span > 0))
         return false;
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
