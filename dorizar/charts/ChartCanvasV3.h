@@ -28,6 +28,7 @@
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartPerfCounters.h"
 #include "charts/ChartPriceScale.h"
+#include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStudyLegend.h"
@@ -271,7 +272,7 @@ public:
     // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
     void rebuildWhenPaced();
     void rebuildGranted();
-    const QImage& rasterSurface() const { return surface_; }
+    const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
     // before its first frame and in the middle of a resize.
@@ -589,17 +590,7 @@ private:
     int32_t statusLastUpdateSec_ = 0;
     bool statusStale_ = false;
 
-    // Raster surface.
-    QImage surface_;
-    // The frame shown before the surface was last rebuilt, until the new one is presented.
-    QImage previousSurface_;
-    int surfaceWidth_ = 0;
-    int surfaceHeight_ = 0;
-    qreal surfaceDpr_ = 0;
-    bool surfacePresented_ = false;
-    QTimer* resizeTimer_ = nullptr;
-    // On the steady clock; the first resize is never a quick one.
-    int64_t lastResizeMs_ = std::numeric_limits<int64_t>::min() / 2;
+    ChartRasterSurface surface_;
 
     ChartHistoryPaging history_;
 
@@ -2193,14 +2184,6 @@ private:
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
 
     ChartChromeState chrome_;
-    // Images of the surface's size made and touched on the pool after each rebuild, so the
-    // first render on a new surface takes no page faults for its base snapshot and layer
-    // images on the GUI thread.
-    QImage frameSpare_;
-    mutable QImage layerSpare_;
-    uint64_t sparesGeneration_ = 0;
-    // Until they land, a rebuilt surface shows the frame before it, stretched.
-    bool sparesPending_ = false;
     struct SurfaceSpares {
         QImage surface;
         QImage frame;

@@ -88,7 +88,7 @@ std::array<double, kChartBarSlots> ChartCanvasV3::barAt(int64_t index) const
 
 int ChartCanvasV3::surfacePixelHeight() const
 {
-    return std::max(1, int(std::lround(surfaceHeight_ * surfaceDpr_)));
+    return std::max(1, int(std::lround(surface_.height * surface_.dpr)));
 }
 
 void ChartCanvasV3::rebuildWorkspace(bool force)
@@ -276,28 +276,28 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (width() == surfaceWidth_ && height() == surfaceHeight_ && !surface_.isNull()) {
-        if (resizeTimer_ != nullptr)
-            resizeTimer_->stop();
+    if (width() == surface_.width && height() == surface_.height && !surface_.image.isNull()) {
+        if (surface_.resizeTimer != nullptr)
+            surface_.resizeTimer->stop();
         if (glCanvas_ != nullptr)
             glCanvas_->setGeometry(0, 0, width(), height());
         return;
     }
     const int64_t now = steadyMs();
-    const int64_t dt = now - lastResizeMs_;
-    lastResizeMs_ = now;
-    if (dt < kQuickResizeMs && !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_)) {
-        if (resizeTimer_ == nullptr) {
-            resizeTimer_ = new QTimer(this);
-            resizeTimer_->setSingleShot(true);
-            connect(resizeTimer_, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
+    const int64_t dt = now - surface_.lastResizeMs;
+    surface_.lastResizeMs = now;
+    if (dt < kQuickResizeMs && !surface_.image.isNull() && surface_.presented && (glCanvas_ == nullptr || !glActive_)) {
+        if (surface_.resizeTimer == nullptr) {
+            surface_.resizeTimer = new QTimer(this);
+            surface_.resizeTimer->setSingleShot(true);
+            connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
         }
-        resizeTimer_->start(kResizeSettleMs);
+        surface_.resizeTimer->start(kResizeSettleMs);
         update();
         return;
     }
-    if (resizeTimer_ != nullptr)
-        resizeTimer_->stop();
+    if (surface_.resizeTimer != nullptr)
+        surface_.resizeTimer->stop();
     rebuildWhenPaced();
 }
 
@@ -305,7 +305,7 @@ void ChartCanvasV3::rebuildWhenPaced()
 {
     // A desk's charts resized together would each render whole in one pass of the window:
     // a chart with a frame on screen stretches it until its turn comes, like a live frame.
-    const bool stretchable = !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_);
+    const bool stretchable = !surface_.image.isNull() && surface_.presented && (glCanvas_ == nullptr || !glActive_);
     if (!stretchable) {
         rebuildRasterSurface();
         return;
@@ -331,27 +331,27 @@ void ChartCanvasV3::rebuildRasterSurface()
     const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
     const int w = width();
     const int h = height();
-    if (w == surfaceWidth_ && h == surfaceHeight_ && !surface_.isNull() && dpr == surfaceDpr_) {
+    if (w == surface_.width && h == surface_.height && !surface_.image.isNull() && dpr == surface_.dpr) {
         if (glCanvas_ != nullptr)
             glCanvas_->setGeometry(0, 0, w, h);
         update();
         return;
     }
-    surfaceWidth_ = w;
-    surfaceHeight_ = h;
-    surfaceDpr_ = dpr;
+    surface_.width = w;
+    surface_.height = h;
+    surface_.dpr = dpr;
     dropAllLayerCaches();
     if (w <= 0 || h <= 0) {
-        surface_ = QImage();
+        surface_.image = QImage();
         return;
     }
     // Stretched in its place should the new surface's first render have to wait its turn.
-    if (surfacePresented_)
-        previousSurface_ = surface_;
-    surface_ = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
+    if (surface_.presented)
+        surface_.previous = surface_.image;
+    surface_.image = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
                       QImage::Format_RGB32);
-    surface_.setDevicePixelRatio(dpr);
-    surfacePresented_ = false;
+    surface_.image.setDevicePixelRatio(dpr);
+    surface_.presented = false;
     barsRendered_ = false;
     prefaultSurfaceSpares();
     if (glCanvas_ != nullptr)
@@ -362,15 +362,15 @@ void ChartCanvasV3::rebuildRasterSurface()
 
 void ChartCanvasV3::prefaultSurfaceSpares()
 {
-    const uint64_t generation = ++sparesGeneration_;
-    frameSpare_ = QImage();
-    layerSpare_ = QImage();
-    sparesPending_ = !glActive_ && !surface_.isNull() && pacesWholeRenders();
-    if (!sparesPending_)
+    const uint64_t generation = ++surface_.sparesGeneration;
+    surface_.frameSpare = QImage();
+    surface_.layerSpare = QImage();
+    surface_.sparesPending = !glActive_ && !surface_.image.isNull() && pacesWholeRenders();
+    if (!surface_.sparesPending)
         return;
-    const QSize frameSize = surface_.size();
-    const QImage::Format frameFormat = surface_.format();
-    const QSize layerSize = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
+    const QSize frameSize = surface_.image.size();
+    const QImage::Format frameFormat = surface_.image.format();
+    const QSize layerSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
     QPointer<ChartCanvasV3> self(this);
     QThreadPool::globalInstance()->start([self, generation, frameSize, frameFormat, layerSize] {
         // Filled here, so every page is touched off the GUI thread.
@@ -398,19 +398,20 @@ void ChartCanvasV3::prefaultSurfaceSpares()
 void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares)
 {
     // Made for a surface rebuilt since.
-    if (generation != sparesGeneration_ || surface_.isNull() || spares.surface.size() != surface_.size())
+    if (generation != surface_.sparesGeneration || surface_.image.isNull()
+        || spares.surface.size() != surface_.image.size())
         return;
-    sparesPending_ = false;
+    surface_.sparesPending = false;
     // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
-    if (!surfacePresented_) {
-        surface_ = spares.surface;
-        surface_.setDevicePixelRatio(surfaceDpr_);
+    if (!surface_.presented) {
+        surface_.image = spares.surface;
+        surface_.image.setDevicePixelRatio(surface_.dpr);
     }
     if (frameImage_.isNull())
-        frameSpare_ = spares.frame;
+        surface_.frameSpare = spares.frame;
     if (chrome_.spare.isNull())
         chrome_.spare = spares.chrome;
-    layerSpare_ = spares.layer;
+    surface_.layerSpare = spares.layer;
     markFrameDirty();
 }
 

@@ -202,7 +202,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
         return;
     }
     ++perf.chromeHit;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     if (chrome_.image.isNull() || chrome_.image.devicePixelRatio() != ratio)
         rasterizeChrome();
     if (chrome_.image.isNull()) {
@@ -217,7 +217,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
 // bottom strip, the focus frame's left column and the Redav Uravizara panel.
 QRegion ChartCanvasV3::chromeBlitRegion() const
 {
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const double w = std::max(1.0, double(std::lround(width() * ratio)));
     const double h = std::max(1.0, double(std::lround(height() * ratio)));
     QRegion region(chromeCoveringRect(0, 0, w, std::ceil(47 * ratio), ratio));
@@ -239,7 +239,7 @@ void ChartCanvasV3::rasterizeChrome()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
     QImage image = reusedLayerImage(
         chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()), device, ratio);

@@ -142,7 +142,7 @@ void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
     if (!motion_.spacingAnimActive)
         return;
     // The plot width before this frame's layout.
-    const float plotWidth = float(surfaceWidth_) - kChartPlotLeft - kChartPriceAxisWidth;
+    const float plotWidth = float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth;
     const int64_t bars = loadedBars();
     if (bars == 0 || plotWidth <= 1) {
         motion_.spacingAnimActive = false;
@@ -294,8 +294,8 @@ uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 
 uint64_t ChartCanvasV3::baseContentKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
+    uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
     key = foldKey(key, studyGeneration_);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));

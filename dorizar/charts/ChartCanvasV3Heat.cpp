@@ -66,8 +66,8 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
     snapshot->plotLeft = plot_.left;
     snapshot->plotWidth = plot_.width;
     snapshot->logicalSize = size();
-    snapshot->deviceSize = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
-    snapshot->dpr = surfaceDpr_;
+    snapshot->deviceSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
+    snapshot->dpr = surface_.dpr;
     return snapshot;
 }
 

@@ -200,7 +200,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layers_.imageChanged || !surfacePresented_ || !barsRendered_)
+    if (sceneKey() != lastSceneKey_ || layers_.imageChanged || !surface_.presented || !barsRendered_)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -231,8 +231,8 @@ double ChartCanvasV3::firstBarsRenderEstimateMs() const
 
 double ChartCanvasV3::surfaceMegapixels() const
 {
-    if (!surface_.isNull())
-        return double(surface_.width()) * double(surface_.height()) / 1e6;
+    if (!surface_.image.isNull())
+        return double(surface_.image.width()) * double(surface_.image.height()) / 1e6;
     const double dpr = devicePixelRatioF();
     return double(width()) * double(height()) * dpr * dpr / 1e6;
 }

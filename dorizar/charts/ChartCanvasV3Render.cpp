@@ -108,10 +108,10 @@ bool ChartCanvasV3::viewInMotion() const
 QImage ChartCanvasV3::presentedFrame() const
 {
     // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
-    if (glActive_ || !isVisible() || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width()
-        || surfaceHeight_ != height())
+    if (glActive_ || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
+        || surface_.height != height())
         return {};
-    return surface_;
+    return surface_.image;
 }
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
@@ -123,20 +123,20 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         glCanvas_->update();
         return;
     }
-    if (surface_.isNull())
+    if (surface_.image.isNull())
         return;
     QElapsedTimer took;
     took.start();
     ++perf.paints;
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
-    if (dpr != surfaceDpr_)
+    if (dpr != surface_.dpr)
         rebuildRasterSurface();
-    if (surface_.isNull())
+    if (surface_.image.isNull())
         return;
-    if (surfaceWidth_ != width() || surfaceHeight_ != height()) {
+    if (surface_.width != width() || surface_.height != height()) {
         // Mid-resize: the last frame is stretched until the surface is rebuilt.
         QPainter widgetPainter(this);
-        widgetPainter.drawImage(QRectF(rect()), surface_);
+        widgetPainter.drawImage(QRectF(rect()), surface_.image);
         ++perf.blits;
         recordFrameTime(paintTookMs(took));
         PaintPacer::instance().painted(this);
@@ -162,13 +162,13 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         surfacePatched_ = false;
         layers_.imageChanged = false;
         ++perf.draws;
-        QPainter surfacePainter(&surface_);
+        QPainter surfacePainter(&surface_.image);
         renderScene(surfacePainter);
     };
     bool waitsForImage = false;
     if (scene != lastSceneKey_ || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
-        const bool rebuilt = !surfacePresented_ && paintingOnScreen() && !hadRecentInteraction();
+        const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
         waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
         if (!waitsForImage)
             fullRender();
@@ -182,7 +182,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
             const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
             restoreBase(whole ? QRegion(rect()) : event->region());
             surfacePatched_ = !whole;
-            QPainter surfacePainter(&surface_);
+            QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
             if (perfHudEnabled())
                 drawPerfHud(surfacePainter);
@@ -190,7 +190,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     inRasterPaint_ = false;
     // A rebuilt surface nothing was rendered on yet keeps the frame before on screen.
-    if (waitsForImage && !surfacePresented_) {
+    if (waitsForImage && !surface_.presented) {
         showFrameBefore(event->region());
         return;
     }
@@ -200,8 +200,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         blitSurface(widgetPainter, event->region());
         ++perf.blits;
     }
-    surfacePresented_ = true;
-    previousSurface_ = QImage();
+    surface_.presented = true;
+    surface_.previous = QImage();
     const double tookMs = paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
@@ -225,7 +225,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
 {
     // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pacedFrameYielded_, false) || !surfacePresented_ || hadRecentInteraction() || !paintingOnScreen()
+    if (std::exchange(pacedFrameYielded_, false) || !surface_.presented || hadRecentInteraction() || !paintingOnScreen()
         || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
     pacedFrameYielded_ = true;
@@ -245,7 +245,7 @@ bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool grant
     if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
         || !paintingOnScreen() || !isVisible())
         return false;
-    const bool whole = !barsRendered_ || !surfacePresented_ || layers_.imageChanged || layersRecordNextFrame()
+    const bool whole = !barsRendered_ || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
         || sceneKey() != lastSceneKey_;
     if (!whole)
         return false;
@@ -261,11 +261,11 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     // stretched (or its background), and renders at its next turn. Its next turn is a
     // frame the pacer grants, which yields once in a row at most; a paint the layout
     // asked for may always wait for one.
-    if (surfacePresented_ || !paintingOnScreen())
+    if (surface_.presented || !paintingOnScreen())
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
     const bool sparesComing =
-        (sparesPending_ || layers_.rasterInFlight) && !previousSurface_.isNull() && !hadRecentInteraction();
+        (surface_.sparesPending || layers_.rasterInFlight) && !surface_.previous.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
         if (granted && std::exchange(pacedFrameYielded_, false))
             return false;
@@ -281,14 +281,14 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
 void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 {
     QPainter widgetPainter(this);
-    if (surfacePresented_) {
+    if (surface_.presented) {
         blitSurface(widgetPainter, damaged);
-    } else if (previousSurface_.isNull()) {
+    } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
     } else {
         widgetPainter.setClipRegion(damaged);
-        widgetPainter.drawImage(QRectF(rect()), previousSurface_);
+        widgetPainter.drawImage(QRectF(rect()), surface_.previous);
     }
     widgetPainter.end();
     PaintPacer::instance().painted(this);
@@ -298,14 +298,14 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 {
     const PerfScope blitTime(perf.blitNs);
-    const qreal surfaceDpr = surfaceDpr_;
+    const qreal surfaceDpr = surface_.dpr;
     for (const QRect& rect : damaged) {
         // In bands: a tall copy is handed to worker threads, which costs more than it saves.
         for (int top = rect.top(); top <= rect.bottom(); top += kBlitBandRows) {
             const QRect band(rect.left(), top, rect.width(), std::min(kBlitBandRows, rect.bottom() + 1 - top));
             const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
                                 band.height() * surfaceDpr);
-            widgetPainter.drawImage(QRectF(band), surface_, source);
+            widgetPainter.drawImage(QRectF(band), surface_.image, source);
         }
     }
 }
@@ -314,21 +314,22 @@ void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 // row: both are the same RGB32 image size.
 void ChartCanvasV3::restoreBase(const QRegion& region)
 {
-    const bool sameLayout = frameImage_.size() == surface_.size() && frameImage_.format() == surface_.format()
-        && frameImage_.bytesPerLine() == surface_.bytesPerLine();
+    const bool sameLayout = frameImage_.size() == surface_.image.size()
+                            && frameImage_.format() == surface_.image.format()
+                            && frameImage_.bytesPerLine() == surface_.image.bytesPerLine();
     if (!sameLayout) {
-        QPainter surfacePainter(&surface_);
+        QPainter surfacePainter(&surface_.image);
         surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
         surfacePainter.setClipRegion(region);
         surfacePainter.drawImage(QPointF(0, 0), frameImage_);
         return;
     }
-    const qreal dpr = surfaceDpr_;
-    const QRect bounds(QPoint(0, 0), surface_.size());
-    const qsizetype stride = surface_.bytesPerLine();
-    const int depthBytes = surface_.depth() / 8;
+    const qreal dpr = surface_.dpr;
+    const QRect bounds(QPoint(0, 0), surface_.image.size());
+    const qsizetype stride = surface_.image.bytesPerLine();
+    const int depthBytes = surface_.image.depth() / 8;
     const uchar* from = frameImage_.constBits();
-    uchar* to = surface_.bits();
+    uchar* to = surface_.image.bits();
     for (const QRect& logical : region) {
         const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
                                    QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
@@ -347,7 +348,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (firstRenderMs_ == 0)
         firstRenderMs_ = nowMs();
-    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
     QElapsedTimer took;
     if (!inRasterPaint_) {
         took.start();
@@ -360,7 +361,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope backgroundTime(perf.sgridNs);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRectF(0, 0, surfaceWidth_, surfaceHeight_), QColor::fromRgba(theme_.bg));
+        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(theme_.bg));
         painter.restore();
         drawGrid(painter);
     }
@@ -368,7 +369,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope layerTime(perf.slayerNs);
         drawCachedLayers(painter);
     }
-    if (painter.device() == &surface_)
+    if (painter.device() == &surface_.image)
         keepBaseSnapshot();
     renderFrame(painter);
     if (perfHudEnabled())
@@ -464,7 +465,7 @@ bool ChartCanvasV3::drawsLayerImage() const
 void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 {
     painter.save();
-    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
     painter.translate(pixelOffset(), 0);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
@@ -484,18 +485,18 @@ void ChartCanvasV3::keepBaseSnapshot()
     // snapshot's memory when it has the surface's layout: a fresh copy faults in every
     // page of a chart-sized image at each full render.
     const auto laidOutAsSurface = [this](const QImage& image) {
-        return image.size() == surface_.size() && image.format() == surface_.format()
-            && image.bytesPerLine() == surface_.bytesPerLine() && image.isDetached();
+        return image.size() == surface_.image.size() && image.format() == surface_.image.format()
+            && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
     };
     // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(frameSpare_))
-        frameImage_ = std::exchange(frameSpare_, QImage());
+    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(surface_.frameSpare))
+        frameImage_ = std::exchange(surface_.frameSpare, QImage());
     if (!laidOutAsSurface(frameImage_)) {
-        frameImage_ = surface_.copy();
+        frameImage_ = surface_.image.copy();
         return;
     }
-    std::memcpy(frameImage_.bits(), surface_.constBits(), size_t(surface_.sizeInBytes()));
-    frameImage_.setDevicePixelRatio(surface_.devicePixelRatio());
+    std::memcpy(frameImage_.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
+    frameImage_.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -715,7 +716,7 @@ bool ChartCanvasV3::waitForLayerImage()
     // their own, and the first render with bars makes none on the GUI thread.
     const bool imageKept = !layerImage_.isNull() && (barsRendered_ || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
-    const bool frameShown = surfacePresented_ || !previousSurface_.isNull();
+    const bool frameShown = surface_.presented || !surface_.previous.isNull();
     if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
@@ -743,8 +744,8 @@ void ChartCanvasV3::dropLayerPictures()
 uint64_t ChartCanvasV3::layerKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
     key = foldKey(key, studyGeneration_);
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
@@ -777,8 +778,8 @@ uint64_t ChartCanvasV3::heatViewKey() const
 {
     uint64_t key = kKeySeed;
     key = foldKey(key, themeFingerprint_);
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
     key = foldBits(key, layers_.recordedLow);
     key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
@@ -908,10 +909,10 @@ void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
 
 QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 {
-    const QSize size = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
-    if (layerSpare_.size() != size || picture.isNull())
-        return rasterizeLayerPicture(picture, size, surfaceDpr_);
-    QImage image = reusedLayerImage(std::exchange(layerSpare_, QImage()), size, surfaceDpr_);
+    const QSize size = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
+    if (surface_.layerSpare.size() != size || picture.isNull())
+        return rasterizeLayerPicture(picture, size, surface_.dpr);
+    QImage image = reusedLayerImage(std::exchange(surface_.layerSpare, QImage()), size, surface_.dpr);
     QPainter painter(&image);
     painter.drawPicture(QPointF(0, 0), picture);
     painter.end();
@@ -938,9 +939,9 @@ void ChartCanvasV3::rasterizeMainLayer()
 uint64_t ChartCanvasV3::layerRasterKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
-    key = foldKey(key, uint64_t(int64_t(surfaceDpr_ * 1000)));
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
+    key = foldKey(key, uint64_t(int64_t(surface_.dpr * 1000)));
     key = foldKey(key, view_.firstBar);
     key = foldBits(key, view_.fraction);
     key = foldKey(key, uint64_t(view_.barCount));
@@ -973,7 +974,7 @@ void ChartCanvasV3::startAsyncLayerRaster()
     const QPicture empty;
     auto* job = new LayerRasterJob(
         QPointer<QObject>(this), layers_.pending ? *layers_.pending : empty,
-        layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_, layers_.rasterGeneration,
+        layerDeviceSize(surface_.width, surface_.height, surface_.dpr), surface_.dpr, layers_.rasterGeneration,
         layerRasterKey(),
         [this](const QImage& image, uint64_t generation, uint64_t key) { onAsyncLayerRaster(image, generation, key); });
     QThreadPool::globalInstance()->start(job);
@@ -983,9 +984,9 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
 {
     // A size set while hidden reaches the widget with the draw itself: the surface follows
     // it now, so that the image is made for the size drawn.
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         rebuildRasterSurface();
-    const bool onPool = !surface_.isNull() && !glActive_ && !syncLayerRasterForced() && !depthClockPinned();
+    const bool onPool = !surface_.image.isNull() && !glActive_ && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
     if (!onPool || !layers_.main || !layerImage_.isNull() || !drawsLayerImage()) {
@@ -1001,15 +1002,15 @@ QImage ChartCanvasV3::drawnFrame()
     if (glActive_)
         return {};
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_ || dpr != surfaceDpr_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height || dpr != surface_.dpr)
         rebuildRasterSurface();
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         return {};
     QPaintEvent event(rect());
     offscreenDraw_ = true;
     paintEvent(&event);
     offscreenDraw_ = false;
-    return surface_;
+    return surface_.image;
 }
 
 void ChartCanvasV3::runOffscreenDrawWaiters()

@@ -30,16 +30,16 @@ constexpr int64_t kFirstMillisecondBarTime = 1'000'000'000'000;
 
 QImage ChartCanvasV3::grabImage(float scale)
 {
-    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0 || !(scale > 0))
+    if (surface_.width <= 0 || surface_.height <= 0 || !(scale > 0))
         return {};
-    const qreal screenDpr = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal screenDpr = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const qreal ratio = screenDpr * qreal(scale);
     // Every layer is recorded again at the grab's ratio, then again at the screen's.
-    surfaceDpr_ = ratio;
+    surface_.dpr = ratio;
     dropAllLayerCaches();
 
-    QImage image(std::max(1, int(std::lround(surfaceWidth_ * ratio))),
-                 std::max(1, int(std::lround(surfaceHeight_ * ratio))), QImage::Format_RGB32);
+    QImage image(std::max(1, int(std::lround(surface_.width * ratio))),
+                 std::max(1, int(std::lround(surface_.height * ratio))), QImage::Format_RGB32);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
         image.fill(QColor::fromRgba(theme_.bg));
@@ -48,8 +48,8 @@ QImage ChartCanvasV3::grabImage(float scale)
         painter.end();
     }
 
-    surfaceDpr_ = screenDpr;
-    surfacePresented_ = false;
+    surface_.dpr = screenDpr;
+    surface_.presented = false;
     resetFrameCaches();
     return image;
 }

@@ -333,7 +333,7 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
                                     const std::function<void(QPainter&)>& paint)
 {
     const bool gpu = glActive_ && !inRasterPaint_;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     if (key == storedKey) {
         if (gpu && picture) {
             painter.drawPicture(QPointF(0, 0), *picture);
