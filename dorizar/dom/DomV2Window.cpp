@@ -107,10 +107,10 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
     buildOrderBar();
 
-    paceTimer_ = new QTimer(this);
-    paceTimer_->setInterval(kFramePacingMs);
-    connect(paceTimer_, &QTimer::timeout, this, [this] { paceFrame(); });
-    paceTimer_->start();
+    surface_.paceTimer = new QTimer(this);
+    surface_.paceTimer->setInterval(kFramePacingMs);
+    connect(surface_.paceTimer, &QTimer::timeout, this, [this] { paceFrame(); });
+    surface_.paceTimer->start();
 
     retryGpuAdoption();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, &DomV2Window::onGpuVerdictReady);
@@ -129,7 +129,7 @@ DomV2Window::~DomV2Window()
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seed_.state = 0;
     releaseSeedSlot();
-    rasterSurface_ = QImage();
+    surface_.image = QImage();
 }
 
 QList<DomColumn> DomV2Window::defaultColumns()

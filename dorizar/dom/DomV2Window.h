@@ -11,6 +11,7 @@
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
+#include "dom/DomBookPanel.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
@@ -21,6 +22,7 @@
 #include "dom/DomPointerState.h"
 #include "dom/DomPressTargets.h"
 #include "dom/DomPrintMemory.h"
+#include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomSymbolConstants.h"
@@ -419,15 +421,15 @@ public:
     // -- presentation: interface --
     bool gpuOn() const { return gpuOn_; }
     bool hasGlCanvas() const { return glCanvas_ != nullptr; }
-    const QImage& rasterSurface() const { return rasterSurface_; }
-    int surfaceWidth() const { return surfaceW_; }
-    int surfaceHeight() const { return surfaceH_; }
+    const QImage& rasterSurface() const { return surface_.image; }
+    int surfaceWidth() const { return surface_.width; }
+    int surfaceHeight() const { return surface_.height; }
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
     // What the ladder claims for its next frame in the pass it joins: the running mean of
     // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return expectedFrameMs_ + frameSpreadMs_; }
+    double expectedFrameMs() const { return surface_.expectedFrameMs + surface_.frameSpreadMs; }
     // A frame took `ms`.
     void noteFrameCost(double ms);
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
@@ -486,19 +488,19 @@ public:
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
-    bool surfacePainted() const { return surfacePainted_; }
+    bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surfaceImagesPending_; }
+    bool surfaceImagesPending() const { return surface_.imagesPending; }
     // The pool those images are made on (the ladders' own unless a test steers another).
-    void setSurfaceImagePool(QThreadPool* pool) { surfaceImagePool_ = pool; }
+    void setSurfaceImagePool(QThreadPool* pool) { surface_.imagePool = pool; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resizeBurstMs_ = ms; }
     void rebuildSurface();
     void layoutOrderBar();
-    int64_t lastPaintTickMs() const { return lastPaintTickMs_; }
+    int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return repaintSoon_; }
     void requestRepaintSoon() { repaintSoon_ = true; }
@@ -866,15 +868,7 @@ private:
     // (end of input: members)
 
     // -- presentation: members --
-    QImage rasterSurface_;
-    int surfaceW_ = 0;
-    int surfaceH_ = 0;
-    bool surfacePainted_ = false;
-    bool surfaceImagesPending_ = false;
-    uint64_t surfaceImagesGeneration_ = 0;
-    QThreadPool* surfaceImagePool_ = nullptr;
-    // The row layer's image of the surface's size, made with it on the pool.
-    QImage rowLayerSpare_;
+    DomRasterSurface surface_;
     void makeSurfaceImagesOnPool(QSize size);
     // Images asked for before land unused: the surface is no longer waiting for them.
     void forgetSurfaceImagesOnTheirWay();
@@ -884,12 +878,7 @@ private:
     bool gpuOn_ = false;
     // The crash flag is on its way to the disk; GL is touched once it landed.
     bool gpuFlagPending_ = false;
-    int64_t lastPaintTickMs_ = 0;
     int64_t legAnimUntilMs_ = 0;
-    int64_t lastLayerPaintMs_ = 0;
-    double expectedFrameMs_ = 0;
-    double frameSpreadMs_ = 0;
-    QTimer* paceTimer_ = nullptr;
 
     DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
@@ -970,7 +959,7 @@ public:
     const LayerScales& layerScales() const { return layerScales_; }
     const std::vector<DomRow>& rowSnapshot() const { return rowSnapshot_; }
     uint64_t layerPaintCount() const { return layerPaintCount_; }
-    int64_t lastLayerPaintMs() const { return lastLayerPaintMs_; }
+    int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
     const std::vector<int>& paintedLayerRows() const { return paintedLayerRows_; }
     // Those of them whose volume columns alone were repainted, in order.
@@ -1138,26 +1127,19 @@ private:
 
 public:
     // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookLo_; }
-    double bookHi() const { return bookHi_; }
-    int bookMaxSize() const { return bookMaxSize_; }
+    double bookLo() const { return bookPanel_.low; }
+    double bookHi() const { return bookPanel_.high; }
+    int bookMaxSize() const { return bookPanel_.maxSize; }
     // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanelPaints_; }
-    bool bookSurfaceValid() const { return bookSurfaceValid_; }
+    uint64_t bookPanelPaints() const { return bookPanel_.paints; }
+    bool bookSurfaceValid() const { return bookPanel_.valid; }
 private:
     void paintBookPanel(QPainter& painter, int64_t now);
     void paintBookLevels(QPainter& painter, const QRectF& area);
     void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
     uint64_t bookPanelKey(const QRectF& area) const;
     double bookPriceUnit() const;
-    QImage bookSurface_;
-    QPoint bookSurfaceOrigin_;
-    bool bookSurfaceValid_ = false;
-    uint64_t bookSurfaceKey_ = 0;
-    double bookLo_ = 0;
-    double bookHi_ = 0;
-    int bookMaxSize_ = 1;
-    uint64_t bookPanelPaints_ = 0;
+    DomBookPanel bookPanel_;
 
 public:
     // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states

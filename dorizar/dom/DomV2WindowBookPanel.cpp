@@ -57,9 +57,9 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
         }
     }
     painter.fillRect(area, argbColor(DomPalette::bookBg));
-    bookLo_ = lo;
-    bookHi_ = hi;
-    bookMaxSize_ = largest;
+    bookPanel_.low = lo;
+    bookPanel_.high = hi;
+    bookPanel_.maxSize = largest;
     if (!(hi > lo))
         return;
     const double range = hi - lo;
@@ -103,40 +103,40 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 
     if (gpuOn_) {
         paintBookLevels(painter, area);
-        bookSurfaceValid_ = false;
+        bookPanel_.valid = false;
     } else {
         const uint64_t key = bookPanelKey(area);
-        if (!bookSurfaceValid_ || key != bookSurfaceKey_) {
+        if (!bookPanel_.valid || key != bookPanel_.key) {
             const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
                                int(std::ceil(area.right()) - std::floor(area.left())),
                                int(std::ceil(area.bottom()) - std::floor(area.top())));
             if (pixels.width() < 1 || pixels.height() < 1) {
-                bookSurface_ = QImage();
+                bookPanel_.image = QImage();
             } else {
-                if (bookSurface_.size() != pixels.size())
-                    bookSurface_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-                bookSurface_.fill(Qt::transparent);
-                QPainter cached(&bookSurface_);
+                if (bookPanel_.image.size() != pixels.size())
+                    bookPanel_.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                bookPanel_.image.fill(Qt::transparent);
+                QPainter cached(&bookPanel_.image);
                 cached.translate(-pixels.topLeft());
                 paintBookLevels(cached, area);
                 cached.end();
-                bookSurfaceOrigin_ = pixels.topLeft();
-                ++bookPanelPaints_;
+                bookPanel_.origin = pixels.topLeft();
+                ++bookPanel_.paints;
             }
-            bookSurfaceValid_ = true;
-            bookSurfaceKey_ = key;
+            bookPanel_.valid = true;
+            bookPanel_.key = key;
         }
-        if (!bookSurface_.isNull())
-            painter.drawImage(bookSurfaceOrigin_, bookSurface_);
+        if (!bookPanel_.image.isNull())
+            painter.drawImage(bookPanel_.origin, bookPanel_.image);
     }
     paintBookOverlays(painter, area, now);
 }
 
 void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now)
 {
-    if (bookLo_ < bookHi_) {
-        const double range = bookHi_ - bookLo_;
-        const auto yOf = [&](double price) { return area.top() + (bookHi_ - price) / range * area.height(); };
+    if (bookPanel_.low < bookPanel_.high) {
+        const double range = bookPanel_.high - bookPanel_.low;
+        const auto yOf = [&](double price) { return area.top() + (bookPanel_.high - price) / range * area.height(); };
         painter.save();
         painter.setClipRect(area);
 
@@ -151,7 +151,7 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         }
 
         const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : anchorPrice_;
-        if (mid >= bookLo_ && mid <= bookHi_)
+        if (mid >= bookPanel_.low && mid <= bookPanel_.high)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 
         const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs >= 1
@@ -160,12 +160,13 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         if (marksFresh) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             for (const FlowMark& mark : flowDetector_.marks()) {
-                if (!mark.isVisible(now, flowDetector_.config()) || mark.price1 < bookLo_ || mark.price1 > bookHi_)
+                if (!mark.isVisible(now, flowDetector_.config()) || mark.price1 < bookPanel_.low
+                    || mark.price1 > bookPanel_.high)
                     continue;
                 QColor color = argbColor(mark.isBid ? DomPalette::bidCap : DomPalette::askCap);
                 color.setAlpha(flowMarkAlpha(mark.state));
                 const double y1 = yOf(mark.price1);
-                if (mark.kind == FlowMark::StopRun && mark.price2 >= bookLo_ && mark.price2 <= bookHi_) {
+                if (mark.kind == FlowMark::StopRun && mark.price2 >= bookPanel_.low && mark.price2 <= bookPanel_.high) {
                     const double y2 = yOf(mark.price2);
                     painter.fillRect(QRectF(area.right() - 4, std::min(y1, y2), 1, std::max(std::abs(y2 - y1), 1.0)),
                                      color);

@@ -414,7 +414,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         painter.fillRect(rowLayerSurface_.rect(), Qt::transparent);
     for (int i = 0; i < layerRows; ++i) {
         if (!fullPaint && repaint[size_t(i)] == kWhole)
-            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surfaceW_, l.rowH), Qt::transparent);
+            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surface_.width, l.rowH), Qt::transparent);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (int i = 0; i < layerRows; ++i) {
@@ -933,7 +933,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 {
     const DomFrameLayout& l = c.l;
     DomPaintKey key;
-    key.add(surfaceW_).add(rowLayerSurface_.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
+    key.add(surface_.width).add(rowLayerSurface_.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
     key.add(c.bandRight).add(c.up).add(c.down).add(l.x0).add(l.ladderRight);
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})

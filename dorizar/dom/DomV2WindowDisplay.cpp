@@ -287,9 +287,9 @@ void DomV2Window::noteFrameCost(double ms)
     // Claimed at their mean alone, the ladder's larger frames overran the pass the charts
     // had filled to the budget.
     const auto runningMean = [](double mean, double value) { return mean <= 0 ? value : 0.75 * mean + 0.25 * value; };
-    if (expectedFrameMs_ > 0)
-        frameSpreadMs_ = runningMean(frameSpreadMs_, std::abs(ms - expectedFrameMs_));
-    expectedFrameMs_ = runningMean(expectedFrameMs_, ms);
+    if (surface_.expectedFrameMs > 0)
+        surface_.frameSpreadMs = runningMean(surface_.frameSpreadMs, std::abs(ms - surface_.expectedFrameMs));
+    surface_.expectedFrameMs = runningMean(surface_.expectedFrameMs, ms);
 }
 
 void DomV2Window::paintUnreadySurface(QPainter& painter)
@@ -297,10 +297,10 @@ void DomV2Window::paintUnreadySurface(QPainter& painter)
     // A deferred resize, or a surface whose images are still on the pool: the last frame
     // stretched, or the background before any.
     const QRect all(0, 0, width(), std::max(height(), 1));
-    if (rasterSurface_.isNull())
+    if (surface_.image.isNull())
         painter.fillRect(all, QColor::fromRgba(DomPalette::frameBg));
     else
-        painter.drawImage(all, rasterSurface_);
+        painter.drawImage(all, surface_.image);
 }
 
 void DomV2Window::notePacedFramePainted(const QRegion& painted)
@@ -309,7 +309,7 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
         return;
     // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
     // that follows would paint the same snapshot again in the same pass.
-    lastPaintTickMs_ = depthClockMs();
+    surface_.lastPaintTickMs = depthClockMs();
     repaintSoon_ = false;
 }
 
@@ -319,23 +319,23 @@ void DomV2Window::paintEvent(QPaintEvent* event)
         glCanvas_->update();
         return;
     }
-    if (surfaceW_ <= 0 || surfaceH_ <= 0)
+    if (surface_.width <= 0 || surface_.height <= 0)
         return;
     QPainter painter(this);
-    if (surfaceImagesPending_ || !isSurfaceInSync()) {
+    if (surface_.imagesPending || !isSurfaceInSync()) {
         paintUnreadySurface(painter);
         return;
     }
     QElapsedTimer took;
     took.start();
     {
-        QPainter frame(&rasterSurface_);
+        QPainter frame(&surface_.image);
         renderScene(frame);
     }
-    surfacePainted_ = true;
+    surface_.painted = true;
     notePacedFramePainted(event->region());
     // The frame covers every pixel with opaque paint.
-    presentOpaqueFrame(painter, rasterSurface_, event->region());
+    presentOpaqueFrame(painter, surface_.image, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     noteFrameCost(tookMs);

@@ -87,7 +87,7 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
     flags.tapeStripOn = switches_.tapeStrip;
     flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
     flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
-    return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), flags);
+    return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
 }
 
 void DomV2Window::renderScene(QPainter& painter)
@@ -95,7 +95,7 @@ void DomV2Window::renderScene(QPainter& painter)
     // Every way out of a frame is timed, an empty surface included.
     QElapsedTimer elapsed;
     elapsed.start();
-    if (surfaceW_ < 1 || surfaceH_ < 1) {
+    if (surface_.width < 1 || surface_.height < 1) {
         recordDomFrameTime(elapsed);
         return;
     }
@@ -112,8 +112,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     const int64_t now = depthClockMs();
     snapshotForPaint(now);
 
-    const float W = float(surfaceW_);
-    const float H = float(surfaceH_);
+    const float W = float(surface_.width);
+    const float H = float(surface_.height);
     if (!hasBook_) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
@@ -214,7 +214,7 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.titleColor = DomPalette::accent;
     spec.chips = chips.chips.data();
     spec.chipCount = chips.count;
-    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surfaceW_), spec);
+    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surface_.width), spec);
 
     targets_.title = hits.titleRect;
     targets_.follow = hits.chipRect(ChipFollow);
@@ -282,8 +282,8 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
         headline = "SESSION EXPIRED";
         subline = "Sign in again to restore your live feed";
     }
-    const double cx = surfaceW_ / 2.0;
-    const double cy = surfaceH_ / 2.0;
+    const double cx = surface_.width / 2.0;
+    const double cy = surface_.height / 2.0;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const auto centred = [&](const char* utf8, const QFont& font, double baseline, uint32_t argb) {
         const QString text = QString::fromUtf8(utf8);

@@ -137,10 +137,10 @@ void DomV2Window::onGpuPathLost()
     }
     glCanvas_ = nullptr;
     staticLayerValid_ = false;
-    if (surfaceW_ > 0 && surfaceH_ > 0 && rasterSurface_.isNull()) {
-        rasterSurface_ = QImage(surfaceW_, surfaceH_, QImage::Format_ARGB32_Premultiplied);
-        rasterSurface_.fill(Qt::transparent);
-        surfacePainted_ = false;
+    if (surface_.width > 0 && surface_.height > 0 && surface_.image.isNull()) {
+        surface_.image = QImage(surface_.width, surface_.height, QImage::Format_ARGB32_Premultiplied);
+        surface_.image.fill(Qt::transparent);
+        surface_.painted = false;
     }
     update();
 }
@@ -149,7 +149,7 @@ void DomV2Window::resizeGlCanvas()
 {
     if (!glCanvas_)
         return;
-    glCanvas_->setGeometry(0, 0, width(), surfaceH_ > 0 ? surfaceH_ : height());
+    glCanvas_->setGeometry(0, 0, width(), surface_.height > 0 ? surface_.height : height());
 }
 
 void DomV2Window::onFrameTimer()
@@ -186,9 +186,9 @@ bool DomV2Window::paceFrame()
     if (interval <= 0)
         return false;
     const int64_t now = depthClockMs();
-    if (now - lastPaintTickMs_ < interval)
+    if (now - surface_.lastPaintTickMs < interval)
         return false;
-    lastPaintTickMs_ = now;
+    surface_.lastPaintTickMs = now;
     repaintSoon_ = false;
 
     const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
@@ -203,7 +203,7 @@ bool DomV2Window::paceFrame()
             gap = 80;
         else if (zeroScroll)
             gap = 200;
-        gap = std::max(gap, 3 * lastLayerPaintMs_);
+        gap = std::max(gap, 3 * surface_.lastLayerPaintMs);
         if (now - lastStaticRebuildMs_ >= gap) {
             staticLayerValid_.invalidateContent();
             lastStaticRebuildMs_ = now;

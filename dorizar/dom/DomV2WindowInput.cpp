@@ -53,7 +53,7 @@ QSize DomV2Window::targetSurfaceSize() const
 bool DomV2Window::isSurfaceInSync() const
 {
     // A surface whose images are on their way already has its size.
-    const QSize made = surfaceImagesPending_ ? QSize(surfaceW_, surfaceH_) : rasterSurface_.size();
+    const QSize made = surface_.imagesPending ? QSize(surface_.width, surface_.height) : surface_.image.size();
     return !made.isEmpty() && made == targetSurfaceSize();
 }
 
@@ -67,27 +67,27 @@ void DomV2Window::rebuildSurface()
     if (resizeTimer_)
         resizeTimer_->stop();
     const QSize target = targetSurfaceSize();
-    if (target == QSize(surfaceW_, surfaceH_) && (!rasterSurface_.isNull() || surfaceImagesPending_)) {
+    if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.imagesPending)) {
         update();
         return;
     }
-    surfaceW_ = target.width();
-    surfaceH_ = target.height();
-    rowLayerSpare_ = QImage();
+    surface_.width = target.width();
+    surface_.height = target.height();
+    surface_.rowLayerSpare = QImage();
     if (target.isEmpty()) {
         forgetSurfaceImagesOnTheirWay();
-        rasterSurface_ = QImage();
+        surface_.image = QImage();
         return;
     }
     if (gpuOn_ && glCanvas_) {
         // Images still on their way are for an older size: this surface stands instead.
         forgetSurfaceImagesOnTheirWay();
-        rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
-        rasterSurface_.fill(Qt::transparent);
+        surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
+        surface_.image.fill(Qt::transparent);
     } else {
         makeSurfaceImagesOnPool(target);
     }
-    surfacePainted_ = false;
+    surface_.painted = false;
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
@@ -97,16 +97,16 @@ void DomV2Window::rebuildSurface()
 
 void DomV2Window::forgetSurfaceImagesOnTheirWay()
 {
-    ++surfaceImagesGeneration_;
-    surfaceImagesPending_ = false;
+    ++surface_.imagesGeneration;
+    surface_.imagesPending = false;
 }
 
 void DomV2Window::makeSurfaceImagesOnPool(QSize size)
 {
-    const uint64_t generation = ++surfaceImagesGeneration_;
-    surfaceImagesPending_ = true;
+    const uint64_t generation = ++surface_.imagesGeneration;
+    surface_.imagesPending = true;
     QPointer<DomV2Window> self(this);
-    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : &ladderSurfacePool();
+    QThreadPool* pool = surface_.imagePool ? surface_.imagePool : &ladderSurfacePool();
     pool->start([self, generation, size] {
         // Filled here, so that every page is touched off the GUI thread.
         const auto touched = [size] {
@@ -132,11 +132,11 @@ void DomV2Window::makeSurfaceImagesOnPool(QSize size)
 void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer)
 {
     // Made for a surface rebuilt since.
-    if (generation != surfaceImagesGeneration_ || surface.size() != QSize(surfaceW_, surfaceH_))
+    if (generation != surface_.imagesGeneration || surface.size() != QSize(surface_.width, surface_.height))
         return;
-    surfaceImagesPending_ = false;
-    rasterSurface_ = surface;
-    rowLayerSpare_ = layer;
+    surface_.imagesPending = false;
+    surface_.image = surface;
+    surface_.rowLayerSpare = layer;
     staticLayerValid_ = false;
     // The ladder's frame is due at once: it was held back only for these.
     update();
@@ -147,14 +147,14 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     const QSize target = targetSurfaceSize();
-    if (!rasterSurface_.isNull() && target == QSize(surfaceW_, surfaceH_)) {
+    if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
         if (resizeTimer_)
             resizeTimer_->stop();
         return;
     }
     const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
     resizeClock_.restart();
-    if (!burst || rasterSurface_.isNull() || !surfacePainted_ || (gpuOn_ && glCanvas_)) {
+    if (!burst || surface_.image.isNull() || !surface_.painted || (gpuOn_ && glCanvas_)) {
         rebuildSurface();
         return;
     }

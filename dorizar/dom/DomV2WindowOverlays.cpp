@@ -529,7 +529,7 @@ void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)
     const float textW = float(QFontMetricsF(font).horizontalAdvance(text));
     // Without a book no rows were laid out yet; the banner then sits under the header.
     const float baseline = std::max(rowsTop_, kDomHeaderHeight) + 26;
-    const float x = (float(surfaceW_) - textW) * 0.5f;
+    const float x = (float(surface_.width) - textW) * 0.5f;
     const QRectF box(x - 8, baseline - 13, textW + 16, 19);
     painter.fillRect(box, colorAt(DomPalette::bannerBg, 216));
     painter.setRenderHint(QPainter::Antialiasing, false);

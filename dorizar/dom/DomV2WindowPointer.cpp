@@ -191,7 +191,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     if (ticket_.zorevavEnabled) {
         if (!hasBook_) {
             // Nothing to price a click against: say so instead of passing it on silently.
-            if (y < kDomHeaderHeight || y >= surfaceH_)
+            if (y < kDomHeaderHeight || y >= surface_.height)
                 return false;
             refuseClick(ClickRefusal::NoBook);
             return true;

@@ -311,7 +311,7 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
     // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
     blit.viewport = scrollTicks_ == 0 && !blit.scrolling;
     const int layerRows = blit.viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
-    const int layerHeight = blit.viewport ? surfaceH_ : int(std::ceil(float(layerRows) * l.rowH)) + 1;
+    const int layerHeight = blit.viewport ? surface_.height : int(std::ceil(float(layerRows) * l.rowH)) + 1;
     const float layerTop = blit.viewport ? l.rowsTop : 0;
     const ProfileScope section(&frameProfile_, ProfileBody);
     updateRowLayer(painter, layerRows, layerHeight, layerTop, blit.viewport);
@@ -323,7 +323,7 @@ QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
     if (!blit.viewport || rowLayerImage_.isNull())
         return {};
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
+    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
     return layerOpaqueBand_.intersected(rowsRect.toAlignedRect().intersected(rowLayerImage_.rect()));
 }
 
@@ -332,18 +332,18 @@ void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand
     // The header strip and the tape strip with the footer below it are opaque and drawn
     // whole each frame; the band is copied in.
     const int top = int(kHeaderStripHeight);
-    const int bottom = surfaceH_ - int(kDomFooterHeight + kDomBottomStripHeight);
+    const int bottom = surface_.height - int(kDomFooterHeight + kDomBottomStripHeight);
     const QColor bg = QColor::fromRgba(DomPalette::frameBg);
-    const QRect area(0, top, surfaceW_, bottom - top);
+    const QRect area(0, top, surface_.width, bottom - top);
     const QRect band = copiedBand.intersected(area);
     if (band.isEmpty()) {
         painter.fillRect(area, bg);
         return;
     }
-    for (const QRect& part : {QRect(0, top, surfaceW_, band.top() - top),
-                              QRect(0, band.bottom() + 1, surfaceW_, bottom - band.bottom() - 1),
+    for (const QRect& part : {QRect(0, top, surface_.width, band.top() - top),
+                              QRect(0, band.bottom() + 1, surface_.width, bottom - band.bottom() - 1),
                               QRect(0, band.top(), band.left(), band.height()),
-                              QRect(band.right() + 1, band.top(), surfaceW_ - band.right() - 1, band.height())}) {
+                              QRect(band.right() + 1, band.top(), surface_.width - band.right() - 1, band.height())}) {
         if (!part.isEmpty())
             painter.fillRect(part, bg);
     }
@@ -351,7 +351,7 @@ void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand
 
 void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport)
 {
-    const int W = surfaceW_;
+    const int W = surface_.width;
     const float rowH = frameLayout_.rowH;
     paintedLayerRows_.clear();
 
@@ -393,8 +393,9 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         // The stand-in for a GPU render target is a raster image on either path.
         const QSize size(std::max(W, 1), std::max(layerHeight, 1));
         // The pool's image, its pages touched there, when it fits.
-        rowLayerSurface_ = rowLayerSpare_.size() == size ? rowLayerSpare_ : QImage(size, QImage::Format_ARGB32_Premultiplied);
-        rowLayerSpare_ = QImage();
+        rowLayerSurface_ = surface_.rowLayerSpare.size() == size ? surface_.rowLayerSpare
+                                                                 : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        surface_.rowLayerSpare = QImage();
         rowLayerImage_ = QImage();
     }
     layerScrollTicks_ = scrollTicks_;
@@ -404,7 +405,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layerScales_ = frameLayerScales();
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
-    lastLayerPaintMs_ = timer.elapsed();
+    surface_.lastLayerPaintMs = timer.elapsed();
 }
 
 void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
@@ -504,7 +505,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
     if (rowLayerImage_.isNull())
         return;
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
+    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
     painter.save();
     if (viewport) {
         // fillFrameBackground leaves the band to this copy: keep the two in step.
@@ -585,7 +586,8 @@ void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
     if (direct) {
         // A line one pixel wide costs the raster engine far more in set-up per pixel line
         // than in pixels; written here it costs the pixels alone.
-        const QRect clip = QRectF(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH).toAlignedRect().intersected(direct->rect());
+        const QRect clip =
+            QRectF(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH).toAlignedRect().intersected(direct->rect());
         const uint32_t pixel = gridRasterPixel(columnRule);
         for (size_t i = 0; i < count; ++i) {
             const QLineF& line = lines[i];

@@ -47,7 +47,7 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
     painter.save();
     const double scrollPx = scrollFrac_ * rowHeight_;
     if (std::abs(scrollPx) > 0.01) {
-        painter.setClipRect(QRectF(0, rowsTop_, surfaceW_, ladderH));
+        painter.setClipRect(QRectF(0, rowsTop_, surface_.width, ladderH));
         painter.translate(0, scrollPx);
     }
     if (switches_.volumeBuckets)

@@ -48,7 +48,7 @@ DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
     TapeStripContent strip;
     if (prints_.tape.empty())
         return strip;
-    const int n = tapeBucketColumns(surfaceW_);
+    const int n = tapeBucketColumns(surface_.width);
     int64_t newestMs = prints_.tape.front().timeMs;
     int64_t oldestMs = prints_.tape.front().timeMs;
     for (const DomTapePrint& print : prints_.tape) {
@@ -115,7 +115,7 @@ DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripConte
 {
     TapeStripDrawn drawn;
     QByteArray& shared = drawn.shared;
-    appendDrawnFrom(shared, surfaceW_);
+    appendDrawnFrom(shared, surface_.width);
     appendDrawnFrom(shared, y);
     appendDrawnFrom(shared, strip.newest);
     appendDrawnFrom(shared, strip.filled >= 1);
@@ -137,10 +137,10 @@ DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripConte
     drawn.columns.reserve(strip.buckets.size());
     for (const DomTapeBucket& bucket : strip.buckets)
         drawn.columns.push_back({bucket, tapeBucketIsStrong(bucket, strip.filled, strip.averageTotal)});
-    drawn.deltaTextLeft = surfaceW_;
+    drawn.deltaTextLeft = surface_.width;
     if (strip.filled >= 1) {
         const double width = textImages_.shapedAdvance(tapeDeltaText(strip.cum), makeMonoSkFont(10, true));
-        drawn.deltaTextLeft = int(std::floor(surfaceW_ - 4 - width)) - 2;
+        drawn.deltaTextLeft = int(std::floor(surface_.width - 4 - width)) - 2;
     }
     return drawn;
 }
@@ -157,7 +157,7 @@ int DomV2Window::tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStrip
             oldest = int(i);
     if (oldest < 0)
         return -1;
-    const double areaRight = surfaceW_ - kTapeRightMargin;
+    const double areaRight = surface_.width - kTapeRightMargin;
     double from = areaRight - double(oldest + 1) * kTapeColumnW;
     // The line comes to the changed column from the next older point, whose join moves too.
     for (size_t i = size_t(oldest) + 1; i < now.columns.size(); ++i) {
@@ -174,10 +174,10 @@ int DomV2Window::tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStrip
 // rightward over the last frame's pixels; unchanged, it is copied whole.
 void DomV2Window::paintTapeStrip(QPainter& painter)
 {
-    const float y = float(surfaceH_) - kDomFooterHeight - kDomBottomStripHeight;
+    const float y = float(surface_.height) - kDomFooterHeight - kDomBottomStripHeight;
     const TapeStripContent strip = tapeStripContent();
     QImage* target = directPaintTarget(painter);
-    const QRect area(0, int(y), surfaceW_, int(kDomBottomStripHeight));
+    const QRect area(0, int(y), surface_.width, int(kDomBottomStripHeight));
     if (!target || y != std::floor(y) || area.isEmpty() || !target->rect().contains(area)) {
         tapeStripPixels_ = QImage();
         lastTapeStripRepaintX_ = 0;
@@ -207,7 +207,7 @@ void DomV2Window::paintTapeStrip(QPainter& painter)
 // What lies left of fromX (> 0) is neither drawn nor changed.
 void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
 {
-    const float W = float(surfaceW_);
+    const float W = float(surface_.width);
     painter.fillRect(QRectF(0, y, W, kDomBottomStripHeight), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(0, y, W, 1), argbColor(DomPalette::rule));
     painter.fillRect(QRectF(0, y + kTapeMiddle, W, 1), argbColor(kTapeMiddleLine));
@@ -221,7 +221,7 @@ void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent
 
 void DomV2Window::paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
 {
-    const float W = float(surfaceW_);
+    const float W = float(surface_.width);
     const std::vector<DomTapeBucket>& buckets = strip.buckets;
     const int n = int(buckets.size());
     const float areaRight = W - kTapeRightMargin;
@@ -324,7 +324,7 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     const double share = bids + asks > 0 ? 100.0 * double(bids) / double(bids + asks) : 50.0;
     const UiPalette& palette = uiPalette();
     const SkFont font = makeMonoSkFont(9, false);
-    const double baseline = surfaceH_ - 4;
+    const double baseline = surface_.height - 4;
     const QString bidText = translate(QStringLiteral("BID %1 · %2%"))
                                 .arg(QString::number(static_cast<unsigned long long>(bids)), QString::number(share, 'f', 0));
     const QString askText = translate(QStringLiteral("%1% · ASK %2"))
@@ -334,7 +334,7 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
     textImages_.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
     const double x0 = e + 16 + textImages_.shapedAdvance(askText, font) + 14;
-    const double x1 = surfaceW_ - 10;
+    const double x1 = surface_.width - 10;
     if (!(x1 - x0 > 60 && bids + asks > 0))
         return;
     const double barY = baseline - 6.5;

@@ -396,7 +396,7 @@ void DomV2Window::setZorevavEnabled(bool enabled)
     // The order bar's 24-pixel strip comes off (or back onto) the frame.
     rebuildSurface();
     layoutOrderBar();
-    surfacePainted_ = false;
+    surface_.painted = false;
     staticLayerValid_ = false;
     if (glCanvas_)
         resizeGlCanvas();
