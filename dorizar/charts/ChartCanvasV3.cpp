@@ -245,42 +245,42 @@ void ChartCanvasV3::setCandleStyle(int style)
 
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    alertLines_.clear();
+    inputs_.alertLines.clear();
     for (const ChartAlertLine& line : lines) {
         if (std::isfinite(line.price))
-            alertLines_.append(line);
+            inputs_.alertLines.append(line);
     }
-    ++alertLineRevision_;
+    ++inputs_.alertLineRevision;
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
-    tradeOverlay_ = std::move(overlay);
-    ++tradeOverlayRevision_;
+    inputs_.tradeOverlay = std::move(overlay);
+    ++inputs_.tradeOverlayRevision;
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
 {
     if (bands.isEmpty()) {
-        if (sourceTimeBands_.erase(source) == 0)
+        if (inputs_.sourceTimeBands.erase(source) == 0)
             return;
     } else {
-        sourceTimeBands_[source] = bands;
+        inputs_.sourceTimeBands[source] = bands;
     }
-    mergedTimeBands_.clear();
-    for (const auto& [key, list] : sourceTimeBands_)
-        mergedTimeBands_.append(list);
-    ++timeBandRevision_;
+    inputs_.mergedTimeBands.clear();
+    for (const auto& [key, list] : inputs_.sourceTimeBands)
+        inputs_.mergedTimeBands.append(list);
+    ++inputs_.timeBandRevision;
     bumpTradingOverlay();
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
 {
     static const QList<TimeBand> none;
-    const auto found = sourceTimeBands_.find(source);
-    return found == sourceTimeBands_.end() ? none : found->second;
+    const auto found = inputs_.sourceTimeBands.find(source);
+    return found == inputs_.sourceTimeBands.end() ? none : found->second;
 }
 
 void ChartCanvasV3::setCrosshairFraction(double frac)

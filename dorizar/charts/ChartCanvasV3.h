@@ -26,6 +26,7 @@
 #include "charts/ChartMarketLevels.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
+#include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPerfCounters.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
@@ -39,14 +40,10 @@
 #include "charts/ChartWorkspaceBuild.h"
 #include "charts/OptionStructure.h"
 #include "charts/RestingLevel.h"
-#include "charts/TimeBand.h"
 #include "charts/VolumeProfileBins.h"
-#include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
-#include "paper/PaperOrder.h"
-#include "paper/PaperPosition.h"
 #include "studies/StudyListHost.h"
 #include "ui/GpuCanvasHooks.h"
 #include "ui/GpuProbe.h"
@@ -137,37 +134,6 @@ QString storeTimeframeKey(const QString& timeframe);
 // Whether the history must be requested again at `nowMs`.
 bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
 
-// A price alert drawn on the chart: the alert's id and its threshold.
-struct ChartAlertLine {
-    QString id;
-    double price = 0.0;
-};
-
-// -- trade overlay --
-// One fill of the journal trade shown on the chart.
-struct TradeOverlayFill {
-    qint64 timeMs = 0;
-    double price = 0.0;
-    bool buy = false;
-    // True for the entry fills, false for the exits.
-    bool entry = false;
-};
-
-// The journal trade the chart shows; the empty record (all zero, not shown, no fills)
-// shows none. MFE and MAE prices are 0 when the trade cannot place them.
-struct ChartTradeOverlay {
-    qint64 tradeId = 0;
-    qint64 entryMs = 0;
-    qint64 exitMs = 0;
-    double mfePrice = 0.0;
-    double maePrice = 0.0;
-    qint64 mfeMs = 0;
-    qint64 maeMs = 0;
-    double netPnl = 0.0;
-    bool shown = false;
-    QList<TradeOverlayFill> fills;
-};
-// (end of trade overlay)
 
 // The prices at which a position reaches two P&L amounts; false when none can be placed.
 bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
@@ -418,27 +384,27 @@ public:
     bool importStudyTemplate(const QByteArray& bytes, QString& error);
 
     // The stored levels of the chart's symbol, as the owner hands them over.
-    const QList<LevelObject>& levels() const { return levels_; }
+    const QList<LevelObject>& levels() const { return inputs_.levels; }
     void setLevels(const QList<LevelObject>& levels);
-    int levelRevision() const { return levelRevision_; }
+    int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { drawingNotStored_ = true; }
-    const QList<ChartAlertLine>& alertLines() const { return alertLines_; }
+    const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
-    int alertLineRevision() const { return alertLineRevision_; }
+    int alertLineRevision() const { return inputs_.alertLineRevision; }
 
     qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
     double crosshairFraction() const { return hover_.externalCrosshairFraction; }
     int layerInvalidations() const { return layerInvalidations_; }
 
-    const QList<PaperOrder>& workingOrders() const { return paperOrders_; }
+    const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return paperPosition_; }
+    const PaperPosition& paperPosition() const { return inputs_.paperPosition; }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
-    const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
-    int tradeOverlayRevision() const { return tradeOverlayRevision_; }
+    const ChartTradeOverlay& tradeOverlay() const { return inputs_.tradeOverlay; }
+    int tradeOverlayRevision() const { return inputs_.tradeOverlayRevision; }
     // Every write bumps the revision and marks the frame; the empty record clears the overlay.
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
@@ -448,8 +414,8 @@ public:
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
     const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return mergedTimeBands_; }
-    int timeBandRevision() const { return timeBandRevision_; }
+    const QList<TimeBand>& timeBands() const { return inputs_.mergedTimeBands; }
+    int timeBandRevision() const { return inputs_.timeBandRevision; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -603,22 +569,11 @@ private:
     int chartType_ = 0;
     int candleStyle_ = 1;
 
-    // Overlay inputs and studies.
-    ChartTradeOverlay tradeOverlay_;
-    int tradeOverlayRevision_ = 0;
+    ChartOwnerInputs inputs_;
+    bool chartTrading_ = false;
+    int layerInvalidations_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
-    std::map<QString, QList<TimeBand>> sourceTimeBands_;
-    QList<TimeBand> mergedTimeBands_;
-    int timeBandRevision_ = 0;
-    bool chartTrading_ = false;
-    QList<LevelObject> levels_;
-    int levelRevision_ = 0;
-    QList<ChartAlertLine> alertLines_;
-    int alertLineRevision_ = 0;
-    int layerInvalidations_ = 0;
-    QList<PaperOrder> paperOrders_;
-    PaperPosition paperPosition_;
 
     // -- timeframe and history --
 public:
@@ -1469,7 +1424,7 @@ public:
         return -1;
     }
     // Own-trade marks are on while a journal trade is overlaid.
-    bool tradeOverlayEnabled() const { return tradeOverlay_.shown; }
+    bool tradeOverlayEnabled() const { return inputs_.tradeOverlay.shown; }
     // A press on the LIVE tag while the last bar is out of view returns the view to it;
     // false (nothing done) elsewhere.
     bool pressLiveTag(const QPointF& pos);

@@ -106,9 +106,9 @@ bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos
     const DrawingHit hit = hitTestDrawings(QPointF(pos));
     if (hit.id == 0)
         return false;
-    const auto found = std::find_if(levels_.cbegin(), levels_.cend(),
+    const auto found = std::find_if(inputs_.levels.cbegin(), inputs_.levels.cend(),
                                     [&](const LevelObject& level) { return level.id == hit.id; });
-    if (found == levels_.cend())
+    if (found == inputs_.levels.cend())
         return false;
     if (selectedDrawingIds.size() >= 2 && selectedDrawingIds.contains(hit.id)) {
         selectedDrawingId = hit.id;
@@ -513,10 +513,10 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (filmMode_ || !drawingAuthoring_ || levels_.isEmpty())
+    if (filmMode_ || !drawingAuthoring_ || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
-    for (const LevelObject& level : std::as_const(levels_))
+    for (const LevelObject& level : std::as_const(inputs_.levels))
         if (level.id > 0)
             ids.append(level.id);
     if (ids.isEmpty())

@@ -474,7 +474,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
     inputs.bars = std::span<const ChartV2Bar>(bars->bars, size_t(bars->bar_count));
     if (bars->swing_levels && bars->swing_level_count > 0)
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
-    inputs.levels = levels_;
+    inputs.levels = inputs_.levels;
     inputs.touchSummaries = levelTouchSummaries_;
     inputs.periodLevels = market_.periodLevels;
     inputs.gexLevels = market_.gexLevels;

@@ -137,7 +137,7 @@ void ChartCanvasV3::clearDrawingSelection()
 
 LevelObject* ChartCanvasV3::levelById(qint64 id)
 {
-    for (LevelObject& level : levels_) {
+    for (LevelObject& level : inputs_.levels) {
         if (level.id == id)
             return &level;
     }
@@ -200,7 +200,7 @@ void ChartCanvasV3::beginDrawingDrag(const LevelObject& obj, int part, const QPo
     groupDragOriginals.clear();
     if (isArmedDrawingGesture(gestureMode) && selectedDrawingIds.size() > 1 && selectedDrawingIds.contains(obj.id)) {
         drawing_.groupAnchorPrice = pressPrice;
-        for (const LevelObject& level : std::as_const(levels_)) {
+        for (const LevelObject& level : std::as_const(inputs_.levels)) {
             if (selectedDrawingIds.contains(level.id))
                 groupDragOriginals.insert(level.id, level);
         }
@@ -278,7 +278,7 @@ void ChartCanvasV3::applyDrawingDrag(const QPointF& pos)
         if (!qReadable)
             return;
         const double delta = q - drawing_.groupAnchorPrice;
-        for (LevelObject& level : levels_) {
+        for (LevelObject& level : inputs_.levels) {
             const auto copy = groupDragOriginals.constFind(level.id);
             if (copy == groupDragOriginals.cend())
                 continue;
@@ -395,7 +395,7 @@ void ChartCanvasV3::emitDrawingDragEdits()
     if (!groupDragOriginals.isEmpty()) {
         QList<LevelObject> before;
         QList<LevelObject> after;
-        for (const LevelObject& level : std::as_const(levels_)) {
+        for (const LevelObject& level : std::as_const(inputs_.levels)) {
             const auto copy = groupDragOriginals.constFind(level.id);
             if (copy == groupDragOriginals.cend())
                 continue;

@@ -718,7 +718,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    for (const LevelObject& obj : std::as_const(levels_)) {
+    for (const LevelObject& obj : std::as_const(inputs_.levels)) {
         if (obj.kind < LevelObject::kPlainLevel || obj.kind > LevelObject::kArrow || !drawingPricesReadable(obj))
             continue;
         DrawingLook look;
@@ -783,7 +783,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     drawDrawingPreview(painter);
     drawMeasureRuler(painter);
     if (drawing_.levelCardTarget.id != 0) {
-        for (const LevelObject& obj : std::as_const(levels_)) {
+        for (const LevelObject& obj : std::as_const(inputs_.levels)) {
             if (obj.id == drawing_.levelCardTarget.id) {
                 drawLevelCard(painter, drawing_.levelSummaries.value(obj.id), drawing_.levelCardTarget.point, obj);
                 break;

@@ -126,12 +126,12 @@ void ChartCanvasV3::setDelayedFeed(bool delayed, int minutes)
 
 void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 {
-    levels_ = levels;
-    ++levelRevision_;
+    inputs_.levels = levels;
+    ++inputs_.levelRevision;
     ++drawingGeneration;
     QSet<qint64> ids;
-    ids.reserve(levels_.size());
-    for (const LevelObject& level : levels_)
+    ids.reserve(inputs_.levels.size());
+    for (const LevelObject& level : inputs_.levels)
         ids.insert(level.id);
     const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
     if (primaryGone)
@@ -360,11 +360,12 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
         writeSettingBehind(QLatin1String(kMagnetOhlcKey), on);
     });
     menu->addSeparator();
-    const QString clearText = levels_.isEmpty()
-                                  ? QString::fromLatin1(kClearAllDrawingsText)
-                                  : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(levels_.size());
+    const QString clearText =
+        inputs_.levels.isEmpty()
+            ? QString::fromLatin1(kClearAllDrawingsText)
+            : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(inputs_.levels.size());
     QAction* clear = menu->addAction(clearText);
-    clear->setEnabled(!levels_.isEmpty());
+    clear->setEnabled(!inputs_.levels.isEmpty());
     connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
     return menu;
 }

@@ -179,7 +179,7 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 
 void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
 {
-    const ChartTradeOverlay& trade = tradeOverlay_;
+    const ChartTradeOverlay& trade = inputs_.tradeOverlay;
     if (!trade.shown || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;

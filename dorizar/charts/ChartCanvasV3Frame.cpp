@@ -363,22 +363,22 @@ uint64_t ChartCanvasV3::sceneKey() const
 // paper order each second or the position's last must not render the chart whole.
 uint64_t ChartCanvasV3::overlayKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(tradeOverlayRevision_));
-    key = foldKey(key, uint64_t(timeBandRevision_));
-    key = foldKey(key, uint64_t(alertLineRevision_));
+    uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
+    key = foldKey(key, uint64_t(inputs_.timeBandRevision));
+    key = foldKey(key, uint64_t(inputs_.alertLineRevision));
     key = foldKey(key, hover_.hoverGeneration);
     key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
-    for (const PaperOrder& order : paperOrders_) {
+    for (const PaperOrder& order : inputs_.paperOrders) {
         key = foldKey(key, uint64_t(order.id));
         key = foldKey(key, uint64_t(int64_t(order.qty)));
         key = foldBits(key, order.price);
         key = foldKey(key, flag(order.kind == QLatin1String("STP")));
     }
-    key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
-    key = foldBits(key, paperPosition_.avg);
+    key = foldKey(key, uint64_t(int64_t(inputs_.paperPosition.qty)));
+    key = foldBits(key, inputs_.paperPosition.avg);
     key = foldKey(key, tradingOverlayGeneration_);
-    key = foldKey(key, uint64_t(levelRevision_));
+    key = foldKey(key, uint64_t(inputs_.levelRevision));
     key = foldKey(key, drawingGeneration);
     key = foldKey(key, flag(switches_.priceLimits));
     // Switching the box off must reach the screen as switching it on does.
@@ -392,8 +392,8 @@ uint64_t ChartCanvasV3::overlayKey() const
         key = foldBits(foldBits(key, legend_.rect.right()), legend_.rect.top());
         key = foldBits(key, legend_.rect.bottom());
     }
-    if (paperPosition_.qty != 0)
-        key = foldScaled(key, paperPosition_.last, 100);
+    if (inputs_.paperPosition.qty != 0)
+        key = foldScaled(key, inputs_.paperPosition.last, 100);
     return key;
 }
 

@@ -97,17 +97,17 @@ void ChartCanvasV3::bumpTradingOverlay()
 
 void ChartCanvasV3::setWorkingOrders(const QList<PaperOrder>& orders)
 {
-    paperOrders_.clear();
+    inputs_.paperOrders.clear();
     for (const PaperOrder& order : orders) {
         if (std::isfinite(order.price))
-            paperOrders_.append(order);
+            inputs_.paperOrders.append(order);
     }
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setPaperPosition(const PaperPosition& position)
 {
-    paperPosition_ = position;
+    inputs_.paperPosition = position;
     bumpTradingOverlay();
 }
 
@@ -166,7 +166,7 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
     tradingLines_.alertDisarmHits.clear();
     tradingLines_.alertLineHits.clear();
     tradingLines_.priceTagBottom = -1e9f;
-    if (paperOrders_.isEmpty() && paperPosition_.qty == 0 && alertLines_.isEmpty())
+    if (inputs_.paperOrders.isEmpty() && inputs_.paperPosition.qty == 0 && inputs_.alertLines.isEmpty())
         return;
     if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
         return;
@@ -175,8 +175,8 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintAlertLines(painter, viewport, decimals);
-    const double average = paperPosition_.avg;
-    const bool positionInView = paperPosition_.qty != 0 && displayLow() < average && average < displayHigh();
+    const double average = inputs_.paperPosition.avg;
+    const bool positionInView = inputs_.paperPosition.qty != 0 && displayLow() < average && average < displayHigh();
     const float positionY = positionInView ? tradingLineY(viewport, average) : 0;
     paintBracketConnectors(painter, viewport, positionInView, positionY);
     paintOrderLines(painter, viewport, decimals);
@@ -190,7 +190,7 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
     const SkFont font = tradingFont(kTradingBoxFontSize, false);
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
-    for (const ChartAlertLine& alert : std::as_const(alertLines_)) {
+    for (const ChartAlertLine& alert : std::as_const(inputs_.alertLines)) {
         const bool dragged = !tradingLines_.alertDrag.alertId.isEmpty() && alert.id == tradingLines_.alertDrag.alertId;
         const double price = dragged ? tradingLines_.alertDrag.price : alert.price;
         if (!(displayLow() < price && price < displayHigh()))
@@ -216,11 +216,11 @@ void ChartCanvasV3::paintBracketConnectors(QPainter& painter, const ChartViewpor
                                            float positionY)
 {
     const float x = plot_.left + 4 - 6;
-    for (qsizetype i = 0; i < paperOrders_.size(); ++i) {
-        const uint64_t group = paperOrders_[i].groupId;
+    for (qsizetype i = 0; i < inputs_.paperOrders.size(); ++i) {
+        const uint64_t group = inputs_.paperOrders[i].groupId;
         if (group == 0)
             continue;
-        const bool seenBefore = std::any_of(paperOrders_.cbegin(), paperOrders_.cbegin() + i,
+        const bool seenBefore = std::any_of(inputs_.paperOrders.cbegin(), inputs_.paperOrders.cbegin() + i,
                                             [group](const PaperOrder& order) { return order.groupId == group; });
         if (seenBefore)
             continue;
@@ -229,8 +229,8 @@ void ChartCanvasV3::paintBracketConnectors(QPainter& painter, const ChartViewpor
         float high = std::numeric_limits<float>::lowest();
         int counted = 0;
         QVarLengthArray<float, 8> ticks;
-        for (qsizetype j = i; j < paperOrders_.size(); ++j) {
-            const PaperOrder& member = paperOrders_[j];
+        for (qsizetype j = i; j < inputs_.paperOrders.size(); ++j) {
+            const PaperOrder& member = inputs_.paperOrders[j];
             if (member.groupId != group)
                 continue;
             allLegs = allLegs && member.child;
@@ -264,7 +264,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
     const int distanceWidth = std::max(decimals + 4, 8);
-    for (const PaperOrder& order : std::as_const(paperOrders_)) {
+    for (const PaperOrder& order : std::as_const(inputs_.paperOrders)) {
         const uint32_t side = order.buy ? theme_.up : theme_.down;
         double price = order.price;
         if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id
@@ -290,8 +290,8 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
         double reference = 0;
         uint32_t distanceColour = kTradingChipNeutralText;
         if (order.child) {
-            if (paperPosition_.qty != 0)
-                reference = paperPosition_.avg;
+            if (inputs_.paperPosition.qty != 0)
+                reference = inputs_.paperPosition.avg;
             distanceColour = stopLeg ? kTradingPink : kTradingBlue;
         } else {
             reference = live_.lastPrice;
@@ -313,12 +313,12 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
 
 void ChartCanvasV3::paintPositionLine(QPainter& painter, float y, int decimals)
 {
-    const int qty = paperPosition_.qty;
+    const int qty = inputs_.paperPosition.qty;
     const uint32_t colour = withAlpha(qty > 0 ? theme_.up : theme_.down, 0xD0);
     strokeTradingLine(painter, QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y), colour, 1.5);
 
-    const double last = paperPosition_.last;
-    const double average = paperPosition_.avg;
+    const double last = inputs_.paperPosition.last;
+    const double average = inputs_.paperPosition.avg;
     const double points = last > 0 && std::isfinite(last) ? (last - average) * qty : 0.0;
     const SkFont regular = tradingFont(kTradingChipFontSize, false);
     const SkFont bold = tradingFont(kTradingChipFontSize, true);
