@@ -26,6 +26,7 @@
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomSymbolConstants.h"
+#include "dom/DomTapeStrip.h"
 #include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
@@ -137,15 +138,6 @@ struct DomStatsBoxContent {
     QString title;
     QStringList sessionNotes;
     QStringList edgeNotes;
-};
-
-// Five seconds of the tape; an unusable one may have lost prints to the tape's limit.
-struct DomTapeBucket {
-    double buy = 0;
-    double sell = 0;
-    bool usable = true;
-    bool empty() const { return !(buy > 0 || sell > 0); }
-    friend bool operator==(const DomTapeBucket&, const DomTapeBucket&) = default;
 };
 
 // (end of trades: records)
@@ -1182,32 +1174,10 @@ private:
     std::vector<FootprintColumnImage> footprintColumnImages_;
     uint64_t footprintColumnPaints_ = 0;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
-    // The tape strip of one frame: its buckets, newest first, and what they are drawn against.
-    struct TapeStripContent {
-        std::vector<DomTapeBucket> buckets;
-        int64_t newest = 0;
-        int filled = 0;
-        double averageTotal = 0;
-        double scale = 0;
-        long long cum = 0;
-        long long lowest = 0;
-        long long highest = 0;
-    };
-    struct TapeStripColumn {
-        DomTapeBucket bucket;
-        bool strong = false;
-        friend bool operator==(const TapeStripColumn&, const TapeStripColumn&) = default;
-    };
-    // What the strip on screen was drawn from: the figures every column shares, each column,
-    // and where the cumulative delta's text begins.
-    struct TapeStripDrawn {
-        QByteArray shared;
-        std::vector<TapeStripColumn> columns;
-        int deltaTextLeft = 0;
-    };
-    TapeStripDrawn tapeStripDrawn_;
-    QImage tapeStripPixels_;
-    int lastTapeStripRepaintX_ = 0;
+    using TapeStripContent = DomTapeStripContent;
+    using TapeStripColumn = DomTapeStripColumn;
+    using TapeStripDrawn = DomTapeStripDrawn;
+    DomTapeStrip tapeStrip_;
 
     TapeStripContent tapeStripContent() const;
     TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
@@ -1232,7 +1202,7 @@ public:
     static int tapeBucketColumns(int surfaceW);
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
     // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return lastTapeStripRepaintX_; }
+    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX; }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

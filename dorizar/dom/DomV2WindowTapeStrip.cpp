@@ -179,20 +179,20 @@ void DomV2Window::paintTapeStrip(QPainter& painter)
     QImage* target = directPaintTarget(painter);
     const QRect area(0, int(y), surface_.width, int(kDomBottomStripHeight));
     if (!target || y != std::floor(y) || area.isEmpty() || !target->rect().contains(area)) {
-        tapeStripPixels_ = QImage();
-        lastTapeStripRepaintX_ = 0;
+        tapeStrip_.pixels = QImage();
+        tapeStrip_.lastRepaintX = 0;
         paintTapeStripLayers(painter, strip, y, 0);
         return;
     }
     TapeStripDrawn drawn = tapeStripDrawnFrom(strip, y, painter, *target);
-    const int from = tapeStripPixels_.isNull() ? 0 : tapeStripRepaintFrom(tapeStripDrawn_, drawn);
-    lastTapeStripRepaintX_ = from;
+    const int from = tapeStrip_.pixels.isNull() ? 0 : tapeStripRepaintFrom(tapeStrip_.drawn, drawn);
+    tapeStrip_.lastRepaintX = from;
     if (from < 0) {
-        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        copyPixels(*target, area.topLeft(), tapeStrip_.pixels);
         return;
     }
     if (from > 0) {
-        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        copyPixels(*target, area.topLeft(), tapeStrip_.pixels);
         painter.save();
         painter.setClipRect(QRect(from, area.top(), area.right() + 1 - from, area.height()), Qt::IntersectClip);
         paintTapeStripLayers(painter, strip, y, from);
@@ -200,8 +200,8 @@ void DomV2Window::paintTapeStrip(QPainter& painter)
     } else {
         paintTapeStripLayers(painter, strip, y, 0);
     }
-    tapeStripPixels_ = target->copy(area);
-    tapeStripDrawn_ = std::move(drawn);
+    tapeStrip_.pixels = target->copy(area);
+    tapeStrip_.drawn = std::move(drawn);
 }
 
 // What lies left of fromX (> 0) is neither drawn nor changed.
