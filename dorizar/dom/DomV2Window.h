@@ -14,6 +14,7 @@
 #include "dom/DomBookPanel.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
+#include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomOrderMarks.h"
@@ -1156,23 +1157,8 @@ private:
     void paintFootprintColumn(QPainter& painter);
     // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
     // before and after.
-    struct FootprintColumnImage {
-        uint64_t key = 0;
-        QRect area;
-        QImage background;
-        QImage pixels;
-        bool kept = false;
-        // What the bar's cells were drawn from besides their levels, and each cell: a bar
-        // whose cells keep to their own pixels redraws only the cells that changed.
-        uint64_t sharedKey = 0;
-        QHash<int64_t, DomBuySell> cells;
-        int64_t pocKey = 0;
-        // Every cell kept, its texts included, lies on pixels of its own.
-        bool cellsApart = false;
-    };
-    uint64_t footprintCellPaints_ = 0;
-    std::vector<FootprintColumnImage> footprintColumnImages_;
-    uint64_t footprintColumnPaints_ = 0;
+    using FootprintColumnImage = DomFootprintBarImage;
+    DomFootprintColumn footprintColumn_;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
     using TapeStripContent = DomTapeStripContent;
     using TapeStripColumn = DomTapeStripColumn;
@@ -1193,9 +1179,9 @@ private:
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumnPaints_; }
+    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints; }
     // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintCellPaints_; }
+    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
