@@ -27,6 +27,17 @@ struct DomSessionSeed {
     HistoricalTickFetcher* fetcher = nullptr;
     // Tests steer it; empty: the depth clock.
     std::function<int64_t()> clock;
+
+    // Back to idle from `now`, nothing covered; the fetcher and the slot are the caller's.
+    void restart(int64_t now)
+    {
+        anchorMs = now;
+        state = 0;
+        symbol.clear();
+        coveredFromMs = 0;
+        cursorMs = 0;
+        windowsLeft = 0;
+    }
 };
 
 } // namespace veltrane

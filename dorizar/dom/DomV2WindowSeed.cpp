@@ -258,12 +258,7 @@ void DomV2Window::startNewSession()
     prints_.sessionProfile.clear();
     clearDeltaBaseline();
     prints_.maxPriceDelta = 1;
-    seed_.anchorMs = seedNowMs();
-    seed_.state = SeedIdle;
-    seed_.symbol.clear();
-    seed_.coveredFromMs = 0;
-    seed_.cursorMs = 0;
-    seed_.windowsLeft = 0;
+    seed_.restart(seedNowMs());
     if (seed_.fetcher)
         seed_.fetcher->cancel();
     releaseSeedSlot();

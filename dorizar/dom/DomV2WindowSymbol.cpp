@@ -206,12 +206,7 @@ void DomV2Window::loadSymbolSettings()
     prints_.vwapVolume = 0;
 
     // Session VWAP seed.
-    seed_.anchorMs = seedNowMs();
-    seed_.state = 0;
-    seed_.symbol.clear();
-    seed_.coveredFromMs = 0;
-    seed_.cursorMs = 0;
-    seed_.windowsLeft = 0;
+    seed_.restart(seedNowMs());
     if (seed_.fetcher)
         seed_.fetcher->cancel();
     releaseSeedSlot();
