@@ -26,6 +26,7 @@
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomSessionSeed.h"
+#include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTicket.h"
@@ -37,8 +38,6 @@
 #include "marketdata/Mag7Tracker.h"
 #include "ui/ChartTheme.h"
 #include "ui/SkiaGlCanvas.h"
-#include "zorevav/EdgeHint.h"
-#include "journal/TradeStats.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -383,7 +382,7 @@ public:
     bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
     const PaperPosition& paperPosition() const { return orders_.position; }
-    const SymbolSessionStats& sessionStats() const { return sessionStats_; }
+    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
     const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
     int64_t clickFlashMs() const { return orders_.clickFlashMs; }
     int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
@@ -402,8 +401,8 @@ public:
     double clickFlashPrice() const { return orders_.clickFlashPrice; }
     bool clickFlashBuy() const { return orders_.clickFlashBuy; }
     int clickFlashQty() const { return orders_.clickFlashQty; }
-    const EdgeHint& statsEdge() const { return statsEdge_; }
-    int64_t statsEdgeMs() const { return statsEdgeMs_; }
+    const EdgeHint& statsEdge() const { return stats_.edge; }
+    int64_t statsEdgeMs() const { return stats_.edgeMs; }
     // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
     // the contracts a preset sets (0 leaves the quantity alone).
     static QString bracketPresetLabel(int index);
@@ -772,10 +771,7 @@ private:
     // -- trading: members --
     DomTicket ticket_;
     DomOrderMarks orders_;
-    SymbolSessionStats sessionStats_;
-    EdgeHint statsEdge_;
-    int64_t statsEdgeMs_ = 0;
-    int statsEdgeTrades_ = -1;
+    DomStatsSource stats_;
     QPushButton* buyButton_ = nullptr;
     QPushButton* sellButton_ = nullptr;
     QPushButton* mktButton_ = nullptr;

@@ -181,10 +181,10 @@ void DomV2Window::loadSymbolSettings()
     prints_.mtfPrints.clear();
     orders_.workingOrders.clear();
     orders_.position = PaperPosition{};
-    sessionStats_ = SymbolSessionStats{};
-    statsEdge_ = EdgeHint{};
-    statsEdgeMs_ = 0;
-    statsEdgeTrades_ = -1;
+    stats_.sessionStats = SymbolSessionStats{};
+    stats_.edge = EdgeHint{};
+    stats_.edgeMs = 0;
+    stats_.edgeTrades = -1;
 
     // Depth memories and flow marks.
     bookMemory_.bidPeakSizes.clear();

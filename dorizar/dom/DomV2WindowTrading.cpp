@@ -447,8 +447,8 @@ void DomV2Window::setPaperPosition(const PaperPosition& pos)
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 {
-    const bool changed = !(stats == sessionStats_);
-    sessionStats_ = stats;
+    const bool changed = !(stats == stats_.sessionStats);
+    stats_.sessionStats = stats;
     refreshEdgeHint();
     if (changed)
         repaintSoon_ = true;
@@ -459,13 +459,13 @@ void DomV2Window::refreshEdgeHint()
     if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
         return;
     const int64_t now = depthClockMs();
-    const bool sameSymbol = statsEdge_.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
-    const bool sameTrades = !sessionStats_.valid || sessionStats_.trades == statsEdgeTrades_;
-    if (statsEdgeMs_ != 0 && sameSymbol && sameTrades && now - statsEdgeMs_ <= kEdgeHintMaxAgeMs)
+    const bool sameSymbol = stats_.edge.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
+    const bool sameTrades = !stats_.sessionStats.valid || stats_.sessionStats.trades == stats_.edgeTrades;
+    if (stats_.edgeMs != 0 && sameSymbol && sameTrades && now - stats_.edgeMs <= kEdgeHintMaxAgeMs)
         return;
-    statsEdge_ = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
-    statsEdgeMs_ = now;
-    statsEdgeTrades_ = sessionStats_.valid ? sessionStats_.trades : -1;
+    stats_.edge = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
+    stats_.edgeMs = now;
+    stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
     repaintSoon_ = true;
 }
 
