@@ -27,6 +27,7 @@
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartOwnerInputs.h"
+#include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
@@ -192,7 +193,7 @@ public:
     // What this chart's first render with bars is expected to cost: the process's first
     // renders scaled to its size, or the whole budget before any was measured.
     double firstBarsRenderEstimateMs() const;
-    bool barsRenderedOnSurface() const { return barsRendered_; }
+    bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
     // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
@@ -876,8 +877,8 @@ public:
     uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
     double recordedPriceLow() const { return layers_.recordedLow; }
     double recordedPriceHigh() const { return layers_.recordedHigh; }
-    const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
-    qint64 firstRenderMs() const { return firstRenderMs_; }
+    const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
+    qint64 firstRenderMs() const { return pass_.firstRenderMs; }
     uint64_t drawCount() const { return perf.draws; }
     uint64_t blitCount() const { return perf.blits; }
     uint64_t layerRecordCount() const { return perf.layerRec; }
@@ -926,12 +927,7 @@ private:
     ChartHeatLayerState heatLayer_;
     void runOffscreenDrawWaiters();
     void rasterMainLayerOnPool();
-    // The next paint is a frame the data moved, or the range's easing after it, not one of
-    // the trader's.
-    bool dataFramePending_ = false;
-    // The next paint is a frame the paint pacer granted; the last one gave its pass up.
-    bool pacedPaintPending_ = false;
-    bool pacedFrameYielded_ = false;
+    ChartPaintPass pass_;
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
     bool yieldSpentPass(const QRegion& damaged);
@@ -944,22 +940,7 @@ private:
     // layers (this chart's first bars among them): it shows the frame the surface holds and
     // claims its own instead.
     bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
-    // The frame tick asked for the next paint without a claim (the trader's frames, the
-    // crosshair): that paint never yields, or it would wait for a claim never made.
-    bool unpacedTickPaint_ = false;
-    // Set once the surface shows this chart's bars; a new surface renders them anew.
-    bool barsRendered_ = false;
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
-    QRectF plotAsDrawn_;
-    bool inRasterPaint_ = false;
-    // A paint run by drawnFrame(): the surface is drawn and nothing reaches the widget.
-    bool offscreenDraw_ = false;
-    uint64_t lastSceneKey_ = 0;
-    uint64_t lastFrameKey_ = 0;
-    // The last live pass restored the base only where the widget was damaged: elsewhere
-    // the surface may hold an older overlay until it is restored in turn.
-    bool surfacePatched_ = false;
-    qint64 firstRenderMs_ = 0;
     // (end of paint path and layers)
 
     // -- frame preparation --

@@ -323,7 +323,7 @@ void ChartCanvasV3::rebuildWhenPaced()
 void ChartCanvasV3::rebuildGranted()
 {
     rebuildRasterSurface();
-    pacedPaintPending_ = true;
+    pass_.pacedPaintPending = true;
 }
 
 void ChartCanvasV3::rebuildRasterSurface()
@@ -352,7 +352,7 @@ void ChartCanvasV3::rebuildRasterSurface()
                       QImage::Format_RGB32);
     surface_.image.setDevicePixelRatio(dpr);
     surface_.presented = false;
-    barsRendered_ = false;
+    pass_.barsRendered = false;
     prefaultSurfaceSpares();
     if (glCanvas_ != nullptr)
         glCanvas_->setGeometry(0, 0, w, h);

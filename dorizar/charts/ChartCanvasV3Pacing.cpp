@@ -170,7 +170,7 @@ void ChartCanvasV3::frameTick()
     const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing)
                        && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
-    dataFramePending_ = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
+    pass_.dataFramePending = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;
     hover_.crosshairRepaintPending = false;
     if (paced
@@ -179,8 +179,8 @@ void ChartCanvasV3::frameTick()
         return;
     }
     ++perf.updates;
-    pacedPaintPending_ = paced;
-    unpacedTickPaint_ = !paced;
+    pass_.pacedPaintPending = paced;
+    pass_.unpacedTickPaint = !paced;
     if (partial)
         partialRepaint();
     else
@@ -189,8 +189,8 @@ void ChartCanvasV3::frameTick()
 
 void ChartCanvasV3::presentPacedFrame()
 {
-    dataFramePending_ = true;
-    pacedPaintPending_ = true;
+    pass_.dataFramePending = true;
+    pass_.pacedPaintPending = true;
     ++perf.updates;
     update();
 }
@@ -200,7 +200,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layers_.imageChanged || !surface_.presented || !barsRendered_)
+    if (sceneKey() != pass_.lastSceneKey || layers_.imageChanged || !surface_.presented || !pass_.barsRendered)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -214,7 +214,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
 
 double ChartCanvasV3::fullRenderEstimateMs() const
 {
-    if (perf.expectedFullRenderMs > 0 && barsRendered_)
+    if (perf.expectedFullRenderMs > 0 && pass_.barsRendered)
         return perf.expectedFullRenderMs;
     return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
 }

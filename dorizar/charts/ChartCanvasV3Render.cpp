@@ -117,8 +117,8 @@ QImage ChartCanvasV3::presentedFrame() const
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
-    const bool granted = std::exchange(pacedPaintPending_, false) && PaintPacer::instance().holdsGrant(this);
-    const bool tickUnpaced = std::exchange(unpacedTickPaint_, false);
+    const bool granted = std::exchange(pass_.pacedPaintPending, false) && PaintPacer::instance().holdsGrant(this);
+    const bool tickUnpaced = std::exchange(pass_.unpacedTickPaint, false);
     if (glCanvas_ != nullptr && glActive_) {
         glCanvas_->update();
         return;
@@ -147,9 +147,9 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
-    const bool dataFrame = std::exchange(dataFramePending_, false) && paintingOnScreen();
+    const bool dataFrame = std::exchange(pass_.dataFramePending, false) && paintingOnScreen();
     const uint64_t frame = prepareFrame();
-    inRasterPaint_ = true;
+    pass_.inRasterPaint = true;
     const uint64_t scene = sceneKey();
     // Pictures recorded for this frame (the range settling, say) reach the surface even
     // when no key input moved with them; while their image is made on the pool, the base
@@ -157,45 +157,45 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     const bool layersRecorded
         = perf.layerRec != recordings && !(layers_.rasterInFlight && !layerImage_.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
-        lastSceneKey_ = scene;
-        lastFrameKey_ = frame;
-        surfacePatched_ = false;
+        pass_.lastSceneKey = scene;
+        pass_.lastFrameKey = frame;
+        pass_.surfacePatched = false;
         layers_.imageChanged = false;
         ++perf.draws;
         QPainter surfacePainter(&surface_.image);
         renderScene(surfacePainter);
     };
     bool waitsForImage = false;
-    if (scene != lastSceneKey_ || layersRecorded || layers_.imageChanged) {
+    if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
         const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
         waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
         if (!waitsForImage)
             fullRender();
-    } else if (frame != lastFrameKey_ || surfacePatched_) {
+    } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
         if (frameImage_.isNull()) {
             fullRender();
         } else {
-            lastFrameKey_ = frame;
+            pass_.lastFrameKey = frame;
             // Only the damaged part reaches the screen, so only it gets the base back; the
             // live pass is cheap enough to paint whole.
             const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
             restoreBase(whole ? QRegion(rect()) : event->region());
-            surfacePatched_ = !whole;
+            pass_.surfacePatched = !whole;
             QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
             if (perfHudEnabled())
                 drawPerfHud(surfacePainter);
         }
     }
-    inRasterPaint_ = false;
+    pass_.inRasterPaint = false;
     // A rebuilt surface nothing was rendered on yet keeps the frame before on screen.
     if (waitsForImage && !surface_.presented) {
         showFrameBefore(event->region());
         return;
     }
 
-    if (!offscreenDraw_) {
+    if (!pass_.offscreenDraw) {
         QPainter widgetPainter(this);
         blitSurface(widgetPainter, event->region());
         ++perf.blits;
@@ -214,7 +214,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
-        if (!std::exchange(barsRendered_, true) && paintingOnScreen() && perf.layerRec != recordings)
+        if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
             noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
@@ -225,11 +225,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
 {
     // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pacedFrameYielded_, false) || !surface_.presented || hadRecentInteraction() || !paintingOnScreen()
-        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+    if (std::exchange(pass_.pacedFrameYielded, false) || !surface_.presented || hadRecentInteraction()
+        || !paintingOnScreen() || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
-    pacedFrameYielded_ = true;
-    dataFramePending_ = false;
+    pass_.pacedFrameYielded = true;
+    pass_.dataFramePending = false;
     ++perf.passYields;
     showFrameBefore(damaged);
     return true;
@@ -245,8 +245,8 @@ bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool grant
     if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
         || !paintingOnScreen() || !isVisible())
         return false;
-    const bool whole = !barsRendered_ || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
-        || sceneKey() != lastSceneKey_;
+    const bool whole = !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
+        || sceneKey() != pass_.lastSceneKey;
     if (!whole)
         return false;
     ++perf.passYields;
@@ -267,12 +267,12 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     const bool sparesComing =
         (surface_.sparesPending || layers_.rasterInFlight) && !surface_.previous.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
-        if (granted && std::exchange(pacedFrameYielded_, false))
+        if (granted && std::exchange(pass_.pacedFrameYielded, false))
             return false;
         if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
             return false;
     }
-    pacedFrameYielded_ = true;
+    pass_.pacedFrameYielded = true;
     ++perf.passYields;
     showFrameBefore(damaged);
     return true;
@@ -346,11 +346,11 @@ void ChartCanvasV3::restoreBase(const QRegion& region)
 
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
-    if (firstRenderMs_ == 0)
-        firstRenderMs_ = nowMs();
+    if (pass_.firstRenderMs == 0)
+        pass_.firstRenderMs = nowMs();
     painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
     QElapsedTimer took;
-    if (!inRasterPaint_) {
+    if (!pass_.inRasterPaint) {
         took.start();
         ++perf.paints;
         prepareFrame();
@@ -375,7 +375,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     if (perfHudEnabled())
         drawPerfHud(painter);
 
-    if (!inRasterPaint_)
+    if (!pass_.inRasterPaint)
         recordFrameTime(paintTookMs(took));
 }
 
@@ -395,8 +395,8 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
                                      : hiShift * plot_.height / span + plot_.top * (1 - ratio);
 
     painter.save();
-    plotAsDrawn_ = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-    painter.setClipRect(plotAsDrawn_);
+    pass_.plotAsDrawn = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
+    painter.setClipRect(pass_.plotAsDrawn);
     const int shift = pixelOffset();
     if (shift != 0)
         painter.translate(shift, 0);
@@ -404,7 +404,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     painter.translate(0, ty);
     painter.scale(1, ratio);
 
-    const bool gpu = glActive_ && !inRasterPaint_;
+    const bool gpu = glActive_ && !pass_.inRasterPaint;
     const bool settled = !isRangeAnimating();
     if (heatLayerShown())
         drawHeatImage(painter, !gpu && settled);
@@ -457,7 +457,7 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 
 bool ChartCanvasV3::drawsLayerImage() const
 {
-    return !(glActive_ && !inRasterPaint_) && !isRangeAnimating() && !hadRecentInteraction();
+    return !(glActive_ && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
 }
 
 // Images are made unshifted and at the recorded range; drawn inside the plot clip, they
@@ -714,7 +714,7 @@ bool ChartCanvasV3::waitForLayerImage()
 {
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layerImage_.isNull() && (barsRendered_ || layers_.rasterKey == layerRasterKey());
+    const bool imageKept = !layerImage_.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surface_.presented || !surface_.previous.isNull();
     if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !layers_.main || imageKept
@@ -728,7 +728,7 @@ bool ChartCanvasV3::waitForLayerImage()
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
 bool ChartCanvasV3::paintingOnScreen() const
 {
-    if (offscreenDraw_ || sharedPainter() != nullptr)
+    if (pass_.offscreenDraw || sharedPainter() != nullptr)
         return false;
     const QPaintDevice* target = redirected(nullptr);
     return target == nullptr || target->devType() != QInternal::Pixmap;
@@ -1007,9 +1007,9 @@ QImage ChartCanvasV3::drawnFrame()
     if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         return {};
     QPaintEvent event(rect());
-    offscreenDraw_ = true;
+    pass_.offscreenDraw = true;
     paintEvent(&event);
-    offscreenDraw_ = false;
+    pass_.offscreenDraw = false;
     return surface_.image;
 }
 
@@ -1072,7 +1072,7 @@ void ChartCanvasV3::onGpuPathLost()
         glCanvas_->deleteLater();
         glCanvas_ = nullptr;
     }
-    lastFrameKey_ = 0;
+    pass_.lastFrameKey = 0;
     markFrameDirty();
     update();
 }

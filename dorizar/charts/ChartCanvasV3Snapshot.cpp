@@ -57,8 +57,8 @@ QImage ChartCanvasV3::grabImage(float scale)
 void ChartCanvasV3::resetFrameCaches()
 {
     dropAllLayerCaches();
-    lastSceneKey_ = 0;
-    lastFrameKey_ = 0;
+    pass_.lastSceneKey = 0;
+    pass_.lastFrameKey = 0;
     markFrameDirty();
     update();
 }
