@@ -51,7 +51,7 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
 }
 
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real())
+    : QWidget(parent), engine_(engine), clock_(wallClockMs)
 {
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
@@ -101,7 +101,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.
-    if (glActive_)
+    if (gl_.active)
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
@@ -128,7 +128,7 @@ void ChartCanvasV3::stopFrameTimerForTest()
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 {
-    gpu_ = std::move(hooks);
+    gl_.hooks = std::move(hooks);
 }
 
 qint64 ChartCanvasV3::nowMs() const

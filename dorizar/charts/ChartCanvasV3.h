@@ -16,6 +16,7 @@
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartGestureState.h"
+#include "charts/ChartGpuPath.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
@@ -204,8 +205,8 @@ public:
     void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
-    bool isGpuActive() const { return glActive_; }
-    QWidget* glCanvas() const { return glCanvas_; }
+    bool isGpuActive() const { return gl_.active; }
+    QWidget* glCanvas() const { return gl_.canvas; }
     int frameInterval() const { return frameInterval_; }
     bool isFrameDirty() const { return dirty_; }
     uint64_t updateCount() const { return perf.updates; }
@@ -245,7 +246,7 @@ public:
     // before its first frame and in the middle of a resize.
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
-    bool presentsRasterFrames() const { return !glActive_ && isVisible() && width() > 0 && height() > 0; }
+    bool presentsRasterFrames() const { return !gl_.active && isVisible() && width() > 0 && height() > 0; }
     bool hasCachedLayers() const { return !layerImage_.isNull(); }
 
     // Workspace build.
@@ -501,11 +502,7 @@ private:
     bool frameTimerStopped_ = false;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
-    ChartGpuHooks gpu_;
-    QWidget* glCanvas_ = nullptr;
-    bool glActive_ = false;
-    // The crash flag is on its way to the disk; GL is touched once it landed.
-    bool gpuFlagPending_ = false;
+    ChartGpuPath gl_;
     ChartHoverState hover_;
     bool dirty_ = true;
     bool animationRunning_ = false;

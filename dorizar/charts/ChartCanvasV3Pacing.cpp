@@ -45,7 +45,7 @@ bool fullPresentForced()
 
 void ChartCanvasV3::chooseRenderBackend()
 {
-    if (glCanvas_ != nullptr || glActive_ || gpuFlagPending_ || !isVisible())
+    if (gl_.canvas != nullptr || gl_.active || gl_.flagPending || !isVisible())
         return;
     const int mode = settingValue(QLatin1String(kRenderGpuModeKey), 2).toInt();
     const bool forced = envIsOne("VELTRANE_GPU");
@@ -55,7 +55,7 @@ void ChartCanvasV3::chooseRenderBackend()
         logFormat(LogLevel::Warn, "chartv3: prior GL-init crash flag set -> CPU raster");
         return;
     }
-    const GpuRenderPolicy policy = gpu_.policy();
+    const GpuRenderPolicy policy = gl_.hooks.policy();
     QString reason;
     bool use = false;
     if (forced) {
@@ -64,12 +64,12 @@ void ChartCanvasV3::chooseRenderBackend()
     } else if (!policy.glCandidate) {
         reason = policy.summary;
     } else {
-        const GpuProbeVerdict verdict = gpu_.persistedVerdict();
+        const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict();
         use = verdict.verdict == kGpuVerdictSafe;
         reason = verdict.detail;
         // The self-test's verdictReady runs this decision again.
         if (verdict.verdict == kGpuVerdictPending)
-            gpu_.scheduleSelfTest();
+            gl_.hooks.scheduleSelfTest();
     }
     if (use) {
         switchGpuOn(reason);
@@ -82,28 +82,28 @@ void ChartCanvasV3::chooseRenderBackend()
 void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gpuFlagPending_,
-        [this] { return isVisible() && glCanvas_ == nullptr && !glActive_; }, [this, reason] { startGpu(reason); });
+        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        [this] { return isVisible() && gl_.canvas == nullptr && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)
 {
-    glCanvas_ = gpu_.createCanvas ? gpu_.createCanvas(this, this) : nullptr;
-    if (glCanvas_ == nullptr) {
+    gl_.canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
+    if (gl_.canvas == nullptr) {
         // No canvas, no GL start: nothing risked the process, so the flag goes again.
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
         return;
     }
-    glCanvas_->setGeometry(rect());
-    gpu_.startGl(glCanvas_);
+    gl_.canvas->setGeometry(rect());
+    gl_.hooks.startGl(gl_.canvas);
     // A failed GL start has dropped the canvas through onGpuPathLost.
-    if (glCanvas_ == nullptr)
+    if (gl_.canvas == nullptr)
         return;
-    glActive_ = true;
-    glCanvas_->show();
+    gl_.active = true;
+    gl_.canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
-    QTimer::singleShot(gpu_.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
+    QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
 int ChartCanvasV3::frameIntervalForRate(double hz)
@@ -160,7 +160,7 @@ void ChartCanvasV3::frameTick()
             return;
         lastThrottledFrameMs_ = now;
     }
-    const bool partial = hover_.crosshairRepaintPending && !dirty_ && !animationRunning_ && !dragging && !glActive_
+    const bool partial = hover_.crosshairRepaintPending && !dirty_ && !animationRunning_ && !dragging && !gl_.active
         && !fullPresentForced() && !frameImage_.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
