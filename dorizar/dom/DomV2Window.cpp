@@ -125,7 +125,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
 DomV2Window::~DomV2Window()
 {
-    if (gpuOn_)
+    if (gl_.on)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seed_.state = 0;
     releaseSeedSlot();

@@ -16,6 +16,7 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomGpuPath.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
@@ -411,8 +412,8 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gpuOn_; }
-    bool hasGlCanvas() const { return glCanvas_ != nullptr; }
+    bool gpuOn() const { return gl_.on; }
+    bool hasGlCanvas() const { return gl_.canvas != nullptr; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
     int surfaceHeight() const { return surface_.height; }
@@ -473,7 +474,7 @@ public:
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
-    QWidget* glCanvas() const { return glCanvas_; }
+    QWidget* glCanvas() const { return gl_.canvas; }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
@@ -863,10 +864,7 @@ private:
     void forgetSurfaceImagesOnTheirWay();
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
-    QPointer<QWidget> glCanvas_;
-    bool gpuOn_ = false;
-    // The crash flag is on its way to the disk; GL is touched once it landed.
-    bool gpuFlagPending_ = false;
+    DomGpuPath gl_;
     int64_t legAnimUntilMs_ = 0;
 
     DomDeltaBaseline baseline_;
@@ -876,7 +874,6 @@ private:
     QString gexStatus_;
     DomBasketStrip basket_;
 
-    GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     QElapsedTimer resizeClock_;
     int resizeBurstMs_ = 200;
     QTimer* resizeTimer_ = nullptr;

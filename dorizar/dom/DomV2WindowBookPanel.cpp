@@ -101,7 +101,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
 
-    if (gpuOn_) {
+    if (gl_.on) {
         paintBookLevels(painter, area);
         bookPanel_.valid = false;
     } else {

@@ -398,7 +398,7 @@ void DomV2Window::setZorevavEnabled(bool enabled)
     layoutOrderBar();
     surface_.painted = false;
     staticLayerValid_ = false;
-    if (glCanvas_)
+    if (gl_.canvas)
         resizeGlCanvas();
     update();
 }
