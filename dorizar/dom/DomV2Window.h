@@ -8,6 +8,7 @@
 // state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
+#include "dom/DomRowLayer.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
@@ -337,7 +338,7 @@ public:
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
-    uint64_t bodyRegenCount() const { return layerPaintCount_; }
+    uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return staticRebuildCount_; }
     QString profileReport() const { return profileSummaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
@@ -935,23 +936,23 @@ public:
     double visiblePoc() const { return visiblePoc_; }
     // Sorted by price key.
     const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
-    const QImage& rowLayerImage() const { return rowLayerImage_; }
+    const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layerInkIn(rowLayerSurface_.rect()); }
-    QRect layerOpaqueBand() const { return layerOpaqueBand_; }
-    bool layerIsViewport() const { return layerIsViewport_; }
-    int layerScrollTicks() const { return layerScrollTicks_; }
-    const LayerScales& layerScales() const { return layerScales_; }
+    QRect layerInkBesideBand() const { return layerInkIn(layer_.surface.rect()); }
+    QRect layerOpaqueBand() const { return layer_.opaqueBand; }
+    bool layerIsViewport() const { return layer_.isViewport; }
+    int layerScrollTicks() const { return layer_.scrollTicks; }
+    const LayerScales& layerScales() const { return layer_.scales; }
     const std::vector<DomRow>& rowSnapshot() const { return rowSnapshot_; }
-    uint64_t layerPaintCount() const { return layerPaintCount_; }
+    uint64_t layerPaintCount() const { return layer_.paintCount; }
     int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
-    const std::vector<int>& paintedLayerRows() const { return paintedLayerRows_; }
+    const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
     // Those of them whose volume columns alone were repainted, in order.
-    const std::vector<int>& volumeOnlyLayerRows() const { return volumeOnlyLayerRows_; }
+    const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     // The y of layer row 0 in the last blit, in frame pixels.
-    double layerBlitY() const { return layerBlitY_; }
+    double layerBlitY() const { return layer_.blitY; }
     const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
     double cumDepthMax() const { return cumDepthMax_; }
     // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
@@ -967,49 +968,15 @@ private:
     std::vector<RecentPrints> prints5s_;
     std::vector<double> quantileScratch_;
 
-    QImage rowLayerSurface_;
-    QImage rowLayerImage_;
-    // Per pixel line of the layer, the first and last pixel that is not zero left of the
-    // opaque band and right of it (on lines beside the band, or with none, the whole line
-    // counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
-    struct LayerInkLine {
-        int leftFirst = 0;
-        int leftLast = -1;
-        int rightFirst = 0;
-        int rightLast = -1;
-    };
-    std::vector<LayerInkLine> layerInk_;
-    QRect layerInkBand_;
+    DomRowLayer layer_;
+    using LayerInkLine = DomLayerInkLine;
     // Rescans the layer's pixel lines [from, to) for their ink beside the band.
     void scanLayerInk(int from, int to);
     // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
     QRect layerInkIn(const QRect& part) const;
-    const void* layerContext_ = nullptr;
-    int layerScrollTicks_ = 0;
-    float layerRowHeight_ = 0;
-    int layerWidth_ = 0;
-    bool layerIsViewport_ = true;
-    LayerScales layerScales_;
     std::vector<DomRow> rowSnapshot_;
-    uint64_t layerPaintCount_ = 0;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
-    std::vector<int> paintedLayerRows_;
-    // What each layer row was painted from, and what the whole layer was: a rebuild with
-    // the same layer key paints only the rows whose key moved.
-    std::vector<uint64_t> rowKeys_;
-    uint64_t layerKey_ = 0;
-    // The key of each row's volume cells, and whether the row's other texts keep out of
-    // the volume columns (so that those can be repainted alone).
-    std::vector<uint64_t> rowVolumeKeys_;
-    std::vector<bool> rowVolumeApart_;
-    // Whether a text of the row reaches into a row beside it.
-    std::vector<bool> rowSpills_;
-    std::vector<int> volumeOnlyLayerRows_;
-    std::vector<uint8_t> layerRowScratch_;
-    // Layer pixels every row's band paints opaque.
-    QRect layerOpaqueBand_;
-    double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;
 
     std::vector<double> cumDepth_;

@@ -336,30 +336,31 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     c.volume = &volume;
 
     const uint64_t layerKey = layerPaintKey(c);
-    const bool fullPaint = mode == LayerPaint::All || layerKey != layerKey_ || rowKeys_.size() != size_t(layerRows);
-    paintedLayerRows_.clear();
-    volumeOnlyLayerRows_.clear();
+    const bool fullPaint =
+        mode == LayerPaint::All || layerKey != layer_.key || layer_.rowKeys.size() != size_t(layerRows);
+    layer_.paintedRows.clear();
+    layer_.volumeOnlyRows.clear();
     if (fullPaint) {
-        rowKeys_.assign(size_t(layerRows), 0);
-        rowVolumeKeys_.assign(size_t(layerRows), 0);
-        rowVolumeApart_.assign(size_t(layerRows), false);
-        rowSpills_.assign(size_t(layerRows), false);
-        layerKey_ = layerKey;
-        layerOpaqueBand_ = opaqueRowBand(c, layerRows);
+        layer_.rowKeys.assign(size_t(layerRows), 0);
+        layer_.rowVolumeKeys.assign(size_t(layerRows), 0);
+        layer_.rowVolumeApart.assign(size_t(layerRows), false);
+        layer_.rowSpills.assign(size_t(layerRows), false);
+        layer_.key = layerKey;
+        layer_.opaqueBand = opaqueRowBand(c, layerRows);
     }
     // What each row needs: nothing, its volume columns, or the whole row.
     enum RowRepaint : uint8_t { kKeep, kVolume, kWhole };
-    std::vector<uint8_t>& repaint = layerRowScratch_;
+    std::vector<uint8_t>& repaint = layer_.rowScratch;
     repaint.assign(size_t(layerRows), kKeep);
     bool anyRow = false;
     for (int i = 0; i < layerRows; ++i) {
         const RowPaintKeys keys = rowPaintKeys(c, i, rowSnapshot_[size_t(i)]);
-        const bool restSame = !fullPaint && keys.rest == rowKeys_[size_t(i)];
-        if (restSame && keys.volume == rowVolumeKeys_[size_t(i)])
+        const bool restSame = !fullPaint && keys.rest == layer_.rowKeys[size_t(i)];
+        if (restSame && keys.volume == layer_.rowVolumeKeys[size_t(i)])
             continue;
-        rowKeys_[size_t(i)] = keys.rest;
-        rowVolumeKeys_[size_t(i)] = keys.volume;
-        repaint[size_t(i)] = restSame && rowVolumeApart_[size_t(i)] ? kVolume : kWhole;
+        layer_.rowKeys[size_t(i)] = keys.rest;
+        layer_.rowVolumeKeys[size_t(i)] = keys.volume;
+        repaint[size_t(i)] = restSame && layer_.rowVolumeApart[size_t(i)] ? kVolume : kWhole;
         anyRow = true;
     }
     staticLayerValid_ = true;
@@ -367,7 +368,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         return true;
     const auto spillsInto = [&](int i) {
         for (const int n : {i - 1, i + 1})
-            if (n >= 0 && n < layerRows && rowSpills_[size_t(n)])
+            if (n >= 0 && n < layerRows && layer_.rowSpills[size_t(n)])
                 return true;
         return false;
     };
@@ -376,8 +377,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             repaint[size_t(i)] = kWhole;
 
     // Drop the shared copy first, or painting would copy the whole layer.
-    rowLayerImage_ = QImage();
-    QPainter painter(&rowLayerSurface_);
+    layer_.image = QImage();
+    QPainter painter(&layer_.surface);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A volume repaint that meets a text crossing into another column repaints the row whole.
@@ -393,7 +394,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             if (repaint[size_t(i)] != kWhole)
                 continue;
             for (const int n : {i - 1, i + 1}) {
-                const bool touched = n >= 0 && n < layerRows && (rowSpills_[size_t(n)] || rowSpills_[size_t(i)]);
+                const bool touched =
+                    n >= 0 && n < layerRows && (layer_.rowSpills[size_t(n)] || layer_.rowSpills[size_t(i)]);
                 if (touched && repaint[size_t(n)] != kWhole) {
                     repaint[size_t(n)] = kWhole;
                     grew = true;
@@ -404,14 +406,14 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] == kKeep)
             continue;
-        paintedLayerRows_.push_back(i);
+        layer_.paintedRows.push_back(i);
         if (repaint[size_t(i)] == kVolume)
-            volumeOnlyLayerRows_.push_back(i);
+            layer_.volumeOnlyRows.push_back(i);
     }
 
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (fullPaint)
-        painter.fillRect(rowLayerSurface_.rect(), Qt::transparent);
+        painter.fillRect(layer_.surface.rect(), Qt::transparent);
     for (int i = 0; i < layerRows; ++i) {
         if (!fullPaint && repaint[size_t(i)] == kWhole)
             painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surface_.width, l.rowH), Qt::transparent);
@@ -421,20 +423,20 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         if (repaint[size_t(i)] != kWhole)
             continue;
         paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
-        rowVolumeApart_[size_t(i)] = volume.apart;
-        rowSpills_[size_t(i)] = volume.spills;
+        layer_.rowVolumeApart[size_t(i)] = volume.apart;
+        layer_.rowSpills[size_t(i)] = volume.spills;
     }
     painter.end();
 
-    if (fullPaint || layerInkBand_ != layerOpaqueBand_ || int(layerInk_.size()) != rowLayerSurface_.height()) {
-        scanLayerInk(0, rowLayerSurface_.height());
+    if (fullPaint || layer_.inkBand != layer_.opaqueBand || int(layer_.ink.size()) != layer_.surface.height()) {
+        scanLayerInk(0, layer_.surface.height());
     } else {
         // A row's texts reach into the rows beside it; a wide margin round each painted row
         // takes in all a repaint can have changed.
         const int margin = int(std::ceil(2 * l.rowH)) + 16;
         int from = 0;
         int to = 0;
-        for (const int i : paintedLayerRows_) {
+        for (const int i : layer_.paintedRows) {
             const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
             const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
             if (top > to) {
@@ -445,7 +447,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         }
         scanLayerInk(from, to);
     }
-    rowLayerImage_ = rowLayerSurface_;
+    layer_.image = layer_.surface;
     return !fullPaint || mode == LayerPaint::All;
 }
 
@@ -933,7 +935,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 {
     const DomFrameLayout& l = c.l;
     DomPaintKey key;
-    key.add(surface_.width).add(rowLayerSurface_.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
+    key.add(surface_.width).add(layer_.surface.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
     key.add(c.bandRight).add(c.up).add(c.down).add(l.x0).add(l.ladderRight);
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})

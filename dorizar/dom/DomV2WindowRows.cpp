@@ -320,11 +320,11 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
 
 QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
 {
-    if (!blit.viewport || rowLayerImage_.isNull())
+    if (!blit.viewport || layer_.image.isNull())
         return {};
     const DomFrameLayout& l = frameLayout_;
     const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
-    return layerOpaqueBand_.intersected(rowsRect.toAlignedRect().intersected(rowLayerImage_.rect()));
+    return layer_.opaqueBand.intersected(rowsRect.toAlignedRect().intersected(layer_.image.rect()));
 }
 
 void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand)
@@ -353,27 +353,27 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
 {
     const int W = surface_.width;
     const float rowH = frameLayout_.rowH;
-    paintedLayerRows_.clear();
+    layer_.paintedRows.clear();
 
     const void* context = recordingContextOf(painter);
-    if (context != layerContext_) {
-        rowLayerSurface_ = QImage();
-        rowLayerImage_ = QImage();
-        layerContext_ = context;
+    if (context != layer_.context) {
+        layer_.surface = QImage();
+        layer_.image = QImage();
+        layer_.context = context;
     }
-    const bool match = !rowLayerSurface_.isNull() && rowLayerSurface_.width() == W
-                       && rowLayerSurface_.height() == layerHeight && layerRowHeight_ == rowH && layerWidth_ == W
-                       && layerIsViewport_ == viewport;
+    const bool match = !layer_.surface.isNull() && layer_.surface.width() == W
+                       && layer_.surface.height() == layerHeight && layer_.rowHeight == rowH && layer_.width == W
+                       && layer_.isViewport == viewport;
     bool fullPaint =
-        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layerScrollTicks_) < kScrollRepaintRows));
+        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layer_.scrollTicks) < kScrollRepaintRows));
 
     if (!fullPaint) {
-        if (!viewport || rowLayerSurface_.isNull())
+        if (!viewport || layer_.surface.isNull())
             return;
-        if (frameLayerScales() == layerScales_ && int(rowSnapshot_.size()) == layerRows) {
+        if (frameLayerScales() == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
             snapshotLayerRows(layerRows, viewport);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
-                ++layerPaintCount_;
+                ++layer_.paintCount;
             return;
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
@@ -384,7 +384,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         fullPaint = true;
     }
 
-    ++layerPaintCount_;
+    ++layer_.paintCount;
     QElapsedTimer timer;
     timer.start();
     // The same layer with its cells moved (prints, scales, the tick) repaints changed rows.
@@ -393,16 +393,16 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         // The stand-in for a GPU render target is a raster image on either path.
         const QSize size(std::max(W, 1), std::max(layerHeight, 1));
         // The pool's image, its pages touched there, when it fits.
-        rowLayerSurface_ = surface_.rowLayerSpare.size() == size ? surface_.rowLayerSpare
+        layer_.surface = surface_.rowLayerSpare.size() == size ? surface_.rowLayerSpare
                                                                  : QImage(size, QImage::Format_ARGB32_Premultiplied);
         surface_.rowLayerSpare = QImage();
-        rowLayerImage_ = QImage();
+        layer_.image = QImage();
     }
-    layerScrollTicks_ = scrollTicks_;
-    layerRowHeight_ = rowH;
-    layerWidth_ = W;
-    layerIsViewport_ = viewport;
-    layerScales_ = frameLayerScales();
+    layer_.scrollTicks = scrollTicks_;
+    layer_.rowHeight = rowH;
+    layer_.width = W;
+    layer_.isViewport = viewport;
+    layer_.scales = frameLayerScales();
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
@@ -418,12 +418,12 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
     const int rows = frameLayout_.rows;
     const double step = rowStep();
     for (int i = 0; i < layerRows; ++i)
-        rowSnapshot_[size_t(i)].price = (rows / 2 + layerScrollTicks_ - i + kLayerSpareRows) * step + anchorPrice_;
+        rowSnapshot_[size_t(i)].price = (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + anchorPrice_;
     if (!(step > 0))
         return;
     const auto layerRowOf = [&](int64_t key) {
         const double fromAnchor = (double(key) / 1'000'000.0 - anchorPrice_) / step;
-        const long r = std::lround(layerScrollTicks_ + rows / 2 - fromAnchor) + kLayerSpareRows;
+        const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
     };
     const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
@@ -448,20 +448,20 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
 
 void DomV2Window::scanLayerInk(int from, int to)
 {
-    const QImage& layer = rowLayerSurface_;
-    if (int(layerInk_.size()) != layer.height() || layerInkBand_ != layerOpaqueBand_) {
-        layerInk_.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
-        layerInkBand_ = layerOpaqueBand_;
+    const QImage& layer = layer_.surface;
+    if (int(layer_.ink.size()) != layer.height() || layer_.inkBand != layer_.opaqueBand) {
+        layer_.ink.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
+        layer_.inkBand = layer_.opaqueBand;
         from = 0;
         to = layer.height();
     }
     from = std::max(from, 0);
     to = std::min(to, layer.height());
-    const QRect& band = layerInkBand_;
+    const QRect& band = layer_.inkBand;
     const int W = layer.width();
     for (int y = from; y < to; ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-        LayerInkLine& ink = layerInk_[size_t(y)];
+        LayerInkLine& ink = layer_.ink[size_t(y)];
         if (band.isEmpty() || y < band.top() || y > band.bottom()) {
             layerInkExtent(line, 0, W, ink.leftFirst, ink.leftLast);
             ink.rightFirst = 0;
@@ -475,13 +475,13 @@ void DomV2Window::scanLayerInk(int from, int to)
 
 QRect DomV2Window::layerInkIn(const QRect& part) const
 {
-    const QRect lines = part.intersected(QRect(0, 0, rowLayerSurface_.width(), int(layerInk_.size())));
+    const QRect lines = part.intersected(QRect(0, 0, layer_.surface.width(), int(layer_.ink.size())));
     int left = std::numeric_limits<int>::max();
     int right = std::numeric_limits<int>::min();
     int top = -1;
     int bottom = -1;
     for (int y = lines.top(); y <= lines.bottom() && !lines.isEmpty(); ++y) {
-        const LayerInkLine& ink = layerInk_[size_t(y)];
+        const LayerInkLine& ink = layer_.ink[size_t(y)];
         bool any = false;
         for (const auto& [first, last] : {std::pair(ink.leftFirst, ink.leftLast), std::pair(ink.rightFirst, ink.rightLast)}) {
             const int a = std::max(first, lines.left());
@@ -502,7 +502,7 @@ QRect DomV2Window::layerInkIn(const QRect& part) const
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
-    if (rowLayerImage_.isNull())
+    if (layer_.image.isNull())
         return;
     const DomFrameLayout& l = frameLayout_;
     const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
@@ -510,22 +510,22 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
     if (viewport) {
         // fillFrameBackground leaves the band to this copy: keep the two in step.
         // Only the rows hold anything; the rest of the layer is transparent.
-        layerBlitY_ = 0;
+        layer_.blitY = 0;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Whole pixels keep the raster engine on its plain blend.
-        const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
-        const QRect band = layerOpaqueBand_.intersected(pixels);
+        const QRect pixels = rowsRect.toAlignedRect().intersected(layer_.image.rect());
+        const QRect band = layer_.opaqueBand.intersected(pixels);
         // Blending zero pixels leaves the frame as it is: only the ink is blended.
         // The ink is known beside the band it was scanned against: a part never reaches into it.
-        bool inkKnown = layerInkBand_ == layerOpaqueBand_ && int(layerInk_.size()) == rowLayerImage_.height()
-                        && layerInk_.size() == size_t(rowLayerSurface_.height());
+        bool inkKnown = layer_.inkBand == layer_.opaqueBand && int(layer_.ink.size()) == layer_.image.height()
+                        && layer_.ink.size() == size_t(layer_.surface.height());
         const auto blend = [&](const QRect& part) {
             const QRect ink = inkKnown ? layerInkIn(part) : part;
             if (!ink.isEmpty())
-                painter.drawImage(ink.topLeft(), rowLayerImage_, ink);
+                painter.drawImage(ink.topLeft(), layer_.image, ink);
         };
         if (band.isEmpty()) {
-            inkKnown = inkKnown && layerOpaqueBand_.isEmpty();
+            inkKnown = inkKnown && layer_.opaqueBand.isEmpty();
             blend(pixels);
         } else {
             // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
@@ -537,13 +537,13 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
                     blend(part);
             }
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(band.topLeft(), rowLayerImage_, band);
+            painter.drawImage(band.topLeft(), layer_.image, band);
         }
     } else {
-        layerBlitY_ = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layerScrollTicks_)) * double(l.rowH) + scrollPx;
+        layer_.blitY = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
-        painter.drawImage(QPointF(0, layerBlitY_), rowLayerImage_);
+        painter.drawImage(QPointF(0, layer_.blitY), layer_.image);
     }
     painter.restore();
 }
