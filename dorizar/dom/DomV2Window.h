@@ -8,11 +8,11 @@
 // state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
-#include "dom/DomRowLayer.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
 #include "dom/DomBookPanel.h"
+#include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
@@ -27,6 +27,7 @@
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRowLayer.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
@@ -953,8 +954,8 @@ public:
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     // The y of layer row 0 in the last blit, in frame pixels.
     double layerBlitY() const { return layer_.blitY; }
-    const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
-    double cumDepthMax() const { return cumDepthMax_; }
+    const std::vector<double>& cumDepthColumn() const { return cumulativeDepth_.values; }
+    double cumDepthMax() const { return cumulativeDepth_.max; }
     // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
     static QString compactSizeText(double value, bool withSign, bool fractional);
 
@@ -979,10 +980,7 @@ private:
     LadderTextImages textImages_;
     std::shared_ptr<RowFonts> rowFonts_;
 
-    std::vector<double> cumDepth_;
-    double cumDepthMax_ = 0;
-    int cumFirstBidRow_ = -1;
-    int cumLastAskRow_ = -1;
+    DomCumulativeDepth cumulativeDepth_;
 
     std::optional<ProfileScope> blitProfile_;
 

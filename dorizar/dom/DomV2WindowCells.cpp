@@ -291,7 +291,7 @@ const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
 void DomV2Window::computeCumulativeDepth()
 {
     const int n = int(rowSnapshot_.size());
-    cumDepth_.assign(size_t(n), 0.0);
+    cumulativeDepth_.values.assign(size_t(n), 0.0);
     int firstBid = -1;
     int lastAsk = -1;
     for (int i = 0; i < n; ++i) {
@@ -303,16 +303,18 @@ void DomV2Window::computeCumulativeDepth()
     double acc = 0;
     for (int i = lastAsk; i >= 0; --i) {
         acc += rowSnapshot_[size_t(i)].askSize;
-        cumDepth_[size_t(i)] = acc;
+        cumulativeDepth_.values[size_t(i)] = acc;
     }
     acc = 0;
     for (int i = firstBid; i >= 0 && i < n; ++i) {
         acc += rowSnapshot_[size_t(i)].bidSize;
-        cumDepth_[size_t(i)] = acc;
+        cumulativeDepth_.values[size_t(i)] = acc;
     }
-    cumDepthMax_ = cumDepth_.empty() ? 0 : *std::max_element(cumDepth_.begin(), cumDepth_.end());
-    cumFirstBidRow_ = firstBid;
-    cumLastAskRow_ = lastAsk;
+    cumulativeDepth_.max = cumulativeDepth_.values.empty()
+                               ? 0
+                               : *std::max_element(cumulativeDepth_.values.begin(), cumulativeDepth_.values.end());
+    cumulativeDepth_.firstBidRow = firstBid;
+    cumulativeDepth_.lastAskRow = lastAsk;
 }
 
 bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
@@ -541,10 +543,10 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
     paintTradeFlowCell(painter, c, key, y);
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
-        const double v = cumDepth_[size_t(i)];
-        const double ratio = std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0);
-        const bool askSide = cumFirstBidRow_ < 0 || i < cumFirstBidRow_;
+    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
+        const double v = cumulativeDepth_.values[size_t(i)];
+        const double ratio = std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0);
+        const bool askSide = cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow;
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argbColor(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
@@ -976,10 +978,10 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     if (row.askSize != 0)
         k.add(domBarRatio(row.askSize, s.askScale));
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
-        const double v = cumDepth_[size_t(i)];
-        k.add(v).add(std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0));
-        k.add(cumFirstBidRow_ < 0 || i < cumFirstBidRow_);
+    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
+        const double v = cumulativeDepth_.values[size_t(i)];
+        k.add(v).add(std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0));
+        k.add(cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow);
     }
 
     // The volume scales move every second; the key holds what they give this row's pixels.
