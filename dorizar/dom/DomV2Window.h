@@ -32,6 +32,7 @@
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
+#include "dom/DomTickBackfill.h"
 #include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
@@ -300,9 +301,9 @@ public:
     bool holdsSeedSlot() const { return seed_.holdsSlot; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
-    const QString& backfilledSymbol() const { return backfilledSymbol_; }
-    int backfillWindowsLeft() const { return backfillWindowsLeft_; }
+    HistoricalTickFetcher* historicalTickFetcher() const { return backfill_.fetcher; }
+    const QString& backfilledSymbol() const { return backfill_.symbol; }
+    int backfillWindowsLeft() const { return backfill_.windowsLeft; }
     bool isCrypto() const { return constants_.isCrypto; }
     int clusterGridTicks() const { return constants_.clusterGridTicks; }
     int fadePrints() const { return constants_.fadePrints; }
@@ -675,9 +676,7 @@ private:
 
     // Symbol constants and backfill.
     DomSymbolConstants constants_;
-    HistoricalTickFetcher* backfillFetcher_ = nullptr;
-    QString backfilledSymbol_;
-    int backfillWindowsLeft_ = 0;
+    DomTickBackfill backfill_;
 
     DomSessionSeed seed_;
     // Replaces the fetcher in the slot, dropping the old one's reply; true when the new

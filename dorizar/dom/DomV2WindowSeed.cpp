@@ -216,11 +216,11 @@ void DomV2Window::finishSeed(int state)
 void DomV2Window::stopLiveBackfill()
 {
     historyFetchEnabled_ = false;
-    if (backfillFetcher_)
-        backfillFetcher_->cancel();
+    if (backfill_.fetcher)
+        backfill_.fetcher->cancel();
     if (seed_.fetcher)
         seed_.fetcher->cancel();
-    backfillWindowsLeft_ = 0;
+    backfill_.windowsLeft = 0;
     seed_.state = SeedIdle;
     seed_.symbol.clear();
     seed_.windowsLeft = 0;

@@ -140,7 +140,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
 
 void DomV2Window::fetchOwedHistory()
 {
-    if (!screenshotMode_ && backfilledSymbol_ != symbol_)
+    if (!screenshotMode_ && backfill_.symbol != symbol_)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -308,7 +308,7 @@ bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickF
 
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (!adoptTickFetcher(backfillFetcher_, fetcher))
+    if (!adoptTickFetcher(backfill_.fetcher, fetcher))
         return;
     connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onBackfillWindowReady);
 }
@@ -317,12 +317,12 @@ void DomV2Window::backfillRecentTicks()
 {
     if (!historyFetchEnabled_ || symbol_.isEmpty() || sessionToken().isEmpty())
         return;
-    if (!backfillFetcher_)
+    if (!backfill_.fetcher)
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));
-    backfilledSymbol_ = symbol_;
-    backfillWindowsLeft_ = kBackfillFollowUps;
+    backfill_.symbol = symbol_;
+    backfill_.windowsLeft = kBackfillFollowUps;
     const int64_t now = depthClockMs();
-    backfillFetcher_->fetchWindow(symbol_, now - kBackfillWindowMs, now);
+    backfill_.fetcher->fetchWindow(symbol_, now - kBackfillWindowMs, now);
 }
 
 void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
@@ -374,9 +374,9 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
             prints_.footprintBars.pop_front();
     }
 
-    if (!truncated && backfillWindowsLeft_ > 0 && backfillFetcher_) {
-        --backfillWindowsLeft_;
-        backfillFetcher_->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
+    if (!truncated && backfill_.windowsLeft > 0 && backfill_.fetcher) {
+        --backfill_.windowsLeft;
+        backfill_.fetcher->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
     }
 
     prints_.volumeBucketsDirty = true;
