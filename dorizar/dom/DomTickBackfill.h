@@ -1,5 +1,5 @@
-// The ladder's backfill of the prints before it opened: the fetcher of stored ticks, the
-// symbol they were fetched for and how many follow-up windows it may still ask for.
+// The ladder's backfill of its symbol's recent prints from the stored ticks: the fetcher,
+// the symbol the ticks were asked for and how many follow-up windows it may still ask for.
 #pragma once
 
 #include <QString>
