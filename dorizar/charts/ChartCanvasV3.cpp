@@ -51,7 +51,7 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
 }
 
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real())
+    : QWidget(parent), engine_(engine), clock_(wallClockMs)
 {
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
@@ -65,16 +65,16 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
 
-    chainFetcher_ = new PanelDataFetcher(this);
-    connect(chainFetcher_, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
-    connect(chainFetcher_, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
+    chain_.fetcher = new PanelDataFetcher(this);
+    connect(chain_.fetcher, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
+    connect(chain_.fetcher, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
         if (symbol.toUpper() == optionsUnderlyingFor(symbol_).toUpper())
             reparseOptionsChain();
     });
-    chainTimer_ = new QTimer(this);
-    chainTimer_->setInterval(kChainIntervalMs);
-    connect(chainTimer_, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
+    chain_.timer = new QTimer(this);
+    chain_.timer->setInterval(kChainIntervalMs);
+    connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
 
     rebuildWorkspace(false);
     currentMinute_ = nowMs() / 60000;
@@ -86,10 +86,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
-    historyPollTimer_ = new QTimer(this);
-    historyPollTimer_->setInterval(kHistoryPollMs);
-    connect(historyPollTimer_, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
-    historyPollTimer_->start();
+    history_.pollTimer = new QTimer(this);
+    history_.pollTimer->setInterval(kHistoryPollMs);
+    connect(history_.pollTimer, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    history_.pollTimer->start();
 
     chooseRenderBackend();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
@@ -101,7 +101,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.
-    if (glActive_)
+    if (gl_.active)
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
@@ -128,7 +128,7 @@ void ChartCanvasV3::stopFrameTimerForTest()
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 {
-    gpu_ = std::move(hooks);
+    gl_.hooks = std::move(hooks);
 }
 
 qint64 ChartCanvasV3::nowMs() const
@@ -156,15 +156,15 @@ void ChartCanvasV3::historyPollTick()
     if (symbol_.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!chartPollDue(now, cachedTimeframeMs_, lastHistoryPollMs_, lastPollBar_, printsSincePoll_))
+    if (!chartPollDue(now, cachedTimeframeMs_, history_.lastPollMs, history_.lastPollBar, live_.printsSincePoll))
         return;
-    lastHistoryPollMs_ = now;
-    printsSincePoll_ = 0;
+    history_.lastPollMs = now;
+    live_.printsSincePoll = 0;
     if (cachedTimeframeMs_ > 0)
-        lastPollBar_ = (now - 1500) / cachedTimeframeMs_;
+        history_.lastPollBar = (now - 1500) / cachedTimeframeMs_;
     emit historyRequested(symbol_, timeframe_);
-    if (!compareSymbol_.isEmpty())
-        emit historyRequested(compareSymbol_, timeframe_);
+    if (!compare_.symbol.isEmpty())
+        emit historyRequested(compare_.symbol, timeframe_);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
@@ -173,19 +173,19 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
         return;
     resetInteraction();
     symbol_ = symbol;
-    printSymbolMatches_.clear();
+    live_.printSymbolMatches.clear();
     setTradeOverlay(ChartTradeOverlay{});
     refreshSymbolDerived();
     displayLabel_.clear();
     resetViewState();
     resetPagingState();
     resetLiveState();
-    loading_ = true;
-    loadingSinceMs_ = nowMs();
-    chainPoints_.clear();
-    chainSpot_ = 0;
-    ++chainGeneration_;
-    if (!compareSymbol_.isEmpty() && compareSymbol_ == symbol.toUpper())
+    build_.loading = true;
+    build_.loadingSinceMs = nowMs();
+    chain_.points.clear();
+    chain_.spot = 0;
+    ++chain_.generation;
+    if (!compare_.symbol.isEmpty() && compare_.symbol == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();
@@ -245,57 +245,57 @@ void ChartCanvasV3::setCandleStyle(int style)
 
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    alertLines_.clear();
+    inputs_.alertLines.clear();
     for (const ChartAlertLine& line : lines) {
         if (std::isfinite(line.price))
-            alertLines_.append(line);
+            inputs_.alertLines.append(line);
     }
-    ++alertLineRevision_;
+    ++inputs_.alertLineRevision;
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
-    tradeOverlay_ = std::move(overlay);
-    ++tradeOverlayRevision_;
+    inputs_.tradeOverlay = std::move(overlay);
+    ++inputs_.tradeOverlayRevision;
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
 {
     if (bands.isEmpty()) {
-        if (sourceTimeBands_.erase(source) == 0)
+        if (inputs_.sourceTimeBands.erase(source) == 0)
             return;
     } else {
-        sourceTimeBands_[source] = bands;
+        inputs_.sourceTimeBands[source] = bands;
     }
-    mergedTimeBands_.clear();
-    for (const auto& [key, list] : sourceTimeBands_)
-        mergedTimeBands_.append(list);
-    ++timeBandRevision_;
+    inputs_.mergedTimeBands.clear();
+    for (const auto& [key, list] : inputs_.sourceTimeBands)
+        inputs_.mergedTimeBands.append(list);
+    ++inputs_.timeBandRevision;
     bumpTradingOverlay();
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
 {
     static const QList<TimeBand> none;
-    const auto found = sourceTimeBands_.find(source);
-    return found == sourceTimeBands_.end() ? none : found->second;
+    const auto found = inputs_.sourceTimeBands.find(source);
+    return found == inputs_.sourceTimeBands.end() ? none : found->second;
 }
 
 void ChartCanvasV3::setCrosshairFraction(double frac)
 {
-    if (frac == externalCrosshairFraction_)
+    if (frac == hover_.externalCrosshairFraction)
         return;
-    externalCrosshairFraction_ = frac;
+    hover_.externalCrosshairFraction = frac;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
 {
-    if (ms == externalCrosshairMs_)
+    if (ms == hover_.externalCrosshairMs)
         return;
-    externalCrosshairMs_ = ms;
+    hover_.externalCrosshairMs = ms;
     markFrameDirty();
 }
 

@@ -2,31 +2,50 @@
 // the stored history; a frame timer turns changes of state into at most one repaint per
 // screen refresh; painting goes to a raster image or, when the GPU path is on, through a
 // child GL canvas.
+//
+// The class is split by concern over the ChartCanvasV3*.cpp sources; what the chart holds
+// of a concern is a state record of its own header beside this one (ChartMarketLevels.h,
+// ChartDrawingState.h, ChartViewMotion.h, ...).
 #pragma once
 
+#include "charts/ChartAxisLabels.h"
 #include "charts/ChartBuildJob.h"
-#include "charts/ChartLiveBar.h"
-#include "charts/ChartPrintRing.h"
-#include "charts/ChartViewport.h"
+#include "charts/ChartChromeState.h"
+#include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingState.h"
+#include "charts/ChartFilmMarks.h"
+#include "charts/ChartFrameLayout.h"
+#include "charts/ChartGestureState.h"
+#include "charts/ChartGpuPath.h"
+#include "charts/ChartHeatLayerState.h"
+#include "charts/ChartHistoryPaging.h"
+#include "charts/ChartHoverState.h"
 #include "charts/ChartLayerCache.h"
-#include "charts/DepthHeatStore.h"
-#include "charts/FilmFill.h"
-#include "charts/FilmMark.h"
+#include "charts/ChartLayerPictures.h"
+#include "charts/ChartLayerSwitches.h"
+#include "charts/ChartLiveFeed.h"
+#include "charts/ChartMarketLevels.h"
+#include "charts/ChartOptionsChain.h"
+#include "charts/ChartOverlayModels.h"
+#include "charts/ChartOwnerInputs.h"
+#include "charts/ChartPaintPass.h"
+#include "charts/ChartPerfCounters.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartRasterSurface.h"
+#include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartShelfCache.h"
+#include "charts/ChartStudyLegend.h"
+#include "charts/ChartTradingLines.h"
+#include "charts/ChartTrendPanel.h"
+#include "charts/ChartViewMotion.h"
+#include "charts/ChartViewport.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/OptionStructure.h"
-#include "charts/DrawingComputations.h"
-#include "charts/DrawingHitRegion.h"
 #include "charts/RestingLevel.h"
-#include "charts/TimeBand.h"
 #include "charts/VolumeProfileBins.h"
-#include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
-#include "marketdata/ChartEconEvent.h"
-#include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexRecords.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
-#include "paper/PaperOrder.h"
-#include "paper/PaperPosition.h"
 #include "studies/StudyListHost.h"
 #include "ui/GpuCanvasHooks.h"
 #include "ui/GpuProbe.h"
@@ -42,7 +61,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -55,7 +73,6 @@
 #include <QPoint>
 #include <QRectF>
 #include <QSet>
-#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -88,13 +105,6 @@ class Study;
 class SwingStructureStudy;
 } // namespace studies
 
-// One of last and this week's value-area levels, or the week's open.
-struct ChartPeriodLevel {
-    double price = 0.0;
-    QByteArray label;  // "PW POC", "CW VAL", "wk-Op", ...
-    int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
-};
-
 class ChartReadoutDialog;
 class ChartStudyList;
 class ChartV2Workspace;
@@ -126,116 +136,10 @@ QString storeTimeframeKey(const QString& timeframe);
 // Whether the history must be requested again at `nowMs`.
 bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
 
-// A price alert drawn on the chart: the alert's id and its threshold.
-struct ChartAlertLine {
-    QString id;
-    double price = 0.0;
-};
-
-// -- trade overlay --
-// One fill of the journal trade shown on the chart.
-struct TradeOverlayFill {
-    qint64 timeMs = 0;
-    double price = 0.0;
-    bool buy = false;
-    // True for the entry fills, false for the exits.
-    bool entry = false;
-};
-
-// The journal trade the chart shows; the empty record (all zero, not shown, no fills)
-// shows none. MFE and MAE prices are 0 when the trade cannot place them.
-struct ChartTradeOverlay {
-    qint64 tradeId = 0;
-    qint64 entryMs = 0;
-    qint64 exitMs = 0;
-    double mfePrice = 0.0;
-    double maePrice = 0.0;
-    qint64 mfeMs = 0;
-    qint64 maeMs = 0;
-    double netPnl = 0.0;
-    bool shown = false;
-    QList<TradeOverlayFill> fills;
-};
-// (end of trade overlay)
-
-// -- frame layout --
-// Where the side volume profile and the gamma ladder sit inside the plot; all-zero
-// rectangles for what is not shown.
-enum LadderMode : int { kLadderNone = 0, kLadderFull = 1, kLadderNarrow = 2 };
-struct PlotOverlayLayout {
-    QRectF ladderRect;
-    QRectF profileRect;
-    float ladderAnchorX = 0;
-    // False only for a ladder docked at the plot's right side.
-    bool growsRight = true;
-    int ladderMode = kLadderNone;
-    float ladderLabelX = 0;
-    // Right of a centred ladder's right half.
-    float ladderLabelX2 = 0;
-    // Right limit of labels left of the profile.
-    float profileLabelX = 0;
-};
-
-// ladderPosition: 0 right, 1 centred, 2 left.
-PlotOverlayLayout computeOverlayLayout(const QRectF& plot, bool profileOn, bool ladderVisible, int ladderPosition);
-
-// One study pane below the price pane.
-struct StudyPaneRect {
-    quint64 studyId = 0;
-    float top = 0;
-    float height = 0;
-};
-struct StudyPaneRequest {
-    quint64 studyId = 0;
-    double weight = 1.0;
-};
-// However a divider is dragged, a pane's weight stays within these.
-inline constexpr double kMinStudyPaneWeight = 0.35;
-inline constexpr double kMaxStudyPaneWeight = 5.0;
-struct StudyPaneLayout {
-    QList<StudyPaneRect> rects;
-    float heightEach = 0;
-    // All panes with their 4-pixel gaps.
-    float blockHeight = 0;
-    int hiddenCount = 0;
-    // Panes were left out because six are shown.
-    bool limitReached = false;
-};
-
-// Panes for the studies in order under a price pane of `available` pixels starting at
-// plotTop; they take at most half of it.
-StudyPaneLayout layoutStudyPanes(const QList<StudyPaneRequest>& studies, float plotTop, float available);
-
-// What the automatic price range of a frame starts from.
-struct AutoPriceInputs {
-    double low = 0;
-    double high = 0;
-    // The live bar's (or last trade's) extent; only when the view reaches the last bar.
-    bool hasLiveExtent = false;
-    double liveLow = 0;
-    double liveHigh = 0;
-    // The last price kept clear of the edges; 0 for none.
-    double lastPrice = 0;
-    bool logarithmic = false;
-    // Widget height below the plot top, less the time axis.
-    double headroomHeight = 0;
-    double scaleFactor = 1.0;
-    double centerOffset = 0;
-};
-// The price scale factor that wheel, pinch and axis stretches move stays within these.
-inline constexpr double kMinPriceScaleFactor = 0.2;
-inline constexpr double kMaxPriceScaleFactor = 8.0;
-struct PriceRange {
-    double low = 0;
-    double high = 0;
-};
-// The padded automatic range (`bounds`) and the zoomed and panned target, both in prices.
-PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
 
 // The prices at which a position reaches two P&L amounts; false when none can be placed.
 bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
                 double& price1, double& price2);
-// (end of frame layout)
 
 // What the chart asks of the GPU side; tests replace the calls with fakes.
 using ChartGpuHooks = GpuCanvasHooks;
@@ -247,7 +151,7 @@ public:
     ~ChartCanvasV3() override;
 
     // No external crosshair.
-    static constexpr qint64 kNoCrosshair = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kNoCrosshair = ChartHoverState::kNoCrosshair;
     static constexpr int64_t kDefaultViewBars = 120;
 
     // The one seam: the wall clock and the GPU calls.
@@ -290,7 +194,7 @@ public:
     // What this chart's first render with bars is expected to cost: the process's first
     // renders scaled to its size, or the whole budget before any was measured.
     double firstBarsRenderEstimateMs() const;
-    bool barsRenderedOnSurface() const { return barsRendered_; }
+    bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
     // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
@@ -301,8 +205,8 @@ public:
     void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
-    bool isGpuActive() const { return glActive_; }
-    QWidget* glCanvas() const { return glCanvas_; }
+    bool isGpuActive() const { return gl_.active; }
+    QWidget* glCanvas() const { return gl_.canvas; }
     int frameInterval() const { return frameInterval_; }
     bool isFrameDirty() const { return dirty_; }
     uint64_t updateCount() const { return perf.updates; }
@@ -336,13 +240,13 @@ public:
     // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
     void rebuildWhenPaced();
     void rebuildGranted();
-    const QImage& rasterSurface() const { return surface_; }
+    const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
     // before its first frame and in the middle of a resize.
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
-    bool presentsRasterFrames() const { return !glActive_ && isVisible() && width() > 0 && height() > 0; }
+    bool presentsRasterFrames() const { return !gl_.active && isVisible() && width() > 0 && height() > 0; }
     bool hasCachedLayers() const { return !layerImage_.isNull(); }
 
     // Workspace build.
@@ -358,18 +262,18 @@ public:
     static int64_t timeframeMs(const QString& timeframe);
     void refreshSymbolDerived();
     void resetInteraction();
-    const std::shared_ptr<ChartV2Workspace>& workspace() const { return workspace_; }
+    const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace; }
     int64_t loadedBars() const;
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const;
     // Pixel rows of the raster surface, at least 1.
     int surfacePixelHeight() const;
-    qulonglong workspaceToken() const { return workspaceToken_; }
-    int buildsSubmitted() const { return buildsSubmitted_; }
-    uint64_t workspaceGeneration() const { return workspaceGeneration_; }
-    bool hasParkedWorkspace() const { return parkedSnapshot_ != nullptr; }
-    bool rebuildPending() const { return rebuildAgain_; }
-    bool isLoading() const { return loading_; }
+    qulonglong workspaceToken() const { return build_.token; }
+    int buildsSubmitted() const { return build_.buildsSubmitted; }
+    uint64_t workspaceGeneration() const { return build_.generation; }
+    bool hasParkedWorkspace() const { return build_.parkedSnapshot != nullptr; }
+    bool rebuildPending() const { return build_.rebuildAgain; }
+    bool isLoading() const { return build_.loading; }
     bool liveFlag() const { return liveFlag_; }
     double tickSize() const { return cachedTickSize_; }
     int64_t cachedTimeframeMs() const { return cachedTimeframeMs_; }
@@ -453,15 +357,15 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    uint64_t studyOutputsGeneration() const { return studyOutputsGeneration_; }
-    uint64_t studyResultsVersion() const { return studyResultsVersion_; }
-    uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
-    qulonglong studiesToken() const { return studiesToken_; }
-    bool trendPanelHidden() const { return trendPanelHidden_; }
+    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration; }
+    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion; }
+    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount; }
+    qulonglong studiesToken() const { return studyBuild_.token; }
+    bool trendPanelHidden() const { return trendPanel_.hidden; }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanelRect_; }
+    QRectF trendPanelRect() const { return trendPanel_.rect; }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return studyLegendRect_; }
+    QRectF studyLegendRect() const { return legend_.rect; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -482,27 +386,27 @@ public:
     bool importStudyTemplate(const QByteArray& bytes, QString& error);
 
     // The stored levels of the chart's symbol, as the owner hands them over.
-    const QList<LevelObject>& levels() const { return levels_; }
+    const QList<LevelObject>& levels() const { return inputs_.levels; }
     void setLevels(const QList<LevelObject>& levels);
-    int levelRevision() const { return levelRevision_; }
+    int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { drawingNotStored_ = true; }
-    const QList<ChartAlertLine>& alertLines() const { return alertLines_; }
+    const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
-    int alertLineRevision() const { return alertLineRevision_; }
+    int alertLineRevision() const { return inputs_.alertLineRevision; }
 
-    qint64 externalCrosshairTime() const { return externalCrosshairMs_; }
-    double crosshairFraction() const { return externalCrosshairFraction_; }
+    qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
+    double crosshairFraction() const { return hover_.externalCrosshairFraction; }
     int layerInvalidations() const { return layerInvalidations_; }
 
-    const QList<PaperOrder>& workingOrders() const { return paperOrders_; }
+    const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return paperPosition_; }
+    const PaperPosition& paperPosition() const { return inputs_.paperPosition; }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
-    const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
-    int tradeOverlayRevision() const { return tradeOverlayRevision_; }
+    const ChartTradeOverlay& tradeOverlay() const { return inputs_.tradeOverlay; }
+    int tradeOverlayRevision() const { return inputs_.tradeOverlayRevision; }
     // Every write bumps the revision and marks the frame; the empty record clears the overlay.
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
@@ -512,8 +416,8 @@ public:
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
     const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return mergedTimeBands_; }
-    int timeBandRevision() const { return timeBandRevision_; }
+    const QList<TimeBand>& timeBands() const { return inputs_.mergedTimeBands; }
+    int timeBandRevision() const { return inputs_.timeBandRevision; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -598,18 +502,10 @@ private:
     bool frameTimerStopped_ = false;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
-    ChartGpuHooks gpu_;
-    QWidget* glCanvas_ = nullptr;
-    bool glActive_ = false;
-    // The crash flag is on its way to the disk; GL is touched once it landed.
-    bool gpuFlagPending_ = false;
-    bool crosshairRepaintPending_ = false;
+    ChartGpuPath gl_;
+    ChartHoverState hover_;
     bool dirty_ = true;
     bool animationRunning_ = false;
-    int32_t prevCrosshairX_ = -1;
-    int32_t prevCrosshairY_ = -1;
-    int32_t crosshairX_ = -1;
-    int32_t crosshairY_ = -1;
     QTimer* frameTimer_ = nullptr;
     int32_t frameInterval_ = 16;
     int64_t currentMinute_ = 0;
@@ -630,38 +526,13 @@ private:
     const SessionTemplate* cachedSessionTemplate_ = nullptr;
 
     // Workspace.
-    std::shared_ptr<ChartV2Workspace> workspace_;
-    QByteArray workspaceBytes_;
-    QByteArray pendingBytes_;
-    qulonglong workspaceToken_ = 0;
-    bool rebuildAgain_ = false;
-    uint64_t workspaceGeneration_ = 0;
-    std::shared_ptr<ChartComputedSnapshot> parkedSnapshot_;
-    uint64_t tailHashAtSubmit_ = 0;
-    uint64_t studyKeyAtSubmit_ = 0;
+    ChartWorkspaceBuild build_;
     bool liveFlag_ = false;
     bool replayMode_ = false;
     bool ownerFedHistory_ = false;
     bool frozenView_ = false;
-    bool loading_ = false;
-    int64_t loadingSinceMs_ = 0;
-    qulonglong studiesToken_ = 0;
-    uint64_t studyOutputsGeneration_ = 0;
-    bool studyTailPending_ = false;
-    uint64_t studyResultsVersion_ = 0;
-    uint64_t studiesGenerationAtSubmit_ = 0;
-    uint64_t studiesKeyAtSubmit_ = 0;
-    uint64_t syncStudyComputeCount_ = 0;
-    std::vector<studies::Bar> studyBars_;
-    bool trendPanelHidden_ = false;
-    bool trendPanelHiddenLoaded_ = false;
-    QRectF trendPanelRect_;
-    QRectF studyLegendRect_;
-    // The panel as last drawn, relative to the plot's top left, and what it was drawn for.
-    QImage trendPanelImage_;
-    QPointF trendPanelImageAt_;
-    QRectF trendPanelDrawn_;
-    uint64_t trendPanelKey_ = 0;
+    ChartStudyBuild studyBuild_;
+    ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
     // Null: the process-wide service.
@@ -679,71 +550,28 @@ private:
     void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
-    int buildsSubmitted_ = 0;
     bool statusLive_ = false;
     int32_t statusLastUpdateSec_ = 0;
     bool statusStale_ = false;
 
-    // Raster surface.
-    QImage surface_;
-    // The frame shown before the surface was last rebuilt, until the new one is presented.
-    QImage previousSurface_;
-    int surfaceWidth_ = 0;
-    int surfaceHeight_ = 0;
-    qreal surfaceDpr_ = 0;
-    bool surfacePresented_ = false;
-    QTimer* resizeTimer_ = nullptr;
-    // On the steady clock; the first resize is never a quick one.
-    int64_t lastResizeMs_ = std::numeric_limits<int64_t>::min() / 2;
+    ChartRasterSurface surface_;
 
-    // History poll.
-    QTimer* historyPollTimer_ = nullptr;
-    int64_t lastHistoryPollMs_ = 0;
-    int64_t lastPollBar_ = -1;
+    ChartHistoryPaging history_;
 
-    // Options chain.
-    PanelDataFetcher* chainFetcher_ = nullptr;
-    QTimer* chainTimer_ = nullptr;
-    QString chainUnderlying_;
-    QString chainStatus_;
-    QList<ChainPoint> chainPoints_;
-    double chainSpot_ = 0;
-    int64_t chainExpirySec_ = 0;
-    uint64_t chainGeneration_ = 0;
+    ChartOptionsChain chain_;
 
     // View.
     ChartViewState view_;
     ChartPlotGeometry plot_;
-    double priceScaleFactor_ = 1.0;
-    double priceCenterOffset_ = 0.0;
-    bool manualPriceScale_ = false;
-    bool manualRangeSet_ = false;
-    double priceLow_ = 0.0;
-    double priceHigh_ = 1.0;
-    double percentBase_ = 0.0;
-    int64_t knownBarCount_ = 0;
-    double lastPlotWidth_ = -1.0;
-    double externalCrosshairFraction_ = -1.0;
-    qint64 externalCrosshairMs_ = kNoCrosshair;
+    ChartPriceScale price_;
     int chartType_ = 0;
     int candleStyle_ = 1;
 
-    // Overlay inputs and studies.
-    ChartTradeOverlay tradeOverlay_;
-    int tradeOverlayRevision_ = 0;
+    ChartOwnerInputs inputs_;
+    bool chartTrading_ = false;
+    int layerInvalidations_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
-    std::map<QString, QList<TimeBand>> sourceTimeBands_;
-    QList<TimeBand> mergedTimeBands_;
-    int timeBandRevision_ = 0;
-    bool chartTrading_ = false;
-    QList<LevelObject> levels_;
-    int levelRevision_ = 0;
-    QList<ChartAlertLine> alertLines_;
-    int alertLineRevision_ = 0;
-    int layerInvalidations_ = 0;
-    QList<PaperOrder> paperOrders_;
-    PaperPosition paperPosition_;
 
     // -- timeframe and history --
 public:
@@ -775,13 +603,13 @@ public:
     void resetViewState();
     void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return oldestLoadedMs_; }
-    bool olderRequestInFlight() const { return olderRequestInFlight_; }
-    qint64 lastOlderRequestSec() const { return lastOlderRequestSec_; }
-    bool historyExhausted() const { return historyExhausted_; }
-    int64_t pendingJumpMs() const { return pendingJumpMs_; }
-    int64_t pendingJumpEndMs() const { return pendingJumpEndMs_; }
-    int jumpAttemptsLeft() const { return jumpAttemptsLeft_; }
+    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs; }
+    bool olderRequestInFlight() const { return history_.olderInFlight; }
+    qint64 lastOlderRequestSec() const { return history_.lastOlderSec; }
+    bool historyExhausted() const { return history_.exhausted; }
+    int64_t pendingJumpMs() const { return history_.jumpMs; }
+    int64_t pendingJumpEndMs() const { return history_.jumpEndMs; }
+    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft; }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
@@ -791,17 +619,6 @@ private:
     void settleOlderRequest();
     void scheduleJumpRetry();
 
-    int64_t oldestLoadedMs_ = 0;
-    bool olderRequestInFlight_ = false;
-    qint64 lastOlderRequestSec_ = 0;
-    bool historyExhausted_ = false;
-    // The page that failed last and when, so it is not asked again at once.
-    qint64 olderFailedBeforeSec_ = 0;
-    int64_t olderFailedAtMs_ = 0;
-    int64_t pendingJumpMs_ = 0;
-    int64_t pendingJumpEndMs_ = 0;
-    int jumpAttemptsLeft_ = 0;
-    QTimer* jumpRetryTimer_ = nullptr;
     // (end of timeframe and history)
 
     // -- live prints and depth heat --
@@ -826,14 +643,14 @@ public:
     Q_SLOT void setClusterBubblesEnabled(bool on);
     Q_SLOT void setSessionStatsEnabled(bool on);
     Q_SLOT void setPriceLimitsEnabled(bool on);
-    bool isHeatmapEnabled() const { return heatmapEnabled_; }
-    bool isVolumeProfileEnabled() const { return volumeProfileEnabled_; }
-    bool isSessionVolumeProfileEnabled() const { return sessionVolumeProfileEnabled_; }
-    bool isNakedPocEnabled() const { return nakedPocEnabled_; }
-    bool isDevelopingVaEnabled() const { return developingVaEnabled_; }
-    bool isClusterBubblesEnabled() const { return clusterBubblesEnabled_; }
-    bool isSessionStatsEnabled() const { return sessionStatsEnabled_; }
-    bool isPriceLimitsEnabled() const { return priceLimitsEnabled_; }
+    bool isHeatmapEnabled() const { return switches_.heatmap; }
+    bool isVolumeProfileEnabled() const { return switches_.volumeProfile; }
+    bool isSessionVolumeProfileEnabled() const { return switches_.sessionVolumeProfile; }
+    bool isNakedPocEnabled() const { return switches_.nakedPoc; }
+    bool isDevelopingVaEnabled() const { return switches_.developingVa; }
+    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
+    bool isSessionStatsEnabled() const { return switches_.sessionStats; }
+    bool isPriceLimitsEnabled() const { return switches_.priceLimits; }
 
     void applyLivePrint(double price, double size, bool isBuy);
     // fromMs <= time < toMs, oldest first.
@@ -847,13 +664,13 @@ public:
     void resetLiveState();
     void clearLiveBar();
 
-    double lastPrice() const { return lastPrice_; }
-    const ChartLiveBar& liveBar() const { return liveBar_; }
-    int32_t printsSincePoll() const { return printsSincePoll_; }
-    const ChartPrintRing& recentPrints() const { return recentPrints_; }
-    const DepthHeatStore& heatStore() const { return heatStore_; }
-    uint64_t heatGeneration() const { return heatGeneration_; }
-    bool hasHeatCaches() const { return !cachedHeatImage_.isNull() || !cachedHeatPicture_.isNull(); }
+    double lastPrice() const { return live_.lastPrice; }
+    const ChartLiveBar& liveBar() const { return live_.liveBar; }
+    int32_t printsSincePoll() const { return live_.printsSincePoll; }
+    const ChartPrintRing& recentPrints() const { return live_.recentPrints; }
+    const DepthHeatStore& heatStore() const { return live_.heatStore; }
+    uint64_t heatGeneration() const { return live_.heatGeneration; }
+    bool hasHeatCaches() const { return !live_.cachedHeatImage.isNull() || !live_.cachedHeatPicture.isNull(); }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture);
 
 private:
@@ -862,27 +679,8 @@ private:
     void dropHeatCaches();
     bool takesPrintsOf(const QString& symbol);
 
-    double lastPrice_ = 0.0;
-    // Each instrument the prints came in, and whether it is this chart's; forgotten with the
-    // chart's symbol.
-    std::vector<std::pair<QString, bool>> printSymbolMatches_;
-    ChartLiveBar liveBar_;
-    // Read and reset by the history poll.
-    int32_t printsSincePoll_ = 0;
-    ChartPrintRing recentPrints_;
-    DepthHeatStore heatStore_;
-    uint64_t heatGeneration_ = 0;
-    int64_t lastHeatRepaintMs_ = 0;
-    QImage cachedHeatImage_;
-    QPicture cachedHeatPicture_;
-    bool heatmapEnabled_ = true;
-    bool volumeProfileEnabled_ = true;
-    bool sessionVolumeProfileEnabled_ = false;
-    bool nakedPocEnabled_ = false;
-    bool developingVaEnabled_ = false;
-    bool clusterBubblesEnabled_ = true;
-    bool sessionStatsEnabled_ = true;
-    bool priceLimitsEnabled_ = false;
+    ChartLiveFeed live_;
+    ChartLayerSwitches switches_;
     // (end of live prints and depth heat)
 
     // -- market overlays --
@@ -892,7 +690,7 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return gex_; }
+    Q_SLOT bool isGexEnabled() const { return market_.gexOn; }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -901,23 +699,23 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return gammaLadder_; }
+    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn; }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return gammaLadderPos_; }
-    Q_SLOT int gexLevelCountForTest() const { return int(gexLevels_.size()); }
+    Q_SLOT int gammaLadderPos() const { return market_.ladderPos; }
+    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels.size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
-    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
-    const QList<ChartEconEvent>& econEvents() const { return econEvents_; }
-    const QString& gexStatus() const { return gexStatus_; }
-    const QList<GexStrike>& gexStrikes() const { return gexStrikes_; }
-    const QList<GexPriorWindow>& gexPriors() const { return gexPriors_; }
-    const QList<QPointF>& gexTopStrikes() const { return gexTopStrikes_; }
-    const GexSummary& gexSummary() const { return gexSummary_; }
-    uint64_t overlayGeneration() const { return overlayGeneration_; }
-    uint64_t gammaLadderGeneration() const { return gammaLadderGeneration_; }
-    uint64_t periodGeneration() const { return periodGeneration_; }
-    uint64_t econEventGeneration() const { return econEventGeneration_; }
+    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels; }
+    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels; }
+    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents; }
+    const QString& gexStatus() const { return market_.gexStatus; }
+    const QList<GexStrike>& gexStrikes() const { return market_.strikes; }
+    const QList<GexPriorWindow>& gexPriors() const { return market_.priors; }
+    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes; }
+    const GexSummary& gexSummary() const { return market_.summary; }
+    uint64_t overlayGeneration() const { return market_.gexGeneration; }
+    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration; }
+    uint64_t periodGeneration() const { return market_.periodGeneration; }
+    uint64_t econEventGeneration() const { return market_.econGeneration; }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.
@@ -928,21 +726,7 @@ private:
                           Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
 
-    QList<DorizarGexLevel> gexLevels_;
-    bool gex_ = true;
-    bool gammaLadder_ = true;
-    int gammaLadderPos_ = 2;
-    QString gexStatus_;
-    QList<GexStrike> gexStrikes_;
-    QList<GexPriorWindow> gexPriors_;
-    QList<QPointF> gexTopStrikes_;
-    GexSummary gexSummary_;
-    uint64_t overlayGeneration_ = 0;
-    uint64_t gammaLadderGeneration_ = 0;
-    QList<ChartPeriodLevel> periodLevels_;
-    uint64_t periodGeneration_ = 0;
-    QList<ChartEconEvent> econEvents_;
-    uint64_t econEventGeneration_ = 0;
+    ChartMarketLevels market_;
     // (end of market overlays)
 
     // -- snapshot and probes --
@@ -999,28 +783,28 @@ public:
     void setLinkTag(int tag);
     int linkTag() const { return linkTag_; }
 
-    uint64_t firstVisibleBar() const { return firstVisibleBar_; }
-    int64_t visibleBarCount() const { return visibleBarCount_; }
+    uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
+    int64_t visibleBarCount() const { return frame_.visibleBarCount; }
     // The view as the harness gates read it: the first bar in view, how many are in view,
     // and whether the last bar is among them.
-    uint64_t viewFrom() const { return firstVisibleBar_; }
-    int64_t visibleBars() const { return visibleBarCount_; }
+    uint64_t viewFrom() const { return frame_.firstVisibleBar; }
+    int64_t visibleBars() const { return frame_.visibleBarCount; }
     bool liveEdgeVisible() const { return lastBarVisible(); }
-    float barSpacingPx() const { return barSpacingPx_; }
-    int pixelOffset() const { return pixelOffset_; }
-    double priceLow() const { return priceLow_; }
-    double priceHigh() const { return priceHigh_; }
-    double priceSpan() const { return priceHigh_ - priceLow_; }
-    double percentBase() const { return percentBase_; }
-    bool isManualPriceScale() const { return manualPriceScale_; }
+    float barSpacingPx() const { return frame_.barSpacingPx; }
+    int pixelOffset() const { return frame_.pixelOffset; }
+    double priceLow() const { return price_.low; }
+    double priceHigh() const { return price_.high; }
+    double priceSpan() const { return price_.high - price_.low; }
+    double percentBase() const { return price_.percentBase; }
+    bool isManualPriceScale() const { return price_.manual; }
     // The held price range the wheel, drag and automatic fit leave alone.
-    bool priceScaleLocked() const { return manualPriceScale_; }
+    bool priceScaleLocked() const { return price_.manual; }
     void setPriceScaleLocked(bool on);
-    bool isManualRangeSet() const { return manualRangeSet_; }
-    float spreadPaneTop() const { return spreadPaneTop_; }
-    float spreadPaneHeight() const { return spreadPaneHeight_; }
-    const StudyPaneLayout& studyPanes() const { return studyPanes_; }
-    int64_t knownBarCount() const { return knownBarCount_; }
+    bool isManualRangeSet() const { return price_.manualRangeSet; }
+    float spreadPaneTop() const { return frame_.spreadPaneTop; }
+    float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
+    const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
+    int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:
     ChartViewport displayedViewport() const;
@@ -1032,22 +816,9 @@ private:
     void applyPriceTarget(const PriceRange& bounds, const PriceRange& target);
     void layoutPanes();
 
-    uint64_t firstVisibleBar_ = 0;
-    int64_t visibleBarCount_ = 0;
-    float barSpacingPx_ = 0;
-    int pixelOffset_ = 0;
-    float spreadPaneTop_ = 0;
-    float spreadPaneHeight_ = 0;
-    StudyPaneLayout studyPanes_;
+    using RangeCache = ChartVisibleRangeCache;
+    ChartFrameLayout frame_;
     int linkTag_ = 0;
-    struct RangeCache {
-        uint64_t workspaceGeneration = 0;
-        uint64_t first = 0;
-        int64_t count = 0;
-        bool secondary = false;
-        bool valid = false;
-        PriceRange range;
-    } rangeCache_;
     // (end of frame layout)
 
     // -- paint path and layers --
@@ -1083,28 +854,28 @@ public:
     // Drops the main and variant pictures (the lite one goes with them).
     void dropLayerPictures();
 
-    const LayerPicture& mainPicture() const { return mainPicture_; }
+    const LayerPicture& mainPicture() const { return layers_.main; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.
     const LayerPicture& variantPicture();
     const LayerPicture& litePicture();
     // Layer pictures recorded, of any role.
-    uint64_t layerPictureRecordCount() const { return layerPicturesRecorded_; }
+    uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layerImage_; }
     const QImage& baseSnapshot() const { return frameImage_; }
-    const QImage& heatLayerImage() const { return cachedHeatImage_; }
-    bool hasHeatPicture() const { return !cachedHeatPicture_.isNull(); }
+    const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
+    bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
     // A heat layer is being built on the pool.
     bool isHeatLayerBuilding() const;
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heatLayersInstalled_; }
-    bool isRecordingVariant() const { return recordingVariant_; }
-    bool isLayerRasterInFlight() const { return rasterInFlight_; }
-    uint64_t layerRasterGeneration() const { return rasterGeneration_; }
-    double recordedPriceLow() const { return recordedLow_; }
-    double recordedPriceHigh() const { return recordedHigh_; }
-    const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
-    qint64 firstRenderMs() const { return firstRenderMs_; }
+    uint64_t heatLayerInstallCount() const { return heatLayer_.installed; }
+    bool isRecordingVariant() const { return layers_.recordingVariant; }
+    bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
+    uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
+    double recordedPriceLow() const { return layers_.recordedLow; }
+    double recordedPriceHigh() const { return layers_.recordedHigh; }
+    const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
+    qint64 firstRenderMs() const { return pass_.firstRenderMs; }
     uint64_t drawCount() const { return perf.draws; }
     uint64_t blitCount() const { return perf.blits; }
     uint64_t layerRecordCount() const { return perf.layerRec; }
@@ -1149,38 +920,11 @@ private:
     bool heatLayerShown() const;
     bool drawsLayerImage() const;
 
-    LayerPicture mainPicture_;
-    LayerPicture variantPicture_;
-    LayerPicture litePicture_;
-    // What the last recording asked of the variant and lite pictures until they are made.
-    bool variantDiffers_ = false;
-    bool liteDiffers_ = false;
-    uint64_t layerPicturesRecorded_ = 0;
-    // The pool's answer changed the main-layer image since the last full render.
-    bool layerImageChanged_ = false;
-    LayerPicture pendingPicture_;
-    double recordedLow_ = 0.0;
-    double recordedHigh_ = 0.0;
-    uint64_t layerKey_ = 0;
-    uint64_t heatKey_ = 0;
-    uint64_t heatRequestedViewKey_ = 0;
-    uint64_t heatShownViewKey_ = 0;
-    uint64_t heatLayersInstalled_ = 0;
-    ChartHeatLayerBuilds* heatBuilds_ = nullptr;
-    bool recordingVariant_ = false;
-    uint64_t rasterKey_ = 0;
-    uint64_t rasterGeneration_ = 0;
-    bool rasterInFlight_ = false;
-    bool rerasterWanted_ = false;
-    std::vector<std::function<void()>> offscreenDrawWaiters_;
+    ChartLayerPictures layers_;
+    ChartHeatLayerState heatLayer_;
     void runOffscreenDrawWaiters();
     void rasterMainLayerOnPool();
-    // The next paint is a frame the data moved, or the range's easing after it, not one of
-    // the trader's.
-    bool dataFramePending_ = false;
-    // The next paint is a frame the paint pacer granted; the last one gave its pass up.
-    bool pacedPaintPending_ = false;
-    bool pacedFrameYielded_ = false;
+    ChartPaintPass pass_;
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
     bool yieldSpentPass(const QRegion& damaged);
@@ -1193,22 +937,7 @@ private:
     // layers (this chart's first bars among them): it shows the frame the surface holds and
     // claims its own instead.
     bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
-    // The frame tick asked for the next paint without a claim (the trader's frames, the
-    // crosshair): that paint never yields, or it would wait for a claim never made.
-    bool unpacedTickPaint_ = false;
-    // Set once the surface shows this chart's bars; a new surface renders them anew.
-    bool barsRendered_ = false;
     void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
-    QRectF plotAsDrawn_;
-    bool inRasterPaint_ = false;
-    // A paint run by drawnFrame(): the surface is drawn and nothing reaches the widget.
-    bool offscreenDraw_ = false;
-    uint64_t lastSceneKey_ = 0;
-    uint64_t lastFrameKey_ = 0;
-    // The last live pass restored the base only where the widget was damaged: elsewhere
-    // the surface may hold an older overlay until it is restored in turn.
-    bool surfacePatched_ = false;
-    qint64 firstRenderMs_ = 0;
     // (end of paint path and layers)
 
     // -- frame preparation --
@@ -1247,15 +976,15 @@ public:
     void stopViewAnimations();
 
     // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
-    double displayLow() const { return displayLow_; }
-    double displayHigh() const { return displayHigh_; }
-    bool isRangeInitialised() const { return rangeInitialised_; }
-    bool isRangeAnimating() const { return rangeAnimating_; }
-    bool isKineticActive() const { return kineticActive_; }
-    double kineticVelocity() const { return kineticVelocity_; }
-    bool isSpacingAnimating() const { return spacingAnimActive_; }
-    float spacingTarget() const { return spacingTarget_; }
-    bool hadRecentInteraction() const { return recentInteraction_; }
+    double displayLow() const { return motion_.displayLow; }
+    double displayHigh() const { return motion_.displayHigh; }
+    bool isRangeInitialised() const { return motion_.rangeInitialised; }
+    bool isRangeAnimating() const { return motion_.rangeAnimating; }
+    bool isKineticActive() const { return motion_.kineticActive; }
+    double kineticVelocity() const { return motion_.kineticVelocity; }
+    bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
+    float spacingTarget() const { return motion_.spacingTarget; }
+    bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return animationRunning_; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
     uint64_t hoverBar() const { return hoverBar_; }
@@ -1269,23 +998,9 @@ private:
     uint64_t findHoverBar() const;
     bool hasOverlayStudy(bool withCones) const;
 
-    // Steady-clock ms of the previous frame (0 before the first) and of the last frame
-    // with a drag or animation running.
-    double lastFrameMs_ = 0;
-    double lastInteractionMs_ = 0;
-    bool recentInteraction_ = false;
-    bool rangeAnimating_ = false;
+    ChartViewMotion motion_;
     // Wall-clock ms of the last history request made because the chart was not live.
     int64_t lastStaleRefreshMs_ = 0;
-    bool kineticActive_ = false;
-    double kineticVelocity_ = 0;
-    bool spacingAnimActive_ = false;
-    float spacingTarget_ = 0;
-    float spacingAnchorX_ = 0;
-    bool spacingAnchorLast_ = false;
-    double displayLow_ = 0;
-    double displayHigh_ = 0;
-    bool rangeInitialised_ = false;
     uint64_t hoverBar_ = kNoHoverBar;
     // (end of frame preparation)
 
@@ -1340,19 +1055,11 @@ private:
 
     // -- grid, axes and price tags --
 public:
-    // One cached label: the laid-out text, its advance width and the font it was laid
-    // out in. A null text (empty label) is skipped by the painters, its width still used.
-    struct LabelBlob {
-        QStaticText blob;
-        QFont font;
-        float width = 0;
-        float ascent = 0;
-        uint64_t lastUse = 0;
-    };
+    using LabelBlob = ChartLabelBlob;
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(labelCache_.size()); }
+    int labelCacheSize() const { return int(axisLabels_.cache.size()); }
     // Draws a cached label with its baseline at y.
     static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
     static SkFont axisLabelFont(int variant);
@@ -1422,16 +1129,11 @@ private:
     void drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
     void drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport);
     void drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
-    PaintedPatch timeLabelsPatch_;
+    ChartAxisLabels axisLabels_;
     void logFirstCandleOnce();
     // The plain close where the bar has one, else the Heikin-Ashi close.
     double tradedClose(int64_t index) const;
 
-    QHash<QString, LabelBlob> labelCache_;
-    uint64_t labelUseCounter_ = 0;
-    uint32_t sessionShade_ = 0;
-    uint64_t sessionShadeFingerprint_ = 0;
-    bool sessionShadeValid_ = false;
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
 
@@ -1472,7 +1174,7 @@ public:
     static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
                                             QList<double> weights);
     // The automatic range's zoom, 0.2..8.
-    double priceScaleFactor() const { return priceScaleFactor_; }
+    double priceScaleFactor() const { return price_.scaleFactor; }
 
     GestureMode gestureMode = GestureMode::None;
     // panDragging is the pan, scaleDragging the price-axis drag.
@@ -1494,12 +1196,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    struct PriceRangeState {
-        bool manual = false;
-        bool valid = false;
-        double low = 0;
-        double high = 0;
-    };
+    using PriceRangeState = ChartPriceRangeState;
     PriceRangeState priceRangeState() const;
     void restorePriceRange(const PriceRangeState& state);
     // Writes the target and the displayed range at once, so the view follows the pointer.
@@ -1527,49 +1224,26 @@ private:
     void setPaneWeightOf(quint64 studyId, double weight);
 
     std::function<qint64()> steadyClock_;
-    int panPressX_ = 0;
-    int panRefY_ = 0;
-    double panAnchorBar_ = 0;
-    PriceRangeState panSavedRange_;
-    int vpanOriginY_ = 0;
-    double vpanOriginLow_ = 0;
-    double vpanOriginHigh_ = 0;
-    // The pointer's scroll speed (bars/s) sampled during a pan.
-    bool velocitySampleValid_ = false;
-    double velocitySampleMs_ = 0;
-    double velocitySamplePos_ = 0;
-    double panVelocity_ = 0;
-    int priceAxisPressY_ = 0;
-    double priceAxisPressZoom_ = 1.0;
-    PriceRangeState priceAxisPressRange_;
-    int timeAxisPressX_ = 0;
-    float timeAxisPressSpacing_ = 0;
-    int dividerPressY_ = 0;
-    float dividerUnitHeight_ = 0;
-    float dividerTotalHeight_ = 0;
-    QList<quint64> dividerStudyIds_;
-    QList<double> dividerWeights_;
-    // High-resolution wheel deltas not yet worth a step.
-    int wheelRemainder_ = 0;
+    ChartGestureState gesture_;
     // (end of gestures)
 
     // -- compare series --
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compareSymbol_; }
+    const QString& compareSymbol() const { return compare_.symbol; }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compareSpread_; }
+    bool isCompareSpread() const { return compare_.spread; }
     void setCompareSpread(bool on);
     // Drops the table and both bodies; a build in flight is ignored when it arrives.
     void clearCompareData();
     // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compareData_; }
-    const QByteArray& compareBytes() const { return compareBytes_; }
-    const QByteArray& comparePendingBytes() const { return comparePendingBytes_; }
-    qulonglong compareToken() const { return compareToken_; }
-    int compareBuildsSubmitted() const { return compareBuildsSubmitted_; }
-    uint64_t compareGeneration() const { return compareGeneration_; }
+    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data; }
+    const QByteArray& compareBytes() const { return compare_.bytes; }
+    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes; }
+    qulonglong compareToken() const { return compare_.token; }
+    int compareBuildsSubmitted() const { return compare_.buildsSubmitted; }
+    uint64_t compareGeneration() const { return compare_.generation; }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
     Q_SLOT void pickCompareSymbol();
@@ -1584,24 +1258,17 @@ private:
     void drawCompareNotice(QPainter& painter, const QString& text);
     void drawSpreadNotice(QPainter& painter, const QString& text);
 
-    QString compareSymbol_;
-    bool compareSpread_ = false;
-    std::shared_ptr<const CompareSeriesData> compareData_;
-    QByteArray compareBytes_;
-    QByteArray comparePendingBytes_;
-    qulonglong compareToken_ = 0;
-    int compareBuildsSubmitted_ = 0;
-    uint64_t compareGeneration_ = 0;
+    ChartCompareState compare_;
     // (end of compare series)
 
     // -- options chain --
 public:
-    const QString& chainUnderlying() const { return chainUnderlying_; }
-    const QString& chainStatus() const { return chainStatus_; }
-    const QList<ChainPoint>& chainPoints() const { return chainPoints_; }
-    double chainSpot() const { return chainSpot_; }
-    int64_t chainExpirySec() const { return chainExpirySec_; }
-    uint64_t chainGeneration() const { return chainGeneration_; }
+    const QString& chainUnderlying() const { return chain_.underlying; }
+    const QString& chainStatus() const { return chain_.status; }
+    const QList<ChainPoint>& chainPoints() const { return chain_.points; }
+    double chainSpot() const { return chain_.spot; }
+    int64_t chainExpirySec() const { return chain_.expirySec; }
+    uint64_t chainGeneration() const { return chain_.generation; }
     // Each side of the first ": " translated on its own, an untranslated side kept.
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
@@ -1647,14 +1314,7 @@ public:
     // has moved 4 px (x and y distances added).
     // -- trading lines and film marks --
 public:
-    // One chip of an order or position tag; the text is at most 23 bytes.
-    struct Chip {
-        QByteArray text;
-        uint32_t background = 0;
-        uint32_t textColor = 0;
-        bool bold = false;
-        float width = 0;
-    };
+    using Chip = ChartChip;
     // Stores each chip's text width (bold chips measured bold); the row width is
     // (n - 1) + the sum of (width + 10).
     static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
@@ -1666,36 +1326,16 @@ public:
     QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
 
     // What the last frame drew of the trading lines, for the press and move handlers.
-    struct OrderTagHit {
-        QRectF rect;
-        quint64 orderId = 0;
-    };
-    struct AlertButtonHit {
-        QRectF rect;
-        QString alertId;
-    };
-    struct AlertLineHit {
-        float y = 0;
-        QString alertId;
-    };
-    const QList<OrderTagHit>& orderTagHits() const { return orderTagHits_; }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return alertDisarmHits_; }
-    const QList<AlertLineHit>& alertLineHits() const { return alertLineHits_; }
+    using OrderTagHit = ChartOrderTagHit;
+    using AlertButtonHit = ChartAlertButtonHit;
+    using AlertLineHit = ChartAlertLineHit;
+    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits; }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits; }
+    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits; }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
-    struct OrderDrag {
-        quint64 orderId = 0;
-        double startPrice = 0;
-        double price = 0;
-        bool started = false;
-        QPoint press;
-    };
-    // The alert whose line is held; an empty id holds none.
-    struct AlertDrag {
-        QString alertId;
-        double price = 0;
-        bool moved = false;
-    };
+    using OrderDrag = ChartOrderDrag;
+    using AlertDrag = ChartAlertDrag;
     // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
     // 1 and 2; the last bar from the live bar while that is valid.
     struct DisplayedBar {
@@ -1721,29 +1361,33 @@ public:
     void beginAlertDrag(const QString& alertId, float y);
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return orderDrag_; }
-    const AlertDrag& alertDrag() const { return alertDrag_; }
+    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag; }
+    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || orderDrag_.orderId != 0 || !alertDrag_.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0
+               || !tradingLines_.alertDrag.alertId.isEmpty();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
     QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
-    int alertObjectCount() const { return int(alertLineHits_.size()); }
+    int alertObjectCount() const { return int(tradingLines_.alertLineHits.size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each
     // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        return i >= 0 && i < alertDisarmHits_.size() ? alertDisarmHits_.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.alertDisarmHits.size()
+                   ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect()
+                   : QRect();
     }
-    int orderObjectCount() const { return int(orderTagHits_.size()); }
+    int orderObjectCount() const { return int(tradingLines_.orderTagHits.size()); }
     QRect orderObjectRect(int i) const
     {
-        return i >= 0 && i < orderTagHits_.size() ? orderTagHits_.at(i).rect.toAlignedRect() : QRect();
+        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect()
+                                                               : QRect();
     }
     // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
     // outside the loaded bars.
@@ -1751,14 +1395,14 @@ public:
     // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
     int alertLabelY(const QString& label) const
     {
-        for (const AlertLineHit& hit : alertLineHits_) {
+        for (const AlertLineHit& hit : tradingLines_.alertLineHits) {
             if (hit.alertId == label)
                 return int(hit.y);
         }
         return -1;
     }
     // Own-trade marks are on while a journal trade is overlaid.
-    bool tradeOverlayEnabled() const { return tradeOverlay_.shown; }
+    bool tradeOverlayEnabled() const { return inputs_.tradeOverlay.shown; }
     // A press on the LIVE tag while the last bar is out of view returns the view to it;
     // false (nothing done) elsewhere.
     bool pressLiveTag(const QPointF& pos);
@@ -1769,17 +1413,17 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return dataBoxImage_; }
-    uint64_t dataBoxKey() const { return dataBoxKey_; }
+    const QImage& dataBoxImage() const { return hover_.dataBoxImage; }
+    uint64_t dataBoxKey() const { return hover_.dataBoxKey; }
 
-    int crosshairX() const { return crosshairX_; }
-    int crosshairY() const { return crosshairY_; }
-    bool crosshairChanged() const { return crosshairRepaintPending_; }
-    qint64 hoveredDrawingId() const { return hoveredDrawingId_; }
-    uint64_t hoverGeneration() const { return hoverGeneration_; }
-    bool symbolChipHovered() const { return symbolChipHover_; }
-    bool dividerHovered() const { return dividerHover_; }
-    bool grabCursorShown() const { return grabCursorShown_; }
+    int crosshairX() const { return hover_.crosshairX; }
+    int crosshairY() const { return hover_.crosshairY; }
+    bool crosshairChanged() const { return hover_.crosshairRepaintPending; }
+    qint64 hoveredDrawingId() const { return hover_.hoveredDrawingId; }
+    uint64_t hoverGeneration() const { return hover_.hoverGeneration; }
+    bool symbolChipHovered() const { return hover_.symbolChipHover; }
+    bool dividerHovered() const { return hover_.dividerHover; }
+    bool grabCursorShown() const { return hover_.grabCursorShown; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -1805,16 +1449,6 @@ private:
     void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
     void drawLiveTag(QPainter& painter);
 
-    OrderDrag orderDrag_;
-    AlertDrag alertDrag_;
-    qint64 hoveredDrawingId_ = 0;
-    QPointF hoveredPoint_;
-    uint64_t hoverGeneration_ = 0;
-    bool symbolChipHover_ = false;
-    bool dividerHover_ = false;
-    bool grabCursorShown_ = false;
-    QImage dataBoxImage_;
-    uint64_t dataBoxKey_ = 0;
     // (end of crosshair, hover and trading-line drags)
 
 public:
@@ -1830,15 +1464,15 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const QList<FilmFill>& filmFills() const { return filmFills_; }
-    const QList<FilmMark>& filmMarks() const { return filmMarks_; }
+    const QList<FilmFill>& filmFills() const { return film_.fills; }
+    const QList<FilmMark>& filmMarks() const { return film_.marks; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
-    int ghostFillCount() const { return int(filmFills_.size()); }
-    quint64 ghostTrackId() const { return filmFills_.isEmpty() ? 0 : ghostTrackId_; }
-    qint64 replayClockMs() const { return replayClockMs_; }
+    int ghostFillCount() const { return int(film_.fills.size()); }
+    quint64 ghostTrackId() const { return film_.fills.isEmpty() ? 0 : film_.ghostTrackId; }
+    qint64 replayClockMs() const { return film_.replayClockMs; }
     // Fills and moves at or before the replay clock.
-    int revealedMarkCount() const { return revealedMarkCount_; }
+    int revealedMarkCount() const { return film_.revealedCount; }
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
@@ -1855,17 +1489,9 @@ private:
     void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
     void paintPositionLine(QPainter& painter, float y, int decimals);
 
-    QList<OrderTagHit> orderTagHits_;
-    QList<AlertButtonHit> alertDisarmHits_;
-    QList<AlertLineHit> alertLineHits_;
-    // Bottom of the last price box of this paint.
-    float priceTagBottom_ = -1e9f;
+    ChartTradingLines tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
-    QList<FilmFill> filmFills_;
-    quint64 ghostTrackId_ = 0;
-    QList<FilmMark> filmMarks_;
-    qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
-    int revealedMarkCount_ = 0;
+    ChartFilmMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
 public:
@@ -1884,21 +1510,8 @@ public:
     // Plot top + 14, or + 28 under a visible greeks profile's legend.
     float overlayTitleBaseline() const;
 
-    struct VolConeModel {
-        bool valid = false;
-        int64_t start = 0;
-        int64_t length = 0;
-        double sigma = 0;
-        double anchor = 0;
-    };
-    struct ForecastConeModel {
-        bool valid = false;
-        int64_t start = 0;
-        int64_t length = 0;
-        double anchor = 0;
-        // Cumulative sigma per step ahead; cum[0] is 0.
-        std::vector<double> cum;
-    };
+    using VolConeModel = ChartVolConeModel;
+    using ForecastConeModel = ChartForecastConeModel;
     // Over the newest min(loaded, visible) bars, cached until the bars or that count change.
     const VolConeModel& volConeModel();
     // model 1 EWMA, any other GARCH(1,1).
@@ -1913,11 +1526,7 @@ public:
     void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
                               uint32_t argb, float width);
 
-    struct CloseStats {
-        bool valid = false;
-        double mean = 0;
-        double sigma = 0;
-    };
+    using CloseStats = ChartCloseStats;
     // Population spread of the visible closes, cached until the bars or the window change.
     CloseStats visibleCloseStats();
     void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
@@ -1931,13 +1540,7 @@ private:
     void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
     void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
     void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
-    struct ConeCache {
-        bool valid = false;
-        uint64_t key = 0;
-        double peak = 0;
-        std::vector<float> now;
-        std::vector<float> nearExpiry;
-    };
+    using ConeCache = ChartConeCache;
     void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
     // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
     template <typename Spread>
@@ -1951,23 +1554,7 @@ private:
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
 
-    bool payoffScaleValid_ = false;
-    uint64_t payoffScaleKey_ = 0;
-    double payoffScaleMax_ = 0;
-    ConeCache deltaCone_;
-    ConeCache vegaCone_;
-    VolConeModel volCone_;
-    uint64_t volConeGeneration_ = 0;
-    int64_t volConeLength_ = -1;
-    ForecastConeModel forecastCone_;
-    uint64_t forecastConeGeneration_ = 0;
-    int64_t forecastConeLength_ = -1;
-    int forecastConeKind_ = -1;
-    std::vector<double> coneReturns_;
-    CloseStats closeStats_;
-    uint64_t closeStatsGeneration_ = 0;
-    uint64_t closeStatsFirst_ = 0;
-    int64_t closeStatsCount_ = -1;
+    ChartOverlayModels models_;
     // (end of option and range overlays)
     // -- drawings --
     // The drawings are the owner's LevelObject list (setLevels); the chart paints them,
@@ -2021,28 +1608,14 @@ public:
     int delayedFeedMinutes() const { return delayedFeedMinutes_; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
-    struct PlacementPoint {
-        double price = 0;
-        int64_t timeMs = 0;
-    };
-    struct PendingFirstPoint {
-        bool set = false;
-        double price = 0;
-        int64_t timeMs = 0;
-    } pendingFirstPoint;
-    struct ThreeClickStage {
-        int stage = 0;
-        PlacementPoint first;
-        PlacementPoint second;
-    } threeClickStage;
+    using PlacementPoint = ChartPlacementPoint;
+    using PendingFirstPoint = ChartPendingFirstPoint;
+    using ThreeClickStage = ChartThreeClickStage;
+    using MeasureState = ChartMeasureState;
+    PendingFirstPoint pendingFirstPoint;
+    ThreeClickStage threeClickStage;
     double zoneStartPrice = 0;
-    struct MeasureState {
-        bool active = false;
-        double startPrice = 0;
-        double endPrice = 0;
-        int64_t startMs = 0;
-        int64_t endMs = 0;
-    } measureState;
+    MeasureState measureState;
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
     // The primary selection and every selected drawing (the primary among them).
@@ -2079,7 +1652,7 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingHitRegions_; }
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawing_.hitRegions; }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -2098,8 +1671,8 @@ public:
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
-    bool magnetSnapped() const { return magnetSnapped_; }
-    QPointF magnetPoint() const { return magnetPoint_; }
+    bool magnetSnapped() const { return drawing_.magnetSnapped; }
+    QPointF magnetPoint() const { return drawing_.magnetPoint; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {
@@ -2121,11 +1694,8 @@ public:
     void hoverLevel(qint64 id) { showLevelCardAt(id); }
     // Diagnostic: points the hover card at the level's body as the pointer would.
     void showLevelCardAt(qint64 id);
-    struct LevelCardTarget {
-        qint64 id = 0;
-        QPointF point;
-    };
-    const LevelCardTarget& levelCardTarget() const { return levelCardTarget_; }
+    using LevelCardTarget = ChartLevelCardTarget;
+    const LevelCardTarget& levelCardTarget() const { return drawing_.levelCardTarget; }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
@@ -2136,7 +1706,7 @@ public:
                        const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return levelSummaries_; }
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawing_.levelSummaries; }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
@@ -2151,17 +1721,7 @@ private:
     bool drawingAuthoring_ = true;
     bool delayedFeed_ = false;
     int delayedFeedMinutes_ = 0;
-    QList<DrawingHitRegion> drawingHitRegions_;
-    bool magnetEnabled_ = true;
-    bool magnetLoaded_ = false;
-    bool magnetSnapped_ = false;
-    QPointF magnetPoint_{-1, -1};
-    LevelCardTarget levelCardTarget_;
-    QHash<int64_t, LevelTouchSummary> levelSummaries_;
-    // Reused by the computed kinds from frame to frame.
-    std::vector<ZigZagPivot> zigZagScratch_;
-    AnchoredVwapSeries vwapScratch_;
-    RangeProfile profileScratch_;
+    ChartDrawingState drawing_;
     // (end of drawings)
 
     // -- depth heat, bubbles and readouts --
@@ -2184,12 +1744,8 @@ public:
     static QByteArray clusterBubbleLabel(double volume);
     static float clusterBubbleFontSize(const QByteArray& label, float radius);
 
-    // The Session Stats box; -1 for a value it cannot state.
-    struct SessionBarStats {
-        double rvolPercent = -1;
-        double avgRangeTicks = -1;
-        double volatilityPercent = -1;
-    };
+    // The Session Stats box.
+    using SessionBarStats = ChartSessionBarStats;
     // Relative volume, average range and average true range over the bars (the last one
     // still forming), as the box states them.
     static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
@@ -2202,7 +1758,7 @@ public:
     // The last close of the engine's "VIX" series; 0 when there is none.
     double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStats_; }
+    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats; }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
@@ -2231,18 +1787,8 @@ private:
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
     float rightEdgeBeforeLadder(float gap) const;
 
-    SessionBarStats sessionStats_;
-    uint64_t sessionStatsKey_ = 0;
-    PaintedPatch sessionStatsPatch_;
-    struct ShelfCache {
-        uint64_t revision = 0;
-        double low = 0;
-        double high = 0;
-        int64_t fromMs = 0;
-        int64_t untilMs = 0;
-        QList<RestingLevel> shelves;
-        uint64_t reads = 0;
-    };
+    ChartSessionStatsBox sessionStatsBox_;
+    using ShelfCache = ChartShelfCache;
     mutable ShelfCache shelves_;
     std::array<QByteArray, 4> priceLimitLines_;
     // 0 forces a rebuild.
@@ -2398,58 +1944,8 @@ private:
 
     // -- performance counters and scenario --
 public:
-    static constexpr int kPerfRingFrames = 256;
-    // The chart's painting work since construction or the last resetPerfCounters, which
-    // clears the whole block. The time accumulators hold nanoseconds.
-    struct PerfCounters {
-        uint64_t paints = 0;
-        uint64_t draws = 0;
-        uint64_t blits = 0;
-        uint64_t layerRec = 0;
-        uint64_t imgRaster = 0;
-        uint64_t heatGuiRasters = 0;
-        // Frames that kept the frame before while the pool made the layer's image.
-        uint64_t layerWaits = 0;
-        uint64_t studyCompute = 0;
-        uint64_t updates = 0;
-        // Live frames the paint pacer held back for a later window.
-        uint64_t pacedWaits = 0;
-        // Granted frames that found their pass spent and showed the frame before.
-        uint64_t passYields = 0;
-        uint64_t idleTicks = 0;
-        uint64_t chromeHit = 0;
-        uint64_t chromeMiss = 0;
-        // Running means of the frame times, of all frames and of those that drew the whole
-        // scene: what the next frame is expected to cost. frameSpreadMs is the running mean
-        // of how far frames strayed from expectedFrameMs.
-        double expectedFrameMs = 0;
-        double frameSpreadMs = 0;
-        double expectedFullRenderMs = 0;
-        // And of the frames that recorded the layers again, the recording included, with
-        // the running mean of how far they strayed from it.
-        double expectedRecordingFrameMs = 0;
-        double recordingFrameSpreadMs = 0;
-        double geomNs = 0;
-        double recNs = 0;
-        double rastNs = 0;
-        double blitNs = 0;
-        double sgridNs = 0;
-        double slayerNs = 0;
-        double soverNs = 0;
-        double schromeNs = 0;
-        double sdynNs = 0;
-        std::array<double, kPerfRingFrames> frameMs{};
-        int frameCount = 0;
-        int frameIndex = 0;
-        // Wall-clock ms since the epoch at which those frames ended.
-        std::array<double, kPerfRingFrames> frameStampMs{};
-        int stampCount = 0;
-        int stampIndex = 0;
-        double lastFrameMs = 0;
-        int64_t fpsWindowStartMs = 0;
-        int fpsWindowFrames = 0;
-        double fps = 0;
-    };
+    static constexpr int kPerfRingFrames = ChartPerfCounters::kRingFrames;
+    using PerfCounters = ChartPerfCounters;
     PerfCounters perf;
     // Wall-clock ms of the last perf log line; resetPerfCounters keeps it.
     int64_t lastPerfLogMs = 0;
@@ -2514,14 +2010,10 @@ public:
     // (end of screenshot hooks)
     // -- chart chrome, status line, study panes and legend --
 public:
-    // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
-    struct BandRange {
-        float x0 = -1;
-        float x1 = -1;
-    };
-    static constexpr int kChartTypeChips = 4;
-    static constexpr int kTimeframeChips = 6;
-    static constexpr int kToolChips = 14;
+    using BandRange = ChartBandRange;
+    static constexpr int kChartTypeChips = ChartChromeState::kChartTypeChips;
+    static constexpr int kTimeframeChips = ChartChromeState::kTimeframeChips;
+    static constexpr int kToolChips = ChartChromeState::kToolChips;
     // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
     static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
     static const std::array<int, kToolChips>& toolChipTools();
@@ -2542,7 +2034,7 @@ public:
     void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
     void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chromeKeySeen_ = 0; }
+    void clearChromeKey() { chrome_.keySeen = 0; }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
@@ -2554,23 +2046,23 @@ public:
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
-    float headerTextEnd() const { return headerTextEnd_; }
-    float headerRightLimit() const { return headerRightLimit_; }
-    const QByteArray& headerTimeframeText() const { return headerTimeframeText_; }
-    float bandTop() const { return bandTop_; }
-    float bandBottom() const { return bandBottom_; }
-    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chartTypeChips_; }
-    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
-    const BandRange& studiesButton() const { return studiesButton_; }
-    const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
+    float headerTextEnd() const { return chrome_.headerTextEnd; }
+    float headerRightLimit() const { return chrome_.headerRightLimit; }
+    const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
+    float bandTop() const { return chrome_.bandTop; }
+    float bandBottom() const { return chrome_.bandBottom; }
+    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chrome_.chartTypeChips; }
+    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return chrome_.timeframeChips; }
+    const BandRange& studiesButton() const { return chrome_.studiesButton; }
+    const std::array<BandRange, kToolChips>& toolChips() const { return chrome_.toolChips; }
     // The "»" button that holds what the band has no room for: the tool chips from the
     // first one named here (kToolChips when every chip is on the band), and the studies
     // button when that is not drawn either.
-    const BandRange& toolOverflowButton() const { return toolOverflowButton_; }
-    int firstOverflowTool() const { return firstOverflowTool_; }
+    const BandRange& toolOverflowButton() const { return chrome_.toolOverflowButton; }
+    int firstOverflowTool() const { return chrome_.firstOverflowTool; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chromeImage_.image(); }
+    const QImage& chromeImage() const { return chrome_.image.image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -2585,27 +2077,14 @@ public:
         double high = 1;
     };
     static PaneRange paneValueRange(const studies::StudyOutput& output, int64_t first, int64_t count);
-    uint64_t studyPanesKey() const { return panesKey_; }
+    uint64_t studyPanesKey() const { return legend_.panesKey; }
 
     // The legend's hovered rows, as the press handler reads them; an empty range
     // (x0 0, x1 -1) is a button that cannot act.
-    struct LegendRowHit {
-        quint64 id = 0;
-        float top = 0;
-        float bottom = 0;
-        BandRange gear;
-        BandRange eye;
-        BandRange remove;
-    };
-    struct PaneTitleHit {
-        quint64 id = 0;
-        float top = 0;
-        float bottom = 0;
-        BandRange up;
-        BandRange down;
-    };
-    const QList<LegendRowHit>& legendRowHits() const { return legendRowHits_; }
-    const QList<PaneTitleHit>& paneTitleHits() const { return paneTitleHits_; }
+    using LegendRowHit = ChartLegendRowHit;
+    using PaneTitleHit = ChartPaneTitleHit;
+    const QList<LegendRowHit>& legendRowHits() const { return legend_.rowHits; }
+    const QList<PaneTitleHit>& paneTitleHits() const { return legend_.paneTitleHits; }
     bool trendPanelShown();
     void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
@@ -2637,17 +2116,7 @@ private:
     void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
 
-    SparseLayerImage chromeImage_;
-    // The chrome image let go at a key change, painted over at the next rasterisation.
-    QImage chromeSpare_;
-    // Images of the surface's size made and touched on the pool after each rebuild, so the
-    // first render on a new surface takes no page faults for its base snapshot and layer
-    // images on the GUI thread.
-    QImage frameSpare_;
-    mutable QImage layerSpare_;
-    uint64_t sparesGeneration_ = 0;
-    // Until they land, a rebuilt surface shows the frame before it, stretched.
-    bool sparesPending_ = false;
+    ChartChromeState chrome_;
     struct SurfaceSpares {
         QImage surface;
         QImage frame;
@@ -2659,32 +2128,9 @@ private:
     // a paint renders what it is asked for at once, as their gates expect.
     static bool pacesWholeRenders();
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
-    uint64_t chromeKeySeen_ = 0;
-    QString headerSymbol_;
-    QByteArray headerSymbolText_;
-    QString headerTimeframe_;
-    QByteArray headerTimeframeText_;
-    float headerTextEnd_ = 0;
-    float headerRightLimit_ = 0;
-    float bandTop_ = -1;
-    float bandBottom_ = -1;
-    float bandCursor_ = 0;
-    std::array<BandRange, kChartTypeChips> chartTypeChips_{};
-    std::array<BandRange, kTimeframeChips> timeframeChips_{};
-    BandRange studiesButton_;
-    BandRange toolOverflowButton_;
-    int firstOverflowTool_ = kToolChips;
-    std::array<BandRange, kToolChips> toolChips_{};
     bool filmMode_ = false;
     bool gridActive_ = false;
-    uint64_t panesKey_ = uint64_t(-1);
-    std::shared_ptr<QPicture> panesPicture_;
-    SparseLayerImage panesImage_;
-    uint64_t legendKey_ = uint64_t(-1);
-    std::shared_ptr<QPicture> legendPicture_;
-    SparseLayerImage legendImage_;
-    QList<LegendRowHit> legendRowHits_;
-    QList<PaneTitleHit> paneTitleHits_;
+    ChartStudyLegend legend_;
 
     // Presses, band clicks and keys.
 public:
@@ -2761,8 +2207,8 @@ public:
     // drag (empty when the drag is not a group's).
     LevelObject dragOriginal;
     QMap<qint64, LevelObject> groupDragOriginals;
-    QPoint drawingPressPoint() const { return drawingPress_; }
-    QPointF selectionBoxPoint() const { return boxPoint_; }
+    QPoint drawingPressPoint() const { return drawing_.press; }
+    QPointF selectionBoxPoint() const { return drawing_.boxPoint; }
 
 private:
     LevelObject* levelById(qint64 id);
@@ -2775,12 +2221,6 @@ private:
     QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);
     double promptNumber(const QString& title, const QString& label, double value, bool* ok);
 
-    QPoint drawingPress_;
-    QPointF boxPoint_;
-    double dragPriceOffset1_ = 0;
-    double dragPriceOffset2_ = 0;
-    int64_t dragTimeOffset_ = 0;
-    double groupAnchorPrice_ = 0;
     DrawingPrompts drawingPrompts_;
     // (end of drawing edits)
     // -- context menu --

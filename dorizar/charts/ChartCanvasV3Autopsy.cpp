@@ -135,7 +135,7 @@ QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double b
 
 std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t barIndex)
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (!bars || barIndex < 0 || uint64_t(barIndex) >= bars->bar_count)
         return nullptr;
     const ChartV2Bar& bar = bars->bars[barIndex];
@@ -144,15 +144,15 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
 
     AutopsyBarValues v;
     v.climax = bar.climax_tier;
-    v.forming = barIndex == lastIndex && liveBar_.valid && liveBar_.timeMs == t0 && isLive();
+    v.forming = barIndex == lastIndex && live_.liveBar.valid && live_.liveBar.timeMs == t0 && isLive();
     if (v.forming) {
-        v.open = autopsyTradedOr(liveBar_.secondaryOpen, liveBar_.open);
-        v.high = autopsyTradedOr(liveBar_.secondaryHigh, liveBar_.high);
-        v.low = autopsyTradedOr(liveBar_.secondaryLow, liveBar_.low);
-        v.close = autopsyTradedOr(liveBar_.secondaryClose, liveBar_.close);
-        v.volume = liveBar_.volume;
-        v.buyVolume = liveBar_.buyVolume;
-        v.sellVolume = liveBar_.sellVolume;
+        v.open = autopsyTradedOr(live_.liveBar.secondaryOpen, live_.liveBar.open);
+        v.high = autopsyTradedOr(live_.liveBar.secondaryHigh, live_.liveBar.high);
+        v.low = autopsyTradedOr(live_.liveBar.secondaryLow, live_.liveBar.low);
+        v.close = autopsyTradedOr(live_.liveBar.secondaryClose, live_.liveBar.close);
+        v.volume = live_.liveBar.volume;
+        v.buyVolume = live_.liveBar.buyVolume;
+        v.sellVolume = live_.liveBar.sellVolume;
     } else {
         v.open = autopsyTradedOr(bar.open, bar.ha_open);
         v.high = autopsyTradedOr(bar.high, bar.ha_high);
@@ -227,8 +227,8 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     double sum = 0;
     for (const ChartPrint& print : prints)
         sum += print.size;
-    const int held = recentPrints_.size();
-    const int64_t oldestMs = recentPrints_.firstTimeMs();
+    const int held = live_.recentPrints.size();
+    const int64_t oldestMs = live_.recentPrints.firstTimeMs();
     const QString oldestText = held > 0 ? displayTimeText(oldestMs, QStringLiteral("dd MMM  HH:mm:ss")) : QString();
     if (t0 >= end) {
         d.addSection(QStringLiteral("PRINTS"));

@@ -107,13 +107,13 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     QString key;
     key.reserve(text.size() + 2);
     key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
-    auto found = labelCache_.find(key);
-    if (found != labelCache_.end()) {
-        found->lastUse = ++labelUseCounter_;
+    auto found = axisLabels_.cache.find(key);
+    if (found != axisLabels_.cache.end()) {
+        found->lastUse = ++axisLabels_.useCounter;
         return *found;
     }
-    if (labelCache_.size() > kMaxLabelEntries)
-        labelCache_.clear();
+    if (axisLabels_.cache.size() > kMaxLabelEntries)
+        axisLabels_.cache.clear();
 
     LabelBlob entry;
     const QByteArray utf8 = text.toUtf8();
@@ -129,8 +129,8 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
-    entry.lastUse = ++labelUseCounter_;
-    return *labelCache_.insert(key, std::move(entry));
+    entry.lastUse = ++axisLabels_.useCounter;
+    return *axisLabels_.cache.insert(key, std::move(entry));
 }
 
 void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb)
@@ -251,8 +251,8 @@ double ChartCanvasV3::tradedClose(int64_t index) const
 uint32_t ChartCanvasV3::sessionShadeColor()
 {
     const uint64_t fingerprint = themeFingerprint_;
-    if (sessionShadeValid_ && fingerprint == sessionShadeFingerprint_)
-        return sessionShade_;
+    if (axisLabels_.sessionShadeValid && fingerprint == axisLabels_.sessionShadeFingerprint)
+        return axisLabels_.sessionShade;
     const uint32_t bg = theme_.bg;
     const uint32_t over = theme_.fgDimmed;
     const int alpha = theme_.ethShadeAlpha;
@@ -261,10 +261,10 @@ uint32_t ChartCanvasV3::sessionShadeColor()
         const int above = int((over >> shift) & 0xFF);
         return uint32_t((above * alpha + below * (255 - alpha) + 127) / 255) << shift;
     };
-    sessionShade_ = 0xFF000000u | channel(16) | channel(8) | channel(0);
-    sessionShadeFingerprint_ = fingerprint;
-    sessionShadeValid_ = true;
-    return sessionShade_;
+    axisLabels_.sessionShade = 0xFF000000u | channel(16) | channel(8) | channel(0);
+    axisLabels_.sessionShadeFingerprint = fingerprint;
+    axisLabels_.sessionShadeValid = true;
+    return axisLabels_.sessionShade;
 }
 
 void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first,
@@ -321,8 +321,8 @@ void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& v
 void ChartCanvasV3::drawGrid(QPainter& painter)
 {
     const int64_t n = loadedBars();
-    const uint64_t first = firstVisibleBar_;
-    const int64_t count = visibleBarCount_;
+    const uint64_t first = frame_.firstVisibleBar;
+    const int64_t count = frame_.visibleBarCount;
     if (n == 0 || count <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
@@ -334,8 +334,8 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(theme_.gridMinor);
-    const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
+                                      price_.percentBase, cachedTickSize_);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -351,7 +351,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     }
 
     const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
-    if (previousClose > displayLow_ && previousClose < displayHigh_)
+    if (previousClose > motion_.displayLow && previousClose < motion_.displayHigh)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
                            hairline(withAlpha(theme_.fgDimmed, kPrevCloseAlpha)));
     painter.restore();
@@ -359,11 +359,11 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
 
 void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     const ChartViewport viewport = displayedViewport();
-    const AxisScale scale =
-        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
+                                      price_.percentBase, cachedTickSize_);
     const int decimals = decimalsForTick(cachedTickSize_);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;
@@ -387,7 +387,7 @@ void ChartCanvasV3::logFirstCandleOnce()
 void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport)
 {
     const int64_t n = loadedBars();
-    const double lastPrice = lastPrice_ > 0 ? lastPrice_ : tradedClose(n - 1);
+    const double lastPrice = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(n - 1);
     double reference = 0;
     if (n >= 2) {
         reference = tradedClose(n - 2);
@@ -454,7 +454,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
                            .toAlignedRect()
                            .adjusted(-3, -3, 3, 3)
                            .intersected(rect());
-    timeLabelsPatch_.draw(painter, band, key, [&](QPainter& p) {
+    axisLabels_.timeLabelsPatch.draw(painter, band, key, [&](QPainter& p) {
         for (int i = 0; i < kTimeLabelCount; ++i)
             drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, theme_.fgMuted);
     });
@@ -462,14 +462,14 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     logFirstCandleOnce();
     const ChartViewport viewport = displayedViewport();
     painter.save();
     drawStatusLine(painter);
     drawLastPriceAndTags(painter, viewport);
-    drawTimeLabels(painter, viewport, firstVisibleBar_, visibleBarCount_);
+    drawTimeLabels(painter, viewport, frame_.firstVisibleBar, frame_.visibleBarCount);
     drawCrosshairReadouts(painter);
     drawStudyLegend(painter);
     painter.restore();

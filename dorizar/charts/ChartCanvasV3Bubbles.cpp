@@ -76,7 +76,7 @@ float ChartCanvasV3::clusterBubbleFontSize(const QByteArray& label, float radius
 
 void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const
 {
-    const ChartV2Result* result = chartBarsOf(workspace_.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
     const int64_t loaded = loadedBars();
     if (!isClusterBubblesEnabled() || result == nullptr || result->swing_level_count == 0
         || result->swing_levels == nullptr || visibleBarCount() <= 0 || loaded <= 0)

@@ -75,7 +75,7 @@ void ChartCanvasV3::refreshSymbolDerived()
 
 int64_t ChartCanvasV3::loadedBars() const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     return result != nullptr ? int64_t(result->bar_count) : 0;
 }
 
@@ -83,47 +83,47 @@ std::array<double, kChartBarSlots> ChartCanvasV3::barAt(int64_t index) const
 {
     if (index < 0 || index >= loadedBars())
         return {};
-    return chartBarSlots(resultOf(workspace_)->bars[index]);
+    return chartBarSlots(resultOf(build_.workspace)->bars[index]);
 }
 
 int ChartCanvasV3::surfacePixelHeight() const
 {
-    return std::max(1, int(std::lround(surfaceHeight_ * surfaceDpr_)));
+    return std::max(1, int(std::lround(surface_.height * surface_.dpr)));
 }
 
 void ChartCanvasV3::rebuildWorkspace(bool force)
 {
-    if (workspaceToken_ != 0 && !force) {
-        rebuildAgain_ = true;
+    if (build_.token != 0 && !force) {
+        build_.rebuildAgain = true;
         return;
     }
     const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
-    if (workspace_ && !body.isEmpty() && body == workspaceBytes_) {
-        workspaceToken_ = 0;
+    if (build_.workspace && !body.isEmpty() && body == build_.bytes) {
+        build_.token = 0;
         reseedLiveBar();
         refreshLiveState();
         return;
     }
     const auto dropWorkspace = [this] {
-        workspace_.reset();
-        ++workspaceGeneration_;
-        studiesToken_ = 0;
-        workspaceBytes_.clear();
+        build_.workspace.reset();
+        ++build_.generation;
+        studyBuild_.token = 0;
+        build_.bytes.clear();
     };
     if (force)
         dropWorkspace();
     if (body.isEmpty()) {
         if (!force)
             dropWorkspace();
-        workspaceToken_ = 0;
+        build_.token = 0;
         reseedLiveBar();
         refreshLiveState();
         return;
     }
-    tailHashAtSubmit_ = dataTailHash();
-    pendingBytes_ = body;
-    studyKeyAtSubmit_ = studyLayoutKey();
+    build_.tailHashAtSubmit = dataTailHash();
+    build_.pendingBytes = body;
+    build_.studyKeyAtSubmit = studyLayoutKey();
     ChartBuildRequest request;
     request.symbol = symbol_;
     request.history = body;
@@ -136,10 +136,10 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
     request.replayMode = replayMode_;
     request.calendarBars = isCalendarTimeframe(timeframe_);
-    workspaceToken_ = buildService().submit(
+    build_.token = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
-    ++buildsSubmitted_;
-    if (!workspace_) {
+    ++build_.buildsSubmitted;
+    if (!build_.workspace) {
         reseedLiveBar();
         refreshLiveState();
     }
@@ -149,24 +149,24 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
 {
     if (token == 0)
         return;
-    if (token == studiesToken_) {
+    if (token == studyBuild_.token) {
         onStudiesBuilt(token, std::move(result));
         return;
     }
-    if (token == compareToken_) {
+    if (token == compare_.token) {
         installCompareSeries(result);
         return;
     }
-    if (token != workspaceToken_)
+    if (token != build_.token)
         return;
-    workspaceToken_ = 0;
+    build_.token = 0;
     // Taken before the install: a jump retried inside it may already start the next build.
-    const QByteArray builtBytes = std::exchange(pendingBytes_, {});
+    const QByteArray builtBytes = std::exchange(build_.pendingBytes, {});
     auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
     if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
-        workspaceBytes_ = builtBytes;
+        build_.bytes = builtBytes;
         if (panDragging || scaleDragging) {
-            parkedSnapshot_ = std::move(snapshot);
+            build_.parkedSnapshot = std::move(snapshot);
             return;
         }
         installWorkspace(*snapshot);
@@ -182,19 +182,19 @@ void ChartCanvasV3::finishBuildResult()
 {
     reseedLiveBar();
     refreshLiveState();
-    if (tailHashAtSubmit_ != dataTailHash())
+    if (build_.tailHashAtSubmit != dataTailHash())
         invalidateStudies();
-    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_) {
-        studyOutputsGeneration_ = studyGeneration_;
-        studyTailPending_ = true;
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit) {
+        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.tailPending = true;
     } else if (studyList_ != nullptr) {
         // The study set changed while the build ran: its results stayed out, and the set
         // is computed again over the bars now installed.
         rebuildStudiesAsync();
     }
     markFrameDirty();
-    if (rebuildAgain_) {
-        rebuildAgain_ = false;
+    if (build_.rebuildAgain) {
+        build_.rebuildAgain = false;
         rebuildWorkspace(false);
     }
 }
@@ -202,22 +202,22 @@ void ChartCanvasV3::finishBuildResult()
 // Results computed for a study set that has changed since the submit are not installed.
 void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
 {
-    workspace_ = snapshot.workspace;
-    ++workspaceGeneration_;
-    studiesToken_ = 0;
-    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_
+    build_.workspace = snapshot.workspace;
+    ++build_.generation;
+    studyBuild_.token = 0;
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit
         && installComputedStudies(*studyList_, snapshot))
-        ++studyResultsVersion_;
-    if (pendingJumpMs_ > 0)
+        ++studyBuild_.resultsVersion;
+    if (history_.jumpMs > 0)
         jumpToTime();
 }
 
 void ChartCanvasV3::installParkedWorkspace()
 {
-    if (!parkedSnapshot_)
+    if (!build_.parkedSnapshot)
         return;
-    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(parkedSnapshot_);
-    parkedSnapshot_.reset();
+    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(build_.parkedSnapshot);
+    build_.parkedSnapshot.reset();
     installWorkspace(*parked);
     finishBuildResult();
 }
@@ -226,19 +226,19 @@ void ChartCanvasV3::reseedLiveBar()
 {
     const int64_t n = loadedBars();
     const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
-    reseedLiveBarFrom(liveBar_, n > 0 ? lastSlots.data() : nullptr, lastPrice_, cachedTickSize_, isLive());
+    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, cachedTickSize_, isLive());
 }
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(workspace_), candleStyle_ == 1 || candleStyle_ == 2);
+    return veltrane::dataTailHash(resultOf(build_.workspace), candleStyle_ == 1 || candleStyle_ == 2);
 }
 
 // The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
 // time across a daylight-saving change for daily and weekly bars; 0 without bars.
 int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     if (result == nullptr || result->bar_count == 0)
         return 0;
     lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
@@ -247,7 +247,7 @@ int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
 
 bool ChartCanvasV3::isLive() const
 {
-    const ChartV2Result* result = resultOf(workspace_);
+    const ChartV2Result* result = resultOf(build_.workspace);
     const uint64_t n = result != nullptr ? result->bar_count : 0;
     const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
     return chartBarsLive(n, lastRaw, cachedTimeframeMs_, isCalendarTimeframe(timeframe_), replayMode_, nowMs());
@@ -276,28 +276,29 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (width() == surfaceWidth_ && height() == surfaceHeight_ && !surface_.isNull()) {
-        if (resizeTimer_ != nullptr)
-            resizeTimer_->stop();
-        if (glCanvas_ != nullptr)
-            glCanvas_->setGeometry(0, 0, width(), height());
+    if (width() == surface_.width && height() == surface_.height && !surface_.image.isNull()) {
+        if (surface_.resizeTimer != nullptr)
+            surface_.resizeTimer->stop();
+        if (gl_.canvas != nullptr)
+            gl_.canvas->setGeometry(0, 0, width(), height());
         return;
     }
     const int64_t now = steadyMs();
-    const int64_t dt = now - lastResizeMs_;
-    lastResizeMs_ = now;
-    if (dt < kQuickResizeMs && !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_)) {
-        if (resizeTimer_ == nullptr) {
-            resizeTimer_ = new QTimer(this);
-            resizeTimer_->setSingleShot(true);
-            connect(resizeTimer_, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
+    const int64_t dt = now - surface_.lastResizeMs;
+    surface_.lastResizeMs = now;
+    if (dt < kQuickResizeMs && !surface_.image.isNull() && surface_.presented
+        && (gl_.canvas == nullptr || !gl_.active)) {
+        if (surface_.resizeTimer == nullptr) {
+            surface_.resizeTimer = new QTimer(this);
+            surface_.resizeTimer->setSingleShot(true);
+            connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
         }
-        resizeTimer_->start(kResizeSettleMs);
+        surface_.resizeTimer->start(kResizeSettleMs);
         update();
         return;
     }
-    if (resizeTimer_ != nullptr)
-        resizeTimer_->stop();
+    if (surface_.resizeTimer != nullptr)
+        surface_.resizeTimer->stop();
     rebuildWhenPaced();
 }
 
@@ -305,7 +306,7 @@ void ChartCanvasV3::rebuildWhenPaced()
 {
     // A desk's charts resized together would each render whole in one pass of the window:
     // a chart with a frame on screen stretches it until its turn comes, like a live frame.
-    const bool stretchable = !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_);
+    const bool stretchable = !surface_.image.isNull() && surface_.presented && (gl_.canvas == nullptr || !gl_.active);
     if (!stretchable) {
         rebuildRasterSurface();
         return;
@@ -323,7 +324,7 @@ void ChartCanvasV3::rebuildWhenPaced()
 void ChartCanvasV3::rebuildGranted()
 {
     rebuildRasterSurface();
-    pacedPaintPending_ = true;
+    pass_.pacedPaintPending = true;
 }
 
 void ChartCanvasV3::rebuildRasterSurface()
@@ -331,46 +332,46 @@ void ChartCanvasV3::rebuildRasterSurface()
     const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
     const int w = width();
     const int h = height();
-    if (w == surfaceWidth_ && h == surfaceHeight_ && !surface_.isNull() && dpr == surfaceDpr_) {
-        if (glCanvas_ != nullptr)
-            glCanvas_->setGeometry(0, 0, w, h);
+    if (w == surface_.width && h == surface_.height && !surface_.image.isNull() && dpr == surface_.dpr) {
+        if (gl_.canvas != nullptr)
+            gl_.canvas->setGeometry(0, 0, w, h);
         update();
         return;
     }
-    surfaceWidth_ = w;
-    surfaceHeight_ = h;
-    surfaceDpr_ = dpr;
+    surface_.width = w;
+    surface_.height = h;
+    surface_.dpr = dpr;
     dropAllLayerCaches();
     if (w <= 0 || h <= 0) {
-        surface_ = QImage();
+        surface_.image = QImage();
         return;
     }
     // Stretched in its place should the new surface's first render have to wait its turn.
-    if (surfacePresented_)
-        previousSurface_ = surface_;
-    surface_ = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
+    if (surface_.presented)
+        surface_.previous = surface_.image;
+    surface_.image = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
                       QImage::Format_RGB32);
-    surface_.setDevicePixelRatio(dpr);
-    surfacePresented_ = false;
-    barsRendered_ = false;
+    surface_.image.setDevicePixelRatio(dpr);
+    surface_.presented = false;
+    pass_.barsRendered = false;
     prefaultSurfaceSpares();
-    if (glCanvas_ != nullptr)
-        glCanvas_->setGeometry(0, 0, w, h);
+    if (gl_.canvas != nullptr)
+        gl_.canvas->setGeometry(0, 0, w, h);
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::prefaultSurfaceSpares()
 {
-    const uint64_t generation = ++sparesGeneration_;
-    frameSpare_ = QImage();
-    layerSpare_ = QImage();
-    sparesPending_ = !glActive_ && !surface_.isNull() && pacesWholeRenders();
-    if (!sparesPending_)
+    const uint64_t generation = ++surface_.sparesGeneration;
+    surface_.frameSpare = QImage();
+    surface_.layerSpare = QImage();
+    surface_.sparesPending = !gl_.active && !surface_.image.isNull() && pacesWholeRenders();
+    if (!surface_.sparesPending)
         return;
-    const QSize frameSize = surface_.size();
-    const QImage::Format frameFormat = surface_.format();
-    const QSize layerSize = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
+    const QSize frameSize = surface_.image.size();
+    const QImage::Format frameFormat = surface_.image.format();
+    const QSize layerSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
     QPointer<ChartCanvasV3> self(this);
     QThreadPool::globalInstance()->start([self, generation, frameSize, frameFormat, layerSize] {
         // Filled here, so every page is touched off the GUI thread.
@@ -398,19 +399,20 @@ void ChartCanvasV3::prefaultSurfaceSpares()
 void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares)
 {
     // Made for a surface rebuilt since.
-    if (generation != sparesGeneration_ || surface_.isNull() || spares.surface.size() != surface_.size())
+    if (generation != surface_.sparesGeneration || surface_.image.isNull()
+        || spares.surface.size() != surface_.image.size())
         return;
-    sparesPending_ = false;
+    surface_.sparesPending = false;
     // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
-    if (!surfacePresented_) {
-        surface_ = spares.surface;
-        surface_.setDevicePixelRatio(surfaceDpr_);
+    if (!surface_.presented) {
+        surface_.image = spares.surface;
+        surface_.image.setDevicePixelRatio(surface_.dpr);
     }
     if (frameImage_.isNull())
-        frameSpare_ = spares.frame;
-    if (chromeSpare_.isNull())
-        chromeSpare_ = spares.chrome;
-    layerSpare_ = spares.layer;
+        surface_.frameSpare = spares.frame;
+    if (chrome_.spare.isNull())
+        chrome_.spare = spares.chrome;
+    surface_.layerSpare = spares.layer;
     markFrameDirty();
 }
 
@@ -420,7 +422,7 @@ void ChartCanvasV3::dropAllLayerCaches()
     dropHeatCaches();
     layerImage_ = QImage();
     frameImage_ = QImage();
-    chromeSpare_ = QImage();
+    chrome_.spare = QImage();
 }
 
 } // namespace veltrane

@@ -62,12 +62,12 @@ ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
 
 void ChartCanvasV3::fetchOptionsChain()
 {
-    if (!hasOptionStudy() || symbol_.isEmpty() || chainFetcher_ == nullptr)
+    if (!hasOptionStudy() || symbol_.isEmpty() || chain_.fetcher == nullptr)
         return;
     const QString underlying = optionsUnderlyingFor(symbol_);
-    chainUnderlying_ = underlying;
-    chainStatus_ = QStringLiteral("fetching %1...").arg(underlying);
-    ++chainGeneration_;
+    chain_.underlying = underlying;
+    chain_.status = QStringLiteral("fetching %1...").arg(underlying);
+    ++chain_.generation;
     markFrameDirty();
     logFormat(LogLevel::Info, "chart greeks: fetching chain for {} (chart {})", underlying.toStdString(),
               symbol_.toStdString());
@@ -76,16 +76,16 @@ void ChartCanvasV3::fetchOptionsChain()
         onChainFetchFailed(QString::fromLatin1(kControlCharInSymbol));
         return;
     }
-    chainFetcher_->fetch(QLatin1String(kChainPath) + QString::fromLatin1(QUrl::toPercentEncoding(underlying)),
+    chain_.fetcher->fetch(QLatin1String(kChainPath) + QString::fromLatin1(QUrl::toPercentEncoding(underlying)),
                          kChainFetchTimeoutMs);
 }
 
 void ChartCanvasV3::onChainFetchFailed(const QString& reason)
 {
     // The points of the last good chain stay.
-    chainStatus_ = QStringLiteral("error: ") + reason.left(kChainReasonChars);
+    chain_.status = QStringLiteral("error: ") + reason.left(kChainReasonChars);
     logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
-    ++chainGeneration_;
+    ++chain_.generation;
     markFrameDirty();
 }
 
@@ -94,7 +94,7 @@ void ChartCanvasV3::onChainFetched(const QByteArray& body)
 {
     if (body.isEmpty())
         return;
-    QString key = chainUnderlying_;
+    QString key = chain_.underlying;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (document.isObject()) {
         const QJsonValue named = document.object().value(QLatin1String("underlying"));
@@ -107,8 +107,8 @@ void ChartCanvasV3::onChainFetched(const QByteArray& body)
 
 void ChartCanvasV3::reparseOptionsChain()
 {
-    chainPoints_.clear();
-    chainSpot_ = 0;
+    chain_.points.clear();
+    chain_.spot = 0;
     const QString underlying = optionsUnderlyingFor(symbol_);
     const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
     if (!body.isEmpty()) {
@@ -117,17 +117,17 @@ void ChartCanvasV3::reparseOptionsChain()
             const OptionsChainV2Workspace chain = OptionsChainV2Workspace::computeFromJson(underlying, body);
             const OptionsChainV2Result& result = *chain.result();
             const int64_t lastBar = loadedBars() - 1;
-            const double reference = lastPrice_ > 0 ? lastPrice_ : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
+            const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
             const double scale = chainPriceScale(reference, result.underlying_price);
-            chainSpot_ = scale * result.underlying_price;
-            chainExpirySec_ =
+            chain_.spot = scale * result.underlying_price;
+            chain_.expirySec =
                 result.expiry_unix_s > 0 ? result.expiry_unix_s + kChainExpiryCloseSec : result.expiry_unix_s;
-            chainPoints_.reserve(qsizetype(result.row_count));
+            chain_.points.reserve(qsizetype(result.row_count));
             for (uint64_t i = 0; i < result.row_count; ++i) {
                 const ChainPoint point = chainPointOf(result.rows[i], scale);
                 // A strike past the doubles has no place on the price axis.
                 if (std::isfinite(point.strike))
-                    chainPoints_.append(point);
+                    chain_.points.append(point);
             }
         } catch (const EngineError& error) {
             failure = error.message;
@@ -135,22 +135,22 @@ void ChartCanvasV3::reparseOptionsChain()
             failure = QString::fromUtf8(error.what());
         }
         if (!failure.isNull()) {
-            chainPoints_.clear();
-            chainStatus_ = underlying + QStringLiteral(" parse error");
+            chain_.points.clear();
+            chain_.status = underlying + QStringLiteral(" parse error");
             logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),
                       failure.toStdString());
         }
     }
-    if (chainPoints_.isEmpty()) {
+    if (chain_.points.isEmpty()) {
         // The fetching text or a parse error already shown stays.
-        if (!body.isEmpty() && chainStatus_.isEmpty())
-            chainStatus_ = underlying + QStringLiteral(" chain empty");
+        if (!body.isEmpty() && chain_.status.isEmpty())
+            chain_.status = underlying + QStringLiteral(" chain empty");
     } else {
-        chainStatus_ = QStringLiteral("%1 strikes (%2)").arg(QString::number(chainPoints_.size()), underlying);
+        chain_.status = QStringLiteral("%1 strikes (%2)").arg(QString::number(chain_.points.size()), underlying);
     }
     logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
-              chainPoints_.size(), chainStatus_.toStdString());
-    ++chainGeneration_;
+              chain_.points.size(), chain_.status.toStdString());
+    ++chain_.generation;
     markFrameDirty();
 }
 

@@ -194,41 +194,41 @@ void ChartCanvasV3::setGridActive(bool active)
 void ChartCanvasV3::drawChromeCached(QPainter& painter)
 {
     const uint64_t key = contentKey();
-    if (key != chromeKeySeen_) {
+    if (key != chrome_.keySeen) {
         ++perf.chromeMiss;
-        chromeKeySeen_ = key;
-        chromeSpare_ = chromeImage_.release();
+        chrome_.keySeen = key;
+        chrome_.spare = chrome_.image.release();
         drawChrome(painter);
         return;
     }
     ++perf.chromeHit;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
-    if (chromeImage_.isNull() || chromeImage_.devicePixelRatio() != ratio)
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
+    if (chrome_.image.isNull() || chrome_.image.devicePixelRatio() != ratio)
         rasterizeChrome();
-    if (chromeImage_.isNull()) {
+    if (chrome_.image.isNull()) {
         drawChrome(painter);
         return;
     }
-    const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
-    chromeImage_.draw(painter, clipped ? chromeBlitRegion() : QRegion());
+    const bool clipped = frame_.visibleBarCount > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
+    chrome_.image.draw(painter, clipped ? chromeBlitRegion() : QRegion());
 }
 
 // Without an overlay study the chrome draws only the top band, the price labels, the
 // bottom strip, the focus frame's left column and the Redav Uravizara panel.
 QRegion ChartCanvasV3::chromeBlitRegion() const
 {
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const double w = std::max(1.0, double(std::lround(width() * ratio)));
     const double h = std::max(1.0, double(std::lround(height() * ratio)));
     QRegion region(chromeCoveringRect(0, 0, w, std::ceil(47 * ratio), ratio));
     region += chromeCoveringRect(w - std::ceil(136 * ratio), 0, w, h, ratio);
     region += chromeCoveringRect(0, h - std::ceil(22 * ratio), w, h, ratio);
     region += chromeCoveringRect(0, 0, std::ceil(ratio), h, ratio);
-    if (!trendPanelRect_.isEmpty()) {
-        const double l = std::max(0.0, std::floor(trendPanelRect_.left() * ratio) - 1);
-        const double t = std::max(0.0, std::floor(trendPanelRect_.top() * ratio) - 1);
-        const double r = std::min(w, std::ceil(trendPanelRect_.right() * ratio) + 1);
-        const double b = std::min(h, std::ceil(trendPanelRect_.bottom() * ratio) + 1);
+    if (!trendPanel_.rect.isEmpty()) {
+        const double l = std::max(0.0, std::floor(trendPanel_.rect.left() * ratio) - 1);
+        const double t = std::max(0.0, std::floor(trendPanel_.rect.top() * ratio) - 1);
+        const double r = std::min(w, std::ceil(trendPanel_.rect.right() * ratio) + 1);
+        const double b = std::min(h, std::ceil(trendPanel_.rect.bottom() * ratio) + 1);
         if (l < r && t < b)
             region += chromeCoveringRect(l, t, r, b, ratio);
     }
@@ -239,16 +239,16 @@ void ChartCanvasV3::rasterizeChrome()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage image = reusedLayerImage(chromeSpare_.isNull() ? chromeImage_.release() : std::exchange(chromeSpare_, QImage()),
-                                    device, ratio);
+    QImage image = reusedLayerImage(
+        chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()), device, ratio);
     if (image.isNull())
         return;
     QPainter painter(&image);
     drawChrome(painter);
     painter.end();
-    chromeImage_ = SparseLayerImage(std::move(image));
+    chrome_.image = SparseLayerImage(std::move(image));
     ++perf.imgRaster;
 }
 
@@ -256,7 +256,7 @@ void ChartCanvasV3::rasterizeChrome()
 
 void ChartCanvasV3::drawChrome(QPainter& painter)
 {
-    trendPanelRect_ = QRectF();
+    trendPanel_.rect = QRectF();
     const float w = float(width());
     const float h = float(height());
     painter.save();
@@ -269,11 +269,11 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (gridActive_)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), theme_.accent);
 
-    if (loadedBars() > 0 && visibleBarCount_ > 0 && plot_.width > 1) {
+    if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
     } else {
         symbolChipRect = QRectF();
-        headerTextEnd_ = 0;
+        chrome_.headerTextEnd = 0;
         clearBandRanges();
         const SkFont font = chromeFont(14);
         const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
@@ -284,7 +284,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
 
 void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     drawHeaderLine(painter);
     drawToolbarBand(painter);
@@ -304,45 +304,46 @@ QString ChartCanvasV3::sessionPhaseText() const
 void ChartCanvasV3::drawHeaderLine(QPainter& painter)
 {
     const QString& shown = displayLabel_.isEmpty() ? symbol_ : displayLabel_;
-    if (shown != headerSymbol_) {
-        headerSymbol_ = shown;
-        headerSymbolText_ = shown.toUpper().toUtf8();
+    if (shown != chrome_.headerSymbol) {
+        chrome_.headerSymbol = shown;
+        chrome_.headerSymbolText = shown.toUpper().toUtf8();
     }
-    if (timeframe_ != headerTimeframe_) {
-        headerTimeframe_ = timeframe_;
-        headerTimeframeText_ = timeframe_.toUpper().toUtf8();
+    if (timeframe_ != chrome_.headerTimeframe) {
+        chrome_.headerTimeframe = timeframe_;
+        chrome_.headerTimeframeText = timeframe_.toUpper().toUtf8();
     }
     const SkFont font = chromeFont(12);
-    const QByteArray line = chromeHeaderText(headerSymbolText_, headerTimeframeText_, sessionPhaseText().toUtf8());
+    const QByteArray line =
+        chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
     chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
-    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, headerSymbolText_) + 6, 18);
-    headerTextEnd_ = chromeTextWidth(font, line) + 8 + 18;
+    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, chrome_.headerSymbolText) + 6, 18);
+    chrome_.headerTextEnd = chromeTextWidth(font, line) + 8 + 18;
 
     const float w = float(width());
-    headerRightLimit_ = w;
+    chrome_.headerRightLimit = w;
     if (height() < kChromeBandMinHeight || width() <= kChromeCounterMinWidth)
         return;
     const SkFont counterFont = chromeFont(10);
     const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
-                                   .arg(QString::number(visibleBarCount_), QString::number(loadedBars()))
+                                   .arg(QString::number(frame_.visibleBarCount), QString::number(loadedBars()))
                                    .toUtf8();
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
-    if (counterX < statusLineReserve() + headerTextEnd_)
+    if (counterX < statusLineReserve() + chrome_.headerTextEnd)
         return;
     chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, theme_.fgDimmed);
-    headerRightLimit_ = counterX;
+    chrome_.headerRightLimit = counterX;
 }
 
 void ChartCanvasV3::clearBandRanges()
 {
-    bandTop_ = -1;
-    bandBottom_ = -1;
-    chartTypeChips_.fill(BandRange{});
-    timeframeChips_.fill(BandRange{});
-    studiesButton_ = BandRange{};
-    toolChips_.fill(BandRange{});
-    toolOverflowButton_ = BandRange{};
-    firstOverflowTool_ = kToolChips;
+    chrome_.bandTop = -1;
+    chrome_.bandBottom = -1;
+    chrome_.chartTypeChips.fill(BandRange{});
+    chrome_.timeframeChips.fill(BandRange{});
+    chrome_.studiesButton = BandRange{};
+    chrome_.toolChips.fill(BandRange{});
+    chrome_.toolOverflowButton = BandRange{};
+    chrome_.firstOverflowTool = kToolChips;
 }
 
 void ChartCanvasV3::drawToolbarBand(QPainter& painter)
@@ -350,17 +351,17 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     clearBandRanges();
     if (height() < kChromeBandMinHeight || width() < kChromeBandMinWidth)
         return;
-    bandTop_ = kChromeBandTop;
-    bandBottom_ = kChromeBandBottom;
+    chrome_.bandTop = kChromeBandTop;
+    chrome_.bandBottom = kChromeBandBottom;
     const float w = float(width());
     painter.fillRect(QRectF(QPointF(0, kChromeBandTop), QPointF(w, kChromeBandBottom)),
                      chromeColour(theme_.bgPanel));
     chromeRule(painter, 0, w, kChromeBandBottom, theme_.borderStrong);
-    bandCursor_ = 8;
+    chrome_.bandCursor = 8;
 
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
-    drawBandSegments(painter, types, kChartTypeChips, chartType_, chartTypeChips_.data());
+    drawBandSegments(painter, types, kChartTypeChips, chartType_, chrome_.chartTypeChips.data());
     if (filmMode_)
         return;
 
@@ -371,9 +372,9 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
         if (selectedTimeframe < 0 && timeframes[i] == timeframe_)
             selectedTimeframe = i;
     }
-    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, timeframeChips_.data());
+    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, chrome_.timeframeChips.data());
 
-    bandCursor_ += 12;
+    chrome_.bandCursor += 12;
     const int studies = studyCount();
     const QString button =
         studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies) : translate(QStringLiteral("+ STUDY"));
@@ -392,21 +393,21 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     float toolsWidth = 0;
     for (const QString& tool : tools)
         toolsWidth += chromeTextWidth(font, tool.toUtf8()) + 16;
-    if (bandCursor_ + studiesWidth + 5 + 12 + toolsWidth <= edge) {
-        drawBandButton(painter, button, studies >= 1, studiesButton_);
-        bandCursor_ += 12;
-        drawBandSegments(painter, tools, kToolChips, selectedTool, toolChips_.data());
+    if (chrome_.bandCursor + studiesWidth + 5 + 12 + toolsWidth <= edge) {
+        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
+        chrome_.bandCursor += 12;
+        drawBandSegments(painter, tools, kToolChips, selectedTool, chrome_.toolChips.data());
         return;
     }
     const QString more = QStringLiteral("\u00bb");
     const float moreWidth = chromeTextWidth(font, more.toUtf8()) + 14;
-    if (bandCursor_ + studiesWidth + 5 + moreWidth <= edge)
-        drawBandButton(painter, button, studies >= 1, studiesButton_);
+    if (chrome_.bandCursor + studiesWidth + 5 + moreWidth <= edge)
+        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
     // The chips and the gap before them, then the button 12 px after the last chip.
     const float room = edge - moreWidth - 12;
-    float used = bandCursor_ + 12;
+    float used = chrome_.bandCursor + 12;
     int fitting = 0;
-    if (studiesButton_.x1 > 0) {
+    if (chrome_.studiesButton.x1 > 0) {
         for (; fitting < kToolChips; ++fitting) {
             used += chromeTextWidth(font, tools[fitting].toUtf8()) + 16;
             if (used > room)
@@ -414,12 +415,12 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
         }
     }
     if (fitting > 0) {
-        bandCursor_ += 12;
-        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, toolChips_.data());
+        chrome_.bandCursor += 12;
+        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, chrome_.toolChips.data());
     }
-    firstOverflowTool_ = fitting;
-    if (bandCursor_ + moreWidth <= edge)
-        drawBandButton(painter, more, selectedTool >= fitting, toolOverflowButton_);
+    chrome_.firstOverflowTool = fitting;
+    if (chrome_.bandCursor + moreWidth <= edge)
+        drawBandButton(painter, more, selectedTool >= fitting, chrome_.toolOverflowButton);
 }
 
 void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, int count, int selected,
@@ -427,8 +428,8 @@ void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, i
 {
     count = std::clamp(count, 0, kChromeMaxSegments);
     const SkFont font = chromeFont(9);
-    const float t = bandTop_;
-    const float x = bandCursor_;
+    const float t = chrome_.bandTop;
+    const float x = chrome_.bandCursor;
     std::array<QByteArray, kChromeMaxSegments> texts;
     std::array<float, kChromeMaxSegments> widths{};
     float total = 0;
@@ -460,15 +461,15 @@ void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, i
         out[i] = {left, right};
         left = right;
     }
-    bandCursor_ = x + total + 12;
+    chrome_.bandCursor = x + total + 12;
 }
 
 void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out)
 {
     const SkFont font = chromeFont(9);
     const QByteArray text = label.toUtf8();
-    const float t = bandTop_;
-    const float x = bandCursor_;
+    const float t = chrome_.bandTop;
+    const float x = chrome_.bandCursor;
     const float w = chromeTextWidth(font, text) + 14;
     const QRectF box(QPointF(x, t + 3), QPointF(x + w, t + 19));
     if (active) {
@@ -479,7 +480,7 @@ void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool
     }
     chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : theme_.fgMuted);
     out = {x, x + w};
-    bandCursor_ += w + 5;
+    chrome_.bandCursor += w + 5;
 }
 
 // -- study overlays --
@@ -532,15 +533,15 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
                                               const studies::TrendArchitectStudy& study)
 {
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(entryId, studyResultsVersion_);
+    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion);
     key = foldKey(key, themeFingerprint_);
     key = foldBits(key, plot_.width);
     key = foldBits(key, plot_.height);
     key = foldBits(key, dpr);
     key = foldKey(key, qHash(currentLanguage()));
-    if (key != trendPanelKey_) {
-        trendPanelKey_ = key;
-        trendPanelImage_ = QImage();
+    if (key != trendPanel_.key) {
+        trendPanel_.key = key;
+        trendPanel_.image = QImage();
         // An image of the panel's own size: one of the plot's, filled and copied from at
         // every new read-out, was megabytes of fresh memory for a corner of text.
         const QRectF drawn = studies::trendArchitectPanelRect(theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
@@ -560,15 +561,15 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
             studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
                                              study.panelState());
             panelPainter.end();
-            trendPanelImage_ = panel;
-            trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
-            trendPanelDrawn_ = drawn;
+            trendPanel_.image = panel;
+            trendPanel_.imageAt = QPointF(device.left() / dpr, device.top() / dpr);
+            trendPanel_.drawn = drawn;
         }
     }
-    if (trendPanelImage_.isNull())
+    if (trendPanel_.image.isNull())
         return;
-    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
-    trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
+    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanel_.imageAt, trendPanel_.image);
+    trendPanel_.rect = trendPanel_.drawn.translated(plot_.left, plot_.top);
 }
 
 } // namespace veltrane

@@ -78,12 +78,12 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
     QString next = symbol.trimmed().toUpper();
     if (next == symbol_.toUpper())
         next.clear();
-    if (next == compareSymbol_)
+    if (next == compare_.symbol)
         return;
-    compareSymbol_ = next;
+    compare_.symbol = next;
     clearCompareData();
-    if (!compareSymbol_.isEmpty()) {
-        emit historyRequested(compareSymbol_, timeframe_);
+    if (!compare_.symbol.isEmpty()) {
+        emit historyRequested(compare_.symbol, timeframe_);
         rebuildCompareSeries();
     }
     invalidateLayers();
@@ -93,19 +93,19 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
 
 void ChartCanvasV3::clearCompareData()
 {
-    compareData_.reset();
-    compareBytes_.clear();
-    comparePendingBytes_.clear();
-    ++compareGeneration_;
-    compareToken_ = 0;
+    compare_.data.reset();
+    compare_.bytes.clear();
+    compare_.pendingBytes.clear();
+    ++compare_.generation;
+    compare_.token = 0;
 }
 
 void ChartCanvasV3::setCompareSpread(bool on)
 {
-    if (on == compareSpread_)
+    if (on == compare_.spread)
         return;
-    ++compareGeneration_;
-    compareSpread_ = on;
+    ++compare_.generation;
+    compare_.spread = on;
     invalidateLayers();
     markFrameDirty();
     update();
@@ -114,34 +114,34 @@ void ChartCanvasV3::setCompareSpread(bool on)
 // No follow-up flag: a body stored during a build comes with the next historyIngested.
 void ChartCanvasV3::rebuildCompareSeries()
 {
-    if (compareSymbol_.isEmpty() || compareToken_ != 0)
+    if (compare_.symbol.isEmpty() || compare_.token != 0)
         return;
-    const QByteArray body = SnapshotStore::instance().historyJson(compareSymbol_, storeTimeframeKey(timeframe_));
-    if (body.isEmpty() || body == compareBytes_)
+    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(timeframe_));
+    if (body.isEmpty() || body == compare_.bytes)
         return;
-    comparePendingBytes_ = body;
-    compareToken_ = buildService().submit(
+    compare_.pendingBytes = body;
+    compare_.token = buildService().submit(
         [body]() -> std::shared_ptr<void> { return buildCompareSeries(body); });
-    ++compareBuildsSubmitted_;
+    ++compare_.buildsSubmitted;
 }
 
 void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)
 {
-    compareToken_ = 0;
-    if (compareSymbol_.isEmpty()) {
-        comparePendingBytes_.clear();
+    compare_.token = 0;
+    if (compare_.symbol.isEmpty()) {
+        compare_.pendingBytes.clear();
         return;
     }
     // A job that threw arrives as null and counts as an empty table.
     auto data = std::static_pointer_cast<const CompareSeriesData>(result);
     if (data && !data->closes.isEmpty()) {
-        compareData_ = std::move(data);
-        compareBytes_ = comparePendingBytes_;
-        ++compareGeneration_;
+        compare_.data = std::move(data);
+        compare_.bytes = compare_.pendingBytes;
+        ++compare_.generation;
         markFrameDirty();
         update();
     }
-    comparePendingBytes_.clear();
+    compare_.pendingBytes.clear();
 }
 
 // -- context menu --
@@ -151,22 +151,22 @@ QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
     if (parent == nullptr)
         return nullptr;
     QMenu* menu = parent->addMenu(QString::fromUtf8(kCompareMenuText));
-    if (compareSymbol_.isEmpty()) {
+    if (compare_.symbol.isEmpty()) {
         menu->addAction(QString::fromUtf8(kCompareWithText), this, &ChartCanvasV3::pickCompareSymbol);
     } else {
-        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compareSymbol_),
+        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compare_.symbol),
                                         this, &ChartCanvasV3::pickCompareSymbol);
         with->setCheckable(true);
         with->setChecked(true);
-        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compareSymbol_), this,
+        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compare_.symbol), this,
                         [this] { setCompareSymbol(QString()); });
     }
     menu->addSeparator();
     QAction* spread = menu->addAction(QString::fromUtf8(kSpreadPaneText));
     spread->setCheckable(true);
-    spread->setChecked(compareSpread_);
-    spread->setEnabled(!compareSymbol_.isEmpty());
-    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compareSpread_); });
+    spread->setChecked(compare_.spread);
+    spread->setEnabled(!compare_.symbol.isEmpty());
+    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compare_.spread); });
     return menu;
 }
 
@@ -198,16 +198,16 @@ void ChartCanvasV3::drawCompareNotice(QPainter& painter, const QString& text)
 
 void ChartCanvasV3::drawSpreadNotice(QPainter& painter, const QString& text)
 {
-    drawCompareText(painter, text, plot_.left + 6, spreadPaneTop_ + spreadPaneHeight_ / 2 + 3,
+    drawCompareText(painter, text, plot_.left + 6, frame_.spreadPaneTop + frame_.spreadPaneHeight / 2 + 3,
                     withAlpha(theme_.fgDimmed, kSpreadNoticeAlpha));
 }
 
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 {
-    if (compareSymbol_.isEmpty() || plot_.width <= 1 || plot_.height <= 1)
+    if (compare_.symbol.isEmpty() || plot_.width <= 1 || plot_.height <= 1)
         return;
-    if (!compareData_ || compareData_->closes.isEmpty()) {
-        drawCompareNotice(painter, QStringLiteral("COMPARE: waiting for ") + compareSymbol_);
+    if (!compare_.data || compare_.data->closes.isEmpty()) {
+        drawCompareNotice(painter, QStringLiteral("COMPARE: waiting for ") + compare_.symbol);
         return;
     }
     const int64_t n = loadedBars();
@@ -215,7 +215,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         return;
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
     const int64_t b1 = std::min(n, b0 + visibleBarCount());
-    const CompareSeriesData& data = *compareData_;
+    const CompareSeriesData& data = *compare_.data;
 
     int64_t anchor = -1;
     double ownAtAnchor = 0;
@@ -234,7 +234,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
     }
     if (anchor < 0) {
         drawCompareNotice(painter,
-                          QStringLiteral("COMPARE ") + compareSymbol_ + QStringLiteral(": no shared bars in view"));
+                          QStringLiteral("COMPARE ") + compare_.symbol + QStringLiteral(": no shared bars in view"));
         return;
     }
 
@@ -260,7 +260,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         lastCompare = c;
         joined = true;
     }
-    const QString label = QString::asprintf("%s %+.2f%%", compareSymbol_.toUtf8().constData(),
+    const QString label = QString::asprintf("%s %+.2f%%", compare_.symbol.toUtf8().constData(),
                                             (lastCompare / compareAtAnchor - 1.0) * 100.0);
     const float labelWidth = compareTextWidth(compareFont(), label.toUtf8());
     const float x = std::min(float(plot_.left + plot_.width - labelWidth - 4), float(last.x() + 6));
@@ -270,10 +270,10 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 
 void ChartCanvasV3::drawSpreadPane(QPainter& painter)
 {
-    if (!compareSpread_ || compareSymbol_.isEmpty() || spreadPaneHeight_ <= 0)
+    if (!compare_.spread || compare_.symbol.isEmpty() || frame_.spreadPaneHeight <= 0)
         return;
-    const float top = spreadPaneTop_;
-    const float height = spreadPaneHeight_;
+    const float top = frame_.spreadPaneTop;
+    const float height = frame_.spreadPaneHeight;
     const float axisTextX = float(width() - kChartPriceAxisWidth + 6);
     painter.save();
     painter.fillRect(QRectF(0, top, width(), height), QColor::fromRgba(theme_.bg));
@@ -283,11 +283,11 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     const qreal separatorY = std::round(top - 2) + 0.5;
     painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
-    drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compareSymbol_ + QStringLiteral(" SPREAD"),
+    drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
 
-    if (!compareData_ || compareData_->closes.isEmpty()) {
-        drawSpreadNotice(painter, QStringLiteral("waiting for ") + compareSymbol_);
+    if (!compare_.data || compare_.data->closes.isEmpty()) {
+        drawSpreadNotice(painter, QStringLiteral("waiting for ") + compare_.symbol);
         return;
     }
     const int64_t n = loadedBars();
@@ -297,7 +297,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     }
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
     const int64_t b1 = std::min(n, b0 + visibleBarCount());
-    const CompareSeriesData& data = *compareData_;
+    const CompareSeriesData& data = *compare_.data;
     // The spread of a bar, or NaN where the chart or the compare symbol has no price.
     const auto spreadAt = [&](int64_t i) {
         const double own = tradedClose(i);

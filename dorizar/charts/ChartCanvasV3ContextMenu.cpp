@@ -106,9 +106,9 @@ bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos
     const DrawingHit hit = hitTestDrawings(QPointF(pos));
     if (hit.id == 0)
         return false;
-    const auto found = std::find_if(levels_.cbegin(), levels_.cend(),
+    const auto found = std::find_if(inputs_.levels.cbegin(), inputs_.levels.cend(),
                                     [&](const LevelObject& level) { return level.id == hit.id; });
-    if (found == levels_.cend())
+    if (found == inputs_.levels.cend())
         return false;
     if (selectedDrawingIds.size() >= 2 && selectedDrawingIds.contains(hit.id)) {
         selectedDrawingId = hit.id;
@@ -146,7 +146,7 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addOrderEntries(QMenu& menu, float y)
 {
-    const double last = lastPrice_;
+    const double last = live_.lastPrice;
     if (!chartTrading_ || filmMode_ || !(last > 0))
         return;
     // The price offered is the one placed: on the instrument's tick, written with its decimals.
@@ -310,7 +310,7 @@ void ChartCanvasV3::promptPointAndFigure()
 void ChartCanvasV3::promptJumpToDate()
 {
     const int64_t n = loadedBars();
-    const int64_t shownMs = n > 0 ? menuBarTimeMs(std::min<int64_t>(int64_t(firstVisibleBar_), n - 1)) : nowMs();
+    const int64_t shownMs = n > 0 ? menuBarTimeMs(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1)) : nowMs();
     const QString initial =
         toDisplayTime(QDateTime::fromMSecsSinceEpoch(shownMs, Qt::UTC)).date().toString(ctxMenuText(kCtxMenuDateFormat));
     bool ok = false;
@@ -358,17 +358,17 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
         connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
                 this, [this] {
-                    trendPanelHidden_ = !trendPanelHiddenRead();
-                    trendPanelHiddenLoaded_ = true;
-                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanelHidden_);
+                    trendPanel_.hidden = !trendPanelHiddenRead();
+                    trendPanel_.hiddenLoaded = true;
+                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanel_.hidden);
                     markFrameDirty();
                     update();
                 });
     }
     addPriceScaleMenu(menu);
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), manualPriceScale_), &QAction::triggered, this,
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), price_.manual), &QAction::triggered, this,
             [this] {
-                setPriceScaleLocked(!manualPriceScale_);
+                setPriceScaleLocked(!price_.manual);
                 update();
             });
     menu.addAction(ctxMenuText("Reset View"), this, &ChartCanvasV3::resetViewFromMenu);
@@ -390,13 +390,13 @@ void ChartCanvasV3::resetViewFromMenu()
 {
     view_ = ChartViewState{};
     view_.barCount = kDefaultViewBars;
-    priceScaleFactor_ = 1.0;
-    priceCenterOffset_ = 0.0;
-    pixelOffset_ = 0;
+    price_.scaleFactor = 1.0;
+    price_.centerOffset = 0.0;
+    frame_.pixelOffset = 0;
     verticalPanEngaged = false;
-    manualPriceScale_ = false;
-    manualRangeSet_ = false;
-    percentBase_ = 0.0;
+    price_.manual = false;
+    price_.manualRangeSet = false;
+    price_.percentBase = 0.0;
     markFrameDirty();
     update();
 }
@@ -405,8 +405,8 @@ void ChartCanvasV3::resetViewFromMenu()
 
 double ChartCanvasV3::alertReferencePrice() const
 {
-    if (lastPrice_ > 0)
-        return lastPrice_;
+    if (live_.lastPrice > 0)
+        return live_.lastPrice;
     const int64_t n = loadedBars();
     if (n <= 0)
         return 0;
@@ -445,10 +445,10 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (gexLevels_.isEmpty() || !(displayHigh_ > displayLow_))
+    if (market_.gexLevels.isEmpty() || !(motion_.displayHigh > motion_.displayLow))
         return;
     QList<DorizarGexLevel> levels;
-    for (const DorizarGexLevel& level : gexLevels_)
+    for (const DorizarGexLevel& level : market_.gexLevels)
         if (level.price > 0)
             levels.append(level);
     if (levels.isEmpty())
@@ -513,10 +513,10 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (filmMode_ || !drawingAuthoring_ || levels_.isEmpty())
+    if (filmMode_ || !drawingAuthoring_ || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
-    for (const LevelObject& level : std::as_const(levels_))
+    for (const LevelObject& level : std::as_const(inputs_.levels))
         if (level.id > 0)
             ids.append(level.id);
     if (ids.isEmpty())

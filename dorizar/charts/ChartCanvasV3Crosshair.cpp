@@ -104,8 +104,8 @@ ChartCanvasV3::DisplayedBar ChartCanvasV3::displayBar(int64_t index) const
         return {};
     // Styles 1 and 2 draw the plain prices where a bar has them, so the box reads the same.
     const bool plain = useSecondaryPrices();
-    if (index == n - 1 && liveBar_.valid) {
-        const ChartLiveBar& live = liveBar_;
+    if (index == n - 1 && live_.liveBar.valid) {
+        const ChartLiveBar& live = live_.liveBar;
         if (plain)
             return {live.secondaryOpen, live.secondaryHigh, live.secondaryLow, live.secondaryClose, live.volume};
         return {live.open, live.high, live.low, live.close, live.volume};
@@ -123,7 +123,7 @@ ChartCanvasV3::DisplayedBar ChartCanvasV3::displayBar(int64_t index) const
 
 QString ChartCanvasV3::crosshairPriceText(double price) const
 {
-    const double base = percentBase_;
+    const double base = price_.percentBase;
     if (plot_.scaleMode == 2 && base > 0)
         return QString::asprintf("%+.2f%%", (price / base - 1.0) * 100.0);
     if (plot_.scaleMode == 3 && base > 0)
@@ -159,9 +159,9 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
 
     double buy = 0;
     double sell = 0;
-    if (index == n - 1 && liveBar_.valid) {
-        buy = liveBar_.buyVolume;
-        sell = liveBar_.sellVolume;
+    if (index == n - 1 && live_.liveBar.valid) {
+        buy = live_.liveBar.buyVolume;
+        sell = live_.liveBar.sellVolume;
     } else {
         const std::array<double, kChartBarSlots> raw = barAt(index);
         buy = raw[chart_slot::kBuyVolume];
@@ -227,8 +227,8 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
 
 void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewport)
 {
-    const int px = crosshairX_;
-    const int py = crosshairY_;
+    const int px = hover_.crosshairX;
+    const int py = hover_.crosshairY;
     if (px < 0 || py < 0 || px >= width() || py >= height())
         return;
     const float left = plot_.left;
@@ -237,10 +237,10 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
     const float bottom = top + plot_.height;
     const float x = float(px);
     const float y = float(py);
-    if (x < left || x > right || y < top || y > bottom || visibleBarCount_ <= 0)
+    if (x < left || x > right || y < top || y > bottom || frame_.visibleBarCount <= 0)
         return;
 
-    const uint64_t lastVisible = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
+    const uint64_t lastVisible = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
     const uint64_t index = std::min(lastVisible, viewport.xToBar(x));
     const float centre = viewport.barToX(index);
     const QPen pen = crosshairPen(withAlpha(theme_.fgDimmed, kCrosshairLineAlpha), dashEffect4x4());
@@ -267,7 +267,7 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
         drawLabel(painter, timeLabel, at + kPriceBoxTextInset, bottom + kTimeBoxBaseline, theme_.fg);
     }
 
-    if (index >= firstVisibleBar_ && index <= lastVisible)
+    if (index >= frame_.firstVisibleBar && index <= lastVisible)
         drawDataBox(painter, int64_t(index));
 }
 
@@ -285,7 +285,7 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
     // A different ratio needs the box rendered at its own scale.
     key = foldBits(key, ratio);
 
-    if (dataBoxImage_.isNull() || key != dataBoxKey_) {
+    if (hover_.dataBoxImage.isNull() || key != hover_.dataBoxKey) {
         // Per-bar texts stay out of the label cache: the image is the cache here.
         const SkFont font = axisLabelFont(0);
         float widest = dataBoxTextWidth(font, content.dateLine);
@@ -313,27 +313,27 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
                           QColor::fromRgba(row.argb));
         }
         box.end();
-        dataBoxImage_ = image;
-        dataBoxKey_ = key;
+        hover_.dataBoxImage = image;
+        hover_.dataBoxKey = key;
     }
 
     // On whole device pixels, so the cached text stays as sharp as it was drawn.
     const qreal deviceX = std::floor(std::floor(plot_.left + kDataBoxInset) * ratio);
     const qreal deviceY = std::floor(std::floor(plot_.top + kDataBoxInset) * ratio);
-    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), dataBoxImage_);
+    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), hover_.dataBoxImage);
 }
 
 void ChartCanvasV3::drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport)
 {
-    const double fraction = externalCrosshairFraction_;
-    const bool linkedTime = externalCrosshairMs_ != kNoCrosshair;
+    const double fraction = hover_.externalCrosshairFraction;
+    const bool linkedTime = hover_.externalCrosshairMs != kNoCrosshair;
     const float left = plot_.left;
     const float right = left + plot_.width;
     float x = 0;
     if (fraction >= 0 && std::isfinite(fraction) && !linkedTime) {
         x = float(fraction * plot_.width + left);
-    } else if (linkedTime && crosshairX_ < 0) {
-        if (!timeToX(externalCrosshairMs_, viewport, x))
+    } else if (linkedTime && hover_.crosshairX < 0) {
+        if (!timeToX(hover_.externalCrosshairMs, viewport, x))
             return;
         x = std::clamp(x, left, right);
     } else {
@@ -348,7 +348,7 @@ void ChartCanvasV3::drawLiveTag(QPainter& painter)
 {
     liveTagRect = QRectF();
     const int64_t n = loadedBars();
-    if (n <= 0 || visibleBarCount_ <= 0 || int64_t(firstVisibleBar_) + visibleBarCount_ >= n)
+    if (n <= 0 || frame_.visibleBarCount <= 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
         return;
     const QString text = translate(QStringLiteral("LIVE")) + QLatin1Char(' ') + QChar(0x203A);
     const LabelBlob& label = labelBlob(axisLabelFont(1), 1, text);
@@ -373,7 +373,7 @@ bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
     if (drawTool_ != kLiveTagSelectTool && drawTool_ != kLiveTagProbeTool)
         return false;
     const int64_t n = loadedBars();
-    if (n <= 0 || visibleBarCount_ == 0 || int64_t(firstVisibleBar_) + visibleBarCount_ >= n)
+    if (n <= 0 || frame_.visibleBarCount == 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
         return false;
     resetView();
     update();

@@ -464,22 +464,23 @@ std::unique_ptr<ChartReadoutDialog> makePriceDossier(const PriceDossierInputs& i
 
 std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double price)
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (!bars)
         return nullptr;
     PriceDossierInputs inputs;
     inputs.symbol = symbol_;
     inputs.tickSize = cachedTickSize_;
-    inputs.lastPrice = lastPrice_;
+    inputs.lastPrice = live_.lastPrice;
     inputs.bars = std::span<const ChartV2Bar>(bars->bars, size_t(bars->bar_count));
     if (bars->swing_levels && bars->swing_level_count > 0)
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
-    inputs.levels = levels_;
+    inputs.levels = inputs_.levels;
     inputs.touchSummaries = levelTouchSummaries_;
-    inputs.periodLevels = periodLevels_;
-    inputs.gexLevels = gexLevels_;
+    inputs.periodLevels = market_.periodLevels;
+    inputs.gexLevels = market_.gexLevels;
     inputs.sessionTemplate = cachedSessionTemplate_;
-    inputs.prints = recentPrints_.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    inputs.prints =
+        live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return makePriceDossier(inputs, price, this);
 }
 

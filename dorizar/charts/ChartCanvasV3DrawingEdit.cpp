@@ -137,7 +137,7 @@ void ChartCanvasV3::clearDrawingSelection()
 
 LevelObject* ChartCanvasV3::levelById(qint64 id)
 {
-    for (LevelObject& level : levels_) {
+    for (LevelObject& level : inputs_.levels) {
         if (level.id == id)
             return &level;
     }
@@ -156,8 +156,8 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
     if (hit.id == 0) {
         if (mods.testFlag(Qt::ControlModifier)) {
             gestureMode = GestureMode::BoxArmed;
-            drawingPress_ = QPoint(int(pos.x()), int(pos.y()));
-            boxPoint_ = pos;
+            drawing_.press = QPoint(int(pos.x()), int(pos.y()));
+            drawing_.boxPoint = pos;
             return true;
         }
         clearDrawingSelection();
@@ -191,16 +191,16 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
 void ChartCanvasV3::beginDrawingDrag(const LevelObject& obj, int part, const QPointF& pos)
 {
     const double pressPrice = priceAtY(float(pos.y()));
-    dragPriceOffset1_ = obj.price1 - pressPrice;
-    dragPriceOffset2_ = obj.price2 - pressPrice;
-    dragTimeOffset_ = obj.kind == LevelObject::kNote ? obj.t1_ms - barTimeAtX(float(pos.x())) : 0;
+    drawing_.dragPriceOffset1 = obj.price1 - pressPrice;
+    drawing_.dragPriceOffset2 = obj.price2 - pressPrice;
+    drawing_.dragTimeOffset = obj.kind == LevelObject::kNote ? obj.t1_ms - barTimeAtX(float(pos.x())) : 0;
     dragOriginal = obj;
-    drawingPress_ = QPoint(int(pos.x()), int(pos.y()));
+    drawing_.press = QPoint(int(pos.x()), int(pos.y()));
     gestureMode = drawingGestureFor(obj.kind, part);
     groupDragOriginals.clear();
     if (isArmedDrawingGesture(gestureMode) && selectedDrawingIds.size() > 1 && selectedDrawingIds.contains(obj.id)) {
-        groupAnchorPrice_ = pressPrice;
-        for (const LevelObject& level : std::as_const(levels_)) {
+        drawing_.groupAnchorPrice = pressPrice;
+        for (const LevelObject& level : std::as_const(inputs_.levels)) {
             if (selectedDrawingIds.contains(level.id))
                 groupDragOriginals.insert(level.id, level);
         }
@@ -213,7 +213,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
 {
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const double moved = std::hypot(double(x - drawingPress_.x()), double(y - drawingPress_.y()));
+    const double moved = std::hypot(double(x - drawing_.press.x()), double(y - drawing_.press.y()));
     switch (gestureMode) {
     case GestureMode::None:
     case GestureMode::ZonePlacing:
@@ -223,10 +223,10 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
     case GestureMode::BoxSelecting:
         if (gestureMode == GestureMode::BoxArmed && moved > kDrawingDragSlop)
             gestureMode = GestureMode::BoxSelecting;
-        boxPoint_ = QPointF(x, y);
+        drawing_.boxPoint = QPointF(x, y);
         storePointer(x, y);
         if (gestureMode == GestureMode::BoxSelecting) {
-            ++hoverGeneration_;
+            ++hover_.hoverGeneration;
             markFrameDirty();
         }
         return true;
@@ -237,15 +237,15 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
             storePointer(x, y);
             return true;
         }
-        const int dx = x - drawingPress_.x();
-        const int dy = y - drawingPress_.y();
+        const int dx = x - drawing_.press.x();
+        const int dy = y - drawing_.press.y();
         if (gestureMode != GestureMode::BodyArmed && std::abs(dx) > std::abs(dy)) {
             // A sideways pull on a level or zone meant the chart, not the drawing.
             logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
             gestureMode = GestureMode::None;
             groupDragOriginals.clear();
-            grabCursorShown_ = false;
-            startPan(drawingPress_.x(), y);
+            hover_.grabCursorShown = false;
+            startPan(drawing_.press.x(), y);
             return true;
         }
         gestureMode = gestureMode == GestureMode::LevelArmed ? GestureMode::LevelMove
@@ -277,8 +277,8 @@ void ChartCanvasV3::applyDrawingDrag(const QPointF& pos)
     if (!groupDragOriginals.isEmpty() && isBodyMoveGesture(gestureMode)) {
         if (!qReadable)
             return;
-        const double delta = q - groupAnchorPrice_;
-        for (LevelObject& level : levels_) {
+        const double delta = q - drawing_.groupAnchorPrice;
+        for (LevelObject& level : inputs_.levels) {
             const auto copy = groupDragOriginals.constFind(level.id);
             if (copy == groupDragOriginals.cend())
                 continue;
@@ -299,7 +299,7 @@ void ChartCanvasV3::applyDrawingDrag(const QPointF& pos)
     switch (gestureMode) {
     case GestureMode::LevelMove:
         if (qReadable)
-            obj->price1 = q + dragPriceOffset1_;
+            obj->price1 = q + drawing_.dragPriceOffset1;
         break;
     case GestureMode::ZoneEdge1:
         if (sReadable)
@@ -312,16 +312,16 @@ void ChartCanvasV3::applyDrawingDrag(const QPointF& pos)
     case GestureMode::ZoneMove:
     case GestureMode::BodyMove:
         if (qReadable) {
-            obj->price1 = q + dragPriceOffset1_;
-            obj->price2 = q + dragPriceOffset2_;
+            obj->price1 = q + drawing_.dragPriceOffset1;
+            obj->price2 = q + drawing_.dragPriceOffset2;
         }
         break;
     case GestureMode::Anchor1Move:
         if (obj->kind == LevelObject::kNote) {
             if (qReadable)
-                obj->price1 = q + dragPriceOffset1_;
+                obj->price1 = q + drawing_.dragPriceOffset1;
             if (u > 0)
-                obj->t1_ms = u + dragTimeOffset_;
+                obj->t1_ms = u + drawing_.dragTimeOffset;
             break;
         }
         if (sReadable)
@@ -356,7 +356,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     gestureMode = GestureMode::None;
     gestureMoved = false;
     if (mode == GestureMode::BoxArmed) {
-        ++hoverGeneration_;
+        ++hover_.hoverGeneration;
         update();
     } else if (mode == GestureMode::BoxSelecting) {
         finishBoxSelection();
@@ -373,11 +373,11 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
 
 void ChartCanvasV3::finishBoxSelection()
 {
-    const QRectF box = QRectF(QPointF(drawingPress_), boxPoint_).normalized();
+    const QRectF box = QRectF(QPointF(drawing_.press), drawing_.boxPoint).normalized();
     const QRectF area(box.topLeft(), QSizeF(std::max(1.0, box.width()), std::max(1.0, box.height())));
     QSet<qint64> picked;
     qint64 last = 0;
-    for (const DrawingHitRegion& region : std::as_const(drawingHitRegions_)) {
+    for (const DrawingHitRegion& region : std::as_const(drawing_.hitRegions)) {
         if (region.levelId == 0 || !selectableRectOf(region).intersects(area))
             continue;
         picked.insert(region.levelId);
@@ -395,7 +395,7 @@ void ChartCanvasV3::emitDrawingDragEdits()
     if (!groupDragOriginals.isEmpty()) {
         QList<LevelObject> before;
         QList<LevelObject> after;
-        for (const LevelObject& level : std::as_const(levels_)) {
+        for (const LevelObject& level : std::as_const(inputs_.levels)) {
             const auto copy = groupDragOriginals.constFind(level.id);
             if (copy == groupDragOriginals.cend())
                 continue;
@@ -425,7 +425,7 @@ void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
 {
     if (gestureMode != GestureMode::BoxSelecting)
         return;
-    const QRectF box = QRectF(QPointF(drawingPress_), boxPoint_).normalized();
+    const QRectF box = QRectF(QPointF(drawing_.press), drawing_.boxPoint).normalized();
     painter.save();
     painter.fillRect(box, QColor::fromRgba(withAlpha(theme_.accent, 0x14)));
     QPen edge(QColor::fromRgba(theme_.accent), 1);

@@ -22,23 +22,23 @@ constexpr double kAngleSnapTan = 0.4142;
 
 DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 {
-    return hitTestDrawingRegions(drawingHitRegions_, point);
+    return hitTestDrawingRegions(drawing_.hitRegions, point);
 }
 
 bool ChartCanvasV3::magnetOhlc()
 {
-    if (!magnetLoaded_) {
-        magnetEnabled_ = settingValue(QLatin1String(kMagnetOhlcKey), true).toBool();
-        magnetLoaded_ = true;
+    if (!drawing_.magnetLoaded) {
+        drawing_.magnetEnabled = settingValue(QLatin1String(kMagnetOhlcKey), true).toBool();
+        drawing_.magnetLoaded = true;
     }
-    return magnetEnabled_;
+    return drawing_.magnetEnabled;
 }
 
 void ChartCanvasV3::setMagnetOhlc(bool on)
 {
-    const bool changed = magnetEnabled_ != on;
-    magnetEnabled_ = on;
-    magnetLoaded_ = true;
+    const bool changed = drawing_.magnetEnabled != on;
+    drawing_.magnetEnabled = on;
+    drawing_.magnetLoaded = true;
     if (changed)
         markFrameDirty();
 }
@@ -51,11 +51,11 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y)
 ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers)
 {
     DrawingPoint result{priceAtY(y), barTimeAtX(x), QPointF(x, y), false};
-    magnetSnapped_ = false;
-    magnetPoint_ = QPointF(-1, -1);
+    drawing_.magnetSnapped = false;
+    drawing_.magnetPoint = QPointF(-1, -1);
     const int64_t n = loadedBars();
-    if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || visibleBarCount_ <= 0
-        || plot_.height <= 0 || !(displayLow_ < displayHigh_))
+    if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
         return result;
     const ChartViewport vp = displayedViewport();
     const double position = std::max(0.0, (x - vp.left) / std::max(vp.barWidth, 0.0001f) + vp.firstBar);
@@ -77,8 +77,8 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
         }
     }
     if (result.snapped) {
-        magnetSnapped_ = true;
-        magnetPoint_ = result.point;
+        drawing_.magnetSnapped = true;
+        drawing_.magnetPoint = result.point;
     }
     return result;
 }
@@ -92,8 +92,8 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
                                                                            Qt::KeyboardModifiers modifiers)
 {
     if (!pendingFirstPoint.set || (drawTool_ != Trendline && drawTool_ != Fib)
-        || !modifiers.testFlag(Qt::ShiftModifier) || visibleBarCount_ <= 0 || plot_.height <= 0
-        || !(displayLow_ < displayHigh_))
+        || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
+        || !(motion_.displayLow < motion_.displayHigh))
         return std::nullopt;
     const ChartViewport vp = displayedViewport();
     bool inside = false;
@@ -117,16 +117,16 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
     const double price = priceAtY(float(py));
     if (!(price > 0))
         return std::nullopt;
-    magnetSnapped_ = false;
-    magnetPoint_ = QPointF(-1, -1);
+    drawing_.magnetSnapped = false;
+    drawing_.magnetPoint = QPointF(-1, -1);
     return DrawingPoint{price, barTimeAtX(float(px)), QPointF(px, py), false};
 }
 
 bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 {
     const int64_t n = loadedBars();
-    if (n == 0 || visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_) || index < 0
-        || index >= n)
+    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
+        || index < 0 || index >= n)
         return false;
     const auto bar = barAt(index);
     const double high = bar[chart_slot::kHigh];
@@ -149,13 +149,13 @@ bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 
 void ChartCanvasV3::showLevelCardAt(qint64 id)
 {
-    for (const DrawingHitRegion& region : drawingHitRegions_) {
+    for (const DrawingHitRegion& region : drawing_.hitRegions) {
         if (region.levelId != id || region.part != 0)
             continue;
         const QPointF point = region.isSegment
             ? QPointF((double(region.x1) + region.x2) / 2, (double(region.y1) + region.y2) / 2)
             : QPointF(region.rect.left() + 0.45 * region.rect.width(), region.rect.center().y());
-        levelCardTarget_ = {id, point};
+        drawing_.levelCardTarget = {id, point};
         ++drawingGeneration;
         markFrameDirty();
         return;

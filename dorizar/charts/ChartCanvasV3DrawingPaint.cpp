@@ -688,29 +688,29 @@ void ChartCanvasV3::applyDrawingLineStyle(QPen& pen, const LevelObject& obj, boo
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
 {
-    levelSummaries_ = summaries;
+    drawing_.levelSummaries = summaries;
     ++drawingGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
-    drawingHitRegions_.clear();
-    if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_))
+    drawing_.hitRegions.clear();
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
         return;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     DrawingFrame frame{*this,
                        displayedViewport(),
                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height),
-                       displayLow_,
-                       displayHigh_,
+                       motion_.displayLow,
+                       motion_.displayHigh,
                        SkFont{},
                        decimalsForTick(tickSize()),
                        bars ? bars->bars : nullptr,
                        bars ? int64_t(bars->bar_count) : 0,
-                       int64_t(firstVisibleBar_),
-                       visibleBarCount_,
-                       drawingHitRegions_};
+                       int64_t(frame_.firstVisibleBar),
+                       frame_.visibleBarCount,
+                       drawing_.hitRegions};
     frame.labelFont.typeface = monoTypeface();
     frame.labelFont.size = 8.5f;
 
@@ -718,7 +718,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    for (const LevelObject& obj : std::as_const(levels_)) {
+    for (const LevelObject& obj : std::as_const(inputs_.levels)) {
         if (obj.kind < LevelObject::kPlainLevel || obj.kind > LevelObject::kArrow || !drawingPricesReadable(obj))
             continue;
         DrawingLook look;
@@ -749,7 +749,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintBoxDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kAvwap:
-            paintAvwapDrawing(painter, frame, obj, look, vwapScratch_);
+            paintAvwapDrawing(painter, frame, obj, look, drawing_.vwapScratch);
             break;
         case LevelObject::kFork:
             paintForkDrawing(painter, frame, obj, look);
@@ -764,10 +764,10 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintRiskRewardDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kVpvr:
-            paintVpvrDrawing(painter, frame, obj, look, profileScratch_);
+            paintVpvrDrawing(painter, frame, obj, look, drawing_.profileScratch);
             break;
         case LevelObject::kZigZag:
-            paintZigZagDrawing(painter, frame, obj, look, zigZagScratch_);
+            paintZigZagDrawing(painter, frame, obj, look, drawing_.zigZagScratch);
             break;
         case LevelObject::kNote:
             paintNoteDrawing(painter, frame, obj, look);
@@ -782,10 +782,10 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     }
     drawDrawingPreview(painter);
     drawMeasureRuler(painter);
-    if (levelCardTarget_.id != 0) {
-        for (const LevelObject& obj : std::as_const(levels_)) {
-            if (obj.id == levelCardTarget_.id) {
-                drawLevelCard(painter, levelSummaries_.value(obj.id), levelCardTarget_.point, obj);
+    if (drawing_.levelCardTarget.id != 0) {
+        for (const LevelObject& obj : std::as_const(inputs_.levels)) {
+            if (obj.id == drawing_.levelCardTarget.id) {
+                drawLevelCard(painter, drawing_.levelSummaries.value(obj.id), drawing_.levelCardTarget.point, obj);
                 break;
             }
         }
@@ -812,8 +812,8 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font, drawingColor(withAlpha(base, 0x88)));
         return;
     }
-    const auto summary = levelSummaries_.constFind(level.id);
-    if (summary == levelSummaries_.cend() || summary->touchCount <= 0) {
+    const auto summary = drawing_.levelSummaries.constFind(level.id);
+    if (summary == drawing_.levelSummaries.cend() || summary->touchCount <= 0) {
         const QByteArray text = QStringLiteral("\u2022 new").toUtf8();
         outline(drawingTextWidth(font, text), 0x66);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font,

@@ -69,12 +69,12 @@ void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
 void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
 {
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
-    const QPointF pointer(crosshairX_, crosshairY_);
+    const QPointF pointer(hover_.crosshairX, hover_.crosshairY);
     const bool toolActive = drawTool_ != Select && int(drawTool_) != kPreviewSelfTestTool;
-    if (!toolActive || visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow_ < displayHigh_) || crosshairX_ < 0
-        || crosshairY_ < 0 || pointer.x() < plot.left() || pointer.x() > plot.right() || pointer.y() < plot.top()
-        || pointer.y() > plot.bottom()) {
-        magnetSnapped_ = false;
+    if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
+        || hover_.crosshairX < 0 || hover_.crosshairY < 0 || pointer.x() < plot.left() || pointer.x() > plot.right()
+        || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
+        drawing_.magnetSnapped = false;
         return;
     }
     QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
@@ -128,12 +128,12 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
     }
     // A constrained point always overrides the magnet, so no ring then.
-    if (magnetSnapped_ && !constrained) {
+    if (drawing_.magnetSnapped && !constrained) {
         painter.setPen(previewPen(withAlpha(theme_.accent, 0xFF), 1.6, nullptr));
-        painter.drawEllipse(magnetPoint_, 5.5, 5.5);
+        painter.drawEllipse(drawing_.magnetPoint, 5.5, 5.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(withAlpha(theme_.accent, 0xB0)));
-        painter.drawEllipse(magnetPoint_, 1.8, 1.8);
+        painter.drawEllipse(drawing_.magnetPoint, 1.8, 1.8);
     }
     painter.restore();
 }

@@ -275,7 +275,7 @@ void ChartCanvasV3::emitSelectionBatchEdit(const std::function<void(LevelObject&
 {
     QList<LevelObject> before;
     QList<LevelObject> after;
-    for (const LevelObject& level : std::as_const(levels_)) {
+    for (const LevelObject& level : std::as_const(inputs_.levels)) {
         if (!selectedDrawingIds.contains(level.id))
             continue;
         before.append(level);

@@ -126,20 +126,20 @@ void ChartCanvasV3::setDelayedFeed(bool delayed, int minutes)
 
 void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 {
-    levels_ = levels;
-    ++levelRevision_;
+    inputs_.levels = levels;
+    ++inputs_.levelRevision;
     ++drawingGeneration;
     QSet<qint64> ids;
-    ids.reserve(levels_.size());
-    for (const LevelObject& level : levels_)
+    ids.reserve(inputs_.levels.size());
+    for (const LevelObject& level : inputs_.levels)
         ids.insert(level.id);
     const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
     if (primaryGone)
         selectedDrawingId = 0;
-    if (hoveredDrawingId_ != 0 && !ids.contains(hoveredDrawingId_))
-        hoveredDrawingId_ = 0;
-    if (!ids.contains(levelCardTarget_.id))
-        levelCardTarget_ = {};
+    if (hover_.hoveredDrawingId != 0 && !ids.contains(hover_.hoveredDrawingId))
+        hover_.hoveredDrawingId = 0;
+    if (!ids.contains(drawing_.levelCardTarget.id))
+        drawing_.levelCardTarget = {};
     if (!selectedDrawingIds.isEmpty())
         selectedDrawingIds.intersect(ids);
     // A selection that lost its primary keeps one: the lowest surviving id, so it is stable.
@@ -194,7 +194,8 @@ double ChartCanvasV3::gannPlacementUnit() const
 {
     const int64_t n = loadedBars();
     if (n > 0) {
-        const int64_t inView = visibleBarCount_ > 0 ? int64_t(firstVisibleBar_) + visibleBarCount_ : n;
+        const int64_t inView =
+            frame_.visibleBarCount > 0 ? int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount : n;
         const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
         const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
         double sum = 0;
@@ -206,8 +207,8 @@ double ChartCanvasV3::gannPlacementUnit() const
         if (std::isfinite(mean) && mean > 0)
             return mean;
     }
-    const int64_t bars = visibleBarCount_ > 0 ? visibleBarCount_ : view_.barCount;
-    return bars > 0 ? (displayHigh_ - displayLow_) / double(bars) : 0.0;
+    const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : view_.barCount;
+    return bars > 0 ? (motion_.displayHigh - motion_.displayLow) / double(bars) : 0.0;
 }
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
@@ -359,11 +360,12 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
         writeSettingBehind(QLatin1String(kMagnetOhlcKey), on);
     });
     menu->addSeparator();
-    const QString clearText = levels_.isEmpty()
-                                  ? QString::fromLatin1(kClearAllDrawingsText)
-                                  : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(levels_.size());
+    const QString clearText =
+        inputs_.levels.isEmpty()
+            ? QString::fromLatin1(kClearAllDrawingsText)
+            : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(inputs_.levels.size());
     QAction* clear = menu->addAction(clearText);
-    clear->setEnabled(!levels_.isEmpty());
+    clear->setEnabled(!inputs_.levels.isEmpty());
     connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
     return menu;
 }

@@ -101,7 +101,7 @@ int64_t ChartCanvasV3::nextHighImpactEventMs() const
 {
     const int64_t now = depthClockMs();
     int64_t next = 0;
-    for (const ChartEconEvent& event : econEvents_) {
+    for (const ChartEconEvent& event : market_.econEvents) {
         if (event.highImpact() && event.timeMs > now && (next == 0 || event.timeMs < next))
             next = event.timeMs;
     }
@@ -116,19 +116,19 @@ bool ChartCanvasV3::econCountdownDue() const
 
 void ChartCanvasV3::drawEconMarkers(QPainter& painter)
 {
-    if (econEvents_.isEmpty() || loadedBars() == 0 || visibleBarCount() == 0 || !(plot_.width > 1)
+    if (market_.econEvents.isEmpty() || loadedBars() == 0 || visibleBarCount() == 0 || !(plot_.width > 1)
         || !(plot_.height > 0))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float bottom = plot_.top + plot_.height;
-    const float px = float(crosshairX_);
-    const float py = float(crosshairY_);
+    const float px = float(hover_.crosshairX);
+    const float py = float(hover_.crosshairY);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const ChartEconEvent* hovered = nullptr;
     float hoverX = 0;
-    for (const ChartEconEvent& event : std::as_const(econEvents_)) {
+    for (const ChartEconEvent& event : std::as_const(market_.econEvents)) {
         if (event.timeMs <= 0)
             continue;
         bool inside = false;
@@ -217,10 +217,10 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     const int64_t seconds = (next - depthClockMs() + 999) / 1000;
     if (seconds < 0 || seconds * 1000 > kEconCountdownWindowMs)
         return;
-    const auto found = std::find_if(econEvents_.cbegin(), econEvents_.cend(), [next](const ChartEconEvent& event) {
-        return event.highImpact() && event.timeMs == next;
-    });
-    if (found == econEvents_.cend())
+    const auto found =
+        std::find_if(market_.econEvents.cbegin(), market_.econEvents.cend(),
+                     [next](const ChartEconEvent& event) { return event.highImpact() && event.timeMs == next; });
+    if (found == market_.econEvents.cend())
         return;
     const QByteArray label = econCountdownLabel(found->title).toUtf8();
     char buffer[kEconCountdownBuffer];
@@ -232,8 +232,8 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     const float textWidth = econTextWidth(font, text);
     float right = rightEdgeBeforeLadder(6);
     // The gamma feed's status pill holds the corner while there are no gamma levels.
-    if (isGexEnabled() && gexLevels_.isEmpty() && !gexStatus_.isEmpty()) {
-        const float statusWidth = econTextWidth(font, gexStatus_.toUtf8());
+    if (isGexEnabled() && market_.gexLevels.isEmpty() && !market_.gexStatus.isEmpty()) {
+        const float statusWidth = econTextWidth(font, market_.gexStatus.toUtf8());
         right = std::min(right, plot_.left + plot_.width - 11 - statusWidth - 6);
     }
     const float x = right - textWidth;

@@ -50,36 +50,36 @@ void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
         if (std::isfinite(fill.price))
             kept.append(fill);
     }
-    if (kept != filmFills_)
-        ++ghostTrackId_;
-    filmFills_ = std::move(kept);
-    revealedMarkCount_ = countRevealedMarks();
+    if (kept != film_.fills)
+        ++film_.ghostTrackId;
+    film_.fills = std::move(kept);
+    film_.revealedCount = countRevealedMarks();
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
 {
-    filmMarks_ = marks;
-    revealedMarkCount_ = countRevealedMarks();
+    film_.marks = marks;
+    film_.revealedCount = countRevealedMarks();
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayClock(qint64 ms)
 {
-    replayClockMs_ = ms;
+    film_.replayClockMs = ms;
     const int revealed = countRevealedMarks();
-    if (revealed == revealedMarkCount_)
+    if (revealed == film_.revealedCount)
         return;
-    revealedMarkCount_ = revealed;
+    film_.revealedCount = revealed;
     bumpTradingOverlay();
 }
 
 int ChartCanvasV3::countRevealedMarks() const
 {
-    const qint64 clock = replayClockMs_;
-    const auto fills = std::count_if(filmFills_.cbegin(), filmFills_.cend(),
+    const qint64 clock = film_.replayClockMs;
+    const auto fills = std::count_if(film_.fills.cbegin(), film_.fills.cend(),
                                      [clock](const FilmFill& fill) { return fill.tMs <= clock; });
-    const auto marks = std::count_if(filmMarks_.cbegin(), filmMarks_.cend(),
+    const auto marks = std::count_if(film_.marks.cbegin(), film_.marks.cend(),
                                      [clock](const FilmMark& mark) { return mark.tMs <= clock; });
     return int(fills + marks);
 }
@@ -89,8 +89,8 @@ int ChartCanvasV3::countRevealedMarks() const
 float ChartCanvasV3::timeToXInBar(int64_t ms) const
 {
     constexpr float none = std::numeric_limits<float>::quiet_NaN();
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (!bars || visibleBarCount_ <= 0)
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    if (!bars || frame_.visibleBarCount <= 0)
         return none;
     const int64_t count = int64_t(bars->bar_count);
     const ChartV2Bar* begin = bars->bars;
@@ -102,8 +102,8 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
     if (upTo == 0)
         return none;
     const int64_t bar = upTo - 1;
-    const int64_t first = int64_t(firstVisibleBar_);
-    if (bar < first || bar >= first + visibleBarCount_)
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    if (bar < first || bar >= first + frame_.visibleBarCount)
         return none;
     const int64_t barMs = barTimeMs(double(begin[bar].time));
     int64_t duration = kFilmLastBarMs;
@@ -121,8 +121,8 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (filmFills_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
-        || plot_.width <= 1)
+    if (film_.fills.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();
     const float top = plot_.top + 4;
@@ -131,8 +131,8 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const FilmFill& fill : filmFills_) {
-        if (fill.tMs > replayClockMs_)
+    for (const FilmFill& fill : film_.fills) {
+        if (fill.tMs > film_.replayClockMs)
             continue;
         const float x = timeToXInBar(fill.tMs);
         if (std::isnan(x))
@@ -153,13 +153,13 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (filmMarks_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
-        || plot_.width <= 1)
+    if (film_.marks.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || plot_.width <= 1)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const FilmMark& mark : filmMarks_) {
-        if (mark.tMs > replayClockMs_)
+    for (const FilmMark& mark : film_.marks) {
+        if (mark.tMs > film_.replayClockMs)
             continue;
         const float x = timeToXInBar(mark.tMs);
         if (std::isnan(x))
@@ -179,8 +179,8 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 
 void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
 {
-    const ChartTradeOverlay& trade = tradeOverlay_;
-    if (!trade.shown || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+    const ChartTradeOverlay& trade = inputs_.tradeOverlay;
+    if (!trade.shown || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();

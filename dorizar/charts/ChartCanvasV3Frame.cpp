@@ -68,35 +68,35 @@ uint64_t ChartCanvasV3::foldBits(uint64_t hash, double value)
 
 void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 {
-    kineticVelocity_ = barsPerSecond;
-    kineticActive_ = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
-    if (!kineticActive_)
-        kineticVelocity_ = 0;
+    motion_.kineticVelocity = barsPerSecond;
+    motion_.kineticActive = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
+    if (!motion_.kineticActive)
+        motion_.kineticVelocity = 0;
     markFrameDirty();
 }
 
 void ChartCanvasV3::stopKineticScroll()
 {
-    velocitySampleValid_ = false;
-    kineticActive_ = false;
-    kineticVelocity_ = 0;
+    gesture_.velocitySampleValid = false;
+    motion_.kineticActive = false;
+    motion_.kineticVelocity = 0;
 }
 
 void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
 {
     if (!std::isfinite(targetSpacing) || targetSpacing <= 0)
         return;
-    spacingAnimActive_ = true;
-    spacingTarget_ = targetSpacing;
-    spacingAnchorX_ = anchorX;
-    spacingAnchorLast_ = anchorAtLastBar;
+    motion_.spacingAnimActive = true;
+    motion_.spacingTarget = targetSpacing;
+    motion_.spacingAnchorX = anchorX;
+    motion_.spacingAnchorLast = anchorAtLastBar;
     markFrameDirty();
 }
 
 void ChartCanvasV3::stopViewAnimations()
 {
     stopKineticScroll();
-    spacingAnimActive_ = false;
+    motion_.spacingAnimActive = false;
 }
 
 // Only a new symbol or timeframe calls this, and both start from a still view.
@@ -112,98 +112,99 @@ void ChartCanvasV3::resetInteraction()
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
-    parkedSnapshot_.reset();
-    rebuildAgain_ = false;
+    build_.parkedSnapshot.reset();
+    build_.rebuildAgain = false;
 }
 
 void ChartCanvasV3::advanceKineticScroll(double dtSec)
 {
-    if (!kineticActive_)
+    if (!motion_.kineticActive)
         return;
     const int64_t bars = loadedBars();
-    if (std::fabs(kineticVelocity_) < kKineticMinSpeed || bars == 0) {
+    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed || bars == 0) {
         stopKineticScroll();
         return;
     }
-    const double target = double(view_.firstBar) + view_.fraction + kineticVelocity_ * dtSec;
+    const double target = double(view_.firstBar) + view_.fraction + motion_.kineticVelocity * dtSec;
     scrollViewTo(view_, target, bars);
     const double reached = double(view_.firstBar) + view_.fraction;
     if (std::fabs(reached - target) > kScrollHitEnd) {
         stopKineticScroll();
         return;
     }
-    kineticVelocity_ *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
-    if (std::fabs(kineticVelocity_) < kKineticMinSpeed)
+    motion_.kineticVelocity *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
+    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed)
         stopKineticScroll();
 }
 
 void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
 {
-    if (!spacingAnimActive_)
+    if (!motion_.spacingAnimActive)
         return;
     // The plot width before this frame's layout.
-    const float plotWidth = float(surfaceWidth_) - kChartPlotLeft - kChartPriceAxisWidth;
+    const float plotWidth = float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth;
     const int64_t bars = loadedBars();
     if (bars == 0 || plotWidth <= 1) {
-        spacingAnimActive_ = false;
+        motion_.spacingAnimActive = false;
         return;
     }
     const float current = barWidthOf(view_, plotWidth);
-    const bool snap = std::fabs(spacingTarget_ - current) < kSpacingSnapPx;
+    const bool snap = std::fabs(motion_.spacingTarget - current) < kSpacingSnapPx;
     const float next =
-        snap ? spacingTarget_ : current + (spacingTarget_ - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
+        snap ? motion_.spacingTarget
+             : current + (motion_.spacingTarget - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
     // The newest bar the view was laid out with: one opened since is followed in by this
     // frame's layout.
-    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
+    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
     const double position = double(view_.firstBar) + view_.fraction;
     const double lastCentre = double(last) + 0.5 - position;
-    const bool holdsLiveEdge = spacingAnchorLast_ && lastCentre >= 0 && lastCentre * current <= plotWidth;
+    const bool holdsLiveEdge = motion_.spacingAnchorLast && lastCentre >= 0 && lastCentre * current <= plotWidth;
     // Empty slots past the newest bar, kept whole so the newest bar stays whole and counted.
     const double emptySlots = std::max(0.0, std::round(position + double(view_.barCount) - double(last + 1)));
-    zoomView(view_, next, spacingAnchorX_, kChartPlotLeft, plotWidth, bars);
+    zoomView(view_, next, motion_.spacingAnchorX, kChartPlotLeft, plotWidth, bars);
     if (holdsLiveEdge)
         scrollViewTo(view_, double(last + 1) + emptySlots - double(view_.barCount), bars);
     if (snap)
-        spacingAnimActive_ = false;
+        motion_.spacingAnimActive = false;
 }
 
 void ChartCanvasV3::easeDisplayedRange(double dtSec)
 {
     if (visibleBarCount() == 0) {
-        rangeAnimating_ = false;
+        motion_.rangeAnimating = false;
         return;
     }
-    if (!rangeInitialised_) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
-        rangeInitialised_ = true;
-        rangeAnimating_ = false;
+    if (!motion_.rangeInitialised) {
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeInitialised = true;
+        motion_.rangeAnimating = false;
         return;
     }
     // A drag follows the pointer exactly, yet keeps frames coming.
     if (panDragging || scaleDragging) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
-        rangeAnimating_ = true;
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeAnimating = true;
         return;
     }
-    const double snap = std::max(priceHigh_ - priceLow_, 1e-9) * kRangeSnapShare;
-    if (std::fabs(priceLow_ - displayLow_) < snap && std::fabs(priceHigh_ - displayHigh_) < snap) {
-        displayLow_ = priceLow_;
-        displayHigh_ = priceHigh_;
-        rangeAnimating_ = false;
+    const double snap = std::max(price_.high - price_.low, 1e-9) * kRangeSnapShare;
+    if (std::fabs(price_.low - motion_.displayLow) < snap && std::fabs(price_.high - motion_.displayHigh) < snap) {
+        motion_.displayLow = price_.low;
+        motion_.displayHigh = price_.high;
+        motion_.rangeAnimating = false;
         return;
     }
     const double step = easingFactor(dtSec, kRangeTimeConstantSec);
-    displayLow_ += (priceLow_ - displayLow_) * step;
-    displayHigh_ += (priceHigh_ - displayHigh_) * step;
-    rangeAnimating_ = true;
+    motion_.displayLow += (price_.low - motion_.displayLow) * step;
+    motion_.displayHigh += (price_.high - motion_.displayHigh) * step;
+    motion_.rangeAnimating = true;
 }
 
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (liveFlag_ || loading_ || replayMode_ || symbol_.isEmpty())
+    if (liveFlag_ || build_.loading || replayMode_ || symbol_.isEmpty())
         return;
     const int64_t now = nowMs();
     if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
@@ -217,14 +218,14 @@ uint64_t ChartCanvasV3::findHoverBar() const
     if (panDragging)
         return kNoHoverBar;
     const int64_t visible = visibleBarCount();
-    if (visible <= 0 || crosshairX_ < 0 || crosshairY_ < 0)
+    if (visible <= 0 || hover_.crosshairX < 0 || hover_.crosshairY < 0)
         return kNoHoverBar;
-    const float x = float(crosshairX_);
-    const float y = float(crosshairY_);
+    const float x = float(hover_.crosshairX);
+    const float y = float(hover_.crosshairY);
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(view_, displayLow_, displayHigh_).xToBar(x));
+    return std::min(lastVisible, viewport(view_, motion_.displayLow, motion_.displayHigh).xToBar(x));
 }
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -232,16 +233,16 @@ uint64_t ChartCanvasV3::prepareFrame()
     refreshLiveState();
 
     const double t = double(steadyMs());
-    const double dtMs = lastFrameMs_ > 0 ? t - lastFrameMs_ : kFirstFrameMs;
-    lastFrameMs_ = t;
+    const double dtMs = motion_.lastFrameMs > 0 ? t - motion_.lastFrameMs : kFirstFrameMs;
+    motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
 
     advanceKineticScroll(dtSec);
     advanceSpacingAnimation(dtSec);
 
-    if (panDragging || scaleDragging || kineticActive_ || spacingAnimActive_)
-        lastInteractionMs_ = t;
-    recentInteraction_ = t - lastInteractionMs_ < kRecentInteractionMs;
+    if (panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive)
+        motion_.lastInteractionMs = t;
+    motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
     refreshLiveState();
     requestStaleHistory();
@@ -254,7 +255,8 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     easeDisplayedRange(dtSec);
     hoverBar_ = findHoverBar();
-    animationRunning_ = recentInteraction_ || rangeAnimating_ || kineticActive_ || spacingAnimActive_;
+    animationRunning_ =
+        motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
     prepareLayers();
     return frameKey();
@@ -285,20 +287,20 @@ uint64_t ChartCanvasV3::contentKey() const
 // the base changes with them only once new layers are drawn, which the paint path sees.
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
-    key = foldKey(key, studyResultsVersion_);
-    key = foldKey(key, heatGeneration_);
+    key = foldKey(key, studyBuild_.resultsVersion);
+    key = foldKey(key, live_.heatGeneration);
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
 
 uint64_t ChartCanvasV3::baseContentKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
+    uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
     key = foldKey(key, studyGeneration_);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
-    key = foldScaled(key, percentBase_, 1000);
+    key = foldScaled(key, price_.percentBase, 1000);
     if (hasOverlayStudy(false)) {
         key = foldKey(key, view_.firstBar);
         key = foldKey(key, uint64_t(int64_t(pixelOffset())));
@@ -306,35 +308,35 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldScaled(key, view_.barSpacing, 100);
-    key = foldScaled(key, priceScaleFactor_, 1000);
-    key = foldScaled(key, priceCenterOffset_, 1000);
+    key = foldScaled(key, price_.scaleFactor, 1000);
+    key = foldScaled(key, price_.centerOffset, 1000);
     key = foldKey(key, flag(gridActive_));
     key = foldKey(key, uint64_t(linkTag_));
     key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
     key = foldKey(key, flag(filmMode_));
     key = foldKey(key, uint64_t(loadedBars()));
-    key = foldScaled(key, displayLow_, 1000);
-    key = foldScaled(key, displayHigh_, 1000);
+    key = foldScaled(key, motion_.displayLow, 1000);
+    key = foldScaled(key, motion_.displayHigh, 1000);
     if (hasOverlayStudy(true))
-        key = foldScaled(key, lastPrice_, 100);
-    if (liveBar_.valid)
-        key = foldKey(key, uint64_t(liveBar_.flag));
+        key = foldScaled(key, live_.lastPrice, 100);
+    if (live_.liveBar.valid)
+        key = foldKey(key, uint64_t(live_.liveBar.flag));
     key = foldKey(key, flag(isAreaFillEnabled()));
-    key = foldKey(key, flag(volumeProfileEnabled_));
-    key = foldKey(key, flag(sessionVolumeProfileEnabled_));
-    key = foldKey(key, flag(nakedPocEnabled_));
-    key = foldKey(key, flag(developingVaEnabled_));
-    key = foldKey(key, flag(heatmapEnabled_));
+    key = foldKey(key, flag(switches_.volumeProfile));
+    key = foldKey(key, flag(switches_.sessionVolumeProfile));
+    key = foldKey(key, flag(switches_.nakedPoc));
+    key = foldKey(key, flag(switches_.developingVa));
+    key = foldKey(key, flag(switches_.heatmap));
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
-    key = foldKey(key, heatLayersInstalled_);
+    key = foldKey(key, heatLayer_.installed);
     key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
-    key = foldKey(key, chainGeneration_);
+    key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(liveFlag_));
-    key = foldKey(key, flag(loading_));
-    key = foldKey(key, compareGeneration_);
+    key = foldKey(key, flag(build_.loading));
+    key = foldKey(key, compare_.generation);
     key = foldKey(key, uint64_t(drawTool_));
     key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {
@@ -348,10 +350,10 @@ uint64_t ChartCanvasV3::sceneKey() const
 {
     uint64_t key = foldKey(baseContentKey(), view_.firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
-    key = foldKey(key, flag(recentInteraction_));
+    key = foldKey(key, flag(motion_.recentInteraction));
     if (chartType_ != 0) {
-        key = foldScaled(key, lastPrice_, 100);
-        key = foldLiveBarPrices(key, liveBar_);
+        key = foldScaled(key, live_.lastPrice, 100);
+        key = foldLiveBarPrices(key, live_.liveBar);
     }
     return key;
 }
@@ -361,50 +363,50 @@ uint64_t ChartCanvasV3::sceneKey() const
 // paper order each second or the position's last must not render the chart whole.
 uint64_t ChartCanvasV3::overlayKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(tradeOverlayRevision_));
-    key = foldKey(key, uint64_t(timeBandRevision_));
-    key = foldKey(key, uint64_t(alertLineRevision_));
-    key = foldKey(key, hoverGeneration_);
+    uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
+    key = foldKey(key, uint64_t(inputs_.timeBandRevision));
+    key = foldKey(key, uint64_t(inputs_.alertLineRevision));
+    key = foldKey(key, hover_.hoverGeneration);
     key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
-    for (const PaperOrder& order : paperOrders_) {
+    for (const PaperOrder& order : inputs_.paperOrders) {
         key = foldKey(key, uint64_t(order.id));
         key = foldKey(key, uint64_t(int64_t(order.qty)));
         key = foldBits(key, order.price);
         key = foldKey(key, flag(order.kind == QLatin1String("STP")));
     }
-    key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
-    key = foldBits(key, paperPosition_.avg);
+    key = foldKey(key, uint64_t(int64_t(inputs_.paperPosition.qty)));
+    key = foldBits(key, inputs_.paperPosition.avg);
     key = foldKey(key, tradingOverlayGeneration_);
-    key = foldKey(key, uint64_t(levelRevision_));
+    key = foldKey(key, uint64_t(inputs_.levelRevision));
     key = foldKey(key, drawingGeneration);
-    key = foldKey(key, flag(priceLimitsEnabled_));
+    key = foldKey(key, flag(switches_.priceLimits));
     // Switching the box off must reach the screen as switching it on does.
-    key = foldKey(key, flag(sessionStatsEnabled_));
+    key = foldKey(key, flag(switches_.sessionStats));
     // The box and the gamma labels keep clear of the trend panel, which the chrome lays
     // out after them.
-    if (sessionStatsEnabled_ || isGexEnabled())
-        key = foldBits(foldBits(key, trendPanelRect_.right()), trendPanelRect_.bottom());
+    if (switches_.sessionStats || isGexEnabled())
+        key = foldBits(foldBits(key, trendPanel_.rect.right()), trendPanel_.rect.bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
-        key = foldBits(foldBits(key, studyLegendRect_.right()), studyLegendRect_.top());
-        key = foldBits(key, studyLegendRect_.bottom());
+        key = foldBits(foldBits(key, legend_.rect.right()), legend_.rect.top());
+        key = foldBits(key, legend_.rect.bottom());
     }
-    if (paperPosition_.qty != 0)
-        key = foldScaled(key, paperPosition_.last, 100);
+    if (inputs_.paperPosition.qty != 0)
+        key = foldScaled(key, inputs_.paperPosition.last, 100);
     return key;
 }
 
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key = foldLiveContent(sceneKey());
-    key = foldKey(key, uint64_t(int64_t(crosshairX_)));
-    key = foldKey(key, uint64_t(int64_t(crosshairY_)));
-    key = foldScaled(key, externalCrosshairFraction_, 1000);
-    key = foldKey(key, uint64_t(externalCrosshairMs_));
+    key = foldKey(key, uint64_t(int64_t(hover_.crosshairX)));
+    key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
+    key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
+    key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
     key = foldKey(key, hoverBar_);
-    key = foldScaled(key, lastPrice_, 100);
-    key = foldLiveBarPrices(key, liveBar_);
+    key = foldScaled(key, live_.lastPrice, 100);
+    key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
@@ -416,7 +418,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
-    if (priceLimitsEnabled_)
+    if (switches_.priceLimits)
         key = foldKey(key, uint64_t(depthClockMs() / 60000));
     return key;
 }

@@ -110,14 +110,14 @@ bool ChartCanvasV3::gammaInRange(double price) const
 
 bool ChartCanvasV3::gammaLadderVisible() const
 {
-    if (!gammaLadder_ || gexStrikes_.isEmpty() || visibleBarCount() <= 0 || !(plot_.height > 0)
+    if (!market_.ladderOn || market_.strikes.isEmpty() || visibleBarCount() <= 0 || !(plot_.height > 0)
         || !(displayHigh() > displayLow()))
         return false;
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& s : market_.strikes) {
         if (gammaInRange(s.strike) && gammaStrikeHasValue(readableGammaStrike(s)))
             return true;
     }
-    for (const GexPriorWindow& window : gexPriors_) {
+    for (const GexPriorWindow& window : market_.priors) {
         for (const QPointF& point : window.strikes) {
             if (gammaInRange(point.x()) && finiteGamma(point.y()) != 0)
                 return true;
@@ -129,11 +129,11 @@ bool ChartCanvasV3::gammaLadderVisible() const
 double ChartCanvasV3::gammaVisibleMax() const
 {
     double largest = 0;
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& s : market_.strikes) {
         if (gammaInRange(s.strike))
             largest = std::max(largest, gammaStrikeMax(readableGammaStrike(s)));
     }
-    for (const GexPriorWindow& window : gexPriors_) {
+    for (const GexPriorWindow& window : market_.priors) {
         for (const QPointF& point : window.strikes) {
             if (gammaInRange(point.x()))
                 largest = std::max(largest, std::abs(finiteGamma(point.y())));
@@ -145,7 +145,7 @@ double ChartCanvasV3::gammaVisibleMax() const
 bool ChartCanvasV3::isGammaTopStrike(double strike) const
 {
     const double tolerance = std::max(cachedTickSize_ * 0.5, 1e-9);
-    return std::any_of(gexTopStrikes_.begin(), gexTopStrikes_.end(),
+    return std::any_of(market_.topStrikes.begin(), market_.topStrikes.end(),
                        [&](const QPointF& top) { return std::abs(top.x() - strike) <= tolerance; });
 }
 
@@ -164,15 +164,15 @@ int ChartCanvasV3::gammaWallTier(const GexStrike& strike, double maxValue) const
 ChartCanvasV3::GammaWalls ChartCanvasV3::nearestGammaWalls() const
 {
     GammaWalls walls;
-    const double p = lastPrice_;
+    const double p = live_.lastPrice;
     const bool regime
-        = gexSummary_.regime == QLatin1String("positive") || gexSummary_.regime == QLatin1String("negative");
+        = market_.summary.regime == QLatin1String("positive") || market_.summary.regime == QLatin1String("negative");
     if (!gammaLadderVisible() || !regime || !(p > 0) || !gammaInRange(p))
         return walls;
     const double maxValue = gammaVisibleMax();
     if (!(maxValue > 0))
         return walls;
-    for (const GexStrike& raw : gexStrikes_) {
+    for (const GexStrike& raw : market_.strikes) {
         const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike) || gammaWallTier(s, maxValue) != 2)
             continue;
@@ -235,7 +235,7 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
     float oiHalf = kGammaOiHalfHeight;
     float volumeHalf = kGammaVolumeHalfHeight;
     std::vector<double> prices;
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& s : market_.strikes) {
         if (gammaInRange(s.strike))
             prices.push_back(s.strike);
     }
@@ -256,7 +256,7 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
     }
 
     const QRectF& rect = frame.layout.ladderRect;
-    frame.centred = gammaLadderPos_ == 1 && frame.layout.ladderMode == kLadderFull;
+    frame.centred = market_.ladderPos == 1 && frame.layout.ladderMode == kLadderFull;
     frame.longest = float(rect.width()) * (frame.centred ? 0.5f : 1.0f);
     frame.anchor = frame.layout.ladderAnchorX;
     const float a = frame.anchor;
@@ -275,7 +275,7 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
         return;
     }
 
-    for (const GexStrike& raw : gexStrikes_) {
+    for (const GexStrike& raw : market_.strikes) {
         const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike))
             continue;
@@ -299,7 +299,7 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
 
     const float inset = frame.centred ? 2.0f : 1.0f;
     const float tickHalf = std::max(oiHalf, 1.0f);
-    for (const GexPriorWindow& window : gexPriors_) {
+    for (const GexPriorWindow& window : market_.priors) {
         const uint32_t colour = gammaPriorColour(window.minutes);
         for (const QPointF& point : window.strikes) {
             const double value = finiteGamma(point.y());
@@ -325,7 +325,7 @@ void ChartCanvasV3::paintGammaWalls(QPainter& canvas, const ChartViewport& viewp
         bool top;
     };
     std::vector<Wall> walls;
-    for (const GexStrike& raw : gexStrikes_) {
+    for (const GexStrike& raw : market_.strikes) {
         const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike))
             continue;
@@ -362,7 +362,7 @@ void ChartCanvasV3::paintGammaWalls(QPainter& canvas, const ChartViewport& viewp
 QString ChartCanvasV3::gammaLadderTitle(int ladderMode) const
 {
     qsizetype beyond = 0;
-    for (const GexStrike& s : gexStrikes_)
+    for (const GexStrike& s : market_.strikes)
         beyond += s.strike < displayLow() || s.strike > displayHigh() ? 1 : 0;
     if (ladderMode == kLadderNarrow)
         return beyond > 0 ? QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view").arg(beyond)
@@ -381,14 +381,14 @@ void ChartCanvasV3::paintGammaLadderTitle(QPainter& canvas) const
     font.size = kGammaTitleSize;
     const QByteArray text = gammaLadderTitle(layout.ladderMode).toUtf8();
     const float width = measureSkText(font, text.constData(), size_t(text.size()));
-    const float x = gammaLadderPos_ == 2 ? plot_.left + 4 : plot_.left + plot_.width - width - 4;
+    const float x = market_.ladderPos == 2 ? plot_.left + 4 : plot_.left + plot_.width - width - 4;
     drawSkText(&canvas, text.constData(), x, plot_.top + 10, font,
                QColor::fromRgba(withAlpha(theme_.fgMuted, kGammaTitleAlpha)));
 }
 
 void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
 {
-    if (!gammaLadderVisible() || gexTopStrikes_.isEmpty())
+    if (!gammaLadderVisible() || market_.topStrikes.isEmpty())
         return;
     const PlotOverlayLayout layout = computeLayout();
     if (layout.ladderMode == kLadderNone)
@@ -400,7 +400,7 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
     };
     const ChartViewport viewport = displayedViewport();
     const float a = layout.ladderAnchorX;
-    for (const QPointF& top : gexTopStrikes_) {
+    for (const QPointF& top : market_.topStrikes) {
         const double price = top.x();
         if (!gammaInRange(price) || nearWall(price, walls.above) || nearWall(price, walls.below))
             continue;
@@ -417,7 +417,7 @@ void ChartCanvasV3::paintGammaWallMarker(QPainter& canvas, const GexStrike& stri
     const float a = layout.ladderAnchorX;
     const float h = kGammaTriangleHalf;
     const float y = std::round(displayedViewport().priceToY(strike.strike)) + 0.5f;
-    const bool down = above == (gexSummary_.regime == QLatin1String("positive"));
+    const bool down = above == (market_.summary.regime == QLatin1String("positive"));
     const QPolygonF triangle = down ? QPolygonF{QPointF(a - h, y - h), QPointF(a + h, y - h), QPointF(a, y + h)}
                                     : QPolygonF{QPointF(a - h, y + h), QPointF(a + h, y + h), QPointF(a, y - h)};
     paintGammaPolygon(canvas, triangle, strike.netGex >= 0 ? kGammaPositiveTiers[2] : kGammaNegativeTiers[2],

@@ -81,12 +81,12 @@ void ChartCanvasV3::resetView()
     panDragging = false;
     scaleDragging = false;
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
-    const double plotWidth = lastPlotWidth_;
+    const double plotWidth = frame_.lastPlotWidth;
     resetViewState();
-    lastPlotWidth_ = plotWidth;
-    priceLow_ = 0.0;
-    priceHigh_ = 0.0;
-    pixelOffset_ = 0;
+    frame_.lastPlotWidth = plotWidth;
+    price_.low = 0.0;
+    price_.high = 0.0;
+    frame_.pixelOffset = 0;
     verticalPanEngaged = false;
     gestureMoved = false;
     markFrameDirty();
@@ -94,33 +94,33 @@ void ChartCanvasV3::resetView()
 
 void ChartCanvasV3::setPriceScaleLocked(bool on)
 {
-    if (manualPriceScale_ == on)
+    if (price_.manual == on)
         return;
-    manualPriceScale_ = on;
+    price_.manual = on;
     // Locking holds the range in view; unlocking hands it back to the automatic fit.
-    manualRangeSet_ = on && priceLow_ < priceHigh_;
+    price_.manualRangeSet = on && price_.low < price_.high;
     markFrameDirty();
 }
 
 ChartCanvasV3::PriceRangeState ChartCanvasV3::priceRangeState() const
 {
-    return {manualPriceScale_, manualRangeSet_, priceLow_, priceHigh_};
+    return {price_.manual, price_.manualRangeSet, price_.low, price_.high};
 }
 
 void ChartCanvasV3::restorePriceRange(const PriceRangeState& state)
 {
-    manualPriceScale_ = state.manual;
-    manualRangeSet_ = state.valid;
-    priceLow_ = state.low;
-    priceHigh_ = state.high;
+    price_.manual = state.manual;
+    price_.manualRangeSet = state.valid;
+    price_.low = state.low;
+    price_.high = state.high;
 }
 
 void ChartCanvasV3::setPriceRangeNow(double low, double high)
 {
-    priceLow_ = low;
-    priceHigh_ = high;
-    displayLow_ = low;
-    displayHigh_ = high;
+    price_.low = low;
+    price_.high = high;
+    motion_.displayLow = low;
+    motion_.displayHigh = high;
 }
 
 void ChartCanvasV3::zoomPriceRangeAbout(double low, double high, double factor)
@@ -164,22 +164,22 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    lastInteractionMs_ = double(steadyMs());
+    motion_.lastInteractionMs = double(steadyMs());
     stopKineticScroll();
-    velocitySampleValid_ = false;
+    gesture_.velocitySampleValid = false;
 
     // A notched wheel moves one step per event; finer deltas add up to whole steps.
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     int steps = 0;
     if (notched) {
-        wheelRemainder_ = 0;
+        gesture_.wheelRemainder = 0;
         steps = dy > 0 ? 1 : -1;
     } else {
-        if ((wheelRemainder_ > 0 && dy < 0) || (wheelRemainder_ < 0 && dy > 0))
-            wheelRemainder_ = 0;
-        wheelRemainder_ += dy;
-        steps = wheelRemainder_ / kWheelStep;
-        wheelRemainder_ -= steps * kWheelStep;
+        if ((gesture_.wheelRemainder > 0 && dy < 0) || (gesture_.wheelRemainder < 0 && dy > 0))
+            gesture_.wheelRemainder = 0;
+        gesture_.wheelRemainder += dy;
+        steps = gesture_.wheelRemainder / kWheelStep;
+        gesture_.wheelRemainder -= steps * kWheelStep;
     }
     const float anchorX = float(event->position().x());
     for (int i = 0; i < std::abs(steps); ++i)
@@ -191,25 +191,25 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 {
     if (ctrl) {
         const double l = 1.0 + delta / kWheelZoomDivisor;
-        if (manualPriceScale_ && manualRangeSet_ && priceLow_ < priceHigh_)
-            zoomPriceRangeAbout(priceLow_, priceHigh_, std::max(l, kMinRangeZoom));
+        if (price_.manual && price_.manualRangeSet && price_.low < price_.high)
+            zoomPriceRangeAbout(price_.low, price_.high, std::max(l, kMinRangeZoom));
         else
-            priceScaleFactor_ = clampD(priceScaleFactor_ * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+            price_.scaleFactor = clampD(price_.scaleFactor * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
         markFrameDirty();
         return;
     }
     const float w = float(inputPlotWidth());
     const int64_t bars = loadedBars();
     // Successive notches compound from the pending target, not from the spacing on screen.
-    const float base = spacingAnimActive_ ? spacingTarget_ : barWidthOf(view_, w);
+    const float base = motion_.spacingAnimActive ? motion_.spacingTarget : barWidthOf(view_, w);
     const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
     // Judged on the bars the view was laid out with: a bar opened since then is followed in
     // by the next layout, so the view still holds the live edge.
-    const int64_t last = (knownBarCount_ > 0 ? std::min(knownBarCount_, bars) : bars) - 1;
-    const int64_t first = int64_t(firstVisibleBar_);
-    const bool keepLast = visibleBarCount_ != 0 && last >= first && last < first + visibleBarCount_;
+    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const bool keepLast = frame_.visibleBarCount != 0 && last >= first && last < first + frame_.visibleBarCount;
     startSpacingAnimation(target, anchorX, keepLast);
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     markFrameDirty();
 }
 
@@ -218,57 +218,59 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 void ChartCanvasV3::startPan(int x, int y)
 {
     panDragging = true;
-    panPressX_ = x;
-    panRefY_ = y;
+    gesture_.panPressX = x;
+    gesture_.panRefY = y;
     verticalPanEngaged = false;
-    panSavedRange_ = priceRangeState();
+    gesture_.panSavedRange = priceRangeState();
     pinAutoLayout(view_, loadedBars(), float(inputPlotWidth()));
-    panAnchorBar_ = double(view_.firstBar) + view_.fraction;
-    panVelocity_ = 0;
-    velocitySampleValid_ = false;
+    gesture_.panAnchorBar = double(view_.firstBar) + view_.fraction;
+    gesture_.panVelocity = 0;
+    gesture_.velocitySampleValid = false;
     setCursor(Qt::ClosedHandCursor);
 }
 
 void ChartCanvasV3::movePan(int x, int y)
 {
     const float s = barWidthOf(view_, float(inputPlotWidth()));
-    const double position = s > 0.5f ? panAnchorBar_ - double(x - panPressX_) / s : panAnchorBar_;
+    const double position =
+        s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
     scrollViewTo(view_, position, loadedBars());
 
-    const int dy = y - panRefY_;
-    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(panPressX_ - x) < std::abs(dy)
-        && priceLow_ < priceHigh_) {
+    const int dy = y - gesture_.panRefY;
+    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
+        && price_.low < price_.high) {
         verticalPanEngaged = true;
-        vpanOriginY_ = y;
-        vpanOriginLow_ = priceLow_;
-        vpanOriginHigh_ = priceHigh_;
-        manualPriceScale_ = true;
+        gesture_.vpanOriginY = y;
+        gesture_.vpanOriginLow = price_.low;
+        gesture_.vpanOriginHigh = price_.high;
+        price_.manual = true;
     }
-    if (verticalPanEngaged && plot_.height > 1 && vpanOriginLow_ < vpanOriginHigh_) {
-        const double t = double(y - vpanOriginY_) / plot_.height;
+    if (verticalPanEngaged && plot_.height > 1 && gesture_.vpanOriginLow < gesture_.vpanOriginHigh) {
+        const double t = double(y - gesture_.vpanOriginY) / plot_.height;
         const double sign = plot_.inverted ? -1.0 : 1.0;
-        if (plot_.scaleMode == 1 && vpanOriginLow_ > 0) {
-            const double lo = std::log(vpanOriginLow_);
-            const double hi = std::log(vpanOriginHigh_);
+        if (plot_.scaleMode == 1 && gesture_.vpanOriginLow > 0) {
+            const double lo = std::log(gesture_.vpanOriginLow);
+            const double hi = std::log(gesture_.vpanOriginHigh);
             const double delta = sign * t * (hi - lo);
             setPriceRangeNow(std::exp(lo + delta), std::exp(hi + delta));
         } else {
-            const double delta = sign * t * (vpanOriginHigh_ - vpanOriginLow_);
-            setPriceRangeNow(vpanOriginLow_ + delta, vpanOriginHigh_ + delta);
+            const double delta = sign * t * (gesture_.vpanOriginHigh - gesture_.vpanOriginLow);
+            setPriceRangeNow(gesture_.vpanOriginLow + delta, gesture_.vpanOriginHigh + delta);
         }
-        manualRangeSet_ = true;
+        price_.manualRangeSet = true;
     }
 
     const double now = double(steadyMs());
     const double p = double(view_.firstBar) + view_.fraction;
-    if (velocitySampleValid_) {
-        const double dt = (now - velocitySampleMs_) / 1000.0;
+    if (gesture_.velocitySampleValid) {
+        const double dt = (now - gesture_.velocitySampleMs) / 1000.0;
         if (dt > 0.0001)
-            panVelocity_ = (p - velocitySamplePos_) / dt * kVelocityWeight + panVelocity_ * (1 - kVelocityWeight);
+            gesture_.panVelocity =
+                (p - gesture_.velocitySamplePos) / dt * kVelocityWeight + gesture_.panVelocity * (1 - kVelocityWeight);
     }
-    velocitySampleValid_ = true;
-    velocitySampleMs_ = now;
-    velocitySamplePos_ = p;
+    gesture_.velocitySampleValid = true;
+    gesture_.velocitySampleMs = now;
+    gesture_.velocitySamplePos = p;
 
     hideCrosshair();
 }
@@ -277,43 +279,44 @@ void ChartCanvasV3::endPan(int x, int y)
 {
     panDragging = false;
     verticalPanEngaged = false;
-    const int dx = std::abs(x - panPressX_);
-    const int dy = std::abs(y - panRefY_);
+    const int dx = std::abs(x - gesture_.panPressX);
+    const int dy = std::abs(y - gesture_.panRefY);
     const bool click = dx <= kClickSlop && dy <= kClickSlop;
     if (click)
-        restorePriceRange(panSavedRange_);
+        restorePriceRange(gesture_.panSavedRange);
     gestureMoved = dx > kMovedThreshold;
     unsetCursor();
 
     double v = 0;
-    if (velocitySampleValid_ && double(steadyMs()) - velocitySampleMs_ < kVelocitySampleMaxAgeMs && !click)
-        v = clampD(panVelocity_, -kMaxKineticVelocity, kMaxKineticVelocity);
+    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs
+        && !click)
+        v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);
         animationRunning_ = true;
     } else {
         stopKineticScroll();
     }
-    velocitySampleValid_ = false;
+    gesture_.velocitySampleValid = false;
     installParkedWorkspace();
     storePointer(x, y);
 }
 
 void ChartCanvasV3::hideCrosshair()
 {
-    crosshairX_ = -1;
-    crosshairY_ = -1;
+    hover_.crosshairX = -1;
+    hover_.crosshairY = -1;
     dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
-    crosshairRepaintPending_ = true;
+    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::storePointer(int x, int y)
 {
-    crosshairX_ = x;
-    crosshairY_ = y;
-    crosshairRepaintPending_ = true;
+    hover_.crosshairX = x;
+    hover_.crosshairY = y;
+    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::finishScaleGesture()
@@ -329,21 +332,21 @@ void ChartCanvasV3::finishScaleGesture()
 void ChartCanvasV3::startPriceAxisDrag(int y)
 {
     scaleDragging = true;
-    priceAxisPressY_ = y;
-    priceAxisPressZoom_ = priceScaleFactor_;
-    priceAxisPressRange_ = priceRangeState();
+    gesture_.priceAxisPressY = y;
+    gesture_.priceAxisPressZoom = price_.scaleFactor;
+    gesture_.priceAxisPressRange = priceRangeState();
     setCursor(Qt::SizeVerCursor);
 }
 
 void ChartCanvasV3::movePriceAxisDrag(int y)
 {
     const double f =
-        clampD(double(priceAxisPressY_ - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
-    const PriceRangeState& press = priceAxisPressRange_;
-    if (manualPriceScale_ && manualRangeSet_ && press.low < press.high)
+        clampD(double(gesture_.priceAxisPressY - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+    const PriceRangeState& press = gesture_.priceAxisPressRange;
+    if (price_.manual && price_.manualRangeSet && press.low < press.high)
         zoomPriceRangeAbout(press.low, press.high, f);
     else
-        priceScaleFactor_ = clampD(f * priceAxisPressZoom_, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        price_.scaleFactor = clampD(f * gesture_.priceAxisPressZoom, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     markFrameDirty();
 }
 
@@ -353,20 +356,21 @@ void ChartCanvasV3::startTimeAxisDrag(int x)
     const float w = float(inputPlotWidth());
     pinAutoLayout(view_, loadedBars(), w);
     timeAxisDragActive = true;
-    timeAxisPressX_ = x;
-    timeAxisPressSpacing_ = barWidthOf(view_, w);
+    gesture_.timeAxisPressX = x;
+    gesture_.timeAxisPressSpacing = barWidthOf(view_, w);
     setCursor(Qt::SizeHorCursor);
 }
 
 void ChartCanvasV3::moveTimeAxisDrag(int x)
 {
     const double f =
-        clampD(double(x - timeAxisPressX_) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        clampD(double(x - gesture_.timeAxisPressX) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     const int w = inputPlotWidth();
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
     if (bars > 0 && w > 1)
-        zoomView(view_, float(f) * timeAxisPressSpacing_, float(w + kChartPlotLeft), float(kChartPlotLeft), float(w), bars);
+        zoomView(view_, float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft),
+                 float(w), bars);
     markFrameDirty();
 }
 
@@ -375,14 +379,14 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
 void ChartCanvasV3::startDividerDrag(int index, int y)
 {
     dividerDragIndex = index;
-    dividerPressY_ = y;
-    dividerUnitHeight_ = studyPanes_.heightEach;
-    dividerTotalHeight_ = studyPanes_.blockHeight;
-    dividerStudyIds_.clear();
-    dividerWeights_.clear();
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
-        dividerStudyIds_.append(pane.studyId);
-        dividerWeights_.append(paneWeightOf(pane.studyId));
+    gesture_.dividerPressY = y;
+    gesture_.dividerUnitHeight = frame_.studyPanes.heightEach;
+    gesture_.dividerTotalHeight = frame_.studyPanes.blockHeight;
+    gesture_.dividerStudyIds.clear();
+    gesture_.dividerWeights.clear();
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
+        gesture_.dividerStudyIds.append(pane.studyId);
+        gesture_.dividerWeights.append(paneWeightOf(pane.studyId));
     }
     setCursor(Qt::SizeVerCursor);
 }
@@ -411,10 +415,11 @@ QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double uni
 
 void ChartCanvasV3::moveDividerDrag(int y)
 {
-    const QList<double> weights = draggedPaneWeights(dividerDragIndex, double(y - dividerPressY_), dividerUnitHeight_,
-                                                     dividerTotalHeight_, dividerWeights_);
+    const QList<double> weights =
+        draggedPaneWeights(dividerDragIndex, double(y - gesture_.dividerPressY), gesture_.dividerUnitHeight,
+                           gesture_.dividerTotalHeight, gesture_.dividerWeights);
     for (qsizetype i = 0; i < weights.size(); ++i)
-        setPaneWeightOf(dividerStudyIds_[i], weights[i]);
+        setPaneWeightOf(gesture_.dividerStudyIds[i], weights[i]);
     invalidateLayers();
     update();
 }
@@ -422,8 +427,8 @@ void ChartCanvasV3::moveDividerDrag(int y)
 void ChartCanvasV3::endDividerDrag()
 {
     dividerDragIndex = -1;
-    dividerStudyIds_.clear();
-    dividerWeights_.clear();
+    gesture_.dividerStudyIds.clear();
+    gesture_.dividerWeights.clear();
     unsetCursor();
     finishScaleGesture();
 }
@@ -445,7 +450,7 @@ bool ChartCanvasV3::resetPaneWeights()
     if (studyList_ == nullptr)
         return false;
     bool changed = false;
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         if (paneWeightOf(pane.studyId) != 1.0) {
             setPaneWeightOf(pane.studyId, 1.0);
             changed = true;
@@ -459,8 +464,8 @@ bool ChartCanvasV3::resetPaneWeights()
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Escape && orderDrag_.orderId != 0) {
-        orderDrag_ = OrderDrag{};
+    if (key == Qt::Key_Escape && tradingLines_.orderDrag.orderId != 0) {
+        tradingLines_.orderDrag = OrderDrag{};
         unsetCursor();
         markFrameDirty();
         event->accept();
@@ -546,9 +551,9 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const int divider = studyPanes_.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
-    if (divider >= 0 && studyPanes_.heightEach > 1) {
-        dividerHover_ = false;
+    const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
+    if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
+        hover_.dividerHover = false;
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
         return;
@@ -557,7 +562,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    grabCursorShown_ = false;
+    hover_.grabCursorShown = false;
     if (x < width() - kChartPriceAxisWidth) {
         if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
             startPan(x, y);
@@ -594,11 +599,11 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         movePriceAxisDrag(y);
         return;
     }
-    if (orderDrag_.orderId != 0) {
+    if (tradingLines_.orderDrag.orderId != 0) {
         moveOrderDrag(x, y);
         return;
     }
-    if (!alertDrag_.alertId.isEmpty()) {
+    if (!tradingLines_.alertDrag.alertId.isEmpty()) {
         moveAlertDrag(y);
         return;
     }
@@ -629,22 +634,22 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     if (dividerDragIndex >= 0) {
         endDividerDrag();
-    } else if (orderDrag_.orderId != 0) {
+    } else if (tradingLines_.orderDrag.orderId != 0) {
         endOrderDrag();
-    } else if (!alertDrag_.alertId.isEmpty()) {
+    } else if (!tradingLines_.alertDrag.alertId.isEmpty()) {
         endAlertDrag();
     } else if (panDragging) {
         endPan(x, y);
         finishScaleGesture();
     } else if (scaleDragging) {
         scaleDragging = false;
-        gestureMoved = priceScaleFactor_ != priceAxisPressZoom_;
+        gestureMoved = price_.scaleFactor != gesture_.priceAxisPressZoom;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
     } else if (timeAxisDragActive) {
         timeAxisDragActive = false;
-        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - timeAxisPressSpacing_) > 0.01f;
+        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - gesture_.timeAxisPressSpacing) > 0.01f;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
@@ -660,7 +665,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (!studyPanes_.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
+    if (!frame_.studyPanes.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
         if (resetPaneWeights()) {
             invalidateLayers();
             update();

@@ -71,7 +71,7 @@ QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, i
 {
     QList<RestingLevel> levels;
     int64_t until = std::numeric_limits<int64_t>::max();
-    for (const HeatLevel& level : heatStore_.levels()) {
+    for (const HeatLevel& level : live_.heatStore.levels()) {
         if (level.currentStartMs == 0 || nowMs - level.currentLastMs > kRestingFreshMs)
             continue;
         const double price = double(level.key) / kRestingKeyScale;
@@ -105,12 +105,12 @@ QList<RestingLevel> ChartCanvasV3::currentShelves() const
     const double high = displayHigh();
     ShelfCache& kept = shelves_;
     // A level that went stale stays stale as the clock moves on; only the fresh ones expire.
-    const bool holds = kept.reads > 0 && kept.revision == heatStore_.revision() && kept.low == low
+    const bool holds = kept.reads > 0 && kept.revision == live_.heatStore.revision() && kept.low == low
         && kept.high == high && now >= kept.fromMs && now < kept.untilMs;
     if (holds)
         return kept.shelves;
     ++kept.reads;
-    kept.revision = heatStore_.revision();
+    kept.revision = live_.heatStore.revision();
     kept.low = low;
     kept.high = high;
     kept.fromMs = now;
@@ -125,7 +125,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
     const bool thirtySeconds = priceFormatForSymbol(symbol_) == 1;
     const int decimals = decimalsForTick(cachedTickSize_);
     QList<std::pair<double, QString>> items;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price) || !(level.price > 0))
             continue;
         const QString price = thirtySeconds ? formatPrice32nds(level.price, cachedTickSize_)
@@ -146,7 +146,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
 void ChartCanvasV3::paintGexStatusPill(QPainter& canvas) const
 {
     const SkFont font = gexFont(kGexStatusSize);
-    const QByteArray text = gexStatus_.toUtf8();
+    const QByteArray text = market_.gexStatus.toUtf8();
     const float w = gexTextWidth(font, text);
     const float x = plot_.left + plot_.width - 6 - w;
     const float y = plot_.top + 13;
@@ -164,8 +164,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     gexLabels_.clear();
     if (visibleBarCount() <= 0 || !(plot_.height > 0))
         return;
-    if (gexLevels_.isEmpty()) {
-        if (!gexStatus_.isEmpty())
+    if (market_.gexLevels.isEmpty()) {
+        if (!market_.gexStatus.isEmpty())
             paintGexStatusPill(canvas);
         return;
     }
@@ -174,8 +174,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     if (!(low < high))
         return;
     const PlotOverlayLayout layout = computeLayout();
-    const float startX = layout.ladderMode != kLadderNone && gammaLadderPos_ == 2 ? float(layout.ladderRect.right()) + 2
-                                                                                 : plot_.left;
+    const float startX =
+        layout.ladderMode != kLadderNone && market_.ladderPos == 2 ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const float limit = layout.profileLabelX;
     const float plotBottom = plot_.top + plot_.height;
     const ChartViewport viewport = displayedViewport();
@@ -188,7 +188,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     // The trend panel is drawn over the scene: a label on its rows is set right of it, over
     // the side profile when it must, so that no part of it is hidden.
-    const QRectF panel = trendPanelShown() ? trendPanelRect_ : QRectF();
+    const QRectF panel = trendPanelShown() ? trendPanel_.rect : QRectF();
     const float plotEdge = plot_.left + plot_.width - 2;
     const auto besidePanel = [&](float top, float bottom) {
         return !panel.isEmpty() && bottom >= panel.top() && top <= panel.bottom();
@@ -196,7 +196,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
     const QRectF& stats = sessionStatsRect;
     // The study legend's rows, laid out by the last frame, are drawn over the levels too.
-    const QRectF legend = studyLegendRect_;
+    const QRectF legend = legend_.rect;
     const auto byLegend = [&](float top, float bottom) {
         return !legend.isEmpty() && bottom >= legend.top() && top <= legend.bottom();
     };
@@ -205,7 +205,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     int above = 0;
     int below = 0;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price))
             continue;
         const uint32_t colour = gexLevelColor(level.type);

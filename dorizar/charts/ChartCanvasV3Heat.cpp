@@ -56,8 +56,8 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
                                                                double high) const
 {
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
-    snapshot->store = heatStore_;
-    snapshot->workspace = workspace_;
+    snapshot->store = live_.heatStore;
+    snapshot->workspace = build_.workspace;
     snapshot->theme = theme_;
     snapshot->viewport = viewport;
     snapshot->low = low;
@@ -66,8 +66,8 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
     snapshot->plotLeft = plot_.left;
     snapshot->plotWidth = plot_.width;
     snapshot->logicalSize = size();
-    snapshot->deviceSize = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
-    snapshot->dpr = surfaceDpr_;
+    snapshot->deviceSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
+    snapshot->dpr = surface_.dpr;
     return snapshot;
 }
 

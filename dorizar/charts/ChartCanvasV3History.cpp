@@ -50,13 +50,13 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     refreshSymbolDerived();
     resetViewState();
     clearLiveBar();
-    loading_ = true;
-    loadingSinceMs_ = nowMs();
+    build_.loading = true;
+    build_.loadingSinceMs = nowMs();
     resetPagingState();
-    if (!compareSymbol_.isEmpty()) {
+    if (!compare_.symbol.isEmpty()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
         clearCompareData();
-        emit historyRequested(compareSymbol_, timeframe_);
+        emit historyRequested(compare_.symbol, timeframe_);
     }
     rebuildWorkspace(true);
     invalidateStudies();
@@ -68,11 +68,11 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 {
     if (timeframe != storeTimeframeKey(timeframe_))
         return;
-    if (!compareSymbol_.isEmpty() && symbol.compare(compareSymbol_, Qt::CaseInsensitive) == 0)
+    if (!compare_.symbol.isEmpty() && symbol.compare(compare_.symbol, Qt::CaseInsensitive) == 0)
         rebuildCompareSeries();
     if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
         return;
-    loading_ = false;
+    build_.loading = false;
     rebuildWorkspace(false);
     markFrameDirty();
 }
@@ -80,13 +80,13 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 void ChartCanvasV3::resetViewState()
 {
     view_ = ChartViewState{};
-    lastPlotWidth_ = -1.0;
-    knownBarCount_ = 0;
-    priceScaleFactor_ = 1.0;
-    priceCenterOffset_ = 0.0;
-    manualPriceScale_ = false;
-    manualRangeSet_ = false;
-    percentBase_ = 0.0;
+    frame_.lastPlotWidth = -1.0;
+    frame_.knownBarCount = 0;
+    price_.scaleFactor = 1.0;
+    price_.centerOffset = 0.0;
+    price_.manual = false;
+    price_.manualRangeSet = false;
+    price_.percentBase = 0.0;
 }
 
 void ChartCanvasV3::noteOlderHistoryResult(int added)
@@ -98,14 +98,14 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
         return;
     }
     if (added < 0) {
-        olderFailedBeforeSec_ = lastOlderRequestSec_;
-        olderFailedAtMs_ = nowMs();
-        lastOlderRequestSec_ = 0;
+        history_.failedBeforeSec = history_.lastOlderSec;
+        history_.failedAtMs = nowMs();
+        history_.lastOlderSec = 0;
     } else {
-        historyExhausted_ = true;
+        history_.exhausted = true;
     }
-    olderRequestInFlight_ = false;
-    if (pendingJumpMs_ > 0)
+    history_.olderInFlight = false;
+    if (history_.jumpMs > 0)
         jumpToTime();
     markFrameDirty();
     update();
@@ -113,28 +113,28 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
 
 bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
 {
-    return olderFailedAtMs_ > 0 && beforeSec == olderFailedBeforeSec_
-           && nowMs() - olderFailedAtMs_ < kOlderRetryGapMs;
+    return history_.failedAtMs > 0 && beforeSec == history_.failedBeforeSec
+           && nowMs() - history_.failedAtMs < kOlderRetryGapMs;
 }
 
 bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
 {
-    return !ownerFedHistory_ && !olderRequestInFlight_ && !historyExhausted_ && beforeSec != lastOlderRequestSec_
+    return !ownerFedHistory_ && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
            && timeframeSeconds(timeframe_) >= 1 && !olderRequestWaitsForRetry(beforeSec);
 }
 
 void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
 {
-    olderRequestInFlight_ = true;
-    lastOlderRequestSec_ = beforeSec;
+    history_.olderInFlight = true;
+    history_.lastOlderSec = beforeSec;
     emit olderHistoryRequested(symbol_, timeframe_, beforeSec);
 }
 
 void ChartCanvasV3::settleOlderRequest()
 {
     const int64_t firstMs = firstBarTimeMs();
-    if (olderRequestInFlight_ && lastOlderRequestSec_ > 0 && firstMs > 0 && firstMs < lastOlderRequestSec_ * 1000)
-        olderRequestInFlight_ = false;
+    if (history_.olderInFlight && history_.lastOlderSec > 0 && firstMs > 0 && firstMs < history_.lastOlderSec * 1000)
+        history_.olderInFlight = false;
 }
 
 void ChartCanvasV3::followOlderHistory()
@@ -144,12 +144,12 @@ void ChartCanvasV3::followOlderHistory()
         return;
     settleOlderRequest();
     if (view_.firstBar >= kLeftOldestBars)
-        olderRequestInFlight_ = false;
-    oldestLoadedMs_ = firstMs;
+        history_.olderInFlight = false;
+    history_.oldestLoadedMs = firstMs;
     // The automatic first layout never pages; only a view the user moved does.
     if (view_.barSpacing <= 0 || replayMode_ || frozenView_ || view_.firstBar != 0)
         return;
-    const qint64 beforeSec = oldestLoadedMs_ / 1000;
+    const qint64 beforeSec = history_.oldestLoadedMs / 1000;
     if (olderRequestAllowed(beforeSec))
         requestOlderHistory(beforeSec);
 }
@@ -170,79 +170,79 @@ void ChartCanvasV3::jumpToDate(const QDate& date)
         emit jumpToDateFailed(jumpPastText());
         return;
     }
-    pendingJumpMs_ = start * 1000;
-    pendingJumpEndMs_ = pendingJumpMs_ + kJumpWindowMs;
-    jumpAttemptsLeft_ = kJumpAttempts;
+    history_.jumpMs = start * 1000;
+    history_.jumpEndMs = history_.jumpMs + kJumpWindowMs;
+    history_.jumpAttemptsLeft = kJumpAttempts;
     jumpToTime();
 }
 
 void ChartCanvasV3::failJump(const QString& reason)
 {
-    pendingJumpMs_ = 0;
+    history_.jumpMs = 0;
     emit jumpToDateFailed(reason);
 }
 
 void ChartCanvasV3::jumpToTime()
 {
-    if (pendingJumpMs_ <= 0)
+    if (history_.jumpMs <= 0)
         return;
     // Run on every install, so the page a jump asked for ends its wait here.
     settleOlderRequest();
     const ChartV2Result* bars = chartBarsOf(workspace().get());
     const int64_t lastMs = bars ? barMs(bars->bars[bars->bar_count - 1]) : 0;
-    const int64_t endMs = lastMs > 0 && lastMs < pendingJumpEndMs_ ? lastMs : pendingJumpEndMs_;
-    if (zoomToTimeRange(pendingJumpMs_, endMs)) {
-        pendingJumpMs_ = 0;
-        oldestLoadedMs_ = firstBarTimeMs();
+    const int64_t endMs = lastMs > 0 && lastMs < history_.jumpEndMs ? lastMs : history_.jumpEndMs;
+    if (zoomToTimeRange(history_.jumpMs, endMs)) {
+        history_.jumpMs = 0;
+        history_.oldestLoadedMs = firstBarTimeMs();
         markFrameDirty();
         update();
         return;
     }
-    if (lastMs > 0 && lastMs < pendingJumpMs_) {
+    if (lastMs > 0 && lastMs < history_.jumpMs) {
         failJump(jumpNewerText());
         return;
     }
-    if (historyExhausted_ || jumpAttemptsLeft_ <= 0 || timeframeSeconds(timeframe_) <= 0) {
+    if (history_.exhausted || history_.jumpAttemptsLeft <= 0 || timeframeSeconds(timeframe_) <= 0) {
         failJump(jumpPastText());
         return;
     }
-    if (olderRequestInFlight_)
+    if (history_.olderInFlight)
         return;
     const qint64 beforeSec = firstBarTimeMs() / 1000;
-    if (beforeSec == lastOlderRequestSec_)
+    if (beforeSec == history_.lastOlderSec)
         return;
     if (olderRequestWaitsForRetry(beforeSec)) {
         scheduleJumpRetry();
         return;
     }
-    --jumpAttemptsLeft_;
+    --history_.jumpAttemptsLeft;
     requestOlderHistory(beforeSec);
 }
 
 void ChartCanvasV3::scheduleJumpRetry()
 {
-    if (!jumpRetryTimer_) {
-        jumpRetryTimer_ = new QTimer(this);
-        jumpRetryTimer_->setSingleShot(true);
-        connect(jumpRetryTimer_, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
+    if (!history_.jumpRetryTimer) {
+        history_.jumpRetryTimer = new QTimer(this);
+        history_.jumpRetryTimer->setSingleShot(true);
+        connect(history_.jumpRetryTimer, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
     }
-    const int64_t waited = nowMs() - olderFailedAtMs_;
-    jumpRetryTimer_->start(int(std::clamp<int64_t>(kOlderRetryGapMs - waited, 1, kOlderRetryGapMs)));
+    const int64_t waited = nowMs() - history_.failedAtMs;
+    history_.jumpRetryTimer->start(int(std::clamp<int64_t>(kOlderRetryGapMs - waited, 1, kOlderRetryGapMs)));
 }
 
 void ChartCanvasV3::resetPagingState()
 {
-    oldestLoadedMs_ = 0;
-    olderRequestInFlight_ = false;
-    lastOlderRequestSec_ = 0;
-    historyExhausted_ = false;
-    olderFailedAtMs_ = 0;
-    olderFailedBeforeSec_ = 0;
-    pendingJumpMs_ = 0;
-    pendingJumpEndMs_ = 0;
-    jumpAttemptsLeft_ = 0;
-    if (jumpRetryTimer_)
-        jumpRetryTimer_->stop();
+    history_.oldestLoadedMs = 0;
+    history_.olderInFlight = false;
+    history_.lastOlderSec = 0;
+    history_.exhausted = false;
+    history_.failedAtMs = 0;
+    history_.failedBeforeSec = 0;
+    history_.jumpMs = 0;
+    history_.jumpEndMs = 0;
+    history_.jumpAttemptsLeft = 0;
+    if (history_.jumpRetryTimer)
+        history_.jumpRetryTimer->stop();
 }
 
 int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const

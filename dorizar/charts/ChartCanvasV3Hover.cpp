@@ -23,21 +23,21 @@ constexpr int kHoverSelectTool = 0;
 
 void ChartCanvasV3::hoverMove(int x, int y)
 {
-    crosshairX_ = x;
-    crosshairY_ = y;
+    hover_.crosshairX = x;
+    hover_.crosshairY = y;
 
     const bool onChip = symbolChipRect.width() > 0 && symbolChipRect.height() > 0
         && symbolChipRect.contains(QPointF(x, y));
-    if (onChip != symbolChipHover_) {
-        symbolChipHover_ = onChip;
+    if (onChip != hover_.symbolChipHover) {
+        hover_.symbolChipHover = onChip;
         if (onChip)
             setCursor(Qt::PointingHandCursor);
         else
             unsetCursor();
     }
     const bool onDivider = !onChip && paneDividerAt(float(x), float(y)) >= 0;
-    if (onDivider != dividerHover_) {
-        dividerHover_ = onDivider;
+    if (onDivider != hover_.dividerHover) {
+        hover_.dividerHover = onDivider;
         if (onDivider)
             setCursor(Qt::SizeVerCursor);
         else
@@ -48,22 +48,22 @@ void ChartCanvasV3::hoverMove(int x, int y)
         dropHoveredDrawing();
     } else {
         const qint64 id = hitTestDrawings(QPointF(x, y)).id;
-        const bool moved = std::abs(float(x) - float(hoveredPoint_.x())) > kHoverMoveSlop
-            || std::abs(float(y) - float(hoveredPoint_.y())) > kHoverMoveSlop;
-        if (id != hoveredDrawingId_ || (id != 0 && moved)) {
-            hoveredDrawingId_ = id;
-            hoveredPoint_ = QPointF(x, y);
+        const bool moved = std::abs(float(x) - float(hover_.hoveredPoint.x())) > kHoverMoveSlop
+            || std::abs(float(y) - float(hover_.hoveredPoint.y())) > kHoverMoveSlop;
+        if (id != hover_.hoveredDrawingId || (id != 0 && moved)) {
+            hover_.hoveredDrawingId = id;
+            hover_.hoveredPoint = QPointF(x, y);
             // The hover card rests where the pointer found the drawing.
-            levelCardTarget_ = id != 0 ? LevelCardTarget{id, hoveredPoint_} : LevelCardTarget{};
-            ++hoverGeneration_;
+            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hover_.hoveredPoint} : LevelCardTarget{};
+            ++hover_.hoverGeneration;
             markFrameDirty();
         }
         const bool grab = id != 0 && drawTool_ == kHoverSelectTool && !onChip && !onDivider;
-        if (grab && !grabCursorShown_) {
-            grabCursorShown_ = true;
+        if (grab && !hover_.grabCursorShown) {
+            hover_.grabCursorShown = true;
             setCursor(Qt::PointingHandCursor);
-        } else if (!grab && grabCursorShown_) {
-            grabCursorShown_ = false;
+        } else if (!grab && hover_.grabCursorShown) {
+            hover_.grabCursorShown = false;
             unsetCursor();
         }
     }
@@ -72,7 +72,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
     if (placementPreviewStretches())
         markFrameDirty();
     publishCrosshairAt(x);
-    crosshairRepaintPending_ = true;
+    hover_.crosshairRepaintPending = true;
 }
 
 // Every move publishes, repeats included; linked charts ignore what they already show.
@@ -86,12 +86,12 @@ void ChartCanvasV3::publishCrosshairAt(int x)
     }
     emit crosshairFractionChanged(std::clamp(double(x - kChartPlotLeft) / w, 0.0, 1.0));
     const int64_t bars = loadedBars();
-    if (bars <= 0 || visibleBarCount_ == 0)
+    if (bars <= 0 || frame_.visibleBarCount == 0)
         return;
     const double spacing = std::max(double(barWidthOf(view_, float(w))), kMinHoverSpacing);
     const double position = double(view_.firstBar) + view_.fraction;
     const double at = std::floor(std::max(0.0, (x - plot_.left) / spacing + position));
-    const int64_t lastVisible = int64_t(firstVisibleBar_) + visibleBarCount_ - 1;
+    const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     const int64_t index = std::min({int64_t(std::min(at, double(bars))), lastVisible, bars - 1});
     const int64_t t = int64_t(barAt(index)[chart_slot::kTime]);
     emit crosshairTimeChanged(t > kHoverSecondsLimit ? t : t * 1000);
@@ -99,20 +99,20 @@ void ChartCanvasV3::publishCrosshairAt(int x)
 
 void ChartCanvasV3::dropHoveredDrawing()
 {
-    if (hoveredDrawingId_ == 0)
+    if (hover_.hoveredDrawingId == 0)
         return;
-    hoveredDrawingId_ = 0;
-    levelCardTarget_ = {};
-    ++hoverGeneration_;
+    hover_.hoveredDrawingId = 0;
+    drawing_.levelCardTarget = {};
+    ++hover_.hoverGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::clearHoverStates()
 {
-    if (symbolChipHover_ || grabCursorShown_ || dividerHover_) {
-        symbolChipHover_ = false;
-        grabCursorShown_ = false;
-        dividerHover_ = false;
+    if (hover_.symbolChipHover || hover_.grabCursorShown || hover_.dividerHover) {
+        hover_.symbolChipHover = false;
+        hover_.grabCursorShown = false;
+        hover_.dividerHover = false;
         unsetCursor();
     }
     dropHoveredDrawing();
@@ -123,35 +123,36 @@ void ChartCanvasV3::clearHoverStates()
 void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
 {
     double price = 0;
-    for (const PaperOrder& order : paperOrders_) {
+    for (const PaperOrder& order : inputs_.paperOrders) {
         if (order.id == orderId) {
             price = order.price;
             break;
         }
     }
-    orderDrag_ = OrderDrag{orderId, price, price, false, press};
+    tradingLines_.orderDrag = OrderDrag{orderId, price, price, false, press};
 }
 
 void ChartCanvasV3::moveOrderDrag(int x, int y)
 {
-    if (!orderDrag_.started) {
-        if (std::abs(x - orderDrag_.press.x()) + std::abs(y - orderDrag_.press.y()) < kOrderDragStartPx)
+    if (!tradingLines_.orderDrag.started) {
+        if (std::abs(x - tradingLines_.orderDrag.press.x()) + std::abs(y - tradingLines_.orderDrag.press.y()) <
+            kOrderDragStartPx)
             return;
-        orderDrag_.started = true;
+        tradingLines_.orderDrag.started = true;
         setCursor(Qt::SizeVerCursor);
     }
     // Off the plot no price can be read: the last readable one stays.
     const double p = priceAtY(float(y));
     if (p > 0) {
-        orderDrag_.price = p;
+        tradingLines_.orderDrag.price = p;
         markFrameDirty();
     }
 }
 
 void ChartCanvasV3::endOrderDrag()
 {
-    const OrderDrag drag = orderDrag_;
-    orderDrag_ = OrderDrag{};
+    const OrderDrag drag = tradingLines_.orderDrag;
+    tradingLines_.orderDrag = OrderDrag{};
     unsetCursor();
     if (!drag.started)
         emit cancelOrderRequested(drag.orderId);
@@ -163,9 +164,9 @@ void ChartCanvasV3::endOrderDrag()
 
 void ChartCanvasV3::cancelOrderDrag()
 {
-    if (orderDrag_.orderId == 0)
+    if (tradingLines_.orderDrag.orderId == 0)
         return;
-    orderDrag_ = OrderDrag{};
+    tradingLines_.orderDrag = OrderDrag{};
     unsetCursor();
     markFrameDirty();
 }
@@ -174,7 +175,7 @@ void ChartCanvasV3::cancelOrderDrag()
 
 void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
 {
-    alertDrag_ = AlertDrag{alertId, priceAtY(y), false};
+    tradingLines_.alertDrag = AlertDrag{alertId, priceAtY(y), false};
     stopViewAnimations();
     setCursor(Qt::SizeVerCursor);
     markFrameDirty();
@@ -186,16 +187,16 @@ void ChartCanvasV3::moveAlertDrag(int y)
     if (p <= 0)
         return;
     // Once the price moved, the release asks for the move even back at the start price.
-    if (std::abs(p - alertDrag_.price) > kTradingDragEpsilon)
-        alertDrag_.moved = true;
-    alertDrag_.price = p;
+    if (std::abs(p - tradingLines_.alertDrag.price) > kTradingDragEpsilon)
+        tradingLines_.alertDrag.moved = true;
+    tradingLines_.alertDrag.price = p;
     markFrameDirty();
 }
 
 void ChartCanvasV3::endAlertDrag()
 {
-    const AlertDrag drag = alertDrag_;
-    alertDrag_ = AlertDrag{};
+    const AlertDrag drag = tradingLines_.alertDrag;
+    tradingLines_.alertDrag = AlertDrag{};
     unsetCursor();
     if (drag.moved && drag.price > 0)
         emit alertMoveRequested(drag.alertId, drag.price);
@@ -205,16 +206,16 @@ void ChartCanvasV3::endAlertDrag()
 
 void ChartCanvasV3::cancelTradingLineDrags()
 {
-    orderDrag_ = OrderDrag{};
-    alertDrag_ = AlertDrag{};
+    tradingLines_.orderDrag = OrderDrag{};
+    tradingLines_.alertDrag = AlertDrag{};
 }
 
 uint64_t ChartCanvasV3::tradingDragKey() const
 {
-    uint64_t key = foldKey(kKeySeed, orderDrag_.started ? orderDrag_.orderId : 0);
-    key = foldBits(key, orderDrag_.started ? orderDrag_.price : 0.0);
-    key = foldKey(key, fnv1a64(alertDrag_.alertId));
-    return foldBits(key, alertDrag_.alertId.isEmpty() ? 0.0 : alertDrag_.price);
+    uint64_t key = foldKey(kKeySeed, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.orderId : 0);
+    key = foldBits(key, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.price : 0.0);
+    key = foldKey(key, fnv1a64(tradingLines_.alertDrag.alertId));
+    return foldBits(key, tradingLines_.alertDrag.alertId.isEmpty() ? 0.0 : tradingLines_.alertDrag.price);
 }
 
 } // namespace veltrane

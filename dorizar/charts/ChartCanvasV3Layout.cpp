@@ -255,20 +255,21 @@ bool ChartCanvasV3::layoutFrame()
     plot_.top = headerInset();
     plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     layoutPanes();
-    visibleBarCount_ = 0;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    frame_.visibleBarCount = 0;
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     if (bars == nullptr)
         return false;
     const int64_t n = int64_t(bars->bar_count);
     const int64_t firstMs = barMsAt(bars, 0);
     followViewToBars(n, firstMs);
 
-    knownBarCount_ = n;
-    oldestLoadedMs_ = firstMs;
-    firstVisibleBar_ = view_.firstBar;
-    visibleBarCount_ = int64_t(firstVisibleBar_) < n ? std::min(n - int64_t(firstVisibleBar_), view_.barCount) : 0;
-    if (visibleBarCount_ <= 0) {
-        visibleBarCount_ = 0;
+    frame_.knownBarCount = n;
+    history_.oldestLoadedMs = firstMs;
+    frame_.firstVisibleBar = view_.firstBar;
+    frame_.visibleBarCount =
+        int64_t(frame_.firstVisibleBar) < n ? std::min(n - int64_t(frame_.firstVisibleBar), view_.barCount) : 0;
+    if (frame_.visibleBarCount <= 0) {
+        frame_.visibleBarCount = 0;
         return false;
     }
     followOlderHistory();
@@ -276,13 +277,14 @@ bool ChartCanvasV3::layoutFrame()
     PriceRange bounds;
     const PriceRange target = autoPriceTarget(autoPriceInputs(visibleBarRange()), bounds);
     applyPriceTarget(bounds, target);
-    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && percentBase_ <= 0) {
-        const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(firstVisibleBar_)));
-        percentBase_ = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase <= 0) {
+        const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
+        price_.percentBase = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     }
 
-    barSpacingPx_ = view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
-    pixelOffset_ = int(std::lround(-view_.fraction * barSpacingPx_));
+    frame_.barSpacingPx =
+        view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
+    frame_.pixelOffset = int(std::lround(-view_.fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
 }
 
@@ -297,20 +299,22 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         return;
     }
     const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
-    if (!replayMode_ && !frozenView_ && oldestLoadedMs_ > 0 && firstMs > 0 && firstMs < oldestLoadedMs_) {
-        const int64_t k = lowerBoundBarTime(oldestLoadedMs_);
+    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0
+        && firstMs < history_.oldestLoadedMs) {
+        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
             scrollViewTo(view_, position() + double(k), n);
-            if (knownBarCount_ != 0)
-                knownBarCount_ += k;
-            olderRequestInFlight_ = false;
+            if (frame_.knownBarCount != 0)
+                frame_.knownBarCount += k;
+            history_.olderInFlight = false;
         }
     }
-    if (knownBarCount_ != 0 && n > knownBarCount_ && int64_t(view_.firstBar) + view_.barCount >= knownBarCount_)
-        view_.firstBar += uint64_t(n - knownBarCount_);
+    if (frame_.knownBarCount != 0 && n > frame_.knownBarCount
+        && int64_t(view_.firstBar) + view_.barCount >= frame_.knownBarCount)
+        view_.firstBar += uint64_t(n - frame_.knownBarCount);
     const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     if (w > 1) {
-        if (lastPlotWidth_ > 0 && lastPlotWidth_ != w) {
+        if (frame_.lastPlotWidth > 0 && frame_.lastPlotWidth != w) {
             const int64_t count = std::clamp(int64_t(w / view_.barSpacing), kMinViewBars, kMaxViewBars);
             if (count != view_.barCount) {
                 const int64_t old = view_.barCount;
@@ -320,7 +324,7 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
                 scrollViewTo(view_, pos + double(old) >= double(n) ? pos + double(old - count) : pos, n);
             }
         }
-        lastPlotWidth_ = w;
+        frame_.lastPlotWidth = w;
     }
     scrollViewTo(view_, position(), n);
 }
@@ -328,20 +332,20 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
 PriceRange ChartCanvasV3::visibleBarRange()
 {
     const bool secondary = useSecondaryPrices();
-    RangeCache& c = rangeCache_;
-    if (c.valid && c.workspaceGeneration == workspaceGeneration_ && c.first == firstVisibleBar_
-        && c.count == visibleBarCount_ && c.secondary == secondary)
+    RangeCache& c = frame_.rangeCache;
+    if (c.valid && c.workspaceGeneration == build_.generation && c.first == frame_.firstVisibleBar
+        && c.count == frame_.visibleBarCount && c.secondary == secondary)
         return c.range;
     const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
     const int lowSlot = secondary ? chart_slot::kSecondaryLow : chart_slot::kLow;
     PriceRange range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
-    const int64_t end = int64_t(firstVisibleBar_) + visibleBarCount_;
-    for (int64_t i = int64_t(firstVisibleBar_); i < end; ++i) {
+    const int64_t end = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount;
+    for (int64_t i = int64_t(frame_.firstVisibleBar); i < end; ++i) {
         const auto bar = barAt(i);
         range.high = std::max(range.high, bar[highSlot]);
         range.low = std::min(range.low, bar[lowSlot]);
     }
-    c = {workspaceGeneration_, firstVisibleBar_, visibleBarCount_, secondary, true, range};
+    c = {build_.generation, frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
     return range;
 }
 
@@ -352,13 +356,13 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     in.high = visible.high;
     in.logarithmic = plot_.scaleMode == 1;
     in.headroomHeight = double(height()) - headerInset() - kChartTimeAxisHeight;
-    in.scaleFactor = priceScaleFactor_;
-    in.centerOffset = priceCenterOffset_;
+    in.scaleFactor = price_.scaleFactor;
+    in.centerOffset = price_.centerOffset;
     const int64_t n = loadedBars();
-    if (int64_t(firstVisibleBar_) + visibleBarCount_ < n)
+    if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
         return in;
     const bool secondary = useSecondaryPrices();
-    const ChartLiveBar& live = liveBar_;
+    const ChartLiveBar& live = live_.liveBar;
     if (live.valid) {
         const double close = secondary ? live.secondaryClose : live.close;
         in.hasLiveExtent = true;
@@ -368,9 +372,9 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
         return in;
     }
     // Before the first print there is no traded price to stretch the range to.
-    if (liveFlag_ && lastPrice_ > 0) {
+    if (liveFlag_ && live_.lastPrice > 0) {
         in.hasLiveExtent = true;
-        in.liveLow = in.liveHigh = in.lastPrice = lastPrice_;
+        in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
         return in;
     }
     const auto bar = barAt(n - 1);
@@ -380,51 +384,52 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
 
 void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange& target)
 {
-    if (manualPriceScale_ && manualRangeSet_) {
+    if (price_.manual && price_.manualRangeSet) {
         const bool dragging = panDragging || scaleDragging;
         // A held range the bars have left entirely gives way to the automatic one.
-        if (dragging || !(priceLow_ > bounds.high || priceHigh_ < bounds.low))
+        if (dragging || !(price_.low > bounds.high || price_.high < bounds.low))
             return;
-        manualPriceScale_ = false;
-        manualRangeSet_ = false;
+        price_.manual = false;
+        price_.manualRangeSet = false;
     }
-    priceLow_ = target.low;
-    priceHigh_ = target.high;
+    price_.low = target.low;
+    price_.high = target.high;
 }
 
 void ChartCanvasV3::layoutPanes()
 {
     float h = float(height()) - plot_.top - kChartTimeAxisHeight;
-    spreadPaneTop_ = 0;
-    spreadPaneHeight_ = 0;
-    if (compareSpread_ && !compareSymbol_.isEmpty() && h > kSpreadMinRoom) {
-        spreadPaneHeight_ = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
-        spreadPaneTop_ = plot_.top + h - spreadPaneHeight_;
-        h -= spreadPaneHeight_ + kPaneGap;
+    frame_.spreadPaneTop = 0;
+    frame_.spreadPaneHeight = 0;
+    if (compare_.spread && !compare_.symbol.isEmpty() && h > kSpreadMinRoom) {
+        frame_.spreadPaneHeight = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
+        frame_.spreadPaneTop = plot_.top + h - frame_.spreadPaneHeight;
+        h -= frame_.spreadPaneHeight + kPaneGap;
     }
     QList<StudyPaneRequest> panes;
     if (studyList_ != nullptr) {
         for (const ChartStudyList::Entry* entry : studyList_->paneEntries())
             panes.append({entry->id, entry->paneWeight});
     }
-    studyPanes_ = layoutStudyPanes(panes, plot_.top, h);
-    plot_.height = h - studyPanes_.blockHeight;
+    frame_.studyPanes = layoutStudyPanes(panes, plot_.top, h);
+    plot_.height = h - frame_.studyPanes.blockHeight;
 }
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
 {
     return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), isVolumeProfileEnabled(),
-                                gammaLadderVisible(), gammaLadderPos_);
+                                gammaLadderVisible(), market_.ladderPos);
 }
 
 ChartViewport ChartCanvasV3::displayedViewport() const
 {
-    return viewport(view_, displayLow_, displayHigh_);
+    return viewport(view_, motion_.displayLow, motion_.displayHigh);
 }
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    if (plot_.height <= 0 || !(displayLow_ < displayHigh_) || y < plot_.top || y > plot_.top + plot_.height)
+    if (plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) || y < plot_.top
+        || y > plot_.top + plot_.height)
         return 0;
     const double price = displayedViewport().yToPrice(y);
     const double tick = tickSize();
@@ -433,10 +438,10 @@ double ChartCanvasV3::priceAtY(float y) const
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (bars == nullptr || visibleBarCount_ <= 0)
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    if (bars == nullptr || frame_.visibleBarCount <= 0)
         return 0;
-    const uint64_t last = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
+    const uint64_t last = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
     const uint64_t index = std::min({displayedViewport().xToBar(x), last, uint64_t(bars->bar_count - 1)});
     return barMsAt(bars, int64_t(index));
 }
@@ -447,11 +452,11 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
     inside = timeMs > 0 && timeToX(timeMs, viewport, x);
     if (inside)
         return x;
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (bars == nullptr || visibleBarCount_ <= 0)
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    if (bars == nullptr || frame_.visibleBarCount <= 0)
         return plot_.left;
-    const int64_t first = std::min<int64_t>(int64_t(firstVisibleBar_), int64_t(bars->bar_count) - 1);
-    const int64_t last = std::min<int64_t>(first + visibleBarCount_, int64_t(bars->bar_count)) - 1;
+    const int64_t first = std::min<int64_t>(int64_t(frame_.firstVisibleBar), int64_t(bars->bar_count) - 1);
+    const int64_t last = std::min<int64_t>(first + frame_.visibleBarCount, int64_t(bars->bar_count)) - 1;
     const int64_t b = barMsAt(bars, first);
     const int64_t c = barMsAt(bars, last);
     const float xb = viewport.barToX(uint64_t(first));
@@ -463,7 +468,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
-    return heatTimeToPlotX(chartBarsOf(workspace_.get()), timeMs, viewport, plot_.left, plot_.width);
+    return heatTimeToPlotX(chartBarsOf(build_.workspace.get()), timeMs, viewport, plot_.left, plot_.width);
 }
 
 float ChartCanvasV3::priceToYNow(double price) const
@@ -473,10 +478,10 @@ float ChartCanvasV3::priceToYNow(double price) const
 
 int ChartCanvasV3::paneDividerAt(float x, float y) const
 {
-    if (studyPanes_.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
+    if (frame_.studyPanes.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
         return -1;
-    for (qsizetype i = 0; i < studyPanes_.rects.size(); ++i) {
-        if (std::abs(y - (studyPanes_.rects[i].top - kDividerAbovePane)) <= kDividerReach)
+    for (qsizetype i = 0; i < frame_.studyPanes.rects.size(); ++i) {
+        if (std::abs(y - (frame_.studyPanes.rects[i].top - kDividerAbovePane)) <= kDividerReach)
             return int(i);
     }
     return -1;
@@ -487,10 +492,10 @@ void ChartCanvasV3::setScaleMode(int mode)
     if (mode == plot_.scaleMode)
         return;
     plot_.scaleMode = mode;
-    percentBase_ = 0;
+    price_.percentBase = 0;
     // A held range reaching 0 or below has no logarithm.
-    if (mode == 1 && manualPriceScale_ && manualRangeSet_ && priceLow_ <= 0)
-        manualPriceScale_ = false;
+    if (mode == 1 && price_.manual && price_.manualRangeSet && price_.low <= 0)
+        price_.manual = false;
     invalidateLayers();
     markFrameDirty();
     update();

@@ -34,7 +34,7 @@ void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double siz
 {
     if (!printAccepted(symbol_, symbol, price, size))
         return;
-    ++printsSincePoll_;
+    ++live_.printsSincePoll;
     refreshLiveState();
     applyLivePrint(price, size, isBuy);
 }
@@ -56,12 +56,12 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
         const TradeTick& tick = batch.at(i);
         if (!printReadable(tick.price, tick.size))
             continue;
-        ++printsSincePoll_;
+        ++live_.printsSincePoll;
         if (first) {
             refreshLiveState();
             first = false;
         }
-        recentPrints_.append(ChartPrint{now, tick.price, tick.size, tick.isBuy});
+        live_.recentPrints.append(ChartPrint{now, tick.price, tick.size, tick.isBuy});
         applyLivePrint(tick.price, tick.size, tick.isBuy);
     }
 }
@@ -71,26 +71,26 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
 bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
 {
     constexpr std::size_t kRememberedSymbols = 64;
-    for (const auto& [seen, matches] : printSymbolMatches_) {
+    for (const auto& [seen, matches] : live_.printSymbolMatches) {
         if (seen == symbol)
             return matches;
     }
-    if (printSymbolMatches_.size() >= kRememberedSymbols)
-        printSymbolMatches_.clear();
+    if (live_.printSymbolMatches.size() >= kRememberedSymbols)
+        live_.printSymbolMatches.clear();
     const bool matches = symbolsMatch(symbol_, symbol);
-    printSymbolMatches_.emplace_back(symbol, matches);
+    live_.printSymbolMatches.emplace_back(symbol, matches);
     return matches;
 }
 
 void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)
 {
-    if (applyLivePrintTo(liveBar_, lastPrice_, price, size, isBuy, cachedTickSize_, liveFlag_))
+    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, cachedTickSize_, liveFlag_))
         markFrameDirty();
 }
 
 QList<ChartPrint> ChartCanvasV3::printsBetween(int64_t fromMs, int64_t toMs) const
 {
-    return recentPrints_.printsBetween(fromMs, toMs);
+    return live_.recentPrints.printsBetween(fromMs, toMs);
 }
 
 bool ChartCanvasV3::depthSymbolMatches(const QString& incoming, const QString& chartSymbol)
@@ -138,20 +138,20 @@ void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const
 
 void ChartCanvasV3::recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched)
 {
-    if (heatStore_.record(key, size, timeMs))
+    if (live_.heatStore.record(key, size, timeMs))
         touched = true;
 }
 
 void ChartCanvasV3::trimHeatStore(bool touched)
 {
-    heatStore_.evictToCap();
-    if (!touched || !heatmapEnabled_)
+    live_.heatStore.evictToCap();
+    if (!touched || !switches_.heatmap)
         return;
     const int64_t now = nowMs();
-    if (now - lastHeatRepaintMs_ < kHeatRepaintGapMs)
+    if (now - live_.lastHeatRepaintMs < kHeatRepaintGapMs)
         return;
-    ++heatGeneration_;
-    lastHeatRepaintMs_ = now;
+    ++live_.heatGeneration;
+    live_.lastHeatRepaintMs = now;
     // Through the frame tick, so it shares the paint budget with the other live charts.
     markFrameDirty();
 }
@@ -166,48 +166,48 @@ void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)
 void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& episodes)
 {
     // The seed enforces the level cap itself.
-    const bool touched = heatStore_.seed(episodes, nowMs());
+    const bool touched = live_.heatStore.seed(episodes, nowMs());
     // Recorded episodes show at the next frame, not after the heat's repaint throttle; the
     // replies for a desk's charts come together, so the frame tick paces them.
-    if (!touched || !heatmapEnabled_)
+    if (!touched || !switches_.heatmap)
         return;
-    ++heatGeneration_;
+    ++live_.heatGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::dropHeatCaches()
 {
-    cachedHeatImage_ = QImage();
-    cachedHeatPicture_ = QPicture();
+    live_.cachedHeatImage = QImage();
+    live_.cachedHeatPicture = QPicture();
 }
 
 void ChartCanvasV3::clearLiveBar()
 {
-    liveBar_ = ChartLiveBar{};
-    lastPrice_ = 0.0;
+    live_.liveBar = ChartLiveBar{};
+    live_.lastPrice = 0.0;
 }
 
 void ChartCanvasV3::resetLiveState()
 {
     clearLiveBar();
-    recentPrints_.clear();
-    heatStore_ = DepthHeatStore{};
-    ++heatGeneration_;
+    live_.recentPrints.clear();
+    live_.heatStore = DepthHeatStore{};
+    ++live_.heatGeneration;
     dropHeatCaches();
 }
 
 void ChartCanvasV3::setHeatCachesForTest(const QImage& image, const QPicture& picture)
 {
-    cachedHeatImage_ = image;
-    cachedHeatPicture_ = picture;
+    live_.cachedHeatImage = image;
+    live_.cachedHeatPicture = picture;
 }
 
 void ChartCanvasV3::setHeatmapEnabled(bool on)
 {
-    if (on == heatmapEnabled_)
+    if (on == switches_.heatmap)
         return;
-    ++heatGeneration_;
-    heatmapEnabled_ = on;
+    ++live_.heatGeneration;
+    switches_.heatmap = on;
     dropHeatCaches();
     update();
 }
@@ -223,34 +223,34 @@ void ChartCanvasV3::setLayerSwitch(bool& field, bool on)
 
 void ChartCanvasV3::setVolumeProfileEnabled(bool on)
 {
-    setLayerSwitch(volumeProfileEnabled_, on);
+    setLayerSwitch(switches_.volumeProfile, on);
 }
 
 void ChartCanvasV3::setSessionVolumeProfileEnabled(bool on)
 {
-    setLayerSwitch(sessionVolumeProfileEnabled_, on);
+    setLayerSwitch(switches_.sessionVolumeProfile, on);
 }
 
 void ChartCanvasV3::setNakedPocEnabled(bool on)
 {
-    setLayerSwitch(nakedPocEnabled_, on);
+    setLayerSwitch(switches_.nakedPoc, on);
 }
 
 void ChartCanvasV3::setDevelopingVaEnabled(bool on)
 {
-    setLayerSwitch(developingVaEnabled_, on);
+    setLayerSwitch(switches_.developingVa, on);
 }
 
 void ChartCanvasV3::setClusterBubblesEnabled(bool on)
 {
-    setLayerSwitch(clusterBubblesEnabled_, on);
+    setLayerSwitch(switches_.clusterBubbles, on);
 }
 
 void ChartCanvasV3::setSessionStatsEnabled(bool on)
 {
-    if (on == sessionStatsEnabled_)
+    if (on == switches_.sessionStats)
         return;
-    sessionStatsEnabled_ = on;
+    switches_.sessionStats = on;
     // No painter keeps clear of a box that is not shown.
     if (!on)
         sessionStatsRect = QRectF();
@@ -259,9 +259,9 @@ void ChartCanvasV3::setSessionStatsEnabled(bool on)
 
 void ChartCanvasV3::setPriceLimitsEnabled(bool on)
 {
-    if (on == priceLimitsEnabled_)
+    if (on == switches_.priceLimits)
         return;
-    priceLimitsEnabled_ = on;
+    switches_.priceLimits = on;
     priceLimitLinesKey_ = 0;
     update();
 }

@@ -85,8 +85,8 @@ float optionTextWidth(const SkFont& font, const QString& text)
 
 double ChartCanvasV3::optionReferencePrice() const
 {
-    if (lastPrice_ > 0)
-        return lastPrice_;
+    if (live_.lastPrice > 0)
+        return live_.lastPrice;
     const int64_t n = loadedBars();
     return n > 0 ? tradedClose(n - 1) : 0.0;
 }
@@ -110,8 +110,8 @@ void ChartCanvasV3::drawOverlayStatus(QPainter& canvas, const QString& text) con
 bool ChartCanvasV3::prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs,
                                       int& atm)
 {
-    if (chainPoints_.isEmpty()) {
-        const QString status = chainStatus_.isEmpty() ? QStringLiteral("awaiting options chain") : chainStatus_;
+    if (chain_.points.isEmpty()) {
+        const QString status = chain_.status.isEmpty() ? QStringLiteral("awaiting options chain") : chain_.status;
         drawOverlayStatus(canvas, prefix + QStringLiteral(": ") + status);
         return false;
     }
@@ -120,12 +120,12 @@ bool ChartCanvasV3::prepareOptionLegs(QPainter& canvas, const QString& prefix, i
         drawOverlayStatus(canvas, prefix + QStringLiteral(": awaiting price"));
         return false;
     }
-    atm = atTheMoneyRow(chainPoints_, reference);
-    if (atm < 0 || std::abs(chainPoints_[atm].strike - reference) > kOptionAlignShare * reference) {
+    atm = atTheMoneyRow(chain_.points, reference);
+    if (atm < 0 || std::abs(chain_.points[atm].strike - reference) > kOptionAlignShare * reference) {
         drawOverlayStatus(canvas, prefix + QStringLiteral(": chain not aligned"));
         return false;
     }
-    return optionStructureLegs(structure, atm, optionStrikeStep(int(chainPoints_.size())), legs);
+    return optionStructureLegs(structure, atm, optionStrikeStep(int(chain_.points.size())), legs);
 }
 
 void ChartCanvasV3::drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport,
@@ -138,7 +138,7 @@ void ChartCanvasV3::drawOptionStrikeTicks(QPainter& canvas, const ChartViewport&
     canvas.setPen(optionOverlayPen(withAlpha(theme_.accent, 0x90), 1));
     for (const OptionLeg* leg = legs.begin(); leg != legs.end(); ++leg) {
         const bool seen = std::any_of(legs.begin(), leg, [leg](const OptionLeg& other) { return other.row == leg->row; });
-        const double strike = chainPoints_[leg->row].strike;
+        const double strike = chain_.points[leg->row].strike;
         if (seen || !(strike > low && strike < high))
             continue;
         const qreal y = std::round(viewport.priceToY(strike)) + 0.5;
@@ -183,7 +183,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
         return;
     const QString title = QString::fromLatin1(name);
     for (const OptionLeg& leg : legs) {
-        if (leg.row < 0 || leg.row >= chainPoints_.size() || !(optionLegPremium(chainPoints_, leg) > 0)) {
+        if (leg.row < 0 || leg.row >= chain_.points.size() || !(optionLegPremium(chain_.points, leg) > 0)) {
             drawOverlayStatus(canvas, title + QStringLiteral(": incomplete quotes"));
             return;
         }
@@ -195,7 +195,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     double low = 0;
     double high = 0;
     optionVisibleRange(viewport, low, high);
-    uint64_t key = foldKey(kKeySeed, chainGeneration_);
+    uint64_t key = foldKey(kKeySeed, chain_.generation);
     key = foldKey(key, uint64_t(structure));
     key = foldKey(key, uint64_t(atm));
     key = foldScaled(key, low, 1000);
@@ -204,15 +204,16 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     key = foldKey(key, viewport.inverted ? 1 : 0);
     key = foldScaled(key, top, 10);
     key = foldScaled(key, bottom, 10);
-    if (!payoffScaleValid_ || key != payoffScaleKey_) {
+    if (!models_.payoffScaleValid || key != models_.payoffScaleKey) {
         double peak = 0;
         for (int j = 0; j < rows; ++j)
-            peak = std::max(peak, std::abs(structurePayoff(chainPoints_, legs, viewport.yToPrice(top + kOptionRowStep * j))));
-        payoffScaleKey_ = key;
-        payoffScaleMax_ = peak;
-        payoffScaleValid_ = true;
+            peak = std::max(
+                peak, std::abs(structurePayoff(chain_.points, legs, viewport.yToPrice(top + kOptionRowStep * j))));
+        models_.payoffScaleKey = key;
+        models_.payoffScaleMax = peak;
+        models_.payoffScaleValid = true;
     }
-    const double peak = payoffScaleMax_;
+    const double peak = models_.payoffScaleMax;
     if (!(peak > 0)) {
         drawOverlayStatus(canvas, title + QStringLiteral(": degenerate"));
         return;
@@ -225,7 +226,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     QPointF previous;
     for (int j = 0; j < rows; ++j) {
         const float y = top + kOptionRowStep * j;
-        const double value = structurePayoff(chainPoints_, legs, viewport.yToPrice(y));
+        const double value = structurePayoff(chain_.points, legs, viewport.yToPrice(y));
         const float x = optionBoxX(x0, half, value, peak);
         const uint32_t tone = value >= 0 ? theme_.up : theme_.down;
         canvas.fillRect(QRectF(QPointF(std::min(x, x0), y), QPointF(std::max(x, x0), y + kOptionRowStep)),
@@ -251,10 +252,10 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     const float lineLeft = plot_.left + kOptionBoxShare * plot_.width;
     const QPen breakEvenPen = optionOverlayPen(withAlpha(theme_.accent, 0xB0), 1, 3, 4);
     double lastPrice = viewport.yToPrice(bottom);
-    double lastValue = structurePayoff(chainPoints_, legs, lastPrice);
+    double lastValue = structurePayoff(chain_.points, legs, lastPrice);
     for (float y = bottom - kOptionRowStep; y >= top; y -= kOptionRowStep) {
         const double price = viewport.yToPrice(y);
-        const double value = structurePayoff(chainPoints_, legs, price);
+        const double value = structurePayoff(chain_.points, legs, price);
         if ((lastValue < 0 && value >= 0) || (lastValue > 0 && value <= 0)) {
             const double at = value == lastValue ? lastPrice
                                                  : lastPrice + (price - lastPrice) * (-lastValue / (value - lastValue));
@@ -270,7 +271,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     }
 
     if (reference > low && reference < high) {
-        const double value = structurePayoff(chainPoints_, legs, reference);
+        const double value = structurePayoff(chain_.points, legs, reference);
         const float y = std::round(viewport.priceToY(reference));
         const float x = optionBoxX(x0, half, value, peak);
         drawOptionMarker(canvas, x0, x, y, theme_.accent);
@@ -279,7 +280,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
         drawQStringSk(&canvas, text, textX, y - 5, numbers, QColor::fromRgba(value >= 0 ? theme_.up : theme_.down));
     }
 
-    const double premium = structureNetPremium(chainPoints_, legs);
+    const double premium = structureNetPremium(chain_.points, legs);
     const QString net = QString::asprintf("%s %.*f", premium >= 0 ? "DR" : "CR", std::abs(premium) >= 100 ? 1 : 2,
                                           std::abs(premium));
     drawOptionTitle(canvas, name, net, QStringLiteral("WHAT-IF / AT EXPIRY"));
@@ -327,24 +328,24 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
         return;
     const QString title = QString::fromLatin1(name);
     for (const OptionLeg& leg : legs) {
-        if (leg.row < 0 || leg.row >= chainPoints_.size()) {
+        if (leg.row < 0 || leg.row >= chain_.points.size()) {
             drawOverlayStatus(canvas, title + QStringLiteral(": strikes out of range"));
             return;
         }
-        if (!(optionLegVolPercent(chainPoints_, leg) > 0)) {
+        if (!(optionLegVolPercent(chain_.points, leg) > 0)) {
             drawOverlayStatus(canvas, title + QStringLiteral(": no implied vol"));
             return;
         }
     }
     const qint64 now = nowMs();
-    const double years = std::max((double(chainExpirySec_) - double(now) / 1000.0) / kOptionSecondsPerYear, 0.0);
-    if (chainExpirySec_ < 1 || !(years > 0)) {
+    const double years = std::max((double(chain_.expirySec) - double(now) / 1000.0) / kOptionSecondsPerYear, 0.0);
+    if (chain_.expirySec < 1 || !(years > 0)) {
         drawOverlayStatus(canvas, title + QStringLiteral(": expiry unknown"));
         return;
     }
     const double nearYears = std::max(kOptionNearExpiryShare * years, kOptionHalfDayYears);
     const auto greek = [&](double price, double t) {
-        return vega ? structureVega(chainPoints_, legs, price, t) : structureDelta(chainPoints_, legs, price, t);
+        return vega ? structureVega(chain_.points, legs, price, t) : structureDelta(chain_.points, legs, price, t);
     };
 
     const float top = plot_.top;
@@ -355,7 +356,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     double low = 0;
     double high = 0;
     optionVisibleRange(viewport, low, high);
-    uint64_t key = foldKey(kKeySeed, chainGeneration_);
+    uint64_t key = foldKey(kKeySeed, chain_.generation);
     key = foldKey(key, uint64_t(structure));
     key = foldKey(key, uint64_t(atm));
     key = foldScaled(key, low, 1000);
@@ -366,7 +367,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     key = foldScaled(key, bottom, 10);
     key = foldScaled(key, boxWidth, 10);
     key = foldKey(key, uint64_t(now / 60000));
-    ConeCache& cache = vega ? vegaCone_ : deltaCone_;
+    ConeCache& cache = vega ? models_.vegaCone : models_.deltaCone;
     if (!cache.valid || cache.key != key) {
         cache.now.clear();
         cache.nearExpiry.clear();

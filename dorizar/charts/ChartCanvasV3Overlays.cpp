@@ -34,108 +34,108 @@ QRgb periodLevelColour(int32_t kind)
 
 void ChartCanvasV3::setGexLevels(const QList<DorizarGexLevel>& levels)
 {
-    gexLevels_ = levels;
-    ++overlayGeneration_;
+    market_.gexLevels = levels;
+    ++market_.gexGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGexEnabled(bool on)
 {
-    if (gex_ == on)
+    if (market_.gexOn == on)
         return;
-    gex_ = on;
-    ++overlayGeneration_;
+    market_.gexOn = on;
+    ++market_.gexGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setPeriodLevels(const QList<ChartPeriodLevel>& levels)
 {
-    periodLevels_ = levels;
-    ++periodGeneration_;
+    market_.periodLevels = levels;
+    ++market_.periodGeneration;
     // A reply from the feed, one per chart of the desk: paced with the other live frames.
     markFrameDirty();
 }
 
 void ChartCanvasV3::setEconEvents(const QList<ChartEconEvent>& events)
 {
-    if (events == econEvents_)
+    if (events == market_.econEvents)
         return;
-    econEvents_ = events;
-    ++econEventGeneration_;
+    market_.econEvents = events;
+    ++market_.econGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGexStatus(const QString& status)
 {
-    if (status == gexStatus_)
+    if (status == market_.gexStatus)
         return;
-    gexStatus_ = status;
-    ++overlayGeneration_;
+    market_.gexStatus = status;
+    ++market_.gexGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGexStrikes(const QList<GexStrike>& strikes)
 {
-    if (strikes == gexStrikes_)
+    if (strikes == market_.strikes)
         return;
-    gexStrikes_ = strikes;
-    ++overlayGeneration_;
-    ++gammaLadderGeneration_;
+    market_.strikes = strikes;
+    ++market_.gexGeneration;
+    ++market_.ladderGeneration;
     invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
 {
-    if (priors == gexPriors_)
+    if (priors == market_.priors)
         return;
-    gexPriors_ = priors;
-    ++gammaLadderGeneration_;
+    market_.priors = priors;
+    ++market_.ladderGeneration;
     invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
 {
-    if (tops == gexTopStrikes_)
+    if (tops == market_.topStrikes)
         return;
-    gexTopStrikes_ = tops;
-    ++gammaLadderGeneration_;
+    market_.topStrikes = tops;
+    ++market_.ladderGeneration;
     invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexSummary(const GexSummary& summary)
 {
-    if (summary == gexSummary_)
+    if (summary == market_.summary)
         return;
-    gexSummary_ = summary;
-    ++overlayGeneration_;
+    market_.summary = summary;
+    ++market_.gexGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGammaLadderEnabled(bool on)
 {
-    if (gammaLadder_ == on)
+    if (market_.ladderOn == on)
         return;
-    ++overlayGeneration_;
-    ++gammaLadderGeneration_;
-    gammaLadder_ = on;
+    ++market_.gexGeneration;
+    ++market_.ladderGeneration;
+    market_.ladderOn = on;
     invalidateLayers();
 }
 
 void ChartCanvasV3::setGammaLadderPos(int pos)
 {
     const int clamped = std::clamp(pos, 0, 2);
-    if (clamped == gammaLadderPos_)
+    if (clamped == market_.ladderPos)
         return;
-    gammaLadderPos_ = clamped;
-    ++gammaLadderGeneration_;
+    market_.ladderPos = clamped;
+    ++market_.ladderGeneration;
     invalidateLayers();
 }
 
 uint64_t ChartCanvasV3::marketOverlayKey() const
 {
-    uint64_t key = foldKey(overlayGeneration_, gammaLadderGeneration_);
-    key = foldKey(key, periodGeneration_);
-    return foldKey(key, econEventGeneration_);
+    uint64_t key = foldKey(market_.gexGeneration, market_.ladderGeneration);
+    key = foldKey(key, market_.periodGeneration);
+    return foldKey(key, market_.econGeneration);
 }
 
 // -- painting --
@@ -176,7 +176,7 @@ void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& vie
 
 void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)
 {
-    for (const ChartPeriodLevel& level : std::as_const(periodLevels_))
+    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels))
         paintOverlayLine(painter, viewport, level.price, periodLevelColour(level.kind), Qt::DashLine,
                          QString::fromLatin1(level.label));
 }

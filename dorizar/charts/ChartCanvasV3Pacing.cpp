@@ -45,7 +45,7 @@ bool fullPresentForced()
 
 void ChartCanvasV3::chooseRenderBackend()
 {
-    if (glCanvas_ != nullptr || glActive_ || gpuFlagPending_ || !isVisible())
+    if (gl_.canvas != nullptr || gl_.active || gl_.flagPending || !isVisible())
         return;
     const int mode = settingValue(QLatin1String(kRenderGpuModeKey), 2).toInt();
     const bool forced = envIsOne("VELTRANE_GPU");
@@ -55,7 +55,7 @@ void ChartCanvasV3::chooseRenderBackend()
         logFormat(LogLevel::Warn, "chartv3: prior GL-init crash flag set -> CPU raster");
         return;
     }
-    const GpuRenderPolicy policy = gpu_.policy();
+    const GpuRenderPolicy policy = gl_.hooks.policy();
     QString reason;
     bool use = false;
     if (forced) {
@@ -64,12 +64,12 @@ void ChartCanvasV3::chooseRenderBackend()
     } else if (!policy.glCandidate) {
         reason = policy.summary;
     } else {
-        const GpuProbeVerdict verdict = gpu_.persistedVerdict();
+        const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict();
         use = verdict.verdict == kGpuVerdictSafe;
         reason = verdict.detail;
         // The self-test's verdictReady runs this decision again.
         if (verdict.verdict == kGpuVerdictPending)
-            gpu_.scheduleSelfTest();
+            gl_.hooks.scheduleSelfTest();
     }
     if (use) {
         switchGpuOn(reason);
@@ -82,28 +82,28 @@ void ChartCanvasV3::chooseRenderBackend()
 void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gpuFlagPending_,
-        [this] { return isVisible() && glCanvas_ == nullptr && !glActive_; }, [this, reason] { startGpu(reason); });
+        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        [this] { return isVisible() && gl_.canvas == nullptr && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)
 {
-    glCanvas_ = gpu_.createCanvas ? gpu_.createCanvas(this, this) : nullptr;
-    if (glCanvas_ == nullptr) {
+    gl_.canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
+    if (gl_.canvas == nullptr) {
         // No canvas, no GL start: nothing risked the process, so the flag goes again.
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
         return;
     }
-    glCanvas_->setGeometry(rect());
-    gpu_.startGl(glCanvas_);
+    gl_.canvas->setGeometry(rect());
+    gl_.hooks.startGl(gl_.canvas);
     // A failed GL start has dropped the canvas through onGpuPathLost.
-    if (glCanvas_ == nullptr)
+    if (gl_.canvas == nullptr)
         return;
-    glActive_ = true;
-    glCanvas_->show();
+    gl_.active = true;
+    gl_.canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
-    QTimer::singleShot(gpu_.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
+    QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
 int ChartCanvasV3::frameIntervalForRate(double hz)
@@ -150,7 +150,7 @@ void ChartCanvasV3::frameTick()
         lastPerfLogMs = now;
         logPerfCounters();
     }
-    if (!dirty_ && !crosshairRepaintPending_ && !animationRunning_) {
+    if (!dirty_ && !hover_.crosshairRepaintPending && !animationRunning_) {
         ++perf.idleTicks;
         return;
     }
@@ -160,26 +160,27 @@ void ChartCanvasV3::frameTick()
             return;
         lastThrottledFrameMs_ = now;
     }
-    const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
+    const bool partial = hover_.crosshairRepaintPending && !dirty_ && !animationRunning_ && !dragging && !gl_.active
         && !fullPresentForced() && !frameImage_.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
-    const bool dataEasing = rangeAnimating_ && !recentInteraction_ && !kineticActive_ && !spacingAnimActive_;
-    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing) && !crosshairRepaintPending_
-        && !dragging && !hadRecentInteraction() && isVisible();
+    const bool dataEasing =
+        motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
+    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing)
+                       && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
-    dataFramePending_ = !crosshairRepaintPending_ && !dragging && !hadRecentInteraction() && isVisible();
+    pass_.dataFramePending = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     dirty_ = false;
-    crosshairRepaintPending_ = false;
+    hover_.crosshairRepaintPending = false;
     if (paced
         && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
         ++perf.pacedWaits;
         return;
     }
     ++perf.updates;
-    pacedPaintPending_ = paced;
-    unpacedTickPaint_ = !paced;
+    pass_.pacedPaintPending = paced;
+    pass_.unpacedTickPaint = !paced;
     if (partial)
         partialRepaint();
     else
@@ -188,8 +189,8 @@ void ChartCanvasV3::frameTick()
 
 void ChartCanvasV3::presentPacedFrame()
 {
-    dataFramePending_ = true;
-    pacedPaintPending_ = true;
+    pass_.dataFramePending = true;
+    pass_.pacedPaintPending = true;
     ++perf.updates;
     update();
 }
@@ -199,7 +200,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
     // A live frame costs what the last few cost, give or take how far they strayed: claimed
     // at their mean alone, the charts painting in one pass overran the window's budget.
     double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != lastSceneKey_ || layerImageChanged_ || !surfacePresented_ || !barsRendered_)
+    if (sceneKey() != pass_.lastSceneKey || layers_.imageChanged || !surface_.presented || !pass_.barsRendered)
         ms = std::max(ms, fullRenderEstimateMs());
     // Recording costs what this chart's recordings have cost, not a whole render: the
     // start-up's renders would hold it back for many windows. What recording costs varies
@@ -213,7 +214,7 @@ double ChartCanvasV3::expectedNextFrameMs() const
 
 double ChartCanvasV3::fullRenderEstimateMs() const
 {
-    if (perf.expectedFullRenderMs > 0 && barsRendered_)
+    if (perf.expectedFullRenderMs > 0 && pass_.barsRendered)
         return perf.expectedFullRenderMs;
     return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
 }
@@ -230,15 +231,15 @@ double ChartCanvasV3::firstBarsRenderEstimateMs() const
 
 double ChartCanvasV3::surfaceMegapixels() const
 {
-    if (!surface_.isNull())
-        return double(surface_.width()) * double(surface_.height()) / 1e6;
+    if (!surface_.image.isNull())
+        return double(surface_.image.width()) * double(surface_.image.height()) / 1e6;
     const double dpr = devicePixelRatioF();
     return double(width()) * double(height()) * dpr * dpr / 1e6;
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const
 {
-    return visibleBarCount() > 0 && (!mainPicture_ || layerKey() != layerKey_);
+    return visibleBarCount() > 0 && (!layers_.main || layerKey() != layers_.key);
 }
 
 void ChartCanvasV3::partialRepaint()
@@ -256,10 +257,10 @@ void ChartCanvasV3::partialRepaint()
         region += QRect(0, y - 20, w, 40);
         region += QRect(x - 60, y - 60, 420, 340);
     };
-    addBands(crosshairX_, crosshairY_);
-    addBands(prevCrosshairX_, prevCrosshairY_);
-    prevCrosshairX_ = crosshairX_;
-    prevCrosshairY_ = crosshairY_;
+    addBands(hover_.crosshairX, hover_.crosshairY);
+    addBands(hover_.prevCrosshairX, hover_.prevCrosshairY);
+    hover_.prevCrosshairX = hover_.crosshairX;
+    hover_.prevCrosshairY = hover_.crosshairY;
     update(region.intersected(rect()));
 }
 

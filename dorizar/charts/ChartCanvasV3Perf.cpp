@@ -194,9 +194,9 @@ void ChartCanvasV3::logPerfCounters()
 
 std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 {
-    const auto* gl = qobject_cast<const SkiaGlCanvas*>(glCanvas_);
+    const auto* gl = qobject_cast<const SkiaGlCanvas*>(gl_.canvas);
     QByteArray backend;
-    if (glActive_ && gl != nullptr && gl->isActive()) {
+    if (gl_.active && gl != nullptr && gl->isActive()) {
         const QByteArray renderer = gl->renderer().left(kPerfHudRendererChars).toUtf8();
         backend = perfHudLine("PERF \xC2\xB7 GL %s", renderer.constData());
     } else {
@@ -217,8 +217,8 @@ std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 
 void ChartCanvasV3::dropChromeCache()
 {
-    chromeKeySeen_ = uint64_t(-1);
-    chromeImage_ = SparseLayerImage();
+    chrome_.keySeen = uint64_t(-1);
+    chrome_.image = SparseLayerImage();
     markFrameDirty();
 }
 

@@ -287,7 +287,7 @@ void ChartCanvasV3::runPerfScenario()
     }
 
     const auto middlePrice = [this] { return (displayLow() + displayHigh()) / 2; };
-    double p = lastPrice_ > 0 ? lastPrice_ : middlePrice();
+    double p = live_.lastPrice > 0 ? live_.lastPrice : middlePrice();
     // Four ticks up and three down in every seven prints, buys and sells alternating.
     const auto nextPrint = [&](uint64_t events) {
         p += events % 7 < 4 ? 0.25 : -0.25;
@@ -296,7 +296,7 @@ void ChartCanvasV3::runPerfScenario()
     timedStep("tick_storm", 2500, 5, [&](uint64_t events, int64_t) { nextPrint(events); });
 
     const double middle = middlePrice();
-    p = lastPrice_ > 0 ? lastPrice_ : middle;
+    p = live_.lastPrice > 0 ? live_.lastPrice : middle;
     timedStep("tick_storm_position", 2500, 5, [&](uint64_t events, int64_t) {
         nextPrint(events);
         setPaperPosition(PaperPosition{.qty = 2, .avg = middle, .last = p, .lastMs = nowMs(), .realized = 0});

@@ -44,13 +44,13 @@ bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
 
 bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 {
-    for (const OrderTagHit& tag : orderTagHits_) {
+    for (const OrderTagHit& tag : tradingLines_.orderTagHits) {
         if (tag.rect.contains(pos)) {
             beginOrderDrag(tag.orderId, QPoint(int(pos.x()), int(pos.y())));
             return true;
         }
     }
-    for (const AlertButtonHit& button : alertDisarmHits_) {
+    for (const AlertButtonHit& button : tradingLines_.alertDisarmHits) {
         if (button.rect.contains(pos)) {
             emit alertDisarmRequested(button.alertId);
             return true;
@@ -61,7 +61,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
-    for (const AlertLineHit& line : alertLineHits_) {
+    for (const AlertLineHit& line : tradingLines_.alertLineHits) {
         if (std::abs(float(pos.y()) - line.y) <= kPressAlertLineSlop) {
             beginAlertDrag(line.alertId, float(pos.y()));
             return true;
@@ -72,49 +72,49 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 
 bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
 {
-    if (bandTop_ < 0 || pos.y() < bandTop_ || pos.y() > bandBottom_)
+    if (chrome_.bandTop < 0 || pos.y() < chrome_.bandTop || pos.y() > chrome_.bandBottom)
         return false;
     const double x = pos.x();
     for (int i = 0; i < kChartTypeChips; ++i) {
-        if (pressInRange(chartTypeChips_[std::size_t(i)], x)) {
+        if (pressInRange(chrome_.chartTypeChips[std::size_t(i)], x)) {
             clickChartTypeChip(i);
             return true;
         }
     }
     if (!filmMode_) {
         for (int i = 0; i < kTimeframeChips; ++i) {
-            if (pressInRange(timeframeChips_[std::size_t(i)], x)) {
+            if (pressInRange(chrome_.timeframeChips[std::size_t(i)], x)) {
                 setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));
                 update();
                 return true;
             }
         }
     }
-    if (pressInRange(studiesButton_, x)) {
-        emit studiesMenuRequested(mapToGlobal(QPoint(int(studiesButton_.x0), int(bandBottom_))));
+    if (pressInRange(chrome_.studiesButton, x)) {
+        emit studiesMenuRequested(mapToGlobal(QPoint(int(chrome_.studiesButton.x0), int(chrome_.bandBottom))));
         return true;
     }
     for (int i = 0; i < kToolChips; ++i) {
-        const BandRange& chip = toolChips_[std::size_t(i)];
+        const BandRange& chip = chrome_.toolChips[std::size_t(i)];
         if (chip.x1 > chip.x0 && pressInRange(chip, x)) {
             setDrawTool(DrawTool(toolChipTools()[std::size_t(i)]));
             update();
             return true;
         }
     }
-    if (pressInRange(toolOverflowButton_, x)) {
+    if (pressInRange(chrome_.toolOverflowButton, x)) {
         openToolOverflowMenu();
         return true;
     }
     // Gaps between chips never start a pan; the empty band right of them does.
     float last = -1;
-    for (const BandRange& chip : chartTypeChips_)
+    for (const BandRange& chip : chrome_.chartTypeChips)
         last = std::max(last, chip.x1);
-    for (const BandRange& chip : timeframeChips_)
+    for (const BandRange& chip : chrome_.timeframeChips)
         last = std::max(last, chip.x1);
-    last = std::max(last, studiesButton_.x1);
-    last = std::max(last, toolOverflowButton_.x1);
-    for (const BandRange& chip : toolChips_)
+    last = std::max(last, chrome_.studiesButton.x1);
+    last = std::max(last, chrome_.toolOverflowButton.x1);
+    for (const BandRange& chip : chrome_.toolChips)
         last = std::max(last, chip.x1);
     if (x > last + kPressBandSwallowPx)
         return false;
@@ -124,21 +124,21 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
 
 void ChartCanvasV3::openToolOverflowMenu()
 {
-    if (toolOverflowButton_.x1 <= toolOverflowButton_.x0)
+    if (chrome_.toolOverflowButton.x1 <= chrome_.toolOverflowButton.x0)
         return;
     // Shown without a loop of its own; it deletes itself once closed.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chartToolOverflowMenu"));
-    if (studiesButton_.x1 <= studiesButton_.x0) {
+    if (chrome_.studiesButton.x1 <= chrome_.studiesButton.x0) {
         const int studies = studyCount();
         QAction* action = menu->addAction(studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies)
                                                        : translate(QStringLiteral("+ STUDY")));
-        const QPoint at = mapToGlobal(QPoint(int(toolOverflowButton_.x0), int(bandBottom_)));
+        const QPoint at = mapToGlobal(QPoint(int(chrome_.toolOverflowButton.x0), int(chrome_.bandBottom)));
         connect(action, &QAction::triggered, this, [this, at] { emit studiesMenuRequested(at); });
         menu->addSeparator();
     }
-    for (int i = firstOverflowTool_; i < kToolChips; ++i) {
+    for (int i = chrome_.firstOverflowTool; i < kToolChips; ++i) {
         const auto tool = DrawTool(toolChipTools()[std::size_t(i)]);
         QAction* action = menu->addAction(QLatin1String(toolChipLabel(i)));
         action->setCheckable(true);
@@ -148,7 +148,7 @@ void ChartCanvasV3::openToolOverflowMenu()
             update();
         });
     }
-    menu->popup(mapToGlobal(QPoint(int(toolOverflowButton_.x0), int(bandBottom_))));
+    menu->popup(mapToGlobal(QPoint(int(chrome_.toolOverflowButton.x0), int(chrome_.bandBottom))));
 }
 
 void ChartCanvasV3::clickChartTypeChip(int chip)
@@ -217,8 +217,8 @@ bool ChartCanvasV3::escapePlacement()
         measureState = {};
         if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
             gestureMode = GestureMode::None;
-        magnetSnapped_ = false;
-        magnetPoint_ = QPointF(-1, -1);
+        drawing_.magnetSnapped = false;
+        drawing_.magnetPoint = QPointF(-1, -1);
         drawTool_ = Select;
         ++drawingGeneration;
         markFrameDirty();
@@ -229,7 +229,7 @@ bool ChartCanvasV3::escapePlacement()
     }
     if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
         gestureMode = GestureMode::None;
-        ++hoverGeneration_;
+        ++hover_.hoverGeneration;
         markFrameDirty();
         update();
         return true;
@@ -266,8 +266,8 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_I) {
         const bool hidden = !trendPanelHiddenRead();
-        trendPanelHidden_ = hidden;
-        trendPanelHiddenLoaded_ = true;
+        trendPanel_.hidden = hidden;
+        trendPanel_.hiddenLoaded = true;
         writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), hidden);
         // The panel is part of the chrome image, which the key does not cover.
         clearChromeKey();
@@ -285,7 +285,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     // The keys act on the bars on screen, so automatic spacing becomes that spacing.
     const auto fixSpacing = [&] {
         if (view_.barSpacing <= 0)
-            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, visibleBarCount_));
+            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, frame_.visibleBarCount));
     };
     const auto zoom = [&](float factor) {
         zoomViewBy(view_, factor, anchor, float(kChartPlotLeft), plotWidth, bars);
@@ -319,7 +319,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     default:
         return false;
     }
-    pixelOffset_ = 0;
+    frame_.pixelOffset = 0;
     markFrameDirty();
     update();
     return true;

@@ -88,13 +88,13 @@ void ChartCanvasV3::refreshPriceLimitLines()
 
 void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
 {
-    if (!priceLimitsEnabled_ || !(plot_.width > 1) || !(plot_.height > 0))
+    if (!switches_.priceLimits || !(plot_.width > 1) || !(plot_.height > 0))
         return;
     refreshPriceLimitLines();
 
     const PlotOverlayLayout layout = computeLayout();
     const float right = layout.profileLabelX > 0 ? layout.profileLabelX : plot_.left + plot_.width - 4;
-    const bool ladderLeft = layout.ladderMode != kLadderNone && gammaLadderPos_ == 2;
+    const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos == 2;
     const float left = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const float bottom = plot_.top + plot_.height;
 

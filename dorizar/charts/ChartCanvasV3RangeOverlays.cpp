@@ -88,15 +88,15 @@ const ChartCanvasV3::VolConeModel& ChartCanvasV3::volConeModel()
     const int64_t n = loadedBars();
     const int64_t w = std::min(n, visibleBarCount());
     if (n <= 0 || w < kVolConeMinWindow) {
-        volCone_ = VolConeModel{};
-        volConeLength_ = -1;
-        return volCone_;
+        models_.volCone = VolConeModel{};
+        models_.volConeLength = -1;
+        return models_.volCone;
     }
-    if (volConeGeneration_ == workspaceGeneration_ && volConeLength_ == w)
-        return volCone_;
-    volCone_ = VolConeModel{};
-    volConeGeneration_ = workspaceGeneration_;
-    volConeLength_ = w;
+    if (models_.volConeGeneration == build_.generation && models_.volConeLength == w)
+        return models_.volCone;
+    models_.volCone = VolConeModel{};
+    models_.volConeGeneration = build_.generation;
+    models_.volConeLength = w;
     const int64_t start = n - w;
     double sum = 0;
     double squares = 0;
@@ -112,13 +112,13 @@ const ChartCanvasV3::VolConeModel& ChartCanvasV3::volConeModel()
         ++count;
     }
     if (count < kVolConeMinReturns)
-        return volCone_;
+        return models_.volCone;
     const double mean = sum / double(count);
     const double sigma = std::sqrt(std::max(squares / double(count) - mean * mean, 0.0));
     const double anchor = tradedClose(start);
     if (sigma > 0 && anchor > 0)
-        volCone_ = VolConeModel{.valid = true, .start = start, .length = w, .sigma = sigma, .anchor = anchor};
-    return volCone_;
+        models_.volCone = VolConeModel{.valid = true, .start = start, .length = w, .sigma = sigma, .anchor = anchor};
+    return models_.volCone;
 }
 
 const ChartCanvasV3::ForecastConeModel& ChartCanvasV3::forecastConeModel(int model)
@@ -127,45 +127,46 @@ const ChartCanvasV3::ForecastConeModel& ChartCanvasV3::forecastConeModel(int mod
     const int64_t n = loadedBars();
     const int64_t w = std::min(n, visibleBarCount());
     if (n <= 0 || w < kForecastConeMinWindow) {
-        forecastCone_.valid = false;
-        forecastConeLength_ = -1;
-        return forecastCone_;
+        models_.forecastCone.valid = false;
+        models_.forecastConeLength = -1;
+        return models_.forecastCone;
     }
-    if (forecastConeGeneration_ == workspaceGeneration_ && forecastConeLength_ == w && forecastConeKind_ == kind)
-        return forecastCone_;
-    forecastCone_.valid = false;
-    forecastConeGeneration_ = workspaceGeneration_;
-    forecastConeLength_ = w;
-    forecastConeKind_ = kind;
+    if (models_.forecastConeGeneration == build_.generation && models_.forecastConeLength == w
+        && models_.forecastConeKind == kind)
+        return models_.forecastCone;
+    models_.forecastCone.valid = false;
+    models_.forecastConeGeneration = build_.generation;
+    models_.forecastConeLength = w;
+    models_.forecastConeKind = kind;
     const int64_t start = n - w;
-    coneReturns_.clear();
+    models_.coneReturns.clear();
     for (int64_t i = start + 1; i < n; ++i) {
         const double before = tradedClose(i - 1);
         const double close = tradedClose(i);
         if (before > 0 && close > 0)
-            coneReturns_.push_back(std::log(close / before));
+            models_.coneReturns.push_back(std::log(close / before));
     }
-    if (coneReturns_.size() < kForecastConeMinReturns)
-        return forecastCone_;
+    if (models_.coneReturns.size() < kForecastConeMinReturns)
+        return models_.forecastCone;
     double mu = 0;
-    for (const double r : coneReturns_)
+    for (const double r : models_.coneReturns)
         mu += r;
-    mu /= double(coneReturns_.size());
+    mu /= double(models_.coneReturns.size());
     double f = 0;
-    for (const double r : coneReturns_)
+    for (const double r : models_.coneReturns)
         f += (r - mu) * (r - mu);
-    f /= double(coneReturns_.size());
+    f /= double(models_.coneReturns.size());
     const double anchor = tradedClose(start);
     if (!(f > 0) || !(anchor > 0))
-        return forecastCone_;
+        return models_.forecastCone;
 
     double g = f;
-    for (const double r : coneReturns_) {
+    for (const double r : models_.coneReturns) {
         const double shock = (r - mu) * (r - mu);
         g = kind == 1 ? kEwmaWeight * shock + (1 - kEwmaWeight) * g
                       : kGarchAlpha * shock + (1 - kGarchAlpha - kGarchBeta) * f + kGarchBeta * g;
     }
-    std::vector<double>& cum = forecastCone_.cum;
+    std::vector<double>& cum = models_.forecastCone.cum;
     cum.assign(size_t(w), 0.0);
     double variance = 0;
     double decay = 1;
@@ -175,11 +176,11 @@ const ChartCanvasV3::ForecastConeModel& ChartCanvasV3::forecastConeModel(int mod
         variance += std::max(h, 0.0);
         cum[size_t(k)] = std::sqrt(variance);
     }
-    forecastCone_.valid = true;
-    forecastCone_.start = start;
-    forecastCone_.length = w;
-    forecastCone_.anchor = anchor;
-    return forecastCone_;
+    models_.forecastCone.valid = true;
+    models_.forecastCone.start = start;
+    models_.forecastCone.length = w;
+    models_.forecastCone.anchor = anchor;
+    return models_.forecastCone;
 }
 
 template <typename Spread>
@@ -337,15 +338,16 @@ ChartCanvasV3::CloseStats ChartCanvasV3::visibleCloseStats()
 {
     const uint64_t first = firstVisibleBar();
     const int64_t count = visibleBarCount();
-    if (closeStatsGeneration_ == workspaceGeneration_ && closeStatsFirst_ == first && closeStatsCount_ == count)
-        return closeStats_;
-    closeStatsGeneration_ = workspaceGeneration_;
-    closeStatsFirst_ = first;
-    closeStatsCount_ = count;
-    closeStats_ = CloseStats{};
+    if (models_.closeStatsGeneration == build_.generation && models_.closeStatsFirst == first
+        && models_.closeStatsCount == count)
+        return models_.closeStats;
+    models_.closeStatsGeneration = build_.generation;
+    models_.closeStatsFirst = first;
+    models_.closeStatsCount = count;
+    models_.closeStats = CloseStats{};
     const int64_t end = std::min(int64_t(first) + count, loadedBars());
     if (end <= int64_t(first))
-        return closeStats_;
+        return models_.closeStats;
     double sum = 0;
     double squares = 0;
     for (int64_t i = int64_t(first); i < end; ++i) {
@@ -356,8 +358,8 @@ ChartCanvasV3::CloseStats ChartCanvasV3::visibleCloseStats()
     const double n = double(end - int64_t(first));
     const double mean = sum / n;
     const double sigma = std::sqrt(std::max(squares / n - mean * mean, 0.0));
-    closeStats_ = CloseStats{.valid = sigma > 0, .mean = mean, .sigma = sigma};
-    return closeStats_;
+    models_.closeStats = CloseStats{.valid = sigma > 0, .mean = mean, .sigma = sigma};
+    return models_.closeStats;
 }
 
 void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewport)
@@ -369,7 +371,7 @@ void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewpo
     if (!stats.valid)
         return;
     const int64_t last = std::min(int64_t(firstVisibleBar()) + visibleBarCount() - 1, n - 1);
-    const double reference = lastPrice_ > 0 ? lastPrice_ : tradedClose(last);
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(last);
     const double sigma = stats.sigma;
     const QRectF plotRect(plot_.left, plot_.top, plot_.width, plot_.height);
 
@@ -427,7 +429,7 @@ void ChartCanvasV3::drawRiskReward(QPainter& canvas, const ChartViewport& viewpo
     if (!stats.valid)
         return;
     const int64_t last = std::min(int64_t(firstVisibleBar()) + visibleBarCount() - 1, n - 1);
-    const double reference = lastPrice_ > 0 ? lastPrice_ : tradedClose(last);
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : tradedClose(last);
     if (!(reference > 0))
         return;
     const double reward = ratio > 0 ? ratio : 2.0;

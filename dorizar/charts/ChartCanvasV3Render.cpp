@@ -100,7 +100,7 @@ bool ChartCanvasV3::pacesWholeRenders()
 
 bool ChartCanvasV3::viewInMotion() const
 {
-    return panDragging || scaleDragging || kineticActive_ || spacingAnimActive_;
+    return panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive;
 }
 
 // -- paint entry points --
@@ -108,35 +108,35 @@ bool ChartCanvasV3::viewInMotion() const
 QImage ChartCanvasV3::presentedFrame() const
 {
     // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
-    if (glActive_ || !isVisible() || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width()
-        || surfaceHeight_ != height())
+    if (gl_.active || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
+        || surface_.height != height())
         return {};
-    return surface_;
+    return surface_.image;
 }
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
-    const bool granted = std::exchange(pacedPaintPending_, false) && PaintPacer::instance().holdsGrant(this);
-    const bool tickUnpaced = std::exchange(unpacedTickPaint_, false);
-    if (glCanvas_ != nullptr && glActive_) {
-        glCanvas_->update();
+    const bool granted = std::exchange(pass_.pacedPaintPending, false) && PaintPacer::instance().holdsGrant(this);
+    const bool tickUnpaced = std::exchange(pass_.unpacedTickPaint, false);
+    if (gl_.canvas != nullptr && gl_.active) {
+        gl_.canvas->update();
         return;
     }
-    if (surface_.isNull())
+    if (surface_.image.isNull())
         return;
     QElapsedTimer took;
     took.start();
     ++perf.paints;
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
-    if (dpr != surfaceDpr_)
+    if (dpr != surface_.dpr)
         rebuildRasterSurface();
-    if (surface_.isNull())
+    if (surface_.image.isNull())
         return;
-    if (surfaceWidth_ != width() || surfaceHeight_ != height()) {
+    if (surface_.width != width() || surface_.height != height()) {
         // Mid-resize: the last frame is stretched until the surface is rebuilt.
         QPainter widgetPainter(this);
-        widgetPainter.drawImage(QRectF(rect()), surface_);
+        widgetPainter.drawImage(QRectF(rect()), surface_.image);
         ++perf.blits;
         recordFrameTime(paintTookMs(took));
         PaintPacer::instance().painted(this);
@@ -147,61 +147,61 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         return;
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
-    const bool dataFrame = std::exchange(dataFramePending_, false) && paintingOnScreen();
+    const bool dataFrame = std::exchange(pass_.dataFramePending, false) && paintingOnScreen();
     const uint64_t frame = prepareFrame();
-    inRasterPaint_ = true;
+    pass_.inRasterPaint = true;
     const uint64_t scene = sceneKey();
     // Pictures recorded for this frame (the range settling, say) reach the surface even
     // when no key input moved with them; while their image is made on the pool, the base
     // keeps the image before, and the image's arrival renders.
     const bool layersRecorded
-        = perf.layerRec != recordings && !(rasterInFlight_ && !layerImage_.isNull() && drawsLayerImage());
+        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layerImage_.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
-        lastSceneKey_ = scene;
-        lastFrameKey_ = frame;
-        surfacePatched_ = false;
-        layerImageChanged_ = false;
+        pass_.lastSceneKey = scene;
+        pass_.lastFrameKey = frame;
+        pass_.surfacePatched = false;
+        layers_.imageChanged = false;
         ++perf.draws;
-        QPainter surfacePainter(&surface_);
+        QPainter surfacePainter(&surface_.image);
         renderScene(surfacePainter);
     };
     bool waitsForImage = false;
-    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
+    if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
-        const bool rebuilt = !surfacePresented_ && paintingOnScreen() && !hadRecentInteraction();
+        const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
         waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
         if (!waitsForImage)
             fullRender();
-    } else if (frame != lastFrameKey_ || surfacePatched_) {
+    } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
         if (frameImage_.isNull()) {
             fullRender();
         } else {
-            lastFrameKey_ = frame;
+            pass_.lastFrameKey = frame;
             // Only the damaged part reaches the screen, so only it gets the base back; the
             // live pass is cheap enough to paint whole.
             const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
             restoreBase(whole ? QRegion(rect()) : event->region());
-            surfacePatched_ = !whole;
-            QPainter surfacePainter(&surface_);
+            pass_.surfacePatched = !whole;
+            QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
             if (perfHudEnabled())
                 drawPerfHud(surfacePainter);
         }
     }
-    inRasterPaint_ = false;
+    pass_.inRasterPaint = false;
     // A rebuilt surface nothing was rendered on yet keeps the frame before on screen.
-    if (waitsForImage && !surfacePresented_) {
+    if (waitsForImage && !surface_.presented) {
         showFrameBefore(event->region());
         return;
     }
 
-    if (!offscreenDraw_) {
+    if (!pass_.offscreenDraw) {
         QPainter widgetPainter(this);
         blitSurface(widgetPainter, event->region());
         ++perf.blits;
     }
-    surfacePresented_ = true;
-    previousSurface_ = QImage();
+    surface_.presented = true;
+    surface_.previous = QImage();
     const double tookMs = paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
@@ -214,7 +214,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
-        if (!std::exchange(barsRendered_, true) && paintingOnScreen() && perf.layerRec != recordings)
+        if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
             noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
@@ -225,11 +225,11 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
 {
     // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pacedFrameYielded_, false) || !surfacePresented_ || hadRecentInteraction() || !paintingOnScreen()
-        || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
+    if (std::exchange(pass_.pacedFrameYielded, false) || !surface_.presented || hadRecentInteraction()
+        || !paintingOnScreen() || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
         return false;
-    pacedFrameYielded_ = true;
-    dataFramePending_ = false;
+    pass_.pacedFrameYielded = true;
+    pass_.dataFramePending = false;
     ++perf.passYields;
     showFrameBefore(damaged);
     return true;
@@ -245,8 +245,8 @@ bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool grant
     if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
         || !paintingOnScreen() || !isVisible())
         return false;
-    const bool whole = !barsRendered_ || !surfacePresented_ || layerImageChanged_ || layersRecordNextFrame()
-        || sceneKey() != lastSceneKey_;
+    const bool whole = !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
+        || sceneKey() != pass_.lastSceneKey;
     if (!whole)
         return false;
     ++perf.passYields;
@@ -261,17 +261,18 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
     // stretched (or its background), and renders at its next turn. Its next turn is a
     // frame the pacer grants, which yields once in a row at most; a paint the layout
     // asked for may always wait for one.
-    if (surfacePresented_ || !paintingOnScreen())
+    if (surface_.presented || !paintingOnScreen())
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing = (sparesPending_ || rasterInFlight_) && !previousSurface_.isNull() && !hadRecentInteraction();
+    const bool sparesComing =
+        (surface_.sparesPending || layers_.rasterInFlight) && !surface_.previous.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
-        if (granted && std::exchange(pacedFrameYielded_, false))
+        if (granted && std::exchange(pass_.pacedFrameYielded, false))
             return false;
         if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
             return false;
     }
-    pacedFrameYielded_ = true;
+    pass_.pacedFrameYielded = true;
     ++perf.passYields;
     showFrameBefore(damaged);
     return true;
@@ -280,14 +281,14 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
 void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 {
     QPainter widgetPainter(this);
-    if (surfacePresented_) {
+    if (surface_.presented) {
         blitSurface(widgetPainter, damaged);
-    } else if (previousSurface_.isNull()) {
+    } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
     } else {
         widgetPainter.setClipRegion(damaged);
-        widgetPainter.drawImage(QRectF(rect()), previousSurface_);
+        widgetPainter.drawImage(QRectF(rect()), surface_.previous);
     }
     widgetPainter.end();
     PaintPacer::instance().painted(this);
@@ -297,14 +298,14 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 {
     const PerfScope blitTime(perf.blitNs);
-    const qreal surfaceDpr = surfaceDpr_;
+    const qreal surfaceDpr = surface_.dpr;
     for (const QRect& rect : damaged) {
         // In bands: a tall copy is handed to worker threads, which costs more than it saves.
         for (int top = rect.top(); top <= rect.bottom(); top += kBlitBandRows) {
             const QRect band(rect.left(), top, rect.width(), std::min(kBlitBandRows, rect.bottom() + 1 - top));
             const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
                                 band.height() * surfaceDpr);
-            widgetPainter.drawImage(QRectF(band), surface_, source);
+            widgetPainter.drawImage(QRectF(band), surface_.image, source);
         }
     }
 }
@@ -313,21 +314,22 @@ void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 // row: both are the same RGB32 image size.
 void ChartCanvasV3::restoreBase(const QRegion& region)
 {
-    const bool sameLayout = frameImage_.size() == surface_.size() && frameImage_.format() == surface_.format()
-        && frameImage_.bytesPerLine() == surface_.bytesPerLine();
+    const bool sameLayout = frameImage_.size() == surface_.image.size()
+                            && frameImage_.format() == surface_.image.format()
+                            && frameImage_.bytesPerLine() == surface_.image.bytesPerLine();
     if (!sameLayout) {
-        QPainter surfacePainter(&surface_);
+        QPainter surfacePainter(&surface_.image);
         surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
         surfacePainter.setClipRegion(region);
         surfacePainter.drawImage(QPointF(0, 0), frameImage_);
         return;
     }
-    const qreal dpr = surfaceDpr_;
-    const QRect bounds(QPoint(0, 0), surface_.size());
-    const qsizetype stride = surface_.bytesPerLine();
-    const int depthBytes = surface_.depth() / 8;
+    const qreal dpr = surface_.dpr;
+    const QRect bounds(QPoint(0, 0), surface_.image.size());
+    const qsizetype stride = surface_.image.bytesPerLine();
+    const int depthBytes = surface_.image.depth() / 8;
     const uchar* from = frameImage_.constBits();
-    uchar* to = surface_.bits();
+    uchar* to = surface_.image.bits();
     for (const QRect& logical : region) {
         const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
                                    QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
@@ -344,11 +346,11 @@ void ChartCanvasV3::restoreBase(const QRegion& region)
 
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
-    if (firstRenderMs_ == 0)
-        firstRenderMs_ = nowMs();
-    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    if (pass_.firstRenderMs == 0)
+        pass_.firstRenderMs = nowMs();
+    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
     QElapsedTimer took;
-    if (!inRasterPaint_) {
+    if (!pass_.inRasterPaint) {
         took.start();
         ++perf.paints;
         prepareFrame();
@@ -359,7 +361,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope backgroundTime(perf.sgridNs);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRectF(0, 0, surfaceWidth_, surfaceHeight_), QColor::fromRgba(theme_.bg));
+        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(theme_.bg));
         painter.restore();
         drawGrid(painter);
     }
@@ -367,13 +369,13 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope layerTime(perf.slayerNs);
         drawCachedLayers(painter);
     }
-    if (painter.device() == &surface_)
+    if (painter.device() == &surface_.image)
         keepBaseSnapshot();
     renderFrame(painter);
     if (perfHudEnabled())
         drawPerfHud(painter);
 
-    if (!inRasterPaint_)
+    if (!pass_.inRasterPaint)
         recordFrameTime(paintTookMs(took));
 }
 
@@ -383,18 +385,18 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 {
     const double lo = displayLow();
     const double hi = displayHigh();
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
-    const double recordedSpan
-        = std::max(stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode), kMinSpan);
+    const double recordedSpan = std::max(
+        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
     const double ratio = recordedSpan / span;
-    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(recordedHigh_, logMode);
+    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(layers_.recordedHigh, logMode);
     const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
                                      : hiShift * plot_.height / span + plot_.top * (1 - ratio);
 
     painter.save();
-    plotAsDrawn_ = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-    painter.setClipRect(plotAsDrawn_);
+    pass_.plotAsDrawn = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
+    painter.setClipRect(pass_.plotAsDrawn);
     const int shift = pixelOffset();
     if (shift != 0)
         painter.translate(shift, 0);
@@ -402,14 +404,14 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     painter.translate(0, ty);
     painter.scale(1, ratio);
 
-    const bool gpu = glActive_ && !inRasterPaint_;
+    const bool gpu = gl_.active && !pass_.inRasterPaint;
     const bool settled = !isRangeAnimating();
     if (heatLayerShown())
         drawHeatImage(painter, !gpu && settled);
 
     bool drawn = false;
     if (drawsLayerImage()) {
-        if (layerImage_.isNull() && mainPicture_)
+        if (layerImage_.isNull() && layers_.main)
             rasterizeMainLayer();
         if (!layerImage_.isNull()) {
             drawLayerImage(painter, layerImage_);
@@ -420,12 +422,12 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
         const QPicture* picture = nullptr;
         if (hadRecentInteraction() && litePicture())
             picture = litePicture().get();
-        else if (settled && mainPicture_)
-            picture = mainPicture_.get();
+        else if (settled && layers_.main)
+            picture = layers_.main.get();
         else if (variantPicture())
             picture = variantPicture().get();
-        else if (mainPicture_)
-            picture = mainPicture_.get();
+        else if (layers_.main)
+            picture = layers_.main.get();
         if (picture != nullptr)
             painter.drawPicture(QPointF(0, 0), *picture);
     }
@@ -436,8 +438,8 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
-    return isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
-        && heatShownViewKey_ == heatViewKey();
+    return isHeatmapEnabled() && !live_.cachedHeatPicture.isNull() && visibleBarCount() > 0 && !viewInMotion()
+        && heatLayer_.shownViewKey == heatViewKey();
 }
 
 // Only an image made with its picture is drawn, never the picture: the last one stays on
@@ -445,17 +447,17 @@ bool ChartCanvasV3::heatLayerShown() const
 // the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
 void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 {
-    if (cachedHeatImage_.isNull())
+    if (live_.cachedHeatImage.isNull())
         return;
     if (blit)
-        drawLayerImage(painter, cachedHeatImage_);
+        drawLayerImage(painter, live_.cachedHeatImage);
     else
-        painter.drawImage(QPointF(0, 0), cachedHeatImage_);
+        painter.drawImage(QPointF(0, 0), live_.cachedHeatImage);
 }
 
 bool ChartCanvasV3::drawsLayerImage() const
 {
-    return !(glActive_ && !inRasterPaint_) && !isRangeAnimating() && !hadRecentInteraction();
+    return !(gl_.active && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
 }
 
 // Images are made unshifted and at the recorded range; drawn inside the plot clip, they
@@ -463,7 +465,7 @@ bool ChartCanvasV3::drawsLayerImage() const
 void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 {
     painter.save();
-    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
     painter.translate(pixelOffset(), 0);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
@@ -471,10 +473,11 @@ void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 
 void ChartCanvasV3::keepBaseSnapshot()
 {
-    const bool somethingLive = (crosshairX_ >= 0 && crosshairY_ >= 0) || externalCrosshairFraction_ >= 0
-        || externalCrosshairMs_ != kNoCrosshair || liveBar_.valid || lastPrice_ > 0;
+    const bool somethingLive = (hover_.crosshairX >= 0 && hover_.crosshairY >= 0)
+                               || hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair
+                               || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-    if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
+    if (gl_.active || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
         frameImage_ = QImage();
         return;
     }
@@ -482,18 +485,18 @@ void ChartCanvasV3::keepBaseSnapshot()
     // snapshot's memory when it has the surface's layout: a fresh copy faults in every
     // page of a chart-sized image at each full render.
     const auto laidOutAsSurface = [this](const QImage& image) {
-        return image.size() == surface_.size() && image.format() == surface_.format()
-            && image.bytesPerLine() == surface_.bytesPerLine() && image.isDetached();
+        return image.size() == surface_.image.size() && image.format() == surface_.image.format()
+            && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
     };
     // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(frameSpare_))
-        frameImage_ = std::exchange(frameSpare_, QImage());
+    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(surface_.frameSpare))
+        frameImage_ = std::exchange(surface_.frameSpare, QImage());
     if (!laidOutAsSurface(frameImage_)) {
-        frameImage_ = surface_.copy();
+        frameImage_ = surface_.image.copy();
         return;
     }
-    std::memcpy(frameImage_.bits(), surface_.constBits(), size_t(surface_.sizeInBytes()));
-    frameImage_.setDevicePixelRatio(surface_.devicePixelRatio());
+    std::memcpy(frameImage_.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
+    frameImage_.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -553,7 +556,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!liveBar_.valid || chartType_ != 0 || !lastInView)
+    if (!live_.liveBar.valid || chartType_ != 0 || !lastInView)
         return;
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
@@ -567,8 +570,8 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
-    const double p = lastPrice_;
-    if (liveFlag_ || loading_ || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+    const double p = live_.lastPrice;
+    if (liveFlag_ || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float y = vp.priceToY(p);
@@ -596,13 +599,13 @@ ChartViewport ChartCanvasV3::layerViewport() const
 {
     ChartViewState whole = view_;
     whole.fraction = 0;
-    return viewport(whole, recordedLow_, recordedHigh_);
+    return viewport(whole, layers_.recordedLow, layers_.recordedHigh);
 }
 
 ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 {
-    ++layerPicturesRecorded_;
-    recordingVariant_ = role != LayerRole::Main;
+    ++layers_.picturesRecorded;
+    layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
@@ -632,7 +635,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         if (role == LayerRole::Main)
             fillConeStudies(painter, vp);
     });
-    recordingVariant_ = false;
+    layers_.recordingVariant = false;
     return picture;
 }
 
@@ -641,15 +644,15 @@ void ChartCanvasV3::recordLayers()
     ++perf.layerRec;
     const PerfScope recordTime(perf.recNs);
     if (visibleBarCount() == 0) {
-        mainPicture_ = recordPicture(size(), {});
-        variantPicture_ = mainPicture_;
-        litePicture_ = variantPicture_;
+        layers_.main = recordPicture(size(), {});
+        layers_.variant = layers_.main;
+        layers_.lite = layers_.variant;
         layerImage_ = QImage();
         return;
     }
-    recordedLow_ = displayLow();
-    recordedHigh_ = displayHigh();
-    mainPicture_ = recordLayerPicture(LayerRole::Main);
+    layers_.recordedLow = displayLow();
+    layers_.recordedHigh = displayHigh();
+    layers_.main = recordLayerPicture(LayerRole::Main);
 
     bool variantNeeded = false;
     if (studyList_ != nullptr) {
@@ -666,20 +669,20 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    variantDiffers_ = variantNeeded;
-    liteDiffers_ = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
-    variantPicture_.reset();
-    litePicture_.reset();
+    layers_.variantDiffers = variantNeeded;
+    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    layers_.variant.reset();
+    layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (glActive_ || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
+    if (gl_.active || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
         litePicture();
     }
 
     if (mainLayerImageOffThread()) {
-        pendingPicture_ = mainPicture_;
-        if (rasterInFlight_)
-            rerasterWanted_ = true;
+        layers_.pending = layers_.main;
+        if (layers_.rasterInFlight)
+            layers_.rerasterWanted = true;
         else
             startAsyncLayerRaster();
         return;
@@ -689,32 +692,32 @@ void ChartCanvasV3::recordLayers()
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 {
-    if (!variantPicture_ && mainPicture_)
-        variantPicture_ = variantDiffers_ ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
-    return variantPicture_;
+    if (!layers_.variant && layers_.main)
+        layers_.variant = layers_.variantDiffers ? recordLayerPicture(LayerRole::Variant) : layers_.main;
+    return layers_.variant;
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
-    if (!litePicture_ && mainPicture_)
-        litePicture_ = liteDiffers_ ? recordLayerPicture(LayerRole::Lite) : variantPicture();
-    return litePicture_;
+    if (!layers_.lite && layers_.main)
+        layers_.lite = layers_.liteDiffers ? recordLayerPicture(LayerRole::Lite) : variantPicture();
+    return layers_.lite;
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
-    return !syncLayerRasterForced() && !glActive_ && !layerImage_.isNull() && !depthClockPinned()
-        && layerRasterKey() == rasterKey_;
+    return !syncLayerRasterForced() && !gl_.active && !layerImage_.isNull() && !depthClockPinned()
+        && layerRasterKey() == layers_.rasterKey;
 }
 
 bool ChartCanvasV3::waitForLayerImage()
 {
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layerImage_.isNull() && (barsRendered_ || rasterKey_ == layerRasterKey());
+    const bool imageKept = !layerImage_.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
-    const bool frameShown = surfacePresented_ || !previousSurface_.isNull();
-    if (syncLayerRasterForced() || glActive_ || depthClockPinned() || !frameShown || !mainPicture_ || imageKept
+    const bool frameShown = surface_.presented || !surface_.previous.isNull();
+    if (syncLayerRasterForced() || gl_.active || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
     rasterMainLayerOnPool();
@@ -725,7 +728,7 @@ bool ChartCanvasV3::waitForLayerImage()
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
 bool ChartCanvasV3::paintingOnScreen() const
 {
-    if (offscreenDraw_ || sharedPainter() != nullptr)
+    if (pass_.offscreenDraw || sharedPainter() != nullptr)
         return false;
     const QPaintDevice* target = redirected(nullptr);
     return target == nullptr || target->devType() != QInternal::Pixmap;
@@ -733,26 +736,26 @@ bool ChartCanvasV3::paintingOnScreen() const
 
 void ChartCanvasV3::dropLayerPictures()
 {
-    mainPicture_.reset();
-    variantPicture_.reset();
-    litePicture_.reset();
+    layers_.main.reset();
+    layers_.variant.reset();
+    layers_.lite.reset();
 }
 
 uint64_t ChartCanvasV3::layerKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
     key = foldKey(key, studyGeneration_);
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
-    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, studyBuild_.resultsVersion);
     key = foldKey(key, view_.firstBar);
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
     if (chartType_ != 0) {
-        key = foldScaled(key, lastPrice_, 100);
+        key = foldScaled(key, live_.lastPrice, 100);
         key = foldKey(key, liveFlag_ ? 1 : 0);
     }
     key = foldKey(key, studyLayoutKey());
@@ -762,7 +765,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
-    key = foldKey(key, gammaLadderGeneration_);
+    key = foldKey(key, market_.ladderGeneration);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, uint64_t(candleStyle_));
     key = foldKey(key, uint64_t(plot_.scaleMode));
@@ -775,10 +778,10 @@ uint64_t ChartCanvasV3::heatViewKey() const
 {
     uint64_t key = kKeySeed;
     key = foldKey(key, themeFingerprint_);
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
-    key = foldBits(key, recordedLow_);
-    key = foldBits(key, recordedHigh_);
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
+    key = foldBits(key, layers_.recordedLow);
+    key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
     key = foldKey(key, studyGeneration_);
@@ -790,22 +793,23 @@ uint64_t ChartCanvasV3::heatViewKey() const
 
 uint64_t ChartCanvasV3::heatKey() const
 {
-    return foldKey(heatViewKey(), heatGeneration_);
+    return foldKey(heatViewKey(), live_.heatGeneration);
 }
 
 bool ChartCanvasV3::layerRangeStillFits() const
 {
     const double lo = displayLow();
     const double hi = displayHigh();
-    const bool moved
-        = std::abs(recordedLow_ - lo) > kRangeMoveEpsilon || std::abs(recordedHigh_ - hi) > kRangeMoveEpsilon;
+    const bool moved = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon
+                       || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
     if (!moved)
         return true;
     if (!isRangeAnimating())
         return false;
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
-    const double recordedSpan = stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode);
+    const double recordedSpan =
+        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
     if (!(span > 0))
         return false;
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
@@ -813,25 +817,26 @@ bool ChartCanvasV3::layerRangeStillFits() const
 
 void ChartCanvasV3::prepareLayers()
 {
-    if (mainPicture_ && !layerRangeStillFits()) {
-        mainPicture_.reset();
-        variantPicture_.reset();
+    if (layers_.main && !layerRangeStillFits()) {
+        layers_.main.reset();
+        layers_.variant.reset();
     }
     const uint64_t key = layerKey();
-    if (!mainPicture_ || key != layerKey_) {
+    if (!layers_.main || key != layers_.key) {
         recordLayers();
-        layerKey_ = key;
+        layers_.key = key;
     }
-    if (!isHeatmapEnabled() || (heatStore_.size() == 0)) {
+    if (!isHeatmapEnabled() || (live_.heatStore.size() == 0)) {
         dropHeatCaches();
         return;
     }
     if (visibleBarCount() > 0 && !viewInMotion()) {
         const uint64_t heat = heatKey();
         // A picture without its image is missing too: the image is all a frame draws.
-        const bool missing = (cachedHeatPicture_.isNull() || cachedHeatImage_.isNull()) && !isHeatLayerBuilding();
-        if (missing || heat != heatKey_) {
-            heatKey_ = heat;
+        const bool missing =
+            (live_.cachedHeatPicture.isNull() || live_.cachedHeatImage.isNull()) && !isHeatLayerBuilding();
+        if (missing || heat != heatLayer_.key) {
+            heatLayer_.key = heat;
             recordHeatLayer();
         }
     }
@@ -846,16 +851,16 @@ bool ChartCanvasV3::heatLayerOffThread() const
 
 void ChartCanvasV3::recordHeatLayer()
 {
-    if (visibleBarCount() == 0 || (heatStore_.size() == 0)) {
+    if (visibleBarCount() == 0 || (live_.heatStore.size() == 0)) {
         dropHeatCaches();
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
-        = heatSnapshot(layerViewport(), recordedLow_, recordedHigh_);
-    heatRequestedViewKey_ = heatViewKey();
+        = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
+    heatLayer_.requestedViewKey = heatViewKey();
     if (heatLayerOffThread()) {
         // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(buildService(), snapshot, heatKey_);
+        heatBuilds().start(buildService(), snapshot, heatLayer_.key);
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
@@ -866,27 +871,27 @@ void ChartCanvasV3::recordHeatLayer()
 
 ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
 {
-    if (heatBuilds_ == nullptr) {
-        heatBuilds_ = new ChartHeatLayerBuilds(
+    if (heatLayer_.builds == nullptr) {
+        heatLayer_.builds = new ChartHeatLayerBuilds(
             [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
             this);
     }
-    return *heatBuilds_;
+    return *heatLayer_.builds;
 }
 
 bool ChartCanvasV3::isHeatLayerBuilding() const
 {
-    return heatBuilds_ != nullptr && heatBuilds_->busy();
+    return heatLayer_.builds != nullptr && heatLayer_.builds->busy();
 }
 
 void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
 {
     // A newer view or memory was asked for meanwhile, or the heat went off: its own
     // build follows, or nothing is drawn.
-    if (!layer || key != heatKey_ || !isHeatmapEnabled() || heatStore_.size() == 0)
+    if (!layer || key != heatLayer_.key || !isHeatmapEnabled() || live_.heatStore.size() == 0)
         return;
     installHeatLayer(*layer);
-    if (!cachedHeatImage_.isNull())
+    if (!live_.cachedHeatImage.isNull())
         ++perf.imgRaster;
     // Through the frame tick: the heat of every chart on a desk lands in the same turn.
     markFrameDirty();
@@ -894,20 +899,20 @@ void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const C
 
 void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
 {
-    cachedHeatPicture_ = layer.picture;
-    cachedHeatImage_ = layer.image;
-    heatShownViewKey_ = heatRequestedViewKey_;
-    ++heatLayersInstalled_;
+    live_.cachedHeatPicture = layer.picture;
+    live_.cachedHeatImage = layer.image;
+    heatLayer_.shownViewKey = heatLayer_.requestedViewKey;
+    ++heatLayer_.installed;
 }
 
 // -- layer images --
 
 QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 {
-    const QSize size = layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_);
-    if (layerSpare_.size() != size || picture.isNull())
-        return rasterizeLayerPicture(picture, size, surfaceDpr_);
-    QImage image = reusedLayerImage(std::exchange(layerSpare_, QImage()), size, surfaceDpr_);
+    const QSize size = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
+    if (surface_.layerSpare.size() != size || picture.isNull())
+        return rasterizeLayerPicture(picture, size, surface_.dpr);
+    QImage image = reusedLayerImage(std::exchange(surface_.layerSpare, QImage()), size, surface_.dpr);
     QPainter painter(&image);
     painter.drawPicture(QPointF(0, 0), picture);
     painter.end();
@@ -918,31 +923,31 @@ void ChartCanvasV3::rasterizeMainLayer()
 {
     const PerfScope rasterTime(perf.rastNs);
     layerImage_ = QImage();
-    if (!mainPicture_)
+    if (!layers_.main)
         return;
-    layerImage_ = rasterizePicture(*mainPicture_);
-    rasterKey_ = layerRasterKey();
+    layerImage_ = rasterizePicture(*layers_.main);
+    layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     // A job still on the pool makes an older picture's image.
-    if (rasterInFlight_) {
-        ++rasterGeneration_;
-        rerasterWanted_ = false;
-        pendingPicture_.reset();
+    if (layers_.rasterInFlight) {
+        ++layers_.rasterGeneration;
+        layers_.rerasterWanted = false;
+        layers_.pending.reset();
     }
 }
 
 uint64_t ChartCanvasV3::layerRasterKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surfaceWidth_));
-    key = foldKey(key, uint64_t(surfaceHeight_));
-    key = foldKey(key, uint64_t(int64_t(surfaceDpr_ * 1000)));
+    key = foldKey(key, uint64_t(surface_.width));
+    key = foldKey(key, uint64_t(surface_.height));
+    key = foldKey(key, uint64_t(int64_t(surface_.dpr * 1000)));
     key = foldKey(key, view_.firstBar);
     key = foldBits(key, view_.fraction);
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldBits(key, double(view_.barSpacing));
-    key = foldBits(key, recordedLow_);
-    key = foldBits(key, recordedHigh_);
+    key = foldBits(key, layers_.recordedLow);
+    key = foldBits(key, layers_.recordedHigh);
     key = foldBits(key, double(plot_.left));
     key = foldBits(key, double(plot_.width));
     key = foldBits(key, double(plot_.top));
@@ -953,23 +958,23 @@ uint64_t ChartCanvasV3::layerRasterKey() const
 // A job for the main picture's image starts, or follows the one running for an older picture.
 void ChartCanvasV3::rasterMainLayerOnPool()
 {
-    if (!rasterInFlight_) {
-        pendingPicture_ = mainPicture_;
+    if (!layers_.rasterInFlight) {
+        layers_.pending = layers_.main;
         startAsyncLayerRaster();
-    } else if (pendingPicture_ != mainPicture_) {
-        pendingPicture_ = mainPicture_;
-        rerasterWanted_ = true;
+    } else if (layers_.pending != layers_.main) {
+        layers_.pending = layers_.main;
+        layers_.rerasterWanted = true;
     }
 }
 
 void ChartCanvasV3::startAsyncLayerRaster()
 {
-    rasterInFlight_ = true;
-    ++rasterGeneration_;
+    layers_.rasterInFlight = true;
+    ++layers_.rasterGeneration;
     const QPicture empty;
     auto* job = new LayerRasterJob(
-        QPointer<QObject>(this), pendingPicture_ ? *pendingPicture_ : empty,
-        layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_, rasterGeneration_,
+        QPointer<QObject>(this), layers_.pending ? *layers_.pending : empty,
+        layerDeviceSize(surface_.width, surface_.height, surface_.dpr), surface_.dpr, layers_.rasterGeneration,
         layerRasterKey(),
         [this](const QImage& image, uint64_t generation, uint64_t key) { onAsyncLayerRaster(image, generation, key); });
     QThreadPool::globalInstance()->start(job);
@@ -979,57 +984,57 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
 {
     // A size set while hidden reaches the widget with the draw itself: the surface follows
     // it now, so that the image is made for the size drawn.
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         rebuildRasterSurface();
-    const bool onPool = !surface_.isNull() && !glActive_ && !syncLayerRasterForced() && !depthClockPinned();
+    const bool onPool = !surface_.image.isNull() && !gl_.active && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
-    if (!onPool || !mainPicture_ || !layerImage_.isNull() || !drawsLayerImage()) {
+    if (!onPool || !layers_.main || !layerImage_.isNull() || !drawsLayerImage()) {
         ready();
         return;
     }
     rasterMainLayerOnPool();
-    offscreenDrawWaiters_.push_back(std::move(ready));
+    layers_.offscreenDrawWaiters.push_back(std::move(ready));
 }
 
 QImage ChartCanvasV3::drawnFrame()
 {
-    if (glActive_)
+    if (gl_.active)
         return {};
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_ || dpr != surfaceDpr_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height || dpr != surface_.dpr)
         rebuildRasterSurface();
-    if (surface_.isNull() || width() != surfaceWidth_ || height() != surfaceHeight_)
+    if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         return {};
     QPaintEvent event(rect());
-    offscreenDraw_ = true;
+    pass_.offscreenDraw = true;
     paintEvent(&event);
-    offscreenDraw_ = false;
-    return surface_;
+    pass_.offscreenDraw = false;
+    return surface_.image;
 }
 
 void ChartCanvasV3::runOffscreenDrawWaiters()
 {
-    if (rasterInFlight_ || offscreenDrawWaiters_.empty())
+    if (layers_.rasterInFlight || layers_.offscreenDrawWaiters.empty())
         return;
-    for (const std::function<void()>& ready : std::exchange(offscreenDrawWaiters_, {}))
+    for (const std::function<void()>& ready : std::exchange(layers_.offscreenDrawWaiters, {}))
         ready();
 }
 
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
-    rasterInFlight_ = false;
+    layers_.rasterInFlight = false;
     // Made for a picture rasterised here since; one asked for after that still gets its job.
-    if (generation != rasterGeneration_) {
-        if (rerasterWanted_) {
-            rerasterWanted_ = false;
+    if (generation != layers_.rasterGeneration) {
+        if (layers_.rerasterWanted) {
+            layers_.rerasterWanted = false;
             startAsyncLayerRaster();
         }
         runOffscreenDrawWaiters();
         return;
     }
-    if (rerasterWanted_) {
-        rerasterWanted_ = false;
+    if (layers_.rerasterWanted) {
+        layers_.rerasterWanted = false;
         // A newer picture came while this one was made: its image is made for the view now,
         // and a frame waiting for it keeps waiting.
         if (key == layerRasterKey() || layerImage_.isNull()) {
@@ -1041,12 +1046,12 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         layerImage_ = QImage();
     } else if (!image.isNull()) {
         layerImage_ = image;
-        rasterKey_ = key;
+        layers_.rasterKey = key;
         ++perf.imgRaster;
     }
     // The base snapshot still holds the image before: the next frame is a full render,
     // and it shares the paint budget: a new bar's images land on every chart together.
-    layerImageChanged_ = true;
+    layers_.imageChanged = true;
     markFrameDirty();
     runOffscreenDrawWaiters();
 }
@@ -1057,30 +1062,30 @@ void ChartCanvasV3::onGpuPathLost()
 {
     // A GL start that fails inside switchGpuOn arrives before the path is active; its
     // canvas must go all the same.
-    if (!glActive_ && glCanvas_ == nullptr)
+    if (!gl_.active && gl_.canvas == nullptr)
         return;
     logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
-    glActive_ = false;
-    if (glCanvas_ != nullptr) {
-        glCanvas_->hide();
+    gl_.active = false;
+    if (gl_.canvas != nullptr) {
+        gl_.canvas->hide();
         // Never inside the canvas's own call stack.
-        glCanvas_->deleteLater();
-        glCanvas_ = nullptr;
+        gl_.canvas->deleteLater();
+        gl_.canvas = nullptr;
     }
-    lastFrameKey_ = 0;
+    pass_.lastFrameKey = 0;
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::firstFrameWatchdog()
 {
-    if (glCanvas_ == nullptr)
+    if (gl_.canvas == nullptr)
         return;
-    if (gpu_.hasPresented(glCanvas_)) {
+    if (gl_.hooks.hasPresented(gl_.canvas)) {
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         return;
     }
-    if (!glActive_)
+    if (!gl_.active)
         return;
     // The crash flag stays set: the next start goes straight to raster.
     logFormat(LogLevel::Warn,
@@ -1091,7 +1096,7 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    const ChartV2Result* result = workspace_ ? workspace_->result() : nullptr;
+    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
     if (result == nullptr || result->bar_count == 0)
         return 0;
     return barTimeMs(double(result->bars[0].time));
@@ -1099,7 +1104,7 @@ int64_t ChartCanvasV3::firstBarTimeMs() const
 
 int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
 {
-    const ChartV2Result* result = workspace_ ? workspace_->result() : nullptr;
+    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
     if (result == nullptr || result->bar_count == 0)
         return 0;
     const ChartV2Bar* first = result->bars;
@@ -1116,7 +1121,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
         return false;
     const qint64 lo = std::min(fromMs, toMs);
     const qint64 hi = std::max(fromMs, toMs);
-    const ChartV2Result* result = workspace_->result();
+    const ChartV2Result* result = build_.workspace->result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
     const int64_t i0 = std::min(n - 1, lowerBoundBarTime(lo));

@@ -356,13 +356,13 @@ bool ChartCanvasV3::candlesDisjoint(int64_t first, int64_t end, int64_t group, f
 void ChartCanvasV3::paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const
 {
     const int64_t n = loadedBars();
-    if (!liveBar_.valid || chartType_ != kChartTypeCandles || n == 0)
+    if (!live_.liveBar.valid || chartType_ != kChartTypeCandles || n == 0)
         return;
     const int64_t first = firstSlot(viewport);
     const int64_t last = n - 1;
     if (last < first || last >= first + visibleBarCount())
         return;
-    const StyledBar bar = styledLiveBar(liveBar_, candleStyle_);
+    const StyledBar bar = styledLiveBar(live_.liveBar, candleStyle_);
     paintCandle(canvas, viewport, last, bar.open, bar.high, bar.low, bar.close, bar.up, bar.tier,
                 viewport.barWidth);
 }
@@ -391,8 +391,8 @@ QPolygonF ChartCanvasV3::closePoints(const ChartViewport& viewport, bool live) c
     points.reserve(end - first);
     for (int64_t i = first; i < end; ++i) {
         double close = styledBar(barAt(i).data(), candleStyle_).close;
-        if (live && i == n - 1 && liveFlag_ && lastPrice_ > 0)
-            close = lastPrice_;
+        if (live && i == n - 1 && liveFlag_ && live_.lastPrice > 0)
+            close = live_.lastPrice;
         points.append(QPointF(slotCentreX(viewport, i), viewport.priceToY(close)));
     }
     return points;

@@ -243,17 +243,17 @@ float ChartCanvasV3::rightEdgeBeforeLadder(float gap) const
 void ChartCanvasV3::drawSessionStats(QPainter& painter)
 {
     sessionStatsRect = QRectF();
-    const ChartV2Result* result = chartBarsOf(workspace_.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
     if (result == nullptr || !(plot_.width > 0))
         return;
 
     const uint64_t minute = uint64_t(nowMs() / 60000);
     const uint64_t key = foldKey(foldKey(kKeySeed, studyGeneration_), minute);
-    if (key != sessionStatsKey_) {
-        sessionStatsKey_ = key;
-        sessionStats_ = computeSessionStats(result->bars, int64_t(result->bar_count), tickSize());
+    if (key != sessionStatsBox_.key) {
+        sessionStatsBox_.key = key;
+        sessionStatsBox_.stats = computeSessionStats(result->bars, int64_t(result->bar_count), tickSize());
     }
-    const std::array<ReadoutRow, 4> rows = sessionStatsRows(sessionStats_, vixValue());
+    const std::array<ReadoutRow, 4> rows = sessionStatsRows(sessionStatsBox_.stats, vixValue());
 
     const SkFont font = statsFont();
     float labelWidth = 0;
@@ -268,7 +268,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     float top = plot_.top + kStatsTopGap;
     // The trend panel sits in the top left and is drawn over the scene: where it reaches
     // the box (a narrow chart, a long language), the box goes below it, or is left out.
-    const QRectF& panel = trendPanelRect_;
+    const QRectF& panel = trendPanel_.rect;
     if (!panel.isEmpty() && trendPanelShown() && panel.right() + kStatsRightGap > left && panel.top() < top + height) {
         top = float(panel.bottom()) + kStatsRightGap;
         if (top + height > plot_.top + plot_.height)
@@ -290,7 +290,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
         look = foldKey(foldKey(look, statsTextKey(row.label)), statsTextKey(row.value));
     // The border's pixels reach a pixel past the box's edges at most.
     const QRect area = sessionStatsRect.toAlignedRect().adjusted(-2, -2, 2, 2);
-    sessionStatsPatch_.draw(painter, area, look, [&](QPainter& p) {
+    sessionStatsBox_.patch.draw(painter, area, look, [&](QPainter& p) {
         p.save();
         p.fillRect(sessionStatsRect, panelColour);
         QPen border(borderColour, 1);

@@ -187,7 +187,7 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
     }
 
     std::vector<SessionLevelRow> rows;
-    rows.reserve(size_t(periodLevels_.size()) + 12);
+    rows.reserve(size_t(market_.periodLevels.size()) + 12);
     const auto add = [&](bool shown, double price, const char* label, qreal dashOn, qreal dashOff, uint32_t colour) {
         rows.push_back({shown, price, QByteArray(label), dashOn, dashOff, colour});
     };
@@ -216,7 +216,7 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
     }
     if (on("midnight") && study.midnightValid)
         add(true, study.midnightOpen, "MidNight", 8, 3, withAlpha(theme_.fgDimmed, 0xA0));
-    for (const ChartPeriodLevel& level : std::as_const(periodLevels_)) {
+    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels)) {
         const uint32_t c = level.kind == 0   ? withAlpha(theme_.zoneNeutral, 0xB4)
                            : level.kind == 1 ? withAlpha(theme_.fgSecondary, 0x7E)
                                              : withAlpha(theme_.accent, 0x92);

@@ -54,16 +54,16 @@ void ChartCanvasV3::setShotFrameWindow(const QString& window)
     const qint64 to = parts[1].trimmed().toLongLong(&toRead, 10);
     if (!fromRead || !toRead || from >= to)
         return;
-    pendingJumpMs_ = from;
-    pendingJumpEndMs_ = to;
-    jumpAttemptsLeft_ = kShotOlderPages;
+    history_.jumpMs = from;
+    history_.jumpEndMs = to;
+    history_.jumpAttemptsLeft = kShotOlderPages;
     jumpToTime();
 }
 
 void ChartCanvasV3::setShotCrosshairTime(qlonglong ms)
 {
     shotCrosshairTime = ms;
-    if (ms != externalCrosshairMs_)
+    if (ms != hover_.externalCrosshairMs)
         setExternalCrosshairTime(ms);
 }
 

@@ -30,16 +30,16 @@ constexpr int64_t kFirstMillisecondBarTime = 1'000'000'000'000;
 
 QImage ChartCanvasV3::grabImage(float scale)
 {
-    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0 || !(scale > 0))
+    if (surface_.width <= 0 || surface_.height <= 0 || !(scale > 0))
         return {};
-    const qreal screenDpr = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal screenDpr = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const qreal ratio = screenDpr * qreal(scale);
     // Every layer is recorded again at the grab's ratio, then again at the screen's.
-    surfaceDpr_ = ratio;
+    surface_.dpr = ratio;
     dropAllLayerCaches();
 
-    QImage image(std::max(1, int(std::lround(surfaceWidth_ * ratio))),
-                 std::max(1, int(std::lround(surfaceHeight_ * ratio))), QImage::Format_RGB32);
+    QImage image(std::max(1, int(std::lround(surface_.width * ratio))),
+                 std::max(1, int(std::lround(surface_.height * ratio))), QImage::Format_RGB32);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
         image.fill(QColor::fromRgba(theme_.bg));
@@ -48,8 +48,8 @@ QImage ChartCanvasV3::grabImage(float scale)
         painter.end();
     }
 
-    surfaceDpr_ = screenDpr;
-    surfacePresented_ = false;
+    surface_.dpr = screenDpr;
+    surface_.presented = false;
     resetFrameCaches();
     return image;
 }
@@ -57,16 +57,16 @@ QImage ChartCanvasV3::grabImage(float scale)
 void ChartCanvasV3::resetFrameCaches()
 {
     dropAllLayerCaches();
-    lastSceneKey_ = 0;
-    lastFrameKey_ = 0;
+    pass_.lastSceneKey = 0;
+    pass_.lastFrameKey = 0;
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::requestFrame()
 {
-    if (glCanvas_)
-        glCanvas_->update();
+    if (gl_.canvas)
+        gl_.canvas->update();
     else
         update();
 }
@@ -112,13 +112,13 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
     const int64_t bars = loadedBars();
     if (bars <= 0)
         return 0;
-    const int64_t time = int64_t(workspace_->result()->bars[bars - 1].time);
+    const int64_t time = int64_t(build_.workspace->result()->bars[bars - 1].time);
     return time >= kFirstMillisecondBarTime ? time / 1000 : time;
 }
 
 QByteArray ChartCanvasV3::heatFingerprint() const
 {
-    const QHash<qint64, HeatLevel>& levels = heatStore_.levels();
+    const QHash<qint64, HeatLevel>& levels = live_.heatStore.levels();
     std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
     std::sort(keys.begin(), keys.end());
     QByteArray out;

@@ -56,11 +56,13 @@ QString statusCountdownText(int64_t secondsLeft)
 void ChartCanvasV3::drawStatusLine(QPainter& painter)
 {
     const int64_t n = loadedBars();
-    if (headerTextEnd_ <= 0 || n <= 0)
+    if (chrome_.headerTextEnd <= 0 || n <= 0)
         return;
     const std::array<double, kChartBarSlots> last = barAt(n - 1);
-    const std::array<double, kChartBarSlots> first = barAt(std::min<int64_t>(int64_t(firstVisibleBar_), n - 1));
-    const double lastPrice = lastPrice_ > 0 ? lastPrice_ : secondaryOr(last.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    const std::array<double, kChartBarSlots> first = barAt(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1));
+    const double lastPrice = live_.lastPrice > 0
+                                 ? live_.lastPrice
+                                 : secondaryOr(last.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double reference = secondaryOr(first.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double change = lastPrice - reference;
     const double percent = reference != 0 ? change / reference * 100.0 : 0.0;
@@ -76,8 +78,8 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
 
     QString pill;
     uint32_t pillColour = theme_.accent;
-    if (loading_ && nowMs() - loadingSinceMs_ < kStatusLoadingPillMs && showStale) {
-        pill = translate(QStringLiteral("LOADING %1...")).arg(QString::fromLatin1(headerTimeframeText_));
+    if (build_.loading && nowMs() - build_.loadingSinceMs < kStatusLoadingPillMs && showStale) {
+        pill = translate(QStringLiteral("LOADING %1...")).arg(QString::fromLatin1(chrome_.headerTimeframeText));
     } else if (showStale) {
         pill = translate(QStringLiteral("STALE %1")).arg(statusAgeText(age));
         if (!weekend)
@@ -85,8 +87,8 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     }
 
     const SkFont font = axisLabelFont(0);
-    const float right = std::min(float(width()), headerRightLimit_) - 12;
-    float x = headerTextEnd_;
+    const float right = std::min(float(width()), chrome_.headerRightLimit) - 12;
+    float x = chrome_.headerTextEnd;
     painter.save();
     const LabelBlob& price = labelBlob(font, 0, QString::asprintf("%.*f", decimals, lastPrice));
     drawLabel(painter, price, x, kStatusBaseline, theme_.fg);

@@ -106,14 +106,14 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     if (isChainStudyType(typeId)) {
         reparseOptionsChain();
         fetchOptionsChain();
-        chainTimer_->start();
+        chain_.timer->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
         // Every chart of a desk adds the trend study; only a change is written.
         if (settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool())
             writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), false);
-        trendPanelHidden_ = false;
-        trendPanelHiddenLoaded_ = true;
+        trendPanel_.hidden = false;
+        trendPanel_.hiddenLoaded = true;
     }
     invalidateStudies();
     rebuildStudiesAsync();
@@ -127,8 +127,8 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     const ChartStudyList::Entry* entry = studyList_->entry(id);
     const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
     const bool removed = studyList_->remove(id);
-    if (chainTimer_->isActive() && !hasOptionStudy())
-        chainTimer_->stop();
+    if (chain_.timer->isActive() && !hasOptionStudy())
+        chain_.timer->stop();
     invalidateStudies();
     rebuildStudiesAsync();
     if (!typeId.isEmpty())
@@ -138,11 +138,11 @@ bool ChartCanvasV3::removeStudy(quint64 id)
 
 bool ChartCanvasV3::trendPanelHiddenRead()
 {
-    if (!trendPanelHiddenLoaded_) {
-        trendPanelHidden_ = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
-        trendPanelHiddenLoaded_ = true;
+    if (!trendPanel_.hiddenLoaded) {
+        trendPanel_.hidden = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
+        trendPanel_.hiddenLoaded = true;
     }
-    return trendPanelHidden_;
+    return trendPanel_.hidden;
 }
 
 bool ChartCanvasV3::hasOptionStudy() const
@@ -155,7 +155,7 @@ bool ChartCanvasV3::hasOptionStudy() const
 
 bool ChartCanvasV3::chainRefreshActive() const
 {
-    return chainTimer_ != nullptr && chainTimer_->isActive();
+    return chain_.timer != nullptr && chain_.timer->isActive();
 }
 
 // The list itself stays: its ids are never handed out again, so outputs of a build
@@ -166,7 +166,7 @@ void ChartCanvasV3::clearStudies()
         while (!studyList_->entries().empty())
             studyList_->remove(studyList_->entries().back().id);
     }
-    chainTimer_->stop();
+    chain_.timer->stop();
     invalidateStudies();
 }
 
@@ -332,13 +332,13 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     if (!studyList_ || studyList_->entries().empty()) {
-        studyOutputsGeneration_ = studyGeneration_;
+        studyBuild_.outputsGeneration = studyGeneration_;
         return;
     }
     WorkspaceBuildService& service = buildService();
     if (service.runsInline())
         return;
-    const ChartV2Result* result = chartBarsOf(workspace_.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
     if (result == nullptr)
         return;
     StudiesOnlyJob job;
@@ -349,24 +349,24 @@ void ChartCanvasV3::rebuildStudiesAsync()
     job.historyOnly = !isLive();
     job.rollHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
     job.barSeconds = studyBarSeconds(cachedTimeframeMs_);
-    studiesGenerationAtSubmit_ = workspaceGeneration_;
-    studiesKeyAtSubmit_ = studyLayoutKey();
-    studiesToken_ = service.submit(std::move(job));
+    studyBuild_.generationAtSubmit = build_.generation;
+    studyBuild_.keyAtSubmit = studyLayoutKey();
+    studyBuild_.token = service.submit(std::move(job));
 }
 
 void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
 {
-    const bool current = token != 0 && token == studiesToken_;
+    const bool current = token != 0 && token == studyBuild_.token;
     if (current)
-        studiesToken_ = 0;
+        studyBuild_.token = 0;
     const uint64_t generationOnEntry = studyGeneration_;
-    if (current && result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_) {
-        if (studyLayoutKey() == studiesKeyAtSubmit_) {
+    if (current && result && studyList_ && build_.generation == studyBuild_.generationAtSubmit) {
+        if (studyLayoutKey() == studyBuild_.keyAtSubmit) {
             const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-            studyOutputsGeneration_ = generationOnEntry;
+            studyBuild_.outputsGeneration = generationOnEntry;
             installComputedStudies(*studyList_, *snapshot);
-            ++studyResultsVersion_;
-            studyTailPending_ = true;
+            ++studyBuild_.resultsVersion;
+            studyBuild_.tailPending = true;
         } else {
             // Placement or candle prices changed with no build of their own.
             rebuildStudiesAsync();
@@ -379,17 +379,17 @@ void ChartCanvasV3::ensureStudiesCurrent()
 {
     if (!studyList_ || studyList_->entries().empty())
         return;
-    const bool full = studyGeneration_ != studyOutputsGeneration_ && studiesToken_ == 0;
-    if (!full && !studyTailPending_)
+    const bool full = studyGeneration_ != studyBuild_.outputsGeneration && studyBuild_.token == 0;
+    if (!full && !studyBuild_.tailPending)
         return;
     if (full)
-        studyOutputsGeneration_ = studyGeneration_;
-    studyTailPending_ = false;
+        studyBuild_.outputsGeneration = studyGeneration_;
+    studyBuild_.tailPending = false;
     const bool secondary = candleStyle_ == 1 || candleStyle_ == 2;
-    fillStudyBars(chartBarsOf(workspace_.get()), secondary, studyBars_);
+    fillStudyBars(chartBarsOf(build_.workspace.get()), secondary, studyBuild_.bars);
     const studies::StudyContext context{
-        .bars = studyBars_.data(),
-        .count = studyBars_.size(),
+        .bars = studyBuild_.bars.data(),
+        .count = studyBuild_.bars.size(),
         .tickSize = cachedTickSize_,
         .lastBarClosed = !isLive(),
         .sessionHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0,
@@ -398,14 +398,14 @@ void ChartCanvasV3::ensureStudiesCurrent()
     };
     if (!full) {
         if (studyList_->computeTail(context) > 0)
-            ++studyResultsVersion_;
+            ++studyBuild_.resultsVersion;
         return;
     }
     const StudyNoteScope note(symbol_);
     studyList_->computeAll(context);
-    ++syncStudyComputeCount_;
+    ++studyBuild_.syncComputeCount;
     ++perf.studyCompute;
-    ++studyResultsVersion_;
+    ++studyBuild_.resultsVersion;
 }
 
 QString ChartCanvasV3::askSymbol()

@@ -171,7 +171,7 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     if (hasOptionStudy()) {
         reparseOptionsChain();
         fetchOptionsChain();
-        chainTimer_->start();
+        chain_.timer->start();
     }
     invalidateStudies();
     rebuildStudiesAsync();

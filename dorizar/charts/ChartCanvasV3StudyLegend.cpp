@@ -158,28 +158,29 @@ void ChartCanvasV3::drawLegendBackdrop(QPainter& painter, float x, float baselin
 int64_t ChartCanvasV3::legendReadoutBar() const
 {
     const int64_t last = loadedBars() - 1;
-    const float x = float(crosshairX_);
-    const float y = float(crosshairY_);
-    if (crosshairX_ < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
+    const float x = float(hover_.crosshairX);
+    const float y = float(hover_.crosshairY);
+    if (hover_.crosshairX < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
-    const double fractionalFirst = double(firstVisibleBar_) + view_.fraction;
-    const double at = std::floor(std::max(0.0, (x - plot_.left) / std::max(barSpacingPx_, 0.0001f) + fractionalFirst));
-    const int64_t lastVisible = int64_t(firstVisibleBar_) + visibleBarCount_ - 1;
+    const double fractionalFirst = double(frame_.firstVisibleBar) + view_.fraction;
+    const double at =
+        std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
+    const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     return std::min(int64_t(at), lastVisible);
 }
 
 void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
 {
-    legendRowHits_.clear();
-    paneTitleHits_.clear();
-    studyLegendRect_ = QRectF();
-    if (!studyList_ || studyList_->entries().empty() || visibleBarCount_ <= 0 || loadedBars() <= 0)
+    legend_.rowHits.clear();
+    legend_.paneTitleHits.clear();
+    legend_.rect = QRectF();
+    if (!studyList_ || studyList_->entries().empty() || frame_.visibleBarCount <= 0 || loadedBars() <= 0)
         return;
     layout.shown = true;
     layout.readoutBar = legendReadoutBar();
-    const float cx = float(crosshairX_);
-    const float cy = float(crosshairY_);
-    const bool pointer = crosshairX_ >= 0 && crosshairY_ >= 0;
+    const float cx = float(hover_.crosshairX);
+    const float cy = float(hover_.crosshairY);
+    const bool pointer = hover_.crosshairX >= 0 && hover_.crosshairY >= 0;
     layout.crosshairInPlot = pointer && cx >= plot_.left && cx <= plot_.left + plot_.width && cy >= plot_.top
         && cy <= plot_.top + plot_.height;
     layout.hoverZone = pointer && cx >= plot_.left && cx <= plot_.left + kLegendHoverShare * plot_.width;
@@ -187,12 +188,12 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
     layout.left = plot_.left + 6;
     float firstBaseline = plot_.top + (layout.crosshairInPlot ? kLegendTopWithDataBox : kLegendTop);
     if (trendPanelShown()) {
-        const float panel = trendPanelRect_.isEmpty() ? kLegendTrendPanelWidth : float(trendPanelRect_.width());
+        const float panel = trendPanel_.rect.isEmpty() ? kLegendTrendPanelWidth : float(trendPanel_.rect.width());
         if (plot_.width - panel - 14 >= kLegendMinRowsWidth)
             layout.left = plot_.left + 6 + panel + 8;
-        else if (!trendPanelRect_.isEmpty())
+        else if (!trendPanel_.rect.isEmpty())
             // No room beside the panel: the rows go below it rather than over its titles.
-            firstBaseline = std::max(firstBaseline, float(trendPanelRect_.bottom()) + kLegendRowAbove + 4);
+            firstBaseline = std::max(firstBaseline, float(trendPanel_.rect.bottom()) + kLegendRowAbove + 4);
     }
     const auto hovered = [&](float top, float bottom) { return layout.hoverZone && cy >= top && cy <= bottom; };
 
@@ -228,17 +229,17 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         row.hovered = hovered(baseline - kLegendRowAbove, baseline + kLegendRowBelow);
         if (row.hovered) {
             const float gear = row.x + row.width + 14;
-            legendRowHits_.append({id, baseline - kLegendRowAbove, baseline + kLegendRowBelow, legendRange(gear),
+            legend_.rowHits.append({id, baseline - kLegendRowAbove, baseline + kLegendRowBelow, legendRange(gear),
                                    legendRange(gear + 17), legendRange(gear + 34)});
         }
         // The gamma levels, drawn under the legend, keep clear of its rows' backdrops.
-        studyLegendRect_ |= QRectF(QPointF(row.x - 4, baseline - kLegendRowAbove),
+        legend_.rect |= QRectF(QPointF(row.x - 4, baseline - kLegendRowAbove),
                                    QPointF(row.x + row.width + 4, baseline + kLegendRowBelow));
         layout.rows.append(row);
         baseline += kLegendRowStep;
     }
 
-    const QList<StudyPaneRect>& panes = studyPanes_.rects;
+    const QList<StudyPaneRect>& panes = frame_.studyPanes.rects;
     for (qsizetype i = 0; i < panes.size(); ++i) {
         const ChartStudyList::Entry* entry = studyList_->entry(panes[i].studyId);
         if (entry == nullptr)
@@ -258,16 +259,16 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         if (row.chevrons) {
             const float up = row.x + row.width + 14;
             const BandRange none{0, -1};
-            paneTitleHits_.append({entry->id, panes[i].top, panes[i].top + kLegendTitleHeight,
+            legend_.paneTitleHits.append({entry->id, panes[i].top, panes[i].top + kLegendTitleHeight,
                                    row.upActive ? legendRange(up) : none,
                                    row.downActive ? legendRange(up + 17) : none});
         }
         layout.rows.append(row);
     }
 
-    const int hidden = studyPanes_.hiddenCount;
+    const int hidden = frame_.studyPanes.hiddenCount;
     if (hidden > 0) {
-        const QString reason = studyPanes_.limitReached
+        const QString reason = frame_.studyPanes.limitReached
             ? translate(QStringLiteral("%1 pane maximum")).arg(kLegendPaneMaximum)
             : translate(QStringLiteral("chart too short"));
         const QString message = hidden == 1 ? translate(QStringLiteral("+%1 study not shown - %2"))
@@ -284,8 +285,8 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
     uint64_t key = kKeySeed;
     for (const LegendLayout::Row& row : layout.rows)
         key = foldKey(key, row.hovered ? row.id : 0);
-    key = foldKey(key, uint64_t(studyPanes_.hiddenCount));
-    key = foldKey(key, studyPanes_.limitReached ? 1 : 0);
+    key = foldKey(key, uint64_t(frame_.studyPanes.hiddenCount));
+    key = foldKey(key, frame_.studyPanes.limitReached ? 1 : 0);
     key = foldScaled(key, layout.left, 100);
     // The rows beside the Session Stats box are cut to its left edge.
     key = foldScaled(key, sessionStatsRect.left(), 100);
@@ -302,11 +303,11 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
     }
     key = foldKey(key, studyGeneration_);
-    key = foldKey(key, studyResultsVersion_);
+    key = foldKey(key, studyBuild_.resultsVersion);
     key = foldScaled(key, plot_.top, 100);
     key = foldScaled(key, plot_.left, 100);
     key = foldKey(key, uint64_t(width()));
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldScaled(key, pane.top, 100);
     }
@@ -319,12 +320,12 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend(layout);
     if (!layout.shown)
         return;
-    if (panDragging || kineticActive_ || spacingAnimActive_) {
-        legendKey_ = uint64_t(-1);
+    if (panDragging || motion_.kineticActive || motion_.spacingAnimActive) {
+        legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;
     }
-    drawCachedPaint(painter, studyLegendKey(layout), legendKey_, legendPicture_, legendImage_,
+    drawCachedPaint(painter, studyLegendKey(layout), legend_.legendKey, legend_.legendPicture, legend_.legendImage,
                     [this, &layout](QPainter& p) { paintStudyLegend(p, layout); });
 }
 
@@ -393,7 +394,7 @@ bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& glob
 {
     const double x = position.x();
     const double y = position.y();
-    for (const LegendRowHit& row : legendRowHits_) {
+    for (const LegendRowHit& row : legend_.rowHits) {
         if (y < row.top || y > row.bottom)
             continue;
         if (legendInRange(row.gear, x)) {
@@ -413,7 +414,7 @@ bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& glob
             return true;
         }
     }
-    for (const PaneTitleHit& title : paneTitleHits_) {
+    for (const PaneTitleHit& title : legend_.paneTitleHits) {
         if (y < title.top || y > title.bottom)
             continue;
         if (title.up.x0 < title.up.x1 && legendInRange(title.up, x)) {

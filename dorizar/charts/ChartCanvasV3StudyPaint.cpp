@@ -115,14 +115,14 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
     font.typeface = monoTypeface();
     font.size = kGreeksFontSize;
     float x = plot_.left + 6;
-    if (chainPoints_.isEmpty()) {
-        const QString status = chainStatus_.isEmpty() ? QStringLiteral("awaiting") : chainStatus_;
+    if (chain_.points.isEmpty()) {
+        const QString status = chain_.status.isEmpty() ? QStringLiteral("awaiting") : chain_.status;
         const QByteArray text = translateLabelPair(QStringLiteral("OPTIONS CHAIN: ") + status).toUtf8();
         drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(theme_.fgDimmed));
         return;
     }
     double maxVega = 0;
-    for (const ChainPoint& point : chainPoints_)
+    for (const ChainPoint& point : chain_.points)
         maxVega = std::max(maxVega, std::abs(point.callVega));
     if (delta)
         drawGreeksProfileCurve(canvas, viewport, GreekColumn::Delta, kGreeksDeltaColour, maxVega);
@@ -143,13 +143,13 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
 void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column,
                                            uint32_t argb, double maxVega) const
 {
-    if (chainPoints_.isEmpty() || plot_.height <= 0)
+    if (chain_.points.isEmpty() || plot_.height <= 0)
         return;
     QPolygonF line;
     line.reserve(qsizetype(plot_.height / 2) + 1);
     const float bottom = plot_.top + plot_.height;
     for (float y = plot_.top; y <= bottom; y += 2) {
-        double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
+        double value = std::abs(greeksColumnAt(chain_.points, column, viewport.yToPrice(y)));
         if (column == GreekColumn::Vega)
             value = maxVega > 0 ? value / maxVega : 0.0;
         value = std::clamp(value, 0.0, 1.0);
@@ -168,11 +168,11 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
 
 void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 {
-    if (!studyList_ || visibleBarCount_ <= 0)
+    if (!studyList_ || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport vp = layerViewport();
-    const int64_t first = int64_t(firstVisibleBar_);
-    const int64_t count = visibleBarCount_;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const int64_t count = frame_.visibleBarCount;
     const int64_t end = first + count;
     const int64_t step = std::max<int64_t>(1, count / std::max<int64_t>(1, int64_t(plot_.width)));
     const auto xOf = [&vp](int64_t i) { return double(vp.barToX(uint64_t(i))); };
@@ -236,7 +236,7 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
                 QPainterPath lowerEdge;
                 for (qsizetype k = taken.size() - 1; k >= 0; --k)
                     studyPathTo(lowerEdge, QPointF(xOf(taken[k]), yOf(line.values2[size_t(taken[k])])), false);
-                if (!recordingVariant_) {
+                if (!layers_.recordingVariant) {
                     QPainterPath outline = upper;
                     outline.connectPath(lowerEdge);
                     outline.closeSubpath();
@@ -296,17 +296,17 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
 {
     const ChartViewport vp = displayedViewport();
     uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(firstVisibleBar_)))));
-    key = foldKey(key, firstVisibleBar_);
-    key = foldKey(key, uint64_t(visibleBarCount_));
+    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(frame_.firstVisibleBar)))));
+    key = foldKey(key, frame_.firstVisibleBar);
+    key = foldKey(key, uint64_t(frame_.visibleBarCount));
     key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barWidth))));
     key = foldKey(key, studyLayoutKey());
     key = foldKey(key, uint64_t(width()));
     key = foldKey(key, uint64_t(height()));
     key = foldKey(key, themeFingerprint_);
     key = foldKey(key, studyGeneration_);
-    key = foldKey(key, studyResultsVersion_);
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    key = foldKey(key, studyBuild_.resultsVersion);
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.height))));
@@ -316,15 +316,15 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
 
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 {
-    if (!studyList_ || studyPanes_.rects.isEmpty() || visibleBarCount_ <= 0)
+    if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
-    if (panDragging || kineticActive_ || spacingAnimActive_) {
-        panesKey_ = uint64_t(-1);
+    if (panDragging || motion_.kineticActive || motion_.spacingAnimActive) {
+        legend_.panesKey = uint64_t(-1);
         paintStudyPanesNow(painter);
         return;
     }
-    drawCachedPaint(painter, computeStudyPanesKey(), panesKey_, panesPicture_, panesImage_,
+    drawCachedPaint(painter, computeStudyPanesKey(), legend_.panesKey, legend_.panesPicture, legend_.panesImage,
                     [this](QPainter& p) { paintStudyPanesNow(p); });
 }
 
@@ -332,8 +332,8 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
                                     std::shared_ptr<QPicture>& picture, SparseLayerImage& image,
                                     const std::function<void(QPainter&)>& paint)
 {
-    const bool gpu = glActive_ && !inRasterPaint_;
-    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const bool gpu = gl_.active && !pass_.inRasterPaint;
+    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     if (key == storedKey) {
         if (gpu && picture) {
             painter.drawPicture(QPointF(0, 0), *picture);
@@ -373,7 +373,7 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
 
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
 {
-    for (const StudyPaneRect& pane : studyPanes_.rects) {
+    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         const ChartStudyList::Entry* entry = studyList_->entry(pane.studyId);
         if (entry == nullptr || !entry->study)
             continue;
@@ -395,8 +395,8 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
     const qreal separatorY = std::round(top - 2) + 0.5;
     drawAxisLine(painter, QPointF(plot_.left, separatorY), QPointF(plotRight, separatorY), separator);
 
-    const int64_t first = int64_t(firstVisibleBar_);
-    const int64_t count = visibleBarCount_;
+    const int64_t first = int64_t(frame_.firstVisibleBar);
+    const int64_t count = frame_.visibleBarCount;
     const int64_t end = first + count;
     const PaneRange range = paneValueRange(output, first, count);
     const double span = std::max(range.high - range.low, kStudyMinPaneSpan);

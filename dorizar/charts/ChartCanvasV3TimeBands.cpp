@@ -34,13 +34,13 @@ int64_t bandBarMs(const ChartV2Bar& bar)
 
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (mergedTimeBands_.isEmpty() || !bars || bars->bar_count == 0 || visibleBarCount_ <= 0 || plot_.height <= 0
-        || plot_.width <= 1)
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    if (inputs_.mergedTimeBands.isEmpty() || !bars || bars->bar_count == 0 || frame_.visibleBarCount <= 0
+        || plot_.height <= 0 || plot_.width <= 1)
         return;
     const int64_t count = int64_t(bars->bar_count);
-    const int64_t firstVisible = std::min<int64_t>(int64_t(firstVisibleBar_), count - 1);
-    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + visibleBarCount_ - 1);
+    const int64_t firstVisible = std::min<int64_t>(int64_t(frame_.firstVisibleBar), count - 1);
+    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + frame_.visibleBarCount - 1);
     const ChartViewport viewport = displayedViewport();
     const ChartV2Bar* begin = bars->bars;
     const ChartV2Bar* end = bars->bars + count;
@@ -61,7 +61,7 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     QPen stroke;
     stroke.setWidthF(1.2);
-    for (const TimeBand& band : mergedTimeBands_) {
+    for (const TimeBand& band : inputs_.mergedTimeBands) {
         const uint32_t argb = bandPointsDown(band.kind) ? theme_.down : theme_.up;
         if (band.isSpan()) {
             const int64_t endCount = barsUpTo(band.toMs);

@@ -97,17 +97,17 @@ void ChartCanvasV3::bumpTradingOverlay()
 
 void ChartCanvasV3::setWorkingOrders(const QList<PaperOrder>& orders)
 {
-    paperOrders_.clear();
+    inputs_.paperOrders.clear();
     for (const PaperOrder& order : orders) {
         if (std::isfinite(order.price))
-            paperOrders_.append(order);
+            inputs_.paperOrders.append(order);
     }
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setPaperPosition(const PaperPosition& position)
 {
-    paperPosition_ = position;
+    inputs_.paperPosition = position;
     bumpTradingOverlay();
 }
 
@@ -148,13 +148,13 @@ QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y
     const SkFont font = tradingFont(kTradingBoxFontSize, false);
     const QByteArray text = tradingText("%.*f", decimalsForTick(tickSize()), price);
     const float width = measureSkText(font, text.constData(), size_t(text.size()));
-    const float top = std::max(priceTagBottom_ + 1, y - 6.5f);
+    const float top = std::max(tradingLines_.priceTagBottom + 1, y - 6.5f);
     const float right = plot_.left + plot_.width;
     const QRectF box(QPointF(right - width - 10, top), QPointF(right, top + 13));
     painter.fillRect(box, QColor::fromRgba(argb));
     drawSkText(&painter, text.constData(), float(box.left()) + 5, top + 13 - 3.5f, font,
                QColor::fromRgba(theme_.bgPanel));
-    priceTagBottom_ = top + 13;
+    tradingLines_.priceTagBottom = top + 13;
     return box;
 }
 
@@ -162,21 +162,21 @@ QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y
 
 void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
 {
-    orderTagHits_.clear();
-    alertDisarmHits_.clear();
-    alertLineHits_.clear();
-    priceTagBottom_ = -1e9f;
-    if (paperOrders_.isEmpty() && paperPosition_.qty == 0 && alertLines_.isEmpty())
+    tradingLines_.orderTagHits.clear();
+    tradingLines_.alertDisarmHits.clear();
+    tradingLines_.alertLineHits.clear();
+    tradingLines_.priceTagBottom = -1e9f;
+    if (inputs_.paperOrders.isEmpty() && inputs_.paperPosition.qty == 0 && inputs_.alertLines.isEmpty())
         return;
-    if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
         return;
     const ChartViewport viewport = displayedViewport();
     const int decimals = decimalsForTick(tickSize());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintAlertLines(painter, viewport, decimals);
-    const double average = paperPosition_.avg;
-    const bool positionInView = paperPosition_.qty != 0 && displayLow() < average && average < displayHigh();
+    const double average = inputs_.paperPosition.avg;
+    const bool positionInView = inputs_.paperPosition.qty != 0 && displayLow() < average && average < displayHigh();
     const float positionY = positionInView ? tradingLineY(viewport, average) : 0;
     paintBracketConnectors(painter, viewport, positionInView, positionY);
     paintOrderLines(painter, viewport, decimals);
@@ -190,13 +190,13 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
     const SkFont font = tradingFont(kTradingBoxFontSize, false);
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
-    for (const ChartAlertLine& alert : std::as_const(alertLines_)) {
-        const bool dragged = !alertDrag_.alertId.isEmpty() && alert.id == alertDrag_.alertId;
-        const double price = dragged ? alertDrag_.price : alert.price;
+    for (const ChartAlertLine& alert : std::as_const(inputs_.alertLines)) {
+        const bool dragged = !tradingLines_.alertDrag.alertId.isEmpty() && alert.id == tradingLines_.alertDrag.alertId;
+        const double price = dragged ? tradingLines_.alertDrag.price : alert.price;
         if (!(displayLow() < price && price < displayHigh()))
             continue;
         const float y = tradingLineY(viewport, price);
-        alertLineHits_.append({y, alert.id});
+        tradingLines_.alertLineHits.append({y, alert.id});
         if (dragged)
             strokeTradingLine(painter, QPointF(left, y), QPointF(right, y), kTradingAlertDragged, 1.5);
         else
@@ -208,7 +208,7 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
         painter.fillRect(button, QColor::fromRgba(kTradingAlertButtonFill));
         drawSkText(&painter, label.constData(), float(button.left()) + 5, float(button.bottom()) - 3, font,
                    QColor::fromRgba(kTradingAlertDragged));
-        alertDisarmHits_.append({button.adjusted(-3, -3, 3, 3), alert.id});
+        tradingLines_.alertDisarmHits.append({button.adjusted(-3, -3, 3, 3), alert.id});
     }
 }
 
@@ -216,11 +216,11 @@ void ChartCanvasV3::paintBracketConnectors(QPainter& painter, const ChartViewpor
                                            float positionY)
 {
     const float x = plot_.left + 4 - 6;
-    for (qsizetype i = 0; i < paperOrders_.size(); ++i) {
-        const uint64_t group = paperOrders_[i].groupId;
+    for (qsizetype i = 0; i < inputs_.paperOrders.size(); ++i) {
+        const uint64_t group = inputs_.paperOrders[i].groupId;
         if (group == 0)
             continue;
-        const bool seenBefore = std::any_of(paperOrders_.cbegin(), paperOrders_.cbegin() + i,
+        const bool seenBefore = std::any_of(inputs_.paperOrders.cbegin(), inputs_.paperOrders.cbegin() + i,
                                             [group](const PaperOrder& order) { return order.groupId == group; });
         if (seenBefore)
             continue;
@@ -229,8 +229,8 @@ void ChartCanvasV3::paintBracketConnectors(QPainter& painter, const ChartViewpor
         float high = std::numeric_limits<float>::lowest();
         int counted = 0;
         QVarLengthArray<float, 8> ticks;
-        for (qsizetype j = i; j < paperOrders_.size(); ++j) {
-            const PaperOrder& member = paperOrders_[j];
+        for (qsizetype j = i; j < inputs_.paperOrders.size(); ++j) {
+            const PaperOrder& member = inputs_.paperOrders[j];
             if (member.groupId != group)
                 continue;
             allLegs = allLegs && member.child;
@@ -264,16 +264,17 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
     const int distanceWidth = std::max(decimals + 4, 8);
-    for (const PaperOrder& order : std::as_const(paperOrders_)) {
+    for (const PaperOrder& order : std::as_const(inputs_.paperOrders)) {
         const uint32_t side = order.buy ? theme_.up : theme_.down;
         double price = order.price;
-        if (orderDrag_.started && orderDrag_.orderId == order.id && orderDrag_.price > 0) {
+        if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id
+            && tradingLines_.orderDrag.price > 0) {
             // A faint line stays where the order rests until the move is confirmed.
             if (displayLow() < order.price && order.price < displayHigh()) {
                 const float restY = tradingLineY(viewport, order.price);
                 strokeTradingLine(painter, QPointF(left, restY), QPointF(right, restY), withAlpha(side, 0x40), 1);
             }
-            price = orderDrag_.price;
+            price = tradingLines_.orderDrag.price;
         }
         if (!(displayLow() < price && price < displayHigh()))
             continue;
@@ -289,11 +290,11 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
         double reference = 0;
         uint32_t distanceColour = kTradingChipNeutralText;
         if (order.child) {
-            if (paperPosition_.qty != 0)
-                reference = paperPosition_.avg;
+            if (inputs_.paperPosition.qty != 0)
+                reference = inputs_.paperPosition.avg;
             distanceColour = stopLeg ? kTradingPink : kTradingBlue;
         } else {
-            reference = lastPrice_;
+            reference = live_.lastPrice;
         }
         if (reference > 0 && std::isfinite(reference))
             chips[count++] = {tradingText("%+*.*f", distanceWidth, decimals, price - reference), kTradingChipNeutral,
@@ -306,18 +307,18 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
         const QRectF row = drawChipRow(painter, regular, bold, chips, count, x, y, rowWidth);
         strokeTradingLine(painter, QPointF(row.right() + 1, y), QPointF(right, y), withAlpha(side, 0x90), 1);
         drawRightPriceTag(painter, price, y, side);
-        orderTagHits_.append({row, order.id});
+        tradingLines_.orderTagHits.append({row, order.id});
     }
 }
 
 void ChartCanvasV3::paintPositionLine(QPainter& painter, float y, int decimals)
 {
-    const int qty = paperPosition_.qty;
+    const int qty = inputs_.paperPosition.qty;
     const uint32_t colour = withAlpha(qty > 0 ? theme_.up : theme_.down, 0xD0);
     strokeTradingLine(painter, QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y), colour, 1.5);
 
-    const double last = paperPosition_.last;
-    const double average = paperPosition_.avg;
+    const double last = inputs_.paperPosition.last;
+    const double average = inputs_.paperPosition.avg;
     const double points = last > 0 && std::isfinite(last) ? (last - average) * qty : 0.0;
     const SkFont regular = tradingFont(kTradingChipFontSize, false);
     const SkFont bold = tradingFont(kTradingChipFontSize, true);

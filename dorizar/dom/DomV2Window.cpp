@@ -108,14 +108,14 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     readFeelSettings();
 
     resetRows();
-    seedAnchorMs_ = seedNowMs();
+    seed_.anchorMs = seedNowMs();
 
     buildOrderBar();
 
-    paceTimer_ = new QTimer(this);
-    paceTimer_->setInterval(kFramePacingMs);
-    connect(paceTimer_, &QTimer::timeout, this, [this] { paceFrame(); });
-    paceTimer_->start();
+    surface_.paceTimer = new QTimer(this);
+    surface_.paceTimer->setInterval(kFramePacingMs);
+    connect(surface_.paceTimer, &QTimer::timeout, this, [this] { paceFrame(); });
+    surface_.paceTimer->start();
 
     retryGpuAdoption();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, &DomV2Window::onGpuVerdictReady);
@@ -130,11 +130,11 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
 DomV2Window::~DomV2Window()
 {
-    if (gpuOn_)
+    if (gl_.on)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
-    seedState_ = 0;
+    seed_.state = 0;
     releaseSeedSlot();
-    rasterSurface_ = QImage();
+    surface_.image = QImage();
 }
 
 QList<DomColumn> DomV2Window::defaultColumns()
@@ -251,15 +251,15 @@ void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 int DomV2Window::rowsFromAnchor() const
 {
     const double step = std::max(tickGroup_, 1) * bookTick_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(lastTradePrice_ > 0))
+    if (!(anchorPrice_ > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
         return 0;
-    return int(std::lround((lastTradePrice_ - anchorPrice_) / step));
+    return int(std::lround((prints_.lastTradePrice - anchorPrice_) / step));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
     const double step = std::max(tickGroup_, 1) * bookTick_;
-    const double tracked = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(anchorPrice_ > 0) || !(step > 0) || !(tracked > 0))
         return 0.0;
     return (tracked - anchorPrice_) / step;

@@ -4,24 +4,44 @@
 // surface or a GL canvas.
 //
 // The class is split by concern over several sources (DomV2Window*.cpp); each marked
-// section of this header belongs to one of them.
+// section of this header belongs to one of them. What the ladder holds of a concern is a
+// state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
+#include "dom/DomBasketStrip.h"
+#include "dom/DomBookGuards.h"
+#include "dom/DomBookMemory.h"
+#include "dom/DomBookPanel.h"
+#include "dom/DomCumulativeDepth.h"
+#include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
+#include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomGpuPath.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomOrderMarks.h"
+#include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
+#include "dom/DomPointerState.h"
+#include "dom/DomPressTargets.h"
+#include "dom/DomPrintMemory.h"
+#include "dom/DomRasterSurface.h"
+#include "dom/DomRenkoBricks.h"
+#include "dom/DomRowLayer.h"
+#include "dom/DomSessionSeed.h"
+#include "dom/DomStatsSource.h"
+#include "dom/DomSymbolConstants.h"
+#include "dom/DomTapeStrip.h"
+#include "dom/DomTickBackfill.h"
+#include "dom/DomTicket.h"
+#include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/Mag7Tracker.h"
-#include "paper/PaperOrder.h"
-#include "paper/PaperPosition.h"
 #include "ui/ChartTheme.h"
 #include "ui/SkiaGlCanvas.h"
-#include "zorevav/EdgeHint.h"
-#include "journal/TradeStats.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -105,85 +125,7 @@ struct DomColumn {
     friend bool operator==(const DomColumn&, const DomColumn&) = default;
 };
 
-using DomBuySell = BuySellVolume;
-
-using DomSizeMap = QHash<int64_t, int>;        // price key → size
-using DomProfile = QHash<int64_t, DomBuySell>; // price key → traded buy/sell
-
-// -- book: records --
-struct DomPullEvent {
-    double price = 0;
-    double size = 0;
-    bool isBid = false;
-    int64_t timeMs = 0;
-};
-// (end of book: records)
-
 // -- trades: records --
-struct DomSecondBucket {
-    int64_t secondMs = 0;
-    double buy = 0;
-    double sell = 0;
-};
-
-struct DomPrintSize {
-    double size = 0;
-    bool isBuy = false;
-};
-
-struct DomMtfPrint {
-    double price = 0;
-    double size = 0;
-    int64_t timeMs = 0;
-};
-
-// One minute (or one renko brick) of prints by level; level key = llround(price / tick).
-struct FootprintBar {
-    int64_t timeKey = 0;
-    QHash<int64_t, DomBuySell> levels;
-    double maxLevelVolume = 0;
-    int64_t pocKey = 0;
-    double high = 0;
-    double low = 0; // 0: unset
-    double tick = 0.25;
-    bool flag = false; // a renko brick still forming
-};
-
-struct DomRenkoPrint {
-    int64_t timeMs = 0;
-    double price = 0;
-    double size = 0;
-    bool isBuy = false;
-};
-
-struct SizeCluster {
-    uint64_t lastSeq = 0;
-    bool lastIsBuy = false;
-    double lastSize = 0;
-    double totalVolume = 0;
-    double netVolume = 0; // buys positive
-    bool isBig = false;
-    uint64_t updateSeq = 0;
-};
-
-struct DomPriceFlow {
-    double signedVolume = 0;
-    int64_t timeMs = 0;
-    uint64_t seq = 0;
-};
-
-struct DomTapePrint {
-    double price = 0;
-    double size = 0;
-    bool isBuy = false;
-    int64_t timeMs = 0;
-};
-
-struct DomSignedPrint {
-    double price = 0;
-    int signedSize = 0;
-};
-
 // One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
 // label and value at most 47 bytes of UTF-8 each.
 struct PnlCell {
@@ -202,19 +144,6 @@ struct DomStatsBoxContent {
     QStringList edgeNotes;
 };
 
-// Five seconds of the tape; an unusable one may have lost prints to the tape's limit.
-struct DomTapeBucket {
-    double buy = 0;
-    double sell = 0;
-    bool usable = true;
-    bool empty() const { return !(buy > 0 || sell > 0); }
-    friend bool operator==(const DomTapeBucket&, const DomTapeBucket&) = default;
-};
-
-struct DomVolumeBucket {
-    QHash<int64_t, int> byPrice; // price key → signed volume
-    int64_t volume = 0;
-};
 // (end of trades: records)
 
 // -- symbol: records --
@@ -230,23 +159,6 @@ struct FootprintBarSummary {
     bool flag = false;
 };
 // (end of symbol: records)
-
-// -- trading: records --
-struct DomOrderMove {
-    double fromPrice = 0;
-    double toPrice = 0;
-    bool buy = false;
-    int64_t startMs = 0;
-};
-
-// A paper fill (strong) or a ladder cancel, flashed on its row.
-struct DomRowFlash {
-    double price = 0;
-    bool buy = false;
-    bool strong = true;
-    int64_t timeMs = 0;
-};
-// (end of trading: records)
 
 // +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
@@ -354,13 +266,13 @@ public:
     static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
     std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
-    const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
+    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars; }
     int footprintRetention() const { return 45; }
-    int retainedMinuteCount() const { return static_cast<int>(footprintBars_.size()); }
+    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars.size()); }
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
-    QString renkoStatusText() const { return renkoStatus_; }
+    QString renkoStatusText() const { return renko_.status; }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
     void onRenkoFetched(const QByteArray& body);
@@ -369,9 +281,9 @@ public:
     std::vector<FootprintBar> renkoBricksForDisplay() const;
     std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return lastBrickMs_; }
-    double lastBrickClose() const { return lastBrickClose_; }
-    bool renkoDelayed() const { return renkoDelayed_; }
+    int64_t lastBrickMs() const { return renko_.lastBrickMs; }
+    double lastBrickClose() const { return renko_.lastBrickClose; }
+    bool renkoDelayed() const { return renko_.delayed; }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
@@ -385,23 +297,23 @@ public:
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
-    void setSeedClock(std::function<int64_t()> clock) { seedClock_ = std::move(clock); }
-    int64_t seedNowMs() const { return seedClock_ ? seedClock_() : depthClockMs(); }
-    int64_t sessionStartMs() const { return sessionStartMs_; }
-    int64_t seedCoveredFromMs() const { return seedCoveredFromMs_; }
-    int seedWindowsLeft() const { return seedWindowsLeft_; }
-    bool holdsSeedSlot() const { return holdsSeedSlot_; }
+    void setSeedClock(std::function<int64_t()> clock) { seed_.clock = std::move(clock); }
+    int64_t seedNowMs() const { return seed_.clock ? seed_.clock() : depthClockMs(); }
+    int64_t sessionStartMs() const { return seed_.sessionStartMs; }
+    int64_t seedCoveredFromMs() const { return seed_.coveredFromMs; }
+    int seedWindowsLeft() const { return seed_.windowsLeft; }
+    bool holdsSeedSlot() const { return seed_.holdsSlot; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
-    const QString& backfilledSymbol() const { return backfilledSymbol_; }
-    int backfillWindowsLeft() const { return backfillWindowsLeft_; }
-    bool isCrypto() const { return isCrypto_; }
-    int clusterGridTicks() const { return clusterGridTicks_; }
-    int fadePrints() const { return fadePrints_; }
-    double clusterBigVolume() const { return clusterBigVolume_; }
-    int seedState() const { return seedState_; }
-    int64_t seedAnchorMs() const { return seedAnchorMs_; }
+    HistoricalTickFetcher* historicalTickFetcher() const { return backfill_.fetcher; }
+    const QString& backfilledSymbol() const { return backfill_.symbol; }
+    int backfillWindowsLeft() const { return backfill_.windowsLeft; }
+    bool isCrypto() const { return constants_.isCrypto; }
+    int clusterGridTicks() const { return constants_.clusterGridTicks; }
+    int fadePrints() const { return constants_.fadePrints; }
+    double clusterBigVolume() const { return constants_.clusterBigVolume; }
+    int seedState() const { return seed_.state; }
+    int64_t seedAnchorMs() const { return seed_.anchorMs; }
 
     // (end of core: interface)
 
@@ -418,21 +330,21 @@ public:
     double bestBid() const { return bestBid_; }
     double bestAsk() const { return bestAsk_; }
     double refPrice() const { return refPrice_; }
-    int64_t lastBookMs() const { return lastBookMs_; }
-    int64_t lastDepthMs() const { return lastDepthMs_; }
-    const std::deque<DomPullEvent>& pullEvents() const { return pullEvents_; }
-    double liquidityFlow15() const { return liquidityFlow15_; }
-    double liquidityFlow20() const { return liquidityFlow20_; }
-    double liquidityFlow100() const { return liquidityFlow100_; }
-    double liquidityFlowScale() const { return liquidityFlowScale_; }
-    const DomSizeMap& depthProfileBids() const { return depthProfileBids_; }
-    const DomSizeMap& depthProfileAsks() const { return depthProfileAsks_; }
-    uint64_t depthProfileVersion() const { return depthProfileVersion_; }
+    int64_t lastBookMs() const { return guards_.lastBookMs; }
+    int64_t lastDepthMs() const { return guards_.lastDepthMs; }
+    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
+    double liquidityFlow15() const { return bookMemory_.liquidityFlow15; }
+    double liquidityFlow20() const { return bookMemory_.liquidityFlow20; }
+    double liquidityFlow100() const { return bookMemory_.liquidityFlow100; }
+    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale; }
+    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
+    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
+    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
     uint64_t staticRebuildCount() const { return staticRebuildCount_; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
-    uint64_t bodyRegenCount() const { return layerPaintCount_; }
+    uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return staticRebuildCount_; }
     QString profileReport() const { return profileSummaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
@@ -442,49 +354,49 @@ public:
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return outOfOrderDrops_; }
+    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops; }
     Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return lastTradePrice_; }
-    bool lastTradeIsBuy() const { return lastTradeIsBuy_; }
-    int64_t lastTradeMs() const { return lastTradeMs_; }
-    double sessionVwap() const { return sessionVwap_; }
-    double avgPrintSize() const { return avgPrintSize_; }
-    const DomProfile& sessionProfile() const { return sessionProfile_; }
-    double maxPriceDelta() const { return maxPriceDelta_; }
-    const std::deque<DomTapePrint>& tape() const { return tape_; }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return secondBuckets_; }
-    const QHash<int64_t, SizeCluster>& clusters() const { return clusters_; }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return priceFlow_; }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return volumeBuckets_; }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return mtfPrints_; }
-    uint64_t printSeq() const { return printSeq_; }
+    double lastTradePrice() const { return prints_.lastTradePrice; }
+    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy; }
+    int64_t lastTradeMs() const { return prints_.lastTradeMs; }
+    double sessionVwap() const { return prints_.sessionVwap; }
+    double avgPrintSize() const { return prints_.avgPrintSize; }
+    const DomProfile& sessionProfile() const { return prints_.sessionProfile; }
+    double maxPriceDelta() const { return prints_.maxPriceDelta; }
+    const std::deque<DomTapePrint>& tape() const { return prints_.tape; }
+    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets; }
+    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters; }
+    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow; }
+    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets; }
+    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints; }
+    uint64_t printSeq() const { return prints_.printSeq; }
     // (end of trades: interface)
 
     // -- trading: interface --
-    bool isArmed() const { return armed_; }
-    bool isRiskLocked() const { return riskLockout_; }
-    bool riskLockout() const { return riskLockout_; }
-    bool zorevavEnabled() const { return zorevavEnabled_; }
-    int tradeQty() const { return tradeQty_; }
-    const QString& tradeModeLabel() const { return tradeModeLabel_; }
-    int tpTicks() const { return tpTicks_; }
-    int slTicks() const { return slTicks_; }
-    int bracketMode() const { return bracketMode_; }
-    int bracketPresetIndex() const { return bracketPresetIndex_; }
-    bool hedgingAllowed() const { return hedgingAllowed_; }
-    const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
-    const PaperPosition& paperPosition() const { return position_; }
-    const SymbolSessionStats& sessionStats() const { return sessionStats_; }
-    const std::deque<DomOrderMove>& orderMoves() const { return orderMoves_; }
-    int64_t clickFlashMs() const { return clickFlashMs_; }
-    int64_t notArmedFlashMs() const { return notArmedFlashMs_; }
+    bool isArmed() const { return ticket_.armed; }
+    bool isRiskLocked() const { return ticket_.riskLockout; }
+    bool riskLockout() const { return ticket_.riskLockout; }
+    bool zorevavEnabled() const { return ticket_.zorevavEnabled; }
+    int tradeQty() const { return ticket_.qty; }
+    const QString& tradeModeLabel() const { return ticket_.modeLabel; }
+    int tpTicks() const { return ticket_.tpTicks; }
+    int slTicks() const { return ticket_.slTicks; }
+    int bracketMode() const { return ticket_.bracketMode; }
+    int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
+    bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
+    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
+    const PaperPosition& paperPosition() const { return orders_.position; }
+    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
+    const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
+    int64_t clickFlashMs() const { return orders_.clickFlashMs; }
+    int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return rowFlashes_; }
+    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
 
     bool hotkeyArmedCheck();
     void recordClickFlash(bool buy, int qty, double price);
@@ -494,11 +406,11 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const;
-    double clickFlashPrice() const { return clickFlashPrice_; }
-    bool clickFlashBuy() const { return clickFlashBuy_; }
-    int clickFlashQty() const { return clickFlashQty_; }
-    const EdgeHint& statsEdge() const { return statsEdge_; }
-    int64_t statsEdgeMs() const { return statsEdgeMs_; }
+    double clickFlashPrice() const { return orders_.clickFlashPrice; }
+    bool clickFlashBuy() const { return orders_.clickFlashBuy; }
+    int clickFlashQty() const { return orders_.clickFlashQty; }
+    const EdgeHint& statsEdge() const { return stats_.edge; }
+    int64_t statsEdgeMs() const { return stats_.edgeMs; }
     // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
     // the contracts a preset sets (0 leaves the quantity alone).
     static QString bracketPresetLabel(int index);
@@ -507,17 +419,17 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gpuOn_; }
-    bool hasGlCanvas() const { return glCanvas_ != nullptr; }
-    const QImage& rasterSurface() const { return rasterSurface_; }
-    int surfaceWidth() const { return surfaceW_; }
-    int surfaceHeight() const { return surfaceH_; }
+    bool gpuOn() const { return gl_.on; }
+    bool hasGlCanvas() const { return gl_.canvas != nullptr; }
+    const QImage& rasterSurface() const { return surface_.image; }
+    int surfaceWidth() const { return surface_.width; }
+    int surfaceHeight() const { return surface_.height; }
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
     // What the ladder claims for its next frame in the pass it joins: the running mean of
     // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return expectedFrameMs_ + frameSpreadMs_; }
+    double expectedFrameMs() const { return surface_.expectedFrameMs + surface_.frameSpreadMs; }
     // A frame took `ms`.
     void noteFrameCost(double ms);
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
@@ -526,31 +438,31 @@ public:
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 
-    bool isVolumeBucketsEnabled() const { return volumeBucketsOn_; }
-    bool isTapeStripEnabled() const { return tapeStripOn_; }
-    bool isReconTapeEnabled() const { return reconTapeOn_; }
-    bool isCumDepthEnabled() const { return cumDepthOn_; }
+    bool isVolumeBucketsEnabled() const { return switches_.volumeBuckets; }
+    bool isTapeStripEnabled() const { return switches_.tapeStrip; }
+    bool isReconTapeEnabled() const { return switches_.reconTape; }
+    bool isCumDepthEnabled() const { return switches_.cumDepth; }
     ReconTapeStyle reconTapeStyle() const { return reconTapeStyle_; }
-    bool isDepthProfileEnabled() const { return depthProfileOn_; }
-    bool isGexEnabled() const { return gexOn_; }
-    bool isFootprintEnabled() const { return footprintOn_; }
-    bool isMtfVaEnabled() const { return mtfVaOn_; }
-    bool isMag7Enabled() const { return mag7On_; }
-    bool isClusterBubblesEnabled() const { return clusterBubblesOn_; }
+    bool isDepthProfileEnabled() const { return switches_.depthProfile; }
+    bool isGexEnabled() const { return switches_.gex; }
+    bool isFootprintEnabled() const { return switches_.footprint; }
+    bool isMtfVaEnabled() const { return switches_.mtfVa; }
+    bool isMag7Enabled() const { return switches_.mag7; }
+    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
     bool isScreenshotMode() const { return screenshotMode_; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
     const QString& gexStatus() const { return gexStatus_; }
-    uint64_t basketVersion() const { return basketVersion_; }
-    const QList<Mag7Leg>& mag7Legs() const { return mag7Legs_; }
-    const QList<Mag7Candle>& mag7Candles() const { return mag7Candles_; }
+    uint64_t basketVersion() const { return basket_.version; }
+    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
+    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
     void resetDelta(int mode, double price);
-    bool deltaResetActive() const { return baselineActive_; }
+    bool deltaResetActive() const { return baseline_.active; }
     void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
     QMap<int64_t, DomBuySell> sortedProfileSnapshot();
@@ -558,8 +470,8 @@ public:
     // less a reset's baseline while one is in force.
     QMap<int64_t, DomBuySell> deltaView() { return sortedProfileSnapshot(); }
     QString profileSummaryText() const;
-    const DomProfile& paintProfile() const { return paintProfile_; }
-    int snapshotVersion() const { return snapshotVersion_; }
+    const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
+    int snapshotVersion() const { return paintSnapshot_.version; }
     void recentreIfFar();
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
@@ -569,32 +481,32 @@ public:
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
-    QWidget* glCanvas() const { return glCanvas_; }
+    QWidget* glCanvas() const { return gl_.canvas; }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
-    bool surfacePainted() const { return surfacePainted_; }
+    bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surfaceImagesPending_; }
+    bool surfaceImagesPending() const { return surface_.imagesPending; }
     // The pool those images are made on (the ladders' own unless a test steers another).
-    void setSurfaceImagePool(QThreadPool* pool) { surfaceImagePool_ = pool; }
+    void setSurfaceImagePool(QThreadPool* pool) { surface_.imagePool = pool; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resizeBurstMs_ = ms; }
     void rebuildSurface();
     void layoutOrderBar();
-    int64_t lastPaintTickMs() const { return lastPaintTickMs_; }
+    int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return repaintSoon_; }
     void requestRepaintSoon() { repaintSoon_ = true; }
-    int64_t baselineMs() const { return baselineMs_; }
-    const DomProfile& baselineProfile() const { return baselineProfile_; }
-    double deltaAnchorPrice() const { return deltaAnchorPrice_; }
+    int64_t baselineMs() const { return baseline_.ms; }
+    const DomProfile& baselineProfile() const { return baseline_.profile; }
+    double deltaAnchorPrice() const { return baseline_.anchorPrice; }
     // (end of presentation: interface)
 
     // -- frame: interface --
@@ -603,18 +515,18 @@ public:
     uint64_t framePaintCount() const { return framePaintCount_; }
     float rowsTop() const { return rowsTop_; }
     float rowHeight() const { return rowHeight_; }
-    QRectF bidColumnRect() const { return bidColumnRect_; }
-    QRectF askColumnRect() const { return askColumnRect_; }
-    QRectF titleRect() const { return titleRect_; }
-    QRectF armChipRect() const { return armChipRect_; }
-    QRectF followChipRect() const { return followChipRect_; }
-    QRectF tickGroupChipRect() const { return tickGroupChipRect_; }
-    QRectF baselineChipRect() const { return baselineChipRect_; }
-    QRectF basketChipRect() const { return basketChipRect_; }
-    QRectF slChipRect() const { return slChipRect_; }
-    QRectF tpChipRect() const { return tpChipRect_; }
-    QRectF presetChipRect() const { return presetChipRect_; }
-    QRectF qtyChipRect() const { return qtyChipRect_; }
+    QRectF bidColumnRect() const { return targets_.bidColumn; }
+    QRectF askColumnRect() const { return targets_.askColumn; }
+    QRectF titleRect() const { return targets_.title; }
+    QRectF armChipRect() const { return targets_.arm; }
+    QRectF followChipRect() const { return targets_.follow; }
+    QRectF tickGroupChipRect() const { return targets_.tickGroup; }
+    QRectF baselineChipRect() const { return targets_.baseline; }
+    QRectF basketChipRect() const { return targets_.basket; }
+    QRectF slChipRect() const { return targets_.sl; }
+    QRectF tpChipRect() const { return targets_.tp; }
+    QRectF presetChipRect() const { return targets_.preset; }
+    QRectF qtyChipRect() const { return targets_.qty; }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -749,16 +661,7 @@ private:
     ReconTapeStyle reconTapeStyle_ = BlocksReference;
     int statsBoxPlacement_ = 1;
     QList<DomColumn> columns_;
-    bool depthProfileOn_ = true;
-    bool gexOn_ = true;
-    bool volumeBucketsOn_ = false;
-    bool tapeStripOn_ = false;
-    bool reconTapeOn_ = false;
-    bool cumDepthOn_ = false;
-    bool footprintOn_ = true;
-    bool clusterBubblesOn_ = false;
-    bool mtfVaOn_ = false;
-    bool mag7On_ = true;
+    DomViewSwitches switches_;
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;
     DomLayerValidity staticLayerValid_;
@@ -776,30 +679,10 @@ private:
     std::vector<int32_t> layerRowStamps_;
 
     // Symbol constants and backfill.
-    bool isCrypto_ = false;
-    int clusterGridTicks_ = 1;
-    int fadePrints_ = 100;
-    int clusterStaleFactor_ = 10;
-    double clusterBigVolume_ = 275;
-    double clusterMinPrint_ = 0;
-    HistoricalTickFetcher* backfillFetcher_ = nullptr;
-    QString backfilledSymbol_;
-    int backfillWindowsLeft_ = 0;
+    DomSymbolConstants constants_;
+    DomTickBackfill backfill_;
 
-    // Session VWAP seed: 0 idle, 1 seeding or queued, 2 complete, 3 partial, 4 no data.
-    uint8_t seedState_ = 0;
-    QString seedSymbol_;
-    int64_t seedAnchorMs_ = 0;
-    int64_t sessionStartMs_ = 0;
-    int64_t seedCoveredFromMs_ = 0;
-    int64_t seedCursorMs_ = 0;
-    int seedWindowsLeft_ = 0;
-    bool seedGotData_ = false;
-    int seedEmptyWindows_ = 0;
-    bool seedTruncated_ = false;
-    bool holdsSeedSlot_ = false;
-    HistoricalTickFetcher* seedFetcher_ = nullptr;
-    std::function<int64_t()> seedClock_;
+    DomSessionSeed seed_;
     // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
     // one is taken and its signals are still to connect.
     bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
@@ -814,15 +697,7 @@ private:
                            bool truncated, bool clamped);
     void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
                             const QString& reason);
-    // Renko bricks of the footprint column.
-    std::vector<FootprintBar> renkoBricks_;
-    int64_t lastBrickMs_ = 0;
-    double lastBrickClose_ = 0;
-    double serverBrick_ = 0;
-    QString renkoStatus_;
-    bool renkoDelayed_ = false;
-    PanelDataFetcher* renkoFetcher_ = nullptr;
-    QTimer* renkoTimer_ = nullptr;
+    DomRenkoBricks renko_;
     void fetchRenkoBricks();
 
     struct SymbolSettings {
@@ -842,37 +717,12 @@ private:
     double bestAsk_ = 0;
     bool hasBook_ = false;
     int feedState_ = kFeedNone;
-    int64_t lastBookMs_ = 0;
-    int64_t lastDepthMs_ = 0;
-    int64_t brokerDepthUntilMs_ = 0;
-    int crossedRun_ = 0;
-    DepthStampKind lastKeyKind_ = DepthStampKind::None;
-    int64_t lastKeyValue_ = 0;
-    bool haveLastKey_ = false;
-    bool lastKeyBrokerDirect_ = false;
-    int backwardRun_ = 0;
-    uint64_t outOfOrderDrops_ = 0;
-    bool warnedCrossed_ = false;
-    bool warnedOutOfOrder_ = false;
-    bool warnedNoKey_ = false;
-    DomSizeMap bidPeakSizes_;
-    DomSizeMap askPeakSizes_;
-    DomSizeMap prevBidSizes_;
-    DomSizeMap prevAskSizes_;
-    std::deque<DomPullEvent> pullEvents_; // newest first, at most 200
-    double liquidityFlow15_ = 0;
-    double liquidityFlow20_ = 0;
-    double liquidityFlow100_ = 0;
-    double liquidityFlowScale_ = 1;
-    DomSizeMap depthProfileBids_;
-    DomSizeMap depthProfileAsks_;
-    uint64_t depthProfileVersion_ = 0;
+    DomBookGuards guards_;
+    DomBookMemory bookMemory_;
     uint64_t staticRebuildCount_ = 0;
     int64_t lastUserScrollMs_ = 0;
     int64_t lastStaticRebuildMs_ = 0;
     bool dragActive_ = false;
-    bool warnedBackwardRebase_ = false;
-    int64_t staleAgeMs_ = -1; // harness book ageing, read once; -1 not read yet
     std::vector<DomRow> spareRows_;
 
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
@@ -894,39 +744,7 @@ private:
     // (end of book: members)
 
     // -- trades: members --
-    int64_t brokerTradeUntilMs_ = 0;
-    double lastTradePrice_ = 0;
-    bool lastTradeIsBuy_ = true;
-    int64_t lastTradeMs_ = 0;
-    int64_t lastTradeRowKey_ = 0;
-    bool lastTradeRowChanged_ = false;
-    bool lastTradeRowIsBuy_ = true;
-    double lastTradeSize_ = 0;
-    std::deque<DomSecondBucket> secondBuckets_;
-    std::deque<DomPrintSize> recentPrintSizes_;
-    DomProfile sessionProfile_;
-    double maxPriceDelta_ = 1;
-    bool profileDirty_ = false;
-    double vwapNotional_ = 0;
-    double vwapVolume_ = 0;
-    double sessionVwap_ = 0;
-    double avgPrintSize_ = 0;
-    std::deque<DomMtfPrint> mtfPrints_;
-    std::deque<FootprintBar> footprintBars_;
-    std::deque<DomRenkoPrint> renkoPrints_;
-    QHash<int64_t, SizeCluster> clusters_;
-    uint64_t printSeq_ = 0;
-    std::array<DomProfile, 4> recentSlots_;
-    int64_t slotStartMs_ = 0;
-    int slotIndex_ = 0;
-    int64_t slotLengthMs_ = 15000;
-    QHash<int64_t, DomPriceFlow> priceFlow_;
-    std::deque<DomTapePrint> tape_;
-    std::deque<DomSignedPrint> recentSignedPrints_;
-    QHash<int64_t, int> bucketByPrice_;
-    int64_t bucketVolume_ = 0;
-    QList<DomVolumeBucket> volumeBuckets_;
-    bool volumeBucketsDirty_ = true;
+    DomPrintMemory prints_;
 
     void addToSecondBucket(int64_t now, double size, bool isBuy);
     void addToFootprint(double price, double size, bool isBuy, int64_t tradeMs);
@@ -957,28 +775,9 @@ public:
 
 private:
     // -- trading: members --
-    bool armed_ = false;
-    bool riskLockout_ = false;
-    bool zorevavEnabled_ = true;
-    int tradeQty_ = 1;
-    QString tradeModeLabel_ = QStringLiteral("PAPER");
-    int tpTicks_ = 0;
-    int slTicks_ = 0;
-    int bracketMode_ = 0;
-    int bracketPresetIndex_ = 0;
-    double clickFlashPrice_ = 0;
-    bool clickFlashBuy_ = true;
-    int clickFlashQty_ = 0;
-    int64_t clickFlashMs_ = 0;
-    int64_t notArmedFlashMs_ = 0;
-    QList<PaperOrder> workingOrders_;
-    std::deque<DomOrderMove> orderMoves_;
-    PaperPosition position_;
-    SymbolSessionStats sessionStats_;
-    EdgeHint statsEdge_;
-    int64_t statsEdgeMs_ = 0;
-    int statsEdgeTrades_ = -1;
-    std::deque<DomRowFlash> rowFlashes_;
+    DomTicket ticket_;
+    DomOrderMarks orders_;
+    DomStatsSource stats_;
     QPushButton* buyButton_ = nullptr;
     QPushButton* sellButton_ = nullptr;
     QPushButton* mktButton_ = nullptr;
@@ -987,7 +786,6 @@ private:
     QPushButton* flattenButton_ = nullptr;
     QPushButton* reverseButton_ = nullptr;
     QPushButton* hedgeButton_ = nullptr;
-    bool hedgingAllowed_ = false;
 
     void onBuyClicked();
     void onSellClicked();
@@ -1008,17 +806,13 @@ private:
 public:
     // Why the last ladder click sent nothing; the banner over the rows says it.
     enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
-    // A working order's badge as last drawn: the mouse presses it to drag or cancel.
-    struct OrderMarker {
-        QRectF rect;
-        uint64_t orderId = 0;
-    };
-    const std::vector<OrderMarker>& orderMarkerRects() const { return orderMarkerRects_; }
-    uint64_t dragOrderId() const { return dragOrderId_; }
-    bool dragOrderMoved() const { return dragOrderMoved_; }
-    double dragPrice() const { return dragPrice_; }
-    int hoverRow() const { return hoverRow_; }
-    bool hoverIsBid() const { return hoverIsBid_; }
+    using OrderMarker = DomOrderMarker;
+    const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
+    uint64_t dragOrderId() const { return pointer_.dragOrderId; }
+    bool dragOrderMoved() const { return pointer_.dragOrderMoved; }
+    double dragPrice() const { return pointer_.dragPrice; }
+    int hoverRow() const { return pointer_.hoverRow; }
+    bool hoverIsBid() const { return pointer_.hoverIsBid; }
     ClickRefusal clickRefusal() const { return clickRefusal_; }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const;
@@ -1036,23 +830,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    std::vector<OrderMarker> orderMarkerRects_;
+    DomPointerState pointer_;
     ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
-    uint64_t dragOrderId_ = 0;
-    bool dragOrderMoved_ = false;
-    QPointF dragStartPos_;
-    double dragPrice_ = 0;
-    double dragOrigPrice_ = 0;
-    bool dragOrderIsBuy_ = false;
-    bool mouseDownOnLadder_ = false;
-    bool priceColumnPress_ = false;
-    float dragStartY_ = 0;
-    int dragStartScroll_ = 0;
-    double dragStartFrac_ = 0;
-    double wheelAccum_ = 0;
-    int64_t lastWheelMs_ = 0;
-    int hoverRow_ = -1;
-    bool hoverIsBid_ = false;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
@@ -1084,58 +863,25 @@ private:
     // (end of input: members)
 
     // -- presentation: members --
-    QImage rasterSurface_;
-    int surfaceW_ = 0;
-    int surfaceH_ = 0;
-    bool surfacePainted_ = false;
-    bool surfaceImagesPending_ = false;
-    uint64_t surfaceImagesGeneration_ = 0;
-    QThreadPool* surfaceImagePool_ = nullptr;
-    // The row layer's image of the surface's size, made with it on the pool.
-    QImage rowLayerSpare_;
+    DomRasterSurface surface_;
     void makeSurfaceImagesOnPool(QSize size);
     // Images asked for before land unused: the surface is no longer waiting for them.
     void forgetSurfaceImagesOnTheirWay();
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
-    QPointer<QWidget> glCanvas_;
-    bool gpuOn_ = false;
-    // The crash flag is on its way to the disk; GL is touched once it landed.
-    bool gpuFlagPending_ = false;
-    int64_t lastPaintTickMs_ = 0;
+    DomGpuPath gl_;
     int64_t legAnimUntilMs_ = 0;
-    int64_t lastLayerPaintMs_ = 0;
-    double expectedFrameMs_ = 0;
-    double frameSpreadMs_ = 0;
-    QTimer* paceTimer_ = nullptr;
 
-    DomProfile baselineProfile_;
-    bool baselineActive_ = false;
-    int64_t baselineMs_ = 0;
-    DomProfile paintProfile_;
-    std::array<DomProfile, 4> paintSlots_;
-    QList<DomVolumeBucket> paintVolumeBuckets_;
-    QHash<int64_t, int> paintOpenBucket_;
-    int64_t paintOpenBucketVolume_ = 0;
-    double paintVwap_ = 0;
-    int paintSeedState_ = 0;
-    int64_t paintSeedCoveredMs_ = 0;
-    int64_t snapshotSecond_ = -1;
-    int snapshotVersion_ = 0;
+    DomDeltaBaseline baseline_;
+    DomPaintSnapshot paintSnapshot_;
 
     QList<DorizarGexLevel> gexLevels_;
     QString gexStatus_;
-    QList<Mag7Leg> mag7Legs_;
-    QList<Mag7Candle> mag7Candles_;
-    double mag7LegNorm_ = 1;
-    double basketTick_ = 1;
-    uint64_t basketVersion_ = 0;
+    DomBasketStrip basket_;
 
-    GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     QElapsedTimer resizeClock_;
     int resizeBurstMs_ = 200;
     QTimer* resizeTimer_ = nullptr;
-    double deltaAnchorPrice_ = 0;
 
     void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)
@@ -1144,18 +890,7 @@ private:
     uint64_t framePaintCount_ = 0;
     float rowsTop_ = 0;
     float rowHeight_ = 0;
-    QRectF bidColumnRect_;
-    QRectF askColumnRect_;
-    QRectF titleRect_;
-    QRectF followChipRect_;
-    QRectF tickGroupChipRect_;
-    QRectF baselineChipRect_;
-    QRectF basketChipRect_;
-    QRectF armChipRect_;
-    QRectF slChipRect_;
-    QRectF tpChipRect_;
-    QRectF presetChipRect_;
-    QRectF qtyChipRect_;
+    DomPressTargets targets_;
     DomFrameProfile frameProfile_;
 
     PanelHeaderStripCache headerStrip_;
@@ -1205,25 +940,25 @@ public:
     double visiblePoc() const { return visiblePoc_; }
     // Sorted by price key.
     const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
-    const QImage& rowLayerImage() const { return rowLayerImage_; }
+    const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layerInkIn(rowLayerSurface_.rect()); }
-    QRect layerOpaqueBand() const { return layerOpaqueBand_; }
-    bool layerIsViewport() const { return layerIsViewport_; }
-    int layerScrollTicks() const { return layerScrollTicks_; }
-    const LayerScales& layerScales() const { return layerScales_; }
+    QRect layerInkBesideBand() const { return layerInkIn(layer_.surface.rect()); }
+    QRect layerOpaqueBand() const { return layer_.opaqueBand; }
+    bool layerIsViewport() const { return layer_.isViewport; }
+    int layerScrollTicks() const { return layer_.scrollTicks; }
+    const LayerScales& layerScales() const { return layer_.scales; }
     const std::vector<DomRow>& rowSnapshot() const { return rowSnapshot_; }
-    uint64_t layerPaintCount() const { return layerPaintCount_; }
-    int64_t lastLayerPaintMs() const { return lastLayerPaintMs_; }
+    uint64_t layerPaintCount() const { return layer_.paintCount; }
+    int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
-    const std::vector<int>& paintedLayerRows() const { return paintedLayerRows_; }
+    const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
     // Those of them whose volume columns alone were repainted, in order.
-    const std::vector<int>& volumeOnlyLayerRows() const { return volumeOnlyLayerRows_; }
+    const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     // The y of layer row 0 in the last blit, in frame pixels.
-    double layerBlitY() const { return layerBlitY_; }
-    const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
-    double cumDepthMax() const { return cumDepthMax_; }
+    double layerBlitY() const { return layer_.blitY; }
+    const std::vector<double>& cumDepthColumn() const { return cumulativeDepth_.values; }
+    double cumDepthMax() const { return cumulativeDepth_.max; }
     // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
     static QString compactSizeText(double value, bool withSign, bool fractional);
 
@@ -1237,55 +972,18 @@ private:
     std::vector<RecentPrints> prints5s_;
     std::vector<double> quantileScratch_;
 
-    QImage rowLayerSurface_;
-    QImage rowLayerImage_;
-    // Per pixel line of the layer, the first and last pixel that is not zero left of the
-    // opaque band and right of it (on lines beside the band, or with none, the whole line
-    // counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
-    struct LayerInkLine {
-        int leftFirst = 0;
-        int leftLast = -1;
-        int rightFirst = 0;
-        int rightLast = -1;
-    };
-    std::vector<LayerInkLine> layerInk_;
-    QRect layerInkBand_;
+    DomRowLayer layer_;
+    using LayerInkLine = DomLayerInkLine;
     // Rescans the layer's pixel lines [from, to) for their ink beside the band.
     void scanLayerInk(int from, int to);
     // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
     QRect layerInkIn(const QRect& part) const;
-    const void* layerContext_ = nullptr;
-    int layerScrollTicks_ = 0;
-    float layerRowHeight_ = 0;
-    int layerWidth_ = 0;
-    bool layerIsViewport_ = true;
-    LayerScales layerScales_;
     std::vector<DomRow> rowSnapshot_;
-    uint64_t layerPaintCount_ = 0;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
-    std::vector<int> paintedLayerRows_;
-    // What each layer row was painted from, and what the whole layer was: a rebuild with
-    // the same layer key paints only the rows whose key moved.
-    std::vector<uint64_t> rowKeys_;
-    uint64_t layerKey_ = 0;
-    // The key of each row's volume cells, and whether the row's other texts keep out of
-    // the volume columns (so that those can be repainted alone).
-    std::vector<uint64_t> rowVolumeKeys_;
-    std::vector<bool> rowVolumeApart_;
-    // Whether a text of the row reaches into a row beside it.
-    std::vector<bool> rowSpills_;
-    std::vector<int> volumeOnlyLayerRows_;
-    std::vector<uint8_t> layerRowScratch_;
-    // Layer pixels every row's band paints opaque.
-    QRect layerOpaqueBand_;
-    double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;
 
-    std::vector<double> cumDepth_;
-    double cumDepthMax_ = 0;
-    int cumFirstBidRow_ = -1;
-    int cumLastAskRow_ = -1;
+    DomCumulativeDepth cumulativeDepth_;
 
     std::optional<ProfileScope> blitProfile_;
 
@@ -1364,18 +1062,13 @@ private:
     void paintBasketCandles(QPainter& painter, const QRectF& area);
     // Folds the panel's geometry into the basket version.
     uint64_t basketPanelKey(const QRectF& area) const;
-    QImage basketPanelImage_;
-    uint64_t basketPanelImageKey_ = 0;
 public:
     // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basketPanelPaints_; }
+    uint64_t basketPanelPaints() const { return basket_.panelPaints; }
 private:
-    uint64_t basketPanelPaints_ = 0;
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
     void stepBasketLegAnimation(int64_t now);
-    std::vector<float> basketLegSmoothed_;
-    int64_t basketLegAnimMs_ = 0;
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
@@ -1388,26 +1081,19 @@ private:
 
 public:
     // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookLo_; }
-    double bookHi() const { return bookHi_; }
-    int bookMaxSize() const { return bookMaxSize_; }
+    double bookLo() const { return bookPanel_.low; }
+    double bookHi() const { return bookPanel_.high; }
+    int bookMaxSize() const { return bookPanel_.maxSize; }
     // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanelPaints_; }
-    bool bookSurfaceValid() const { return bookSurfaceValid_; }
+    uint64_t bookPanelPaints() const { return bookPanel_.paints; }
+    bool bookSurfaceValid() const { return bookPanel_.valid; }
 private:
     void paintBookPanel(QPainter& painter, int64_t now);
     void paintBookLevels(QPainter& painter, const QRectF& area);
     void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
     uint64_t bookPanelKey(const QRectF& area) const;
     double bookPriceUnit() const;
-    QImage bookSurface_;
-    QPoint bookSurfaceOrigin_;
-    bool bookSurfaceValid_ = false;
-    uint64_t bookSurfaceKey_ = 0;
-    double bookLo_ = 0;
-    double bookHi_ = 0;
-    int bookMaxSize_ = 1;
-    uint64_t bookPanelPaints_ = 0;
+    DomBookPanel bookPanel_;
 
 public:
     // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states
@@ -1432,50 +1118,13 @@ private:
     void paintFootprintColumn(QPainter& painter);
     // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
     // before and after.
-    struct FootprintColumnImage {
-        uint64_t key = 0;
-        QRect area;
-        QImage background;
-        QImage pixels;
-        bool kept = false;
-        // What the bar's cells were drawn from besides their levels, and each cell: a bar
-        // whose cells keep to their own pixels redraws only the cells that changed.
-        uint64_t sharedKey = 0;
-        QHash<int64_t, DomBuySell> cells;
-        int64_t pocKey = 0;
-        // Every cell kept, its texts included, lies on pixels of its own.
-        bool cellsApart = false;
-    };
-    uint64_t footprintCellPaints_ = 0;
-    std::vector<FootprintColumnImage> footprintColumnImages_;
-    uint64_t footprintColumnPaints_ = 0;
+    using FootprintColumnImage = DomFootprintBarImage;
+    DomFootprintColumn footprintColumn_;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
-    // The tape strip of one frame: its buckets, newest first, and what they are drawn against.
-    struct TapeStripContent {
-        std::vector<DomTapeBucket> buckets;
-        int64_t newest = 0;
-        int filled = 0;
-        double averageTotal = 0;
-        double scale = 0;
-        long long cum = 0;
-        long long lowest = 0;
-        long long highest = 0;
-    };
-    struct TapeStripColumn {
-        DomTapeBucket bucket;
-        bool strong = false;
-        friend bool operator==(const TapeStripColumn&, const TapeStripColumn&) = default;
-    };
-    // What the strip on screen was drawn from: the figures every column shares, each column,
-    // and where the cumulative delta's text begins.
-    struct TapeStripDrawn {
-        QByteArray shared;
-        std::vector<TapeStripColumn> columns;
-        int deltaTextLeft = 0;
-    };
-    TapeStripDrawn tapeStripDrawn_;
-    QImage tapeStripPixels_;
-    int lastTapeStripRepaintX_ = 0;
+    using TapeStripContent = DomTapeStripContent;
+    using TapeStripColumn = DomTapeStripColumn;
+    using TapeStripDrawn = DomTapeStripDrawn;
+    DomTapeStrip tapeStrip_;
 
     TapeStripContent tapeStripContent() const;
     TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
@@ -1491,16 +1140,16 @@ private:
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumnPaints_; }
+    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints; }
     // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintCellPaints_; }
+    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
     // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return lastTapeStripRepaintX_; }
+    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX; }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

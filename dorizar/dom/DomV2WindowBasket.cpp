@@ -95,24 +95,24 @@ float DomV2Window::basketPriceLineY() const
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)
 {
-    const qsizetype n = mag7Legs_.size();
+    const qsizetype n = basket_.legs.size();
     double factor = 0;
-    if (qsizetype(basketLegSmoothed_.size()) != n) {
-        basketLegSmoothed_.assign(size_t(n), 0.0f);
+    if (qsizetype(basket_.legSmoothed.size()) != n) {
+        basket_.legSmoothed.assign(size_t(n), 0.0f);
         factor = 1;
-        basketLegAnimMs_ = now;
-    } else if (basketLegAnimMs_ < 1) {
-        basketLegAnimMs_ = now;
+        basket_.legAnimMs = now;
+    } else if (basket_.legAnimMs < 1) {
+        basket_.legAnimMs = now;
     } else {
-        const int64_t dt = std::clamp<int64_t>(now - basketLegAnimMs_, 0, kBasketLegMaxStepMs);
-        basketLegAnimMs_ = now;
+        const int64_t dt = std::clamp<int64_t>(now - basket_.legAnimMs, 0, kBasketLegMaxStepMs);
+        basket_.legAnimMs = now;
         factor = 1 - std::exp(-double(dt) / kBasketLegEaseMs);
     }
-    const double norm = mag7LegNorm_ > 1e-9 ? mag7LegNorm_ : 1.0;
+    const double norm = basket_.legNorm > 1e-9 ? basket_.legNorm : 1.0;
     bool animating = false;
     for (qsizetype i = 0; i < n; ++i) {
-        const double target = std::clamp(mag7Legs_.at(i).value / norm, -1.0, 1.0);
-        float& smoothed = basketLegSmoothed_[size_t(i)];
+        const double target = std::clamp(basket_.legs.at(i).value / norm, -1.0, 1.0);
+        float& smoothed = basket_.legSmoothed[size_t(i)];
         smoothed += float((target - smoothed) * factor);
         if (std::abs(target - smoothed) < kBasketLegSettle)
             smoothed = float(target);
@@ -132,7 +132,7 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
-    if (mag7On_)
+    if (switches_.mag7)
         paintBasketLegs(painter, area, now);
     else
         paintFlowGauges(painter, area);
@@ -146,11 +146,11 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!mag7On_ || panel.w <= 4 || ladderH <= 0)
+    if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
-    if (mag7Candles_.isEmpty()) {
-        basketPanelImage_ = QImage();
+    if (basket_.candles.isEmpty()) {
+        basket_.panelImage = QImage();
         painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
     } else {
         // The candles change at most every 300 ms; the frames in between reuse the picture.
@@ -158,19 +158,19 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
         const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
                            int(std::ceil(area.right()) - std::floor(area.left())),
                            int(std::ceil(area.bottom()) - std::floor(area.top())));
-        if (basketPanelImage_.isNull() || key != basketPanelImageKey_ || basketPanelImage_.size() != pixels.size()) {
-            basketPanelImage_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            basketPanelImage_.fill(Qt::transparent);
-            QPainter cached(&basketPanelImage_);
+        if (basket_.panelImage.isNull() || key != basket_.panelImageKey || basket_.panelImage.size() != pixels.size()) {
+            basket_.panelImage = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            basket_.panelImage.fill(Qt::transparent);
+            QPainter cached(&basket_.panelImage);
             cached.translate(-pixels.topLeft());
             cached.fillRect(area, argbColor(DomPalette::basketPanelBg));
             cached.setClipRect(area);
             paintBasketCandles(cached, area);
             cached.end();
-            basketPanelImageKey_ = key;
-            ++basketPanelPaints_;
+            basket_.panelImageKey = key;
+            ++basket_.panelPaints;
         }
-        painter.drawImage(pixels.topLeft(), basketPanelImage_);
+        painter.drawImage(pixels.topLeft(), basket_.panelImage);
     }
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
@@ -182,7 +182,7 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 
 uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
 {
-    uint64_t key = basketVersion_;
+    uint64_t key = basket_.version;
     for (const double value : {area.x(), area.width(), area.y(), area.height()})
         key = fingerprintMix(key, value);
     return key;
@@ -192,13 +192,13 @@ uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
 // buy half left and the sell half right, shaded by volume, the candle's busiest bucket outlined.
 void DomV2Window::paintBasketCandles(QPainter& painter, const QRectF& area)
 {
-    const qsizetype n = mag7Candles_.size();
+    const qsizetype n = basket_.candles.size();
     if (n == 0)
         return;
     int64_t lo = std::numeric_limits<int64_t>::max();
     int64_t hi = std::numeric_limits<int64_t>::min();
     double largest = 0;
-    for (const Mag7Candle& candle : mag7Candles_) {
+    for (const Mag7Candle& candle : basket_.candles) {
         if (candle.levels.isEmpty())
             continue;
         lo = std::min(lo, candle.levels.firstKey());
@@ -214,7 +214,7 @@ void DomV2Window::paintBasketCandles(QPainter& painter, const QRectF& area)
     const float cellH = std::clamp(float(area.height() / buckets), kBasketMinCellH, kBasketMaxCellH);
     double centreKey = (double(lo) + double(hi)) / 2;
     if (cellH * buckets > area.height())
-        centreKey = double(busiestBucket(mag7Candles_.constLast()));
+        centreKey = double(busiestBucket(basket_.candles.constLast()));
     const double centreY = area.center().y();
     const auto cellTop = [&](int64_t key) { return float(centreY - (double(key) - centreKey + 0.5) * cellH); };
     const float colW = std::clamp(float(area.width() - 6) / float(n), kBasketMinColumn, kBasketMaxColumn);
@@ -224,7 +224,7 @@ void DomV2Window::paintBasketCandles(QPainter& painter, const QRectF& area)
         const float colX = float(area.right()) - 3 - float(n - j) * colW;
         if (colX < area.left() + 3)
             continue;
-        const Mag7Candle& candle = mag7Candles_.at(j);
+        const Mag7Candle& candle = basket_.candles.at(j);
         for (auto it = candle.levels.cbegin(); it != candle.levels.cend(); ++it) {
             const float y = cellTop(it.key());
             const float half = (colW - 2) / 2;
@@ -249,7 +249,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
     const float y = basketPriceLineY();
     painter.fillRect(QRectF(area.x(), y - 0.5, area.width(), 1), argbColor(DomPalette::midLine));
     stepBasketLegAnimation(now);
-    const qsizetype n = mag7Legs_.size();
+    const qsizetype n = basket_.legs.size();
     if (n == 0)
         return;
     const double reach = kBasketLegReach * area.height();
@@ -262,7 +262,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (qsizetype i = 0; i < n; ++i) {
-        const double v = basketLegSmoothed_[size_t(i)];
+        const double v = basket_.legSmoothed[size_t(i)];
         const double cx = area.x() + (double(i) + 0.5) * slot;
         const double length = std::abs(v) * reach;
         QColor color = argbColor(v >= 0 ? kBasketLegUpColor : kBasketLegDownColor);
@@ -275,7 +275,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
         const double boxY = std::clamp(v >= 0 ? y - length - lh : y + length, area.top(),
                                        std::max(area.top(), area.bottom() - lh));
         painter.fillRect(QRectF(cx - lw / 2, boxY, lw, lh), color);
-        const QString letter = mag7Legs_.at(i).letter.left(1);
+        const QString letter = basket_.legs.at(i).letter.left(1);
         painter.setPen(Qt::white);
         painter.drawText(QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
     }

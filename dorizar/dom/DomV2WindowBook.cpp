@@ -83,7 +83,7 @@ bool DomV2Window::depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kin
 
 QString DomV2Window::depthOrderingSource() const
 {
-    return QString::fromLatin1(orderingSourceText(lastKeyKind_));
+    return QString::fromLatin1(orderingSourceText(guards_.lastKeyKind));
 }
 
 bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
@@ -101,27 +101,27 @@ int64_t DomV2Window::domshotStaleAgeMs()
     // Only the screenshot harness ages books; a live ladder never reads the variable.
     if (!depthClockPinned())
         return 0;
-    if (staleAgeMs_ < 0) {
+    if (guards_.staleAgeMs < 0) {
         bool ok = false;
         const int age = qEnvironmentVariableIntValue(kStaleAgeVariable, &ok);
-        staleAgeMs_ = ok ? age : 0;
+        guards_.staleAgeMs = ok ? age : 0;
     }
-    return staleAgeMs_;
+    return guards_.staleAgeMs;
 }
 
 bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase)
 {
     if (brokerDirect) {
-        brokerDepthUntilMs_ = now + kBrokerDepthHoldMs;
-    } else if (now < brokerDepthUntilMs_) {
+        guards_.brokerDepthUntilMs = now + kBrokerDepthHoldMs;
+    } else if (now < guards_.brokerDepthUntilMs) {
         return false;
     }
 
     if (book.crossed) {
-        ++crossedRun_;
-        if (crossedRun_ <= kCrossedFramesHeld) {
-            if (!warnedCrossed_) {
-                warnedCrossed_ = true;
+        ++guards_.crossedRun;
+        if (guards_.crossedRun <= kCrossedFramesHeld) {
+            if (!guards_.warnedCrossed) {
+                guards_.warnedCrossed = true;
                 logFormat(LogLevel::Warn,
                           "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
                           "(card 90fb20)",
@@ -131,57 +131,57 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
         }
         rebase = true;
     } else {
-        crossedRun_ = 0;
+        guards_.crossedRun = 0;
     }
 
     const DepthStampKind kind = book.stampKind;
     const int64_t value = book.stamp;
-    if (haveLastKey_ && brokerDirect != lastKeyBrokerDirect_) {
-        haveLastKey_ = false;
-    } else if (haveLastKey_ && kind != DepthStampKind::None
-               && depthFrameIsOutOfOrder(static_cast<int>(lastKeyKind_), lastKeyValue_, static_cast<int>(kind),
-                                         value)) {
-        ++outOfOrderDrops_;
-        ++backwardRun_;
-        if (backwardRun_ <= kBackwardFramesDropped) {
-            if (!warnedOutOfOrder_) {
-                warnedOutOfOrder_ = true;
+    if (guards_.haveLastKey && brokerDirect != guards_.lastKeyBrokerDirect) {
+        guards_.haveLastKey = false;
+    } else if (guards_.haveLastKey && kind != DepthStampKind::None
+               && depthFrameIsOutOfOrder(static_cast<int>(guards_.lastKeyKind), guards_.lastKeyValue,
+                                         static_cast<int>(kind), value)) {
+        ++guards_.outOfOrderDrops;
+        ++guards_.backwardRun;
+        if (guards_.backwardRun <= kBackwardFramesDropped) {
+            if (!guards_.warnedOutOfOrder) {
+                guards_.warnedOutOfOrder = true;
                 logFormat(LogLevel::Warn,
                           "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
                           "(card 90fb20)",
-                          symbol_.toStdString(), orderingSourceText(kind), value, lastKeyValue_);
+                          symbol_.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
             }
             return false;
         }
-        if (!warnedBackwardRebase_) {
-            warnedBackwardRebase_ = true;
+        if (!guards_.warnedBackwardRebase) {
+            guards_.warnedBackwardRebase = true;
             logFormat(LogLevel::Warn,
                       "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
                       "treating as a producer clock step, re-basing (card 90fb20)",
                       symbol_.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
-                      lastKeyValue_);
+                      guards_.lastKeyValue);
         }
         rebase = true;
     } else if (kind != DepthStampKind::None) {
         // A forward frame ends the episode, so the next clock step is logged again.
-        warnedBackwardRebase_ = false;
+        guards_.warnedBackwardRebase = false;
     }
-    backwardRun_ = 0;
-    if (kind == DepthStampKind::None && !warnedNoKey_) {
-        warnedNoKey_ = true;
+    guards_.backwardRun = 0;
+    if (kind == DepthStampKind::None && !guards_.warnedNoKey) {
+        guards_.warnedNoKey = true;
         logFormat(LogLevel::Warn,
                   "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
                   "crossed-BBO re-base guards this ladder (card 90fb20)",
                   symbol_.toStdString());
     }
-    lastKeyKind_ = kind;
-    lastKeyValue_ = value;
-    haveLastKey_ = kind != DepthStampKind::None;
-    lastKeyBrokerDirect_ = brokerDirect;
+    guards_.lastKeyKind = kind;
+    guards_.lastKeyValue = value;
+    guards_.haveLastKey = kind != DepthStampKind::None;
+    guards_.lastKeyBrokerDirect = brokerDirect;
 
-    if (hasBook_ && isPostReconnectPullGap(now, lastDepthMs_))
+    if (hasBook_ && isPostReconnectPullGap(now, guards_.lastDepthMs))
         rebase = true;
-    lastDepthMs_ = now;
+    guards_.lastDepthMs = now;
     return true;
 }
 
@@ -233,8 +233,8 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
 void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase,
                                 std::vector<DomRow>& rows)
 {
-    DomSizeMap& peaks = bidSide ? bidPeakSizes_ : askPeakSizes_;
-    const DomSizeMap& previous = bidSide ? prevBidSizes_ : prevAskSizes_;
+    DomSizeMap& peaks = bidSide ? bookMemory_.bidPeakSizes : bookMemory_.askPeakSizes;
+    const DomSizeMap& previous = bidSide ? bookMemory_.prevBidSizes : bookMemory_.prevAskSizes;
     for (const DepthLevel& level : levels) {
         if (!levelReadable(level))
             continue;
@@ -271,14 +271,14 @@ void DomV2Window::raiseRowPeaks(std::vector<DomRow>& rows) const
                 rowPeak = std::max(rowPeak, static_cast<uint32_t>(it.value()));
             }
         };
-        raise(bidPeakSizes_, true);
-        raise(askPeakSizes_, false);
+        raise(bookMemory_.bidPeakSizes, true);
+        raise(bookMemory_.askPeakSizes, false);
         return;
     }
     for (DomRow& row : rows) {
         const int64_t key = ladderPriceKey(row.price);
-        row.bidPeak = std::max(row.bidPeak, static_cast<uint32_t>(std::max(0, bidPeakSizes_.value(key, 0))));
-        row.askPeak = std::max(row.askPeak, static_cast<uint32_t>(std::max(0, askPeakSizes_.value(key, 0))));
+        row.bidPeak = std::max(row.bidPeak, static_cast<uint32_t>(std::max(0, bookMemory_.bidPeakSizes.value(key, 0))));
+        row.askPeak = std::max(row.askPeak, static_cast<uint32_t>(std::max(0, bookMemory_.askPeakSizes.value(key, 0))));
     }
 }
 
@@ -298,14 +298,15 @@ void DomV2Window::fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap
 
 void DomV2Window::prunePeaks(double reference, double step)
 {
-    if (bidPeakSizes_.size() <= kPeakPruneThreshold && askPeakSizes_.size() <= kPeakPruneThreshold)
+    if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold
+        && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
     const double span = step * (visibleRows_ + kPeakKeepRowsBeyond);
     const int64_t lo = std::llround((reference - span) * 1'000'000.0);
     const int64_t hi = std::llround((reference + span) * 1'000'000.0);
     const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
-    bidPeakSizes_.removeIf(outside);
-    askPeakSizes_.removeIf(outside);
+    bookMemory_.bidPeakSizes.removeIf(outside);
+    bookMemory_.askPeakSizes.removeIf(outside);
 }
 
 void DomV2Window::recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now)
@@ -313,7 +314,7 @@ void DomV2Window::recordPulls(const DomSizeMap& previous, const DomSizeMap& fres
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
         const int pulled = it.value() - fresh.value(it.key(), 0);
         if (pulled >= kPullMinSize)
-            pullEvents_.push_front({priceOfKey(it.key()), static_cast<double>(pulled), bidSide, now});
+            bookMemory_.pullEvents.push_front({priceOfKey(it.key()), static_cast<double>(pulled), bidSide, now});
     }
 }
 
@@ -343,15 +344,15 @@ void DomV2Window::updateLiquidityGauges(const DomSizeMap& freshBids, const DomSi
         }
     };
     if (!rebase && t > 0) {
-        diff(freshBids, prevBidSizes_);
-        diff(freshAsks, prevAskSizes_);
+        diff(freshBids, bookMemory_.prevBidSizes);
+        diff(freshAsks, bookMemory_.prevAskSizes);
     }
-    liquidityFlow15_ = kGaugeWeight * sum15 + (1 - kGaugeWeight) * liquidityFlow15_;
-    liquidityFlow20_ = kGaugeWeight * sum20 + (1 - kGaugeWeight) * liquidityFlow20_;
-    liquidityFlow100_ = kGaugeWeight * sum100 + (1 - kGaugeWeight) * liquidityFlow100_;
-    const double largest = std::max({1.0, std::fabs(liquidityFlow15_), std::fabs(liquidityFlow20_),
-                                     std::fabs(liquidityFlow100_)});
-    liquidityFlowScale_ = std::max(largest, kGaugeScaleDecay * liquidityFlowScale_);
+    bookMemory_.liquidityFlow15 = kGaugeWeight * sum15 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow15;
+    bookMemory_.liquidityFlow20 = kGaugeWeight * sum20 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow20;
+    bookMemory_.liquidityFlow100 = kGaugeWeight * sum100 + (1 - kGaugeWeight) * bookMemory_.liquidityFlow100;
+    const double largest = std::max({1.0, std::fabs(bookMemory_.liquidityFlow15),
+                                     std::fabs(bookMemory_.liquidityFlow20), std::fabs(bookMemory_.liquidityFlow100)});
+    bookMemory_.liquidityFlowScale = std::max(largest, kGaugeScaleDecay * bookMemory_.liquidityFlowScale);
 }
 
 void DomV2Window::feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid,
@@ -408,33 +409,33 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     DomSizeMap freshBids;
     DomSizeMap freshAsks;
-    fillFreshMap(book->bids, freshBids, bidPeakSizes_);
-    fillFreshMap(book->asks, freshAsks, askPeakSizes_);
+    fillFreshMap(book->bids, freshBids, bookMemory_.bidPeakSizes);
+    fillFreshMap(book->asks, freshAsks, bookMemory_.askPeakSizes);
     if (t > 0 && reference > 0)
         prunePeaks(reference, step);
 
-    if (depthProfileOn_) {
-        depthProfileBids_ = freshBids;
-        depthProfileAsks_ = freshAsks;
-        ++depthProfileVersion_;
+    if (switches_.depthProfile) {
+        bookMemory_.depthProfileBids = freshBids;
+        bookMemory_.depthProfileAsks = freshAsks;
+        ++bookMemory_.depthProfileVersion;
     }
     if (!rebase) {
-        recordPulls(prevBidSizes_, freshBids, true, now);
-        recordPulls(prevAskSizes_, freshAsks, false, now);
-        while (pullEvents_.size() > kMaxPullEvents)
-            pullEvents_.pop_back();
+        recordPulls(bookMemory_.prevBidSizes, freshBids, true, now);
+        recordPulls(bookMemory_.prevAskSizes, freshAsks, false, now);
+        while (bookMemory_.pullEvents.size() > kMaxPullEvents)
+            bookMemory_.pullEvents.pop_back();
         feedFlowDetector(freshBids, freshAsks, bid, ask, t, now);
     }
     updateLiquidityGauges(freshBids, freshAsks, mid, t, rebase);
-    prevBidSizes_ = std::move(freshBids);
-    prevAskSizes_ = std::move(freshAsks);
+    bookMemory_.prevBidSizes = std::move(freshBids);
+    bookMemory_.prevAskSizes = std::move(freshAsks);
 
     rows_.swap(rows);
     spareRows_ = std::move(rows);
     refPrice_ = mid;
     // A book handed over from another user keeps its own age.
-    lastBookMs_ = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
-    sessionVwap_ = vwapVolume_ > 0 ? vwapNotional_ / vwapVolume_ : 0;
+    guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
+    prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
 
     if (hasBook_) {
         repaintSoon_ = true;
@@ -453,12 +454,12 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
 {
     hasBook_ = true;
-    sessionVwap_ = 0;
-    volumeBuckets_.clear();
-    bucketByPrice_.clear();
-    bucketVolume_ = 0;
-    recentSignedPrints_.clear();
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = 0;
+    prints_.volumeBuckets.clear();
+    prints_.bucketByPrice.clear();
+    prints_.bucketVolume = 0;
+    prints_.recentSignedPrints.clear();
+    prints_.volumeBucketsDirty = true;
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
               symbol_.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
               book.swapped ? ", feed sides auto-corrected" : "");

@@ -48,7 +48,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     double lo = 1e18;
     double hi = -1e18;
     int largest = 1;
-    for (const DomSizeMap* side : {&depthProfileBids_, &depthProfileAsks_}) {
+    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids, &bookMemory_.depthProfileAsks}) {
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const double price = double(it.key()) / 1'000'000.0;
             lo = std::min(lo, price);
@@ -57,9 +57,9 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
         }
     }
     painter.fillRect(area, argbColor(DomPalette::bookBg));
-    bookLo_ = lo;
-    bookHi_ = hi;
-    bookMaxSize_ = largest;
+    bookPanel_.low = lo;
+    bookPanel_.high = hi;
+    bookPanel_.maxSize = largest;
     if (!(hi > lo))
         return;
     const double range = hi - lo;
@@ -78,14 +78,14 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
             painter.fillRect(QRectF(area.x(), y - barH / 2, length, barH), argbColor(ramp[size_t(shade)]));
         }
     };
-    paintSide(depthProfileBids_, DomPalette::bidDepthRamp);
-    paintSide(depthProfileAsks_, DomPalette::askDepthRamp);
+    paintSide(bookMemory_.depthProfileBids, DomPalette::bidDepthRamp);
+    paintSide(bookMemory_.depthProfileAsks, DomPalette::askDepthRamp);
     painter.restore();
 }
 
 uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 {
-    uint64_t key = depthProfileVersion_;
+    uint64_t key = bookMemory_.depthProfileVersion;
     for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
         key = fingerprintMix(key, value);
     return key;
@@ -95,48 +95,48 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (mag7On_ || panel.w <= 4 || ladderH <= 0)
+    if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    if (depthProfileBids_.isEmpty() && depthProfileAsks_.isEmpty())
+    if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
 
-    if (gpuOn_) {
+    if (gl_.on) {
         paintBookLevels(painter, area);
-        bookSurfaceValid_ = false;
+        bookPanel_.valid = false;
     } else {
         const uint64_t key = bookPanelKey(area);
-        if (!bookSurfaceValid_ || key != bookSurfaceKey_) {
+        if (!bookPanel_.valid || key != bookPanel_.key) {
             const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
                                int(std::ceil(area.right()) - std::floor(area.left())),
                                int(std::ceil(area.bottom()) - std::floor(area.top())));
             if (pixels.width() < 1 || pixels.height() < 1) {
-                bookSurface_ = QImage();
+                bookPanel_.image = QImage();
             } else {
-                if (bookSurface_.size() != pixels.size())
-                    bookSurface_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-                bookSurface_.fill(Qt::transparent);
-                QPainter cached(&bookSurface_);
+                if (bookPanel_.image.size() != pixels.size())
+                    bookPanel_.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                bookPanel_.image.fill(Qt::transparent);
+                QPainter cached(&bookPanel_.image);
                 cached.translate(-pixels.topLeft());
                 paintBookLevels(cached, area);
                 cached.end();
-                bookSurfaceOrigin_ = pixels.topLeft();
-                ++bookPanelPaints_;
+                bookPanel_.origin = pixels.topLeft();
+                ++bookPanel_.paints;
             }
-            bookSurfaceValid_ = true;
-            bookSurfaceKey_ = key;
+            bookPanel_.valid = true;
+            bookPanel_.key = key;
         }
-        if (!bookSurface_.isNull())
-            painter.drawImage(bookSurfaceOrigin_, bookSurface_);
+        if (!bookPanel_.image.isNull())
+            painter.drawImage(bookPanel_.origin, bookPanel_.image);
     }
     paintBookOverlays(painter, area, now);
 }
 
 void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now)
 {
-    if (bookLo_ < bookHi_) {
-        const double range = bookHi_ - bookLo_;
-        const auto yOf = [&](double price) { return area.top() + (bookHi_ - price) / range * area.height(); };
+    if (bookPanel_.low < bookPanel_.high) {
+        const double range = bookPanel_.high - bookPanel_.low;
+        const auto yOf = [&](double price) { return area.top() + (bookPanel_.high - price) / range * area.height(); };
         painter.save();
         painter.setClipRect(area);
 
@@ -151,20 +151,22 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         }
 
         const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : anchorPrice_;
-        if (mid >= bookLo_ && mid <= bookHi_)
+        if (mid >= bookPanel_.low && mid <= bookPanel_.high)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 
-        const bool marksFresh = flowDetector_.hasMarks() && lastBookMs_ >= 1 && now - lastBookMs_ <= kBookMarksFreshMs
-                                && flowDetectorLastMs_ >= 1 && now - flowDetectorLastMs_ <= kBookMarksFreshMs;
+        const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs >= 1
+                                && now - guards_.lastBookMs <= kBookMarksFreshMs && flowDetectorLastMs_ >= 1
+                                && now - flowDetectorLastMs_ <= kBookMarksFreshMs;
         if (marksFresh) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             for (const FlowMark& mark : flowDetector_.marks()) {
-                if (!mark.isVisible(now, flowDetector_.config()) || mark.price1 < bookLo_ || mark.price1 > bookHi_)
+                if (!mark.isVisible(now, flowDetector_.config()) || mark.price1 < bookPanel_.low
+                    || mark.price1 > bookPanel_.high)
                     continue;
                 QColor color = argbColor(mark.isBid ? DomPalette::bidCap : DomPalette::askCap);
                 color.setAlpha(flowMarkAlpha(mark.state));
                 const double y1 = yOf(mark.price1);
-                if (mark.kind == FlowMark::StopRun && mark.price2 >= bookLo_ && mark.price2 <= bookHi_) {
+                if (mark.kind == FlowMark::StopRun && mark.price2 >= bookPanel_.low && mark.price2 <= bookPanel_.high) {
                     const double y2 = yOf(mark.price2);
                     painter.fillRect(QRectF(area.right() - 4, std::min(y1, y2), 1, std::max(std::abs(y2 - y1), 1.0)),
                                      color);

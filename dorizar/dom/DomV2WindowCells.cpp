@@ -291,7 +291,7 @@ const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
 void DomV2Window::computeCumulativeDepth()
 {
     const int n = int(rowSnapshot_.size());
-    cumDepth_.assign(size_t(n), 0.0);
+    cumulativeDepth_.values.assign(size_t(n), 0.0);
     int firstBid = -1;
     int lastAsk = -1;
     for (int i = 0; i < n; ++i) {
@@ -303,16 +303,18 @@ void DomV2Window::computeCumulativeDepth()
     double acc = 0;
     for (int i = lastAsk; i >= 0; --i) {
         acc += rowSnapshot_[size_t(i)].askSize;
-        cumDepth_[size_t(i)] = acc;
+        cumulativeDepth_.values[size_t(i)] = acc;
     }
     acc = 0;
     for (int i = firstBid; i >= 0 && i < n; ++i) {
         acc += rowSnapshot_[size_t(i)].bidSize;
-        cumDepth_[size_t(i)] = acc;
+        cumulativeDepth_.values[size_t(i)] = acc;
     }
-    cumDepthMax_ = cumDepth_.empty() ? 0 : *std::max_element(cumDepth_.begin(), cumDepth_.end());
-    cumFirstBidRow_ = firstBid;
-    cumLastAskRow_ = lastAsk;
+    cumulativeDepth_.max = cumulativeDepth_.values.empty()
+                               ? 0
+                               : *std::max_element(cumulativeDepth_.values.begin(), cumulativeDepth_.values.end());
+    cumulativeDepth_.firstBidRow = firstBid;
+    cumulativeDepth_.lastAskRow = lastAsk;
 }
 
 bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
@@ -320,7 +322,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const ProfileScope section(&frameProfile_, ProfileRowLoop);
     const DomFrameLayout& l = frameLayout_;
     const int layerRows = int(rowSnapshot_.size());
-    if (cumDepthOn_)
+    if (switches_.cumDepth)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
 
@@ -336,30 +338,31 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     c.volume = &volume;
 
     const uint64_t layerKey = layerPaintKey(c);
-    const bool fullPaint = mode == LayerPaint::All || layerKey != layerKey_ || rowKeys_.size() != size_t(layerRows);
-    paintedLayerRows_.clear();
-    volumeOnlyLayerRows_.clear();
+    const bool fullPaint =
+        mode == LayerPaint::All || layerKey != layer_.key || layer_.rowKeys.size() != size_t(layerRows);
+    layer_.paintedRows.clear();
+    layer_.volumeOnlyRows.clear();
     if (fullPaint) {
-        rowKeys_.assign(size_t(layerRows), 0);
-        rowVolumeKeys_.assign(size_t(layerRows), 0);
-        rowVolumeApart_.assign(size_t(layerRows), false);
-        rowSpills_.assign(size_t(layerRows), false);
-        layerKey_ = layerKey;
-        layerOpaqueBand_ = opaqueRowBand(c, layerRows);
+        layer_.rowKeys.assign(size_t(layerRows), 0);
+        layer_.rowVolumeKeys.assign(size_t(layerRows), 0);
+        layer_.rowVolumeApart.assign(size_t(layerRows), false);
+        layer_.rowSpills.assign(size_t(layerRows), false);
+        layer_.key = layerKey;
+        layer_.opaqueBand = opaqueRowBand(c, layerRows);
     }
     // What each row needs: nothing, its volume columns, or the whole row.
     enum RowRepaint : uint8_t { kKeep, kVolume, kWhole };
-    std::vector<uint8_t>& repaint = layerRowScratch_;
+    std::vector<uint8_t>& repaint = layer_.rowScratch;
     repaint.assign(size_t(layerRows), kKeep);
     bool anyRow = false;
     for (int i = 0; i < layerRows; ++i) {
         const RowPaintKeys keys = rowPaintKeys(c, i, rowSnapshot_[size_t(i)]);
-        const bool restSame = !fullPaint && keys.rest == rowKeys_[size_t(i)];
-        if (restSame && keys.volume == rowVolumeKeys_[size_t(i)])
+        const bool restSame = !fullPaint && keys.rest == layer_.rowKeys[size_t(i)];
+        if (restSame && keys.volume == layer_.rowVolumeKeys[size_t(i)])
             continue;
-        rowKeys_[size_t(i)] = keys.rest;
-        rowVolumeKeys_[size_t(i)] = keys.volume;
-        repaint[size_t(i)] = restSame && rowVolumeApart_[size_t(i)] ? kVolume : kWhole;
+        layer_.rowKeys[size_t(i)] = keys.rest;
+        layer_.rowVolumeKeys[size_t(i)] = keys.volume;
+        repaint[size_t(i)] = restSame && layer_.rowVolumeApart[size_t(i)] ? kVolume : kWhole;
         anyRow = true;
     }
     staticLayerValid_ = true;
@@ -367,7 +370,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         return true;
     const auto spillsInto = [&](int i) {
         for (const int n : {i - 1, i + 1})
-            if (n >= 0 && n < layerRows && rowSpills_[size_t(n)])
+            if (n >= 0 && n < layerRows && layer_.rowSpills[size_t(n)])
                 return true;
         return false;
     };
@@ -376,8 +379,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             repaint[size_t(i)] = kWhole;
 
     // Drop the shared copy first, or painting would copy the whole layer.
-    rowLayerImage_ = QImage();
-    QPainter painter(&rowLayerSurface_);
+    layer_.image = QImage();
+    QPainter painter(&layer_.surface);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A volume repaint that meets a text crossing into another column repaints the row whole.
@@ -393,7 +396,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             if (repaint[size_t(i)] != kWhole)
                 continue;
             for (const int n : {i - 1, i + 1}) {
-                const bool touched = n >= 0 && n < layerRows && (rowSpills_[size_t(n)] || rowSpills_[size_t(i)]);
+                const bool touched =
+                    n >= 0 && n < layerRows && (layer_.rowSpills[size_t(n)] || layer_.rowSpills[size_t(i)]);
                 if (touched && repaint[size_t(n)] != kWhole) {
                     repaint[size_t(n)] = kWhole;
                     grew = true;
@@ -404,37 +408,37 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] == kKeep)
             continue;
-        paintedLayerRows_.push_back(i);
+        layer_.paintedRows.push_back(i);
         if (repaint[size_t(i)] == kVolume)
-            volumeOnlyLayerRows_.push_back(i);
+            layer_.volumeOnlyRows.push_back(i);
     }
 
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (fullPaint)
-        painter.fillRect(rowLayerSurface_.rect(), Qt::transparent);
+        painter.fillRect(layer_.surface.rect(), Qt::transparent);
     for (int i = 0; i < layerRows; ++i) {
         if (!fullPaint && repaint[size_t(i)] == kWhole)
-            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surfaceW_, l.rowH), Qt::transparent);
+            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surface_.width, l.rowH), Qt::transparent);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] != kWhole)
             continue;
         paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
-        rowVolumeApart_[size_t(i)] = volume.apart;
-        rowSpills_[size_t(i)] = volume.spills;
+        layer_.rowVolumeApart[size_t(i)] = volume.apart;
+        layer_.rowSpills[size_t(i)] = volume.spills;
     }
     painter.end();
 
-    if (fullPaint || layerInkBand_ != layerOpaqueBand_ || int(layerInk_.size()) != rowLayerSurface_.height()) {
-        scanLayerInk(0, rowLayerSurface_.height());
+    if (fullPaint || layer_.inkBand != layer_.opaqueBand || int(layer_.ink.size()) != layer_.surface.height()) {
+        scanLayerInk(0, layer_.surface.height());
     } else {
         // A row's texts reach into the rows beside it; a wide margin round each painted row
         // takes in all a repaint can have changed.
         const int margin = int(std::ceil(2 * l.rowH)) + 16;
         int from = 0;
         int to = 0;
-        for (const int i : paintedLayerRows_) {
+        for (const int i : layer_.paintedRows) {
             const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
             const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
             if (top > to) {
@@ -445,7 +449,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
         }
         scanLayerInk(from, to);
     }
-    rowLayerImage_ = rowLayerSurface_;
+    layer_.image = layer_.surface;
     return !fullPaint || mode == LayerPaint::All;
 }
 
@@ -532,17 +536,17 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(argbColor(lastTradeIsBuy_ ? c.up : c.down));
+        painter.setBrush(argbColor(prints_.lastTradeIsBuy ? c.up : c.down));
         painter.drawPolygon(triangle, 3);
         painter.restore();
     }
 
     paintTradeFlowCell(painter, c, key, y);
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
-        const double v = cumDepth_[size_t(i)];
-        const double ratio = std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0);
-        const bool askSide = cumFirstBidRow_ < 0 || i < cumFirstBidRow_;
+    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
+        const double v = cumulativeDepth_.values[size_t(i)];
+        const double ratio = std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0);
+        const bool askSide = cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow;
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argbColor(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
@@ -556,13 +560,14 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     paintVolumeCells(painter, c, row, y);
 
     // The size cell the last print hit: a buy lifted the ask, a sell hit the bid.
-    if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key) {
-        const DomColumnSpan& column = lastTradeRowIsBuy_ ? l.ask : l.bid;
-        const uint32_t colour = lastTradeRowIsBuy_
-                                    ? (lastTradeRowChanged_ ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
-                                    : (lastTradeRowChanged_ ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
+    if (prints_.lastTradeRowKey != 0 && prints_.lastTradeRowKey == key) {
+        const DomColumnSpan& column = prints_.lastTradeRowIsBuy ? l.ask : l.bid;
+        const uint32_t colour =
+            prints_.lastTradeRowIsBuy
+                ? (prints_.lastTradeRowChanged ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
+                : (prints_.lastTradeRowChanged ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
         if (column.w > 1)
-            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, lastTradeSize_, s.markScale,
+            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, prints_.lastTradeSize, s.markScale,
                               barAlpha);
         // Its outline is stroked, and a stroke may reach the flow column beside it.
         if (c.volume)
@@ -592,7 +597,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
         if (n < int(tags.size()) && levelTagOnRow(price, rowKey))
             tags[size_t(n++)] = {colour, name};
     };
-    collectLevelTag(paintVwap_, DomPalette::vwapLabel, "VW");
+    collectLevelTag(paintSnapshot_.vwap, DomPalette::vwapLabel, "VW");
     collectLevelTag(visiblePoc_, DomPalette::warnAmber, "PC");
     if (n == 0)
         return;
@@ -685,7 +690,7 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
 
 DomV2Window::TradedAtRow DomV2Window::tradedAtRow(double price, double step) const
 {
-    const auto tradedAt = [this](double at) { return paintProfile_.value(ladderPriceKey(at)); };
+    const auto tradedAt = [this](double at) { return paintSnapshot_.profile.value(ladderPriceKey(at)); };
     // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
     return {tradedAt(price), tradedAt(price - step).sell, tradedAt(price + step).buy};
 }
@@ -718,7 +723,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
-        const CompactText t = compactSizeTextInto(v, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(v, false, constants_.isCrypto);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
         drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55), c.volume, span);
@@ -732,7 +737,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
         painter.fillRect(deltaBarRect(e, d, s.deltaScale, y, rowH), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
-            const CompactText t = compactSizeTextInto(d, false, isCrypto_);
+            const CompactText t = compactSizeTextInto(d, false, constants_.isCrypto);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45), c.volume, kDeltaSpan);
         }
@@ -752,7 +757,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
-        const CompactText t = compactSizeTextInto(value, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(value, false, constants_.isCrypto);
         drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText, c.volume,
                      kSellBuySpan);
     }
@@ -763,7 +768,7 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 {
     double f = 0;
     if (tapePacedFade_)
-        f = fadePrints_ > 0 ? 1 - double(printSeq_ - flow.seq) / fadePrints_ : 0;
+        f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq - flow.seq) / constants_.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
     f = std::clamp(f, 0.0, 1.0);
@@ -777,8 +782,8 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 // Net volume recently traded at the price, fading out over 30 s or over `fadePrints` prints.
 void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y)
 {
-    const auto found = priceFlow_.constFind(key);
-    if (found == priceFlow_.cend())
+    const auto found = prints_.priceFlow.constFind(key);
+    if (found == prints_.priceFlow.cend())
         return;
     const DomPriceFlow& flow = found.value();
     const auto [f, level] = tradeFlowStrength(flow, c.s);
@@ -793,7 +798,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
     if (c.rowH < 9 || magnitude < 1)
         return;
-    const CompactText t = compactSizeTextInto(flow.signedVolume, true, isCrypto_);
+    const CompactText t = compactSizeTextInto(flow.signedVolume, true, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour), c.volume, kTradeFlowSpan);
 }
@@ -817,7 +822,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < 9)
         return;
-    const CompactText t = compactSizeTextInto(total, false, isCrypto_);
+    const CompactText t = compactSizeTextInto(total, false, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,
                  kSellBuySpan);
 }
@@ -825,27 +830,27 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
-    const auto found = clusters_.constFind(ladderPriceKey(keyPrice));
-    if (found == clusters_.cend())
+    const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
+    if (found == prints_.clusters.cend())
         return;
     const SizeCluster& cluster = found.value();
-    const uint64_t age = printSeq_ - cluster.lastSeq;
+    const uint64_t age = prints_.printSeq - cluster.lastSeq;
     const uint64_t window = reconTapeWindow(cluster.isBig);
     if (!(age < window))
         return;
     const double fade = 1 - double(age) / double(window);
-    const bool newest = cluster.updateSeq == printSeq_;
-    const double avg = std::max(1e-9, avgPrintSize_);
+    const bool newest = cluster.updateSeq == prints_.printSeq;
+    const double avg = std::max(1e-9, prints_.avgPrintSize);
     const double sizeFactor = cluster.lastSize < avg * 0.5 ? 0.6 : (cluster.lastSize <= avg * 3 ? 0.85 : 1.0);
 
     // The ladder colours sides, not aggressors: at or above the mid is the ask side.
     double ref = price;
     if (bestBid_ > 0 && bestAsk_ > 0)
         ref = (bestBid_ + bestAsk_) / 2;
-    else if (lastTradePrice_ > 0)
-        ref = lastTradePrice_;
+    else if (prints_.lastTradePrice > 0)
+        ref = prints_.lastTradePrice;
     const bool askSide = price >= ref;
     const uint32_t side = askSide ? DomPalette::sellStrong : DomPalette::buyStrong;
 
@@ -856,8 +861,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
-    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, isCrypto_);
-    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, isCrypto_);
+    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, constants_.isCrypto);
+    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, constants_.isCrypto);
     const double volumeWidth = showVolume ? compactTextWidth(volumeFont, volumeText) : 0;
     const double deltaWidth = showDelta ? compactTextWidth(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
@@ -932,13 +937,22 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 {
     const DomFrameLayout& l = c.l;
     DomPaintKey key;
-    key.add(surfaceW_).add(rowLayerSurface_.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
+    key.add(surface_.width).add(layer_.surface.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
     key.add(c.bandRight).add(c.up).add(c.down).add(l.x0).add(l.ladderRight);
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
-    key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(isCrypto_).add(clusterGridTicks_);
-    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(fadePrints_).add(cumDepthOn_).add(domPaletteIsLight());
+    key.add(c.s.decimals)
+        .add(c.s.is32nds)
+        .add(baseTick_)
+        .add(bookTick_)
+        .add(constants_.isCrypto)
+        .add(constants_.clusterGridTicks);
+    key.add(int(reconTapeStyle_))
+        .add(tapePacedFade_)
+        .add(constants_.fadePrints)
+        .add(switches_.cumDepth)
+        .add(domPaletteIsLight());
     return key.value64();
 }
 
@@ -956,18 +970,18 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     const auto [barAlpha, textAlpha] = domRowFadeAlphas(row.price, s.curRowPrice, c.step);
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
-    k.add(lastTradeHere).add(lastTradeHere && lastTradeIsBuy_);
-    k.add(levelTagOnRow(paintVwap_, key)).add(levelTagOnRow(visiblePoc_, key));
+    k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy);
+    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(visiblePoc_, key));
 
     if (row.bidSize != 0)
         k.add(domBarRatio(row.bidSize, s.bidScale));
     if (row.askSize != 0)
         k.add(domBarRatio(row.askSize, s.askScale));
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
-        const double v = cumDepth_[size_t(i)];
-        k.add(v).add(std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0));
-        k.add(cumFirstBidRow_ < 0 || i < cumFirstBidRow_);
+    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
+        const double v = cumulativeDepth_.values[size_t(i)];
+        k.add(v).add(std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0));
+        k.add(cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow);
     }
 
     // The volume scales move every second; the key holds what they give this row's pixels.
@@ -986,12 +1000,12 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(here.buy + here.sell >= s.volMax - 0.5);
     }
 
-    if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key)
-        k.add(lastTradeRowIsBuy_).add(lastTradeRowChanged_).add(lastTradeSize_).add(s.markScale);
+    if (prints_.lastTradeRowKey != 0 && prints_.lastTradeRowKey == key)
+        k.add(prints_.lastTradeRowIsBuy).add(prints_.lastTradeRowChanged).add(prints_.lastTradeSize).add(s.markScale);
 
     // The trade flow, recent-prints and recon cells are repainted with the volume cells.
-    const auto flow = priceFlow_.constFind(key);
-    if (flow != priceFlow_.cend()) {
+    const auto flow = prints_.priceFlow.constFind(key);
+    if (flow != prints_.priceFlow.cend()) {
         const auto [f, level] = tradeFlowStrength(flow.value(), s);
         if (f > 0)
             v.add(flow->signedVolume).add(f).add(level);
@@ -1003,14 +1017,18 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+        const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
-        const auto found = clusters_.constFind(ladderPriceKey(keyPrice));
-        if (found != clusters_.cend() && printSeq_ - found->lastSeq < reconTapeWindow(found->isBig)) {
+        const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
+        if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
-            v.add(cluster.netVolume).add(cluster.isBig).add(cluster.updateSeq).add(printSeq_).add(avgPrintSize_);
-            v.add(bestBid_).add(bestAsk_).add(lastTradePrice_).add(s.reconScale).add(s.reconMax);
+            v.add(cluster.netVolume)
+                .add(cluster.isBig)
+                .add(cluster.updateSeq)
+                .add(prints_.printSeq)
+                .add(prints_.avgPrintSize);
+            v.add(bestBid_).add(bestAsk_).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};

@@ -48,22 +48,22 @@ DomProfile profileSinceBaseline(const DomProfile& session, const DomProfile& bas
 
 void DomV2Window::setVolumeBucketsEnabled(bool on)
 {
-    if (!assignChanged(volumeBucketsOn_, on))
+    if (!assignChanged(switches_.volumeBuckets, on))
         return;
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     update();
 }
 
 void DomV2Window::setTapeStripEnabled(bool on)
 {
-    if (!assignChanged(tapeStripOn_, on))
+    if (!assignChanged(switches_.tapeStrip, on))
         return;
     update();
 }
 
 void DomV2Window::setReconTapeEnabled(bool on)
 {
-    if (!assignChanged(reconTapeOn_, on))
+    if (!assignChanged(switches_.reconTape, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -71,7 +71,7 @@ void DomV2Window::setReconTapeEnabled(bool on)
 
 void DomV2Window::setCumDepthEnabled(bool on)
 {
-    if (!assignChanged(cumDepthOn_, on))
+    if (!assignChanged(switches_.cumDepth, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -87,11 +87,11 @@ void DomV2Window::setReconTapeStyle(ReconTapeStyle s)
 
 void DomV2Window::setDepthProfileEnabled(bool on)
 {
-    if (!assignChanged(depthProfileOn_, on))
+    if (!assignChanged(switches_.depthProfile, on))
         return;
     if (!on) {
-        depthProfileBids_ = {};
-        depthProfileAsks_ = {};
+        bookMemory_.depthProfileBids = {};
+        bookMemory_.depthProfileAsks = {};
     }
     staticLayerValid_ = false;
     update();
@@ -99,24 +99,24 @@ void DomV2Window::setDepthProfileEnabled(bool on)
 
 void DomV2Window::setGexEnabled(bool on)
 {
-    if (!assignChanged(gexOn_, on))
+    if (!assignChanged(switches_.gex, on))
         return;
     update();
 }
 
 void DomV2Window::setMtfVaEnabled(bool on)
 {
-    if (!assignChanged(mtfVaOn_, on))
+    if (!assignChanged(switches_.mtfVa, on))
         return;
     if (!on)
-        std::deque<DomMtfPrint>().swap(mtfPrints_); // give the memory back, not just the items
+        std::deque<DomMtfPrint>().swap(prints_.mtfPrints); // give the memory back, not just the items
     staticLayerValid_ = false;
     update();
 }
 
 void DomV2Window::setFootprintEnabled(bool on)
 {
-    if (!assignChanged(footprintOn_, on))
+    if (!assignChanged(switches_.footprint, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -124,14 +124,14 @@ void DomV2Window::setFootprintEnabled(bool on)
 
 void DomV2Window::setClusterBubblesEnabled(bool on)
 {
-    if (!assignChanged(clusterBubblesOn_, on))
+    if (!assignChanged(switches_.clusterBubbles, on))
         return;
     update();
 }
 
 void DomV2Window::setMag7Enabled(bool on)
 {
-    if (!assignChanged(mag7On_, on))
+    if (!assignChanged(switches_.mag7, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -175,14 +175,14 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
     const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
     const QList<Mag7Candle> shownCandles = screenshotMode_ ? QList<Mag7Candle>() : candles;
-    if (norm == mag7LegNorm_ && tick == basketTick_ && legs == mag7Legs_ && shownCandles == mag7Candles_)
+    if (norm == basket_.legNorm && tick == basket_.tick && legs == basket_.legs && shownCandles == basket_.candles)
         return;
-    mag7Legs_ = legs;
-    mag7LegNorm_ = norm;
-    mag7Candles_ = shownCandles;
-    basketTick_ = tick;
-    ++basketVersion_;
-    if (mag7On_)
+    basket_.legs = legs;
+    basket_.legNorm = norm;
+    basket_.candles = shownCandles;
+    basket_.tick = tick;
+    ++basket_.version;
+    if (switches_.mag7)
         repaintSoon_ = true;
 }
 
@@ -194,7 +194,7 @@ void DomV2Window::resetDeltaProfile(int mode)
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
-        deltaAnchorPrice_ = price;
+        baseline_.anchorPrice = price;
     applyDeltaReset(mode, price > 0 ? price : (refPrice_ > 0 ? refPrice_ : bestBid_));
 }
 
@@ -208,59 +208,60 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         if (mode != 0 && !(lastPrice > 0))
             return;
         if (mode == 0) {
-            baselineProfile_ = sessionProfile_;
+            baseline_.profile = prints_.sessionProfile;
         } else {
             const int64_t lastKey = ladderPriceKey(lastPrice);
-            for (auto it = sessionProfile_.cbegin(); it != sessionProfile_.cend(); ++it) {
+            for (auto it = prints_.sessionProfile.cbegin(); it != prints_.sessionProfile.cend(); ++it) {
                 if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
-                    baselineProfile_.insert(it.key(), it.value());
+                    baseline_.profile.insert(it.key(), it.value());
             }
         }
-        baselineActive_ = true;
-        baselineMs_ = depthClockMs();
+        baseline_.active = true;
+        baseline_.ms = depthClockMs();
     }
-    volumeBucketsDirty_ = true;
-    maxPriceDelta_ = 1;
+    prints_.volumeBucketsDirty = true;
+    prints_.maxPriceDelta = 1;
     staticLayerValid_ = false;
     update();
 }
 
 void DomV2Window::clearDeltaBaseline()
 {
-    baselineProfile_ = {};
-    baselineActive_ = false;
-    baselineMs_ = 0;
+    baseline_.profile = {};
+    baseline_.active = false;
+    baseline_.ms = 0;
 }
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
 {
-    const bool missing = paintProfile_.isEmpty() && !sessionProfile_.isEmpty();
+    const bool missing = paintSnapshot_.profile.isEmpty() && !prints_.sessionProfile.isEmpty();
     const int64_t second = nowMs / 1000;
-    if (!volumeBucketsDirty_ && !missing && !depthClockPinned() && second == snapshotSecond_)
+    if (!prints_.volumeBucketsDirty && !missing && !depthClockPinned() && second == paintSnapshot_.second)
         return;
-    if (profileDirty_ || volumeBucketsDirty_ || missing)
-        ++snapshotVersion_;
-    profileDirty_ = false;
-    volumeBucketsDirty_ = false;
-    snapshotSecond_ = second;
+    if (prints_.profileDirty || prints_.volumeBucketsDirty || missing)
+        ++paintSnapshot_.version;
+    prints_.profileDirty = false;
+    prints_.volumeBucketsDirty = false;
+    paintSnapshot_.second = second;
 
-    paintProfile_ = baselineActive_ ? profileSinceBaseline(sessionProfile_, baselineProfile_) : sessionProfile_;
-    paintSlots_ = recentSlots_;
-    paintVolumeBuckets_ = volumeBuckets_;
-    paintOpenBucket_ = bucketByPrice_;
-    paintOpenBucketVolume_ = bucketVolume_;
-    paintVwap_ = sessionVwap_;
-    paintSeedState_ = seedState_;
-    const int64_t covered = seedAnchorMs_ - seedCoveredFromMs_;
-    paintSeedCoveredMs_ = (seedCoveredFromMs_ > 0 && covered > 0) ? covered : 0;
+    paintSnapshot_.profile =
+        baseline_.active ? profileSinceBaseline(prints_.sessionProfile, baseline_.profile) : prints_.sessionProfile;
+    paintSnapshot_.recentSlots = prints_.recentSlots;
+    paintSnapshot_.volumeBuckets = prints_.volumeBuckets;
+    paintSnapshot_.openBucket = prints_.bucketByPrice;
+    paintSnapshot_.openBucketVolume = prints_.bucketVolume;
+    paintSnapshot_.vwap = prints_.sessionVwap;
+    paintSnapshot_.seedState = seed_.state;
+    const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
+    paintSnapshot_.seedCoveredMs = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
 }
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
 {
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     snapshotForPaint(depthClockMs());
     QMap<int64_t, DomBuySell> sorted;
-    for (auto it = paintProfile_.cbegin(); it != paintProfile_.cend(); ++it)
+    for (auto it = paintSnapshot_.profile.cbegin(); it != paintSnapshot_.profile.cend(); ++it)
         sorted.insert(it.key(), it.value());
     return sorted;
 }
@@ -286,9 +287,9 @@ void DomV2Window::noteFrameCost(double ms)
     // Claimed at their mean alone, the ladder's larger frames overran the pass the charts
     // had filled to the budget.
     const auto runningMean = [](double mean, double value) { return mean <= 0 ? value : 0.75 * mean + 0.25 * value; };
-    if (expectedFrameMs_ > 0)
-        frameSpreadMs_ = runningMean(frameSpreadMs_, std::abs(ms - expectedFrameMs_));
-    expectedFrameMs_ = runningMean(expectedFrameMs_, ms);
+    if (surface_.expectedFrameMs > 0)
+        surface_.frameSpreadMs = runningMean(surface_.frameSpreadMs, std::abs(ms - surface_.expectedFrameMs));
+    surface_.expectedFrameMs = runningMean(surface_.expectedFrameMs, ms);
 }
 
 void DomV2Window::paintUnreadySurface(QPainter& painter)
@@ -296,10 +297,10 @@ void DomV2Window::paintUnreadySurface(QPainter& painter)
     // A deferred resize, or a surface whose images are still on the pool: the last frame
     // stretched, or the background before any.
     const QRect all(0, 0, width(), std::max(height(), 1));
-    if (rasterSurface_.isNull())
+    if (surface_.image.isNull())
         painter.fillRect(all, QColor::fromRgba(DomPalette::frameBg));
     else
-        painter.drawImage(all, rasterSurface_);
+        painter.drawImage(all, surface_.image);
 }
 
 void DomV2Window::notePacedFramePainted(const QRegion& painted)
@@ -308,33 +309,33 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
         return;
     // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
     // that follows would paint the same snapshot again in the same pass.
-    lastPaintTickMs_ = depthClockMs();
+    surface_.lastPaintTickMs = depthClockMs();
     repaintSoon_ = false;
 }
 
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
-    if (gpuOn_ && glCanvas_) {
-        glCanvas_->update();
+    if (gl_.on && gl_.canvas) {
+        gl_.canvas->update();
         return;
     }
-    if (surfaceW_ <= 0 || surfaceH_ <= 0)
+    if (surface_.width <= 0 || surface_.height <= 0)
         return;
     QPainter painter(this);
-    if (surfaceImagesPending_ || !isSurfaceInSync()) {
+    if (surface_.imagesPending || !isSurfaceInSync()) {
         paintUnreadySurface(painter);
         return;
     }
     QElapsedTimer took;
     took.start();
     {
-        QPainter frame(&rasterSurface_);
+        QPainter frame(&surface_.image);
         renderScene(frame);
     }
-    surfacePainted_ = true;
+    surface_.painted = true;
     notePacedFramePainted(event->region());
     // The frame covers every pixel with opaque paint.
-    presentOpaqueFrame(painter, rasterSurface_, event->region());
+    presentOpaqueFrame(painter, surface_.image, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
     noteFrameCost(tookMs);

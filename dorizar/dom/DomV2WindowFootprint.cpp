@@ -53,16 +53,16 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const float width = frameLayout_.footprintPanel;
     const float top = rowsTop_;
     const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!footprintOn_ || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+    if (!switches_.footprint || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
-    if (footprintBars_.empty()) {
+    if (prints_.footprintBars.empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
         const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
         textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
         textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
                                kFootprintWaitingText);
-        if (!(fpBrick_ > 0 && !renkoBricks_.empty()))
+        if (!(fpBrick_ > 0 && !renko_.bricks.empty()))
             return;
     }
 
@@ -74,7 +74,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {
-        for (const FootprintBar& bar : footprintBars_)
+        for (const FootprintBar& bar : prints_.footprintBars)
             bars.push_back(&bar);
     }
     painter.fillRect(panel, argbColor(DomPalette::footprintBg));
@@ -222,7 +222,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             textImages_.drawShaped(painter, t.delta, t.deltaX, y + baselineDrop, font, deltaInk);
         if (t.drawTotal)
             textImages_.drawShaped(painter, t.total, t.totalX, y + baselineDrop, font, totalInk);
-        ++footprintCellPaints_;
+        ++footprintColumn_.cellPaints;
     };
     // The pixels a cell's fill, delta bar and frame fall in.
     const auto cellPixels = [&](double x, double y) {
@@ -259,14 +259,14 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
                 return false;
         return true;
     };
-    if (footprintColumnImages_.size() != size_t(n))
-        footprintColumnImages_.assign(size_t(n), {});
+    if (footprintColumn_.images.size() != size_t(n))
+        footprintColumn_.images.assign(size_t(n), {});
 
     for (int c = 0; c < n; ++c) {
         const FootprintView& view = views[size_t(c)];
         const double x = 8 + c * (columnW + 2);
         if (!target) {
-            ++footprintColumnPaints_;
+            ++footprintColumn_.columnPaints;
             for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
                 const double y = cellY(view, it.key());
                 if (shown(y))
@@ -277,7 +277,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         // A bar drawn before is copied back while the pixels round it are those it was drawn
         // over; while only its cells changed, and every cell keeps to its own pixels, only
         // those cells are drawn again over what lay under them.
-        FootprintColumnImage& slot = footprintColumnImages_[size_t(c)];
+        FootprintColumnImage& slot = footprintColumn_.images[size_t(c)];
         const uint64_t shared = sharedKey(view, x);
         const uint64_t key = columnKey(view, shared);
         const QRect area = columnArea(view, x);
@@ -287,7 +287,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             copyPixels(*target, area.topLeft(), slot.pixels);
             continue;
         }
-        ++footprintColumnPaints_;
+        ++footprintColumn_.columnPaints;
         const int64_t framed = view.pocVolume > 0 ? view.pocKey : std::numeric_limits<int64_t>::min();
         const bool sharedHeld = shared == slot.sharedKey;
         // The levels whose cells changed since the bar was kept.
@@ -346,7 +346,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         slot.pocKey = framed;
     }
 
-    if (!clusterBubblesOn_)
+    if (!switches_.clusterBubbles)
         return;
     double largestNode = 1;
     for (const FootprintView& view : views)

@@ -76,18 +76,18 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 DomFrameLayout DomV2Window::currentFrameLayout() const
 {
     DomLayoutFlags flags;
-    flags.footprintOn = footprintOn_;
-    flags.mtfVaOn = mtfVaOn_;
+    flags.footprintOn = switches_.footprint;
+    flags.mtfVaOn = switches_.mtfVa;
     flags.screenshotMode = screenshotMode_;
-    flags.cumDepthOn = cumDepthOn_;
-    flags.mag7On = mag7On_;
-    flags.reconTapeOn = reconTapeOn_;
-    flags.depthProfileOn = depthProfileOn_;
-    flags.volumeBucketsOn = volumeBucketsOn_;
-    flags.tapeStripOn = tapeStripOn_;
+    flags.cumDepthOn = switches_.cumDepth;
+    flags.mag7On = switches_.mag7;
+    flags.reconTapeOn = switches_.reconTape;
+    flags.depthProfileOn = switches_.depthProfile;
+    flags.volumeBucketsOn = switches_.volumeBuckets;
+    flags.tapeStripOn = switches_.tapeStrip;
     flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
     flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
-    return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), flags);
+    return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
 }
 
 void DomV2Window::renderScene(QPainter& painter)
@@ -95,7 +95,7 @@ void DomV2Window::renderScene(QPainter& painter)
     // Every way out of a frame is timed, an empty surface included.
     QElapsedTimer elapsed;
     elapsed.start();
-    if (surfaceW_ < 1 || surfaceH_ < 1) {
+    if (surface_.width < 1 || surface_.height < 1) {
         recordDomFrameTime(elapsed);
         return;
     }
@@ -112,8 +112,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     const int64_t now = depthClockMs();
     snapshotForPaint(now);
 
-    const float W = float(surfaceW_);
-    const float H = float(surfaceH_);
+    const float W = float(surface_.width);
+    const float H = float(surface_.height);
     if (!hasBook_) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
@@ -131,8 +131,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     }
     rowsTop_ = layout.rowsTop;
     rowHeight_ = layout.rowH;
-    bidColumnRect_ = layout.bidColumnRect;
-    askColumnRect_ = layout.askColumnRect;
+    targets_.bidColumn = layout.bidColumnRect;
+    targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
 
     computeFrameScales();
@@ -144,9 +144,9 @@ void DomV2Window::paintFrame(QPainter& painter)
     fillFrameBackground(painter, layerCopiedBand(blit));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
-    paintColumnCaptions(painter, textImages_, layout, mag7On_, isEurexSymbol(symbol_));
+    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
-        const QString title = footprintPanelTitle(fpBrick_, renkoStatus_, renkoDelayed_, fpTimeframeMin_);
+        const QString title = footprintPanelTitle(fpBrick_, renko_.status, renko_.delayed, fpTimeframeMin_);
         if (!title.isEmpty())
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);
@@ -204,7 +204,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
 void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, nowMs);
+    fillHeaderState(state, *this, baseline_.active, nowMs);
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
 
@@ -214,18 +214,18 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.titleColor = DomPalette::accent;
     spec.chips = chips.chips.data();
     spec.chipCount = chips.count;
-    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surfaceW_), spec);
+    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surface_.width), spec);
 
-    titleRect_ = hits.titleRect;
-    followChipRect_ = hits.chipRect(ChipFollow);
-    tickGroupChipRect_ = hits.chipRect(ChipTickGroup);
-    baselineChipRect_ = hits.chipRect(ChipBaseline);
-    basketChipRect_ = hits.chipRect(ChipBasket);
-    armChipRect_ = hits.chipRect(ChipArm);
-    slChipRect_ = hits.chipRect(ChipStopLoss);
-    tpChipRect_ = hits.chipRect(ChipTakeProfit);
-    presetChipRect_ = hits.chipRect(ChipPreset);
-    qtyChipRect_ = hits.chipRect(ChipQty);
+    targets_.title = hits.titleRect;
+    targets_.follow = hits.chipRect(ChipFollow);
+    targets_.tickGroup = hits.chipRect(ChipTickGroup);
+    targets_.baseline = hits.chipRect(ChipBaseline);
+    targets_.basket = hits.chipRect(ChipBasket);
+    targets_.arm = hits.chipRect(ChipArm);
+    targets_.sl = hits.chipRect(ChipStopLoss);
+    targets_.tp = hits.chipRect(ChipTakeProfit);
+    targets_.preset = hits.chipRect(ChipPreset);
+    targets_.qty = hits.chipRect(ChipQty);
 }
 
 QString DomV2Window::headerTitle() const
@@ -237,7 +237,7 @@ QString DomV2Window::headerTitle() const
 QString DomV2Window::headerChipText(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     const HeaderChip* chip = chips.find(id);
@@ -250,7 +250,7 @@ QString DomV2Window::headerChipText(int id) const
 uint32_t DomV2Window::headerChipColor(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     const HeaderChip* chip = chips.find(id);
@@ -282,8 +282,8 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
         headline = "SESSION EXPIRED";
         subline = "Sign in again to restore your live feed";
     }
-    const double cx = surfaceW_ / 2.0;
-    const double cy = surfaceH_ / 2.0;
+    const double cx = surface_.width / 2.0;
+    const double cy = surface_.height / 2.0;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const auto centred = [&](const char* utf8, const QFont& font, double baseline, uint32_t argb) {
         const QString text = QString::fromUtf8(utf8);
@@ -306,7 +306,7 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
     const int64_t now = depthClockMs();
     paintFlowColumn(painter, now);
     blitProfile_.emplace(&frameProfile_, ProfileGutter);
-    if (mag7On_)
+    if (switches_.mag7)
         paintBasketFootprintPanel(painter);
     else
         paintBookPanel(painter, now);

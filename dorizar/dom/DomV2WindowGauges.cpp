@@ -47,19 +47,19 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
         asks += row.askSize;
     }
     gauges[0] = bids + asks > 0 ? (bids - asks) / (bids + asks) : 0;
-    const double scale = liquidityFlowScale_;
+    const double scale = bookMemory_.liquidityFlowScale;
     const auto flow = [scale](double value) {
         return scale > 0 && std::isfinite(value) ? std::clamp(value / scale, -1.0, 1.0) : 0.0;
     };
-    gauges[1] = flow(liquidityFlow15_);
-    gauges[2] = flow(liquidityFlow20_);
-    gauges[3] = flow(liquidityFlow100_);
+    gauges[1] = flow(bookMemory_.liquidityFlow15);
+    gauges[2] = flow(bookMemory_.liquidityFlow20);
+    gauges[3] = flow(bookMemory_.liquidityFlow100);
 
     double s50 = 0;
     double s200 = 0;
     double all = 0;
     int walked = 0;
-    for (auto it = recentPrintSizes_.crbegin(); it != recentPrintSizes_.crend(); ++it, ++walked) {
+    for (auto it = prints_.recentPrintSizes.crbegin(); it != prints_.recentPrintSizes.crend(); ++it, ++walked) {
         const double signedSize = it->isBuy ? it->size : -it->size;
         if (walked < 50)
             s50 += signedSize;

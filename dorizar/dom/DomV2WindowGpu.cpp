@@ -34,18 +34,18 @@ bool within(int64_t stamp, int64_t now, int64_t spanMs)
 
 void DomV2Window::setGpuHooks(GpuCanvasHooks hooks)
 {
-    gpuHooks_ = std::move(hooks);
+    gl_.hooks = std::move(hooks);
 }
 
 void DomV2Window::retryGpuAdoption()
 {
-    if (glCanvas_ || gpuOn_ || gpuFlagPending_)
+    if (gl_.canvas || gl_.on || gl_.flagPending)
         return;
-    const GpuRenderPolicy policy = gpuHooks_.policy();
-    const GpuProbeVerdict verdict = gpuHooks_.persistedVerdict();
+    const GpuRenderPolicy policy = gl_.hooks.policy();
+    const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict();
     // Even an invisible window gets the probe going, so the verdict is ready when it shows.
     if (policy.glCandidate && verdict.verdict == kGpuVerdictPending)
-        gpuHooks_.scheduleSelfTest();
+        gl_.hooks.scheduleSelfTest();
     if (!isVisible())
         return;
 
@@ -68,7 +68,7 @@ void DomV2Window::retryGpuAdoption()
     } else {
         reason = verdict.detail;
         if (verdict.verdict == kGpuVerdictPending)
-            gpuHooks_.scheduleSelfTest();
+            gl_.hooks.scheduleSelfTest();
         go = verdict.verdict == kGpuVerdictSafe;
     }
     if (!go) {
@@ -78,13 +78,13 @@ void DomV2Window::retryGpuAdoption()
     }
 
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gpuFlagPending_,
-        [this] { return isVisible() && !glCanvas_ && !gpuOn_; }, [this, reason] { startGpu(reason); });
+        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        [this] { return isVisible() && !gl_.canvas && !gl_.on; }, [this, reason] { startGpu(reason); });
 }
 
 void DomV2Window::startGpu(const QString& reason)
 {
-    QWidget* canvas = gpuHooks_.createCanvas(this, this);
+    QWidget* canvas = gl_.hooks.createCanvas(this, this);
     if (!canvas) {
         // Nothing touched GL, so nothing could have crashed.
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
@@ -94,12 +94,12 @@ void DomV2Window::startGpu(const QString& reason)
         gl->setResourceCacheLimit(kGpuCacheBytes);
     // The ladder reads clicks, drags and hover itself; the canvas only shows frames.
     canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glCanvas_ = canvas;
-    gpuOn_ = true;
+    gl_.canvas = canvas;
+    gl_.on = true;
     resizeGlCanvas();
     canvas->show();
     logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
-    QTimer::singleShot(gpuHooks_.firstFrameBudgetMs, this, [this, watched = QPointer<QWidget>(canvas)] {
+    QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, [this, watched = QPointer<QWidget>(canvas)] {
         gpuFirstFrameWatchdog(watched);
     });
 }
@@ -112,13 +112,13 @@ void DomV2Window::onGpuVerdictReady(bool safe)
 
 void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
 {
-    if (canvas.isNull() || canvas.data() != glCanvas_.data())
+    if (canvas.isNull() || canvas.data() != gl_.canvas.data())
         return;
-    if (gpuHooks_.hasPresented(canvas)) {
+    if (gl_.hooks.hasPresented(canvas)) {
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
         return;
     }
-    if (!gpuOn_)
+    if (!gl_.on)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
               symbol_.toStdString());
@@ -127,29 +127,29 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
 
 void DomV2Window::onGpuPathLost()
 {
-    if (!gpuOn_ && !glCanvas_)
+    if (!gl_.on && !gl_.canvas)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
-    gpuOn_ = false;
-    if (QWidget* canvas = glCanvas_.data()) {
+    gl_.on = false;
+    if (QWidget* canvas = gl_.canvas.data()) {
         canvas->hide();
         canvas->deleteLater();
     }
-    glCanvas_ = nullptr;
+    gl_.canvas = nullptr;
     staticLayerValid_ = false;
-    if (surfaceW_ > 0 && surfaceH_ > 0 && rasterSurface_.isNull()) {
-        rasterSurface_ = QImage(surfaceW_, surfaceH_, QImage::Format_ARGB32_Premultiplied);
-        rasterSurface_.fill(Qt::transparent);
-        surfacePainted_ = false;
+    if (surface_.width > 0 && surface_.height > 0 && surface_.image.isNull()) {
+        surface_.image = QImage(surface_.width, surface_.height, QImage::Format_ARGB32_Premultiplied);
+        surface_.image.fill(Qt::transparent);
+        surface_.painted = false;
     }
     update();
 }
 
 void DomV2Window::resizeGlCanvas()
 {
-    if (!glCanvas_)
+    if (!gl_.canvas)
         return;
-    glCanvas_->setGeometry(0, 0, width(), surfaceH_ > 0 ? surfaceH_ : height());
+    gl_.canvas->setGeometry(0, 0, width(), surface_.height > 0 ? surface_.height : height());
 }
 
 void DomV2Window::onFrameTimer()
@@ -160,22 +160,23 @@ void DomV2Window::onFrameTimer()
 int DomV2Window::paceIntervalMs() const
 {
     const int64_t now = depthClockMs();
-    const bool printRecent = within(lastTradeMs_, now, kActivePrintMs);
-    const bool flashing = within(clickFlashMs_, now, kClickFlashMs) || within(notArmedFlashMs_, now, kNotArmedFlashMs);
+    const bool printRecent = within(prints_.lastTradeMs, now, kActivePrintMs);
+    const bool flashing =
+        within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
     const bool settled = !active && scrollTicks_ == 0 && rowHeight_ > 0
                          && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
 
     if (repaintSoon_)
-        return (glCanvas_ || settled) ? 16 : 33;
+        return (gl_.canvas || settled) ? 16 : 33;
     if (active)
-        return (within(lastTradeMs_, now, kFreshPrintMs) || flashing) ? 33 : 100;
+        return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
     if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
         return 33;
-    if (profileDirty_ && now / 1000 != snapshotSecond_)
+    if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
         return 100;
-    if (hasBook_ && lastBookMs_ > 0 && now - lastBookMs_ > kStaleBookMs)
-        return now - lastBookMs_ < kVeryStaleBookMs ? 500 : 1000;
+    if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
+        return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
     return 0;
 }
 
@@ -185,13 +186,14 @@ bool DomV2Window::paceFrame()
     if (interval <= 0)
         return false;
     const int64_t now = depthClockMs();
-    if (now - lastPaintTickMs_ < interval)
+    if (now - surface_.lastPaintTickMs < interval)
         return false;
-    lastPaintTickMs_ = now;
+    surface_.lastPaintTickMs = now;
     repaintSoon_ = false;
 
-    const bool active = within(lastTradeMs_, now, kActivePrintMs) || within(clickFlashMs_, now, kClickFlashMs)
-                        || within(notArmedFlashMs_, now, kNotArmedFlashMs);
+    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
+                        || within(orders_.clickFlashMs, now, kClickFlashMs)
+                        || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
@@ -201,7 +203,7 @@ bool DomV2Window::paceFrame()
             gap = 80;
         else if (zeroScroll)
             gap = 200;
-        gap = std::max(gap, 3 * lastLayerPaintMs_);
+        gap = std::max(gap, 3 * surface_.lastLayerPaintMs);
         if (now - lastStaticRebuildMs_ >= gap) {
             staticLayerValid_.invalidateContent();
             lastStaticRebuildMs_ = now;
@@ -211,7 +213,7 @@ bool DomV2Window::paceFrame()
     recentreIfFar();
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
-    const bool raster = !(gpuOn_ && glCanvas_);
+    const bool raster = !(gl_.on && gl_.canvas);
     if (!raster || PaintPacer::instance().lead(this, expectedFrameMs(), [this] { update(liveFrameRegion()); }))
         update(liveFrameRegion());
     return true;

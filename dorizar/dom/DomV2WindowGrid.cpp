@@ -117,8 +117,8 @@ void DomV2Window::resetRows()
     if (layerRowStamps_.size() != count)
         layerRowStamps_.assign(count, 0);
     refPrice_ = 0;
-    sessionVwap_ = 0;
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = 0;
+    prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
 }
 
@@ -150,10 +150,10 @@ void DomV2Window::rebuildRowsFromMaps()
                 row->*field = std::max(row->*field, uint32_t(it.value()));
         }
     };
-    addSizes(prevBidSizes_, &DomRow::bidSize);
-    addSizes(prevAskSizes_, &DomRow::askSize);
-    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
-    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
     rows_.swap(fresh);
     update();
 }

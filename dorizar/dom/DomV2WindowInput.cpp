@@ -46,14 +46,14 @@ QThreadPool& ladderSurfacePool()
 
 QSize DomV2Window::targetSurfaceSize() const
 {
-    const int bar = zorevavEnabled_ ? kOrderBarHeight : 0;
+    const int bar = ticket_.zorevavEnabled ? kOrderBarHeight : 0;
     return {std::max(0, width()), std::max(0, height() - bar)};
 }
 
 bool DomV2Window::isSurfaceInSync() const
 {
     // A surface whose images are on their way already has its size.
-    const QSize made = surfaceImagesPending_ ? QSize(surfaceW_, surfaceH_) : rasterSurface_.size();
+    const QSize made = surface_.imagesPending ? QSize(surface_.width, surface_.height) : surface_.image.size();
     return !made.isEmpty() && made == targetSurfaceSize();
 }
 
@@ -67,27 +67,27 @@ void DomV2Window::rebuildSurface()
     if (resizeTimer_)
         resizeTimer_->stop();
     const QSize target = targetSurfaceSize();
-    if (target == QSize(surfaceW_, surfaceH_) && (!rasterSurface_.isNull() || surfaceImagesPending_)) {
+    if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.imagesPending)) {
         update();
         return;
     }
-    surfaceW_ = target.width();
-    surfaceH_ = target.height();
-    rowLayerSpare_ = QImage();
+    surface_.width = target.width();
+    surface_.height = target.height();
+    surface_.rowLayerSpare = QImage();
     if (target.isEmpty()) {
         forgetSurfaceImagesOnTheirWay();
-        rasterSurface_ = QImage();
+        surface_.image = QImage();
         return;
     }
-    if (gpuOn_ && glCanvas_) {
+    if (gl_.on && gl_.canvas) {
         // Images still on their way are for an older size: this surface stands instead.
         forgetSurfaceImagesOnTheirWay();
-        rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
-        rasterSurface_.fill(Qt::transparent);
+        surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
+        surface_.image.fill(Qt::transparent);
     } else {
         makeSurfaceImagesOnPool(target);
     }
-    surfacePainted_ = false;
+    surface_.painted = false;
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
@@ -97,16 +97,16 @@ void DomV2Window::rebuildSurface()
 
 void DomV2Window::forgetSurfaceImagesOnTheirWay()
 {
-    ++surfaceImagesGeneration_;
-    surfaceImagesPending_ = false;
+    ++surface_.imagesGeneration;
+    surface_.imagesPending = false;
 }
 
 void DomV2Window::makeSurfaceImagesOnPool(QSize size)
 {
-    const uint64_t generation = ++surfaceImagesGeneration_;
-    surfaceImagesPending_ = true;
+    const uint64_t generation = ++surface_.imagesGeneration;
+    surface_.imagesPending = true;
     QPointer<DomV2Window> self(this);
-    QThreadPool* pool = surfaceImagePool_ ? surfaceImagePool_ : &ladderSurfacePool();
+    QThreadPool* pool = surface_.imagePool ? surface_.imagePool : &ladderSurfacePool();
     pool->start([self, generation, size] {
         // Filled here, so that every page is touched off the GUI thread.
         const auto touched = [size] {
@@ -132,11 +132,11 @@ void DomV2Window::makeSurfaceImagesOnPool(QSize size)
 void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer)
 {
     // Made for a surface rebuilt since.
-    if (generation != surfaceImagesGeneration_ || surface.size() != QSize(surfaceW_, surfaceH_))
+    if (generation != surface_.imagesGeneration || surface.size() != QSize(surface_.width, surface_.height))
         return;
-    surfaceImagesPending_ = false;
-    rasterSurface_ = surface;
-    rowLayerSpare_ = layer;
+    surface_.imagesPending = false;
+    surface_.image = surface;
+    surface_.rowLayerSpare = layer;
     staticLayerValid_ = false;
     // The ladder's frame is due at once: it was held back only for these.
     update();
@@ -147,14 +147,14 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     const QSize target = targetSurfaceSize();
-    if (!rasterSurface_.isNull() && target == QSize(surfaceW_, surfaceH_)) {
+    if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
         if (resizeTimer_)
             resizeTimer_->stop();
         return;
     }
     const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
     resizeClock_.restart();
-    if (!burst || rasterSurface_.isNull() || !surfacePainted_ || (gpuOn_ && glCanvas_)) {
+    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.on && gl_.canvas)) {
         rebuildSurface();
         return;
     }
@@ -207,7 +207,7 @@ void DomV2Window::layoutOrderBar()
     }
     if (hedgeButton_) {
         hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
-        hedgeButton_->setVisible(zorevavEnabled_ && x + hedgeWidth + 6 <= width());
+        hedgeButton_->setVisible(ticket_.zorevavEnabled && x + hedgeWidth + 6 <= width());
     }
 }
 
@@ -221,7 +221,7 @@ bool DomV2Window::event(QEvent* e)
 void DomV2Window::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    tradeQty_ = std::clamp(tradeQty_, 1, std::max(1, maxOrderQty()));
+    ticket_.qty = std::clamp(ticket_.qty, 1, std::max(1, maxOrderQty()));
     retryGpuAdoption();
 }
 
@@ -229,7 +229,7 @@ void DomV2Window::recentreIfFar()
 {
     if (!followPrice_ || !(anchorPrice_ > 0) || !(bookTick_ > 0))
         return;
-    const double reference = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(reference > 0))
         return;
     const double step = std::max(tickGroup_, 1) * bookTick_;

@@ -81,7 +81,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
     // surface ends first it moves back left, never further than the ladder's edge.
     const float width = float(QFontMetricsF(font).horizontalAdvance(text));
     const float start = frameLayout_.levelTags.x + 1;
-    const float x = std::max(x0 + 2, std::min(start, float(surfaceW_) - width - 2));
+    const float x = std::max(x0 + 2, std::min(start, float(surface_.width) - width - 2));
     drawText(painter, text, std::round(x), labelY, font, argb);
 }
 
@@ -91,19 +91,19 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     if (visibleRows_ <= 0 || !(rowHeight_ > 0) || anchorPrice_ <= 0)
         return;
     QList<float> labels;
-    const QString suffix = seedStateSuffix(paintSeedState_, paintSeedCoveredMs_);
-    paintLevelLine(painter, labels, paintVwap_, DomPalette::vwapLine,
-                   QStringLiteral("VWAP  %1").arg(paintVwap_, 0, 'f', 2), -1, suffix);
+    const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
+    paintLevelLine(painter, labels, paintSnapshot_.vwap, DomPalette::vwapLine,
+                   QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
     paintLevelLine(painter, labels, visiblePoc_, DomPalette::pocLine,
                    QStringLiteral("SessPOC  %1").arg(visiblePoc_, 0, 'f', 2), 9, suffix);
-    if (!gexOn_)
+    if (!switches_.gex)
         return;
 
     const QFont font = makeMonoFont(kLevelLineFontPt, false);
     const float x0 = frameLayout_.x0;
     // At the narrowest widths the columns run past the surface; an edge marker is set
     // against the edge a trader sees, or its name is cut to its first letters.
-    const float x1 = std::min(frameLayout_.ladderRight, float(surfaceW_));
+    const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
     const float top = rowsTop_;
     const float bottom = top + float(visibleRows_) * rowHeight_;
     if (gexLevels_.isEmpty()) {

@@ -57,10 +57,10 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!zorevavEnabled_ || !armed_ || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
+    if (!ticket_.zorevavEnabled || !ticket_.armed || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
         return false;
-    const bool inBid = bidColumnRect_.contains(pos);
-    const bool inAsk = askColumnRect_.contains(pos);
+    const bool inBid = targets_.bidColumn.contains(pos);
+    const bool inAsk = targets_.askColumn.contains(pos);
     if (!inBid && !inAsk)
         return false;
     const int row = rowAtY(pos.y());
@@ -76,8 +76,8 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
         side = -1;
     if (side == 0)
         return false;
-    recordClickFlash(side > 0, tradeQty_, price);
-    emit stopOrderRequested(symbol_, side > 0, tradeQty_, price, tpTicks_, slTicks_, tickInUse());
+    recordClickFlash(side > 0, ticket_.qty, price);
+    emit stopOrderRequested(symbol_, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
     update();
     return true;
 }
@@ -161,7 +161,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         update();
     });
     QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
-    styles->setEnabled(reconTapeOn_);
+    styles->setEnabled(switches_.reconTape);
     auto* styleChoices = new QActionGroup(styles);
     const std::pair<ReconTapeStyle, const char*> styleTexts[] = {
         {PhosphorEtch, "Phosphor etch"}, {BlocksReference, "Blocks (reference)"}, {CometStreaks, "Comet streaks"}};
@@ -202,7 +202,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 
     QAction* gpu = menu->addAction(QStringLiteral("GPU render (beta)"));
     gpu->setCheckable(true);
-    gpu->setChecked(gpuOn_);
+    gpu->setChecked(gl_.on);
     connect(gpu, &QAction::toggled, this, [this](bool on) {
         QList<SettingChange> changes{{QLatin1String(kGpuSettingKey), on}};
         if (on)
@@ -216,7 +216,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         update();
     });
     QString render;
-    if (gpuOn_)
+    if (gl_.on)
         render = QStringLiteral("GPU (this ladder)");
     else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
         render = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()
@@ -246,7 +246,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     connect(below, &QAction::triggered, this, [this] { resetDeltaProfile(2); });
     QAction* whole = delta->addAction(QStringLiteral("Whole session"));
     whole->setCheckable(true);
-    whole->setChecked(!baselineActive_);
+    whole->setChecked(!baseline_.active);
     connect(whole, &QAction::triggered, this, [this] { resetDeltaProfile(3); });
     return menu;
 }

@@ -500,14 +500,14 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
 
 bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
 {
-    return lastBookMs_ >= 1 && nowMs - lastBookMs_ > kTradingBookMaxAgeMs;
+    return guards_.lastBookMs >= 1 && nowMs - guards_.lastBookMs > kTradingBookMaxAgeMs;
 }
 
 QString DomV2Window::refusalBannerText(int64_t nowMs) const
 {
-    if (notArmedFlashMs_ < 1 || nowMs - notArmedFlashMs_ >= kBannerMs || nowMs < notArmedFlashMs_)
+    if (orders_.notArmedFlashMs < 1 || nowMs - orders_.notArmedFlashMs >= kBannerMs || nowMs < orders_.notArmedFlashMs)
         return {};
-    if (riskLockout_)
+    if (ticket_.riskLockout)
         return kLockedBanner;
     switch (clickRefusal_) {
     case ClickRefusal::NoBook:
@@ -529,7 +529,7 @@ void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)
     const float textW = float(QFontMetricsF(font).horizontalAdvance(text));
     // Without a book no rows were laid out yet; the banner then sits under the header.
     const float baseline = std::max(rowsTop_, kDomHeaderHeight) + 26;
-    const float x = (float(surfaceW_) - textW) * 0.5f;
+    const float x = (float(surface_.width) - textW) * 0.5f;
     const QRectF box(x - 8, baseline - 13, textW + 16, 19);
     painter.fillRect(box, colorAt(DomPalette::bannerBg, 216));
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -554,12 +554,12 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     paintStaleShade(f);
     paintOrderLines(f);
     BadgePass pass;
-    paintOrderBadges(f, pass, orderMarkerRects_);
+    paintOrderBadges(f, pass, pointer_.orderMarkers);
     const float posY = positionLineY(f);
     paintBracketConnectors(f, pass, posY);
     paintArmedHover(f);
-    paintOrderMoves(f, orderMoves_);
-    paintRowFlashes(f, rowFlashes_);
+    paintOrderMoves(f, orders_.orderMoves);
+    paintRowFlashes(f, orders_.rowFlashes);
     paintPosition(f, pass);
     paintRefusalBanner(painter, now);
     painter.restore();

@@ -69,28 +69,28 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
 
 bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 {
-    if (followChipRect_.contains(pos)) {
+    if (targets_.follow.contains(pos)) {
         cycleFollowChip();
-    } else if (tickGroupChipRect_.contains(pos)) {
+    } else if (targets_.tickGroup.contains(pos)) {
         setTickGroup(nextTickGroup(tickGroup_));
-    } else if (baselineChipRect_.contains(pos)) {
-        resetDeltaProfile(baselineActive_ ? 3 : 0);
+    } else if (targets_.baseline.contains(pos)) {
+        resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
         update();
-    } else if (basketChipRect_.contains(pos)) {
+    } else if (targets_.basket.contains(pos)) {
         emit sessionFlipRequested();
-    } else if (titleRect_.contains(pos)) {
+    } else if (targets_.title.contains(pos)) {
         emit symbolChangeRequested();
-    } else if (armChipRect_.contains(pos)) {
+    } else if (targets_.arm.contains(pos)) {
         toggleArmedFromChip();
-    } else if (qtyChipRect_.contains(pos)) {
-        setTradeQtyCapped(nextQtyChoice(tradeQty_, maxOrderQty()));
-    } else if (presetChipRect_.contains(pos)) {
+    } else if (targets_.qty.contains(pos)) {
+        setTradeQtyCapped(nextQtyChoice(ticket_.qty, maxOrderQty()));
+    } else if (targets_.preset.contains(pos)) {
         openBracketPresetMenu(globalPos);
-    } else if (tpChipRect_.contains(pos) || slChipRect_.contains(pos)) {
-        int& ticks = tpChipRect_.contains(pos) ? tpTicks_ : slTicks_;
+    } else if (targets_.tp.contains(pos) || targets_.sl.contains(pos)) {
+        int& ticks = targets_.tp.contains(pos) ? ticket_.tpTicks : ticket_.slTicks;
         ticks = nextBracketTicks(ticks);
-        bracketPresetIndex_ = -1;
+        ticket_.bracketPresetIndex = -1;
         update();
     } else {
         return false;
@@ -136,8 +136,8 @@ void DomV2Window::rebuildRowsOrRepaint()
 void DomV2Window::setTradeQtyCapped(int qty)
 {
     qty = std::min(maxOrderQty(), qty > 0 ? qty : 1);
-    if (qty != tradeQty_) {
-        tradeQty_ = qty;
+    if (qty != ticket_.qty) {
+        ticket_.qty = qty;
         emit tradeQtyChanged(qty);
     }
     update();
@@ -149,7 +149,7 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
     for (int i = 0; i < kBracketPresetCount; ++i) {
         QAction* action = menu->addAction(bracketPresetLabel(i));
         action->setCheckable(true);
-        action->setChecked(i == bracketPresetIndex_);
+        action->setChecked(i == ticket_.bracketPresetIndex);
         action->setData(i);
     }
     const QAction* chosen = execParentedMenu(menu, globalPos);
@@ -165,18 +165,18 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
 bool DomV2Window::pressOrderMarker(const QPointF& pos)
 {
     // The last badge drawn lies on top.
-    for (auto it = orderMarkerRects_.rbegin(); it != orderMarkerRects_.rend(); ++it) {
+    for (auto it = pointer_.orderMarkers.rbegin(); it != pointer_.orderMarkers.rend(); ++it) {
         if (!it->rect.contains(pos))
             continue;
-        dragOrderId_ = it->orderId;
-        dragOrderMoved_ = false;
-        dragStartPos_ = pos;
-        dragOrigPrice_ = 0;
-        dragPrice_ = 0;
-        for (const PaperOrder& order : workingOrders_) {
-            if (order.id == dragOrderId_) {
-                dragOrigPrice_ = dragPrice_ = order.price;
-                dragOrderIsBuy_ = order.buy;
+        pointer_.dragOrderId = it->orderId;
+        pointer_.dragOrderMoved = false;
+        pointer_.dragStartPos = pos;
+        pointer_.dragOrigPrice = 0;
+        pointer_.dragPrice = 0;
+        for (const PaperOrder& order : orders_.workingOrders) {
+            if (order.id == pointer_.dragOrderId) {
+                pointer_.dragOrigPrice = pointer_.dragPrice = order.price;
+                pointer_.dragOrderIsBuy = order.buy;
                 break;
             }
         }
@@ -188,17 +188,17 @@ bool DomV2Window::pressOrderMarker(const QPointF& pos)
 bool DomV2Window::pressLadderRows(const QPointF& pos)
 {
     const double y = pos.y();
-    if (zorevavEnabled_) {
+    if (ticket_.zorevavEnabled) {
         if (!hasBook_) {
             // Nothing to price a click against: say so instead of passing it on silently.
-            if (y < kDomHeaderHeight || y >= surfaceH_)
+            if (y < kDomHeaderHeight || y >= surface_.height)
                 return false;
             refuseClick(ClickRefusal::NoBook);
             return true;
         }
-        const bool inBid = bidColumnRect_.contains(pos);
-        if (rowHeight_ > 0 && (inBid || askColumnRect_.contains(pos))) {
-            if (!armed_ || riskLockout_) {
+        const bool inBid = targets_.bidColumn.contains(pos);
+        if (rowHeight_ > 0 && (inBid || targets_.askColumn.contains(pos))) {
+            if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
             }
@@ -210,8 +210,9 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             const double price = row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].price : 0;
             if (!(price > 0))
                 return true;
-            recordClickFlash(inBid, tradeQty_, price);
-            emit orderClickRequested(symbol_, inBid, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+            recordClickFlash(inBid, ticket_.qty, price);
+            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                                     ticket_.bracketMode);
             update();
             return true;
         }
@@ -225,24 +226,24 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 
 void DomV2Window::prepareViewDrag(float y, bool priceColumn)
 {
-    mouseDownOnLadder_ = true;
+    pointer_.mouseDownOnLadder = true;
     dragActive_ = false;
-    priceColumnPress_ = priceColumn;
-    dragStartY_ = y;
-    dragStartScroll_ = scrollTicks_;
-    dragStartFrac_ = scrollFrac_;
+    pointer_.priceColumnPress = priceColumn;
+    pointer_.dragStartY = y;
+    pointer_.dragStartScroll = scrollTicks_;
+    pointer_.dragStartFrac = scrollFrac_;
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (dragOrderId_ != 0 && leftHeld && rowHeight_ > 0) {
+    if (pointer_.dragOrderId != 0 && leftHeld && rowHeight_ > 0) {
         dragOrderTo(pos);
         e->accept();
         return;
     }
-    if (mouseDownOnLadder_ && leftHeld && rowHeight_ > 0) {
+    if (pointer_.mouseDownOnLadder && leftHeld && rowHeight_ > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -253,33 +254,33 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 
 void DomV2Window::dragOrderTo(const QPointF& pos)
 {
-    if (!dragOrderMoved_) {
-        const QPointF d = pos - dragStartPos_;
+    if (!pointer_.dragOrderMoved) {
+        const QPointF d = pos - pointer_.dragStartPos;
         if (std::abs(d.x()) + std::abs(d.y()) < kDragThresholdPx)
             return;
-        dragOrderMoved_ = true;
+        pointer_.dragOrderMoved = true;
     }
     const int row = rowAtY(pos.y());
     if (row < 0 || size_t(row) >= rows_.size())
         return;
     const double price = rows_[size_t(row)].price;
-    if (price > 0 && price != dragPrice_) {
-        dragPrice_ = price;
+    if (price > 0 && price != pointer_.dragPrice) {
+        pointer_.dragPrice = price;
         update();
     }
 }
 
 void DomV2Window::dragView(float y)
 {
-    const double dy = double(y) - dragStartY_;
+    const double dy = double(y) - pointer_.dragStartY;
     if (!dragActive_) {
         if (std::abs(dy) < kDragThresholdPx)
             return;
         dragActive_ = true;
     }
     followPrice_ = false;
-    const double c = std::clamp(dragStartScroll_ + dragStartFrac_ + dy / rowHeight_, double(-kMaxScrollRows),
-                                double(kMaxScrollRows));
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
+                                double(-kMaxScrollRows), double(kMaxScrollRows));
     scrollTicks_ = int(std::lround(c));
     scrollFrac_ = c - scrollTicks_;
     rebuildRowsOrRepaint();
@@ -288,25 +289,25 @@ void DomV2Window::dragView(float y)
 void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
-    bool bid = hoverIsBid_;
-    if (armed_ && zorevavEnabled_ && hasBook_ && !riskLockout_) {
-        const bool inBid = bidColumnRect_.contains(pos);
-        if (inBid || askColumnRect_.contains(pos)) {
+    bool bid = pointer_.hoverIsBid;
+    if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
+        const bool inBid = targets_.bidColumn.contains(pos);
+        if (inBid || targets_.askColumn.contains(pos)) {
             row = rowAtY(pos.y());
             bid = inBid;
         }
     }
-    if (row == hoverRow_ && bid == hoverIsBid_)
+    if (row == pointer_.hoverRow && bid == pointer_.hoverIsBid)
         return;
-    hoverRow_ = row;
-    hoverIsBid_ = bid;
+    pointer_.hoverRow = row;
+    pointer_.hoverIsBid = bid;
     update();
 }
 
 void DomV2Window::leaveEvent(QEvent* e)
 {
-    if (hoverRow_ != -1) {
-        hoverRow_ = -1;
+    if (pointer_.hoverRow != -1) {
+        pointer_.hoverRow = -1;
         update();
     }
     QWidget::leaveEvent(e);
@@ -318,26 +319,26 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         QWidget::mouseReleaseEvent(e);
         return;
     }
-    if (dragOrderId_ != 0) {
-        const auto id = qint64(dragOrderId_);
-        dragOrderId_ = 0;
+    if (pointer_.dragOrderId != 0) {
+        const auto id = qint64(pointer_.dragOrderId);
+        pointer_.dragOrderId = 0;
         // A press that never moved is a click on the badge: it cancels that order.
-        if (!dragOrderMoved_)
+        if (!pointer_.dragOrderMoved)
             emit cancelOrderRequested(id);
-        else if (dragPrice_ > 0 && std::abs(dragPrice_ - dragOrigPrice_) > kPriceEpsilon)
-            emit modifyOrderRequested(id, dragPrice_);
-        dragOrderMoved_ = false;
+        else if (pointer_.dragPrice > 0 && std::abs(pointer_.dragPrice - pointer_.dragOrigPrice) > kPriceEpsilon)
+            emit modifyOrderRequested(id, pointer_.dragPrice);
+        pointer_.dragOrderMoved = false;
         repaintSoon_ = true;
         update();
         e->accept();
         return;
     }
-    if (mouseDownOnLadder_) {
-        if (!dragActive_ && priceColumnPress_)
+    if (pointer_.mouseDownOnLadder) {
+        if (!dragActive_ && pointer_.priceColumnPress)
             refuseNotArmed();
-        mouseDownOnLadder_ = false;
+        pointer_.mouseDownOnLadder = false;
         dragActive_ = false;
-        priceColumnPress_ = false;
+        pointer_.priceColumnPress = false;
         e->accept();
         return;
     }
@@ -357,16 +358,16 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
 
 int DomV2Window::takeWheelSteps(int angleDelta, bool notched, int64_t now)
 {
-    if (lastWheelMs_ <= 0 || now - lastWheelMs_ > kWheelPauseMs)
-        wheelAccum_ = 0;
-    lastWheelMs_ = now;
+    if (pointer_.lastWheelMs <= 0 || now - pointer_.lastWheelMs > kWheelPauseMs)
+        pointer_.wheelAccum = 0;
+    pointer_.lastWheelMs = now;
     if (notched) {
-        wheelAccum_ = 0;
+        pointer_.wheelAccum = 0;
         return angleDelta > 0 ? 1 : -1;
     }
-    wheelAccum_ = std::clamp(wheelAccum_ + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
-    const int steps = int(wheelAccum_ / kWheelStep);
-    wheelAccum_ -= steps * kWheelStep;
+    pointer_.wheelAccum = std::clamp(pointer_.wheelAccum + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
+    const int steps = int(pointer_.wheelAccum / kWheelStep);
+    pointer_.wheelAccum -= steps * kWheelStep;
     return steps;
 }
 
@@ -382,9 +383,9 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     const int steps = takeWheelSteps(dy, notched, now);
     const QPointF pos = e->position();
     e->accept();
-    if (qtyChipRect_.contains(pos)) {
+    if (targets_.qty.contains(pos)) {
         if (steps != 0)
-            setTradeQtyCapped(std::max(1, tradeQty_ + steps));
+            setTradeQtyCapped(std::max(1, ticket_.qty + steps));
         return;
     }
     if (stepBracketTicksByWheel(pos, steps))
@@ -396,13 +397,13 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
 
 bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
 {
-    const bool tp = tpChipRect_.contains(pos);
-    if (!tp && !slChipRect_.contains(pos))
+    const bool tp = targets_.tp.contains(pos);
+    if (!tp && !targets_.sl.contains(pos))
         return false;
     if (steps != 0) {
-        int& ticks = tp ? tpTicks_ : slTicks_;
+        int& ticks = tp ? ticket_.tpTicks : ticket_.slTicks;
         ticks = std::clamp(ticks + steps, 0, kMaxBracketTicks);
-        bracketPresetIndex_ = -1;
+        ticket_.bracketPresetIndex = -1;
         update();
     }
     return true;
@@ -425,13 +426,13 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_F) {
-        setFootprintEnabled(!footprintOn_);
+        setFootprintEnabled(!switches_.footprint);
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Escape && dragOrderId_ != 0) {
-        dragOrderId_ = 0;
-        dragOrderMoved_ = false;
+    if (e->key() == Qt::Key_Escape && pointer_.dragOrderId != 0) {
+        pointer_.dragOrderId = 0;
+        pointer_.dragOrderMoved = false;
         repaintSoon_ = true;
         update();
         e->accept();

@@ -59,21 +59,21 @@ double DomV2Window::setFootprintBrick(double points)
         return previous;
     fpBrick_ = brick;
     writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
-    renkoBricks_.clear();
-    renkoPrints_.clear();
-    lastBrickMs_ = 0;
-    lastBrickClose_ = 0;
-    renkoDelayed_ = false;
-    renkoStatus_ = brick > 0 ? QStringLiteral("loading") : QString();
+    renko_.bricks.clear();
+    prints_.renkoPrints.clear();
+    renko_.lastBrickMs = 0;
+    renko_.lastBrickClose = 0;
+    renko_.delayed = false;
+    renko_.status = brick > 0 ? QStringLiteral("loading") : QString();
     if (brick > 0 && !screenshotMode_) {
-        if (!renkoTimer_) {
-            renkoTimer_ = new QTimer(this);
-            connect(renkoTimer_, &QTimer::timeout, this, &DomV2Window::fetchRenkoBricks);
+        if (!renko_.timer) {
+            renko_.timer = new QTimer(this);
+            connect(renko_.timer, &QTimer::timeout, this, &DomV2Window::fetchRenkoBricks);
         }
-        renkoTimer_->start(kRenkoRefreshMs);
+        renko_.timer->start(kRenkoRefreshMs);
         fetchRenkoBricks();
-    } else if (renkoTimer_) {
-        renkoTimer_->stop();
+    } else if (renko_.timer) {
+        renko_.timer->stop();
     }
     repaintSoon_ = true;
     update();
@@ -82,19 +82,19 @@ double DomV2Window::setFootprintBrick(double points)
 
 bool DomV2Window::renkoRefreshRunning() const
 {
-    return renkoTimer_ && renkoTimer_->isActive();
+    return renko_.timer && renko_.timer->isActive();
 }
 
 void DomV2Window::fetchRenkoBricks()
 {
     if (fpBrick_ <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
         return;
-    if (!renkoFetcher_) {
-        renkoFetcher_ = new PanelDataFetcher(this);
-        connect(renkoFetcher_, &PanelDataFetcher::fetched, this, &DomV2Window::onRenkoFetched);
-        connect(renkoFetcher_, &PanelDataFetcher::failed, this, &DomV2Window::onRenkoFailed);
+    if (!renko_.fetcher) {
+        renko_.fetcher = new PanelDataFetcher(this);
+        connect(renko_.fetcher, &PanelDataFetcher::fetched, this, &DomV2Window::onRenkoFetched);
+        connect(renko_.fetcher, &PanelDataFetcher::failed, this, &DomV2Window::onRenkoFailed);
     }
-    renkoFetcher_->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
+    renko_.fetcher->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol_)),
                                   QString::number(fpBrick_, 'g', 6)),
                          kRenkoTimeoutMs);
@@ -121,8 +121,8 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
         onRenkoFailed(QStringLiteral("bad json"));
         return;
     }
-    renkoDelayed_ = answer.value(QLatin1String("delayed")).toBool();
-    serverBrick_ = serverBrick;
+    renko_.delayed = answer.value(QLatin1String("delayed")).toBool();
+    renko_.serverBrick = serverBrick;
     const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
 
     const QJsonArray entries = ohlc.toArray();
@@ -149,20 +149,20 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
         widenToLevels(brick);
         bricks.push_back(std::move(brick));
     }
-    renkoBricks_ = std::move(bricks);
+    renko_.bricks = std::move(bricks);
 
     if (entries.isEmpty()) {
-        lastBrickMs_ = 0;
-        lastBrickClose_ = 0;
-        renkoStatus_ = QStringLiteral("no bricks yet");
+        renko_.lastBrickMs = 0;
+        renko_.lastBrickClose = 0;
+        renko_.status = QStringLiteral("no bricks yet");
     } else {
         const QJsonObject last = entries.last().toObject();
-        lastBrickMs_ = int64_t(last.value(QLatin1String("time")).toDouble()) * 1000;
-        lastBrickClose_ = last.value(QLatin1String("close")).toDouble();
-        renkoStatus_.clear();
+        renko_.lastBrickMs = int64_t(last.value(QLatin1String("time")).toDouble()) * 1000;
+        renko_.lastBrickClose = last.value(QLatin1String("close")).toDouble();
+        renko_.status.clear();
     }
-    while (!renkoPrints_.empty() && renkoPrints_.front().timeMs < lastBrickMs_)
-        renkoPrints_.pop_front();
+    while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
+        prints_.renkoPrints.pop_front();
     repaintSoon_ = true;
     update();
 }
@@ -170,9 +170,9 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
 void DomV2Window::onRenkoFailed(const QString& /*reason*/)
 {
     // Bricks already shown stay; only an empty column says why it is empty.
-    if (renkoBricks_.empty()) {
-        const bool tooSmall = renkoFetcher_ && renkoFetcher_->lastStatus() == 400;
-        renkoStatus_ = tooSmall ? QStringLiteral("brick too small for today") : QStringLiteral("unavailable");
+    if (renko_.bricks.empty()) {
+        const bool tooSmall = renko_.fetcher && renko_.fetcher->lastStatus() == 400;
+        renko_.status = tooSmall ? QStringLiteral("brick too small for today") : QStringLiteral("unavailable");
     }
     repaintSoon_ = true;
     update();
@@ -180,11 +180,11 @@ void DomV2Window::onRenkoFailed(const QString& /*reason*/)
 
 std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
 {
-    std::vector<FootprintBar> shown = renkoBricks_;
-    const double brick = serverBrick_ > 0 ? serverBrick_ : fpBrick_;
+    std::vector<FootprintBar> shown = renko_.bricks;
+    const double brick = renko_.serverBrick > 0 ? renko_.serverBrick : fpBrick_;
     const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
-    if (!renkoDelayed_ && lastBrickClose_ > 0 && brick > 0) {
-        double open = lastBrickClose_;
+    if (!renko_.delayed && renko_.lastBrickClose > 0 && brick > 0) {
+        double open = renko_.lastBrickClose;
         FootprintBar forming;
         forming.tick = tick;
         forming.flag = true;
@@ -206,8 +206,8 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
             shown.push_back(std::move(done));
             open = to;
         };
-        for (const DomRenkoPrint& print : renkoPrints_) {
-            if (print.timeMs < lastBrickMs_ + 1000)
+        for (const DomRenkoPrint& print : prints_.renkoPrints) {
+            if (print.timeMs < renko_.lastBrickMs + 1000)
                 continue;
             if (!(print.price > 0 && print.size > 0))
                 continue;

@@ -154,7 +154,7 @@ void blendGridArea(QImage& image, const QRect& area, const QRect& clip, uint32_t
 
 uint64_t DomV2Window::reconTapeWindow(bool isBig) const
 {
-    const uint64_t fade = uint64_t(std::max(fadePrints_, 0));
+    const uint64_t fade = uint64_t(std::max(constants_.fadePrints, 0));
     return isBig ? fade * kBigFadeFactor : fade;
 }
 
@@ -183,8 +183,8 @@ void DomV2Window::computeRowScales()
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
         s.bidPeakSum += row.bidPeak;
         s.askPeakSum += row.askPeak;
-        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
-        if (traded == paintProfile_.cend())
+        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
+        if (traded == paintSnapshot_.profile.cend())
             continue;
         const double total = traded->buy + traded->sell;
         s.volMax = std::max(s.volMax, total);
@@ -193,7 +193,7 @@ void DomV2Window::computeRowScales()
             pocPrice = row.price;
         }
     }
-    if (vwapVolume_ > 0 && pocVolume > 0)
+    if (prints_.vwapVolume > 0 && pocVolume > 0)
         visiblePoc_ = pocPrice;
 
     const double q = sizePct_ / 100.0;
@@ -218,8 +218,8 @@ void DomV2Window::computeRowScales()
     s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
 
     for (const DomRow& row : rows_) {
-        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
-        if (traded != paintProfile_.cend())
+        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
+        if (traded != paintSnapshot_.profile.cend())
             quantileScratch_.push_back(std::fabs(traded->buy - traded->sell));
     }
     s.deltaScale = quantileOfScratch(0.9);
@@ -229,10 +229,10 @@ void DomV2Window::computeRowScales()
 void DomV2Window::computeTradeScales()
 {
     FrameScales& s = frameScales_;
-    if (reconTapeOn_) {
-        for (auto it = clusters_.cbegin(); it != clusters_.cend(); ++it) {
+    if (switches_.reconTape) {
+        for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
             const SizeCluster& cluster = it.value();
-            if (printSeq_ - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
+            if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
                 continue;
             s.reconMax = std::max(s.reconMax, cluster.totalVolume);
             quantileScratch_.push_back(cluster.totalVolume);
@@ -241,15 +241,15 @@ void DomV2Window::computeTradeScales()
     }
 
     s.now = depthClockMs();
-    for (auto it = priceFlow_.cbegin(); it != priceFlow_.cend(); ++it) {
+    for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
         const DomPriceFlow& flow = it.value();
-        const bool fresh = tapePacedFade_ ? uint64_t(std::max(fadePrints_, 0)) >= printSeq_ - flow.seq
+        const bool fresh = tapePacedFade_ ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
                                           : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             quantileScratch_.push_back(std::fabs(flow.signedVolume));
     }
     s.flowScale = quantileOfScratch(0.9);
-    s.markScale = std::max(1.0, avgPrintSize_ * 3);
+    s.markScale = std::max(1.0, prints_.avgPrintSize * 3);
 
     fillRecentPrints(s.now);
     for (const RecentPrints& p : prints5s_)
@@ -260,7 +260,7 @@ void DomV2Window::computeTradeScales()
 void DomV2Window::fillRecentPrints(int64_t now)
 {
     prints5s_.clear();
-    for (auto it = tape_.crbegin(); it != tape_.crend(); ++it) {
+    for (auto it = prints_.tape.crbegin(); it != prints_.tape.crend(); ++it) {
         if (now - it->timeMs >= kRecentPrintsMs)
             break;
         const int64_t key = ladderPriceKey(it->price);
@@ -280,12 +280,12 @@ void DomV2Window::placeCurrentRow()
 {
     FrameScales& s = frameScales_;
     const int rows = int(rows_.size());
-    s.curRow = rowForPrice(lastTradePrice_);
+    s.curRow = rowForPrice(prints_.lastTradePrice);
     if (s.curRow < 0 && s.spreadShown)
         s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
     s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? rows_[size_t(s.curRow)].price : 0;
     s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
-    s.lastTradeKey = lastTradePrice_ > 0 ? ladderPriceKey(lastTradePrice_) : -1;
+    s.lastTradeKey = prints_.lastTradePrice > 0 ? ladderPriceKey(prints_.lastTradePrice) : -1;
 }
 
 LayerScales DomV2Window::frameLayerScales() const
@@ -298,7 +298,7 @@ LayerScales DomV2Window::frameLayerScales() const
     key.printsScale = s.printsScale;
     key.deltaScale = s.deltaScale;
     key.largestPeak = s.peakMax;
-    key.profileSignature = snapshotVersion_;
+    key.profileSignature = paintSnapshot_.version;
     return key;
 }
 
@@ -311,7 +311,7 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
     // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
     blit.viewport = scrollTicks_ == 0 && !blit.scrolling;
     const int layerRows = blit.viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
-    const int layerHeight = blit.viewport ? surfaceH_ : int(std::ceil(float(layerRows) * l.rowH)) + 1;
+    const int layerHeight = blit.viewport ? surface_.height : int(std::ceil(float(layerRows) * l.rowH)) + 1;
     const float layerTop = blit.viewport ? l.rowsTop : 0;
     const ProfileScope section(&frameProfile_, ProfileBody);
     updateRowLayer(painter, layerRows, layerHeight, layerTop, blit.viewport);
@@ -320,11 +320,11 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
 
 QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
 {
-    if (!blit.viewport || rowLayerImage_.isNull())
+    if (!blit.viewport || layer_.image.isNull())
         return {};
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
-    return layerOpaqueBand_.intersected(rowsRect.toAlignedRect().intersected(rowLayerImage_.rect()));
+    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
+    return layer_.opaqueBand.intersected(rowsRect.toAlignedRect().intersected(layer_.image.rect()));
 }
 
 void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand)
@@ -332,18 +332,18 @@ void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand
     // The header strip and the tape strip with the footer below it are opaque and drawn
     // whole each frame; the band is copied in.
     const int top = int(kHeaderStripHeight);
-    const int bottom = surfaceH_ - int(kDomFooterHeight + kDomBottomStripHeight);
+    const int bottom = surface_.height - int(kDomFooterHeight + kDomBottomStripHeight);
     const QColor bg = QColor::fromRgba(DomPalette::frameBg);
-    const QRect area(0, top, surfaceW_, bottom - top);
+    const QRect area(0, top, surface_.width, bottom - top);
     const QRect band = copiedBand.intersected(area);
     if (band.isEmpty()) {
         painter.fillRect(area, bg);
         return;
     }
-    for (const QRect& part : {QRect(0, top, surfaceW_, band.top() - top),
-                              QRect(0, band.bottom() + 1, surfaceW_, bottom - band.bottom() - 1),
+    for (const QRect& part : {QRect(0, top, surface_.width, band.top() - top),
+                              QRect(0, band.bottom() + 1, surface_.width, bottom - band.bottom() - 1),
                               QRect(0, band.top(), band.left(), band.height()),
-                              QRect(band.right() + 1, band.top(), surfaceW_ - band.right() - 1, band.height())}) {
+                              QRect(band.right() + 1, band.top(), surface_.width - band.right() - 1, band.height())}) {
         if (!part.isEmpty())
             painter.fillRect(part, bg);
     }
@@ -351,29 +351,29 @@ void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand
 
 void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport)
 {
-    const int W = surfaceW_;
+    const int W = surface_.width;
     const float rowH = frameLayout_.rowH;
-    paintedLayerRows_.clear();
+    layer_.paintedRows.clear();
 
     const void* context = recordingContextOf(painter);
-    if (context != layerContext_) {
-        rowLayerSurface_ = QImage();
-        rowLayerImage_ = QImage();
-        layerContext_ = context;
+    if (context != layer_.context) {
+        layer_.surface = QImage();
+        layer_.image = QImage();
+        layer_.context = context;
     }
-    const bool match = !rowLayerSurface_.isNull() && rowLayerSurface_.width() == W
-                       && rowLayerSurface_.height() == layerHeight && layerRowHeight_ == rowH && layerWidth_ == W
-                       && layerIsViewport_ == viewport;
+    const bool match = !layer_.surface.isNull() && layer_.surface.width() == W
+                       && layer_.surface.height() == layerHeight && layer_.rowHeight == rowH && layer_.width == W
+                       && layer_.isViewport == viewport;
     bool fullPaint =
-        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layerScrollTicks_) < kScrollRepaintRows));
+        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layer_.scrollTicks) < kScrollRepaintRows));
 
     if (!fullPaint) {
-        if (!viewport || rowLayerSurface_.isNull())
+        if (!viewport || layer_.surface.isNull())
             return;
-        if (frameLayerScales() == layerScales_ && int(rowSnapshot_.size()) == layerRows) {
+        if (frameLayerScales() == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
             snapshotLayerRows(layerRows, viewport);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
-                ++layerPaintCount_;
+                ++layer_.paintCount;
             return;
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
@@ -384,7 +384,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         fullPaint = true;
     }
 
-    ++layerPaintCount_;
+    ++layer_.paintCount;
     QElapsedTimer timer;
     timer.start();
     // The same layer with its cells moved (prints, scales, the tick) repaints changed rows.
@@ -393,18 +393,19 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         // The stand-in for a GPU render target is a raster image on either path.
         const QSize size(std::max(W, 1), std::max(layerHeight, 1));
         // The pool's image, its pages touched there, when it fits.
-        rowLayerSurface_ = rowLayerSpare_.size() == size ? rowLayerSpare_ : QImage(size, QImage::Format_ARGB32_Premultiplied);
-        rowLayerSpare_ = QImage();
-        rowLayerImage_ = QImage();
+        layer_.surface = surface_.rowLayerSpare.size() == size ? surface_.rowLayerSpare
+                                                                 : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        surface_.rowLayerSpare = QImage();
+        layer_.image = QImage();
     }
-    layerScrollTicks_ = scrollTicks_;
-    layerRowHeight_ = rowH;
-    layerWidth_ = W;
-    layerIsViewport_ = viewport;
-    layerScales_ = frameLayerScales();
+    layer_.scrollTicks = scrollTicks_;
+    layer_.rowHeight = rowH;
+    layer_.width = W;
+    layer_.isViewport = viewport;
+    layer_.scales = frameLayerScales();
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
-    lastLayerPaintMs_ = timer.elapsed();
+    surface_.lastLayerPaintMs = timer.elapsed();
 }
 
 void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
@@ -417,12 +418,12 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
     const int rows = frameLayout_.rows;
     const double step = rowStep();
     for (int i = 0; i < layerRows; ++i)
-        rowSnapshot_[size_t(i)].price = (rows / 2 + layerScrollTicks_ - i + kLayerSpareRows) * step + anchorPrice_;
+        rowSnapshot_[size_t(i)].price = (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + anchorPrice_;
     if (!(step > 0))
         return;
     const auto layerRowOf = [&](int64_t key) {
         const double fromAnchor = (double(key) / 1'000'000.0 - anchorPrice_) / step;
-        const long r = std::lround(layerScrollTicks_ + rows / 2 - fromAnchor) + kLayerSpareRows;
+        const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
     };
     const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
@@ -439,28 +440,28 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
                 rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
         }
     };
-    addSizes(prevBidSizes_, &DomRow::bidSize);
-    addSizes(prevAskSizes_, &DomRow::askSize);
-    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
-    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
 }
 
 void DomV2Window::scanLayerInk(int from, int to)
 {
-    const QImage& layer = rowLayerSurface_;
-    if (int(layerInk_.size()) != layer.height() || layerInkBand_ != layerOpaqueBand_) {
-        layerInk_.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
-        layerInkBand_ = layerOpaqueBand_;
+    const QImage& layer = layer_.surface;
+    if (int(layer_.ink.size()) != layer.height() || layer_.inkBand != layer_.opaqueBand) {
+        layer_.ink.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
+        layer_.inkBand = layer_.opaqueBand;
         from = 0;
         to = layer.height();
     }
     from = std::max(from, 0);
     to = std::min(to, layer.height());
-    const QRect& band = layerInkBand_;
+    const QRect& band = layer_.inkBand;
     const int W = layer.width();
     for (int y = from; y < to; ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-        LayerInkLine& ink = layerInk_[size_t(y)];
+        LayerInkLine& ink = layer_.ink[size_t(y)];
         if (band.isEmpty() || y < band.top() || y > band.bottom()) {
             layerInkExtent(line, 0, W, ink.leftFirst, ink.leftLast);
             ink.rightFirst = 0;
@@ -474,13 +475,13 @@ void DomV2Window::scanLayerInk(int from, int to)
 
 QRect DomV2Window::layerInkIn(const QRect& part) const
 {
-    const QRect lines = part.intersected(QRect(0, 0, rowLayerSurface_.width(), int(layerInk_.size())));
+    const QRect lines = part.intersected(QRect(0, 0, layer_.surface.width(), int(layer_.ink.size())));
     int left = std::numeric_limits<int>::max();
     int right = std::numeric_limits<int>::min();
     int top = -1;
     int bottom = -1;
     for (int y = lines.top(); y <= lines.bottom() && !lines.isEmpty(); ++y) {
-        const LayerInkLine& ink = layerInk_[size_t(y)];
+        const LayerInkLine& ink = layer_.ink[size_t(y)];
         bool any = false;
         for (const auto& [first, last] : {std::pair(ink.leftFirst, ink.leftLast), std::pair(ink.rightFirst, ink.rightLast)}) {
             const int a = std::max(first, lines.left());
@@ -501,30 +502,30 @@ QRect DomV2Window::layerInkIn(const QRect& part) const
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
-    if (rowLayerImage_.isNull())
+    if (layer_.image.isNull())
         return;
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
+    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
     painter.save();
     if (viewport) {
         // fillFrameBackground leaves the band to this copy: keep the two in step.
         // Only the rows hold anything; the rest of the layer is transparent.
-        layerBlitY_ = 0;
+        layer_.blitY = 0;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Whole pixels keep the raster engine on its plain blend.
-        const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
-        const QRect band = layerOpaqueBand_.intersected(pixels);
+        const QRect pixels = rowsRect.toAlignedRect().intersected(layer_.image.rect());
+        const QRect band = layer_.opaqueBand.intersected(pixels);
         // Blending zero pixels leaves the frame as it is: only the ink is blended.
         // The ink is known beside the band it was scanned against: a part never reaches into it.
-        bool inkKnown = layerInkBand_ == layerOpaqueBand_ && int(layerInk_.size()) == rowLayerImage_.height()
-                        && layerInk_.size() == size_t(rowLayerSurface_.height());
+        bool inkKnown = layer_.inkBand == layer_.opaqueBand && int(layer_.ink.size()) == layer_.image.height()
+                        && layer_.ink.size() == size_t(layer_.surface.height());
         const auto blend = [&](const QRect& part) {
             const QRect ink = inkKnown ? layerInkIn(part) : part;
             if (!ink.isEmpty())
-                painter.drawImage(ink.topLeft(), rowLayerImage_, ink);
+                painter.drawImage(ink.topLeft(), layer_.image, ink);
         };
         if (band.isEmpty()) {
-            inkKnown = inkKnown && layerOpaqueBand_.isEmpty();
+            inkKnown = inkKnown && layer_.opaqueBand.isEmpty();
             blend(pixels);
         } else {
             // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
@@ -536,13 +537,13 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
                     blend(part);
             }
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(band.topLeft(), rowLayerImage_, band);
+            painter.drawImage(band.topLeft(), layer_.image, band);
         }
     } else {
-        layerBlitY_ = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layerScrollTicks_)) * double(l.rowH) + scrollPx;
+        layer_.blitY = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
-        painter.drawImage(QPointF(0, layerBlitY_), rowLayerImage_);
+        painter.drawImage(QPointF(0, layer_.blitY), layer_.image);
     }
     painter.restore();
 }
@@ -585,7 +586,8 @@ void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
     if (direct) {
         // A line one pixel wide costs the raster engine far more in set-up per pixel line
         // than in pixels; written here it costs the pixels alone.
-        const QRect clip = QRectF(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH).toAlignedRect().intersected(direct->rect());
+        const QRect clip =
+            QRectF(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH).toAlignedRect().intersected(direct->rect());
         const uint32_t pixel = gridRasterPixel(columnRule);
         for (size_t i = 0; i < count; ++i) {
             const QLineF& line = lines[i];

@@ -57,7 +57,7 @@ int64_t DomV2Window::sessionStartFor(int64_t ms)
 
 void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (!adoptTickFetcher(seedFetcher_, fetcher))
+    if (!adoptTickFetcher(seed_.fetcher, fetcher))
         return;
     connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onSeedWindowReady);
     connect(fetcher, &HistoricalTickFetcher::windowFailed, this, &DomV2Window::onSeedWindowFailed);
@@ -67,19 +67,19 @@ void DomV2Window::startSessionVwapSeed()
 {
     if (!historyFetchEnabled_ || depthClockPinned() || symbol_.isEmpty() || sessionToken().isEmpty())
         return;
-    if (seedSymbol_ == symbol_ && seedState_ != SeedIdle)
+    if (seed_.symbol == symbol_ && seed_.state != SeedIdle)
         return;
-    seedSymbol_ = symbol_;
-    seedState_ = Seeding;
-    seedGotData_ = false;
-    seedEmptyWindows_ = 0;
-    seedTruncated_ = false;
-    volumeBucketsDirty_ = true;
+    seed_.symbol = symbol_;
+    seed_.state = Seeding;
+    seed_.gotData = false;
+    seed_.emptyWindows = 0;
+    seed_.truncated = false;
+    prints_.volumeBucketsDirty = true;
 
     QPointer<DomV2Window>& holder = seedSlotHolder();
     if (holder.isNull()) {
         holder = this;
-        holdsSeedSlot_ = true;
+        seed_.holdsSlot = true;
         seedStep();
         return;
     }
@@ -93,68 +93,68 @@ void DomV2Window::startSessionVwapSeed()
 void DomV2Window::seedStep()
 {
     const int64_t now = seedNowMs();
-    if (seedAnchorMs_ < 1)
-        seedAnchorMs_ = now;
+    if (seed_.anchorMs < 1)
+        seed_.anchorMs = now;
     // Shut, the ladder seeds the session that ended last: at a weekend, Friday's.
-    const int64_t seedTo = std::min(now, seedAnchorMs_);
+    const int64_t seedTo = std::min(now, seed_.anchorMs);
     const int64_t sessionEnd = lastSessionEndMs(seedTo, true, &isExchangeHoliday);
-    sessionStartMs_ = sessionStartFor(sessionEnd == seedTo ? sessionEnd : sessionEnd - 1);
+    seed_.sessionStartMs = sessionStartFor(sessionEnd == seedTo ? sessionEnd : sessionEnd - 1);
     const int64_t end = sessionEnd - kSeedLiveOverlapMs;
-    seedCursorMs_ = end;
-    seedCoveredFromMs_ = end;
-    seedWindowsLeft_ = kSeedWindowBudget;
-    if (sessionStartMs_ >= end) {
+    seed_.cursorMs = end;
+    seed_.coveredFromMs = end;
+    seed_.windowsLeft = kSeedWindowBudget;
+    if (seed_.sessionStartMs >= end) {
         finishSeed(SeedComplete);
         return;
     }
-    if (!seedFetcher_)
+    if (!seed_.fetcher)
         setSeedTickFetcher(new HistoricalTickFetcher(this));
-    requestSeedWindow(std::max(sessionStartMs_, end - kSeedWindowMs), end);
+    requestSeedWindow(std::max(seed_.sessionStartMs, end - kSeedWindowMs), end);
 }
 
 void DomV2Window::requestSeedWindow(int64_t from, int64_t to)
 {
     if (from >= to) {
-        finishSeed(seedGotData_ ? SeedComplete : SeedNone);
+        finishSeed(seed_.gotData ? SeedComplete : SeedNone);
         return;
     }
-    --seedWindowsLeft_;
-    seedCursorMs_ = from;
-    seedFetcher_->fetchWindow(seedSymbol_, from, to);
+    --seed_.windowsLeft;
+    seed_.cursorMs = from;
+    seed_.fetcher->fetchWindow(seed_.symbol, from, to);
 }
 
 void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
 {
     const int64_t key = ladderPriceKey(tick.price);
-    DomBuySell& cell = sessionProfile_[key];
+    DomBuySell& cell = prints_.sessionProfile[key];
     (tick.isBuy ? cell.buy : cell.sell) += tick.size;
-    if (baselineActive_ && tick.tsMs < baselineMs_) {
-        DomBuySell& base = baselineProfile_[key];
+    if (baseline_.active && tick.tsMs < baseline_.ms) {
+        DomBuySell& base = baseline_.profile[key];
         (tick.isBuy ? base.buy : base.sell) += tick.size;
     }
-    maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+    prints_.maxPriceDelta = std::max(prints_.maxPriceDelta, std::abs(cell.buy - cell.sell));
 }
 
 void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
 {
     // Newer ticks are the live prints' own: only the span before the anchor counts.
-    const int64_t liveFrom = seedAnchorMs_ - kSeedLiveOverlapMs;
+    const int64_t liveFrom = seed_.anchorMs - kSeedLiveOverlapMs;
     bool counted = false;
     for (const HistoricalTick& tick : ticks) {
         if (!(std::isfinite(tick.price) && tick.price > 0 && std::isfinite(tick.size) && tick.size > 0))
             continue;
-        if (tick.tsMs >= liveFrom || tick.tsMs < sessionStartMs_)
+        if (tick.tsMs >= liveFrom || tick.tsMs < seed_.sessionStartMs)
             continue;
-        vwapNotional_ += tick.price * tick.size;
-        vwapVolume_ += tick.size;
+        prints_.vwapNotional += tick.price * tick.size;
+        prints_.vwapVolume += tick.size;
         addSeedTickToProfile(tick);
         counted = true;
     }
     if (!counted)
         return;
-    sessionVwap_ = vwapNotional_ / vwapVolume_;
-    profileDirty_ = true;
-    volumeBucketsDirty_ = true;
+    prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
+    prints_.profileDirty = true;
+    prints_.volumeBucketsDirty = true;
     // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
     // own for each filled the passes the charts paint in.
     repaintSoon_ = true;
@@ -164,50 +164,50 @@ void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64
                                     const QList<HistoricalTick>& ticks, bool truncated, bool clamped)
 {
     // The fetcher upper-cases what it asks for.
-    if (seedState_ != Seeding || symbol.compare(seedSymbol_, Qt::CaseInsensitive) != 0
+    if (seed_.state != Seeding || symbol.compare(seed_.symbol, Qt::CaseInsensitive) != 0
         || symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
         return;
     foldSeedTicks(ticks);
     if (!ticks.isEmpty()) {
-        seedGotData_ = true;
-        seedEmptyWindows_ = 0;
-    } else if (!seedGotData_ && ++seedEmptyWindows_ > kSeedEmptyWindowsTolerated) {
+        seed_.gotData = true;
+        seed_.emptyWindows = 0;
+    } else if (!seed_.gotData && ++seed_.emptyWindows > kSeedEmptyWindowsTolerated) {
         finishSeed(SeedNone);
         return;
     }
     // A window the backend cut short leaves a hole: the seed stops there as partial.
     if (truncated || clamped) {
-        seedTruncated_ = true;
-        finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+        seed_.truncated = true;
+        finishSeed(seed_.gotData ? SeedPartial : SeedNone);
         return;
     }
-    seedCoveredFromMs_ = fromMs;
-    if (fromMs <= sessionStartMs_)
-        finishSeed(seedGotData_ ? SeedComplete : SeedNone);
-    else if (seedWindowsLeft_ <= 0)
-        finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+    seed_.coveredFromMs = fromMs;
+    if (fromMs <= seed_.sessionStartMs)
+        finishSeed(seed_.gotData ? SeedComplete : SeedNone);
+    else if (seed_.windowsLeft <= 0)
+        finishSeed(seed_.gotData ? SeedPartial : SeedNone);
     else
-        requestSeedWindow(std::max(sessionStartMs_, seedCursorMs_ - kSeedWindowMs), seedCursorMs_);
+        requestSeedWindow(std::max(seed_.sessionStartMs, seed_.cursorMs - kSeedWindowMs), seed_.cursorMs);
 }
 
 void DomV2Window::onSeedWindowFailed(const QString& symbol, qint64 /*fromMs*/, qint64 /*toMs*/, int httpStatus,
                                      const QString& reason)
 {
-    if (seedState_ != Seeding || symbol.compare(seedSymbol_, Qt::CaseInsensitive) != 0)
+    if (seed_.state != Seeding || symbol.compare(seed_.symbol, Qt::CaseInsensitive) != 0)
         return;
     logFormat(LogLevel::Info, "DomV2Window: session VWAP seed stopped ({}: http {} - {}), covered {} min of session",
-              seedSymbol_.toStdString(), httpStatus, reason.toStdString(),
-              (seedAnchorMs_ - seedCoveredFromMs_) / 60'000);
-    finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+              seed_.symbol.toStdString(), httpStatus, reason.toStdString(),
+              (seed_.anchorMs - seed_.coveredFromMs) / 60'000);
+    finishSeed(seed_.gotData ? SeedPartial : SeedNone);
 }
 
 void DomV2Window::finishSeed(int state)
 {
-    seedState_ = uint8_t(state == SeedComplete && seedTruncated_ ? SeedPartial : state);
-    seedWindowsLeft_ = 0;
-    if (seedFetcher_)
-        seedFetcher_->cancel();
-    volumeBucketsDirty_ = true;
+    seed_.state = uint8_t(state == SeedComplete && seed_.truncated ? SeedPartial : state);
+    seed_.windowsLeft = 0;
+    if (seed_.fetcher)
+        seed_.fetcher->cancel();
+    prints_.volumeBucketsDirty = true;
     repaintSoon_ = true;
     update();
     releaseSeedSlot();
@@ -216,14 +216,14 @@ void DomV2Window::finishSeed(int state)
 void DomV2Window::stopLiveBackfill()
 {
     historyFetchEnabled_ = false;
-    if (backfillFetcher_)
-        backfillFetcher_->cancel();
-    if (seedFetcher_)
-        seedFetcher_->cancel();
-    backfillWindowsLeft_ = 0;
-    seedState_ = SeedIdle;
-    seedSymbol_.clear();
-    seedWindowsLeft_ = 0;
+    if (backfill_.fetcher)
+        backfill_.fetcher->cancel();
+    if (seed_.fetcher)
+        seed_.fetcher->cancel();
+    backfill_.windowsLeft = 0;
+    seed_.state = SeedIdle;
+    seed_.symbol.clear();
+    seed_.windowsLeft = 0;
     seedQueue().removeAll(QPointer<DomV2Window>(this));
     releaseSeedSlot();
     repaintSoon_ = true;
@@ -232,19 +232,19 @@ void DomV2Window::stopLiveBackfill()
 
 void DomV2Window::releaseSeedSlot()
 {
-    if (!holdsSeedSlot_)
+    if (!seed_.holdsSlot)
         return;
-    holdsSeedSlot_ = false;
+    seed_.holdsSlot = false;
     QPointer<DomV2Window>& holder = seedSlotHolder();
     if (holder == this)
         holder.clear();
     QList<QPointer<DomV2Window>>& queue = seedQueue();
     while (!queue.isEmpty()) {
         const QPointer<DomV2Window> next = queue.takeFirst();
-        if (next.isNull() || next == this || next->seedState_ != Seeding)
+        if (next.isNull() || next == this || next->seed_.state != Seeding)
             continue;
         holder = next;
-        next->holdsSeedSlot_ = true;
+        next->seed_.holdsSlot = true;
         next->seedStep();
         break;
     }
@@ -252,28 +252,23 @@ void DomV2Window::releaseSeedSlot()
 
 void DomV2Window::startNewSession()
 {
-    sessionVwap_ = 0;
-    vwapNotional_ = 0;
-    vwapVolume_ = 0;
-    sessionProfile_.clear();
+    prints_.sessionVwap = 0;
+    prints_.vwapNotional = 0;
+    prints_.vwapVolume = 0;
+    prints_.sessionProfile.clear();
     clearDeltaBaseline();
-    maxPriceDelta_ = 1;
-    seedAnchorMs_ = seedNowMs();
-    seedState_ = SeedIdle;
-    seedSymbol_.clear();
-    seedCoveredFromMs_ = 0;
-    seedCursorMs_ = 0;
-    seedWindowsLeft_ = 0;
-    if (seedFetcher_)
-        seedFetcher_->cancel();
+    prints_.maxPriceDelta = 1;
+    seed_.restart(seedNowMs());
+    if (seed_.fetcher)
+        seed_.fetcher->cancel();
     releaseSeedSlot();
     startSessionVwapSeed();
-    bidPeakSizes_.clear();
-    askPeakSizes_.clear();
+    bookMemory_.bidPeakSizes.clear();
+    bookMemory_.askPeakSizes.clear();
     if (hasBook_)
         rebuildRowsFromMaps();
-    profileDirty_ = true;
-    volumeBucketsDirty_ = true;
+    prints_.profileDirty = true;
+    prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
     repaintSoon_ = true;
     update();

@@ -78,7 +78,7 @@ StatsInks statsInks()
 
 DomStatsBoxContent DomV2Window::statsBoxContent() const
 {
-    return statsBoxContentFor(sessionStats_, statsEdge_, symbol_);
+    return statsBoxContentFor(stats_.sessionStats, stats_.edge, symbol_);
 }
 
 DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, const EdgeHint& edge,
@@ -198,7 +198,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
 
 void DomV2Window::paintStatsBox(QPainter& painter)
 {
-    if (!zorevavEnabled_ || statsBoxPlacement_ == 0)
+    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0)
         return;
     DomStatsBoxContent box = statsBoxContent();
     const StatsInks ink = statsInks();
@@ -219,8 +219,8 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     double widestLabel = 0;
     double widestValue = 0;
     widest(int(box.rows.size()), widestLabel, widestValue);
-    const double availW = surfaceW_ - 12;
-    const double availH = surfaceH_ - kDomFooterHeight - rowsTop_ - 2;
+    const double availW = surface_.width - 12;
+    const double availH = surface_.height - kDomFooterHeight - rowsTop_ - 2;
 
     double widestNote = 0;
     double notesLine = 0;
@@ -286,9 +286,9 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         return;
     }
 
-    const double y = placement == 2 ? rowsTop_ : surfaceH_ - kDomFooterHeight - kStatsStripHeight;
-    painter.fillRect(QRectF(0, y, surfaceW_, kStatsStripHeight), argbColor(DomPalette::headerBg));
-    painter.fillRect(QRectF(0, placement == 2 ? y + kStatsStripHeight - 1 : y, surfaceW_, 1),
+    const double y = placement == 2 ? rowsTop_ : surface_.height - kDomFooterHeight - kStatsStripHeight;
+    painter.fillRect(QRectF(0, y, surface_.width, kStatsStripHeight), argbColor(DomPalette::headerBg));
+    painter.fillRect(QRectF(0, placement == 2 ? y + kStatsStripHeight - 1 : y, surface_.width, 1),
                      argbColor(DomPalette::border));
     const QString shortest = box.sessionNotes.isEmpty() ? QString() : box.sessionNotes.last();
     const auto stripWidth = [&](int k) {
@@ -303,7 +303,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         return w;
     };
     int shown = rows;
-    while (shown > 2 && stripWidth(shown) > surfaceW_)
+    while (shown > 2 && stripWidth(shown) > surface_.width)
         --shown;
     const double baseline = y + 13;
     double cursor = 7;

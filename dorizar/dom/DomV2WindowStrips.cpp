@@ -47,15 +47,15 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
     painter.save();
     const double scrollPx = scrollFrac_ * rowHeight_;
     if (std::abs(scrollPx) > 0.01) {
-        painter.setClipRect(QRectF(0, rowsTop_, surfaceW_, ladderH));
+        painter.setClipRect(QRectF(0, rowsTop_, surface_.width, ladderH));
         painter.translate(0, scrollPx);
     }
-    if (volumeBucketsOn_)
+    if (switches_.volumeBuckets)
         paintVolumeBuckets(painter);
-    if (tapeStripOn_)
+    if (switches_.tapeStrip)
         paintPrintsStrip(painter);
     blitProfile_.reset();
-    if (mtfVaOn_)
+    if (switches_.mtfVa)
         paintMtfProfile(painter);
     {
         const ProfileScope fpBand(&frameProfile_, ProfileFpBand);
@@ -73,10 +73,10 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
     if (area.w <= 0 || visibleRows_ <= 0)
         return;
     QList<const QHash<int64_t, int>*> buckets;
-    for (const DomVolumeBucket& bucket : paintVolumeBuckets_)
+    for (const DomVolumeBucket& bucket : paintSnapshot_.volumeBuckets)
         buckets.append(&bucket.byPrice);
-    if (paintOpenBucketVolume_ >= 1)
-        buckets.append(&paintOpenBucket_);
+    if (paintSnapshot_.openBucketVolume >= 1)
+        buckets.append(&paintSnapshot_.openBucket);
     while (buckets.size() > kBucketColumns)
         buckets.removeFirst();
 
@@ -126,13 +126,13 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     const double centre = visibleRows_ > 0 ? rowPrice(visibleRows_ / 2) : refPrice_;
     const double step = rowStep();
-    const qsizetype n = qsizetype(recentSignedPrints_.size());
+    const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
     if (n == 0 || !(step > 0))
         return;
     const UiPalette& palette = uiPalette();
     const double height = std::max(double(rowHeight_) / 2, 2.0);
     for (qsizetype i = 0; i < n; ++i) {
-        const DomSignedPrint& print = recentSignedPrints_[size_t(i)];
+        const DomSignedPrint& print = prints_.recentSignedPrints[size_t(i)];
         const int row = int(std::trunc((centre - print.price) / step)) + visibleRows_ / 2;
         if (row < 0 || row > visibleRows_ - 1)
             continue;
@@ -151,7 +151,7 @@ void DomV2Window::rebuildMtfWindows(int64_t now, double step)
         return;
     for (QHash<int64_t, double>& window : mtfWindows_)
         window.clear();
-    for (const DomMtfPrint& print : mtfPrints_) {
+    for (const DomMtfPrint& print : prints_.mtfPrints) {
         const int64_t age = now - print.timeMs;
         const int64_t key = std::llround(print.price / step);
         for (int w = 0; w < 4; ++w) {
@@ -202,7 +202,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     }
 
     // Beside the footprint panel when both are shown.
-    const float left = 6 + (footprintOn_ ? frameLayout_.footprintPanel : 0);
+    const float left = 6 + (switches_.footprint ? frameLayout_.footprintPanel : 0);
     const double columnW = std::max((width - 46 - 25) / 4.0, 8.0);
     const double cellH = std::ceil(rowHeight_);
     const float bottom = top + ladderH;

@@ -92,22 +92,22 @@ void DomV2Window::readFeelSettings()
 void DomV2Window::applySymbolConstants()
 {
     const QString& s = symbol_;
-    isCrypto_ = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
+    constants_.isCrypto = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
     if (s == QLatin1String("ES")) {
-        clusterGridTicks_ = 1;
-        fadePrints_ = 100;
-        clusterBigVolume_ = 275;
+        constants_.clusterGridTicks = 1;
+        constants_.fadePrints = 100;
+        constants_.clusterBigVolume = 275;
     } else if (s == QLatin1String("NQ")) {
-        clusterGridTicks_ = 4;
-        fadePrints_ = 100;
-        clusterBigVolume_ = 35;
+        constants_.clusterGridTicks = 4;
+        constants_.fadePrints = 100;
+        constants_.clusterBigVolume = 35;
     } else {
-        fadePrints_ = 200;
-        clusterGridTicks_ = isCrypto_ ? 1 : 4;
-        clusterBigVolume_ = isCrypto_ ? 0 : 25;
+        constants_.fadePrints = 200;
+        constants_.clusterGridTicks = constants_.isCrypto ? 1 : 4;
+        constants_.clusterBigVolume = constants_.isCrypto ? 0 : 25;
     }
-    clusterStaleFactor_ = 10;
-    clusterMinPrint_ = 0;
+    constants_.clusterStaleFactor = 10;
+    constants_.clusterMinPrint = 0;
 
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.
@@ -140,7 +140,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
 
 void DomV2Window::fetchOwedHistory()
 {
-    if (!screenshotMode_ && backfilledSymbol_ != symbol_)
+    if (!screenshotMode_ && backfill_.symbol != symbol_)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -153,79 +153,74 @@ void DomV2Window::loadSymbolSettings()
 
     // Book state.
     hasBook_ = false;
-    brokerDepthUntilMs_ = 0;
-    brokerTradeUntilMs_ = 0;
-    lastDepthMs_ = 0;
-    lastKeyKind_ = DepthStampKind::None;
-    lastKeyValue_ = 0;
-    haveLastKey_ = false;
-    lastKeyBrokerDirect_ = false;
-    backwardRun_ = 0;
-    crossedRun_ = 0;
+    guards_.brokerDepthUntilMs = 0;
+    prints_.brokerTradeUntilMs = 0;
+    guards_.lastDepthMs = 0;
+    guards_.lastKeyKind = DepthStampKind::None;
+    guards_.lastKeyValue = 0;
+    guards_.haveLastKey = false;
+    guards_.lastKeyBrokerDirect = false;
+    guards_.backwardRun = 0;
+    guards_.crossedRun = 0;
 
     // Trade markers and the click flash.
-    lastTradePrice_ = 0;
-    lastTradeIsBuy_ = true;
+    prints_.lastTradePrice = 0;
+    prints_.lastTradeIsBuy = true;
     bestBid_ = 0;
     bestAsk_ = 0;
-    lastTradeMs_ = 0;
-    lastTradeRowKey_ = 0;
-    lastTradeRowIsBuy_ = false;
-    lastTradeRowChanged_ = false;
-    lastTradeSize_ = 0;
-    clickFlashPrice_ = 0;
-    clickFlashQty_ = 0;
-    clickFlashMs_ = 0;
+    prints_.lastTradeMs = 0;
+    prints_.lastTradeRowKey = 0;
+    prints_.lastTradeRowIsBuy = false;
+    prints_.lastTradeRowChanged = false;
+    prints_.lastTradeSize = 0;
+    orders_.clickFlashPrice = 0;
+    orders_.clickFlashQty = 0;
+    orders_.clickFlashMs = 0;
 
     // The old market's orders, position and statistics.
-    mtfPrints_.clear();
-    workingOrders_.clear();
-    position_ = PaperPosition{};
-    sessionStats_ = SymbolSessionStats{};
-    statsEdge_ = EdgeHint{};
-    statsEdgeMs_ = 0;
-    statsEdgeTrades_ = -1;
+    prints_.mtfPrints.clear();
+    orders_.workingOrders.clear();
+    orders_.position = PaperPosition{};
+    stats_.sessionStats = SymbolSessionStats{};
+    stats_.edge = EdgeHint{};
+    stats_.edgeMs = 0;
+    stats_.edgeTrades = -1;
 
     // Depth memories and flow marks.
-    bidPeakSizes_.clear();
-    askPeakSizes_.clear();
-    prevBidSizes_.clear();
-    prevAskSizes_.clear();
-    pullEvents_.clear();
+    bookMemory_.bidPeakSizes.clear();
+    bookMemory_.askPeakSizes.clear();
+    bookMemory_.prevBidSizes.clear();
+    bookMemory_.prevAskSizes.clear();
+    bookMemory_.pullEvents.clear();
     flowDetector_.reset();
     flowDetectorLastMs_ = 0;
 
     // Session profile and footprint.
-    secondBuckets_.clear();
-    sessionProfile_.clear();
+    prints_.secondBuckets.clear();
+    prints_.sessionProfile.clear();
     clearDeltaBaseline();
-    footprintBars_.clear();
-    maxPriceDelta_ = 1;
-    volumeBucketsDirty_ = true;
-    vwapNotional_ = 0;
-    vwapVolume_ = 0;
+    prints_.footprintBars.clear();
+    prints_.maxPriceDelta = 1;
+    prints_.volumeBucketsDirty = true;
+    prints_.vwapNotional = 0;
+    prints_.vwapVolume = 0;
 
     // Session VWAP seed.
-    seedAnchorMs_ = seedNowMs();
-    seedState_ = 0;
-    seedSymbol_.clear();
-    seedCoveredFromMs_ = 0;
-    seedCursorMs_ = 0;
-    seedWindowsLeft_ = 0;
-    if (seedFetcher_)
-        seedFetcher_->cancel();
+    seed_.restart(seedNowMs());
+    if (seed_.fetcher)
+        seed_.fetcher->cancel();
     releaseSeedSlot();
 
     // Gauges and clusters.
-    liquidityFlow15_ = 0;
-    liquidityFlow20_ = 0;
-    liquidityFlow100_ = 0;
-    liquidityFlowScale_ = 1;
-    recentPrintSizes_.clear();
+    bookMemory_.liquidityFlow15 = 0;
+    bookMemory_.liquidityFlow20 = 0;
+    bookMemory_.liquidityFlow100 = 0;
+    bookMemory_.liquidityFlowScale = 1;
+    prints_.recentPrintSizes.clear();
     printFlowPeak_ = 1;
-    clusters_.clear();
-    printSeq_ = 0;
-    avgPrintSize_ = 0;
+    prints_.clusters.clear();
+    prints_.printSeq = 0;
+    prints_.avgPrintSize = 0;
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
@@ -233,15 +228,15 @@ void DomV2Window::loadSymbolSettings()
     fpTimeframeMin_ = stored.footprintMinutes;
 
     fpBrick_ = 0;
-    renkoBricks_.clear();
-    renkoPrints_.clear();
-    renkoStatus_.clear();
-    renkoDelayed_ = false;
-    lastBrickMs_ = 0;
-    lastBrickClose_ = 0;
-    serverBrick_ = 0;
-    if (renkoTimer_)
-        renkoTimer_->stop();
+    renko_.bricks.clear();
+    prints_.renkoPrints.clear();
+    renko_.status.clear();
+    renko_.delayed = false;
+    renko_.lastBrickMs = 0;
+    renko_.lastBrickClose = 0;
+    renko_.serverBrick = 0;
+    if (renko_.timer)
+        renko_.timer->stop();
     if (stored.footprintBrick > 0)
         setFootprintBrick(stored.footprintBrick);
 
@@ -251,18 +246,18 @@ void DomV2Window::loadSymbolSettings()
     scrollTicks_ = 0;
     anchorPrice_ = 0;
     bookTick_ = 0;
-    depthProfileBids_.clear();
-    depthProfileAsks_.clear();
-    volumeBuckets_.clear();
-    bucketByPrice_.clear();
-    bucketVolume_ = 0;
-    for (DomProfile& slot : recentSlots_)
+    bookMemory_.depthProfileBids.clear();
+    bookMemory_.depthProfileAsks.clear();
+    prints_.volumeBuckets.clear();
+    prints_.bucketByPrice.clear();
+    prints_.bucketVolume = 0;
+    for (DomProfile& slot : prints_.recentSlots)
         slot.clear();
-    slotStartMs_ = 0;
-    slotIndex_ = 0;
-    slotLengthMs_ = 15000;
-    priceFlow_.clear();
-    tape_.clear();
+    prints_.slotStartMs = 0;
+    prints_.slotIndex = 0;
+    prints_.slotLengthMs = 15000;
+    prints_.priceFlow.clear();
+    prints_.tape.clear();
 
     resetRows();
     update();
@@ -313,7 +308,7 @@ bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickF
 
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (!adoptTickFetcher(backfillFetcher_, fetcher))
+    if (!adoptTickFetcher(backfill_.fetcher, fetcher))
         return;
     connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onBackfillWindowReady);
 }
@@ -322,12 +317,12 @@ void DomV2Window::backfillRecentTicks()
 {
     if (!historyFetchEnabled_ || symbol_.isEmpty() || sessionToken().isEmpty())
         return;
-    if (!backfillFetcher_)
+    if (!backfill_.fetcher)
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));
-    backfilledSymbol_ = symbol_;
-    backfillWindowsLeft_ = kBackfillFollowUps;
+    backfill_.symbol = symbol_;
+    backfill_.windowsLeft = kBackfillFollowUps;
     const int64_t now = depthClockMs();
-    backfillFetcher_->fetchWindow(symbol_, now - kBackfillWindowMs, now);
+    backfill_.fetcher->fetchWindow(symbol_, now - kBackfillWindowMs, now);
 }
 
 void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
@@ -336,11 +331,11 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     if (symbol != symbol_ || ticks.isEmpty())
         return;
 
-    const bool seedProfile = seedState_ == 0 && sessionProfile_.isEmpty();
+    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile.isEmpty();
     if (seedProfile) {
-        sessionProfile_.clear();
-        baselineProfile_.clear();
-        maxPriceDelta_ = 1;
+        prints_.sessionProfile.clear();
+        baseline_.profile.clear();
+        prints_.maxPriceDelta = 1;
     }
 
     const double barTick = bookTick_ > 0 ? bookTick_ : kFallbackBarTick;
@@ -361,30 +356,30 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         if (!seedProfile)
             continue;
         addSeedTickToProfile(tick);
-        profileDirty_ = true;
+        prints_.profileDirty = true;
     }
 
     if (!run.empty()) {
-        if (!footprintBars_.empty() && run.back().timeKey < footprintBars_.back().timeKey) {
-            if (run.back().timeKey == footprintBars_.front().timeKey) {
-                mergeFootprintBar(footprintBars_.front(), run.back());
+        if (!prints_.footprintBars.empty() && run.back().timeKey < prints_.footprintBars.back().timeKey) {
+            if (run.back().timeKey == prints_.footprintBars.front().timeKey) {
+                mergeFootprintBar(prints_.footprintBars.front(), run.back());
                 run.pop_back();
             }
             for (auto it = run.rbegin(); it != run.rend(); ++it)
-                footprintBars_.push_front(std::move(*it));
+                prints_.footprintBars.push_front(std::move(*it));
         } else {
-            footprintBars_.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+            prints_.footprintBars.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         }
-        while (footprintBars_.size() > size_t(kFootprintBarsKept))
-            footprintBars_.pop_front();
+        while (prints_.footprintBars.size() > size_t(kFootprintBarsKept))
+            prints_.footprintBars.pop_front();
     }
 
-    if (!truncated && backfillWindowsLeft_ > 0 && backfillFetcher_) {
-        --backfillWindowsLeft_;
-        backfillFetcher_->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
+    if (!truncated && backfill_.windowsLeft > 0 && backfill_.fetcher) {
+        --backfill_.windowsLeft;
+        backfill_.fetcher->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
     }
 
-    volumeBucketsDirty_ = true;
+    prints_.volumeBucketsDirty = true;
     // The next paced frame shows it, as with the seed's windows.
     repaintSoon_ = true;
 }
@@ -411,10 +406,10 @@ void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBa
 std::vector<FootprintBar> DomV2Window::aggregateFootprintBars(int minutes) const
 {
     if (minutes <= 1)
-        return {footprintBars_.begin(), footprintBars_.end()};
+        return {prints_.footprintBars.begin(), prints_.footprintBars.end()};
     std::vector<FootprintBar> groups;
     int64_t groupStart = 0;
-    for (const FootprintBar& bar : footprintBars_) {
+    for (const FootprintBar& bar : prints_.footprintBars) {
         const int64_t start = bar.timeKey - bar.timeKey % minutes;
         if (groups.empty() || start != groupStart) {
             groupStart = start;

@@ -46,23 +46,24 @@ int DomV2Window::tapeBucketColumns(int surfaceW)
 DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
 {
     TapeStripContent strip;
-    if (tape_.empty())
+    if (prints_.tape.empty())
         return strip;
-    const int n = tapeBucketColumns(surfaceW_);
-    int64_t newestMs = tape_.front().timeMs;
-    int64_t oldestMs = tape_.front().timeMs;
-    for (const DomTapePrint& print : tape_) {
+    const int n = tapeBucketColumns(surface_.width);
+    int64_t newestMs = prints_.tape.front().timeMs;
+    int64_t oldestMs = prints_.tape.front().timeMs;
+    for (const DomTapePrint& print : prints_.tape) {
         newestMs = std::max(newestMs, print.timeMs);
         oldestMs = std::min(oldestMs, print.timeMs);
     }
     strip.newest = newestMs / kDomTapeBucketMs;
     // A full tape has dropped older prints: its oldest buckets may be incomplete.
-    const int64_t firstUsable = tape_.size() >= kTapeFullAt ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
-                                                           : std::numeric_limits<int64_t>::min();
+    const int64_t firstUsable = prints_.tape.size() >= kTapeFullAt
+                                    ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
+                                    : std::numeric_limits<int64_t>::min();
     strip.buckets.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         strip.buckets[size_t(i)].usable = strip.newest - i >= firstUsable;
-    for (const DomTapePrint& print : tape_) {
+    for (const DomTapePrint& print : prints_.tape) {
         const int64_t i = strip.newest - print.timeMs / kDomTapeBucketMs;
         if (i < 0 || i >= n || !strip.buckets[size_t(i)].usable)
             continue;
@@ -114,7 +115,7 @@ DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripConte
 {
     TapeStripDrawn drawn;
     QByteArray& shared = drawn.shared;
-    appendDrawnFrom(shared, surfaceW_);
+    appendDrawnFrom(shared, surface_.width);
     appendDrawnFrom(shared, y);
     appendDrawnFrom(shared, strip.newest);
     appendDrawnFrom(shared, strip.filled >= 1);
@@ -136,10 +137,10 @@ DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripConte
     drawn.columns.reserve(strip.buckets.size());
     for (const DomTapeBucket& bucket : strip.buckets)
         drawn.columns.push_back({bucket, tapeBucketIsStrong(bucket, strip.filled, strip.averageTotal)});
-    drawn.deltaTextLeft = surfaceW_;
+    drawn.deltaTextLeft = surface_.width;
     if (strip.filled >= 1) {
         const double width = textImages_.shapedAdvance(tapeDeltaText(strip.cum), makeMonoSkFont(10, true));
-        drawn.deltaTextLeft = int(std::floor(surfaceW_ - 4 - width)) - 2;
+        drawn.deltaTextLeft = int(std::floor(surface_.width - 4 - width)) - 2;
     }
     return drawn;
 }
@@ -156,7 +157,7 @@ int DomV2Window::tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStrip
             oldest = int(i);
     if (oldest < 0)
         return -1;
-    const double areaRight = surfaceW_ - kTapeRightMargin;
+    const double areaRight = surface_.width - kTapeRightMargin;
     double from = areaRight - double(oldest + 1) * kTapeColumnW;
     // The line comes to the changed column from the next older point, whose join moves too.
     for (size_t i = size_t(oldest) + 1; i < now.columns.size(); ++i) {
@@ -173,25 +174,25 @@ int DomV2Window::tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStrip
 // rightward over the last frame's pixels; unchanged, it is copied whole.
 void DomV2Window::paintTapeStrip(QPainter& painter)
 {
-    const float y = float(surfaceH_) - kDomFooterHeight - kDomBottomStripHeight;
+    const float y = float(surface_.height) - kDomFooterHeight - kDomBottomStripHeight;
     const TapeStripContent strip = tapeStripContent();
     QImage* target = directPaintTarget(painter);
-    const QRect area(0, int(y), surfaceW_, int(kDomBottomStripHeight));
+    const QRect area(0, int(y), surface_.width, int(kDomBottomStripHeight));
     if (!target || y != std::floor(y) || area.isEmpty() || !target->rect().contains(area)) {
-        tapeStripPixels_ = QImage();
-        lastTapeStripRepaintX_ = 0;
+        tapeStrip_.pixels = QImage();
+        tapeStrip_.lastRepaintX = 0;
         paintTapeStripLayers(painter, strip, y, 0);
         return;
     }
     TapeStripDrawn drawn = tapeStripDrawnFrom(strip, y, painter, *target);
-    const int from = tapeStripPixels_.isNull() ? 0 : tapeStripRepaintFrom(tapeStripDrawn_, drawn);
-    lastTapeStripRepaintX_ = from;
+    const int from = tapeStrip_.pixels.isNull() ? 0 : tapeStripRepaintFrom(tapeStrip_.drawn, drawn);
+    tapeStrip_.lastRepaintX = from;
     if (from < 0) {
-        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        copyPixels(*target, area.topLeft(), tapeStrip_.pixels);
         return;
     }
     if (from > 0) {
-        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        copyPixels(*target, area.topLeft(), tapeStrip_.pixels);
         painter.save();
         painter.setClipRect(QRect(from, area.top(), area.right() + 1 - from, area.height()), Qt::IntersectClip);
         paintTapeStripLayers(painter, strip, y, from);
@@ -199,14 +200,14 @@ void DomV2Window::paintTapeStrip(QPainter& painter)
     } else {
         paintTapeStripLayers(painter, strip, y, 0);
     }
-    tapeStripPixels_ = target->copy(area);
-    tapeStripDrawn_ = std::move(drawn);
+    tapeStrip_.pixels = target->copy(area);
+    tapeStrip_.drawn = std::move(drawn);
 }
 
 // What lies left of fromX (> 0) is neither drawn nor changed.
 void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
 {
-    const float W = float(surfaceW_);
+    const float W = float(surface_.width);
     painter.fillRect(QRectF(0, y, W, kDomBottomStripHeight), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(0, y, W, 1), argbColor(DomPalette::rule));
     painter.fillRect(QRectF(0, y + kTapeMiddle, W, 1), argbColor(kTapeMiddleLine));
@@ -220,7 +221,7 @@ void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent
 
 void DomV2Window::paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
 {
-    const float W = float(surfaceW_);
+    const float W = float(surface_.width);
     const std::vector<DomTapeBucket>& buckets = strip.buckets;
     const int n = int(buckets.size());
     const float areaRight = W - kTapeRightMargin;
@@ -323,7 +324,7 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     const double share = bids + asks > 0 ? 100.0 * double(bids) / double(bids + asks) : 50.0;
     const UiPalette& palette = uiPalette();
     const SkFont font = makeMonoSkFont(9, false);
-    const double baseline = surfaceH_ - 4;
+    const double baseline = surface_.height - 4;
     const QString bidText = translate(QStringLiteral("BID %1 · %2%"))
                                 .arg(QString::number(static_cast<unsigned long long>(bids)), QString::number(share, 'f', 0));
     const QString askText = translate(QStringLiteral("%1% · ASK %2"))
@@ -333,7 +334,7 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
     textImages_.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
     const double x0 = e + 16 + textImages_.shapedAdvance(askText, font) + 14;
-    const double x1 = surfaceW_ - 10;
+    const double x1 = surface_.width - 10;
     if (!(x1 - x0 > 60 && bids + asks > 0))
         return;
     const double barY = baseline - 6.5;

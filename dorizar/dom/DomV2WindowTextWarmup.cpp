@@ -60,7 +60,7 @@ WarmFonts warmFontsFor(float rowH)
 
 void DomV2Window::scheduleTextWarmup()
 {
-    if (surfaceW_ < 1 || surfaceH_ < 1)
+    if (surface_.width < 1 || surface_.height < 1)
         return;
     const float rowH = currentFrameLayout().rowH;
     if (!(rowH > 0) || rowH == warmedRowH_ || (warmupStep_ >= 0 && rowH == warmupRowH_))
@@ -87,9 +87,9 @@ void DomV2Window::warmTextStep()
     }
     // The row layer's format and resolution, and its painter's hints.
     QImage scratch(480, 48, QImage::Format_ARGB32_Premultiplied);
-    if (!rasterSurface_.isNull()) {
-        scratch.setDotsPerMeterX(rasterSurface_.dotsPerMeterX());
-        scratch.setDotsPerMeterY(rasterSurface_.dotsPerMeterY());
+    if (!surface_.image.isNull()) {
+        scratch.setDotsPerMeterX(surface_.image.dotsPerMeterX());
+        scratch.setDotsPerMeterY(surface_.image.dotsPerMeterY());
     }
     scratch.fill(Qt::transparent);
     QPainter painter(&scratch);

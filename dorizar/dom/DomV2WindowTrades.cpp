@@ -65,114 +65,115 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
         return;
     const int64_t now = depthClockMs();
     if (brokerDirect)
-        brokerTradeUntilMs_ = now + kBrokerTradeHoldMs;
-    else if (relayTradeIsDuplicate(now, brokerTradeUntilMs_))
+        prints_.brokerTradeUntilMs = now + kBrokerTradeHoldMs;
+    else if (relayTradeIsDuplicate(now, prints_.brokerTradeUntilMs))
         return;
 
     const int64_t tradeMs = mtfTimeMs >= 1 ? mtfTimeMs : now;
     const int64_t key = ladderPriceKey(price);
-    lastTradePrice_ = price;
-    lastTradeIsBuy_ = isBuy;
+    prints_.lastTradePrice = price;
+    prints_.lastTradeIsBuy = isBuy;
 
     addToSecondBucket(now, size, isBuy);
-    recentPrintSizes_.push_back({size, isBuy});
-    if (recentPrintSizes_.size() > kMaxRecentPrintSizes)
-        recentPrintSizes_.pop_front();
+    prints_.recentPrintSizes.push_back({size, isBuy});
+    if (prints_.recentPrintSizes.size() > kMaxRecentPrintSizes)
+        prints_.recentPrintSizes.pop_front();
 
-    DomBuySell& level = sessionProfile_[key];
+    DomBuySell& level = prints_.sessionProfile[key];
     (isBuy ? level.buy : level.sell) += size;
-    maxPriceDelta_ = std::max(maxPriceDelta_, std::fabs(level.buy - level.sell));
-    profileDirty_ = true;
+    prints_.maxPriceDelta = std::max(prints_.maxPriceDelta, std::fabs(level.buy - level.sell));
+    prints_.profileDirty = true;
 
     if (flowDetector_.config().enabled && now - tradeMs <= kFlowDetectorMaxAgeMs)
         flowDetector_.onTrade(key, size, isBuy, now);
 
-    if (mtfVaOn_ && !screenshotMode_) {
-        mtfPrints_.push_back({price, size, tradeMs});
-        while (!mtfPrints_.empty() && now - mtfPrints_.front().timeMs > kMtfWindowMs)
-            mtfPrints_.pop_front();
-        while (mtfPrints_.size() > kMaxMtfPrints)
-            mtfPrints_.pop_front();
+    if (switches_.mtfVa && !screenshotMode_) {
+        prints_.mtfPrints.push_back({price, size, tradeMs});
+        while (!prints_.mtfPrints.empty() && now - prints_.mtfPrints.front().timeMs > kMtfWindowMs)
+            prints_.mtfPrints.pop_front();
+        while (prints_.mtfPrints.size() > kMaxMtfPrints)
+            prints_.mtfPrints.pop_front();
     }
     if (!screenshotMode_)
         addToFootprint(price, size, isBuy, tradeMs);
 
-    vwapNotional_ += price * size;
-    vwapVolume_ += size;
-    if (vwapVolume_ > 0)
-        sessionVwap_ = vwapNotional_ / vwapVolume_;
-    avgPrintSize_ = avgPrintSize_ <= 0 ? size : kAvgPrintWeight * size + (1 - kAvgPrintWeight) * avgPrintSize_;
+    prints_.vwapNotional += price * size;
+    prints_.vwapVolume += size;
+    if (prints_.vwapVolume > 0)
+        prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
+    prints_.avgPrintSize =
+        prints_.avgPrintSize <= 0 ? size : kAvgPrintWeight * size + (1 - kAvgPrintWeight) * prints_.avgPrintSize;
 
-    if (size >= clusterMinPrint_)
+    if (size >= constants_.clusterMinPrint)
         addToCluster(price, size, isBuy);
     addToRecentSlot(key, size, isBuy, now);
 
     const double step = rowStep();
     const int64_t rowKey = step > 0 ? ladderPriceKey(std::round(price / step) * step) : key;
-    lastTradeRowChanged_ = rowKey != lastTradeRowKey_;
-    lastTradeRowKey_ = rowKey;
-    lastTradeRowIsBuy_ = isBuy;
-    lastTradeSize_ = size;
+    prints_.lastTradeRowChanged = rowKey != prints_.lastTradeRowKey;
+    prints_.lastTradeRowKey = rowKey;
+    prints_.lastTradeRowIsBuy = isBuy;
+    prints_.lastTradeSize = size;
 
     addToPriceFlow(key, size, isBuy, tradeMs, now);
 
-    tape_.push_back({price, size, isBuy, tradeMs});
-    if (tape_.size() > kMaxTape)
-        tape_.pop_front();
+    prints_.tape.push_back({price, size, isBuy, tradeMs});
+    if (prints_.tape.size() > kMaxTape)
+        prints_.tape.pop_front();
     const int signedSize = saturatedInt(isBuy ? size : -size);
-    recentSignedPrints_.push_back({price, signedSize});
-    if (recentSignedPrints_.size() > kMaxSignedPrints)
-        recentSignedPrints_.pop_front();
+    prints_.recentSignedPrints.push_back({price, signedSize});
+    if (prints_.recentSignedPrints.size() > kMaxSignedPrints)
+        prints_.recentSignedPrints.pop_front();
 
-    if (volumeBucketsOn_)
+    if (switches_.volumeBuckets)
         addToVolumeBucket(key, signedSize, size);
     repaintSoon_ = true;
 }
 
 void DomV2Window::takeRecentPrints(const DomV2Window& other)
 {
-    if (&other == this || !tape_.empty() || other.tape_.empty() || symbol_.isEmpty()
+    if (&other == this || !prints_.tape.empty() || other.prints_.tape.empty() || symbol_.isEmpty()
         || symbol_.compare(other.symbol_, Qt::CaseInsensitive) != 0)
         return;
-    tape_ = other.tape_;
-    const DomTapePrint& last = tape_.back();
-    lastTradePrice_ = last.price;
-    lastTradeIsBuy_ = last.isBuy;
-    lastTradeSize_ = last.size;
+    prints_.tape = other.prints_.tape;
+    const DomTapePrint& last = prints_.tape.back();
+    prints_.lastTradePrice = last.price;
+    prints_.lastTradeIsBuy = last.isBuy;
+    prints_.lastTradeSize = last.size;
     const double step = rowStep();
     const int64_t key = ladderPriceKey(last.price);
-    lastTradeRowKey_ = step > 0 ? ladderPriceKey(std::round(last.price / step) * step) : key;
-    lastTradeRowIsBuy_ = last.isBuy;
-    lastTradeRowChanged_ = true;
+    prints_.lastTradeRowKey = step > 0 ? ladderPriceKey(std::round(last.price / step) * step) : key;
+    prints_.lastTradeRowIsBuy = last.isBuy;
+    prints_.lastTradeRowChanged = true;
     repaintSoon_ = true;
 }
 
 void DomV2Window::addToSecondBucket(int64_t now, double size, bool isBuy)
 {
     const int64_t second = now - now % 1000;
-    if (secondBuckets_.empty() || secondBuckets_.back().secondMs != second) {
-        secondBuckets_.push_back({second, 0, 0});
-        while (secondBuckets_.size() > kMaxSecondBuckets)
-            secondBuckets_.pop_front();
+    if (prints_.secondBuckets.empty() || prints_.secondBuckets.back().secondMs != second) {
+        prints_.secondBuckets.push_back({second, 0, 0});
+        while (prints_.secondBuckets.size() > kMaxSecondBuckets)
+            prints_.secondBuckets.pop_front();
     }
-    DomSecondBucket& bucket = secondBuckets_.back();
+    DomSecondBucket& bucket = prints_.secondBuckets.back();
     (isBuy ? bucket.buy : bucket.sell) += size;
 }
 
 void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t tradeMs)
 {
     const int64_t minute = tradeMs / 60000;
-    if (footprintBars_.empty() || footprintBars_.back().timeKey != minute) {
+    if (prints_.footprintBars.empty() || prints_.footprintBars.back().timeKey != minute) {
         FootprintBar bar;
         bar.timeKey = minute;
         bar.high = price;
         bar.low = price;
         bar.tick = tickInUse();
-        footprintBars_.push_back(std::move(bar));
-        while (footprintBars_.size() > kMaxFootprintBars)
-            footprintBars_.pop_front();
+        prints_.footprintBars.push_back(std::move(bar));
+        while (prints_.footprintBars.size() > kMaxFootprintBars)
+            prints_.footprintBars.pop_front();
     }
-    FootprintBar& bar = footprintBars_.back();
+    FootprintBar& bar = prints_.footprintBars.back();
     const int64_t levelKey = std::llround(price / bar.tick);
     DomBuySell& level = bar.levels[levelKey];
     (isBuy ? level.buy : level.sell) += size;
@@ -184,84 +185,86 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
     bar.low = bar.low <= 0 ? price : std::min(bar.low, price);
 
     if (fpBrick_ > 0) {
-        renkoPrints_.push_back({tradeMs, price, size, isBuy});
-        while (!renkoPrints_.empty() && tradeMs - renkoPrints_.front().timeMs > kRenkoWindowMs)
-            renkoPrints_.pop_front();
+        prints_.renkoPrints.push_back({tradeMs, price, size, isBuy});
+        while (!prints_.renkoPrints.empty() && tradeMs - prints_.renkoPrints.front().timeMs > kRenkoWindowMs)
+            prints_.renkoPrints.pop_front();
     }
 }
 
 void DomV2Window::addToCluster(double price, double size, bool isBuy)
 {
-    ++printSeq_;
-    const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
-    SizeCluster& cluster = clusters_[ladderPriceKey(std::round(price / grid) * grid)];
-    cluster.lastSeq = printSeq_;
-    cluster.updateSeq = printSeq_;
+    ++prints_.printSeq;
+    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+    SizeCluster& cluster = prints_.clusters[ladderPriceKey(std::round(price / grid) * grid)];
+    cluster.lastSeq = prints_.printSeq;
+    cluster.updateSeq = prints_.printSeq;
     cluster.lastIsBuy = isBuy;
     cluster.lastSize = size;
     cluster.totalVolume += size;
     cluster.netVolume += isBuy ? size : -size;
-    const double big = isCrypto_ ? std::max(avgPrintSize_ * kCryptoBigMultiple, 1e-9) : clusterBigVolume_;
+    const double big =
+        constants_.isCrypto ? std::max(prints_.avgPrintSize * kCryptoBigMultiple, 1e-9) : constants_.clusterBigVolume;
     if (!cluster.isBig && cluster.totalVolume >= big)
         cluster.isBig = true;
 
-    if (!sweepDue(printSeq_))
+    if (!sweepDue(prints_.printSeq))
         return;
-    const uint64_t staleAfter = static_cast<uint64_t>(std::max(0, clusterStaleFactor_ * fadePrints_));
-    clusters_.removeIf([&](const auto& entry) { return printSeq_ - entry.value().lastSeq > staleAfter; });
+    const uint64_t staleAfter =
+        static_cast<uint64_t>(std::max(0, constants_.clusterStaleFactor * constants_.fadePrints));
+    prints_.clusters.removeIf([&](const auto& entry) { return prints_.printSeq - entry.value().lastSeq > staleAfter; });
 }
 
 void DomV2Window::addToRecentSlot(int64_t key, double size, bool isBuy, int64_t now)
 {
-    if (slotStartMs_ == 0)
-        slotStartMs_ = now;
-    for (int i = 0; i < kMaxSlotSteps && now - slotStartMs_ >= slotLengthMs_; ++i) {
-        slotIndex_ = (slotIndex_ + 1) % static_cast<int>(recentSlots_.size());
-        recentSlots_[slotIndex_].clear();
-        slotStartMs_ += slotLengthMs_;
+    if (prints_.slotStartMs == 0)
+        prints_.slotStartMs = now;
+    for (int i = 0; i < kMaxSlotSteps && now - prints_.slotStartMs >= prints_.slotLengthMs; ++i) {
+        prints_.slotIndex = (prints_.slotIndex + 1) % static_cast<int>(prints_.recentSlots.size());
+        prints_.recentSlots[prints_.slotIndex].clear();
+        prints_.slotStartMs += prints_.slotLengthMs;
     }
-    if (now - slotStartMs_ >= slotLengthMs_) {
-        for (DomProfile& slot : recentSlots_)
+    if (now - prints_.slotStartMs >= prints_.slotLengthMs) {
+        for (DomProfile& slot : prints_.recentSlots)
             slot.clear();
-        slotStartMs_ = now;
-        slotIndex_ = 0;
+        prints_.slotStartMs = now;
+        prints_.slotIndex = 0;
     }
-    DomBuySell& level = recentSlots_[slotIndex_][key];
+    DomBuySell& level = prints_.recentSlots[prints_.slotIndex][key];
     (isBuy ? level.buy : level.sell) += size;
 }
 
 void DomV2Window::addToPriceFlow(int64_t key, double size, bool isBuy, int64_t tradeMs, int64_t now)
 {
-    const uint64_t fade = static_cast<uint64_t>(std::max(0, fadePrints_));
-    DomPriceFlow& flow = priceFlow_[key];
-    const bool stale = tapePacedFade_ ? (flow.seq != 0 && printSeq_ - flow.seq > fade)
+    const uint64_t fade = static_cast<uint64_t>(std::max(0, constants_.fadePrints));
+    DomPriceFlow& flow = prints_.priceFlow[key];
+    const bool stale = tapePacedFade_ ? (flow.seq != 0 && prints_.printSeq - flow.seq > fade)
                                       : now - flow.timeMs > kPriceFlowFadeMs;
     if (stale)
         flow.signedVolume = 0;
     flow.signedVolume += isBuy ? size : -size;
     flow.timeMs = tradeMs;
-    flow.seq = printSeq_;
-    lastTradeMs_ = now;
+    flow.seq = prints_.printSeq;
+    prints_.lastTradeMs = now;
 
-    if (!sweepDue(printSeq_))
+    if (!sweepDue(prints_.printSeq))
         return;
-    priceFlow_.removeIf([&](const auto& entry) {
+    prints_.priceFlow.removeIf([&](const auto& entry) {
         const DomPriceFlow& f = entry.value();
-        return tapePacedFade_ ? printSeq_ - f.seq > fade : now - f.timeMs > kPriceFlowFadeMs;
+        return tapePacedFade_ ? prints_.printSeq - f.seq > fade : now - f.timeMs > kPriceFlowFadeMs;
     });
 }
 
 void DomV2Window::addToVolumeBucket(int64_t key, int signedSize, double size)
 {
-    bucketByPrice_[key] += signedSize;
-    bucketVolume_ += saturatedInt(size);
-    if (bucketVolume_ < volumeBucketSizeFor(symbol_))
+    prints_.bucketByPrice[key] += signedSize;
+    prints_.bucketVolume += saturatedInt(size);
+    if (prints_.bucketVolume < volumeBucketSizeFor(symbol_))
         return;
-    volumeBuckets_.append({std::move(bucketByPrice_), bucketVolume_});
-    bucketByPrice_ = {};
-    bucketVolume_ = 0;
-    while (volumeBuckets_.size() > kMaxVolumeBuckets)
-        volumeBuckets_.removeFirst();
+    prints_.volumeBuckets.append({std::move(prints_.bucketByPrice), prints_.bucketVolume});
+    prints_.bucketByPrice = {};
+    prints_.bucketVolume = 0;
+    while (prints_.volumeBuckets.size() > kMaxVolumeBuckets)
+        prints_.volumeBuckets.removeFirst();
 }
 
 } // namespace veltrane

@@ -125,7 +125,7 @@ void DomV2Window::buildOrderBar()
     cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
     flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
     reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
-    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(hedgingAllowed_ ? kHedgeOn : kHedgeOff)),
+    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
                                       kGreyStyle);
     hedgeButton_->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
 
@@ -151,16 +151,16 @@ void DomV2Window::refuseNotArmed()
 void DomV2Window::refuseClick(ClickRefusal reason)
 {
     clickRefusal_ = reason;
-    notArmedFlashMs_ = depthClockMs();
+    orders_.notArmedFlashMs = depthClockMs();
     repaintSoon_ = true;
     update();
 }
 
 bool DomV2Window::hotkeyArmedCheck()
 {
-    if (!zorevavEnabled_)
+    if (!ticket_.zorevavEnabled)
         return false;
-    if (armed_ && !riskLockout_)
+    if (ticket_.armed && !ticket_.riskLockout)
         return true;
     refuseNotArmed();
     return false;
@@ -169,27 +169,28 @@ bool DomV2Window::hotkeyArmedCheck()
 // Cancels and flattens stay open under a lockout: the user must be able to get out.
 bool DomV2Window::exitActionAllowed()
 {
-    return zorevavEnabled_ && (riskLockout_ || hotkeyArmedCheck());
+    return ticket_.zorevavEnabled && (ticket_.riskLockout || hotkeyArmedCheck());
 }
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 {
-    clickFlashPrice_ = price;
-    clickFlashBuy_ = buy;
-    clickFlashQty_ = qty;
-    clickFlashMs_ = depthClockMs();
+    orders_.clickFlashPrice = price;
+    orders_.clickFlashBuy = buy;
+    orders_.clickFlashQty = qty;
+    orders_.clickFlashMs = depthClockMs();
     repaintSoon_ = true;
 }
 
 double DomV2Window::marketFlashPrice() const
 {
-    return lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
 }
 
 void DomV2Window::requestMarketOrder(bool buy)
 {
-    recordClickFlash(buy, tradeQty_, marketFlashPrice());
-    emit marketOrderRequested(symbol_, buy, tradeQty_, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+    recordClickFlash(buy, ticket_.qty, marketFlashPrice());
+    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                              ticket_.bracketMode);
 }
 
 bool DomV2Window::hotkeyLimitAtBest(bool buy)
@@ -201,8 +202,9 @@ bool DomV2Window::hotkeyLimitAtBest(bool buy)
         return false;
     if (bookTooOldToTrade(depthClockMs()))
         return false;
-    recordClickFlash(buy, tradeQty_, price);
-    emit orderClickRequested(symbol_, buy, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+    recordClickFlash(buy, ticket_.qty, price);
+    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+                             ticket_.bracketMode);
     update();
     return true;
 }
@@ -227,11 +229,11 @@ bool DomV2Window::hotkeyMarket(bool buy)
 
 bool DomV2Window::hotkeyQtyPreset(int index)
 {
-    if (!zorevavEnabled_ || index < 1 || index > int(kQtyPresets.size()))
+    if (!ticket_.zorevavEnabled || index < 1 || index > int(kQtyPresets.size()))
         return false;
     const int qty = std::min(std::max(1, kQtyPresets[size_t(index - 1)]), maxOrderQty());
-    if (qty != tradeQty_) {
-        tradeQty_ = qty;
+    if (qty != ticket_.qty) {
+        ticket_.qty = qty;
         emit tradeQtyChanged(qty);
     }
     update();
@@ -243,7 +245,7 @@ bool DomV2Window::hotkeyCancelLast()
     if (!exitActionAllowed())
         return false;
     const PaperOrder* newest = nullptr;
-    for (const PaperOrder& order : workingOrders_) {
+    for (const PaperOrder& order : orders_.workingOrders) {
         if (!order.child && (!newest || order.id > newest->id))
             newest = &order;
     }
@@ -255,7 +257,7 @@ bool DomV2Window::hotkeyCancelLast()
 
 bool DomV2Window::hotkeyCancelAll()
 {
-    if (!exitActionAllowed() || workingOrders_.isEmpty())
+    if (!exitActionAllowed() || orders_.workingOrders.isEmpty())
         return false;
     cancelEveryWorkingOrder();
     return true;
@@ -264,16 +266,17 @@ bool DomV2Window::hotkeyCancelAll()
 void DomV2Window::cancelEveryWorkingOrder()
 {
     // The shell may push a new list while handling a cancel: walk a copy.
-    const QList<PaperOrder> orders = workingOrders_;
+    const QList<PaperOrder> orders = orders_.workingOrders;
     for (const PaperOrder& order : orders)
         emit cancelOrderRequested(order.id);
 }
 
 bool DomV2Window::cycleBracketPreset()
 {
-    if (!zorevavEnabled_)
+    if (!ticket_.zorevavEnabled)
         return false;
-    applyBracketPreset(bracketPresetIndex_ < 0 ? 0 : (bracketPresetIndex_ + 1) % int(kBracketPresets.size()));
+    applyBracketPreset(ticket_.bracketPresetIndex < 0 ? 0
+                                                      : (ticket_.bracketPresetIndex + 1) % int(kBracketPresets.size()));
     update();
     return true;
 }
@@ -284,10 +287,10 @@ void DomV2Window::applyBracketPreset(int index)
     if (index < 0 || index >= int(kBracketPresets.size()))
         return;
     const BracketPresetRow& row = kBracketPresets[size_t(index)];
-    bracketPresetIndex_ = index;
-    tpTicks_ = row.tpTicks;
-    slTicks_ = row.slTicks;
-    bracketMode_ = row.mode;
+    ticket_.bracketPresetIndex = index;
+    ticket_.tpTicks = row.tpTicks;
+    ticket_.slTicks = row.slTicks;
+    ticket_.bracketMode = row.mode;
 }
 
 bool DomV2Window::hotkeyFlatten()
@@ -300,28 +303,28 @@ bool DomV2Window::hotkeyFlatten()
 
 void DomV2Window::toggleArmedFromChip()
 {
-    if (riskLockout_) {
+    if (ticket_.riskLockout) {
         refuseNotArmed();
         return;
     }
-    armed_ = !armed_;
-    SoundEngine::instance().playClip(armed_ ? kArmClip : kDisarmClip, 1);
-    emit armedChanged(armed_);
+    ticket_.armed = !ticket_.armed;
+    SoundEngine::instance().playClip(ticket_.armed ? kArmClip : kDisarmClip, 1);
+    emit armedChanged(ticket_.armed);
     update();
 }
 
 void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 {
     const int64_t now = depthClockMs();
-    pushBounded(rowFlashes_, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
-    clickFlashMs_ = now;
+    pushBounded(orders_.rowFlashes, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
+    orders_.clickFlashMs = now;
     repaintSoon_ = true;
     update();
 }
 
 void DomV2Window::onBuyClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -330,7 +333,7 @@ void DomV2Window::onBuyClicked()
 
 void DomV2Window::onSellClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -339,7 +342,7 @@ void DomV2Window::onSellClicked()
 
 void DomV2Window::onReverseClicked()
 {
-    if (!armed_) {
+    if (!ticket_.armed) {
         refuseNotArmed();
         return;
     }
@@ -365,11 +368,11 @@ void DomV2Window::onHedgeClicked()
 
 void DomV2Window::setRiskLockout(bool locked)
 {
-    if (locked == riskLockout_)
+    if (locked == ticket_.riskLockout)
         return;
-    riskLockout_ = locked;
-    if (locked && armed_) {
-        armed_ = false;
+    ticket_.riskLockout = locked;
+    if (locked && ticket_.armed) {
+        ticket_.armed = false;
         SoundEngine::instance().playClip(kDisarmClip, 1);
         emit armedChanged(false);
     }
@@ -379,11 +382,11 @@ void DomV2Window::setRiskLockout(bool locked)
 
 void DomV2Window::setZorevavEnabled(bool enabled)
 {
-    if (enabled == zorevavEnabled_)
+    if (enabled == ticket_.zorevavEnabled)
         return;
-    zorevavEnabled_ = enabled;
-    if (!enabled && armed_) {
-        armed_ = false;
+    ticket_.zorevavEnabled = enabled;
+    if (!enabled && ticket_.armed) {
+        ticket_.armed = false;
         emit armedChanged(false);
     }
     for (QPushButton* button : orderBarButtons()) {
@@ -393,25 +396,25 @@ void DomV2Window::setZorevavEnabled(bool enabled)
     // The order bar's 24-pixel strip comes off (or back onto) the frame.
     rebuildSurface();
     layoutOrderBar();
-    surfacePainted_ = false;
+    surface_.painted = false;
     staticLayerValid_ = false;
-    if (glCanvas_)
+    if (gl_.canvas)
         resizeGlCanvas();
     update();
 }
 
 void DomV2Window::setHedgingAllowed(bool allowed)
 {
-    hedgingAllowed_ = allowed;
+    ticket_.hedgingAllowed = allowed;
     if (hedgeButton_)
         hedgeButton_->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
 }
 
 void DomV2Window::setTradeModeLabel(const QString& label)
 {
-    if (label.isEmpty() || label == tradeModeLabel_)
+    if (label.isEmpty() || label == ticket_.modeLabel)
         return;
-    tradeModeLabel_ = label;
+    ticket_.modeLabel = label;
     update();
 }
 
@@ -419,33 +422,33 @@ void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
 {
     const int64_t now = depthClockMs();
     for (const PaperOrder& incoming : orders) {
-        for (const PaperOrder& current : workingOrders_) {
+        for (const PaperOrder& current : orders_.workingOrders) {
             if (current.id != incoming.id)
                 continue;
             if (std::abs(current.price - incoming.price) > kOrderMoveEpsilon) {
-                pushBounded(orderMoves_, DomOrderMove{current.price, incoming.price, incoming.buy, now},
+                pushBounded(orders_.orderMoves, DomOrderMove{current.price, incoming.price, incoming.buy, now},
                             kMaxOrderMoves);
                 // Keeps the frame pacing fast while the move animates.
-                clickFlashMs_ = now;
+                orders_.clickFlashMs = now;
             }
             break;
         }
     }
-    workingOrders_ = orders;
+    orders_.workingOrders = orders;
     repaintSoon_ = true;
     update();
 }
 
 void DomV2Window::setPaperPosition(const PaperPosition& pos)
 {
-    position_ = pos;
+    orders_.position = pos;
     repaintSoon_ = true;
 }
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 {
-    const bool changed = !(stats == sessionStats_);
-    sessionStats_ = stats;
+    const bool changed = !(stats == stats_.sessionStats);
+    stats_.sessionStats = stats;
     refreshEdgeHint();
     if (changed)
         repaintSoon_ = true;
@@ -453,16 +456,16 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 
 void DomV2Window::refreshEdgeHint()
 {
-    if (!zorevavEnabled_ || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
+    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
         return;
     const int64_t now = depthClockMs();
-    const bool sameSymbol = statsEdge_.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
-    const bool sameTrades = !sessionStats_.valid || sessionStats_.trades == statsEdgeTrades_;
-    if (statsEdgeMs_ != 0 && sameSymbol && sameTrades && now - statsEdgeMs_ <= kEdgeHintMaxAgeMs)
+    const bool sameSymbol = stats_.edge.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
+    const bool sameTrades = !stats_.sessionStats.valid || stats_.sessionStats.trades == stats_.edgeTrades;
+    if (stats_.edgeMs != 0 && sameSymbol && sameTrades && now - stats_.edgeMs <= kEdgeHintMaxAgeMs)
         return;
-    statsEdge_ = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
-    statsEdgeMs_ = now;
-    statsEdgeTrades_ = sessionStats_.valid ? sessionStats_.trades : -1;
+    stats_.edge = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
+    stats_.edgeMs = now;
+    stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
     repaintSoon_ = true;
 }
 

@@ -1,0 +1,70 @@
+// What the chart holds of its drawings between frames and clicks: the placement in
+// progress, the magnet, the hit regions the last frame registered, the hover card's level
+// and touch counts, and the offsets of a drawing being dragged.
+#pragma once
+
+#include "charts/DrawingComputations.h"
+#include "charts/DrawingHitRegion.h"
+#include "journal/LevelTouchSummary.h"
+
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+
+#include <cstdint>
+#include <vector>
+
+namespace veltrane {
+
+// Placement state between the clicks of one placement.
+struct ChartPlacementPoint {
+    double price = 0;
+    int64_t timeMs = 0;
+};
+struct ChartPendingFirstPoint {
+    bool set = false;
+    double price = 0;
+    int64_t timeMs = 0;
+};
+struct ChartThreeClickStage {
+    int stage = 0;
+    ChartPlacementPoint first;
+    ChartPlacementPoint second;
+};
+struct ChartMeasureState {
+    bool active = false;
+    double startPrice = 0;
+    double endPrice = 0;
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+};
+
+struct ChartLevelCardTarget {
+    qint64 id = 0;
+    QPointF point;
+};
+
+struct ChartDrawingState {
+    QList<DrawingHitRegion> hitRegions;
+    bool magnetEnabled = true;
+    bool magnetLoaded = false;
+    bool magnetSnapped = false;
+    QPointF magnetPoint{-1, -1};
+    ChartLevelCardTarget levelCardTarget;
+    QHash<int64_t, LevelTouchSummary> levelSummaries;
+    // Reused by the computed kinds from frame to frame.
+    std::vector<ZigZagPivot> zigZagScratch;
+    AnchoredVwapSeries vwapScratch;
+    RangeProfile profileScratch;
+
+    // A drawing dragged by the Select tool, or a selection rectangle.
+    QPoint press;
+    QPointF boxPoint;
+    double dragPriceOffset1 = 0;
+    double dragPriceOffset2 = 0;
+    int64_t dragTimeOffset = 0;
+    double groupAnchorPrice = 0;
+};
+
+} // namespace veltrane

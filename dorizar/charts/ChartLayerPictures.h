@@ -1,0 +1,40 @@
+// The chart's cached layer pictures: the main one with every layer, the variant without the
+// translucent fills, the lite one shown while the trader interacts, the price range they
+// were recorded for, and the main layer's image as the pool rasterises it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPicture;
+
+namespace veltrane {
+
+struct ChartLayerPictures {
+    std::shared_ptr<const QPicture> main;
+    std::shared_ptr<const QPicture> variant;
+    std::shared_ptr<const QPicture> lite;
+    // What the last recording asked of the variant and lite pictures until they are made.
+    bool variantDiffers = false;
+    bool liteDiffers = false;
+    uint64_t picturesRecorded = 0;
+    // The pool's answer changed the main-layer image since the last full render.
+    bool imageChanged = false;
+    std::shared_ptr<const QPicture> pending;
+    double recordedLow = 0.0;
+    double recordedHigh = 0.0;
+    uint64_t key = 0;
+    bool recordingVariant = false;
+
+    // The main layer's image on the pool.
+    uint64_t rasterKey = 0;
+    uint64_t rasterGeneration = 0;
+    bool rasterInFlight = false;
+    bool rerasterWanted = false;
+    // Draws off screen that wait for the image to land.
+    std::vector<std::function<void()>> offscreenDrawWaiters;
+};
+
+} // namespace veltrane

@@ -1,0 +1,39 @@
+// The raster surface a chart paints into and presents: its size and ratio, the frame shown
+// while a rebuilt surface waits for its first render, the resize's timing and the spare
+// images the pool makes for a new surface.
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <limits>
+
+class QTimer;
+
+namespace veltrane {
+
+struct ChartRasterSurface {
+    QImage image;
+    // The frame shown before the surface was last rebuilt, until the new one is presented.
+    QImage previous;
+    int width = 0;
+    int height = 0;
+    qreal dpr = 0;
+    bool presented = false;
+    QTimer* resizeTimer = nullptr;
+    // On the steady clock; the first resize is never a quick one.
+    int64_t lastResizeMs = std::numeric_limits<int64_t>::min() / 2;
+
+    // Images of the surface's size made and touched on the pool after each rebuild, so the
+    // first render on a new surface takes no page faults for its base snapshot and layer
+    // images on the GUI thread.
+    QImage frameSpare;
+    // Taken by the const rasteriser of a picture.
+    mutable QImage layerSpare;
+    uint64_t sparesGeneration = 0;
+    // Until they land, a rebuilt surface shows the frame before it, stretched.
+    bool sparesPending = false;
+};
+
+} // namespace veltrane

@@ -1,0 +1,28 @@
+// What the ladder's painter reads of the print memories, copied at most once a second (or
+// when they change version) so a frame never walks the live maps.
+#pragma once
+
+#include "dom/DomPrintMemory.h"
+
+#include <QHash>
+#include <QList>
+
+#include <array>
+#include <cstdint>
+
+namespace veltrane {
+
+struct DomPaintSnapshot {
+    DomProfile profile;
+    std::array<DomProfile, 4> recentSlots;
+    QList<DomVolumeBucket> volumeBuckets;
+    QHash<int64_t, int> openBucket;
+    int64_t openBucketVolume = 0;
+    double vwap = 0;
+    int seedState = 0;
+    int64_t seedCoveredMs = 0;
+    int64_t second = -1;
+    int version = 0;
+};
+
+} // namespace veltrane

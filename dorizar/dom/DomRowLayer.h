@@ -1,0 +1,57 @@
+// The ladder's cached row layer: the image the rows are painted into and blitted from,
+// what it was painted for (scroll, row height, width, scales and the key of each row) so a
+// rebuild repaints only the rows that moved, and the ink beside its opaque band the blit
+// may skip.
+#pragma once
+
+#include "dom/DomPalette.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace veltrane {
+
+// Per pixel line of the layer, the first and last pixel that is not zero left of the
+// opaque band and right of it (on lines beside the band, or with none, the whole line
+// counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
+struct DomLayerInkLine {
+    int leftFirst = 0;
+    int leftLast = -1;
+    int rightFirst = 0;
+    int rightLast = -1;
+};
+
+struct DomRowLayer {
+    QImage surface;
+    QImage image;
+    std::vector<DomLayerInkLine> ink;
+    QRect inkBand;
+    const void* context = nullptr;
+    int scrollTicks = 0;
+    float rowHeight = 0;
+    int width = 0;
+    bool isViewport = true;
+    LayerScales scales;
+    uint64_t paintCount = 0;
+    std::vector<int> paintedRows;
+    // What each layer row was painted from, and what the whole layer was: a rebuild with
+    // the same layer key paints only the rows whose key moved.
+    std::vector<uint64_t> rowKeys;
+    uint64_t key = 0;
+    // The key of each row's volume cells, and whether the row's other texts keep out of
+    // the volume columns (so that those can be repainted alone).
+    std::vector<uint64_t> rowVolumeKeys;
+    std::vector<bool> rowVolumeApart;
+    // Whether a text of the row reaches into a row beside it.
+    std::vector<bool> rowSpills;
+    std::vector<int> volumeOnlyRows;
+    std::vector<uint8_t> rowScratch;
+    // Layer pixels every row's band paints opaque.
+    QRect opaqueBand;
+    double blitY = 0;
+};
+
+} // namespace veltrane
