@@ -166,7 +166,7 @@ StoredNumber readStoredClOrdNumber(const QString& path)
 void refuseForCounter(MainShellWindow& shell, const QString& text)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
-    ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle), text);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kOrderNotSentTitle)), text);
     showStatus(shell, text, kCounterFailedMs);
 }
 
@@ -550,7 +550,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     const OrderRoute route = currentOrderRoute();
     if (route.live && (tpPrice > 0 || slPrice > 0)) {
         SoundEngine::instance().play(SoundEvent::order_reject);
-        ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle),
+        ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kOrderNotSentTitle)),
                                            utf8(kBracketToastBody).arg(symbol));
         showStatus(*this, translate(utf8(kBracketStatus)), kBracketRefusedMs);
         logFormat(LogLevel::Warn, "Order ticket REFUSED (bracket unsupported by route {}): {} {} {} tp={} sl={}",

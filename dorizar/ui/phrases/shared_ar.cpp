@@ -5,6 +5,23 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ar()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "ar", "تنبيه  %1"},
+        {"ALERT  %1  %2", "ar", "تنبيه  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "ar", "تنبيه  %1  %2 %3  @  %4"},
+        {"Alert", "ar", "تنبيه"},
+        {"Building workspace…", "ar", "جارٍ إعداد مساحة العمل…"},
+        {"Dead-man released — %1", "ar", "تحرير زر الرجل الميت — %1"},
+        {"Deck", "ar", "وحدة تحكم MIDI"},
+        {"FORECAST", "ar", "توقع"},
+        {"Fill", "ar", "تنفيذ"},
+        {"ORDER NOT SENT", "ar", "لم يُرسَل الأمر"},
+        {"Opening the journal…", "ar", "جارٍ فتح اليومية…"},
+        {"Paper fill", "ar", "تنفيذ تجريبي"},
+        {"Paper stop-out", "ar", "ضُرب وقف الخسارة (تجريبي)"},
+        {"Starting…", "ar", "جارٍ البدء…"},
+        {"Stop-out", "ar", "ضُرب وقف الخسارة"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ar", "ΣV %1  ·  %2 شمعة  ·  %3 شريحة"},
+        {"● PAD  %1", "ar", "● لوحة  %1"},
         {" · %1 shown", "ar", "· عُرض %1"},
         {" · click a row to open", "ar", "· انقر صفاً لفتحه"},
         {" — r %1/%2 joined min, r30 %3/%4", "ar", "— r %1/%2 الحد الأدنى المشترك، r30 %3/%4"},

@@ -5,6 +5,22 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_de()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "de", "ALARM  %1"},
+        {"ALERT  %1  %2", "de", "ALARM  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "de", "ALARM  %1  %2 %3  @  %4"},
+        {"Alert", "de", "Alarm"},
+        {"Building workspace…", "de", "Arbeitsbereich wird aufgebaut…"},
+        {"Dead-man released — %1", "de", "Totmann losgelassen — %1"},
+        {"Deck", "de", "MIDI-Deck"},
+        {"FORECAST", "de", "PROGNOSE"},
+        {"Fill", "de", "Ausführung"},
+        {"ORDER NOT SENT", "de", "ORDER NICHT GESENDET"},
+        {"Opening the journal…", "de", "Journal wird geöffnet…"},
+        {"Paper fill", "de", "Demo-Ausführung"},
+        {"Paper stop-out", "de", "Demo-Stop ausgelöst"},
+        {"Starting…", "de", "Wird gestartet…"},
+        {"Stop-out", "de", "Stop ausgelöst"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "de", "ΣV %1  ·  %2 Bars  ·  %3 Stufen"},
         {" · %1 shown", "de", " · %1 angezeigt"},
         {" · click a row to open", "de", " · Zeile anklicken zum Öffnen"},
         {" — r %1/%2 joined min, r30 %3/%4", "de", " — r %1/%2 verknüpfte Min., r30 %3/%4"},

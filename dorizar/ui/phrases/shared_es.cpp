@@ -5,6 +5,22 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_es()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "es", "ALERTA  %1"},
+        {"ALERT  %1  %2", "es", "ALERTA  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "es", "ALERTA  %1  %2 %3  @  %4"},
+        {"Alert", "es", "Alerta"},
+        {"Building workspace…", "es", "Preparando el espacio de trabajo…"},
+        {"Dead-man released — %1", "es", "Hombre muerto liberado — %1"},
+        {"Deck", "es", "Consola MIDI"},
+        {"FORECAST", "es", "PRONÓSTICO"},
+        {"Fill", "es", "Ejecución"},
+        {"ORDER NOT SENT", "es", "ORDEN NO ENVIADA"},
+        {"Opening the journal…", "es", "Abriendo el diario…"},
+        {"Paper fill", "es", "Ejecución simulada"},
+        {"Paper stop-out", "es", "Stop simulado alcanzado"},
+        {"Starting…", "es", "Iniciando…"},
+        {"Stop-out", "es", "Stop alcanzado"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "es", "ΣV %1  ·  %2 barras  ·  %3 tramos"},
         {" · %1 shown", "es", " · %1 mostrados"},
         {" · click a row to open", "es", " · haz clic en una fila para abrirla"},
         {" — r %1/%2 joined min, r30 %3/%4", "es", " — r %1/%2 min unidos, r30 %3/%4"},

@@ -5,6 +5,22 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_fr()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "fr", "ALERTE  %1"},
+        {"ALERT  %1  %2", "fr", "ALERTE  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "fr", "ALERTE  %1  %2 %3  @  %4"},
+        {"Alert", "fr", "Alerte"},
+        {"Building workspace…", "fr", "Préparation de l'espace de travail…"},
+        {"Dead-man released — %1", "fr", "Homme mort relâché — %1"},
+        {"Deck", "fr", "Console MIDI"},
+        {"FORECAST", "fr", "PRÉVISION"},
+        {"Fill", "fr", "Exécution"},
+        {"ORDER NOT SENT", "fr", "ORDRE NON ENVOYÉ"},
+        {"Opening the journal…", "fr", "Ouverture du journal…"},
+        {"Paper fill", "fr", "Exécution simulée"},
+        {"Paper stop-out", "fr", "Stop simulé touché"},
+        {"Starting…", "fr", "Démarrage…"},
+        {"Stop-out", "fr", "Stop touché"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "fr", "ΣV %1  ·  %2 barres  ·  %3 tranches"},
         {" · %1 shown", "fr", " · %1 affichés"},
         {" · click a row to open", "fr", " · cliquez sur une ligne pour l'ouvrir"},
         {" — r %1/%2 joined min, r30 %3/%4", "fr", " — r %1/%2 min jointes, r30 %3/%4"},

@@ -5,6 +5,18 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_it()
 {
     static constexpr PhraseRow kRows[] = {
+        {"Building workspace…", "it", "Preparazione dell'area di lavoro…"},
+        {"Dead-man released — %1", "it", "Uomo morto rilasciato — %1"},
+        {"Deck", "it", "Console MIDI"},
+        {"FORECAST", "it", "PREVISIONE"},
+        {"Fill", "it", "Eseguito"},
+        {"ORDER NOT SENT", "it", "ORDINE NON INVIATO"},
+        {"Opening the journal…", "it", "Apertura del diario…"},
+        {"Paper fill", "it", "Eseguito simulato"},
+        {"Paper stop-out", "it", "Stop simulato colpito"},
+        {"Starting…", "it", "Avvio…"},
+        {"Stop-out", "it", "Stop colpito"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "it", "ΣV %1  ·  %2 barre  ·  %3 fasce"},
         {" · %1 shown", "it", " · %1 mostrati"},
         {" · click a row to open", "it", " · clicca su una riga per aprirla"},
         {" — r %1/%2 joined min, r30 %3/%4", "it", " — r %1/%2 min uniti, r30 %3/%4"},

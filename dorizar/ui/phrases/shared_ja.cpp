@@ -5,6 +5,23 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ja()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "ja", "アラート  %1"},
+        {"ALERT  %1  %2", "ja", "アラート  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "ja", "アラート  %1  %2 %3  @  %4"},
+        {"Alert", "ja", "アラート"},
+        {"Building workspace…", "ja", "ワークスペースを構築中…"},
+        {"Dead-man released — %1", "ja", "デッドマン解除 — %1"},
+        {"Deck", "ja", "MIDIデッキ"},
+        {"FORECAST", "ja", "予測"},
+        {"Fill", "ja", "約定"},
+        {"ORDER NOT SENT", "ja", "注文未送信"},
+        {"Opening the journal…", "ja", "トレード日誌を開いています…"},
+        {"Paper fill", "ja", "ペーパー約定"},
+        {"Paper stop-out", "ja", "ペーパー損切り"},
+        {"Starting…", "ja", "起動中…"},
+        {"Stop-out", "ja", "損切り"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ja", "ΣV %1  ·  %2本  ·  %3段"},
+        {"● PAD  %1", "ja", "● パッド  %1"},
         {" · %1 shown", "ja", "· %1 件表示"},
         {" · click a row to open", "ja", "· 行をクリックで開く"},
         {" — r %1/%2 joined min, r30 %3/%4", "ja", "— r %1/%2 結合最小, r30 %3/%4"},

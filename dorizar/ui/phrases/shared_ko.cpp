@@ -5,6 +5,23 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ko()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "ko", "알림  %1"},
+        {"ALERT  %1  %2", "ko", "알림  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "ko", "알림  %1  %2 %3  @  %4"},
+        {"Alert", "ko", "알림"},
+        {"Building workspace…", "ko", "작업공간 구성 중…"},
+        {"Dead-man released — %1", "ko", "데드맨 해제 — %1"},
+        {"Deck", "ko", "MIDI 데크"},
+        {"FORECAST", "ko", "예측"},
+        {"Fill", "ko", "체결"},
+        {"ORDER NOT SENT", "ko", "주문 미전송"},
+        {"Opening the journal…", "ko", "매매일지 여는 중…"},
+        {"Paper fill", "ko", "모의 체결"},
+        {"Paper stop-out", "ko", "모의 손절"},
+        {"Starting…", "ko", "시작 중…"},
+        {"Stop-out", "ko", "손절"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ko", "ΣV %1  ·  %2개 봉  ·  %3개 구간"},
+        {"● PAD  %1", "ko", "● 패드  %1"},
         {"%1 PANELS OPEN", "ko", "패널 %1개 열림"},
         {"%1% · ASK %2", "ko", "%1% · 매도호가 %2"},
         {"%1d ago", "ko", "%1일 전"},

@@ -5,6 +5,22 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_pt()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "pt", "ALERTA  %1"},
+        {"ALERT  %1  %2", "pt", "ALERTA  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "pt", "ALERTA  %1  %2 %3  @  %4"},
+        {"Alert", "pt", "Alerta"},
+        {"Building workspace…", "pt", "Preparando a área de trabalho…"},
+        {"Dead-man released — %1", "pt", "Homem morto liberado — %1"},
+        {"Deck", "pt", "Console MIDI"},
+        {"FORECAST", "pt", "PREVISÃO"},
+        {"Fill", "pt", "Execução"},
+        {"ORDER NOT SENT", "pt", "ORDEM NÃO ENVIADA"},
+        {"Opening the journal…", "pt", "Abrindo o diário…"},
+        {"Paper fill", "pt", "Execução simulada"},
+        {"Paper stop-out", "pt", "Stop simulado atingido"},
+        {"Starting…", "pt", "Iniciando…"},
+        {"Stop-out", "pt", "Stop atingido"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "pt", "ΣV %1  ·  %2 barras  ·  %3 faixas"},
         {" · %1 shown", "pt", " · %1 exibidos"},
         {" · click a row to open", "pt", " · clique em uma linha para abrir"},
         {" — r %1/%2 joined min, r30 %3/%4", "pt", " — r %1/%2 min unidos, r30 %3/%4"},

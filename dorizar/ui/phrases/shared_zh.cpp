@@ -5,6 +5,23 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_zh()
 {
     static constexpr PhraseRow kRows[] = {
+        {"ALERT  %1", "zh", "警报  %1"},
+        {"ALERT  %1  %2", "zh", "警报  %1  %2"},
+        {"ALERT  %1  %2 %3  @  %4", "zh", "警报  %1  %2 %3  @  %4"},
+        {"Alert", "zh", "警报"},
+        {"Building workspace…", "zh", "正在构建工作区…"},
+        {"Dead-man released — %1", "zh", "死手键已松开 — %1"},
+        {"Deck", "zh", "MIDI 控制台"},
+        {"FORECAST", "zh", "预测"},
+        {"Fill", "zh", "成交"},
+        {"ORDER NOT SENT", "zh", "委托未发送"},
+        {"Opening the journal…", "zh", "正在打开交易日志…"},
+        {"Paper fill", "zh", "模拟成交"},
+        {"Paper stop-out", "zh", "模拟止损出局"},
+        {"Starting…", "zh", "正在启动…"},
+        {"Stop-out", "zh", "止损出局"},
+        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "zh", "ΣV %1  ·  %2 根K线  ·  %3 档"},
+        {"● PAD  %1", "zh", "● 打击垫  %1"},
         {"%1 PANELS OPEN", "zh", "已打开 %1 个面板"},
         {"%1% · ASK %2", "zh", "%1% · 卖盘 %2"},
         {"%1d ago", "zh", "%1天前"},
