@@ -316,7 +316,8 @@ DomV2Window* MainShellWindow::focusedDomForZorevav() const
 {
     if (DomV2Window* ladder = focusedDomWindow())
         return ladder;
-    ToastManager::instance().showToast(ToastManager::Warning, utf8(kTradeToastTitle), utf8(kNoFocusedLadderText));
+    ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kTradeToastTitle)),
+                                       translate(utf8(kNoFocusedLadderText)));
     return nullptr;
 }
 

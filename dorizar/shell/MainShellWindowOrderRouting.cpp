@@ -551,7 +551,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     if (route.live && (tpPrice > 0 || slPrice > 0)) {
         SoundEngine::instance().play(SoundEvent::order_reject);
         ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kOrderNotSentTitle)),
-                                           utf8(kBracketToastBody).arg(symbol));
+                                           translate(utf8(kBracketToastBody)).arg(symbol));
         showStatus(*this, translate(utf8(kBracketStatus)), kBracketRefusedMs);
         logFormat(LogLevel::Warn, "Order ticket REFUSED (bracket unsupported by route {}): {} {} {} tp={} sl={}",
                   route.name.toStdString(), side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);

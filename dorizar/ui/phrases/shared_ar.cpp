@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ar()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "ar", "%1: الكمية %2 · إزاحة الدخول %3% · الهدف %4R · الوقف %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "ar", "%1 — مضاعفات R تنتظر وقف الخسارة في تذكرة الأوامر"},
+        {"%1 — the R multiples wait for a price on the ticket", "ar", "%1 — مضاعفات R تنتظر سعراً في تذكرة الأوامر"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "ar", "يعمل التداول بلوحة المفاتيح على سلّم DOM المحدد — انقر على سلّم أولاً."},
+        {"Journal auto-import", "ar", "الاستيراد التلقائي لليومية"},
+        {"%1 — %2 fill(s), %3 trade(s)", "ar", "%1 — عمليات تنفيذ: %2، صفقات: %3"},
+        {"Show on Chart", "ar", "إظهار على الرسم البياني"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "ar", "إظهار على الرسم البياني يعمل على رمز الرسم البياني (%1) — تُفتح صفقة %2 هذه في Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "ar", "هذه الصفقة خارج نطاق الرسم البياني المحمَّل — تُفتح في Vora Rivu بدلاً من ذلك."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "ar", "يحمل %1 ساق جني الربح/وقف الخسارة ولا يستطيع مسار الوسيط المرفق وضعها. لم يُرسَل شيء — أفرغ حقول الأوامر المرفقة وضع أمر الحماية لدى وسيطك."},
         {"ALERT  %1", "ar", "تنبيه  %1"},
         {"ALERT  %1  %2", "ar", "تنبيه  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "ar", "تنبيه  %1  %2 %3  @  %4"},

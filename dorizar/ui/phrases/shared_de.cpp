@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_de()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "de", "%1: Menge %2 · Einstieg versetzt %3% · TP %4R · SL %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "de", "%1 — die R-Vielfachen warten auf einen Stop im Order-Ticket"},
+        {"%1 — the R multiples wait for a price on the ticket", "de", "%1 — die R-Vielfachen warten auf einen Preis im Order-Ticket"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "de", "Tastaturhandel wirkt auf die FOKUSSIERTE DOM-Leiter — zuerst eine Leiter anklicken."},
+        {"Journal auto-import", "de", "Journal-Autoimport"},
+        {"%1 — %2 fill(s), %3 trade(s)", "de", "%1 — %2 Ausführung(en), %3 Trade(s)"},
+        {"Show on Chart", "de", "Im Chart zeigen"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "de", "Im Chart zeigen wirkt auf das Chart-Symbol (%1) — dieser %2-Trade öffnet sich in Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "de", "Dieser Trade liegt außerhalb des geladenen Chartbereichs — er öffnet sich stattdessen in Vora Rivu."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "de", "%1 hat ein Take-Profit-/Stop-Loss-Bein, und die angebundene Broker-Route kann keines platzieren. Nichts wurde gesendet — leere die Bracket-Felder und platziere die Schutz-Order bei deinem Broker."},
         {"ALERT  %1", "de", "ALARM  %1"},
         {"ALERT  %1  %2", "de", "ALARM  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "de", "ALARM  %1  %2 %3  @  %4"},

@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_es()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "es", "%1: cant. %2 · entrada desplazada %3% · TP %4R · SL %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "es", "%1 — los múltiplos de R esperan un stop en el ticket"},
+        {"%1 — the R multiples wait for a price on the ticket", "es", "%1 — los múltiplos de R esperan un precio en el ticket"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "es", "El trading por teclado actúa sobre la escalera DOM ENFOCADA — haz clic primero en una escalera."},
+        {"Journal auto-import", "es", "Importación automática del diario"},
+        {"%1 — %2 fill(s), %3 trade(s)", "es", "%1 — %2 ejecución(es), %3 operación(es)"},
+        {"Show on Chart", "es", "Mostrar en el gráfico"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "es", "Mostrar en el gráfico actúa sobre el símbolo del gráfico (%1) — esta operación de %2 se abre en Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "es", "Esta operación está fuera del rango cargado del gráfico — se abre en Vora Rivu."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "es", "%1 lleva una pata de take profit/stop loss y la ruta del bróker conectada no puede colocarla. No se envió nada — vacía los campos del bracket y coloca la orden de protección en tu bróker."},
         {"ALERT  %1", "es", "ALERTA  %1"},
         {"ALERT  %1  %2", "es", "ALERTA  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "es", "ALERTA  %1  %2 %3  @  %4"},

@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_fr()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "fr", "%1 : qté %2 · entrée décalée de %3% · TP %4R · SL %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "fr", "%1 — les multiples de R attendent un stop sur le ticket"},
+        {"%1 — the R multiples wait for a price on the ticket", "fr", "%1 — les multiples de R attendent un prix sur le ticket"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "fr", "Le trading au clavier agit sur l'échelle DOM ACTIVE — cliquez d'abord sur une échelle."},
+        {"Journal auto-import", "fr", "Import automatique du journal"},
+        {"%1 — %2 fill(s), %3 trade(s)", "fr", "%1 — %2 exécution(s), %3 trade(s)"},
+        {"Show on Chart", "fr", "Afficher sur le graphique"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "fr", "Afficher sur le graphique agit sur le symbole du graphique (%1) — ce trade %2 s'ouvre dans Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "fr", "Ce trade est hors de la plage chargée du graphique — il s'ouvre plutôt dans Vora Rivu."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "fr", "%1 porte une jambe take-profit/stop-loss que la route du courtier connectée ne peut pas placer. Rien n'a été envoyé — videz les champs du bracket et placez l'ordre de protection chez votre courtier."},
         {"ALERT  %1", "fr", "ALERTE  %1"},
         {"ALERT  %1  %2", "fr", "ALERTE  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "fr", "ALERTE  %1  %2 %3  @  %4"},

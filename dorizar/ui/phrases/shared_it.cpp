@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_it()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "it", "%1: q.tà %2 · ingresso spostato %3% · TP %4R · SL %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "it", "%1 — i multipli di R attendono uno stop sul ticket"},
+        {"%1 — the R multiples wait for a price on the ticket", "it", "%1 — i multipli di R attendono un prezzo sul ticket"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "it", "Il trading da tastiera agisce sulla scala DOM ATTIVA — clicca prima su una scala."},
+        {"Journal auto-import", "it", "Importazione automatica del diario"},
+        {"%1 — %2 fill(s), %3 trade(s)", "it", "%1 — esecuzioni: %2, trade: %3"},
+        {"Show on Chart", "it", "Mostra sul grafico"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "it", "Mostra sul grafico agisce sul simbolo del grafico (%1) — questo trade su %2 si apre in Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "it", "Questo trade è fuori dall'intervallo caricato del grafico — si apre invece in Vora Rivu."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "it", "%1 ha una gamba take profit/stop loss e la route del broker collegata non può piazzarla. Non è stato inviato nulla — svuota i campi del bracket e piazza l'ordine di protezione presso il tuo broker."},
         {"Building workspace…", "it", "Preparazione dell'area di lavoro…"},
         {"Dead-man released — %1", "it", "Uomo morto rilasciato — %1"},
         {"Deck", "it", "Console MIDI"},

@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ja()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "ja", "%1: 数量 %2 · エントリー乖離 %3% · 利確 %4R · 損切り %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "ja", "%1 — R倍数は注文チケットのストップ待ちです"},
+        {"%1 — the R multiples wait for a price on the ticket", "ja", "%1 — R倍数は注文チケットの価格待ちです"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "ja", "キーボード取引はフォーカス中の DOM ラダーに作用します — 先にラダーをクリックしてください。"},
+        {"Journal auto-import", "ja", "トレード日誌の自動取り込み"},
+        {"%1 — %2 fill(s), %3 trade(s)", "ja", "%1 — 約定 %2 件、トレード %3 件"},
+        {"Show on Chart", "ja", "チャートに表示"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "ja", "チャートに表示はチャートの銘柄（%1）に作用します — この %2 のトレードは Vora Rivu で開きます。"},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "ja", "このトレードは読み込まれたチャート範囲の外です — 代わりに Vora Rivu で開きます。"},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "ja", "%1 には利確/ストップのレッグがあり、接続中のブローカー経路では発注できません。何も送信されていません — ブラケット欄を空にし、保護注文はブローカー側で出してください。"},
         {"ALERT  %1", "ja", "アラート  %1"},
         {"ALERT  %1  %2", "ja", "アラート  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "ja", "アラート  %1  %2 %3  @  %4"},

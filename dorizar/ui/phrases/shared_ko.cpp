@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ko()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "ko", "%1: 수량 %2 · 진입 오프셋 %3% · 익절 %4R · 손절 %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "ko", "%1 — R 배수는 주문표의 스톱을 기다립니다"},
+        {"%1 — the R multiples wait for a price on the ticket", "ko", "%1 — R 배수는 주문표의 가격을 기다립니다"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "ko", "키보드 매매는 포커스된 DOM 래더에 적용됩니다 — 먼저 래더를 클릭하세요."},
+        {"Journal auto-import", "ko", "매매일지 자동 가져오기"},
+        {"%1 — %2 fill(s), %3 trade(s)", "ko", "%1 — 체결 %2건, 트레이드 %3건"},
+        {"Show on Chart", "ko", "차트에 표시"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "ko", "차트에 표시는 차트 종목(%1)에 적용됩니다 — 이 %2 트레이드는 Vora Rivu에서 엽니다."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "ko", "이 트레이드는 불러온 차트 범위 밖입니다 — 대신 Vora Rivu에서 엽니다."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "ko", "%1에는 익절/스톱 레그가 있어 연결된 브로커 경로로는 낼 수 없습니다. 아무것도 전송되지 않았습니다 — 브래킷 칸을 비우고 보호 주문은 브로커에서 내세요."},
         {"ALERT  %1", "ko", "알림  %1"},
         {"ALERT  %1  %2", "ko", "알림  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "ko", "알림  %1  %2 %3  @  %4"},

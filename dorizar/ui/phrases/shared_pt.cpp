@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_pt()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "pt", "%1: qtd. %2 · entrada deslocada %3% · TP %4R · SL %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "pt", "%1 — os múltiplos de R aguardam um stop na boleta"},
+        {"%1 — the R multiples wait for a price on the ticket", "pt", "%1 — os múltiplos de R aguardam um preço na boleta"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "pt", "O trading pelo teclado atua na escada DOM EM FOCO — clique primeiro numa escada."},
+        {"Journal auto-import", "pt", "Importação automática do diário"},
+        {"%1 — %2 fill(s), %3 trade(s)", "pt", "%1 — %2 execução(ões), %3 trade(s)"},
+        {"Show on Chart", "pt", "Mostrar no gráfico"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "pt", "Mostrar no gráfico atua no símbolo do gráfico (%1) — este trade de %2 abre no Vora Rivu."},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "pt", "Este trade está fora do intervalo carregado do gráfico — abre no Vora Rivu."},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "pt", "%1 tem uma perna de take profit/stop loss e a rota da corretora conectada não consegue colocá-la. Nada foi enviado — limpe os campos do bracket e coloque a ordem de proteção na sua corretora."},
         {"ALERT  %1", "pt", "ALERTA  %1"},
         {"ALERT  %1  %2", "pt", "ALERTA  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "pt", "ALERTA  %1  %2 %3  @  %4"},

@@ -5,6 +5,16 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_zh()
 {
     static constexpr PhraseRow kRows[] = {
+        {"%1: qty %2 · entry off %3% · TP %4R · SL %5R", "zh", "%1：数量 %2 · 入场偏移 %3% · 止盈 %4R · 止损 %5R"},
+        {"%1 — the R multiples wait for a stop on the ticket", "zh", "%1 — R 倍数等待下单票上的止损"},
+        {"%1 — the R multiples wait for a price on the ticket", "zh", "%1 — R 倍数等待下单票上的价格"},
+        {"Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.", "zh", "键盘交易作用于当前聚焦的 DOM 价格阶梯 — 请先点击一个价格阶梯。"},
+        {"Journal auto-import", "zh", "交易日志自动导入"},
+        {"%1 — %2 fill(s), %3 trade(s)", "zh", "%1 — %2 笔成交，%3 笔交易"},
+        {"Show on Chart", "zh", "在图表上显示"},
+        {"Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.", "zh", "在图表上显示作用于图表中的品种（%1）— 这笔 %2 交易将在 Vora Rivu 中打开。"},
+        {"This trade is outside the loaded chart range — opening it in the Vora Rivu instead.", "zh", "这笔交易不在已加载的图表范围内 — 改为在 Vora Rivu 中打开。"},
+        {"%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear the bracket fields and place the protective order at your broker.", "zh", "%1 带有止盈/止损腿，而所连接的经纪商通道无法下达。未发送任何委托 — 请清空括号订单字段，并在经纪商处下达保护性委托。"},
         {"ALERT  %1", "zh", "警报  %1"},
         {"ALERT  %1  %2", "zh", "警报  %1  %2"},
         {"ALERT  %1  %2 %3  @  %4", "zh", "警报  %1  %2 %3  @  %4"},
