@@ -481,8 +481,8 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
                   "Options combo leg REFUSED: {} carries a bracket (tp={} sl={}) and the options paper book has no "
                   "bracket route",
                   symbol.toStdString(), tpPrice, slPrice);
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(kLegNotSentTitle),
-                                           QString::fromUtf8(kLegBracketBody).arg(symbol));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(kLegNotSentTitle)),
+                                           translate(QString::fromUtf8(kLegBracketBody)).arg(symbol));
         return false;
     }
     // A side word that is neither a buy nor a sell is refused, never guessed.
