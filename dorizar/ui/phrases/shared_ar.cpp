@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ar()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "ar", "تم تجاهل \"%1\" — فعّل ARM على سلّم DOM أولاً. الصوت لا يتجاوز ARM أبداً."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "ar", "تم تجاهل \"%1\" — وضع التحدث الحر لا يتداول أبداً. اضغط مع الاستمرار على مفتاح اضغط للتحدث وقلها مجدداً."},
+        {"Hands-free", "ar", "التحدث الحر"},
+        {"Hands-free listening is off — %1.", "ar", "الاستماع في وضع التحدث الحر متوقف — %1."},
+        {"I couldn't answer that just now (%1).", "ar", "تعذّر عليّ الرد على ذلك الآن (%1)."},
+        {"I couldn't answer that just now.", "ar", "تعذّر عليّ الرد على ذلك الآن."},
+        {"Say again?", "ar", "هل تعيد من فضلك؟"},
+        {"Say again? (heard “%1”)", "ar", "هل تعيد من فضلك؟ (سُمع “%1”)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ar", "فشل تحديث مفردات الصوت (%1) — حرّر مفتاح اضغط للتحدث ثم اضغط عليه مجدداً لإعادة المحاولة."},
         {"Table exported", "ar", "صُدّر الجدول"},
         {"Study template exported", "ar", "صُدّر قالب المؤشرات"},
         {"%1 — import it on any chart.", "ar", "%1 — استورده على أي رسم بياني."},

@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_de()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "de", "„%1“ ignoriert — zuerst eine DOM-Leiter mit ARM scharf schalten. Sprache umgeht ARM nie."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "de", "„%1“ ignoriert — freihändig wird nie gehandelt. Halte die Push-to-Talk-Taste und sag es noch einmal."},
+        {"Hands-free", "de", "Freihändig"},
+        {"Hands-free listening is off — %1.", "de", "Freihändiges Zuhören ist aus — %1."},
+        {"I couldn't answer that just now (%1).", "de", "Das konnte ich gerade nicht beantworten (%1)."},
+        {"I couldn't answer that just now.", "de", "Das konnte ich gerade nicht beantworten."},
+        {"Say again?", "de", "Bitte wiederholen?"},
+        {"Say again? (heard “%1”)", "de", "Bitte wiederholen? (gehört: „%1“)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "de", "Aktualisierung des Sprachvokabulars fehlgeschlagen (%1) — Push-to-Talk loslassen und erneut halten, um es noch einmal zu versuchen."},
         {"Table exported", "de", "Tabelle exportiert"},
         {"Study template exported", "de", "Studienvorlage exportiert"},
         {"%1 — import it on any chart.", "de", "%1 — auf jedem Chart importierbar."},

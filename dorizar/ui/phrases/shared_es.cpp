@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_es()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "es", "«%1» ignorado — activa primero una escalera DOM con ARM. La voz nunca se salta ARM."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "es", "«%1» ignorado — el modo manos libres nunca opera. Mantén pulsada la tecla de pulsar para hablar y repítelo."},
+        {"Hands-free", "es", "Manos libres"},
+        {"Hands-free listening is off — %1.", "es", "La escucha manos libres está desactivada — %1."},
+        {"I couldn't answer that just now (%1).", "es", "Ahora mismo no pude responder a eso (%1)."},
+        {"I couldn't answer that just now.", "es", "Ahora mismo no pude responder a eso."},
+        {"Say again?", "es", "¿Puedes repetir?"},
+        {"Say again? (heard “%1”)", "es", "¿Puedes repetir? (se oyó «%1»)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "es", "Falló la actualización del vocabulario de voz (%1) — suelta y vuelve a mantener la tecla de pulsar para hablar para reintentarlo."},
         {"Table exported", "es", "Tabla exportada"},
         {"Study template exported", "es", "Plantilla de estudios exportada"},
         {"%1 — import it on any chart.", "es", "%1 — impórtala en cualquier gráfico."},

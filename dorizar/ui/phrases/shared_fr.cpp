@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_fr()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "fr", "« %1 » ignoré — armez d'abord une échelle DOM avec ARM. La voix ne contourne jamais ARM."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "fr", "« %1 » ignoré — le mode mains libres ne trade jamais. Maintenez la touche push-to-talk et redites-le."},
+        {"Hands-free", "fr", "Mains libres"},
+        {"Hands-free listening is off — %1.", "fr", "L'écoute mains libres est désactivée — %1."},
+        {"I couldn't answer that just now (%1).", "fr", "Je n'ai pas pu répondre à cela pour l'instant (%1)."},
+        {"I couldn't answer that just now.", "fr", "Je n'ai pas pu répondre à cela pour l'instant."},
+        {"Say again?", "fr", "Pouvez-vous répéter ?"},
+        {"Say again? (heard “%1”)", "fr", "Pouvez-vous répéter ? (entendu « %1 »)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "fr", "Échec de la mise à jour du vocabulaire vocal (%1) — relâchez puis maintenez à nouveau push-to-talk pour réessayer."},
         {"Table exported", "fr", "Tableau exporté"},
         {"Study template exported", "fr", "Modèle d'études exporté"},
         {"%1 — import it on any chart.", "fr", "%1 — importez-le sur n'importe quel graphique."},

@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_it()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "it", "«%1» ignorato — arma prima una scala DOM con ARM. La voce non scavalca mai ARM."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "it", "«%1» ignorato — il vivavoce non fa mai trading. Tieni premuto il tasto push-to-talk e ripetilo."},
+        {"Hands-free", "it", "Vivavoce"},
+        {"Hands-free listening is off — %1.", "it", "L'ascolto in vivavoce è disattivato — %1."},
+        {"I couldn't answer that just now (%1).", "it", "Non sono riuscito a rispondere in questo momento (%1)."},
+        {"I couldn't answer that just now.", "it", "Non sono riuscito a rispondere in questo momento."},
+        {"Say again?", "it", "Puoi ripetere?"},
+        {"Say again? (heard “%1”)", "it", "Puoi ripetere? (sentito «%1»)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "it", "Aggiornamento del vocabolario vocale non riuscito (%1) — rilascia e tieni di nuovo premuto push-to-talk per riprovare."},
         {"Table exported", "it", "Tabella esportata"},
         {"Study template exported", "it", "Modello di studi esportato"},
         {"%1 — import it on any chart.", "it", "%1 — importalo su qualsiasi grafico."},

@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ja()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "ja", "「%1」は無視されました — 先に DOM ラダーを ARM してください。音声は ARM を迂回しません。"},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "ja", "「%1」は無視されました — ハンズフリーでは取引しません。プッシュ・トゥ・トークのキーを押したまま言い直してください。"},
+        {"Hands-free", "ja", "ハンズフリー"},
+        {"Hands-free listening is off — %1.", "ja", "ハンズフリーの聞き取りはオフです — %1。"},
+        {"I couldn't answer that just now (%1).", "ja", "今はお答えできませんでした（%1）。"},
+        {"I couldn't answer that just now.", "ja", "今はお答えできませんでした。"},
+        {"Say again?", "ja", "もう一度お願いします"},
+        {"Say again? (heard “%1”)", "ja", "もう一度お願いします（「%1」と聞こえました）"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ja", "音声の語彙を更新できませんでした（%1）— プッシュ・トゥ・トークを離してもう一度押し続けると再試行します。"},
         {"Table exported", "ja", "表をエクスポートしました"},
         {"Study template exported", "ja", "スタディのテンプレートをエクスポートしました"},
         {"%1 — import it on any chart.", "ja", "%1 — どのチャートにも取り込めます。"},

@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_ko()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "ko", "\"%1\" 무시됨 — 먼저 DOM 래더를 ARM 하세요. 음성은 ARM을 우회하지 않습니다."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "ko", "\"%1\" 무시됨 — 핸즈프리는 매매하지 않습니다. 푸시투토크 키를 누른 채 다시 말하세요."},
+        {"Hands-free", "ko", "핸즈프리"},
+        {"Hands-free listening is off — %1.", "ko", "핸즈프리 듣기가 꺼졌습니다 — %1."},
+        {"I couldn't answer that just now (%1).", "ko", "지금은 답할 수 없었습니다 (%1)."},
+        {"I couldn't answer that just now.", "ko", "지금은 답할 수 없었습니다."},
+        {"Say again?", "ko", "다시 말씀해 주세요?"},
+        {"Say again? (heard “%1”)", "ko", "다시 말씀해 주세요? (\"%1\"(으)로 들림)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ko", "음성 어휘 업데이트 실패 (%1) — 푸시투토크를 놓았다가 다시 누르면 재시도합니다."},
         {"Table exported", "ko", "표를 내보냈습니다"},
         {"Study template exported", "ko", "지표 템플릿을 내보냈습니다"},
         {"%1 — import it on any chart.", "ko", "%1 — 어느 차트에서나 가져올 수 있습니다."},

@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_pt()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "pt", "\"%1\" ignorado — arme primeiro uma escada DOM com ARM. A voz nunca contorna o ARM."},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "pt", "\"%1\" ignorado — o modo mãos livres nunca opera. Segure a tecla de apertar para falar e repita."},
+        {"Hands-free", "pt", "Mãos livres"},
+        {"Hands-free listening is off — %1.", "pt", "A escuta em mãos livres está desligada — %1."},
+        {"I couldn't answer that just now (%1).", "pt", "Não consegui responder a isso agora (%1)."},
+        {"I couldn't answer that just now.", "pt", "Não consegui responder a isso agora."},
+        {"Say again?", "pt", "Pode repetir?"},
+        {"Say again? (heard “%1”)", "pt", "Pode repetir? (ouvi “%1”)"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "pt", "Falha ao atualizar o vocabulário de voz (%1) — solte e segure de novo a tecla de apertar para falar para tentar outra vez."},
         {"Table exported", "pt", "Tabela exportada"},
         {"Study template exported", "pt", "Modelo de estudos exportado"},
         {"%1 — import it on any chart.", "pt", "%1 — importe-o em qualquer gráfico."},

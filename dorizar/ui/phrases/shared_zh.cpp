@@ -5,6 +5,15 @@ namespace veltrane::phrase_files {
 std::span<const PhraseRow> sharedRows_zh()
 {
     static constexpr PhraseRow kRows[] = {
+        {"\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.", "zh", "已忽略“%1” — 请先 ARM 一个 DOM 价格阶梯。语音绝不绕过 ARM。"},
+        {"\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.", "zh", "已忽略“%1” — 免提模式从不交易。请按住按键通话键再说一遍。"},
+        {"Hands-free", "zh", "免提"},
+        {"Hands-free listening is off — %1.", "zh", "免提监听已关闭 — %1。"},
+        {"I couldn't answer that just now (%1).", "zh", "刚才无法回答（%1）。"},
+        {"I couldn't answer that just now.", "zh", "刚才无法回答。"},
+        {"Say again?", "zh", "请再说一遍？"},
+        {"Say again? (heard “%1”)", "zh", "请再说一遍？（听到“%1”）"},
+        {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "zh", "语音词汇更新失败（%1）— 松开后再次按住按键通话键即可重试。"},
         {"Table exported", "zh", "表格已导出"},
         {"Study template exported", "zh", "指标模板已导出"},
         {"%1 — import it on any chart.", "zh", "%1 — 可导入到任意图表。"},
