@@ -260,7 +260,7 @@ std::unique_ptr<ISplash> startSplash(const QString& readyFile)
         return nullptr;
     std::unique_ptr<ISplash> splash(makeSplashScreen(kVersion));
     splash->widget()->show();
-    splash->setStatus(QStringLiteral("Starting…"));
+    splash->setStatus(translate(QStringLiteral("Starting…")));
     return splash;
 }
 
@@ -291,7 +291,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
               engine.abiVersion());
     EventDispatcher dispatcher(&app);
     if (splash)
-        splash->setStatus(QStringLiteral("Building workspace…"));
+        splash->setStatus(translate(QStringLiteral("Building workspace…")));
     startStartupSampler();
 
     // The window is built once the journal is open and this launch is marked in progress
@@ -320,7 +320,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     // The journal opens on the pool; the window is built once it has, so that no part of
     // the window waits on the file.
     if (splash)
-        splash->setStatus(QStringLiteral("Opening the journal…"));
+        splash->setStatus(translate(QStringLiteral("Opening the journal…")));
     std::unique_ptr<MainShellWindow> window;
     buildWindow = [&](PreparedJournal prepared) {
         adoptPreparedJournal(std::move(prepared));

@@ -95,6 +95,12 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// A cue's name as the language shown writes it.
+QString eventLabel(int event)
+{
+    return translateUtf8(soundEventLabel(event));
+}
+
 bool endsWithOgg(const QString& path)
 {
     return path.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive);
@@ -463,7 +469,7 @@ void SoundLabWindow::refreshEventTable()
         const QByteArray categoryKey = category.toUtf8();
         const double volume = settings.value(soundCategorySettingKey(categoryKey.constData(), "volume"), 1.0).toDouble();
         auto* header = new QTreeWidgetItem(eventTree);
-        header->setText(0, text("%1  ·  vol %2%").arg(SoundEngine::categoryLabel(category).toUpper(),
+        header->setText(0, text("%1  ·  vol %2%").arg(translate(SoundEngine::categoryLabel(category)).toUpper(),
                                                       QString::number(int(volume * 100))));
         header->setData(0, kEventRowRole, false);
         header->setForeground(0, headerColour);
@@ -481,7 +487,7 @@ void SoundLabWindow::refreshEventTable()
             const QString cue = engine.cuePathFor(event, &source);
             const double gain = settings.value(soundEventSettingKey(soundEventKey(event), "gain"), 1.0).toDouble();
             auto* row = new QTreeWidgetItem(header);
-            row->setText(0, QString::fromUtf8(soundEventLabel(event)));
+            row->setText(0, eventLabel(event));
             row->setText(1, cue.isEmpty() ? QStringLiteral("(silent)") : fileNameOf(cue));
             row->setToolTip(1, cue);
             row->setText(2, soundSourceLabel(source));
@@ -553,7 +559,7 @@ bool SoundLabWindow::assignToEvent(int event, const QString& path)
             settings.sync();
             SoundEngine::instance().reloadSettings();
             refreshEventTable();
-            setStatus(text(kAssigned).arg(fileNameOf(path), QString::fromUtf8(soundEventLabel(event))));
+            setStatus(text(kAssigned).arg(fileNameOf(path), eventLabel(event)));
         });
     return true;
 }
@@ -603,7 +609,7 @@ void SoundLabWindow::onPlayCurrent()
     if (!SoundEngine::instance().previewEvent(event))
         setStatus(text(kNothingAudible));
     else
-        setStatus(text(kPlayingCurrent).arg(QString::fromUtf8(soundEventLabel(event))));
+        setStatus(text(kPlayingCurrent).arg(eventLabel(event)));
 }
 
 void SoundLabWindow::onClear()
@@ -615,7 +621,7 @@ void SoundLabWindow::onClear()
     }
     clearEventAssignment(event);
     refreshEventTable();
-    setStatus(text(kCleared).arg(QString::fromUtf8(soundEventLabel(event)),
+    setStatus(text(kCleared).arg(eventLabel(event),
                                  text(soundEventHasTone(event) ? kBuiltInCue : kSilentWord)));
 }
 
@@ -641,7 +647,7 @@ void SoundLabWindow::onNormalize()
         [this, event](float gain) {
             SoundEngine::instance().setEventGain(event, gain);
             refreshEventTable();
-            setStatus(text(kNormalized).arg(QString::fromUtf8(soundEventLabel(event)), QString::number(gain, 'f', 2)));
+            setStatus(text(kNormalized).arg(eventLabel(event), QString::number(gain, 'f', 2)));
         });
 }
 
@@ -690,7 +696,7 @@ bool SoundLabWindow::importManifest(const QString& path)
         const QString key = entry.value(QLatin1String("key")).toString();
         const int event = eventIndexForKey(key);
         const bool known = event >= 0;
-        const QString label = known ? QString::fromUtf8(soundEventLabel(event)) : QStringLiteral("%1 (unknown key)").arg(key);
+        const QString label = known ? eventLabel(event) : QStringLiteral("%1 (unknown key)").arg(key);
         stage(QStringLiteral("event"), key, label, entry.value(QLatin1String("file")).toString(),
               entry.value(QLatin1String("note")).toString(), known, true);
         for (const QJsonValue& alternate : entry.value(QLatin1String("alternates")).toArray())

@@ -1875,6 +1875,8 @@ public:
         float rightEnd = 0;
         float width = 0;
         bool shown = false;
+        // What the label writes: its text, or short of room its name, else its price.
+        QByteArray written;
     };
     const QList<GexLabel>& gexLabelsDrawn() const { return gexLabels_; }
     // A naked POC line as the last recording drew it; the label is empty when it was left

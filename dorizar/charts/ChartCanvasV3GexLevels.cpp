@@ -56,6 +56,24 @@ QByteArray lastGexWord(const QByteArray& text)
     return space < 0 ? text : text.mid(space + 1);
 }
 
+// The level's name: the text before its price.
+QByteArray gexNameOf(const QByteArray& text)
+{
+    const qsizetype space = text.lastIndexOf(' ');
+    return space < 0 ? QByteArray() : text.left(space);
+}
+
+// What fits in `room`: the whole text, else the name, which says which level it is, else the
+// price; empty when neither fits.
+QByteArray gexWrittenIn(const SkFont& font, const QByteArray& text, const QByteArray& base, float room)
+{
+    for (const QByteArray& part : {text, base, gexNameOf(base), lastGexWord(base)}) {
+        if (!part.isEmpty() && gexTextWidth(font, part) <= room)
+            return part;
+    }
+    return {};
+}
+
 SkFont gexFont(float size)
 {
     SkFont font;
@@ -205,6 +223,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     int above = 0;
     int below = 0;
+    QList<const DorizarGexLevel*> offscreen;
     for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price))
             continue;
@@ -224,66 +243,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             gexLabels_.append(entry);
             continue;
         }
-        const bool isAbove = level.price >= high;
-        const auto rowY = [&](int row) {
-            return isAbove ? plot_.top + 2 + (markerSize + 5) * float(row) : plotBottom - 2 - (markerSize + 5) * float(row);
-        };
-        // The text and its arrow, ten pixels before it, start right of the panel and the
-        // legend and end left of the Session Stats box: the room a row leaves between them.
-        struct Room {
-            bool squeezed = false;
-            float minLeft = 0;
-            float maxRight = 0;
-        };
-        const auto roomOn = [&](int row) {
-            const float at = rowY(row);
-            const float top = isAbove ? at : at - markerSize - 6;
-            const float bottom = isAbove ? at + markerSize + 5 : at;
-            const bool byPanel = besidePanel(top, bottom);
-            const bool byStats = !stats.isEmpty() && bottom >= stats.top() && top <= stats.bottom();
-            const bool underLegend = byLegend(top, bottom);
-            Room room;
-            room.squeezed = byPanel || byStats || underLegend;
-            room.minLeft = std::max(byPanel ? float(panel.right()) + 14 : plot_.left + 14,
-                                    underLegend ? float(legend.right()) + 14 : plot_.left);
-            room.maxRight = std::min(byPanel || underLegend ? plotEdge : limit,
-                                     byStats ? float(stats.left()) - 4 : plotEdge);
-            return room;
-        };
-        const float priceWidth = float(markerMetrics.horizontalAdvance(offscreenMarkerText(QString(), level.price, decimals)));
-        // Rows that leave no room for the price, under the legend or between the panel and the
-        // box, are passed over while the plot has rows: the markers stack on below them.
-        int stack = isAbove ? above++ : below++;
-        for (int row = stack; rowY(row) > plot_.top && rowY(row) < plotBottom; ++row) {
-            const Room room = roomOn(row);
-            if (!room.squeezed || room.minLeft + priceWidth + 3 <= room.maxRight) {
-                stack = row;
-                (isAbove ? above : below) = row + 1;
-                break;
-            }
-        }
-        QString label = gexLevelLabel(level);
-        float right = limit;
-        bool withText = true;
-        const Room room = roomOn(stack);
-        if (room.squeezed) {
-            // Short of room the name goes, then the text.
-            const auto rightFor = [&](const QString& name) {
-                const float w = float(markerMetrics.horizontalAdvance(offscreenMarkerText(name, level.price, decimals)));
-                return std::max(std::min(limit, room.maxRight), room.minLeft + w + 3);
-            };
-            right = rightFor(label);
-            if (right > room.maxRight) {
-                label.clear();
-                right = rightFor(label);
-            }
-            if (right > room.maxRight) {
-                right = std::min(limit, room.maxRight);
-                withText = false;
-            }
-        }
-        drawOffscreenLevelMarker(&canvas, markerFont, label, level.price, colour, isAbove, stack, plot_.left, right,
-                                 plot_.top, plotBottom, decimals, 0, withText);
+        offscreen.append(&level);
     }
     std::stable_sort(gexLabels_.begin(), gexLabels_.end(),
                      [](const GexLabel& a, const GexLabel& b) { return a.levelY < b.levelY; });
@@ -320,13 +280,14 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             const bool byStats = !box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom();
             entry.rightEnd = std::min(std::max(entry.rightEnd, entry.x + entry.width + 6),
                                       byStats ? std::min(float(box.left()) - 4, plotEdge) : plotEdge);
-            // Short of room the agree count goes first, then the name: the price stays.
+            // Short of room the agree count goes first, then the price: the name says which
+            // level it is, the line stands at its price.
             if (entry.rightEnd - entry.x < entry.width + 6 && entry.baseLength < entry.text.size()) {
                 entry.text.truncate(entry.baseLength);
                 entry.width = gexTextWidth(font, entry.text);
             }
-            const float word = gexTextWidth(font, lastGexWord(entry.text.left(entry.baseLength)));
-            if (entry.rightEnd - entry.x < std::max(word + 6, kGexLabelMinWidth))
+            if (entry.rightEnd - entry.x < kGexLabelMinWidth
+                || gexWrittenIn(font, entry.text, entry.text, entry.rightEnd - entry.x - 6).isEmpty())
                 entry.shown = false;
         }
         if (!box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom() && limit > box.left()) {
@@ -335,8 +296,94 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             if (entry.x < plot_.left + 2 || entry.rightEnd - entry.x < kGexLabelMinWidth)
                 entry.shown = false;
         }
+        const QByteArray base = entry.text.left(entry.baseLength);
+        entry.written = entry.width <= entry.rightEnd - entry.x - 6
+            ? entry.text
+            : gexWrittenIn(font, entry.text, base, entry.rightEnd - entry.x - 6);
+        // Away from the panel a label short of room keeps its price.
+        if (!fits || entry.written.isEmpty() || (clearX <= -1e9f && entry.written != entry.text))
+            entry.written = lastGexWord(base);
         if (entry.shown)
             prevY = entry.labelY;
+    }
+
+    // Edge markers keep off the rows of the labels in view, whose backings would hide them.
+    const auto onLabelRow = [&](float top, float bottom) {
+        return std::any_of(gexLabels_.begin(), gexLabels_.end(), [&](const GexLabel& entry) {
+            return entry.shown && bottom >= entry.labelY - 7 && top <= entry.labelY + 6;
+        });
+    };
+    for (const DorizarGexLevel* offscreenLevel : offscreen) {
+        const DorizarGexLevel& level = *offscreenLevel;
+        const uint32_t colour = gexLevelColor(level.type);
+        const bool isAbove = level.price >= high;
+        const auto rowY = [&](int row) {
+            return isAbove ? plot_.top + 2 + (markerSize + 5) * float(row) : plotBottom - 2 - (markerSize + 5) * float(row);
+        };
+        // The text and its arrow, ten pixels before it, start right of the panel and the
+        // legend and end left of the Session Stats box: the room a row leaves between them.
+        struct Room {
+            bool squeezed = false;
+            float minLeft = 0;
+            float maxRight = 0;
+        };
+        const auto roomOn = [&](int row) {
+            const float at = rowY(row);
+            const float top = isAbove ? at : at - markerSize - 6;
+            const float bottom = isAbove ? at + markerSize + 5 : at;
+            const bool byPanel = besidePanel(top, bottom);
+            const bool byStats = !stats.isEmpty() && bottom >= stats.top() && top <= stats.bottom();
+            const bool underLegend = byLegend(top, bottom);
+            Room room;
+            room.squeezed = byPanel || byStats || underLegend;
+            room.minLeft = std::max(byPanel ? float(panel.right()) + 14 : plot_.left + 14,
+                                    underLegend ? float(legend.right()) + 14 : plot_.left);
+            room.maxRight = std::min(byPanel || underLegend ? plotEdge : limit,
+                                     byStats ? float(stats.left()) - 4 : plotEdge);
+            return room;
+        };
+        QString label = gexLevelLabel(level);
+        const float priceWidth = float(markerMetrics.horizontalAdvance(offscreenMarkerText(QString(), level.price, decimals)));
+        const float nameWidth = float(markerMetrics.horizontalAdvance(label));
+        // Rows that leave room for neither the name nor the price, under the legend or between
+        // the panel and the box, and the rows of labels are passed over while the plot has rows:
+        // the markers stack on below them.
+        int stack = isAbove ? above++ : below++;
+        for (int row = stack; rowY(row) > plot_.top && rowY(row) < plotBottom; ++row) {
+            const Room room = roomOn(row);
+            const float at = rowY(row);
+            if (isAbove ? onLabelRow(at, at + markerSize + 5) : onLabelRow(at - markerSize - 6, at))
+                continue;
+            if (!room.squeezed || room.minLeft + std::min(nameWidth, priceWidth) + 3 <= room.maxRight) {
+                stack = row;
+                (isAbove ? above : below) = row + 1;
+                break;
+            }
+        }
+        float right = limit;
+        bool withText = true;
+        bool withPrice = true;
+        const Room room = roomOn(stack);
+        if (room.squeezed) {
+            // Short of room the price goes, then the name: the name says which level it is.
+            const auto rightFor = [&](float w) { return std::max(std::min(limit, room.maxRight), room.minLeft + w + 3); };
+            right = rightFor(float(markerMetrics.horizontalAdvance(offscreenMarkerText(label, level.price, decimals))));
+            if (right > room.maxRight && !label.isEmpty()) {
+                withPrice = false;
+                right = rightFor(nameWidth);
+            }
+            if (right > room.maxRight) {
+                label.clear();
+                withPrice = true;
+                right = rightFor(priceWidth);
+            }
+            if (right > room.maxRight) {
+                right = std::min(limit, room.maxRight);
+                withText = false;
+            }
+        }
+        drawOffscreenLevelMarker(&canvas, markerFont, label, level.price, colour, isAbove, stack, plot_.left, right,
+                                 plot_.top, plotBottom, decimals, 0, withText, withPrice);
     }
 
     canvas.save();
@@ -368,18 +415,18 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch)
 {
     const float yy = std::round(entry.labelY);
-    const float width = entry.rightEnd - entry.x;
     // A row above the capitals: the hamza and marks over Arabic letters reach it.
     const QRectF backing(QPointF(entry.x, yy - 7), QPointF(entry.rightEnd, yy + 6));
     const QByteArray base = entry.text.left(entry.baseLength);
-    const bool wordOnly = entry.width > width - 6;
-    const QByteArray word = wordOnly ? lastGexWord(base) : QByteArray();
+    const bool partOnly = entry.written != entry.text;
+    const QByteArray& part = entry.written;
     // A price alone may run past the backing when the label is squeezed.
-    const float textRight = entry.x + 3 + (wordOnly ? gexTextWidth(font, word) : entry.width);
+    const float textRight = entry.x + 3 + (partOnly ? gexTextWidth(font, part) : entry.width);
     const QRect area = backing.united(QRectF(QPointF(entry.x, yy - 7), QPointF(textRight, yy + 6)))
                            .toAlignedRect()
                            .adjusted(-3, -3, 3, 3);
     uint64_t key = foldKey(kKeySeed, fnv1a64(std::string_view(entry.text.constData(), size_t(entry.text.size()))));
+    key = foldKey(key, fnv1a64(std::string_view(part.constData(), size_t(part.size()))));
     for (const float value : {entry.x, entry.rightEnd, yy, entry.width, font.size})
         key = foldKey(key, std::bit_cast<uint32_t>(value));
     for (const uint64_t value : {uint64_t(entry.baseLength), uint64_t(entry.agree), uint64_t(entry.argb),
@@ -388,8 +435,8 @@ void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const
         key = foldKey(key, value);
     patch.draw(canvas, area, key, [&](QPainter& p) {
         p.fillRect(backing, QColor::fromRgba(theme_.bgPanel));
-        if (wordOnly) {
-            drawGexText(p, word, entry.x + 3, yy + 3, font, entry.argb);
+        if (partOnly) {
+            drawGexText(p, part, entry.x + 3, yy + 3, font, entry.argb);
         } else if (entry.agree >= 2) {
             drawGexText(p, base, entry.x + 3, yy + 3, font, entry.argb);
             drawGexText(p, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,

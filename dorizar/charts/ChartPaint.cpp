@@ -249,7 +249,8 @@ QString offscreenMarkerText(const QString& label, double price, int precision)
 
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
-                              float plotTop, float plotBottom, int precision, float rowStep, bool withText)
+                              float plotTop, float plotBottom, int precision, float rowStep, bool withText,
+                              bool withPrice)
 {
     if (!canvas)
         return;
@@ -269,7 +270,7 @@ void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString
         return;
     }
 
-    const QString text = markerText(label, price, precision);
+    const QString text = withPrice ? markerText(label, price, precision) : leftGraphemes(label, kMaxMarkerText);
     const float textWidth = float(QFontMetricsF(font, canvas->device()).horizontalAdvance(text));
     const float textX = plotRight - 3 - textWidth;
     const float baseline = above ? y + size + 1 : y - 3;

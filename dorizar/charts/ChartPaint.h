@@ -73,7 +73,7 @@ QString offscreenMarkerText(const QString& label, double price, int precision);
 void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
                               uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
                               float plotTop, float plotBottom, int precision, float rowStep = 0,
-                              bool withText = true);
+                              bool withText = true, bool withPrice = true);
 
 // Kit text with its font fallback; the baseline sits at y.
 void drawQStringSk(QPainter* canvas, const QString& text, float x, float y, const SkFont& font,

@@ -59,7 +59,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     if (prints_.footprintBars.empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
         const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
-        textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
+        textImages_.drawShaped(painter, translate(QStringLiteral("FOOTPRINT")), 11, top + 13, font, kFootprintWaitingText);
         textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
                                kFootprintWaitingText);
         if (!(fpBrick_ > 0 && !renko_.bricks.empty()))

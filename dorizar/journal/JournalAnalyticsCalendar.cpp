@@ -22,19 +22,16 @@ const char* const kCalendarNoTrades = "NO TRADES";
 const char* const kCalendarMonthTotal = "%1 · %2 TRD";
 const char* const kCalendarTrades = "%1 TRD";
 const char* const kCalendarWeek = "WEEK";
-const char* const kCalendarEnglishDays[] = {"MON", "TUE", "WED", "THU", "FRI"};
 
 bool calendarSameMonth(const QDate& a, const QDate& b)
 {
     return a.year() == b.year() && a.month() == b.month();
 }
 
+// The locale's own short names: MON in English, MO. in German, 月 in Japanese.
 QString calendarWeekdayName(int dayIndex)
 {
-    const QString language = currentLanguage();
-    if (language == QLatin1String("en"))
-        return QString::fromLatin1(kCalendarEnglishDays[dayIndex]);
-    return QLocale(language).dayName(dayIndex + 1, QLocale::ShortFormat).toUpper();
+    return QLocale(currentLanguage()).dayName(dayIndex + 1, QLocale::ShortFormat).toUpper();
 }
 
 // The day number top left, the trade count bottom right.

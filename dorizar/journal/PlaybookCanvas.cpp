@@ -722,7 +722,8 @@ void PlaybookCanvas::addNodeAt(PlaybookNodeKind kind, QPointF at)
     const NewNode& made = kNewNodes[std::clamp(int(kind), 0, 3)];
     PlaybookNode node;
     node.kind = int32_t(kind);
-    node.label = QString::fromLatin1(made.label);
+    // The trader's own name from then on: a new node is named in the language shown.
+    node.label = translate(QString::fromLatin1(made.label));
     node.color = made.color;
     node.x = std::max(std::min(at.x() - kNewNodeHalfWidth, kNewNodeMaxX), 0.0);
     node.y = std::max(std::min(at.y() - kNewNodeHalfHeight, kNewNodeMaxY), 0.0);

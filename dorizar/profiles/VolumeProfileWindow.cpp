@@ -256,7 +256,8 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(volumeProfileFont(painter, 400, 8.5));
     painter.setPen(colors.axis);
     painter.drawText(QRect(kVolumeProfilePlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::asprintf("ΣV %.0f  ·  %d bars  ·  %d buckets", totalVolume_, kMaxBars, kBucketCount));
+                     translate(QStringLiteral("ΣV %1  ·  %2 bars  ·  %3 buckets"))
+                         .arg(QString::number(totalVolume_, 'f', 0), QString::number(kMaxBars), QString::number(kBucketCount)));
 }
 
 } // namespace veltrane

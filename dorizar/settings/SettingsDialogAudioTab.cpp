@@ -230,7 +230,7 @@ QWidget* SettingsDialog::buildAudioTab()
         mixerCheck->setData(kCategoryRole, category);
         soundTable_->setItem(mixer, kOnColumn, mixerCheck);
         const QString label = SoundEngine::categoryLabel(category);
-        auto* title = new QTableWidgetItem(label.toUpper());
+        auto* title = new QTableWidgetItem(translate(label).toUpper());
         title->setFlags(Qt::ItemIsEnabled);
         QFont bold = title->font();
         bold.setBold(true);
@@ -261,7 +261,7 @@ QWidget* SettingsDialog::buildAudioTab()
             check->setData(Qt::UserRole, event);
             soundTable_->setItem(row, kOnColumn, check);
             QTableWidgetItem* name =
-                settingsReadOnlyItem(QLatin1String(kEventIndent) + QString::fromUtf8(soundEventLabel(event)));
+                settingsReadOnlyItem(QLatin1String(kEventIndent) + translateUtf8(soundEventLabel(event)));
             if (!soundEventHasTone(event))
                 name->setToolTip(translateUtf8(kNoBuiltInCueTip));
             soundTable_->setItem(row, kEventColumn, name);

@@ -222,7 +222,7 @@ void MainShellWindow::exportFocusedTableCsv()
                 prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
                 return;
             }
-            ToastManager::instance().showToast(ToastManager::Info, utf8(kCsvExportedTitle), fileNameOf(path));
+            ToastManager::instance().showToast(ToastManager::Info, translate(utf8(kCsvExportedTitle)), fileNameOf(path));
         },
         "export");
 }
@@ -256,8 +256,8 @@ void MainShellWindow::exportChartStudyTemplate()
                 prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
                 return;
             }
-            ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateExportedTitle),
-                                               utf8(kTemplateExportedText).arg(fileNameOf(path)));
+            ToastManager::instance().showToast(ToastManager::Info, translate(utf8(kTemplateExportedTitle)),
+                                               translate(utf8(kTemplateExportedText)).arg(fileNameOf(path)));
         },
         "export");
 }
@@ -295,7 +295,7 @@ void MainShellWindow::importChartStudyTemplate()
         prompt::info(this, utf8(kImportFailedTitle), utf8(kUnknownStudyText).arg(unknown));
         return;
     }
-    ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateImportedTitle), name);
+    ToastManager::instance().showToast(ToastManager::Info, translate(utf8(kTemplateImportedTitle)), name);
 }
 
 void MainShellWindow::toggleRenko()
@@ -316,7 +316,8 @@ DomV2Window* MainShellWindow::focusedDomForZorevav() const
 {
     if (DomV2Window* ladder = focusedDomWindow())
         return ladder;
-    ToastManager::instance().showToast(ToastManager::Warning, utf8(kTradeToastTitle), utf8(kNoFocusedLadderText));
+    ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kTradeToastTitle)),
+                                       translate(utf8(kNoFocusedLadderText)));
     return nullptr;
 }
 

@@ -64,10 +64,10 @@ QString alertLine(const AlertEntry& entry, double price)
 {
     if (entry.isBookAlert()) {
         if (entry.firedDetail.isEmpty())
-            return QStringLiteral("ALERT  %1").arg(describeAlert(entry));
-        return QStringLiteral("ALERT  %1  %2").arg(entry.symbol, entry.firedDetail);
+            return translate(QStringLiteral("ALERT  %1")).arg(describeAlert(entry));
+        return translate(QStringLiteral("ALERT  %1  %2")).arg(entry.symbol, entry.firedDetail);
     }
-    return QStringLiteral("ALERT  %1  %2 %3  @  %4")
+    return translate(QStringLiteral("ALERT  %1  %2 %3  @  %4"))
         .arg(entry.symbol, alertOpSymbol(entry.op), formatPriceForSymbol(entry.threshold, entry.symbol),
              formatPriceForSymbol(price, entry.symbol));
 }
@@ -257,7 +257,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
         playAlertSound(*this);
     if (!entry.isBookAlert())
         SquawkEngine::instance().announceAlertBreak(entry.symbol, entry.threshold, 0.0);
-    ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kToastTitle), line);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kToastTitle)), line);
 
     if (alertPopFront()) {
         if (ads::CDockWidget* dock = panelState->singletonDocks.value(QLatin1String(kAlertsKey))) {

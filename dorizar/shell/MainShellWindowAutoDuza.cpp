@@ -16,6 +16,7 @@
 #include "panels/duzatools/AutoDuzaWindow.h"
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/Translate.h"
 #include "voice/CalloutLog.h"
 #include "voice/SquawkEngine.h"
 
@@ -69,7 +70,7 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
     duza->levelsSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
     // The duza trades the user's paper book: its entries pass the user's own lockout and caps.
     duza->entryGate = [this](const QString& symbol, bool buy, int qty) {
-        return !refuseEntry(this, QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
+        return !refuseEntry(this, translate(QString::fromLatin1(kAutoDuzaEntrySubject)), symbol, buy, qty);
     };
 
     if (!autoDuzaFetcher) {

@@ -102,8 +102,8 @@ void onDeadManChanged(MainShellWindow* win, bool held, const QString& reason)
     }
     win->statusBar()->clearMessage();
     if (!reason.isEmpty())
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
-                                           QStringLiteral("Dead-man released — %1").arg(reason));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
+                                           translate(QStringLiteral("Dead-man released — %1")).arg(translateOrKeep(reason)));
 }
 
 } // namespace
@@ -146,17 +146,17 @@ void wireCommandsAndDeck(MainShellWindow* win)
     // Closing the input at quit joins its reader thread while the application still exists.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, deck, &MidiDeck::shutdown, Qt::UniqueConnection);
     QObject::connect(deck, &MidiDeck::commandFired, win, [win](const QString& commandId) {
-        win->statusBar()->showMessage(QStringLiteral("● PAD  %1").arg(commandId), kPadMessageMs);
+        win->statusBar()->showMessage(translate(QStringLiteral("● PAD  %1")).arg(commandId), kPadMessageMs);
     });
     QObject::connect(deck, &MidiDeck::commandRefused, win, [](const QString& commandId, const QString& reason) {
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
-                                           QStringLiteral("✗ %1 — %2").arg(commandId, reason));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
+                                           QStringLiteral("✗ %1 — %2").arg(commandId, translateOrKeep(reason)));
     });
     QObject::connect(deck, &MidiDeck::deadManChanged, win,
                      [win](bool held, const QString& reason) { onDeadManChanged(win, held, reason); });
     QObject::connect(deck, &MidiDeck::deviceClosed, win, [](const QString& name, const QString& reason) {
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
-                                           QStringLiteral("%1 — %2").arg(name, reason));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
+                                           QStringLiteral("%1 — %2").arg(name, translateOrKeep(reason)));
     });
 
     win->menuState->commandPalette = new CommandPalette(win->symbolBus, win);

@@ -472,8 +472,8 @@ void MainShellWindow::assignCurrentLayoutToDuza(int duza)
     if (duza < 1 || duza > kDeskDuzaCount)
         return;
     if (currentLayoutName.isEmpty()) {
-        ToastManager::instance().showToast(kDeskToastWarning, QLatin1String(kDeskNoLayoutTitle),
-                                           QLatin1String(kDeskNoLayoutBody));
+        ToastManager::instance().showToast(kDeskToastWarning, translate(QLatin1String(kDeskNoLayoutTitle)),
+                                           translate(QLatin1String(kDeskNoLayoutBody)));
         return;
     }
     {
@@ -487,9 +487,9 @@ void MainShellWindow::assignCurrentLayoutToDuza(int duza)
     showDuzaBadge();
     rebuildDesksMenu();
     ToastManager::instance().showToast(kDeskToastInfo,
-                                       QString::fromUtf8(kDeskAssignedTitle).arg(QString::number(duza),
+                                       translate(QString::fromUtf8(kDeskAssignedTitle)).arg(QString::number(duza),
                                                                                  currentLayoutName),
-                                       QString::fromLatin1(kDeskAssignedBody).arg(duza));
+                                       translate(QString::fromLatin1(kDeskAssignedBody)).arg(duza));
 }
 
 void MainShellWindow::switchToDuza(int duza)
@@ -498,8 +498,8 @@ void MainShellWindow::switchToDuza(int duza)
         return;
     const QString name = duzaLayoutName(duza);
     if (name.isEmpty()) {
-        ToastManager::instance().showToast(kDeskToastInfo, QString::fromLatin1(kDeskEmptyDuzaTitle).arg(duza),
-                                           QString::fromUtf8(kDeskEmptyDuzaBody));
+        ToastManager::instance().showToast(kDeskToastInfo, translate(QString::fromLatin1(kDeskEmptyDuzaTitle)).arg(duza),
+                                           translate(QString::fromUtf8(kDeskEmptyDuzaBody)));
         return;
     }
     if (name != currentLayoutName)

@@ -296,8 +296,8 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
     }
 
     const bool hidden = hideTradeModeLabels();
-    const QString title = stopOut ? (hidden ? QStringLiteral("Stop-out") : QStringLiteral("Paper stop-out"))
-                                  : (hidden ? QStringLiteral("Fill") : QStringLiteral("Paper fill"));
+    const QString title = stopOut ? (hidden ? translate(QStringLiteral("Stop-out")) : translate(QStringLiteral("Paper stop-out")))
+                                  : (hidden ? translate(QStringLiteral("Fill")) : translate(QStringLiteral("Paper fill")));
     ToastManager::instance().showToast(kFillToastLevel, title, fillBody(side, qty, symbol, price));
 }
 
@@ -316,7 +316,8 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);
     SoundEngine::instance().play(SoundEvent::order_fill);
     ToastManager::instance().showToast(kFillToastLevel,
-                                       hideTradeModeLabels() ? QStringLiteral("Fill") : QStringLiteral("Paper fill"),
+                                       hideTradeModeLabels() ? translate(QStringLiteral("Fill"))
+                                                             : translate(QStringLiteral("Paper fill")),
                                        fillBody(side, qty, symbol, price));
 
     if (!orderState->optionsPaperEngine)

@@ -31,7 +31,7 @@ constexpr char kUnreadableHeldClosesText[] = "%1 held closes could not be read";
 QString importToastBody(int fills, int roundTrips, const QString& fileName)
 {
     // One multi-argument pass: a "%1" inside the file name is never substituted again.
-    return QStringLiteral("%1 — %2 fill(s), %3 trade(s)")
+    return translate(QStringLiteral("%1 — %2 fill(s), %3 trade(s)"))
         .arg(fileName, QString::number(fills), QString::number(roundTrips));
 }
 
@@ -109,7 +109,7 @@ void wireJournalStore(MainShellWindow* win)
     WatchedFolderImport* importer = &WatchedFolderImport::instance();
     QObject::connect(importer, &WatchedFolderImport::filesImported, win,
             [](int fills, int roundTrips, int /*duplicates*/, const QString& fileName) {
-                ToastManager::instance().showToast(ToastManager::Fill, QString::fromLatin1(kImportToastTitle),
+                ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kImportToastTitle)),
                                                    importToastBody(fills, roundTrips, fileName));
             });
     const QString folder =

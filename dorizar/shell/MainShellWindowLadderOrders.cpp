@@ -154,7 +154,7 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 {
     if (symbol.isEmpty() || qty < 1)
         return;
-    if (refuseEntry(this, QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
+    if (refuseEntry(this, translate(QStringLiteral("Ladder order")), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     SoundEngine::instance().play(SoundEvent::order_submit);
     const int mode = std::clamp(multiTargetMode, 0, 2);
@@ -175,7 +175,7 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
 {
     if (symbol.isEmpty() || qty < 1 || !(stopPrice > 0) || !(tick > 0))
         return;
-    if (refuseEntry(this, QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
+    if (refuseEntry(this, translate(QStringLiteral("Ladder stop")), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     const double takeProfit = ladderStopBracketPrice(stopPrice, buy, tpTicks, tick, true);
     const double stopLoss = ladderStopBracketPrice(stopPrice, buy, slTicks, tick, false);

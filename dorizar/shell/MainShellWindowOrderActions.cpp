@@ -256,7 +256,7 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
     const OrderRow& row = win->tradeDockState->ordersWindow->model()->row(at);
     askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
         if (win->riskLocked && !paperMoveLowersRisk(win, paperId, price)) {
-            refuseLockedMove(win, QString::fromUtf8(kModifySubject).arg(orderId));
+            refuseLockedMove(win, translate(QString::fromUtf8(kModifySubject)).arg(orderId));
             return;
         }
         if (!win->paperEngine || !win->paperEngine->modifyOrder(paperId, price))
@@ -481,8 +481,8 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
                   "Options combo leg REFUSED: {} carries a bracket (tp={} sl={}) and the options paper book has no "
                   "bracket route",
                   symbol.toStdString(), tpPrice, slPrice);
-        ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(kLegNotSentTitle),
-                                           QString::fromUtf8(kLegBracketBody).arg(symbol));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(kLegNotSentTitle)),
+                                           translate(QString::fromUtf8(kLegBracketBody)).arg(symbol));
         return false;
     }
     // A side word that is neither a buy nor a sell is refused, never guessed.
@@ -491,7 +491,7 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
         logFormat(LogLevel::Warn, "Options combo leg REFUSED: unknown side {} for {}", side.toStdString(),
                   symbol.toStdString());
     // A leg is an entry like any other: the lockout and both caps ask it.
-    if (isBuy && refuseEntry(this, QStringLiteral("Options combo leg"), symbol, *isBuy, qty))
+    if (isBuy && refuseEntry(this, translate(QStringLiteral("Options combo leg")), symbol, *isBuy, qty))
         return false;
     const uint64_t restingId =
         isBuy ? ensureOptionsPaperEngine(this)->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
@@ -523,7 +523,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
     const bool isBuy = *sideIsBuy;
     const QString sideWord = translate(side.toUpper());
     if (!isExit) {
-        if (refuseEntry(this, QStringLiteral("Market order"), symbol, isBuy, qty))
+        if (refuseEntry(this, translate(QStringLiteral("Market order")), symbol, isBuy, qty))
             return false;
         if (liveBrokerOnline()) {
             showStatus(*this, tr8(kMarketLiveRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);

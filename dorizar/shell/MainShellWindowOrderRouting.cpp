@@ -166,7 +166,7 @@ StoredNumber readStoredClOrdNumber(const QString& path)
 void refuseForCounter(MainShellWindow& shell, const QString& text)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
-    ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle), text);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kOrderNotSentTitle)), text);
     showStatus(shell, text, kCounterFailedMs);
 }
 
@@ -276,7 +276,7 @@ void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderReg
         return;
     }
     // The lockout may have engaged while the row was on its way: the ticket's gate holds at the send too.
-    if (win->refuseIfRiskLocked(utf8(kBrokerOrderSubject))) {
+    if (win->refuseIfRiskLocked(translate(utf8(kBrokerOrderSubject)))) {
         registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
         return;
     }
@@ -509,7 +509,7 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     if (liveBrokerOnline())
         return false;
     const bool isBuy = *code == 0;
-    if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
+    if (refuseEntry(this, translate(QStringLiteral("Order ticket")), symbol, isBuy, qty))
         return true;
     // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too);
     // every price the ticket carries sits on it.
@@ -550,8 +550,8 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     const OrderRoute route = currentOrderRoute();
     if (route.live && (tpPrice > 0 || slPrice > 0)) {
         SoundEngine::instance().play(SoundEvent::order_reject);
-        ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle),
-                                           utf8(kBracketToastBody).arg(symbol));
+        ToastManager::instance().showToast(ToastManager::Warning, translate(utf8(kOrderNotSentTitle)),
+                                           translate(utf8(kBracketToastBody)).arg(symbol));
         showStatus(*this, translate(utf8(kBracketStatus)), kBracketRefusedMs);
         logFormat(LogLevel::Warn, "Order ticket REFUSED (bracket unsupported by route {}): {} {} {} tp={} sl={}",
                   route.name.toStdString(), side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);
@@ -562,7 +562,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     if (!route.live)
         return false;
     const std::optional<uint8_t> sideValue = sideCode(side);
-    const QString subject = utf8(kBrokerOrderSubject);
+    const QString subject = translate(utf8(kBrokerOrderSubject));
     if (sideValue ? refuseEntry(this, subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
     if (!sideValue) {

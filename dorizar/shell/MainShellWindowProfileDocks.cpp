@@ -31,6 +31,7 @@
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "zorevav/AccountWindow.h"
 
 #include <DockManager.h>
@@ -361,9 +362,9 @@ void MainShellWindow::showTradeOnChart(qint64 tradeId)
     if (chart && chart->tradeOverlay().shown)
         chart->setTradeOverlay({});
     const QString body = chartAndBus && !sameSymbol
-                             ? QString::fromUtf8(kOtherSymbolBody).arg(symbolBus->symbol(), trade.symbol)
-                             : QString::fromUtf8(kOutsideRangeBody);
-    ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kShowOnChartTitle), body);
+                             ? translate(QString::fromUtf8(kOtherSymbolBody)).arg(symbolBus->symbol(), trade.symbol)
+                             : translate(QString::fromUtf8(kOutsideRangeBody));
+    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromUtf8(kShowOnChartTitle)), body);
     openGameFilmSession(trade.symbol, entryMs - kFilmMarginMs, exitMs + kFilmMarginMs, false, filmContextLine(trade),
                         false, 0);
 }

@@ -151,7 +151,7 @@ int storedCap(const char* key)
 
 void warnToast(const char* title, const QString& body)
 {
-    ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), body);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(title)), body);
 }
 
 // A refused entry: the toast may be missed while the trader watches a ladder, so the
@@ -245,7 +245,7 @@ bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
 {
     if (!riskLocked)
         return false;
-    refuseEntryWithNotice(*this, kRiskLockedTitle, QString::fromUtf8(kRiskLockedBody).arg(subject));
+    refuseEntryWithNotice(*this, kRiskLockedTitle, translate(QString::fromUtf8(kRiskLockedBody)).arg(subject));
     return true;
 }
 
@@ -255,7 +255,7 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
         return false;
     const int maxOrder = storedCap(kRiskMaxOrderQtyKey);
     if (maxOrder > 0 && maxOrder < qty) {
-        refuseEntryWithNotice(*this, kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(QString::number(qty),
+        refuseEntryWithNotice(*this, kRiskCapTitle, translate(QString::fromUtf8(kMaxOrderBody)).arg(QString::number(qty),
                                                                                          QString::number(maxOrder)));
         return true;
     }
@@ -271,7 +271,7 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     if (after <= std::llabs(pos) || after <= maxPos)
         return false;
     refuseEntryWithNotice(*this, kRiskCapTitle,
-                          QString::fromUtf8(kMaxPositionBody).arg(QString::number(after), symbol,
+                          translate(QString::fromUtf8(kMaxPositionBody)).arg(QString::number(after), symbol,
                                                                   QString::number(maxPos)));
     return true;
 }
@@ -335,7 +335,7 @@ bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice)
 
 void refuseLockedMove(MainShellWindow* win, const QString& subject)
 {
-    refuseEntryWithNotice(*win, kRiskLockedTitle, QString::fromUtf8(kLockedMoveBody).arg(subject));
+    refuseEntryWithNotice(*win, kRiskLockedTitle, translate(QString::fromUtf8(kLockedMoveBody)).arg(subject));
 }
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
@@ -382,17 +382,17 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     const int trimmed = trimReversingPaperExits(paperEngine, netOf)
                         + trimReversingPaperExits(orderState->optionsPaperEngine, netOf);
     if (trimmed >= 1)
-        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedExitsBody).arg(trimmed));
+        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedExitsBody)).arg(trimmed));
     const int liveCancelled = cancelRiskIncreasingOrders();
     if (liveCancelled >= 1) {
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
-        warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
+        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kLiveCancelledBody)).arg(liveCancelled));
     }
     // Only a replace sent is told, and only as asked: the broker's answer moves each row. A
     // ticket not sent yet is cut on its row, and its send is refused under the lockout.
     const BrokerExitTrims liveTrims = trimReversingBrokerExits(this);
     if (liveTrims.replacesSent >= 1)
-        warnToast(kRiskLockedTitle, QString::fromUtf8(kTrimmedBrokerExitsBody).arg(liveTrims.replacesSent));
+        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedBrokerExitsBody)).arg(liveTrims.replacesSent));
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
@@ -419,8 +419,8 @@ void MainShellWindow::releaseRiskLockout()
         orderState->riskLockoutBadge->hide();
     if (orderState->riskLockoutOverlay)
         orderState->riskLockoutOverlay->hide();
-    ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kReleasedTitle),
-                                       QString::fromUtf8(kReleasedBody));
+    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromUtf8(kReleasedTitle)),
+                                       translate(QString::fromUtf8(kReleasedBody)));
     logMessage(LogLevel::Info, "RISK LOCKOUT released at the session boundary");
 }
 

@@ -446,7 +446,7 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
                                                double slR)
 {
     // One pass, so a "%2" in the template's name stays text.
-    const QString text = utf8(kBracketToastText)
+    const QString text = translate(utf8(kBracketToastText))
                              .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
     sendSizedQuantityToTicket(this, qty, QString::fromLatin1(kBracketSource));
@@ -454,10 +454,10 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
     const BracketPricing pricing = ticket ? applyBracketPrices(tradeDockState->bracketBase, *ticket, entryOffsetPct,
                                                                tpR, slR)
                                           : BracketPricing::Priced;
-    const QString shown = pricing == BracketPricing::WaitsForStop    ? utf8(kBracketWaitsForStopText).arg(text)
-                          : pricing == BracketPricing::WaitsForPrice ? utf8(kBracketWaitsForPriceText).arg(text)
+    const QString shown = pricing == BracketPricing::WaitsForStop    ? translate(utf8(kBracketWaitsForStopText)).arg(text)
+                          : pricing == BracketPricing::WaitsForPrice ? translate(utf8(kBracketWaitsForPriceText)).arg(text)
                                                                      : text;
-    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), shown);
+    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kBracketToastTitle)), shown);
 }
 
 namespace {

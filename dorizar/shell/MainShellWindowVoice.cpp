@@ -213,7 +213,7 @@ void seedVoiceOnFirstStart()
 
 void voiceWarningToast(const char* title, const QString& text)
 {
-    ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), text);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(title)), text);
 }
 
 QString talkButtonStyleFor(const char* templ, const char* colour)
@@ -349,7 +349,7 @@ void MainShellWindow::setupVoiceEngine()
     connect(engine, &VoiceEngine::commandRecognized, this, &MainShellWindow::routeVoiceCommand);
     connect(engine, &VoiceEngine::lowConfidence, this, &MainShellWindow::sayAgain);
     connect(engine, &VoiceEngine::grammarRebuildFailed, this, [](const QString& reason) {
-        voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kVocabularyFailedText).arg(reason));
+        voiceWarningToast(kVoiceToastTitle, translate(QString::fromUtf8(kVocabularyFailedText)).arg(reason));
     });
 
     transcriptRouter = new TranscriptRouter(engine, this);
@@ -391,7 +391,7 @@ void MainShellWindow::setupVoiceEngine()
             talkButton->click();
     });
     connect(wakeWord, &WakeWord::unavailable, this, [](const QString& reason) {
-        voiceWarningToast(kHandsFreeToastTitle, QString::fromUtf8(kHandsFreeOffText).arg(reason));
+        voiceWarningToast(kHandsFreeToastTitle, translate(QString::fromUtf8(kHandsFreeOffText)).arg(reason));
     });
 
     voiceHud = new VoiceHud(this);
@@ -646,12 +646,12 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
         return;
     if (commandId.startsWith(QLatin1String("trade."))) {
         if (wakeWord && wakeWord->isHandsFreeTurn()) {
-            voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kHandsFreeTradeText).arg(commandId));
+            voiceWarningToast(kVoiceToastTitle, translate(QString::fromUtf8(kHandsFreeTradeText)).arg(commandId));
             return;
         }
         // An armed ladder outside the replay films, as the deck's trade keys need.
         if (!deckTradeGate(this, nullptr)) {
-            voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
+            voiceWarningToast(kVoiceToastTitle, translate(QString::fromUtf8(kArmFirstTradeText)).arg(commandId));
             return;
         }
     }
@@ -774,8 +774,8 @@ QString MainShellWindow::panelKeyForPhrase(const QString& phrase) const
 
 void MainShellWindow::sayAgain(const QString& heard)
 {
-    voiceWarningToast(kVoiceToastTitle, heard.isEmpty() ? QString::fromUtf8(kSayAgainText)
-                                                        : QString::fromUtf8(kSayAgainHeardText).arg(heard));
+    voiceWarningToast(kVoiceToastTitle, heard.isEmpty() ? translate(QString::fromUtf8(kSayAgainText))
+                                                        : translate(QString::fromUtf8(kSayAgainHeardText)).arg(heard));
 }
 
 void MainShellWindow::escalateToAssistant(const QString& heard)
@@ -816,8 +816,8 @@ void MainShellWindow::onAssistantError(const QString& why)
         voiceHud->hide();
     }
     const QString reason = why.trimmed();
-    const QString message = reason.isEmpty() ? QString::fromUtf8(kAssistantErrorBareText)
-                                             : QString::fromUtf8(kAssistantErrorText).arg(reason);
+    const QString message = reason.isEmpty() ? translate(QString::fromUtf8(kAssistantErrorBareText))
+                                             : translate(QString::fromUtf8(kAssistantErrorText)).arg(reason);
     if (!chatTurnPending) {
         voiceWarningToast(kVoiceToastTitle, message);
         return;

@@ -132,8 +132,9 @@ void MainShellWindow::setupWallLayouts()
             &MainShellWindow::reportWallLayoutApplied);
     connect(wallLayoutManager, &WallLayoutManager::layoutApplyFailed, this,
             [](const QString& name, const QString& reason) {
-                ToastManager::instance().showToast(kWallToastWarning, QLatin1String(kWallToastTitle),
-                                                   QString::fromLatin1(kWallApplyFailed).arg(name, reason));
+                ToastManager::instance().showToast(kWallToastWarning, translate(QLatin1String(kWallToastTitle)),
+                                                   translate(QString::fromLatin1(kWallApplyFailed))
+                                                       .arg(name, translateOrKeep(reason)));
             });
     // A monitor plugged back in gets its remembered board once the platform has settled it.
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] {
@@ -314,15 +315,17 @@ void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, i
     statusBar()->showMessage(translate(QString::fromUtf8(kWallAppliedFallback)).arg(name, QString::number(folded),
                                                                                     QString::number(lost)),
                              kWallFallbackMessageMs);
-    QString body = QStringLiteral("\"%1\" applied.").arg(name);
+    QString body = translate(QStringLiteral("\"%1\" applied.")).arg(name);
     if (folded > 0)
-        body += QStringLiteral(" %1 panel(s) moved into the main window because their monitor is not connected.")
-                    .arg(folded);
+        body += QLatin1Char(' ')
+            + translate(QStringLiteral("%1 panel(s) moved into the main window because their monitor is not connected."))
+                  .arg(folded);
     if (lost > 0)
-        body += QString::fromUtf8(" %1 panel(s) could not be restored — reopen them and re-capture the layout.")
-                    .arg(lost);
-    body += QStringLiteral(" Re-capture the layout to make the current arrangement permanent.");
-    ToastManager::instance().showToast(kWallToastWarning, QLatin1String(kWallToastTitle), body);
+        body += QLatin1Char(' ')
+            + translate(QString::fromUtf8("%1 panel(s) could not be restored — reopen them and re-capture the layout."))
+                  .arg(lost);
+    body += QLatin1Char(' ') + translate(QStringLiteral("Re-capture the layout to make the current arrangement permanent."));
+    ToastManager::instance().showToast(kWallToastWarning, translate(QLatin1String(kWallToastTitle)), body);
 }
 
 // -- wall mode --
@@ -475,8 +478,8 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
     board->close();
     board->deleteLater();
     if (screenLost)
-        ToastManager::instance().showToast(kWallToastWarning, QLatin1String(kWallModeEndedTitle),
-                                           QString::fromUtf8(kWallModeEndedBody));
+        ToastManager::instance().showToast(kWallToastWarning, translate(QLatin1String(kWallModeEndedTitle)),
+                                           translate(QString::fromUtf8(kWallModeEndedBody)));
 }
 
 void closeWallBoards(MainShellWindow* win)

@@ -198,7 +198,7 @@ void MainShellWindow::onImportWorkspaceJson()
         logFormat(LogLevel::Warn, "workspace: import of {} refused {} setting(s) [{}] and skipped {} unreadable",
                   path.toStdString(), report.refused.size(), namedWorkspaceKeys(report.refused, kWsFileRefusedLogged).toStdString(),
                   report.skippedUnreadable);
-        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle), skipped);
+        ToastManager::instance().showToast(kWorkspaceFileToastWarning, translate(QLatin1String(kWsFileSkippedTitle)), skipped);
     }
     if (written <= 0) {
         showInfoPrompt(this, caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));

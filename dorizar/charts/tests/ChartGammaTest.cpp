@@ -577,18 +577,31 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
     EXPECT_GT(second.front(), first.front() + 5) << "the second stacks below";
 }
 
-// On the opening desk's chart dock, whose trend panel covers the plot's left, in the longest
-// languages: no label of a level in view and no edge marker's text lies under the panel, the
-// study legend's rows beside it or the Session Stats box.
-// Each is written whole, its name with its price: a price alone would not say which level it is.
+// On the chart dock, whose trend panel covers the plot's left, in the longest languages and
+// at the opening desk's own size: no label of a level in view and no edge marker's text lies
+// under the panel, the study legend's rows beside it or the Session Stats box. Each names its
+// level whole, as the ladder names it, and writes its price too where its row holds both.
 TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
 {
+    struct Case {
+        const char* name;
+        const char* language;
+        QSize size;
+    };
+    // The desk's chart dock at 1920 x 1080 holds a plot of 440 x 393, most of it under the
+    // Arabic trend panel: the row right of it is narrower than a name with its price.
+    const Case cases[] = {
+        {"German", "de", QSize(520, 440)},
+        {"Japanese", "ja", QSize(520, 440)},
+        {"Arabic", "ar", QSize(520, 440)},
+        {"Arabic on the opening desk", "ar", QSize(512, 465)},
+    };
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    for (const char* language : {"de", "ja", "ar"}) {
-        SCOPED_TRACE(language);
-        const bool legendFits = std::string_view(language) != "ar";
-        setLanguage(QLatin1String(language));
-        ChartCanvasV3& c = gammaChart(QSize(520, 440));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool legendFits = std::string_view(k.language) != "ar";
+        setLanguage(QLatin1String(k.language));
+        ChartCanvasV3& c = gammaChart(k.size);
         c.setGexEnabled(true);
         ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
         settleFrames(c);
@@ -596,11 +609,19 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         const QRectF panel = c.trendPanelRect();
         ASSERT_FALSE(panel.isEmpty());
         QList<DorizarGexLevel> levels;
-        for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::VolTrigger; ++type) {
-            levels.append(gexLevel(5000.25 + type, "", type));
+        // The nine in view two rows or more apart, as the desk's are.
+        const double low = c.displayLow() + (c.displayHigh() - c.displayLow()) * 0.25;
+        const double step = (c.displayHigh() - c.displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
+        for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
+            levels.append(gexLevel(std::round((low + step * type) * 4) / 4, "", type));
+            if (type > DorizarGexLevel::VolTrigger)
+                continue;
             levels.append(gexLevel(6000.0 + type * 10, "", type));
             levels.append(gexLevel(4000.0 - type * 10, "", type));
         }
+        // One in view on the rows the edge markers stack on.
+        levels.append(gexLevel(std::round((c.displayHigh() - (c.displayHigh() - c.displayLow()) * 0.04) * 4) / 4, "",
+                               DorizarGexLevel::Vanna));
         c.setGexLevels(levels);
         c.grab();
         const QRectF legend = c.studyLegendRect();
@@ -613,11 +634,29 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             QPainter painter(&device);
             c.paintGexLevels(painter);
         }
+        // What the edge markers paint on a row (the labels are drawn from images), in runs of one
+        // font each, and whether it holds every word.
+        const auto paintedAt = [&](double y) {
+            QString row;
+            for (const PlacedText& item : device.placed()) {
+                if (std::abs(item.rect.center().y() - y) <= 3)
+                    row += item.text;
+            }
+            return row;
+        };
+        const auto holdsWords = [](const QString& row, const QString& text) {
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!row.contains(word))
+                    return false;
+            }
+            return true;
+        };
         int lines = 0;
+        QList<QRectF> labelBackings;
         for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
             const QString text = QString::fromUtf8(label.text);
-            // Only a row the panel and the Session Stats box leave no room for its price on
-            // goes without a label.
+            // Only a row the panel and the Session Stats box leave no room for on goes without
+            // a label.
             const QRectF& stats = c.sessionStatsRect;
             const bool squeezed = !stats.isEmpty() && label.labelY + 6 >= stats.top() && label.labelY - 6 <= stats.bottom()
                 && stats.left() - panel.right() < overlayTextWidth(priceText(c, 5000.25), kGexLabelPt) + 14;
@@ -629,44 +668,69 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             EXPECT_FALSE(box.intersects(panel)) << text.toStdString() << " under the panel";
             EXPECT_FALSE(box.intersects(c.sessionStatsRect)) << text.toStdString() << " under the Session Stats box";
             EXPECT_FALSE(box.intersects(legend)) << text.toStdString() << " under the study legend";
-            EXPECT_LE(label.width, label.rightEnd - label.x - 6) << text.toStdString() << " is cut to its price";
+            const QString base = QString::fromUtf8(label.text.left(label.baseLength));
+            const QString name = base.left(base.lastIndexOf(QLatin1Char(' ')));
+            const QString price = base.mid(base.lastIndexOf(QLatin1Char(' ')) + 1);
+            const QString written = QString::fromUtf8(label.written);
+            labelBackings.append(QRectF(QPointF(label.x, std::round(label.labelY) - 7),
+                                        QPointF(label.rightEnd, std::round(label.labelY) + 6)));
+            EXPECT_TRUE(holdsWords(written, name)) << text.toStdString() << " written as " << written.toStdString();
+            if (label.rightEnd - label.x - 6 >= overlayTextWidth(base, kGexLabelPt) + 1) {
+                EXPECT_TRUE(written.contains(price)) << text.toStdString() << " written as " << written.toStdString();
+            }
+            EXPECT_LE(overlayTextWidth(written, kGexLabelPt), label.rightEnd - label.x - 5)
+                << written.toStdString() << " runs past its backing";
             lines += box.top() <= panel.bottom() ? 1 : 0;
         }
         EXPECT_GE(lines, 2) << "the fixture puts levels beside the panel";
 
-        // Each edge marker's text, possibly in runs of one font each, spells the whole marker.
-        const int decimals = decimalsForTick(c.tickSize());
+        // Each edge marker names its level whole, and writes its price but where the panel, the
+        // legend or the Session Stats box leave its row no room for both.
         for (const DorizarGexLevel& level : levels) {
             if (level.price > 4000.5 && level.price < 5999.5)
                 continue;
-            const QString whole = offscreenMarkerText(gexLevelLabel(level), level.price, decimals);
+            const QString name = gexLevelLabel(level);
+            const QString whole = offscreenMarkerText(name, level.price, decimalsForTick(c.tickSize()));
             const QString price = priceText(c, level.price);
-            const PlacedText* priced = nullptr;
+            const bool above = level.price > 5000;
+            const PlacedText* found = nullptr;
             for (const PlacedText& item : device.placed()) {
-                if (item.text.contains(price))
-                    priced = &item;
+                const double y = item.rect.center().y();
+                // Markers stack from their own edge: of two of one name, the one nearer it.
+                const bool nearer = found == nullptr || (above ? y < found->rect.center().y() : y > found->rect.center().y());
+                if (nearer && (item.text.contains(price) || holdsWords(paintedAt(y), name)))
+                    found = &item;
             }
-            if (priced == nullptr) {
-                // The marker moves on to a row with room for its price rather than drop it.
+            if (found == nullptr) {
                 ADD_FAILURE() << whole.toStdString() << " has no text";
                 continue;
             }
-            QString spelled;
+            const double y = found->rect.center().y();
+            bool squeezed = false;
             for (const PlacedText& item : device.placed()) {
-                if (std::abs(item.rect.center().y() - priced->rect.center().y()) > 3)
+                if (std::abs(item.rect.center().y() - y) > 3)
                     continue;
+                // The marker's row reaches a few pixels past its text's box.
+                for (const QRectF& cover : {panel, c.sessionStatsRect, legend}) {
+                    squeezed = squeezed
+                        || (!cover.isEmpty() && item.rect.bottom() + 4 >= cover.top() && item.rect.top() - 4 <= cover.bottom());
+                }
                 EXPECT_FALSE(item.rect.intersects(panel)) << whole.toStdString() << ": '" << item.text.toStdString()
                                                           << "' under the panel";
                 EXPECT_FALSE(item.rect.intersects(c.sessionStatsRect))
                     << whole.toStdString() << ": '" << item.text.toStdString() << "' under the Session Stats box";
                 EXPECT_FALSE(item.rect.intersects(legend))
                     << whole.toStdString() << ": '" << item.text.toStdString() << "' under the study legend";
-                spelled += item.text;
+                for (const QRectF& backing : labelBackings) {
+                    EXPECT_FALSE(item.rect.intersects(backing))
+                        << whole.toStdString() << ": '" << item.text.toStdString() << "' under a label";
+                }
             }
-            spelled.remove(QLatin1Char(' '));
-            QString expected = whole;
-            expected.remove(QLatin1Char(' '));
-            EXPECT_EQ(spelled.size(), expected.size()) << whole.toStdString() << " painted as " << spelled.toStdString();
+            const QString row = paintedAt(y);
+            EXPECT_TRUE(holdsWords(row, name)) << whole.toStdString() << " painted as " << row.toStdString();
+            if (!squeezed) {
+                EXPECT_TRUE(row.contains(price)) << whole.toStdString() << " painted as " << row.toStdString();
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // The tape strip below the ladder: 5-second buckets of bought and sold volume around the
-// middle line, and the footer's bid and ask totals with their ratio bar.
+// middle line, and the footer's bid and ask totals with their ratio bar; and the captions the
+// ladder paints, read in the language shown.
 #include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
 
@@ -221,6 +222,33 @@ TEST_F(DomTapeStripTest, PartlyRedrawnStripsMatchWholeOnesAcrossATape)
         ++compared;
     }
     EXPECT_GE(compared, 20) << "strips redrawn from a change: " << compared;
+}
+
+// The footprint column before its first print names itself in the language shown.
+TEST_F(DomTapeStripTest, FootprintCaptionReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* caption;
+    } cases[] = {{"de", "FOOTPRINT"}, {"ja", "フットプリント"}, {"ar", "البصمة"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto window = ladderOnEs();
+        window->setFootprintEnabled(true);
+        frame(*window);
+        TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        QString painted;
+        for (const PlacedText& item : device.placed())
+            painted += item.text;
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.caption))) << painted.toStdString();
+        EXPECT_EQ(painted.contains(QStringLiteral("FOOTPRINT")), std::string_view(c.caption) == "FOOTPRINT");
+    }
 }
 
 } // namespace

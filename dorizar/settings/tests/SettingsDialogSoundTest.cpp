@@ -9,6 +9,8 @@
 #include "audio/SoundEvent.h"
 #include "audio/SoundSettingsKeys.h"
 
+#include "ui/Translate.h"
+
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
 #include "audio/tests/FloatWav.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
 #include <QTableWidget>
@@ -81,6 +84,35 @@ protected:
 
     QTemporaryDir folder;
 };
+
+// The cues and their mixers are named in the language shown, as the trader's own tables
+// write them: a cue left in English is a row nobody can read.
+TEST_F(SettingsDialogSoundTest, CueAndMixerNamesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* fill;
+        const char* bell;
+        const char* orders;
+    } cases[] = {
+        {"de", "Order ausgeführt", "Session-Glocke", "ORDER"},
+        {"ja", "約定", "セッションのベル", "注文"},
+        {"ar", "نُفّذ الأمر", "جرس الجلسة", "الأوامر"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SettingsDialog dialog;
+        QTableWidget* table = dialog.soundTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_GE(rowOf(table, QString::fromUtf8(c.fill)), 0) << "the fill cue";
+        EXPECT_GE(rowOf(table, QString::fromUtf8(c.bell)), 0) << "the session bell";
+        EXPECT_GE(rowOf(table, QString::fromUtf8(c.orders)), 0) << "the orders mixer";
+        for (const char* english : {"Order filled", "Session bell", "ORDERS"})
+            EXPECT_LT(rowOf(table, QString::fromLatin1(english)), 0) << english << " left in English";
+    }
+}
 
 TEST_F(SettingsDialogSoundTest, TableGroupsTheWiredEventsUnderTheirCategoryMixers)
 {

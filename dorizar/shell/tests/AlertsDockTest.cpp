@@ -11,6 +11,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTrayState.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -455,6 +456,35 @@ TEST_F(AlertsDockTest, FireFillsStatusChipAndCalloutByKind)
         EXPECT_EQ(toasts.first(), qMakePair(int(ToastManager::Warning), QStringLiteral("Alert — ") + c.line));
         // The level broken is said, not the print that broke it.
         EXPECT_EQ(squawk.drain(), c.callout ? QStringList{QStringLiteral("ES through five thousand.")} : QStringList());
+    }
+}
+
+// A fired alert reads in the language shown, on the status line and in its toast.
+TEST_F(AlertsDockTest, FiredAlertReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* title;
+        const char* line;
+    } cases[] = {
+        {"de", "Alarm", "ALARM  ES  >= 5000.00  @  5001.25"},
+        {"ja", "アラート", "アラート  ES  >= 5000.00  @  5001.25"},
+        {"ar", "تنبيه", "تنبيه  ES  >= 5000.00  @  5001.25"},
+    };
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        testing_support::SquawkTestRig squawk;
+        toasts.clear();
+        emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(shell->statusBar()->currentMessage().toStdString(), line.toStdString());
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first().second.toStdString(), (QString::fromUtf8(c.title) + QStringLiteral(" — ") + line).toStdString());
+        squawk.drain();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
 
@@ -31,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QStatusBar>
@@ -379,6 +381,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"QuantityZeroLadderMarket", Route::LadderMarket, 0, false, 0, 0, ""},
                       RefusalCase{"QuantityZeroLadderStop", Route::LadderStop, 0, false, 0, 0, ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Under the lockout the refusal reads in the language shown: its title, its reason and the
+// order it names.
+TEST_F(LadderEntryRefusalTest, ALockedLadderOrderIsRefusedInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* title;
+        const char* reason;
+    } cases[] = {
+        {"de", "RISIKO GESPERRT",
+         "Leiter-Order abgelehnt — Tagesverlustlimit erreicht. Ausstiege, Stornos und F2-Glattstellen bleiben möglich; "
+         "der Handel wird zur 18:00-ET-Session entsperrt."},
+        {"ja", "リスクロック中",
+         "ラダー注文 は拒否されました — 日次損失上限に到達。決済・取消・F2 の全決済は引き続き使えます。取引は 18:00 ET "
+         "のセッションで解除されます。"},
+        {"ar", "المخاطر مقفلة",
+         "رُفض أمر السلّم — بلغ حد الخسارة اليومية. تبقى عمليات الخروج والإلغاء والتسييل بـ F2 متاحة؛ يُفتح التداول مع جلسة "
+         "18:00 بتوقيت ET."},
+    };
+    shell->riskLocked = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        shell->statusBar()->clearMessage();
+        toasts.clear();
+        place(Route::LadderLimit, 1);
+        EXPECT_TRUE(shell->ensurePaperEngine()->ordersFor(kEs).isEmpty());
+        EXPECT_EQ(shell->statusBar()->currentMessage().toStdString(), c.reason);
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first().toStdString(), std::string(c.title) + " — " + c.reason);
+    }
+}
 
 TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreRefusedWithTheNotice)
 {

@@ -28,6 +28,7 @@
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
+#include "ui/Translate.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellGammaState.h"
@@ -70,6 +71,7 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 
@@ -429,6 +431,31 @@ TEST_F(MenuHandlersTest, CtrlFourInAFloatingDockWindowSwitchesToDuzaFour)
     }
     EXPECT_EQ(duzaLines, QStringList{QStringLiteral("Duza 4 is empty")});
     EXPECT_TRUE(field->text().isEmpty()) << "the key went to the shortcut, not the field";
+}
+
+// A duza with no layout says so, and where to assign one, in the language shown.
+TEST_F(MenuHandlersTest, AnEmptyDuzaReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* line;
+    } cases[] = {
+        {"de", "Duza 4 ist leer — Vorlagen ▸ Meine Layouts ▸ Aktuelles der Duza zuweisen."},
+        {"ja", "Duza 4 は空です — プリセット ▸ マイ・レイアウト ▸ 現在の配置を Duza に割り当て。"},
+        {"ar", "Duza 4 فارغة — الإعدادات المسبقة ▸ تخطيطاتي ▸ تعيين الحالي إلى Duza."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        MessageMonitorLog::instance().clear();
+        shell->switchToDuza(4);
+        QStringList lines;
+        for (const MessageMonitorEntry& line : MessageMonitorLog::instance().entries())
+            lines << line.text;
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.first().toStdString(), c.line);
+    }
 }
 
 TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)

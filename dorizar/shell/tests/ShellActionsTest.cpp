@@ -21,6 +21,7 @@
 #include "shell/ShellMenuHelpers.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -735,6 +737,29 @@ TEST_F(FocusedLadderTest, FocusOutsideEveryLadderWarnsWithTheTradeToast)
     EXPECT_EQ(toastLevels.first(), int(ToastManager::Warning));
     EXPECT_EQ(toasts.first(),
               QStringLiteral("Trade — Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first."));
+}
+
+// The warning reads in the language shown, its title and its text alike.
+TEST_F(FocusedLadderTest, TheTradeToastReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* toast;
+    } cases[] = {
+        {"de", "Handeln — Tastaturhandel wirkt auf die FOKUSSIERTE DOM-Leiter — zuerst eine Leiter anklicken."},
+        {"ja", "トレード — キーボード取引はフォーカス中の DOM ラダーに作用します — 先にラダーをクリックしてください。"},
+        {"ar", "التداول — يعمل التداول بلوحة المفاتيح على سلّم DOM المحدد — انقر على سلّم أولاً."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        toasts.clear();
+        focus(elsewhere);
+        EXPECT_EQ(shell->focusedDomForZorevav(), nullptr);
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first().toStdString(), c.toast);
+    }
 }
 
 // A ladder command from the palette: the palette hides, then runs it; whatever holds the

@@ -1,5 +1,6 @@
 #include "ui/dense/DenseChart.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
@@ -473,7 +474,7 @@ void chartDrawForecast(QPainter& painter, const ChartGeometry& geo, const ChartF
     painter.setFont(captionFont);
     painter.setPen(withAlpha(palette.accent, 204));
     painter.drawText(QRectF(geo.historyEdge + 4, geo.plot.top() + 1, right - geo.historyEdge - 6, 11),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kChartForecastCaption));
+                     Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kChartForecastCaption));
     const QFont valueFont = denseFont(painter, 6.8, detail::kBold);
     const QString valueText = format(central);
     const double advance = chartAdvance(painter, valueFont, valueText);
