@@ -495,7 +495,7 @@ const std::vector<UsMetricsList>& metricsLists()
               "", "%", " pp"},
          }},
         {"/api/panels/recession",
-         "Fed · BLS · Conference Board · Chicago Fed · NY Fed",
+         "Fed · BLS · leading index · Chicago Fed · NY Fed",
          {
              {"Sahm rule", {"recession/sahm", 0.33, 0.15, 2, Cadence::Monthly, "", "", "", false, 0.0}, "", " pp",
               " pp"},
