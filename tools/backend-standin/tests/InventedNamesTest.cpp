@@ -646,8 +646,17 @@ TEST(InventedNamesTest, NoRouteNamesARealCompanyProductPersonOrVendor)
         }
         ++read;
         const std::string route = paths[qsizetype(i)].toStdString();
+        // An answer about one company names other listed companies only as the peers of its
+        // sector: what its filings say of others (mentions, customers) is invented, so the
+        // others are too.
+        const bool aboutOne = QJsonDocument::fromJson(body).object().value(QStringLiteral("symbol")).toString() == QLatin1String("AAPL");
+        const auto peerOrOwn = [&aboutOne](const Text& text) {
+            const StandinCompany* other = standinCompanyFor(text.ticker);
+            return !aboutOne || text.ticker == QLatin1String("AAPL") ||
+                   (other && qstrcmp(other->sector, standinCompanyFor(QStringLiteral("AAPL"))->sector) == 0);
+        };
         for (const Text& text : texts) {
-            if (ownName(text))
+            if (ownName(text) && peerOrOwn(text))
                 continue;
             for (const auto& [pattern, name] : refused)
                 EXPECT_FALSE(pattern.match(text.text).hasMatch())
