@@ -903,21 +903,23 @@ QJsonObject cdsAnswer(const PanelInputs& in)
     constexpr std::array<const char*, 4> kActions{"NEW", "NEW", "TERM", "MODIFY"};
     constexpr double kCap = 100e6;
     const QDate day = lastBusinessDay(in.today);
+    // The day's trades are drawn from the day itself.
+    TapeRandom random = datedRandom(in.seed, QStringLiteral("cds trades"), day);
     // Newest first, from late afternoon back to the morning.
     int secondsOfDay = 20 * 3600;
     QJsonArray trades;
     for (int i = 0; i < 40; ++i) {
-        secondsOfDay -= 60 + static_cast<int>(in.random.below(900));
-        const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(references.size())));
+        secondsOfDay -= 60 + static_cast<int>(random.below(900));
+        const std::size_t index = static_cast<std::size_t>(random.below(static_cast<int64_t>(references.size())));
         const bool isIndex = index < std::size(kCreditIndices);
-        double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * in.random.uniform()) / 1e6) * 1e6;
+        double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * random.uniform()) / 1e6) * 1e6;
         const bool capped = notional >= kCap;
         notional = std::min(notional, kCap);
         trades.append(QJsonObject{
             {QStringLiteral("reference"), references.at(qsizetype(index))},
             {QStringLiteral("time"), QTime(0, 0).addSecs(secondsOfDay).toString(QStringLiteral("HH:mm:ss"))},
             {QStringLiteral("product"), isIndex ? QStringLiteral("Credit:Index") : QStringLiteral("Credit:SingleName")},
-            {QStringLiteral("action"), QString::fromLatin1(pick(in.random, kActions))},
+            {QStringLiteral("action"), QString::fromLatin1(pick(random, kActions))},
             {QStringLiteral("notional"), notional},
             {QStringLiteral("capped"), capped}});
     }
