@@ -1524,8 +1524,10 @@ QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringLis
 
 bool isDateLike(const QJsonValue& value)
 {
-    // A day (a file's "2026_12_29" too), a month, or a fiscal quarter's label.
-    static const QRegularExpression date(QStringLiteral("^(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|Q[1-4] \\d{4}|FY ?\\d{4})"));
+    // A day (a file's "2026_12_29" and "20261229" too, a wire's "12-29"), a month, or a fiscal
+    // quarter's label.
+    static const QRegularExpression date(QStringLiteral(
+        "^(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|20\\d{6}$|\\d{2}-\\d{2}$|Q[1-4] \\d{4}|FY ?\\d{4})"));
     return value.isString() && date.match(value.toString()).hasMatch();
 }
 
@@ -1647,7 +1649,7 @@ struct DatedAnswers {
 std::pair<QString, QString> withoutDates(const QString& words)
 {
     static const QRegularExpression date(
-        QStringLiteral("=(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|Q[1-4] \\d{4}|FY ?\\d{4})"));
+        QStringLiteral("=(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|20\\d{6}(?= )|\\d{2}-\\d{2}(?= )|Q[1-4] \\d{4}|FY ?\\d{4})"));
     QString dates;
     for (const QRegularExpressionMatch& match : date.globalMatch(words))
         dates += match.captured(1) + u' ';
