@@ -621,10 +621,20 @@ TEST(InventedNamesTest, NoRouteNamesARealCompanyProductPersonOrVendor)
     const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::utcMs(2026, 12, 30, 15, 30));
     const QStringList paths = testing::everyGetPath(*standin);
     ASSERT_GT(paths.size(), 200);
+    // Each route about a company is asked of two.
+    const QStringList symbols{QStringLiteral("AAPL"), QStringLiteral("TSLA")};
     testing::HttpClient http;
     std::vector<QNetworkReply*> replies;
-    for (const QString& path : paths)
-        replies.push_back(http.manager().get(QNetworkRequest(endpoint(*standin, path + QStringLiteral("?symbol=AAPL&resolution=1D")))));
+    std::vector<QString> askedSymbol;
+    std::vector<QString> askedPath;
+    for (const QString& symbol : symbols) {
+        for (const QString& path : paths) {
+            replies.push_back(
+                http.manager().get(QNetworkRequest(endpoint(*standin, path + QStringLiteral("?symbol=%1&resolution=1D").arg(symbol)))));
+            askedSymbol.push_back(symbol);
+            askedPath.push_back(path);
+        }
+    }
     ASSERT_TRUE(testing::waitFor(
         [&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
         120'000));
@@ -638,22 +648,22 @@ TEST(InventedNamesTest, NoRouteNamesARealCompanyProductPersonOrVendor)
         if (type.startsWith(QLatin1String("application/json"))) {
             const QJsonDocument document = QJsonDocument::fromJson(body);
             collectTexts(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), QString(),
-                         QStringLiteral("AAPL"), texts);
+                         askedSymbol[i], texts);
         } else if (type.startsWith(QLatin1String("text/"))) {
             texts.append({QStringLiteral("body"), QString::fromUtf8(body), QString()});
         } else {
             continue;
         }
         ++read;
-        const std::string route = paths[qsizetype(i)].toStdString();
+        const QString& symbol = askedSymbol[i];
+        const std::string route = (askedPath[i] + QStringLiteral("?symbol=") + symbol).toStdString();
         // An answer about one company names other listed companies only as the peers of its
         // sector: what its filings say of others (mentions, customers) is invented, so the
         // others are too.
-        const bool aboutOne = QJsonDocument::fromJson(body).object().value(QStringLiteral("symbol")).toString() == QLatin1String("AAPL");
-        const auto peerOrOwn = [&aboutOne](const Text& text) {
+        const bool aboutOne = QJsonDocument::fromJson(body).object().value(QStringLiteral("symbol")).toString() == symbol;
+        const auto peerOrOwn = [&aboutOne, &symbol](const Text& text) {
             const StandinCompany* other = standinCompanyFor(text.ticker);
-            return !aboutOne || text.ticker == QLatin1String("AAPL") ||
-                   (other && qstrcmp(other->sector, standinCompanyFor(QStringLiteral("AAPL"))->sector) == 0);
+            return !aboutOne || text.ticker == symbol || (other && qstrcmp(other->sector, standinCompanyFor(symbol)->sector) == 0);
         };
         for (const Text& text : texts) {
             if (ownName(text) && peerOrOwn(text))
@@ -668,7 +678,7 @@ TEST(InventedNamesTest, NoRouteNamesARealCompanyProductPersonOrVendor)
                     << text.ticker.toStdString() << ": " << text.text.left(160).toStdString();
         }
     }
-    EXPECT_GT(read, 200);
+    EXPECT_GT(read, 400);
 }
 
 }  // namespace
