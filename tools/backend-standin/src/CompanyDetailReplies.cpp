@@ -267,18 +267,15 @@ constexpr const char* kConcentrationKinds[][2] = {
 
 QJsonObject relationshipsDocument(const StandinCompany& company, TapeRandom& random)
 {
+    // The firms a filing mentions are invented issuers: a mention is a fact of the filing, and
+    // no listed company is given one it never made.
     QJsonArray mentions;
-    for (const StandinCompany& other : standinCompanies()) {
-        if (&other != &company && random.uniform() < 0.6)
-            mentions.append(QJsonObject{{QStringLiteral("name"), QString::fromUtf8(other.name)},
-                                        {QStringLiteral("ticker"), QString::fromLatin1(other.symbol)},
-                                        {QStringLiteral("count"), int(1 + random.below(14))}});
-    }
-    for (int i = 0; i < 6; ++i) {
+    const int named = 10 + int(random.below(8));
+    for (int i = 0; i < named; ++i) {
         const Issuer issuer = inventedIssuer(random);
         mentions.append(QJsonObject{{QStringLiteral("name"), issuer.name},
                                     {QStringLiteral("ticker"), random.uniform() < 0.7 ? issuer.ticker : QString()},
-                                    {QStringLiteral("count"), int(1 + random.below(6))}});
+                                    {QStringLiteral("count"), int(1 + random.below(14))}});
     }
     QJsonArray concentration;
     for (const auto& kind : kConcentrationKinds)

@@ -7,6 +7,7 @@
 #include "MarketState.h"
 #include "TapeRandom.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
 
@@ -119,7 +120,7 @@ QJsonObject ratingCounts(TapeRandom& random, double tilt)
             {QStringLiteral("n_strong_sell"), count(0.8 - 0.6 * tilt)}};
 }
 
-QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t seed, int64_t nowMs)
+QJsonObject analystDocument(const QString& symbol, uint32_t seed, int64_t nowMs)
 {
     const StandinCompany* company = standinCompanyFor(symbol);
     const Instrument instrument = instrumentFor(symbol);
@@ -127,7 +128,14 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t 
     TapeRandom lean(tapeSeed(seed, QStringLiteral("analyst target ") + symbol));
     const double targetOverPrice = company ? company->targetOverPrice : 1.0 + lean.normal() * 0.1;
     const double tilt = std::clamp((targetOverPrice - 1.0) * 5.0, -1.0, 1.0);
-    QJsonObject consensus = ratingCounts(random, tilt);
+    // Each month's counts are drawn from the symbol and that month: this month's are the consensus.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    const auto monthCounts = [&](int monthsBack) {
+        TapeRandom month = datedRandom(seed, QStringLiteral("analyst counts ") + symbol,
+                                       QDate(today.year(), today.month(), 1).addMonths(-monthsBack));
+        return ratingCounts(month, tilt);
+    };
+    QJsonObject consensus = monthCounts(0);
     consensus.insert(QStringLiteral("target_mean"), std::round(price * targetOverPrice * 100.0) / 100.0);
     consensus.insert(QStringLiteral("target_high"), std::round(price * (targetOverPrice + 0.25) * 100.0) / 100.0);
     consensus.insert(QStringLiteral("target_low"), std::round(price * (targetOverPrice - 0.3) * 100.0) / 100.0);
@@ -157,9 +165,9 @@ QJsonObject analystDocument(const QString& symbol, TapeRandom& random, uint32_t 
         changes.append(change);
     }
     QJsonArray trend;
-    for (const char* period : {"0m", "-1m", "-2m", "-3m"}) {
-        QJsonObject month = ratingCounts(random, tilt);
-        month.insert(QStringLiteral("period"), QString::fromLatin1(period));
+    for (int back = 0; back < 4; ++back) {
+        QJsonObject month = monthCounts(back);
+        month.insert(QStringLiteral("period"), back == 0 ? QStringLiteral("0m") : QStringLiteral("-%1m").arg(back));
         trend.append(month);
     }
     return {{QStringLiteral("symbol"), symbol},
@@ -305,9 +313,9 @@ std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& mark
     const bool insiders = path == QLatin1String("/api/panels/insider-activity");
     if (!insiders && path != QLatin1String("/api/panels/analyst-ratings"))
         return std::nullopt;
-    return symbolTableReply(request, market, [insiders, &market](const QString& symbol, TapeRandom& random) {
+    return symbolTableReply(request, market, [insiders, &market](const QString& symbol, TapeRandom&) {
         return HttpReply::json(200, insiders ? insiderDocument(symbol, market.seed(), market.nowMs())
-                                             : analystDocument(symbol, random, market.seed(), market.nowMs()));
+                                             : analystDocument(symbol, market.seed(), market.nowMs()));
     });
 }
 

@@ -3,6 +3,9 @@
 #include "RatesPanelReplies.h"
 #include "MarketState.h"
 #include "SeriesDocument.h"
+#include "ExchangeDays.h"
+
+#include <QDateTime>
 
 namespace veltrane::standin {
 
@@ -315,6 +318,44 @@ std::vector<double> ratesCreditHistory(const char* key, uint32_t seed, int64_t n
         for (const SheetRowShape& row : table.rows) {
             if (qstrcmp(row.series.path, key) == 0)
                 return history(row.series);
+        }
+    }
+    return {};
+}
+
+std::vector<QDate> ratesCreditDates(const char* key, int64_t nowMs)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date();
+    for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
+        if (qstrcmp(shape.path, key) == 0)
+            return seriesPeriods(shape, today, pointsOf(shape.cadence));
+    }
+    for (const rates_credit::RatesTable& table : rates_credit::kRatesTables) {
+        for (const SheetRowShape& row : table.rows) {
+            if (qstrcmp(row.series.path, key) == 0)
+                return seriesPeriods(row.series, today, pointsOf(row.series.cadence));
+        }
+    }
+    return {};
+}
+
+std::vector<double> ratesCreditValuesOn(const char* key, uint32_t seed, const std::vector<QDate>& dates)
+{
+    const auto on = [&](const SeriesShape& shape) {
+        // A daily print stands until the next; the NY Fed's operations keep the bond market's days.
+        std::vector<QDate> days;
+        for (const QDate& date : dates)
+            days.push_back(shape.cadence != Cadence::Daily ? date : bondDayOnOrBefore(date));
+        return seriesValuesOn(shape, seed, days);
+    };
+    for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
+        if (qstrcmp(shape.path, key) == 0)
+            return on(shape);
+    }
+    for (const rates_credit::RatesTable& table : rates_credit::kRatesTables) {
+        for (const SheetRowShape& row : table.rows) {
+            if (qstrcmp(row.series.path, key) == 0)
+                return on(row.series);
         }
     }
     return {};

@@ -7,6 +7,7 @@
 #include "HttpMessage.h"
 #include "Market.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ QStringList ratesCreditTablePaths();
 // The history of one of the series above or of a table row (its key), oldest first, as
 // its document gives it; empty for an unknown key.
 std::vector<double> ratesCreditHistory(const char* key, uint32_t seed, int64_t nowMs);
+
+// The dates of that history's points, oldest first.
+std::vector<QDate> ratesCreditDates(const char* key, int64_t nowMs);
+// One of those series read on the given dates (the day's print, or the last before it).
+std::vector<double> ratesCreditValuesOn(const char* key, uint32_t seed, const std::vector<QDate>& dates);
 
 // Empty for a path that is not one of the series or tables.
 std::optional<QJsonObject> ratesCreditAnswer(const QString& path, uint32_t seed, int64_t nowMs);

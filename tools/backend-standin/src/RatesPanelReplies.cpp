@@ -84,19 +84,39 @@ double pointsBack(const std::vector<double>& values, int daysBack)
     return values[static_cast<std::size_t>(index)];
 }
 
-// A level that grows at about `growthPct` a year with `wobblePct` of noise per period,
-// ending near `level`; oldest first.
-std::vector<double> growingLevels(TapeRandom& random, double level, double growthPct, double wobblePct, int count,
-                                  int perYear)
+// The dates of a weekly history of `count` points ending with the newest weekly print.
+std::vector<QDate> weeklyDates(const QDate& today, int count)
 {
-    std::vector<double> values(static_cast<std::size_t>(count));
-    double value = level * (1.0 + 0.01 * random.normal());
-    const double drift = growthPct / 100.0 / perYear;
-    for (int i = count - 1; i >= 0; --i) {
-        values[static_cast<std::size_t>(i)] = value;
-        value /= 1.0 + drift + wobblePct / 100.0 * random.normal();
+    std::vector<QDate> dates(static_cast<std::size_t>(std::max(count, 0)));
+    QDate week = lastObservation(Cadence::Weekly, today);
+    for (int i = count - 1; i >= 0; --i, week = week.addDays(-7))
+        dates[static_cast<std::size_t>(i)] = week;
+    return dates;
+}
+
+// A level that grows at about `growthPct` a year from `level` at 2026's start and strays from
+// that trend by about `wobblePct`, one value per date: each date's figure is fixed by the seed
+// and the date, so a release reads the same whenever it is asked.
+std::vector<double> datedLevels(uint32_t seed, const char* key, Cadence cadence, double level, double growthPct,
+                                double wobblePct, const std::vector<QDate>& dates)
+{
+    const SeriesShape walk{key, 0.0, 1.0, 6, cadence};
+    const std::vector<double> distances = seriesValuesOn(walk, seed, dates);
+    const QDate anchor(2026, 1, 1);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        const double years = anchor.daysTo(dates[i]) / 365.25;
+        values.push_back(level * std::exp(std::log1p(growthPct / 100.0) * years + wobblePct / 100.0 * distances[i]));
     }
     return values;
+}
+
+std::vector<QDate> monthlyDates(const QDate& newest, int count)
+{
+    std::vector<QDate> dates(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        dates[static_cast<std::size_t>(i)] = newest.addMonths(i - count + 1);
+    return dates;
 }
 
 double percentChange(double now, double before)
@@ -317,11 +337,9 @@ QJsonObject netLiquidityAnswer(const PanelInputs& in)
 {
     const std::vector<double> assets = ratesCreditHistory("liquidity/fed-assets", in.seed, in.nowMs);
     const std::vector<double> tga = ratesCreditHistory("liquidity/tga", in.seed, in.nowMs);
-    const std::vector<double> rrpDaily = ratesCreditHistory("liquidity/rrp", in.seed, in.nowMs);
-    // The reverse repo on each week's last day, as far back as its daily history goes.
-    std::vector<double> rrp(assets.size());
-    for (std::size_t i = 0; i < rrp.size(); ++i)
-        rrp[i] = pointsBack(rrpDaily, 5 * static_cast<int>(rrp.size() - 1 - i));
+    // The reverse repo on each week's own date, whatever day the week is read on.
+    const std::vector<QDate> weeks = weeklyDates(in.today, static_cast<int>(assets.size()));
+    const std::vector<double> rrp = ratesCreditValuesOn("liquidity/rrp", in.seed, weeks);
     QJsonArray spark;
     std::vector<double> net(assets.size());
     for (std::size_t i = 0; i < assets.size(); ++i) {
@@ -343,12 +361,17 @@ QJsonObject netLiquidityAnswer(const PanelInputs& in)
 QJsonObject moneySupplyAnswer(const PanelInputs& in)
 {
     constexpr int kMonths = 60;
-    const std::vector<double> m2 = growingLevels(in.random, 21600.0, 3.5, 0.35, kMonths + 12, 12);
-    const std::vector<double> m1 = growingLevels(in.random, 18300.0, 2.5, 0.4, 2, 12);
+    // Each month's stock is that month's own, and the velocity its quarter's.
+    const QDate month = lastObservation(Cadence::Monthly, in.today);
+    const std::vector<QDate> months = monthlyDates(month, kMonths + 12);
+    const std::vector<double> m2 = datedLevels(in.seed, "money/m2", Cadence::Monthly, 21600.0, 3.5, 1.0, months);
+    const std::vector<double> m1 = datedLevels(in.seed, "money/m1", Cadence::Monthly, 18300.0, 2.5, 1.2, {month});
     QJsonArray yoy;
     for (int i = 12; i < kMonths + 12; ++i)
         yoy.append(roundedTo(percentChange(m2[static_cast<std::size_t>(i)], m2[static_cast<std::size_t>(i - 12)]), 2));
-    const double velocity = 1.39 + 0.03 * in.random.normal();
+    const QDate quarter = lastObservation(Cadence::Quarterly, in.today);
+    const SeriesShape velocityShape{"money/velocity", 1.39, 0.03, 3, Cadence::Quarterly};
+    const std::vector<double> velocity = seriesValuesOn(velocityShape, in.seed, {quarter.addMonths(-3), quarter});
     return {
         {QStringLiteral("m2"),
          QJsonObject{{QStringLiteral("value_b"), roundedTo(latest(m2), 1)},
@@ -356,10 +379,10 @@ QJsonObject moneySupplyAnswer(const PanelInputs& in)
                      {QStringLiteral("ann3m_pct"),
                       roundedTo((std::pow(latest(m2) / pointsBack(m2, 3), 4.0) - 1.0) * 100.0, 2)}}},
         {QStringLiteral("m1"), QJsonObject{{QStringLiteral("value_b"), roundedTo(latest(m1), 1)}}},
-        {QStringLiteral("velocity"), QJsonObject{{QStringLiteral("value"), roundedTo(velocity, 3)},
-                                                 {QStringLiteral("qoq"), roundedTo(0.01 * in.random.normal(), 3)}}},
+        {QStringLiteral("velocity"), QJsonObject{{QStringLiteral("value"), velocity[1]},
+                                                 {QStringLiteral("qoq"), roundedTo(velocity[1] - velocity[0], 3)}}},
         {QStringLiteral("yoy_spark"), yoy},
-        {QStringLiteral("as_of"), lastObservation(Cadence::Monthly, in.today).toString(QStringLiteral("yyyy-MM"))},
+        {QStringLiteral("as_of"), month.toString(QStringLiteral("yyyy-MM"))},
         {QStringLiteral("data_state"), QStringLiteral("live")},
     };
 }
@@ -384,9 +407,13 @@ QJsonObject bankCreditAnswer(const PanelInputs& in)
         {"Securities", 5250.0, -1.5},         {"Treasury & agency", 4000.0, -2.0}, {"C&I loans", 2790.0, 1.5},
         {"Real estate loans", 5560.0, 2.0},   {"Consumer loans", 1920.0, 2.5},     {"Other loans", 2080.0, 4.0},
     };
+    // Each week's figures are that week's own.
+    const std::vector<QDate> weeks = weeklyDates(in.today, kWeeks);
     std::vector<std::vector<double>> levels;
-    for (const Category& category : kCategories)
-        levels.push_back(growingLevels(in.random, category.level, category.growthPct, 0.25, kWeeks, 52));
+    for (const Category& category : kCategories) {
+        const QByteArray key = QByteArray("bank-credit/") + category.label;
+        levels.push_back(datedLevels(in.seed, key.constData(), Cadence::Weekly, category.level, category.growthPct, 0.8, weeks));
+    }
     // Treasuries and agencies are part of securities; the loans and securities make the total.
     std::vector<double> total(kWeeks, 0.0);
     for (std::size_t c = 0; c < levels.size(); ++c) {
@@ -464,25 +491,31 @@ QJsonObject debtCompositionAnswer(const PanelInputs& in)
     constexpr DebtClass kClasses[] = {
         {"Bills", 6250.0}, {"Notes", 14600.0}, {"Bonds", 4950.0}, {"TIPS", 2050.0}, {"FRN", 630.0},
     };
+    // Month-end figures: the last day of the month before this one, each month's its own.
+    const QDate monthEnd = QDate(in.today.year(), in.today.month(), 1).addDays(-1);
+    const std::vector<QDate> months{QDate(monthEnd.year(), monthEnd.month(), 1).addDays(-1), monthEnd};
     std::vector<double> amounts;
     double marketable = 0;
+    double marketableBefore = 0;
     for (const DebtClass& debtClass : kClasses) {
-        amounts.push_back(debtClass.level * (1.0 + 0.03 * in.random.normal()));
-        marketable += amounts.back();
+        const QByteArray key = QByteArray("debt/") + debtClass.label;
+        const std::vector<double> levels = datedLevels(in.seed, key.constData(), Cadence::Monthly, debtClass.level, 6.0, 2.0, months);
+        amounts.push_back(levels[1]);
+        marketable += levels[1];
+        marketableBefore += levels[0];
     }
-    const double nonmarketable = 7550.0 * (1.0 + 0.02 * in.random.normal());
+    const std::vector<double> nonmarketable = datedLevels(in.seed, "debt/nonmarketable", Cadence::Monthly, 7550.0, 4.0, 1.5, months);
     QJsonArray classes;
     for (std::size_t i = 0; i < amounts.size(); ++i)
         classes.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(kClasses[i].label)},
                                    {QStringLiteral("total_b"), roundedTo(amounts[i], 1)},
                                    {QStringLiteral("share_pct"), roundedTo(amounts[i] / marketable * 100.0, 2)}});
-    // Month-end figures: the last day of the month before this one.
-    const QDate monthEnd = QDate(in.today.year(), in.today.month(), 1).addDays(-1);
-    return {{QStringLiteral("total_b"), roundedTo(marketable + nonmarketable, 1)},
+    const double total = marketable + nonmarketable[1];
+    return {{QStringLiteral("total_b"), roundedTo(total, 1)},
             {QStringLiteral("marketable_b"), roundedTo(marketable, 1)},
-            {QStringLiteral("nonmarketable_b"), roundedTo(nonmarketable, 1)},
+            {QStringLiteral("nonmarketable_b"), roundedTo(nonmarketable[1], 1)},
             {QStringLiteral("bill_share_pct"), roundedTo(amounts[0] / marketable * 100.0, 2)},
-            {QStringLiteral("mom_total_chg_b"), roundedTo(160.0 + 90.0 * in.random.normal(), 1)},
+            {QStringLiteral("mom_total_chg_b"), roundedTo(total - marketableBefore - nonmarketable[0], 1)},
             {QStringLiteral("classes"), classes},
             {QStringLiteral("as_of"), isoDay(monthEnd)},
             {QStringLiteral("data_state"), QStringLiteral("live")}};
@@ -616,13 +649,17 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
 
 QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
 {
-    const double publicDebt = 29.15e12 * (1.0 + 0.01 * in.random.normal());
-    const double intragov = 7.30e12 * (1.0 + 0.01 * in.random.normal());
+    // The day's debt and cash figures are the record day's own, the average rate its month's.
+    const QDate recordDay = lastBusinessDay(in.today);
+    const double publicDebt = datedLevels(in.seed, "fiscal/debt-public", Cadence::Daily, 29.15e12, 6.0, 0.5, {recordDay}).front();
+    const double intragov = datedLevels(in.seed, "fiscal/debt-intragov", Cadence::Daily, 7.30e12, 3.0, 0.5, {recordDay}).front();
     // The cash balance the liquidity figures hold, a day's move after the previous close.
     const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed, in.nowMs));
-    const double tgaChange = 28.0 * in.random.normal();
+    TapeRandom day = datedRandom(in.seed, QStringLiteral("treasury cash"), recordDay);
+    const double tgaChange = 28.0 * day.normal();
     const double tgaPrevious = tga - tgaChange;
-    const QDate recordDay = lastBusinessDay(in.today);
+    const QDate rateMonth = QDate(in.today.year(), in.today.month(), 1).addDays(-1);
+    const SeriesShape averageRate{"fiscal/average-rate", 3.35, 0.08, 3, Cadence::Monthly};
     return {
         {QStringLiteral("total_debt_usd"), std::round(publicDebt + intragov)},
         {QStringLiteral("debt_held_public_usd"), std::round(publicDebt)},
@@ -632,8 +669,8 @@ QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
         {QStringLiteral("tga_prev_b"), roundedTo(tgaPrevious, 1)},
         {QStringLiteral("tga_change_b"), roundedTo(tgaChange, 1)},
         {QStringLiteral("tga_date"), isoDay(recordDay)},
-        {QStringLiteral("avg_rate_total_pct"), roundedTo(3.35 + 0.08 * in.random.normal(), 3)},
-        {QStringLiteral("avg_rate_date"), isoDay(QDate(in.today.year(), in.today.month(), 1).addDays(-1))},
+        {QStringLiteral("avg_rate_total_pct"), seriesValuesOn(averageRate, in.seed, {rateMonth}).front()},
+        {QStringLiteral("avg_rate_date"), isoDay(rateMonth)},
         // Published at 16:00 UTC on the record day.
         {QStringLiteral("as_of_ms"), static_cast<double>(QDateTime(recordDay, QTime(16, 0), Qt::UTC).toMSecsSinceEpoch())},
     };
@@ -641,14 +678,44 @@ QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
 
 // ---- The Fed ----
 
-QJsonObject fundingRate(const char* label, double rate, double volume, const QDate& day, TapeRandom& random)
+QJsonObject fundingRate(uint32_t seed, const char* label, double rate, double volume, double volumeSpread, const QDate& day)
 {
+    // The band of a rate's day is drawn from its label and that day.
+    TapeRandom random = datedRandom(seed, QStringLiteral("funding band ") + QLatin1String(label), day);
     return {{QStringLiteral("label"), QString::fromLatin1(label)},
             {QStringLiteral("effective_date"), isoDay(day)},
             {QStringLiteral("rate"), roundedTo(rate, 2)},
             {QStringLiteral("p1"), roundedTo(rate - 0.03 - 0.03 * random.uniform(), 2)},
             {QStringLiteral("p99"), roundedTo(rate + 0.04 + 0.06 * random.uniform(), 2)},
-            {QStringLiteral("volume_billions"), roundedTo(volume, 0)}};
+            {QStringLiteral("volume_billions"), roundedTo(volume * (1.0 + volumeSpread * random.normal()), 0)}};
+}
+
+// The Fed's holdings on a Wednesday: Treasuries and mortgage securities running off at their
+// own pace, each week's figures its own.
+struct SomaWeek {
+    double treasuries;
+    double mbs;
+    double total() const { return treasuries + mbs; }
+};
+
+SomaWeek somaOn(uint32_t seed, const QDate& wednesday)
+{
+    return {datedLevels(seed, "soma/treasuries", Cadence::Weekly, 4180.0, -5.0, 0.4, {wednesday}).front(),
+            datedLevels(seed, "soma/mbs", Cadence::Weekly, 2170.0, -7.0, 0.3, {wednesday}).front()};
+}
+
+QJsonObject somaHoldings(uint32_t seed, const QDate& today)
+{
+    // The weekly report comes out on Thursday with the Wednesday's levels.
+    const QDate thursday = today.addDays(-((today.dayOfWeek() + 3) % 7));
+    const QDate wednesday = thursday.addDays(-1);
+    const SomaWeek week = somaOn(seed, wednesday);
+    return {{QStringLiteral("total_b"), roundedTo(week.total(), 1)},
+            {QStringLiteral("treasury_b"), roundedTo(week.treasuries, 1)},
+            {QStringLiteral("mbs_b"), roundedTo(week.mbs, 1)},
+            {QStringLiteral("as_of"), isoDay(wednesday)},
+            {QStringLiteral("wow_change_b"), roundedTo(week.total() - somaOn(seed, wednesday.addDays(-7)).total(), 1)},
+            {QStringLiteral("qtr_change_b"), roundedTo(week.total() - somaOn(seed, wednesday.addDays(-91)).total(), 1)}};
 }
 
 QJsonObject fedFundingAnswer(const PanelInputs& in)
@@ -660,23 +727,15 @@ QJsonObject fedFundingAnswer(const PanelInputs& in)
     const double bgcr = latest(ratesCreditHistory("funding/bgcr", in.seed, in.nowMs));
     const double sofrVolume = latest(ratesCreditHistory("funding/sofr-volume", in.seed, in.nowMs));
     const QJsonArray rates{
-        fundingRate("SOFR", sofr, sofrVolume, day, in.random),
-        fundingRate("EFFR", effr, 95.0 + 12.0 * in.random.normal(), day, in.random),
-        fundingRate("OBFR", effr - 0.01, 245.0 + 25.0 * in.random.normal(), day, in.random),
-        fundingRate("TGCR", tgcr, 1050.0 + 60.0 * in.random.normal(), day, in.random),
-        fundingRate("BGCR", bgcr, 1110.0 + 60.0 * in.random.normal(), day, in.random),
+        fundingRate(in.seed, "SOFR", sofr, sofrVolume, 0.0, day),
+        fundingRate(in.seed, "EFFR", effr, 95.0, 0.12, day),
+        fundingRate(in.seed, "OBFR", effr - 0.01, 245.0, 0.1, day),
+        fundingRate(in.seed, "TGCR", tgcr, 1050.0, 0.06, day),
+        fundingRate(in.seed, "BGCR", bgcr, 1110.0, 0.05, day),
     };
-    const double treasuries = 4180.0 * (1.0 + 0.01 * in.random.normal());
-    const double mbs = 2170.0 * (1.0 + 0.01 * in.random.normal());
     return {
         {QStringLiteral("rates"), rates},
-        {QStringLiteral("soma"),
-         QJsonObject{{QStringLiteral("total_b"), roundedTo(treasuries + mbs, 1)},
-                     {QStringLiteral("treasury_b"), roundedTo(treasuries, 1)},
-                     {QStringLiteral("mbs_b"), roundedTo(mbs, 1)},
-                     {QStringLiteral("as_of"), isoDay(in.today.addDays(-((in.today.dayOfWeek() + 4) % 7)))},
-                     {QStringLiteral("wow_change_b"), roundedTo(-11.0 + 6.0 * in.random.normal(), 1)},
-                     {QStringLiteral("qtr_change_b"), roundedTo(-150.0 + 25.0 * in.random.normal(), 1)}}},
+        {QStringLiteral("soma"), somaHoldings(in.seed, in.today)},
         {QStringLiteral("repo_tri_rate"), roundedTo(tgcr, 2)},
         {QStringLiteral("repo_tri_date"), isoDay(day)},
     };
@@ -719,9 +778,11 @@ QJsonObject fxSwapLinesAnswer(const PanelInputs& in)
     QJsonArray counterparties;
     double total = 0;
     for (const Counterparty& counterparty : kCounterparties) {
+        // A week's operation is drawn from the counterparty and its Thursday.
+        TapeRandom week = datedRandom(in.seed, QStringLiteral("swap line ") + QLatin1String(counterparty.name), lastThursday);
         const double amount =
-            counterparty.weeklyOperations && in.random.uniform() < 0.8
-                ? std::round(counterparty.usualWeekly * (0.2 + 1.6 * in.random.uniform()) / 1e6) * 1e6
+            counterparty.weeklyOperations && week.uniform() < 0.8
+                ? std::round(counterparty.usualWeekly * (0.2 + 1.6 * week.uniform()) / 1e6) * 1e6
                 : 0.0;
         total += amount;
         QJsonObject row{{QStringLiteral("short"), QString::fromLatin1(counterparty.name)},
@@ -736,9 +797,11 @@ QJsonObject fxSwapLinesAnswer(const PanelInputs& in)
         counterparties.append(row);
     }
     QJsonArray history;
-    for (int week = 0; week < 52; ++week)
+    for (int week = 52; week > 0; --week) {
+        TapeRandom drawn = datedRandom(in.seed, QStringLiteral("swap lines week"), lastThursday.addDays(-7 * week));
         history.append(QJsonObject{
-            {QStringLiteral("amount"), std::round(320e6 * std::max(0.0, 1.0 + 0.6 * in.random.normal()) / 1e6) * 1e6}});
+            {QStringLiteral("amount"), std::round(320e6 * std::max(0.0, 1.0 + 0.6 * drawn.normal()) / 1e6) * 1e6}});
+    }
     history.append(QJsonObject{{QStringLiteral("amount"), total}});
     const char* regime = total > 50e9 ? "STRESS" : total > 5e9 ? "ELEVATED" : "NORMAL";
     return {{QStringLiteral("total_outstanding"), total},
@@ -787,21 +850,29 @@ constexpr std::array<const char*, 6> kBankKinds{
 
 QJsonObject bankStressAnswer(const PanelInputs& in)
 {
-    // Failures happen on Fridays, a handful a year.
-    QDate day = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7) - 7 * static_cast<int>(in.random.below(6)));
+    // Failures happen on Fridays, a handful a year; each Friday's failure, if any, is drawn
+    // from its own date, so a failure reads the same whenever the list is asked.
+    constexpr int kRows = 20;
+    constexpr int kMostWeeks = 52 * 12;
+    QDate friday = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7));
+    if (friday >= in.today)
+        friday = friday.addDays(-7);
     QJsonArray rows;
-    for (int i = 0; i < 20; ++i) {
-        const double assets = std::round(std::exp(std::log(40e6) + 4.0 * in.random.uniform()) / 1e5) * 1e5;
-        QJsonObject row{{QStringLiteral("name"), QStringLiteral("%1 %2").arg(QString::fromLatin1(pick(in.random, kBankNames)),
-                                                                            QString::fromLatin1(pick(in.random, kBankKinds)))},
-                        {QStringLiteral("location"), QString::fromLatin1(pick(in.random, kBankTowns))},
-                        {QStringLiteral("date"), isoDay(weekdaysBack(day, 0))},
+    for (int week = 0; week < kMostWeeks && rows.size() < kRows; ++week, friday = friday.addDays(-7)) {
+        TapeRandom random = datedRandom(in.seed, QStringLiteral("bank failure"), friday);
+        if (random.uniform() >= 0.12)
+            continue;
+        const double assets = std::round(std::exp(std::log(40e6) + 4.0 * random.uniform()) / 1e5) * 1e5;
+        QJsonObject row{{QStringLiteral("name"), QStringLiteral("%1 %2").arg(QString::fromLatin1(pick(random, kBankNames)),
+                                                                            QString::fromLatin1(pick(random, kBankKinds)))},
+                        {QStringLiteral("location"), QString::fromLatin1(pick(random, kBankTowns))},
+                        {QStringLiteral("date"), isoDay(weekdaysBack(friday, 0))},
                         {QStringLiteral("assets"), assets}};
-        // The newest failures have no loss estimate yet.
-        if (i > 1)
-            row.insert(QStringLiteral("cost"), std::round(assets * (0.05 + 0.3 * in.random.uniform()) / 1e5) * 1e5);
+        const double cost = std::round(assets * (0.05 + 0.3 * random.uniform()) / 1e5) * 1e5;
+        // Some failures carry no loss estimate in the list.
+        if (random.uniform() < 0.85)
+            row.insert(QStringLiteral("cost"), cost);
         rows.append(row);
-        day = day.addDays(-7 * (3 + static_cast<int>(in.random.below(14))));
     }
     return {{QStringLiteral("rows"), rows}};
 }
@@ -832,21 +903,23 @@ QJsonObject cdsAnswer(const PanelInputs& in)
     constexpr std::array<const char*, 4> kActions{"NEW", "NEW", "TERM", "MODIFY"};
     constexpr double kCap = 100e6;
     const QDate day = lastBusinessDay(in.today);
+    // The day's trades are drawn from the day itself.
+    TapeRandom random = datedRandom(in.seed, QStringLiteral("cds trades"), day);
     // Newest first, from late afternoon back to the morning.
     int secondsOfDay = 20 * 3600;
     QJsonArray trades;
     for (int i = 0; i < 40; ++i) {
-        secondsOfDay -= 60 + static_cast<int>(in.random.below(900));
-        const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(references.size())));
+        secondsOfDay -= 60 + static_cast<int>(random.below(900));
+        const std::size_t index = static_cast<std::size_t>(random.below(static_cast<int64_t>(references.size())));
         const bool isIndex = index < std::size(kCreditIndices);
-        double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * in.random.uniform()) / 1e6) * 1e6;
+        double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * random.uniform()) / 1e6) * 1e6;
         const bool capped = notional >= kCap;
         notional = std::min(notional, kCap);
         trades.append(QJsonObject{
             {QStringLiteral("reference"), references.at(qsizetype(index))},
             {QStringLiteral("time"), QTime(0, 0).addSecs(secondsOfDay).toString(QStringLiteral("HH:mm:ss"))},
             {QStringLiteral("product"), isIndex ? QStringLiteral("Credit:Index") : QStringLiteral("Credit:SingleName")},
-            {QStringLiteral("action"), QString::fromLatin1(pick(in.random, kActions))},
+            {QStringLiteral("action"), QString::fromLatin1(pick(random, kActions))},
             {QStringLiteral("notional"), notional},
             {QStringLiteral("capped"), capped}});
     }
@@ -868,9 +941,11 @@ QJsonObject ofrFsiAnswer(const PanelInputs& in)
     for (const Category& category : kCategories)
         histories.push_back(ratesCreditHistory(category.key, in.seed, in.nowMs));
     const int count = static_cast<int>(histories.front().size());
+    // Each row carries the date its categories' prints are of.
+    const std::vector<QDate> dates = ratesCreditDates(kCategories[0].key, in.nowMs);
     QJsonArray entries;
     for (int i = count - 1; i >= 0; --i) {
-        QJsonObject entry{{QStringLiteral("date"), isoDay(dailyPointDate(in.today, i, count))}};
+        QJsonObject entry{{QStringLiteral("date"), isoDay(dates[static_cast<std::size_t>(i)])}};
         double composite = 0;
         for (std::size_t c = 0; c < histories.size(); ++c) {
             const double value = histories[c][static_cast<std::size_t>(i)];

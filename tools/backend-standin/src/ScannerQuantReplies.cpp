@@ -54,6 +54,14 @@ std::vector<QDate> monitorSessions(int64_t nowMs)
     return sessions;
 }
 
+// The list names the newest sessions, but every closed session of the market's history stays
+// recorded: a session picked from the list reads the same once newer ones have pushed it off.
+bool isRecordedSession(const QDate& session, int64_t nowMs)
+{
+    return session.isValid() && session > firstMarketDay() && !isExchangeClosed(session) &&
+           monitorStartMs(session) + kMonitorSessionMs <= nowMs;
+}
+
 double monitorOpen(uint32_t seed, const QDate& session, int name)
 {
     // The session opens where its daily bar opens.
@@ -83,7 +91,7 @@ HttpReply marketMonitorReply(const HttpRequest& request, Market& market)
         return HttpReply::json(200, QJsonObject{{QStringLiteral("sessions"), list}});
     }
     const QDate session = QDate::fromString(request.queryItem(QStringLiteral("date")), QStringLiteral("yyyyMMdd"));
-    if (!session.isValid() || std::find(sessions.begin(), sessions.end(), session) == sessions.end())
+    if (!isRecordedSession(session, market.nowMs()))
         return HttpReply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no recorded session")}});
     const int names = int(std::size(kMonitorNames));
     if (!request.query().hasQueryItem(QStringLiteral("from"))) {

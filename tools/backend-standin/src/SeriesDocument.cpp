@@ -41,11 +41,12 @@ double seriesRounded(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
-// The Federal Reserve's and the NY Fed's daily rates and operations keep the bond market's days.
+// The Federal Reserve's and the NY Fed's daily rates and operations, and the stress index
+// drawn from the funding markets, keep the bond market's days.
 bool keepsBondDays(const SeriesShape& shape)
 {
     const QByteArray sub(shape.sub);
-    return shape.cadence == Cadence::Daily && (sub.startsWith("NY Fed") || sub.startsWith("Federal Reserve"));
+    return shape.cadence == Cadence::Daily && (sub.startsWith("NY Fed") || sub.startsWith("Federal Reserve") || sub.startsWith("OFR"));
 }
 
 QDate bondDaysBefore(const QDate& date, int periods)
@@ -353,6 +354,15 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_
     values.reserve(n);
     for (const double value : raw)
         values.push_back(seriesRounded(std::clamp(value, shape.floor, shape.ceiling), shape.decimals));
+    return values;
+}
+
+std::vector<double> seriesValuesOn(const SeriesShape& shape, uint32_t seed, const std::vector<QDate>& periods)
+{
+    const QString key = QString::fromLatin1(shape.walk ? shape.walk : shape.path);
+    std::vector<double> values;
+    for (const double distance : datedDistances(seed, key, shape.cadence, periods))
+        values.push_back(seriesRounded(std::clamp(shape.level + shape.swing * distance, shape.floor, shape.ceiling), shape.decimals));
     return values;
 }
 

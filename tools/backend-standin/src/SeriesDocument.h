@@ -66,6 +66,10 @@ std::vector<QDate> seriesPeriods(const SeriesShape& shape, const QDate& today, i
 // market state holds reads each period's value from the state of that period's day.
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int64_t nowMs, int count);
 
+// A series' own walk read on the given periods, oldest first: what a figure published on its
+// own dates (a nowcast's updates) reads, the same for one date whenever it is asked.
+std::vector<double> seriesValuesOn(const SeriesShape& shape, uint32_t seed, const std::vector<QDate>& periods);
+
 QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs);
 
 // A row of a sheet document ({"rows": [...]}): the series document with its group and label.

@@ -189,12 +189,15 @@ QJsonObject gdpNowcastAnswer(uint32_t seed, int64_t nowMs)
     const QDate quarterStart(today.year(), (today.month() - 1) / 3 * 3 + 1, 1);
     // The clock's own day has no update yet.
     const int updates = static_cast<int>(std::max<qint64>(quarterStart.daysTo(today) - 1, 0)) / kNowcastStepDays + 1;
-    const std::vector<double> values = seriesValues(kTrack, seed, nowMs, updates);
+    // Each update reads the walk on its own date, so an update reads the same all quarter.
+    std::vector<QDate> dates;
+    for (int i = 0; i < updates; ++i)
+        dates.push_back(quarterStart.addDays(i * kNowcastStepDays));
+    const std::vector<double> values = seriesValuesOn(kTrack, seed, dates);
     QJsonArray track;
     for (int i = 0; i < updates; ++i) {
-        track.append(QJsonObject{
-            {QStringLiteral("date"), quarterStart.addDays(i * kNowcastStepDays).toString(Qt::ISODate)},
-            {QStringLiteral("value"), values[static_cast<std::size_t>(i)]}});
+        track.append(QJsonObject{{QStringLiteral("date"), dates[static_cast<std::size_t>(i)].toString(Qt::ISODate)},
+                                 {QStringLiteral("value"), values[static_cast<std::size_t>(i)]}});
     }
     return {
         {QStringLiteral("nowcast_pct"), values.back()},
@@ -492,7 +495,7 @@ const std::vector<UsMetricsList>& metricsLists()
               "", "%", " pp"},
          }},
         {"/api/panels/recession",
-         "Fed · BLS · Conference Board · Chicago Fed · NY Fed",
+         "Fed · BLS · leading index · Chicago Fed · NY Fed",
          {
              {"Sahm rule", {"recession/sahm", 0.33, 0.15, 2, Cadence::Monthly, "", "", "", false, 0.0}, "", " pp",
               " pp"},

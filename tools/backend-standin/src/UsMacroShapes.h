@@ -92,7 +92,7 @@ inline constexpr SeriesShape kRetailMom{"us/retail-sales-mom", 0.3, 0.5, 1, Cade
 inline constexpr SeriesShape kConsumerSentiment{"/api/panels/consumer-sentiment", 70.5, 6.5, 1, Cadence::Monthly, "",
                                                 "", "UMich · monthly", true, 45, 105};
 inline constexpr SeriesShape kConsumerConfidence{"us/consumer-confidence", 101.5, 5.5, 1, Cadence::Monthly, "", "",
-                                                 "Conference Board · monthly", true, 60, 140};
+                                                 "consumer survey · monthly", true, 60, 140};
 inline constexpr SeriesShape kRevolvingCredit{"us/revolving-credit", 1340, 18, 1, Cadence::Monthly, "B", "$",
                                               "Fed G.19 · monthly"};
 inline constexpr SeriesShape kCardDelinquency{"us/card-delinquency", 3.2, 0.25, 2, Cadence::Quarterly, "%", "",

@@ -473,18 +473,20 @@ constexpr const char* kWorldCliCountries[] = {
 };
 
 // Composite leading indicators, 100 = long-term trend, two months behind the clock.
-QJsonObject worldLeadingIndicators(const HttpRequest& request, const Market& market)
+QJsonObject worldLeadingIndicators(const HttpRequest&, const Market& market)
 {
-    TapeRandom random = requestRandom(market.seed(), request);
-    const QString date = lastObservation(Cadence::Monthly, worldToday(market.nowMs()))
-                             .addMonths(-1)
-                             .toString(QStringLiteral("yyyy-MM"));
+    // Each country's index is a monthly walk of its own, read on its month and the one before.
+    const QDate month = lastObservation(Cadence::Monthly, worldToday(market.nowMs())).addMonths(-1);
+    const QString date = month.toString(QStringLiteral("yyyy-MM"));
     QJsonArray rows;
     for (const char* country : kWorldCliCountries) {
+        const QByteArray key = QByteArray("oecd-cli/") + country;
+        const SeriesShape shape{key.constData(), 100.0, 0.8, 2, Cadence::Monthly};
+        const std::vector<double> cli = seriesValuesOn(shape, market.seed(), {month.addMonths(-1), month});
         rows.append(QJsonObject{
             {QStringLiteral("country"), QString::fromLatin1(country)},
-            {QStringLiteral("cli"), worldRounded(100.0 + 0.8 * random.normal(), 2)},
-            {QStringLiteral("change"), worldRounded(0.15 * random.normal(), 2)},
+            {QStringLiteral("cli"), cli[1]},
+            {QStringLiteral("change"), worldRounded(cli[1] - cli[0], 2)},
             {QStringLiteral("date"), date},
         });
     }
@@ -509,28 +511,32 @@ constexpr WorldFocusIndicator kWorldFocusIndicators[] = {
     {"Net public debt", "%", {65.5, 68.8, 71.4, 73.6}, 0.50},
 };
 
-QJsonObject worldBrazilFocus(const HttpRequest& request, const Market& market)
+QJsonObject worldBrazilFocus(const HttpRequest&, const Market& market)
 {
-    TapeRandom random = requestRandom(market.seed(), request);
     const QDate today = worldToday(market.nowMs());
+    // The survey closes on Fridays; the latest one before today.
+    const int sinceFriday = (today.dayOfWeek() + 2) % 7;
+    const QDate survey = today.addDays(-(sinceFriday == 0 ? 7 : sinceFriday));
     QJsonArray years;
     for (int i = 0; i < 4; ++i)
         years.append(QString::number(today.year() + i));
     QJsonArray rows;
     for (const WorldFocusIndicator& indicator : kWorldFocusIndicators) {
         QJsonObject values;
-        for (int i = 0; i < 4; ++i)
-            values.insert(years[i].toString(), worldRounded(indicator.path[i] + indicator.spread * random.normal(), 2));
+        for (int i = 0; i < 4; ++i) {
+            // A year's median is a weekly walk of that year's own, read on the survey's Friday.
+            const QByteArray key = QByteArray("brazil-focus/") + indicator.label + '/' + QByteArray::number(today.year() + i);
+            const SeriesShape shape{key.constData(), indicator.path[i], indicator.spread, 2, Cadence::Weekly};
+            values.insert(years[i].toString(), seriesValuesOn(shape, market.seed(), {survey}).front());
+        }
         rows.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(indicator.label)},
                                 {QStringLiteral("unit"), QString::fromLatin1(indicator.unit)},
                                 {QStringLiteral("values"), values}});
     }
-    // The survey closes on Fridays; the latest one before today.
-    const int sinceFriday = (today.dayOfWeek() + 2) % 7;
-    const QDate survey = today.addDays(-(sinceFriday == 0 ? 7 : sinceFriday));
+    TapeRandom responses(tapeSeed(market.seed(), QStringLiteral("brazil-focus responses"), uint64_t(survey.toJulianDay())));
     return {
         {QStringLiteral("years"), years},
-        {QStringLiteral("n"), static_cast<int>(100 + random.below(40))},
+        {QStringLiteral("n"), static_cast<int>(100 + responses.below(40))},
         {QStringLiteral("as_of"), survey.toString(QStringLiteral("yyyy-MM-dd"))},
         {QStringLiteral("rows"), rows},
     };

@@ -1659,20 +1659,51 @@ TEST(EveryClockTest, AListedCompanysReportReadsTheSameAtEveryClock)
 namespace veltrane::standin {
 namespace {
 
-// Every GET path the stand-in answers: its fixed routes and every panel family's.
 QStringList everyRoutePath(BackendStandin& standin)
 {
-    QStringList paths = standin.fixedGetPaths();
-    for (const PanelFamily& family : kPanelFamilies)
-        paths += family.paths();
-    paths.removeDuplicates();
-    return paths;
+    return testing::everyGetPath(standin);
 }
 
 // The query every route is asked with: a stock for the routes that need one, a daily chart.
 constexpr char kEveryRouteQuery[] = "?symbol=AAPL&resolution=1D";
 
-// The answers of many paths and queries at once, each its JSON document (none for any other body).
+bool isDateLike(const QJsonValue& value);
+
+// A CSV file's rows as records of its header's fields: numbers as numbers, a US date
+// ("12/29/2026", "12/29/2026 14:05:00") as its ISO form, so a file's rows are held to the rule
+// of every other dated record.
+QJsonArray csvRecords(const QByteArray& body)
+{
+    static const QRegularExpression usDate(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})(.*)$"));
+    const auto cells = [](const QString& line) {
+        QStringList out;
+        for (QString cell : line.split(u','))
+            out << cell.remove(u'"').trimmed();
+        return out;
+    };
+    QStringList lines = QString::fromUtf8(body).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    const QStringList header = cells(lines.takeFirst());
+    QJsonArray records;
+    for (const QString& line : lines) {
+        const QStringList row = cells(line);
+        QJsonObject record;
+        for (qsizetype i = 0; i < std::min(header.size(), row.size()); ++i) {
+            bool number = false;
+            const double value = row[i].toDouble(&number);
+            const QRegularExpressionMatch date = usDate.match(row[i]);
+            record.insert(header[i], number ? QJsonValue(value)
+                                     : date.hasMatch() ? QJsonValue(date.captured(3) + u'-' + date.captured(1) + u'-' + date.captured(2) + date.captured(4))
+                                                       : QJsonValue(row[i]));
+        }
+        records.append(record);
+    }
+    return records;
+}
+
+// The answers of many paths and queries at once, each its JSON document, a CSV file's rows as
+// an array of records (none for any other body).
 QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringList& pathsAndQueries)
 {
     QNetworkAccessManager network;
@@ -1684,7 +1715,9 @@ QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringLis
     QList<QJsonDocument> out;
     for (QNetworkReply* reply : replies) {
         const bool ok = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        out.append(ok ? QJsonDocument::fromJson(reply->readAll()) : QJsonDocument());
+        const bool csv = reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/csv"));
+        const QByteArray body = ok ? reply->readAll() : QByteArray();
+        out.append(!ok ? QJsonDocument() : csv ? QJsonDocument(csvRecords(body)) : QJsonDocument::fromJson(body));
         reply->deleteLater();
     }
     return out;
@@ -1692,18 +1725,22 @@ QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringLis
 
 bool isDateLike(const QJsonValue& value)
 {
-    // A day, a month, or a fiscal quarter's label.
-    static const QRegularExpression date(QStringLiteral("^(\\d{4}-\\d{2}(-\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|Q[1-4] \\d{4}|FY ?\\d{4})"));
+    // A day (a file's "2026_12_29" and "20261229" too, a wire's "12-29"), a month, or a fiscal
+    // quarter's label.
+    static const QRegularExpression date(QStringLiteral(
+        "^(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|20\\d{6}$|\\d{2}-\\d{2}$|Q[1-4] \\d{4}|FY ?\\d{4})"));
     return value.isString() && date.match(value.toString()).hasMatch();
 }
 
-// A count of days from now, the clock itself, or a company's size at today's close: these follow
-// the clock by what they are.
+// A count of days from now, the clock itself, a company's size at today's close, or the
+// analysts' consensus against it: these follow the clock by what they are.
 bool countsFromTheClock(const QString& where)
 {
+    static const QSet<QString> kOfTheClock = {QStringLiteral("as_of_ms"),    QStringLiteral("market_cap_usd"),
+                                              QStringLiteral("last_price"),  QStringLiteral("target_mean"),
+                                              QStringLiteral("target_high"), QStringLiteral("target_low")};
     const QString key = where.section(u'.', -1).section(u'[', 0, 0);
-    return key == QLatin1String("days") || key.startsWith(QLatin1String("days_")) || key == QLatin1String("as_of_ms") ||
-           key == QLatin1String("market_cap_usd");
+    return key == QLatin1String("days") || key.startsWith(QLatin1String("days_")) || kOfTheClock.contains(key);
 }
 
 bool carriesADate(const QJsonValue& value)
@@ -1801,49 +1838,113 @@ QStringList dayQueriesOf(const BackendStandin& standin)
     return queries;
 }
 
-std::map<QString, QString> everyDatedRecord(const BackendStandin& standin, const QStringList& paths, const QStringList& dayQueries)
+// Every dated record of one stand-in at one clock: by its dates and words ("route#where|words"),
+// its numbers; and by its place in the answer with its dates left out ("route#where|words#n",
+// the n-th of that shape), its dates and its numbers.
+struct DatedAnswers {
+    std::map<QString, QString> byDate;
+    std::map<QString, std::pair<QString, QString>> byPlace;
+};
+
+// A record's words with every date in them as "<date>", and its dates.
+std::pair<QString, QString> withoutDates(const QString& words)
+{
+    static const QRegularExpression date(
+        QStringLiteral("=(\\d{4}[-_]\\d{2}([-_]\\d{2})?([T ]\\d{2}:\\d{2}(:\\d{2})?)?|20\\d{6}(?= )|\\d{2}-\\d{2}(?= )|Q[1-4] \\d{4}|FY ?\\d{4})"));
+    QString dates;
+    for (const QRegularExpressionMatch& match : date.globalMatch(words))
+        dates += match.captured(1) + u' ';
+    return {QString(words).replace(date, QStringLiteral("=<date>")), dates};
+}
+
+DatedAnswers everyDatedRecord(const BackendStandin& standin, const QStringList& paths, const QStringList& dayQueries)
 {
     QStringList asked;
     for (const QString& path : paths)
         asked << path + QLatin1String(kEveryRouteQuery);
     const QList<QJsonDocument> documents = documentsOf(standin, asked + dayQueries);
-    std::map<QString, QString> out;
+    DatedAnswers out;
     for (qsizetype i = 0; i < dayQueries.size(); ++i) {
         const QJsonDocument& document = documents[paths.size() + i];
         QStringList dates;
         QString numbers;
         collectDatesAndNumbers(QString(), document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), dates, numbers);
-        out[dayQueries[i].section(u'?', 0, 0) + QStringLiteral("#asked|") + dayQueries[i]] = numbers;
+        out.byDate[dayQueries[i].section(u'?', 0, 0) + QStringLiteral("#asked|") + dayQueries[i]] = numbers;
     }
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QJsonDocument& document = documents[i];
         const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-        collectEveryDatedRecord(paths[i] + u'#', answer, out);
+        std::map<QString, QString> records;
+        collectEveryDatedRecord(paths[i] + u'#', answer, records);
+        std::map<QString, int> shapes;
+        for (const auto& [key, numbers] : records) {
+            out.byDate[key] = numbers;
+            const auto [shape, dates] = withoutDates(key);
+            out.byPlace[shape + u'#' + QString::number(shapes[shape]++)] = {dates, numbers};
+        }
         // An answer that lists the same dates at two clocks reads the same numbers for them, however
         // it lays them out (a table of quarters beside its rows of values).
         QStringList dates;
         QString numbers;
         collectDatesAndNumbers(QString(), answer, dates, numbers);
-        if (!dates.isEmpty())
-            out[paths[i] + QStringLiteral("#whole|") + dates.join(u',')] = numbers;
+        if (!dates.isEmpty()) {
+            out.byDate[paths[i] + QStringLiteral("#whole|") + dates.join(u',')] = numbers;
+            out.byPlace[paths[i] + QStringLiteral("#whole")] = {dates.join(u','), numbers};
+        }
     }
     return out;
+}
+
+// Figures that say something of their date: three numbers at least, not all one value (a
+// count, a flag or a held rate may well read the same on another date).
+bool tellsItsDate(const QString& numbers)
+{
+    QSet<QString> values;
+    int count = 0;
+    for (const QString& field : numbers.split(u' ', Qt::SkipEmptyParts)) {
+        values.insert(field.section(u'=', -1));
+        ++count;
+    }
+    return count >= 3 && values.size() >= 2;
 }
 
 // The routes whose dated records still read other numbers at another clock, each named for what
 // moves: they are left to mend, and every other route must hold.
 const QSet<QString> kRoutesStillMovingWithTheClock = {
-    // A recorded session's opens read otherwise two weeks later.
-    QStringLiteral("/api/panels/market-monitor"),
 };
 
-// Every dated record of every route reads one set of numbers for its date and its words: fresh
-// at one moment, in a stand-in kept running from then to a later one, and fresh at that later
-// one; from Wednesday to the Sunday after, and from a Tuesday to two weeks on.
+// A month on from the Tuesday, past the middle of the month: a new month's figures are out.
+const qint64 kMonthOnMs = utcMs(2027, 2, 2, 16, 0);
+
+// Every dated record of every route reads one set of numbers for its date and its words, and
+// no record reads its figures under another date: fresh at a Tuesday, the Wednesday and the
+// Sunday after, two weeks and a month on, and in stand-ins kept running from one of those
+// moments to another.
 TEST(EveryClockTest, EveryDatedRecordOfEveryRouteReadsOneNumberAtEveryClock)
 {
     std::map<QString, std::pair<int, QString>> moving;  // route -> records that moved, the first
+    const auto moved = [&moving](const QString& route, const QString& what) {
+        auto& [count, first] = moving[route];
+        if (count++ == 0)
+            first = what;
+    };
     std::set<QString> compared;
+    QStringList paths;
+    QStringList dayQueries;
+    {
+        const std::unique_ptr<BackendStandin> first = startStandinAt(kTuesdayMs);
+        paths = everyRoutePath(*first);
+        dayQueries = dayQueriesOf(*first);
+    }
+    ASSERT_GT(paths.size(), 200);
+    struct Asked {
+        QString how;
+        qint64 atMs;
+        DatedAnswers records;
+    };
+    std::vector<Asked> answers;
+    for (const qint64 clockMs : {kTuesdayMs, kWednesdayMs, kNextSundayMs, kTwoWeeksOnMs, kMonthOnMs})
+        answers.push_back({QStringLiteral("fresh at %1").arg(clockMs), clockMs, everyDatedRecord(*startStandinAt(clockMs), paths, dayQueries)});
     for (const auto& [fromMs, toMs] : {std::pair{kWednesdayMs, kNextSundayMs}, std::pair{kTuesdayMs, kTwoWeeksOnMs}}) {
         qint64 nowMs = fromMs;
         StandinOptions options;
@@ -1851,27 +1952,57 @@ TEST(EveryClockTest, EveryDatedRecordOfEveryRouteReadsOneNumberAtEveryClock)
         options.sessionClockMs = nowMs;
         options.printsPerSecond = 0.2;
         const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
-        const QStringList paths = everyRoutePath(*running);
-        ASSERT_GT(paths.size(), 200);
-        const std::unique_ptr<BackendStandin> first = startStandinAt(fromMs);
-        const QStringList dayQueries = dayQueriesOf(*first);
-        const std::map<QString, QString> fresh[] = {everyDatedRecord(*first, paths, dayQueries),
-                                                    everyDatedRecord(*startStandinAt(toMs), paths, dayQueries)};
         everyDatedRecord(*running, paths, dayQueries);
         nowMs = toMs;
-        const std::map<QString, QString> later = everyDatedRecord(*running, paths, dayQueries);
-        for (const auto& [key, numbers] : fresh[0]) {
-            const QString route = key.section(u'#', 0, 0);
-            for (const auto* other : {&fresh[1], &later}) {
-                const auto found = other->find(key);
-                if (found == other->end())
+        answers.push_back({QStringLiteral("running from %1 to %2").arg(fromMs).arg(toMs), toMs, everyDatedRecord(*running, paths, dayQueries)});
+    }
+    for (std::size_t a = 0; a < answers.size(); ++a) {
+        for (std::size_t b = a + 1; b < answers.size(); ++b) {
+            // A running stand-in against a fresh one at the same moment is the running test's.
+            if (answers[a].atMs == answers[b].atMs)
+                continue;
+            const QString clocks = QStringLiteral(" (%1 / %2)").arg(answers[a].how, answers[b].how);
+            const DatedAnswers& first = answers[a].records;
+            const DatedAnswers& second = answers[b].records;
+            // An answer's whole layout is held only where it looks back: one listing dates to
+            // come (an option chain's expiries) is priced from its moment.
+            const QString earlier =
+                QDateTime::fromMSecsSinceEpoch(std::min(answers[a].atMs, answers[b].atMs), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
+            const auto looksAhead = [&earlier](const QString& key) {
+                if (!key.contains(QLatin1String("#whole|")))
+                    return false;
+                const QStringList dates = key.section(u'|', 1).split(u',');
+                return std::any_of(dates.begin(), dates.end(), [&earlier](const QString& date) { return date.left(10) > earlier; });
+            };
+            for (const auto& [key, numbers] : first.byDate) {
+                const auto found = second.byDate.find(key);
+                if (found == second.byDate.end() || looksAhead(key))
                     continue;
-                compared.insert(route);
-                if (found->second != numbers) {
-                    auto& [count, what] = moving[route];
-                    if (count++ == 0)
-                        what = key + QStringLiteral(" : ") + numbers + QStringLiteral(" / ") + found->second;
-                }
+                compared.insert(key.section(u'#', 0, 0));
+                if (found->second != numbers)
+                    moved(key.section(u'#', 0, 0), key + QStringLiteral(" : ") + numbers + QStringLiteral(" / ") + found->second + clocks);
+            }
+            // A figure of one date is not served again under another. A route whose figures
+            // moved to later dates reads so in many of its records; one record that happens to
+            // repeat its numbers a week later is chance.
+            std::map<QString, std::tuple<int, int, QString>> redatedOf;  // route -> asked again, the same, the first
+            std::set<QString> wholeAgain;  // routes whose whole answer reads the same under other dates
+            for (const auto& [key, datesAndNumbers] : first.byPlace) {
+                const auto found = second.byPlace.find(key);
+                if (found == second.byPlace.end() || found->second.first == datesAndNumbers.first || !tellsItsDate(datesAndNumbers.second))
+                    continue;
+                auto& [redated, same, what] = redatedOf[key.section(u'#', 0, 0)];
+                ++redated;
+                if (found->second.second == datesAndNumbers.second && key.endsWith(QLatin1String("#whole")))
+                    wholeAgain.insert(key.section(u'#', 0, 0));
+                if (found->second.second == datesAndNumbers.second && same++ == 0)
+                    what = key + QStringLiteral(" : the same ") + datesAndNumbers.second + QStringLiteral("on ") + datesAndNumbers.first +
+                           QStringLiteral("/ ") + found->second.first + clocks;
+            }
+            for (const auto& [route, redated] : redatedOf) {
+                const auto& [count, same, what] = redated;
+                if (wholeAgain.count(route) || (same >= 2 && same * 4 >= count))
+                    moved(route, what);
             }
         }
     }

@@ -489,3 +489,197 @@ TEST(InventedNamesTest, NoCoinPipelineSourceOrFilingBearsARealName)
 
 }  // namespace
 }  // namespace veltrane::standin
+
+namespace veltrane::standin {
+namespace {
+
+// Real companies the terminal does not offer, card networks, banks, data vendors, index
+// makers, stablecoins, pipelines, products and people: none is named in any reply.
+constexpr const char* kRealNames[] = {
+    // Listed companies beyond the terminal's market.
+    "American Express", "Discover Financial", "PayPal", "Coca-Cola", "PepsiCo", "McDonald's", "Starbucks", "Nike", "Boeing",
+    "Caterpillar", "Lockheed", "Raytheon", "Honeywell", "General Electric", "General Motors", "Ford Motor", "Toyota",
+    "Samsung", "TSMC", "Taiwan Semiconductor", "ASML", "Micron", "Texas Instruments", "Applied Materials", "Sony",
+    "Alibaba", "Tencent", "Baidu", "Nestle", "Nestlé", "Unilever", "Siemens", "SAP", "LVMH", "Novo Nordisk", "Eli Lilly",
+    "AstraZeneca", "Merck", "AbbVie", "Moderna", "Costco", "Target Corp", "Uber", "Airbnb", "Snowflake", "Shopify",
+    "Palantir", "Spotify", "Saudi Aramco", "Aramco", "Shell plc", "BP plc", "TotalEnergies", "ConocoPhillips",
+    "Verizon", "AT&T", "Comcast", "T-Mobile", "Dell", "HP Inc", "Lenovo", "Foxconn", "Hon Hai",
+    // Banks and brokers.
+    "Goldman Sachs", "Morgan Stanley", "Citigroup", "Citibank", "Wells Fargo", "HSBC", "Barclays", "Deutsche Bank", "UBS",
+    "Credit Suisse", "BNP Paribas", "Société Générale", "Santander", "Mizuho", "Nomura", "Charles Schwab", "Robinhood",
+    "Interactive Brokers", "BofA", "Merrill", "Jefferies", "Silicon Valley Bank", "Signature Bank", "First Republic",
+    // Fund managers.
+    "Vanguard", "BlackRock", "iShares", "State Street", "SPDR", "Invesco", "Fidelity", "Citadel", "Bridgewater",
+    // Data vendors, index makers and venues.
+    "Bloomberg", "Refinitiv", "FactSet", "Morningstar", "S&P Global", "Moody's", "Fitch", "MSCI", "FTSE Russell", "Markit",
+    "IHS Markit", "LSEG", "Reuters", "Dow Jones", "ICE Data", "ICE BofA", "Intercontinental Exchange", "CBOE", "Cboe",
+    "CME Group", "Nasdaq Data Link", "Quandl", "Polygon.io",
+    "Tradeweb", "Kalshi", "Polymarket", "PredictIt", "Zillow", "Redfin", "Freddie Mac", "Fannie Mae", "PMMS",
+    "ADP", "Challenger, Gray", "Conference Board", "Baker Hughes", "Manheim", "OpenTable",
+    "Binance", "Coinbase Pro", "Kraken", "OKX", "Bybit", "Deribit", "CoinGecko", "CoinMarketCap", "Glassnode",
+    // Stablecoins.
+    "Tether", "USDT", "USDC", "Circle", "TrueUSD", "Frax", "Ethena", "PYUSD", "First Digital",
+    // Pipelines.
+    "Keystone", "Colonial Pipeline", "Trans Mountain", "Trans-Mountain", "Nord Stream", "Druzhba", "Dakota Access",
+    "Trans-Saharan", "Power of Siberia", "TurkStream",
+    // Products.
+    "iPhone", "iPad", "MacBook", "ChatGPT", "OpenAI", "Azure", "AWS", "Cybertruck", "Model Y", "Ozempic", "Wegovy",
+    "Mounjaro", "Keytruda", "Humira", "PlayStation", "Xbox", "Instagram", "WhatsApp", "YouTube", "Gmail", "Android",
+    // People.
+    "Powell", "Lagarde", "Yellen", "Bessent", "Ueda", "Musk", "Tim Cook", "Buffett", "Dimon", "Jensen Huang", "Nadella",
+    "Zuckerberg", "Bezos", "Pichai", "Trump", "Biden",
+};
+
+// A JSON answer's every text, with the field it sits in and the ticker its record names.
+struct Text {
+    QString field;
+    QString text;
+    QString ticker;
+};
+
+void collectTexts(const QJsonValue& value, const QString& field, const QString& ticker, QList<Text>& out)
+{
+    if (value.isString()) {
+        out.append({field, value.toString(), ticker});
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectTexts(element, field, ticker, out);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const QString own = object.value(QStringLiteral("ticker")).toString(object.value(QStringLiteral("symbol")).toString(ticker));
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            out.append({QStringLiteral("key"), it.key(), own});
+            collectTexts(it.value(), it.key(), own, out);
+        }
+    }
+}
+
+QRegularExpression wholeWord(const QString& name)
+{
+    return QRegularExpression(QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(name)));
+}
+
+// The words of a listing's name that say who it is: its first, or more where the first says
+// little ("Home Depot", "Bank of America").
+QString sayingWords(const QString& name)
+{
+    static const QStringList kLittle = {"Home",    "Bank",  "Advanced", "Marathon", "Riot",  "Meta",   "Johnson",
+                                        "Procter", "General", "American", "United", "First", "The",    "Eli",
+                                        "Texas",   "Applied", "Global",   "Digital", "International"};
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    qsizetype count = 1;
+    while (count < words.size() && (kLittle.contains(words[count - 1]) || words[count - 1].size() <= 3) && count < 3)
+        ++count;
+    return words.mid(0, count).join(u' ');
+}
+
+// The fields a listing's own name stands in beside its ticker.
+const QSet<QString> kOwnNameFields = {QStringLiteral("name"),         QStringLiteral("company"),   QStringLiteral("display_name"),
+                                      QStringLiteral("company_name"), QStringLiteral("long_name"), QStringLiteral("short_name"),
+                                      QStringLiteral("description"),  QStringLiteral("issuer"),    QStringLiteral("entity_name"),
+                                      QStringLiteral("article"),      QStringLiteral("brands"),    QStringLiteral("title")};
+
+// Every route's every reply names no real company, product, person or data vendor. A ticker
+// the stand-in lists (the market the terminal offers) keeps its listing's own name, in its own
+// record's name only: the same name in any other text, or beside another ticker, names a real
+// firm where the stand-in's world is invented.
+TEST(InventedNamesTest, NoRouteNamesARealCompanyProductPersonOrVendor)
+{
+    QStringList listingNames;
+    for (const Instrument& instrument : listedInstruments())
+        listingNames << listingNameOf(instrument.key);
+    // A listed fund's or company's own name is judged by the listing rule below.
+    std::vector<std::pair<QRegularExpression, QString>> refused;
+    for (const char* name : kRealNames) {
+        const QString real = QString::fromUtf8(name);
+        if (std::none_of(listingNames.begin(), listingNames.end(), [&real](const QString& listed) { return listed.contains(real); }))
+            refused.emplace_back(wholeWord(real), real);
+    }
+    struct Listed {
+        QRegularExpression words;
+        QString name;
+        QString ticker;
+    };
+    std::vector<Listed> companies;
+    for (const StandinCompany& company : standinCompanies()) {
+        const QString ticker = QString::fromLatin1(company.symbol);
+        const QString name = sayingWords(listingNameOf(ticker).isEmpty() ? QString::fromUtf8(company.name) : listingNameOf(ticker));
+        if (name.size() > 2)
+            companies.push_back({wholeWord(name), name, ticker});
+    }
+    ASSERT_GT(companies.size(), 20u);
+    // A text in a listed ticker's own record that names the listing itself.
+    const auto ownName = [](const Text& text) {
+        if (!kOwnNameFields.contains(text.field) || !isListedTicker(text.ticker))
+            return false;
+        const QString own = sayingWords(listingNameOf(text.ticker));
+        const QString catalogued = sayingWords(symbolDisplayName(text.ticker).section(u'(', 0, 0).trimmed());
+        return (!own.isEmpty() && text.text.contains(own, Qt::CaseInsensitive)) ||
+               (!catalogued.isEmpty() && text.text.contains(catalogued, Qt::CaseInsensitive));
+    };
+
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(testing::utcMs(2026, 12, 30, 15, 30));
+    const QStringList paths = testing::everyGetPath(*standin);
+    ASSERT_GT(paths.size(), 200);
+    // Each route about a company is asked of two.
+    const QStringList symbols{QStringLiteral("AAPL"), QStringLiteral("TSLA")};
+    testing::HttpClient http;
+    std::vector<QNetworkReply*> replies;
+    std::vector<QString> askedSymbol;
+    std::vector<QString> askedPath;
+    for (const QString& symbol : symbols) {
+        for (const QString& path : paths) {
+            replies.push_back(
+                http.manager().get(QNetworkRequest(endpoint(*standin, path + QStringLiteral("?symbol=%1&resolution=1D").arg(symbol)))));
+            askedSymbol.push_back(symbol);
+            askedPath.push_back(path);
+        }
+    }
+    ASSERT_TRUE(testing::waitFor(
+        [&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+        120'000));
+    int read = 0;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        QNetworkReply* reply = replies[i];
+        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        QList<Text> texts;
+        if (type.startsWith(QLatin1String("application/json"))) {
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            collectTexts(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), QString(),
+                         askedSymbol[i], texts);
+        } else if (type.startsWith(QLatin1String("text/"))) {
+            texts.append({QStringLiteral("body"), QString::fromUtf8(body), QString()});
+        } else {
+            continue;
+        }
+        ++read;
+        const QString& symbol = askedSymbol[i];
+        const std::string route = (askedPath[i] + QStringLiteral("?symbol=") + symbol).toStdString();
+        // An answer about one company names other listed companies only as the peers of its
+        // sector: what its filings say of others (mentions, customers) is invented, so the
+        // others are too.
+        const bool aboutOne = QJsonDocument::fromJson(body).object().value(QStringLiteral("symbol")).toString() == symbol;
+        const auto peerOrOwn = [&aboutOne, &symbol](const Text& text) {
+            const StandinCompany* other = standinCompanyFor(text.ticker);
+            return !aboutOne || text.ticker == symbol || (other && qstrcmp(other->sector, standinCompanyFor(symbol)->sector) == 0);
+        };
+        for (const Text& text : texts) {
+            if (ownName(text) && peerOrOwn(text))
+                continue;
+            for (const auto& [pattern, name] : refused)
+                EXPECT_FALSE(pattern.match(text.text).hasMatch())
+                    << route << " names " << name.toStdString() << " in " << text.field.toStdString() << ": "
+                    << text.text.left(160).toStdString();
+            for (const Listed& company : companies)
+                EXPECT_FALSE(company.words.match(text.text).hasMatch())
+                    << route << " names " << company.name.toStdString() << " in " << text.field.toStdString() << " beside "
+                    << text.ticker.toStdString() << ": " << text.text.left(160).toStdString();
+        }
+    }
+    EXPECT_GT(read, 400);
+}
+
+}  // namespace
+}  // namespace veltrane::standin

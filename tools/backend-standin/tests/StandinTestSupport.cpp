@@ -1,5 +1,7 @@
 #include "StandinTestSupport.h"
 
+#include "PanelFamilies.h"
+
 #include <algorithm>
 #include <QDateTime>
 
@@ -178,6 +180,15 @@ QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, 
     EXPECT_EQ(response.status, expectedStatus)
         << pathAndQuery.toStdString() << ' ' << response.body.left(200).toStdString();
     return response.json();
+}
+
+QStringList everyGetPath(BackendStandin& standin)
+{
+    QStringList paths = standin.fixedGetPaths();
+    for (const PanelFamily& family : kPanelFamilies)
+        paths += family.paths();
+    paths.removeDuplicates();
+    return paths;
 }
 
 QList<QJsonObject> getJsonAll(const BackendStandin& standin, const QStringList& pathsAndQueries)

@@ -89,6 +89,9 @@ QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery);
 // The JSON object of a GET, checking its status on the way.
 QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, int expectedStatus = 200);
 
+// Every GET path the stand-in answers: its fixed routes and every panel family's.
+QStringList everyGetPath(BackendStandin& standin);
+
 // The JSON objects of many GETs asked at once (each status checked), in the order asked: a
 // sweep over every route of a family without waiting out each reply in turn.
 QList<QJsonObject> getJsonAll(const BackendStandin& standin, const QStringList& pathsAndQueries);
