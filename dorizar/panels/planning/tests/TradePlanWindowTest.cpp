@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,8 @@ TEST_F(TradePlanWindowTest, APlanTheStoreCannotTakeIsNotAnnouncedAsCommitted)
 {
     // The settings file's place is taken by a folder: nothing can be written there.
     const QString file = testing_support::TestSettings().fileName();
+    // The isolated home's empty store may already be on disk.
+    QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
     window->symbolEdit()->setText(QStringLiteral("NVDA"));
     window->onCommit();
