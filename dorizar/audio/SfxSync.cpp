@@ -92,16 +92,11 @@ void SfxSync::checkForUpdates()
     if (busy_)
         return;
     busy_ = true;
-    fetchHostedManifest(network_, QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs, this,
-                        [this](const HostedManifest& fetched) {
-                            if (!fetched.problem.isEmpty()) {
-                                logFormat(LogLevel::Info, "SfxSync: manifest unavailable ({}) — keeping cached/factory cues",
-                                          fetched.problem.toStdString());
-                                busy_ = false;
-                                return;
-                            }
-                            applyManifest(fetched.manifest);
-                        });
+    const HostedManifestSource source{QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs, "SfxSync",
+                                      "keeping cached/factory cues"};
+    fetchHostedManifest(
+        network_, source, this, [this](const QJsonObject& manifest) { applyManifest(manifest); },
+        [this](const QString&) { busy_ = false; });
 }
 
 void SfxSync::applyManifest(const QJsonObject& manifest)

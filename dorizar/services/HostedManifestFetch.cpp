@@ -1,6 +1,7 @@
 #include "services/HostedManifestFetch.h"
 
 #include "services/BackendAddress.h"
+#include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QJsonDocument>
@@ -11,33 +12,43 @@
 #include <QObject>
 #include <QUrl>
 
+#include <string>
+
 namespace veltrane {
 
-void fetchHostedManifest(QNetworkAccessManager* network, const QString& path, int timeoutMs, QObject* receiver,
-                         std::function<void(const HostedManifest&)> done)
+void fetchHostedManifest(QNetworkAccessManager* network, const HostedManifestSource& source, QObject* receiver,
+                         std::function<void(const QJsonObject&)> onManifest,
+                         std::function<void(const QString& problem)> onUnavailable)
 {
-    const QUrl url = backendUrl(backendBaseUrl(), path);
+    auto unavailable = [owner = std::string(source.owner), kept = std::string(source.kept),
+                        onUnavailable = std::move(onUnavailable)](const QString& problem) {
+        logFormat(LogLevel::Info, "{}: manifest unavailable ({}) — {}", owner, problem.toStdString(), kept);
+        onUnavailable(problem);
+    };
+    const QUrl url = backendUrl(backendBaseUrl(), source.path);
     if (!url.isValid() || !mayCarryToken(url)) {
         // Queued, as an answer from the network would be: the caller's state is set first.
         QMetaObject::invokeMethod(
-            receiver, [done = std::move(done)] { done(HostedManifest{QString::fromLatin1(kManifestSourceRefused), {}}); },
+            receiver, [unavailable = std::move(unavailable)] { unavailable(QString::fromLatin1(kManifestSourceRefused)); },
             Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
+    request.setTransferTimeout(source.timeoutMs);
     QNetworkReply* reply = network->get(request);
     capReplyBody(reply, kAnswerReplyCap);
-    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        HostedManifest fetched;
-        const QByteArray body = cappedReplyBody(reply, &fetched.problem);
-        if (fetched.problem.isEmpty()) {
-            const QJsonDocument document = QJsonDocument::fromJson(body);
-            fetched.manifest = document.isObject() ? document.object() : QJsonObject();
-        }
-        done(fetched);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, receiver,
+                     [reply, onManifest = std::move(onManifest), unavailable = std::move(unavailable)] {
+                         reply->deleteLater();
+                         QString problem;
+                         const QByteArray body = cappedReplyBody(reply, &problem);
+                         if (!problem.isEmpty()) {
+                             unavailable(problem);
+                             return;
+                         }
+                         const QJsonDocument document = QJsonDocument::fromJson(body);
+                         onManifest(document.isObject() ? document.object() : QJsonObject());
+                     });
 }
 
 } // namespace veltrane

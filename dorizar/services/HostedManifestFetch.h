@@ -14,18 +14,21 @@ class QObject;
 
 namespace veltrane {
 
-struct HostedManifest {
-    // Why no manifest came (the source refused, the network, the cap); empty when one did.
-    QString problem;
-    // The reply read as a JSON object; empty when it was none.
-    QJsonObject manifest;
+struct HostedManifestSource {
+    QString path; // under the backend's address
+    int timeoutMs = 15000;
+    // Who asks, and what it keeps using when no manifest comes: the log line's words.
+    const char* owner = "";
+    const char* kept = "";
 };
 
 inline constexpr char kManifestSourceRefused[] = "backend address is neither https nor loopback";
 
-// GETs `path` under the backend's address; `done` runs once, on `receiver`'s thread and never
-// before this returns, unless `receiver` has gone.
-void fetchHostedManifest(QNetworkAccessManager* network, const QString& path, int timeoutMs, QObject* receiver,
-                         std::function<void(const HostedManifest&)> done);
+// GETs the manifest; on `receiver`'s thread and never before this returns, either
+// `onManifest` gets the reply read as a JSON object (empty when it was none), or the reason
+// none came (the source refused, the network, the cap) is logged and `onUnavailable` gets it.
+void fetchHostedManifest(QNetworkAccessManager* network, const HostedManifestSource& source, QObject* receiver,
+                         std::function<void(const QJsonObject&)> onManifest,
+                         std::function<void(const QString& problem)> onUnavailable);
 
 } // namespace veltrane

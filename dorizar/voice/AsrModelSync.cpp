@@ -195,17 +195,11 @@ void AsrModelSync::checkForUpdates()
     if (busy)
         return;
     busy = true;
-    fetchHostedManifest(network, QStringLiteral("/models/asr/manifest.json"), kManifestTimeoutMs, this,
-                        [this](const HostedManifest& fetched) {
-                            if (!fetched.problem.isEmpty()) {
-                                logFormat(LogLevel::Info,
-                                          "AsrModelSync: manifest unavailable ({}) — keeping synced ASR model / SAPI fallback",
-                                          fetched.problem.toStdString());
-                                busy = false;
-                                return;
-                            }
-                            handleManifest(fetched.manifest);
-                        });
+    const HostedManifestSource source{QStringLiteral("/models/asr/manifest.json"), kManifestTimeoutMs, "AsrModelSync",
+                                      "keeping synced ASR model / SAPI fallback"};
+    fetchHostedManifest(
+        network, source, this, [this](const QJsonObject& manifest) { handleManifest(manifest); },
+        [this](const QString&) { busy = false; });
 }
 
 void AsrModelSync::handleManifest(const QJsonObject& manifest)

@@ -168,17 +168,11 @@ void LlmModelSync::checkForUpdates()
     if (!settingValue(QLatin1String(kAssistantEnabledKey), false).toBool())
         return;
     busy_ = true;
-    fetchHostedManifest(network_, QString::fromLatin1(kLlmManifestPath), kManifestTimeoutMs, this,
-                        [this](const HostedManifest& fetched) {
-                            if (!fetched.problem.isEmpty()) {
-                                logFormat(LogLevel::Info,
-                                          "LlmModelSync: manifest unavailable ({}) — assistant model not synced this session",
-                                          llmSyncLogText(fetched.problem));
-                                busy_ = false;
-                                return;
-                            }
-                            handleManifest(fetched.manifest);
-                        });
+    const HostedManifestSource source{QString::fromLatin1(kLlmManifestPath), kManifestTimeoutMs, "LlmModelSync",
+                                      "assistant model not synced this session"};
+    fetchHostedManifest(
+        network_, source, this, [this](const QJsonObject& manifest) { handleManifest(manifest); },
+        [this](const QString&) { busy_ = false; });
 }
 
 void LlmModelSync::handleManifest(const QJsonObject& manifest)

@@ -92,17 +92,11 @@ void VoiceModelSync::checkForUpdates()
     if (busy)
         return;
     busy = true;
-    fetchHostedManifest(network, QString::fromLatin1(kManifestPath), kManifestTimeoutMs, this,
-                        [this](const HostedManifest& fetched) {
-                            if (!fetched.problem.isEmpty()) {
-                                logFormat(LogLevel::Info,
-                                          "VoiceModelSync: manifest unavailable ({}) — keeping synced model / SAPI fallback",
-                                          fetched.problem.toStdString());
-                                busy = false;
-                                return;
-                            }
-                            onManifest(fetched.manifest);
-                        });
+    const HostedManifestSource source{QString::fromLatin1(kManifestPath), kManifestTimeoutMs, "VoiceModelSync",
+                                      "keeping synced model / SAPI fallback"};
+    fetchHostedManifest(
+        network, source, this, [this](const QJsonObject& manifest) { onManifest(manifest); },
+        [this](const QString&) { busy = false; });
 }
 
 void VoiceModelSync::onManifest(const QJsonObject& manifest)

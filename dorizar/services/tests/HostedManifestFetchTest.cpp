@@ -16,23 +16,35 @@
 namespace veltrane {
 namespace {
 
-class HostedManifestFetchTest : public ::testing::Test {
+class HostedManifestFetchTest : public auth_test::IsolatedServicesTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.listen()); }
-
-    // Fetches under `backend`; the answer, once it has come.
-    std::optional<HostedManifest> fetch(const std::string& backend)
+    void SetUp() override
     {
-        ScopedEnv address("VELTRANE_BACKEND_URL", backend);
-        std::optional<HostedManifest> fetched;
-        fetchHostedManifest(&network, QStringLiteral("/models/test/manifest.json"), 5000, &receiver,
-                            [&fetched](const HostedManifest& answer) { fetched = answer; });
-        EXPECT_FALSE(fetched.has_value()) << "answered before the call returned";
-        (void)QTest::qWaitFor([&fetched] { return fetched.has_value(); }, 10000);
-        return fetched;
+        IsolatedServicesTest::SetUp();
+        ASSERT_TRUE(server.listen());
     }
 
-    QCoreApplication& app = auth_test::coreApp();
+    // What a fetch under `backend` handed back: a manifest, or the reason none came.
+    struct Answer {
+        std::optional<QJsonObject> manifest;
+        std::optional<QString> problem;
+        bool given() const { return manifest || problem; }
+    };
+
+    Answer fetch(const std::string& backend)
+    {
+        ScopedEnv address("VELTRANE_BACKEND_URL", backend);
+        Answer answer;
+        const HostedManifestSource source{QStringLiteral("/models/test/manifest.json"), 5000, "ManifestTest",
+                                          "nothing synced"};
+        fetchHostedManifest(
+            &network, source, &receiver, [&answer](const QJsonObject& manifest) { answer.manifest = manifest; },
+            [&answer](const QString& problem) { answer.problem = problem; });
+        EXPECT_FALSE(answer.given()) << "answered before the call returned";
+        (void)QTest::qWaitFor([&answer] { return answer.given(); }, 10000);
+        return answer;
+    }
+
     test::TestHttpServer server;
     QNetworkAccessManager network;
     QObject receiver;
@@ -55,23 +67,24 @@ TEST_F(HostedManifestFetchTest, APlainHttpRemoteSourceIsRefusedWithoutARequest)
         {"no address at all", "not a url"},
     };
     for (const Case& c : cases) {
-        const std::optional<HostedManifest> fetched = fetch(c.backend);
-        ASSERT_TRUE(fetched.has_value()) << c.name;
-        EXPECT_EQ(fetched->problem.toStdString(), kManifestSourceRefused) << c.name;
-        EXPECT_TRUE(fetched->manifest.isEmpty()) << c.name;
+        const Answer answer = fetch(c.backend);
+        ASSERT_TRUE(answer.problem.has_value()) << c.name;
+        EXPECT_EQ(answer.problem->toStdString(), kManifestSourceRefused) << c.name;
+        EXPECT_FALSE(answer.manifest.has_value()) << c.name;
     }
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(logged("ManifestTest: manifest unavailable (backend address is neither https nor loopback) — "
+                       "nothing synced"));
 }
 
 TEST_F(HostedManifestFetchTest, ALoopbackSourceIsReadAsAJsonObject)
 {
     server.script("/models/test/manifest.json",
                   {test::replyWithBody(R"({"archive":"model.zip","sha256":"AB12","bytes":42})")});
-    const std::optional<HostedManifest> fetched = fetch(server.baseUrl().toStdString());
-    ASSERT_TRUE(fetched.has_value());
-    EXPECT_TRUE(fetched->problem.isEmpty()) << fetched->problem.toStdString();
-    EXPECT_EQ(fetched->manifest.value(QStringLiteral("archive")).toString(), QStringLiteral("model.zip"));
-    EXPECT_EQ(fetched->manifest.value(QStringLiteral("bytes")).toInt(), 42);
+    const Answer answer = fetch(server.baseUrl().toStdString());
+    ASSERT_TRUE(answer.manifest.has_value()) << answer.problem.value_or(QString()).toStdString();
+    EXPECT_EQ(answer.manifest->value(QStringLiteral("archive")).toString(), QStringLiteral("model.zip"));
+    EXPECT_EQ(answer.manifest->value(QStringLiteral("bytes")).toInt(), 42);
     ASSERT_EQ(server.requestsTo("/models/test/manifest.json").size(), 1);
 }
 
@@ -89,10 +102,10 @@ TEST_F(HostedManifestFetchTest, AnAnswerThatIsNoObjectOrNoSuccessSaysWhichItIs)
     };
     for (const Case& c : cases) {
         server.script("/models/test/manifest.json", {c.reply});
-        const std::optional<HostedManifest> fetched = fetch(server.baseUrl().toStdString());
-        ASSERT_TRUE(fetched.has_value()) << c.name;
-        EXPECT_EQ(!fetched->problem.isEmpty(), c.problem) << c.name;
-        EXPECT_TRUE(fetched->manifest.isEmpty()) << c.name;
+        const Answer answer = fetch(server.baseUrl().toStdString());
+        ASSERT_TRUE(answer.given()) << c.name;
+        EXPECT_EQ(answer.problem.has_value(), c.problem) << c.name;
+        EXPECT_TRUE(answer.manifest.value_or(QJsonObject()).isEmpty()) << c.name;
     }
 }
 
