@@ -1,14 +1,14 @@
 #pragma once
 
 // A panel test in a home of its own, with the backend stand-in on 127.0.0.1 that the
-// terminal reaches through VELTRANE_BACKEND_URL. The capture, fixture and screenshot
-// switches are cleared, so requests and animations run for real. Needs the stand-in's
-// library (veltrane_standin) and the services' test headers.
+// terminal reaches through VELTRANE_BACKEND_URL, and the switches of a live run. Needs the
+// stand-in's library (veltrane_standin) and the services' test headers.
 
 #include "services/BackendAddress.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "LiveRunSwitches.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
 
@@ -87,13 +87,7 @@ protected:
         return sent;
     }
 
-    ScopedEnv capture{"VELTRANE_CAPTURE", std::nullopt};
-    ScopedEnv panelshot{"VELTRANE_PANELSHOT", std::nullopt};
-    ScopedEnv presetws{"VELTRANE_PRESETWS", std::nullopt};
-    ScopedEnv fixtures{"VELTRANE_PANEL_FIXTURES", std::nullopt};
-    ScopedEnv fixturesRecord{"VELTRANE_PANEL_FIXTURES_RECORD", std::nullopt};
-    ScopedEnv noNet{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    ScopedEnv dialogShot{"VELTRANE_DIALOGSHOT", std::nullopt};
+    LiveRunSwitches liveRun;
     std::unique_ptr<standin::BackendStandin> backend;
     std::optional<ScopedEnv> backendUrl;
 };
