@@ -1,8 +1,8 @@
 #pragma once
 
-// A panel test in a home of its own, with the backend stand-in on 127.0.0.1 that the
-// terminal reaches through VELTRANE_BACKEND_URL, and the switches of a live run. Needs the
-// stand-in's library (veltrane_standin) and the services' test headers.
+// A panel test in a home of its own, with the backend stand-in on loopback and the switches
+// of a live run. Needs the stand-in's library (veltrane_standin) and the services' test
+// headers.
 
 #include "services/BackendAddress.h"
 
@@ -11,6 +11,7 @@
 #include "LiveRunSwitches.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "StandinOnLoopback.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@
 
 namespace veltrane::testing_support {
 
-class StandinPanelFixture : public IsolatedHomeFixture {
+class StandinPanelFixture : public IsolatedHomeFixture, protected StandinOnLoopback {
 protected:
     StandinPanelFixture() { panelTestApp(); }
 
@@ -34,9 +35,7 @@ protected:
             return;
         standin::StandinOptions options;
         options.clockMs = standinClock;
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         if (sessionToken)
             setSessionTokenSource([token = *sessionToken] { return token; });
     }
@@ -45,8 +44,7 @@ protected:
     {
         if (sessionToken)
             setSessionTokenSource({});
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         IsolatedHomeFixture::TearDown();
     }
 
@@ -63,33 +61,7 @@ protected:
         setSessionTokenSource([token] { return token; });
     }
 
-    void queueJson(const QString& path, const QByteArray& body, int status = 200)
-    {
-        standin::HttpReply reply;
-        reply.status = status;
-        reply.headers.emplaceBack("Content-Type", "application/json");
-        reply.body = body;
-        backend->queueReply(path, reply);
-    }
-
-    QList<standin::HttpRequest> requestsTo(const QString& path) const { return backend->recorder().requests(path); }
-    qsizetype requestCount(const QString& path) const { return requestsTo(path).size(); }
-    bool waitForRequests(const QString& path, qsizetype count, int timeoutMs = 5000) const
-    {
-        return QTest::qWaitFor([&] { return requestCount(path) >= count; }, timeoutMs);
-    }
-    // Targets (path and query, as sent) of the requests for `path`, oldest first.
-    QStringList targets(const QString& path) const
-    {
-        QStringList sent;
-        for (const standin::HttpRequest& request : requestsTo(path))
-            sent << QString::fromUtf8(request.target);
-        return sent;
-    }
-
     LiveRunSwitches liveRun;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 } // namespace veltrane::testing_support
