@@ -5,7 +5,6 @@
 #include "services/ReplyBodyCap.h"
 
 #include <QJsonDocument>
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,10 +26,7 @@ void fetchHostedManifest(QNetworkAccessManager* network, const HostedManifestSou
     };
     const QUrl url = backendUrl(backendBaseUrl(), source.path);
     if (!url.isValid() || !mayCarryToken(url)) {
-        // Queued, as an answer from the network would be: the caller's state is set first.
-        QMetaObject::invokeMethod(
-            receiver, [unavailable = std::move(unavailable)] { unavailable(QString::fromLatin1(kManifestSourceRefused)); },
-            Qt::QueuedConnection);
+        unavailable(QString::fromLatin1(kManifestSourceRefused));
         return;
     }
     QNetworkRequest request(url);

@@ -24,9 +24,9 @@ struct HostedManifestSource {
 
 inline constexpr char kManifestSourceRefused[] = "backend address is neither https nor loopback";
 
-// GETs the manifest; on `receiver`'s thread and never before this returns, either
-// `onManifest` gets the reply read as a JSON object (empty when it was none), or the reason
-// none came (the source refused, the network, the cap) is logged and `onUnavailable` gets it.
+// GETs the manifest; on `receiver`'s thread, either `onManifest` gets the reply read as a JSON
+// object (empty when it was none), or the reason none came (the source refused, the network,
+// the cap) is logged and `onUnavailable` gets it: a refused source before this returns.
 void fetchHostedManifest(QNetworkAccessManager* network, const HostedManifestSource& source, QObject* receiver,
                          std::function<void(const QJsonObject&)> onManifest,
                          std::function<void(const QString& problem)> onUnavailable);

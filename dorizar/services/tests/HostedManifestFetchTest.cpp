@@ -40,7 +40,6 @@ protected:
         fetchHostedManifest(
             &network, source, &receiver, [&answer](const QJsonObject& manifest) { answer.manifest = manifest; },
             [&answer](const QString& problem) { answer.problem = problem; });
-        EXPECT_FALSE(answer.given()) << "answered before the call returned";
         (void)QTest::qWaitFor([&answer] { return answer.given(); }, 10000);
         return answer;
     }
