@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
+#include "services/HostedManifestFetch.h"
 #include "services/Logger.h"
 #include "services/ModelArchiveFetch.h"
 #include "services/PoolTask.h"
@@ -91,25 +92,16 @@ void SfxSync::checkForUpdates()
     if (busy_)
         return;
     busy_ = true;
-    QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs));
-    capReplyBody(reply, kAnswerReplyCap);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        QString problem;
-        const QByteArray body = cappedReplyBody(reply, &problem);
-        if (!problem.isEmpty()) {
-            logFormat(LogLevel::Info, "SfxSync: manifest unavailable ({}) — keeping cached/factory cues",
-                      problem.toStdString());
-            busy_ = false;
-            return;
-        }
-        applyManifest(body);
-    });
+    const HostedManifestSource source{QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs, "SfxSync",
+                                      "keeping cached/factory cues"};
+    fetchHostedManifest(
+        network_, source, this, [this](const QJsonObject& manifest) { applyManifest(manifest); },
+        [this](const QString&) { busy_ = false; });
 }
 
-void SfxSync::applyManifest(const QByteArray& body)
+void SfxSync::applyManifest(const QJsonObject& manifest)
 {
-    const QJsonObject events = QJsonDocument::fromJson(body).object().value(QStringLiteral("events")).toObject();
+    const QJsonObject events = manifest.value(QStringLiteral("events")).toObject();
     if (events.isEmpty()) {
         logMessage(LogLevel::Warn, "SfxSync: manifest parse failed or empty");
         busy_ = false;

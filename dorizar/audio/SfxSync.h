@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QThread;
@@ -59,7 +60,7 @@ private:
         QStringList pruned;
     };
 
-    void applyManifest(const QByteArray& body);
+    void applyManifest(const QJsonObject& manifest);
     static LocalComparison compareLocalCues(const QString& dir, const QList<PendingCue>& listed,
                                             const QStringList& keys);
     void onLocalCuesCompared(const LocalComparison& local);

@@ -4,6 +4,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
+#include "services/HostedManifestFetch.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -194,39 +195,15 @@ void AsrModelSync::checkForUpdates()
     if (busy)
         return;
     busy = true;
-    const QUrl url(backendBaseUrl() + QLatin1String("/models/asr/manifest.json"));
-    // The helper runs what this folder holds and the digests come from the same server:
-    // only an authenticated (https) or loopback source is trusted.
-    if (!url.isValid() || !mayCarryToken(url)) {
-        logFormat(LogLevel::Info,
-                  "AsrModelSync: manifest unavailable ({}) — keeping synced ASR model / SAPI fallback",
-                  std::string("backend address is neither https nor loopback"));
-        busy = false;
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kManifestTimeoutMs);
-    QNetworkReply* reply = network->get(request);
-    capReplyBody(reply, kAnswerReplyCap);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        QString problem;
-        const QByteArray body = cappedReplyBody(reply, &problem);
-        if (!problem.isEmpty()) {
-            logFormat(LogLevel::Info,
-                      "AsrModelSync: manifest unavailable ({}) — keeping synced ASR model / SAPI fallback",
-                      problem.toStdString());
-            busy = false;
-            return;
-        }
-        handleManifest(body);
-    });
+    const HostedManifestSource source{QStringLiteral("/models/asr/manifest.json"), kManifestTimeoutMs, "AsrModelSync",
+                                      "keeping synced ASR model / SAPI fallback"};
+    fetchHostedManifest(
+        network, source, this, [this](const QJsonObject& manifest) { handleManifest(manifest); },
+        [this](const QString&) { busy = false; });
 }
 
-void AsrModelSync::handleManifest(const QByteArray& body)
+void AsrModelSync::handleManifest(const QJsonObject& manifest)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonObject manifest = document.isObject() ? document.object() : QJsonObject();
     const QString archive = manifest.value(QLatin1String("archive")).toString();
     const QString sha256 = manifest.value(QLatin1String("sha256")).toString().toLower();
     const qint64 bytes = asrManifestBytes(manifest.value(QLatin1String("bytes")));

@@ -83,7 +83,7 @@ signals:
     void error(const QString& reason);
 
 private:
-    void handleManifest(const QByteArray& body);
+    void handleManifest(const QJsonObject& manifest);
     void planDownload(const QJsonObject& manifest, const QString& sha256, const QString& archive, qint64 bytes);
     void fetchNextFile();
     void onFileFetched(const std::shared_ptr<ModelFileSink>& sink, QObject* worker,

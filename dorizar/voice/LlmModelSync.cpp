@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
+#include "services/HostedManifestFetch.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -167,27 +168,15 @@ void LlmModelSync::checkForUpdates()
     if (!settingValue(QLatin1String(kAssistantEnabledKey), false).toBool())
         return;
     busy_ = true;
-    QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmManifestPath)));
-    request.setTransferTimeout(kManifestTimeoutMs);
-    QNetworkReply* reply = network_->get(request);
-    capReplyBody(reply, kAnswerReplyCap);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        QString problem;
-        const QByteArray body = cappedReplyBody(reply, &problem);
-        if (!problem.isEmpty()) {
-            logFormat(LogLevel::Info, "LlmModelSync: manifest unavailable ({}) — assistant model not synced this session",
-                      llmSyncLogText(problem));
-            busy_ = false;
-            return;
-        }
-        handleManifest(body);
-    });
+    const HostedManifestSource source{QString::fromLatin1(kLlmManifestPath), kManifestTimeoutMs, "LlmModelSync",
+                                      "assistant model not synced this session"};
+    fetchHostedManifest(
+        network_, source, this, [this](const QJsonObject& manifest) { handleManifest(manifest); },
+        [this](const QString&) { busy_ = false; });
 }
 
-void LlmModelSync::handleManifest(const QByteArray& body)
+void LlmModelSync::handleManifest(const QJsonObject& manifest)
 {
-    const QJsonObject manifest = QJsonDocument::fromJson(body).object();
     const QString file = manifest.value(QStringLiteral("file")).toString();
     const QString sha256 = manifest.value(QStringLiteral("sha256")).toString().toLower();
     if (sha256.isEmpty() || !isUsableModelName(file)) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QJsonObject;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -60,7 +61,7 @@ signals:
     void progress(qint64 received, qint64 total);
 
 private:
-    void handleManifest(const QByteArray& body);
+    void handleManifest(const QJsonObject& manifest);
     void reportUpToDate(const QString& path);
     void startDownload();
     void prepareDownload(QObject* worker, ModelFetchSpec spec);

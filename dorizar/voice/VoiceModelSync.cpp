@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
+#include "services/HostedManifestFetch.h"
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
@@ -91,27 +92,15 @@ void VoiceModelSync::checkForUpdates()
     if (busy)
         return;
     busy = true;
-    QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kManifestPath)));
-    request.setTransferTimeout(kManifestTimeoutMs);
-    QNetworkReply* reply = network->get(request);
-    capReplyBody(reply, kAnswerReplyCap);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        QString problem;
-        const QByteArray body = cappedReplyBody(reply, &problem);
-        if (!problem.isEmpty()) {
-            logFormat(LogLevel::Info, "VoiceModelSync: manifest unavailable ({}) — keeping synced model / SAPI fallback",
-                      problem.toStdString());
-            busy = false;
-            return;
-        }
-        onManifest(body);
-    });
+    const HostedManifestSource source{QString::fromLatin1(kManifestPath), kManifestTimeoutMs, "VoiceModelSync",
+                                      "keeping synced model / SAPI fallback"};
+    fetchHostedManifest(
+        network, source, this, [this](const QJsonObject& manifest) { onManifest(manifest); },
+        [this](const QString&) { busy = false; });
 }
 
-void VoiceModelSync::onManifest(const QByteArray& body)
+void VoiceModelSync::onManifest(const QJsonObject& manifest)
 {
-    const QJsonObject manifest = QJsonDocument::fromJson(body).object();
     const QString name = manifest.value(QStringLiteral("archive")).toString();
     const QString sha = manifest.value(QStringLiteral("sha256")).toString().toLower();
     const double bytes = manifest.value(QStringLiteral("bytes")).toDouble();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QThread;
@@ -65,7 +66,7 @@ signals:
     void error(const QString& reason);
 
 private:
-    void onManifest(const QByteArray& body);
+    void onManifest(const QJsonObject& manifest);
     void fetchArchive();
     void onArchiveFetched(const ModelArchiveFetched& fetched);
     void startArchiveInstall(const QString& archiveFile);

@@ -242,6 +242,9 @@ protected:
                 process->waitForFinished(5000);
             }
         }
+        // A failure's message names the grabs and the log in the home: they stay for it.
+        if (HasFailure())
+            home_.setAutoRemove(false);
     }
 
     QString path(const QString& relative) const { return home_.filePath(relative); }

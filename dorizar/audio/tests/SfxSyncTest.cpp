@@ -9,6 +9,7 @@
 #include "LogTestSupport.h"
 #include "ProcessWrites.h"
 #include "TestHttpServer.h"
+#include "StandinOnLoopback.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,15 +31,14 @@ QString sfxDigest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-class SfxSyncTest : public testing_support::IsolatedHomeFixture {
+class SfxSyncTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     SfxSyncTest() { audioTestApp(); }
 
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         QDir().mkpath(SfxSync::hostedDir());
     }
 
@@ -59,7 +59,7 @@ protected:
 
     void serveManifest(const QJsonObject& events)
     {
-        standin.queueReply(QStringLiteral("/sfx/manifest.json"),
+        backend->queueReply(QStringLiteral("/sfx/manifest.json"),
                            standin::HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}}));
     }
 
@@ -68,7 +68,7 @@ protected:
         standin::HttpReply reply;
         reply.body = bytes;
         reply.headers.append({QByteArray("Content-Type"), QByteArray("audio/wav")});
-        standin.queueReply(QStringLiteral("/sfx/") + file, reply);
+        backend->queueReply(QStringLiteral("/sfx/") + file, reply);
     }
 
     static QJsonObject cueEntry(const QString& file, const QString& sha256)
@@ -83,8 +83,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
     }
 
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backendUrl;
 };
 
 TEST_F(SfxSyncTest, FetchesChangedCuesKeepsCurrentOnesAndPrunesDelistedOnes)
@@ -113,8 +111,8 @@ TEST_F(SfxSyncTest, FetchesChangedCuesKeepsCurrentOnesAndPrunesDelistedOnes)
     EXPECT_EQ(updated.at(0).at(0).toInt(), 2) << "one written, one deleted";
     EXPECT_TRUE(logged("SfxSync: pruned delisted cue retired_cue.wav"));
     EXPECT_TRUE(logged("SfxSync: 1 cue(s) to fetch"));
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/bad.wav")).size(), 0);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/sfx/packs/bad.wav")).size(), 0);
 }
 
 TEST_F(SfxSyncTest, ACueIsHashedAndWrittenOffTheGuiThread)
@@ -186,7 +184,7 @@ TEST_F(SfxSyncTest, TheLocalCopiesAreHashedAndPrunedOffTheGuiThread)
     EXPECT_FALSE(QFile::exists(cueFile("retired_cue")));
     ASSERT_EQ(updated.size(), 1);
     EXPECT_EQ(updated.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
 }
 
 TEST_F(SfxSyncTest, ADownloadThatDoesNotMatchItsHashIsDropped)
@@ -221,7 +219,7 @@ TEST_F(SfxSyncTest, NoManifestOrAnEmptyOneLeavesThePackAlone)
         if (c.served)
             serveManifest({});
         else
-            standin.setFault(QStringLiteral("/sfx/manifest.json"), standin::Fault{standin::Fault::Kind::Status, 404});
+            backend->setFault(QStringLiteral("/sfx/manifest.json"), standin::Fault{standin::Fault::Kind::Status, 404});
         SfxSync sfx;
         QSignalSpy updated(&sfx, &SfxSync::packUpdated);
         sync(sfx);
@@ -240,7 +238,7 @@ TEST_F(SfxSyncTest, AManifestPastItsBoundIsRefusedWholeAndChangesNothing)
         {QStringLiteral("order_fill"), cueEntry(QStringLiteral("packs/order_fill.wav"), sfxDigest(fresh))}};
     standin::HttpReply manifest = standin::HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}});
     manifest.body.append(QByteArray(kAnswerReplyCap, ' '));
-    standin.queueReply(QStringLiteral("/sfx/manifest.json"), manifest);
+    backend->queueReply(QStringLiteral("/sfx/manifest.json"), manifest);
     serveCue(QStringLiteral("packs/order_fill.wav"), fresh);
 
     SfxSync sfx;
@@ -251,7 +249,7 @@ TEST_F(SfxSyncTest, AManifestPastItsBoundIsRefusedWholeAndChangesNothing)
     EXPECT_EQ(readCue("order_fill"), QByteArray("RIFF-old"));
     EXPECT_TRUE(QFile::exists(cueFile("retired_cue"))) << "nothing pruned by a refused manifest";
     EXPECT_TRUE(updated.isEmpty());
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/order_fill.wav")).size(), 0);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/sfx/packs/order_fill.wav")).size(), 0);
 }
 
 TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)
@@ -261,7 +259,7 @@ TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)
     sfx.checkForUpdates();
     sfx.checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/manifest.json")).size(), 1);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/sfx/manifest.json")).size(), 1);
 }
 
 // A cue's file goes into the request path as it stands, so only a plain relative name
@@ -281,7 +279,7 @@ TEST_F(SfxSyncTest, CueFilesThatWouldLeaveTheFolderAreSkipped)
     SfxSync sfx;
     sync(sfx);
     EXPECT_EQ(readCue("order_fill"), fresh);
-    const QList<standin::HttpRequest> requests = standin.recorder().requests();
+    const QList<standin::HttpRequest> requests = backend->recorder().requests();
     ASSERT_EQ(requests.size(), 2) << "the manifest and the one plain cue";
     EXPECT_EQ(requests.last().path(), QStringLiteral("/sfx/packs/order_fill.wav"));
     for (int i = 0; i < index; ++i) {

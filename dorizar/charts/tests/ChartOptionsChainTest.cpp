@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
+#include "StandinOnLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -77,23 +78,20 @@ const QList<ChainRow> kThreeRows = {
      .callDelta = 0.2, .callVega = -0.3},
 };
 
-class ChartOptionsChainTest : public ChartOwnerFixture {
+class ChartOptionsChainTest : public ChartOwnerFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         ChartOwnerFixture::SetUp();
         standin::StandinOptions options;
         options.clockMs = [] { return kChartNowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
     }
 
     void TearDown() override
     {
         ChartOwnerFixture::TearDown();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     QList<standin::HttpRequest> chainRequests() const
@@ -108,8 +106,6 @@ protected:
 
     static PanelDataFetcher* fetcherOf(ChartCanvasV3& c) { return c.findChild<PanelDataFetcher*>(); }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)

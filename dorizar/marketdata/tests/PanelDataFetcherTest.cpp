@@ -5,6 +5,8 @@
 #include "services/tests/ChildTestProcess.h"
 #include "services/tests/TestHttpServer.h"
 
+#include "LiveRunSwitches.h"
+
 #include "services/BackendAddress.h"
 #include "services/ReplyBodyCap.h"
 
@@ -86,10 +88,7 @@ protected:
 
     TestHttpServer server;
     EnvVar backend{"VELTRANE_BACKEND_URL", std::nullopt};
-    EnvVar fixtures{"VELTRANE_PANEL_FIXTURES", std::nullopt};
-    EnvVar record{"VELTRANE_PANEL_FIXTURES_RECORD", std::nullopt};
-    EnvVar shotNoNet{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    EnvVar dialogShot{"VELTRANE_DIALOGSHOT", std::nullopt};
+    testing_support::LiveRunSwitches liveRun;
     std::vector<int> retryDelays;
 };
 

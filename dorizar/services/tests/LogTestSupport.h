@@ -7,6 +7,7 @@
 #include "services/LogRing.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QFile>
 #include <QList>
 
@@ -52,12 +53,15 @@ inline void useUtc()
     tzset();
 }
 
+// Sets a variable for its lifetime through Qt's environment functions: they hold the lock
+// every read through Qt takes, so a thread the test started (a settings writer, a pool
+// thread) that reads the environment as it starts never reads it while it is written.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
     {
-        if (const char* old = std::getenv(name))
-            old_ = old;
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name).toStdString();
         set(value);
     }
     ~ScopedEnv() { set(old_); }
@@ -68,9 +72,9 @@ private:
     void set(const std::optional<std::string>& value)
     {
         if (value)
-            setenv(name_.c_str(), value->c_str(), 1);
+            qputenv(name_.c_str(), QByteArray::fromStdString(*value));
         else
-            unsetenv(name_.c_str());
+            qunsetenv(name_.c_str());
     }
 
     // A copy: callers pass the bytes of temporaries ("name.toLatin1().constData()").

@@ -19,6 +19,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <DockWidget.h>
 
@@ -41,16 +42,14 @@ using testing_support::ScopedEnv;
 const qint64 kCalendarDockNowMs = QDateTime(QDate(2024, 7, 2), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch();
 constexpr int kCalendarDockWaitMs = 60000;
 
-class CalendarOverviewDocksTest : public testing_support::ShellFixture {
+class CalendarOverviewDocksTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
         standin::StandinOptions options;
         options.clockMs = [this] { return clockMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {});
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     }
@@ -59,8 +58,7 @@ protected:
     {
         shell.reset();
         engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {});
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
         testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
@@ -69,8 +67,6 @@ protected:
 
     qint64 clockMs = kCalendarDockNowMs;
     EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<MainShellWindow> shell;
 };
 

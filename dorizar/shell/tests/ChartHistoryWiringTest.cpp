@@ -9,6 +9,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <DockWidget.h>
 
@@ -27,13 +28,12 @@ constexpr int kPageWaitMs = 60000;
 // Far older than any bar the stand-in can walk back to, so the page adds nothing.
 constexpr qint64 kBeforeAnyBarSec = 100'000'000;
 
-class ChartHistoryWiringTest : public testing_support::SkippedStartupShellFixture {
+class ChartHistoryWiringTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         ToastManager::instance().setRecorder([this](int level, const QString& text) {
             toastLevels.append(level);
             toasts.append(text);
@@ -83,14 +83,12 @@ protected:
     QList<standin::HttpRequest> pageRequests()
     {
         QList<standin::HttpRequest> pages;
-        for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/api/chart")))
+        for (const standin::HttpRequest& request : backend->recorder().requests(QStringLiteral("/api/chart")))
             if (!request.queryItem(QStringLiteral("to")).isEmpty())
                 pages.append(request);
         return pages;
     }
 
-    standin::BackendStandin backend;
-    std::optional<ScopedEnv> backendUrl;
     QStringList toasts;
     QList<int> toastLevels;
 };

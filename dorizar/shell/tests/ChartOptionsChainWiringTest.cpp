@@ -9,6 +9,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,14 +39,13 @@ QAction* findStudyAction(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
-class ChartOptionsChainWiringTest : public testing_support::SkippedStartupShellFixture {
+class ChartOptionsChainWiringTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
         SnapshotStore::instance().clear();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
 
     void TearDown() override
@@ -61,15 +61,13 @@ protected:
         const QString underlying = optionsUnderlyingFor(chart.symbol());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.chainPoints().isEmpty(); }, kChainWaitMs))
             << chart.chainStatus().toStdString();
-        const QList<standin::HttpRequest> asked = backend.recorder().requests(QStringLiteral("/api/panels/options-chain"));
+        const QList<standin::HttpRequest> asked = backend->recorder().requests(QStringLiteral("/api/panels/options-chain"));
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.last().queryItem(QStringLiteral("symbol")), underlying);
         EXPECT_EQ(chart.chainStatus(), QStringLiteral("%1 strikes (%2)").arg(chart.chainPoints().size()).arg(underlying));
         EXPECT_TRUE(chart.chainRefreshActive());
     }
 
-    standin::BackendStandin backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(ChartOptionsChainWiringTest, GreeksProfileFromCustomStudiesFetchesTheChartsChain)

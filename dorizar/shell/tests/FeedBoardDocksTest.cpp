@@ -9,6 +9,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -27,23 +28,20 @@ using testing_support::ScopedEnv;
 
 constexpr int kFeedDocksWaitMs = 60000;
 
-class FeedBoardDocksTest : public testing_support::SkippedStartupShellFixture {
+class FeedBoardDocksTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         standin::StandinOptions options;
         options.clockMs = [this] { return nowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         SkippedStartupShellFixture::SetUp();
     }
 
     void TearDown() override
     {
         SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     template <class Window>
@@ -64,8 +62,6 @@ protected:
     }
 
     qint64 nowMs = 1'790'000'000'000;  // 13 minutes into the hour: the stand-in holds halts
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(FeedBoardDocksTest, HaltsOpenLiveFromTheStandin)

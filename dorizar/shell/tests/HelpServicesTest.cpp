@@ -9,6 +9,7 @@
 #include "shell/DataSourcesDialog.h"
 #include "shell/ShellPromptState.h"
 #include "ui/UiPalette.h"
+#include "OwnLoopProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,16 +102,7 @@ struct UpdateOfferSeen {
 UpdateOfferSeen answerUpdateOffer(MainShellWindow& shell, const UpdateInfo& info, const QString& press)
 {
     UpdateOfferSeen seen;
-    // Gone at the return: it only ever fires inside a loop that offerUpdate ran.
-    QTimer probe;
-    probe.setSingleShot(true);
-    QObject::connect(&probe, &QTimer::timeout, [&seen] {
-        seen.nestedLoop = true;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    probe.start(0);
-    shell.offerUpdate(info);
+    seen.nestedLoop = testing_support::ranItsOwnLoop([&shell, &info] { shell.offerUpdate(info); });
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box)
         return seen;

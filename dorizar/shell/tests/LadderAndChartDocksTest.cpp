@@ -16,6 +16,7 @@
 #include "RecordedSession.h"
 
 #include "ShellTestSupport.h"
+#include "OwnLoopProbe.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -158,19 +159,8 @@ TEST_F(LadderAndChartDocksTest, LadderSymbolButtonOpensTheSymbolSearch)
     // answer acts when given. A search holding its own loop is cancelled by the guard and
     // fails the test instead of hanging it.
     const auto openSearch = [this](DomV2Window* ladder) -> QPointer<SymbolSearchDialog> {
-        bool nested = false;
-        {
-            QTimer guard;
-            guard.setSingleShot(true);
-            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
-                nested = true;
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    modal->reject();
-            });
-            guard.start(0);
-            emit ladder->symbolChangeRequested();
-        }
-        EXPECT_FALSE(nested) << "the search ran its own event loop";
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([ladder] { emit ladder->symbolChangeRequested(); }))
+            << "the search ran its own event loop";
         const QList<SymbolSearchDialog*> open = shell->findChildren<SymbolSearchDialog*>();
         EXPECT_EQ(open.size(), 1);
         if (open.size() != 1 || !open.first()->isVisible())

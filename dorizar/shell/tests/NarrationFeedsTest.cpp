@@ -23,6 +23,7 @@
 #include <QTimeZone>
 
 #include "ScopedSettingsStore.h"
+#include "StandinOnLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,14 @@ QStringList queuedLanes(const ShipWatch& watch)
     return lanes;
 }
 
-class NarrationFeedsTest : public testing_support::ShellFixture {
+class NarrationFeedsTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
         standin::StandinOptions options;
         options.clockMs = [this] { return nowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
         shell->contextState->contextClock = [this] { return nowMs; };
         wireNarration(shell.get());
@@ -69,8 +68,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         ShellFixture::TearDown();
     }
     int asked(const char* path) const { return int(backend->recorder().requests(QLatin1String(path)).size()); }
@@ -78,8 +76,6 @@ protected:
     // Tuesday 2026-03-03 10:05 New York time, five minutes into a statement slot of the stand-in.
     qint64 nowMs = 1'772'550'300'000;
     EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<MainShellWindow> shell;
 };
 

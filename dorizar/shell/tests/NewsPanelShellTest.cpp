@@ -11,6 +11,7 @@
 #include "BackendStandin.h"
 #include "NewsReplies.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <DockWidget.h>
 
@@ -33,23 +34,20 @@ using testing_support::ScopedEnv;
 
 constexpr int kNewsShellWaitMs = 60000;
 
-class NewsPanelShellTest : public testing_support::SkippedStartupShellFixture {
+class NewsPanelShellTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         standin::StandinOptions options;
         options.clockMs = [this] { return nowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         SkippedStartupShellFixture::SetUp();
     }
 
     void TearDown() override
     {
         SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     QAction* addPanelEntry() const
@@ -76,8 +74,6 @@ protected:
     }
 
     qint64 nowMs = 1'790'000'000'000;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)

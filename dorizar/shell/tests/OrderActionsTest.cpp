@@ -17,6 +17,7 @@
 #include "zorevav/OrdersWindow.h"
 
 #include "ShellTestSupport.h"
+#include "OwnLoopProbe.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -251,18 +252,8 @@ TEST_F(OrderActionsTest, TheStillWorkingAlarmOpensItsBoxWithoutHoldingTheLoop)
     shell->setupFixSession(sessionConfig(1), false);
     orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
     EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000001")));
-    // Gone at the end: it fires only inside a loop the alarm ran.
-    QTimer probe;
-    probe.setSingleShot(true);
-    bool nested = false;
-    QObject::connect(&probe, &QTimer::timeout, [&nested] {
-        nested = true;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    probe.start(0);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(nested) << "the alarm held the loop";
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([] { QCoreApplication::sendPostedEvents(); }))
+        << "the alarm held the loop";
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().contains(QStringLiteral("YOUR ORDER IS STILL WORKING AT THE BROKER")));
@@ -373,17 +364,8 @@ TEST_F(OrderActionsTest, TheModifyPriceIsAskedWithoutHoldingTheLoop)
     goOnline();
     orderRegistry(shell.get()).append(brokerRow("veltrane-000001", "ES", 0));
     shell->orderState->askModifyPrice = {};
-    QTimer probe;
-    probe.setSingleShot(true);
-    bool nested = false;
-    QObject::connect(&probe, &QTimer::timeout, [&nested] {
-        nested = true;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    probe.start(0);
-    shell->onOrderModifyRequested(QStringLiteral("veltrane-000001"));
-    EXPECT_FALSE(nested) << "the price prompt held the loop";
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([this] { shell->onOrderModifyRequested(QStringLiteral("veltrane-000001")); }))
+        << "the price prompt held the loop";
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     auto* price = dialog->findChild<QDoubleSpinBox*>();

@@ -234,10 +234,10 @@ TEST_F(RestorePanelTest, NamedLayoutReopensItsStoredKeysInOrder)
 TEST_F(RestorePanelTest, SkipListIsReadOnceAtTheFirstRestore)
 {
     const auto restoreWithSkipList = [this] {
-        setenv(kSkipPanelsEnvVar, "journal, chartCanvas", 1);
+        qputenv(kSkipPanelsEnvVar, "journal, chartCanvas");
         shell_.restorePanel(QStringLiteral("journal"));
         shell_.restorePanel(QStringLiteral("chartCanvas"));
-        setenv(kSkipPanelsEnvVar, "chartCanvas,domV2", 1);
+        qputenv(kSkipPanelsEnvVar, "chartCanvas,domV2");
         shell_.restorePanel(QStringLiteral("domV2"));
         const QStringList expected{QStringLiteral("chartCanvasV3"), QStringLiteral("dom-v2-panel")};
         std::_Exit(placed_ == expected ? 0 : 1);

@@ -49,6 +49,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -419,13 +420,12 @@ TEST_F(PanelKindsTest, ASymbolTypedIntoABarPanelIsWatchedByTheBarFeed)
 // The road of a typed symbol over a real socket: the field's edit makes the shell's bar feed
 // ask the backend stand-in for the symbol's history, and the panel recomputes the moment it
 // lands, without waiting for a tick or a bar cache copy to age.
-class BarPanelTypedSymbolTest : public PanelKindsTest {
+class BarPanelTypedSymbolTest : public PanelKindsTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         PanelKindsTest::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        address.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         shell.reset();
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
         ASSERT_NE(shell->barFeed, nullptr);
@@ -434,13 +434,11 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        address.reset();
+        backendUrl.reset();
         PanelKindsTest::TearDown();
     }
 
     EngineHandle engine;
-    standin::BackendStandin backend;
-    std::optional<testing_support::ScopedEnv> address;
 };
 
 TEST_F(BarPanelTypedSymbolTest, EveryBarPanelHasItsTypedSymbolFedAndRecomputesWhenItsBarsLand)

@@ -11,6 +11,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,14 +29,13 @@ using testing_support::ScopedEnv;
 
 constexpr int kScannerDockWaitMs = 60000;
 
-class ScannerDockTest : public testing_support::SkippedStartupShellFixture {
+class ScannerDockTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
         SnapshotStore::instance().clear();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
 
     void TearDown() override
@@ -45,8 +45,6 @@ protected:
         SnapshotStore::instance().clear();
     }
 
-    standin::BackendStandin backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(ScannerDockTest, TheDockShowsTheStandinsMoversAndARowClickMovesTheSymbol)
@@ -56,7 +54,7 @@ TEST_F(ScannerDockTest, TheDockShowsTheStandinsMoversAndARowClickMovesTheSymbol)
     ASSERT_NE(scanner, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->scannerModel()->rowCount() > 0; }, kScannerDockWaitMs))
         << scanner->statusText().toStdString();
-    EXPECT_FALSE(backend.recorder().requests(QStringLiteral("/api/panels/market-movers")).isEmpty());
+    EXPECT_FALSE(backend->recorder().requests(QStringLiteral("/api/panels/market-movers")).isEmpty());
 
     auto* table = scanner->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);

@@ -15,6 +15,7 @@
 #include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestApp.h"
+#include "OwnLoopProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,20 +126,7 @@ protected:
 // instead of hanging.
 inline QPointer<QDialog> questionLeftOpen(MainShellWindow& shell, const QString& title, const std::function<void()>& ask)
 {
-    bool nested = false;
-    {
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                nested = true;
-                modal->reject();
-            }
-        });
-        guard.start(0);
-        ask();
-    }
-    EXPECT_FALSE(nested) << "the question ran its own event loop";
+    EXPECT_FALSE(ranItsOwnLoop(ask)) << "the question ran its own event loop";
     QPointer<QDialog> question;
     for (QDialog* dialog : shell.findChildren<QDialog*>())
         if (dialog->isVisible() && dialog->windowTitle() == title)

@@ -10,6 +10,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -23,26 +24,23 @@
 namespace veltrane {
 namespace {
 
-class SingleRoutePanelsTest : public testing_support::SkippedStartupShellFixture {
+class SingleRoutePanelsTest : public testing_support::SkippedStartupShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        url.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         const QString token = QString::fromLatin1(
-            backend.tokens().issueAccess(backend.tokens().defaultSubject(), backend.tokens().defaultRole()));
+            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
         setSessionTokenSource([token] { return token; });
     }
     void TearDown() override
     {
         setSessionTokenSource({});
         SkippedStartupShellFixture::TearDown();
-        url.reset();
+        backendUrl.reset();
     }
 
-    standin::BackendStandin backend;
-    std::optional<testing_support::ScopedEnv> url;
 };
 
 TEST_F(SingleRoutePanelsTest, EachReportsTheDataItDrawsOnceItsRouteAnswered)

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
+#include "OwnLoopProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -151,20 +152,8 @@ TEST_F(UpdateMenuTest, TheRollbackIsAskedWithoutHoldingTheLoop)
     ASSERT_TRUE(folder.isValid());
     shell->updateChecker->setExecutablePath(folder.filePath(QStringLiteral("veltrane-dorizar")));
     const auto openQuestion = [this] {
-        bool nested = false;
-        {
-            // Fires only inside a nested loop: it cancels the question so the test fails, not hangs.
-            QTimer guard;
-            guard.setSingleShot(true);
-            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
-                nested = true;
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    modal->reject();
-            });
-            guard.start(0);
-            shell->confirmRollback(QStringLiteral("1.10.200"));
-        }
-        EXPECT_FALSE(nested) << "the question ran its own event loop";
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([this] { shell->confirmRollback(QStringLiteral("1.10.200")); }))
+            << "the question ran its own event loop";
         QPointer<QDialog> question;
         for (QDialog* dialog : shell->findChildren<QDialog*>())
             if (dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Roll back"))

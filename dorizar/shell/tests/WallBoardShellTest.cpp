@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "ScopedSettingsStore.h"
+#include "StandinOnLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +75,13 @@ QRect wallShellAlertsColumn(QSize size)
     return QRect(x, top, margin + bodyWidth - x, size.height() - margin - top);
 }
 
-class WallBoardShellTest : public testing_support::StreamSourcesShellFixture {
+class WallBoardShellTest : public testing_support::StreamSourcesShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         standin::StandinOptions options;
         options.clockMs = [] { return testing_support::kPaperClockMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         StreamSourcesShellFixture::SetUp();
         testing_support::TestSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
         testing_support::TestSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "NQ", "cl"});
@@ -91,8 +90,7 @@ protected:
     void TearDown() override
     {
         StreamSourcesShellFixture::TearDown();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     static QScreen* screen() { return QGuiApplication::primaryScreen(); }
@@ -100,8 +98,6 @@ protected:
     // As last set: the writer may still have it on its way to the file.
     static QList<WallScreenConfig> remembered() { return loadWallModeScreens(); }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(WallBoardShellTest, ABoardShowsBusPrintsStandinQuotesAndStatusAndTheLiveStream)

@@ -85,7 +85,7 @@ protected:
         QJsonObject manifest = standin::asrArchiveManifest();
         for (auto it = changes.begin(); it != changes.end(); ++it)
             manifest.insert(it.key(), it.value());
-        standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+        backend->queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
     }
 };
 
@@ -204,7 +204,7 @@ TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingOrStalledIsAbortedAndThePrior
         standin::HttpReply reply;
         reply.body = standin::asrModelArchive();
         reply.delayMs = c.delayMs;
-        standin.queueReply(QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive)), reply);
+        backend->queueReply(QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive)), reply);
         serveArchiveManifest({{QStringLiteral("bytes"), double(c.declared)}});
         AsrModelSync asr;
         asr.setArchiveIdleTimeoutMs(c.idleTimeoutMs);
@@ -228,7 +228,7 @@ TEST_F(AsrModelArchiveTest, AnArchiveNameThatLeavesTheModelFolderIsNeverFetched)
     for (const char* name : {"../../etc/model.zip", "/abs/model.zip", "C:/model.zip"}) {
         SCOPED_TRACE(name);
         serveArchiveManifest({{QStringLiteral("archive"), QString::fromLatin1(name)}});
-        standin.recorder().clear();
+        backend->recorder().clear();
         AsrModelSync asr;
         QSignalSpy failed(&asr, &AsrModelSync::error);
         const std::size_t from = logText().size();
@@ -237,7 +237,7 @@ TEST_F(AsrModelArchiveTest, AnArchiveNameThatLeavesTheModelFolderIsNeverFetched)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 20000));
 
         EXPECT_TRUE(logged("is not a safe relative path — rejected", from));
-        EXPECT_EQ(standin.recorder().requests().size(), 1) << "only the manifest";
+        EXPECT_EQ(backend->recorder().requests().size(), 1) << "only the manifest";
         EXPECT_EQ(failed.count(), 0);
     }
 }

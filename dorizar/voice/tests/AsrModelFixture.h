@@ -7,6 +7,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
+#include "StandinOnLoopback.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +19,14 @@
 
 namespace veltrane::testing_support {
 
-class AsrModelFixture : public IsolatedHomeFixture {
+class AsrModelFixture : public IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     AsrModelFixture() { voiceTestApp(); }
 
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         hosted = AsrModelSync::hostedDir();
         QDir().mkpath(hosted);
     }
@@ -52,8 +52,6 @@ protected:
         return QDir(hosted).entryList({QStringLiteral(".tmp-*")}, QDir::Dirs | QDir::Hidden);
     }
 
-    standin::BackendStandin standin;
-    std::optional<ScopedEnv> backendUrl;
     QString hosted;
 };
 

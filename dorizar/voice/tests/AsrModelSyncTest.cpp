@@ -43,7 +43,7 @@ protected:
 
     void serveManifest(const QJsonObject& manifest)
     {
-        standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+        backend->queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
     }
 
     // Files mode over the given files, each served at its place under `folder`.
@@ -57,7 +57,7 @@ protected:
                                        {QStringLiteral("bytes"), double(file.bytes.size())}});
             standin::HttpReply reply;
             reply.body = file.bytes;
-            standin.queueReply(QStringLiteral("/models/asr/%1/%2").arg(folder, file.name), reply);
+            backend->queueReply(QStringLiteral("/models/asr/%1/%2").arg(folder, file.name), reply);
         }
         return {{QStringLiteral("sha256"), digest}, {QStringLiteral("unpackDir"), folder}, {QStringLiteral("files"), entries}};
     }
@@ -72,7 +72,7 @@ protected:
     int modelFileRequests()
     {
         int count = 0;
-        for (const standin::HttpRequest& request : standin.recorder().requests())
+        for (const standin::HttpRequest& request : backend->recorder().requests())
             count += request.path().startsWith(QLatin1String("/models/asr/"))
                      && request.path() != QLatin1String("/models/asr/manifest.json");
         return count;
@@ -101,7 +101,7 @@ TEST_F(AsrModelSyncTest, AnEqualDigestInOtherCaseWithAValidFolderIsUpToDate)
         QJsonObject manifest = standin::asrModelManifest();
         manifest[QStringLiteral("sha256")] = digest.toUpper();
         serveManifest(manifest);
-        standin.recorder().clear();
+        backend->recorder().clear();
 
         AsrModelSync asr;
         QSignalSpy ready(&asr, &AsrModelSync::modelReady);
@@ -275,7 +275,7 @@ TEST_F(AsrModelSyncTest, ManifestsWithoutAPlanLogWhyAndChangeNothing)
         SCOPED_TRACE(c.name);
         standin::HttpReply reply;
         reply.body = c.body;
-        standin.queueReply(QStringLiteral("/models/asr/manifest.json"), reply);
+        backend->queueReply(QStringLiteral("/models/asr/manifest.json"), reply);
         AsrModelSync asr;
         QSignalSpy ready(&asr, &AsrModelSync::modelReady);
         QSignalSpy failed(&asr, &AsrModelSync::error);
@@ -284,7 +284,7 @@ TEST_F(AsrModelSyncTest, ManifestsWithoutAPlanLogWhyAndChangeNothing)
         EXPECT_TRUE(logged(c.line, from));
         EXPECT_EQ(ready.size() + failed.size(), 0);
     }
-    standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::error(503, QStringLiteral("down")));
+    backend->queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::error(503, QStringLiteral("down")));
     AsrModelSync asr;
     sync(asr);
     EXPECT_TRUE(logged("AsrModelSync: manifest unavailable ("));
@@ -309,7 +309,7 @@ TEST_F(AsrModelSyncTest, ModelFolderNamesAndFileNamesReachTheUrlAsEncodedSegment
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedTarget);
-        standin.recorder().clear();
+        backend->recorder().clear();
         serveManifest({{QStringLiteral("sha256"), QStringLiteral("ab")},
                        {QStringLiteral("unpackDir"), QString::fromUtf8(c.unpackDir)},
                        {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("name"), QString::fromUtf8(c.entry)},
@@ -317,7 +317,7 @@ TEST_F(AsrModelSyncTest, ModelFolderNamesAndFileNamesReachTheUrlAsEncodedSegment
         AsrModelSync asr;
         sync(asr);
         QList<QByteArray> targets;
-        for (const standin::HttpRequest& request : standin.recorder().requests())
+        for (const standin::HttpRequest& request : backend->recorder().requests())
             targets << request.target;
         ASSERT_EQ(targets.size(), 2);
         EXPECT_EQ(targets.at(1).toStdString(), std::string(c.expectedTarget));
@@ -359,7 +359,7 @@ TEST_F(AsrModelSyncTest, OversizedAndStalledFilesAreFetchFailuresWithoutAnError)
         // Large enough to arrive in several reads, so the ceiling is seen while it runs.
         reply.body = QByteArray(8 * 1024 * 1024, 't');
         reply.delayMs = c.delayMs;
-        standin.queueReply(QStringLiteral("/models/asr/%1/tokens.txt").arg(folder), reply);
+        backend->queueReply(QStringLiteral("/models/asr/%1/tokens.txt").arg(folder), reply);
         serveManifest({{QStringLiteral("sha256"), QStringLiteral("ab")},
                        {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("tokens.txt")},
                                                                         {QStringLiteral("sha256"), asrSyncDigest(reply.body)},
@@ -381,7 +381,7 @@ TEST_F(AsrModelSyncTest, QuittingDuringADownloadLeavesNoStagingFolder)
     standin::HttpReply slow;
     slow.body = "a 0\n";
     slow.delayMs = 5000;
-    standin.queueReply(QStringLiteral("/models/asr/%1/tokens.txt").arg(QLatin1String(kAsrDefaultModelDirName)), slow);
+    backend->queueReply(QStringLiteral("/models/asr/%1/tokens.txt").arg(QLatin1String(kAsrDefaultModelDirName)), slow);
     serveManifest({{QStringLiteral("sha256"), QStringLiteral("ab")},
                    {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("tokens.txt")},
                                                                     {QStringLiteral("sha256"), asrSyncDigest(slow.body)}}}}});
@@ -406,7 +406,7 @@ TEST_F(AsrModelSyncTest, OnlyHttpsOrLoopbackIsTrustedAndASecondCheckWhileBusyDoe
     asr.checkForUpdates();
     asr.checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
-    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/models/asr/manifest.json")).size(), 1);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/models/asr/manifest.json")).size(), 1);
 }
 
 } // namespace

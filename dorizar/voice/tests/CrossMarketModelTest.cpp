@@ -6,6 +6,7 @@
 #include "IsolatedHomeFixture.h"
 #include "voice/AssistantTime.h"
 #include "VoiceTestApp.h"
+#include "StandinOnLoopback.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -28,15 +29,16 @@ int64_t cashSessionMs()
     return QDateTime(QDate(2026, 3, 11), QTime(10, 0), QTimeZone("America/New_York")).toMSecsSinceEpoch();
 }
 
-class CrossMarketModelTest : public testing_support::IsolatedHomeFixture {
+class CrossMarketModelTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     CrossMarketModelTest() { testing_support::voiceTestApp(); }
 
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backend.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        // The stand-in keeps the test's clock, its market hours too, so the histories it
+        // answers end where the model's clock stands whatever the hour of the run.
+        ASSERT_TRUE(startStandin(standinOnTheTestClock()));
         model.emplace();
         model->setClock([this] { return nowMs; });
     }
@@ -52,7 +54,7 @@ protected:
     }
     QList<standin::HttpRequest> requests(const char* path) const
     {
-        return const_cast<standin::BackendStandin&>(standin).recorder().requests(QLatin1String(path));
+        return backend->recorder().requests(QLatin1String(path));
     }
     int64_t minuteNow() const { return nowMs / 60000 * 60; }
     standin::StandinOptions standinOnTheTestClock()
@@ -64,10 +66,6 @@ protected:
     }
 
     int64_t nowMs = cashSessionMs();
-    // The stand-in keeps the test's clock, its market hours too, so the histories it answers
-    // end where the model's clock stands whatever the hour of the run.
-    standin::BackendStandin standin{standinOnTheTestClock()};
-    std::optional<testing_support::ScopedEnv> backend;
     std::optional<CrossMarketModel> model;
 };
 
@@ -141,14 +139,14 @@ TEST_F(CrossMarketModelTest, SeededHistoryNeverReplacesAQuotedMinute)
     model->onQuotes(QJsonDocument(QJsonObject{{"quotes", QJsonArray{QJsonObject{{"symbol", "GC"}, {"last", 2650.0}}}}})
                         .toJson());
     // The poll answers nothing for GC, so only the seeded history could touch the quoted minute.
-    standin.queueReply(QStringLiteral("/api/panels/batch-quote"),
+    backend->queueReply(QStringLiteral("/api/panels/batch-quote"),
                        standin::HttpReply::json(200, QJsonObject{{"quotes", QJsonArray{}}}));
     model->setActive(true);
     const QJsonArray bars{QJsonObject{{"time", double(minuteNow() + 7)}, {"close", 2600.0}},
                           QJsonObject{{"time", double(minuteNow() - 60)}, {"close", 2649.0}},
                           QJsonObject{{"time", 0}, {"close", 2600.0}},
                           QJsonObject{{"time", double(minuteNow() - 120)}, {"close", -1}}};
-    standin.queueReply(QStringLiteral("/api/chart"), standin::HttpReply::json(200, QJsonObject{{"ohlc", bars}}));
+    backend->queueReply(QStringLiteral("/api/chart"), standin::HttpReply::json(200, QJsonObject{{"ohlc", bars}}));
     waitFor([this] { return !requests("/api/chart").isEmpty() && model->historyInFlight() != QLatin1String("GC"); });
     const auto series = model->series(QStringLiteral("GC"));
     ASSERT_TRUE(series);

@@ -6,6 +6,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
+#include "StandinOnLoopback.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,13 +39,12 @@ QString llmTestDigest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-class LlmModelSyncTest : public testing_support::IsolatedHomeFixture {
+class LlmModelSyncTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         testing_support::TestSettings().setValue(QLatin1String(kAssistantEnabledKey), true);
         hosted = LlmModelSync::hostedDir();
         QDir().mkpath(hosted);
@@ -68,14 +68,14 @@ protected:
 
     void serve(const QString& name, const QString& digest, double bytes, const QByteArray& body, int delayMs = 0)
     {
-        standin.queueReply(QStringLiteral("/models/llm/manifest.json"),
+        backend->queueReply(QStringLiteral("/models/llm/manifest.json"),
                            standin::HttpReply::json(200, QJsonObject{{QStringLiteral("file"), name},
                                                                      {QStringLiteral("sha256"), digest},
                                                                      {QStringLiteral("bytes"), bytes}}));
         standin::HttpReply file;
         file.body = body;
         file.delayMs = delayMs;
-        standin.queueReply(QStringLiteral("/models/llm/") + name, file);
+        backend->queueReply(QStringLiteral("/models/llm/") + name, file);
     }
 
     void runSync()
@@ -87,7 +87,7 @@ protected:
     int requestsUnder(const QString& prefix)
     {
         int count = 0;
-        for (const standin::HttpRequest& request : standin.recorder().requests())
+        for (const standin::HttpRequest& request : backend->recorder().requests())
             count += request.path().startsWith(prefix);
         return count;
     }
@@ -95,7 +95,7 @@ protected:
     int modelRequests()
     {
         int count = 0;
-        for (const standin::HttpRequest& request : standin.recorder().requests())
+        for (const standin::HttpRequest& request : backend->recorder().requests())
             count += request.path().startsWith(QLatin1String("/models/llm/"))
                      && request.path() != QLatin1String("/models/llm/manifest.json");
         return count;
@@ -115,8 +115,6 @@ protected:
 
     // Made before the sync and the stand-in, which need it.
     QApplication* app = testing_support::voiceTestApp();
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backendUrl;
     QString hosted;
     LlmModelSync sync;
 };
@@ -189,7 +187,7 @@ TEST_F(LlmModelSyncTest, AMatchingMarkerNeedsAModelLargeEnoughToSkipTheDownload)
     for (const Case& c : cases) {
         QDir(hosted).removeRecursively();
         QDir().mkpath(hosted);
-        standin.recorder().clear();
+        backend->recorder().clear();
         installPrior(QStringLiteral("assistant.gguf"), llmTestModel(c.installedBytes, 'c'));
         ASSERT_TRUE(LlmModelSync::writeSyncedSha(llmTestDigest(current)));
         serve(QStringLiteral("assistant.gguf"), llmTestDigest(current).toUpper(), double(current.size()), current);
@@ -202,7 +200,7 @@ TEST_F(LlmModelSyncTest, AMatchingMarkerNeedsAModelLargeEnoughToSkipTheDownload)
         EXPECT_EQ(ready.first().first().toString(), hostedPath(QStringLiteral("assistant.gguf"))) << c.name;
         const qint64 installedNow = readFile(hostedPath(QStringLiteral("assistant.gguf"))).size();
         EXPECT_EQ(installedNow, c.downloads ? current.size() : c.installedBytes) << c.name;
-        standin.clearQueuedReplies();
+        backend->clearQueuedReplies();
     }
 }
 
@@ -230,7 +228,7 @@ TEST_F(LlmModelSyncTest, AManifestNameThatIsNotAPlainModelFileIsNeverFetched)
         {"no digest", "assistant-2.gguf", false},
     };
     for (const Case& c : cases) {
-        standin.recorder().clear();
+        backend->recorder().clear();
         serve(QString::fromUtf8(c.file), c.digest ? llmTestDigest(model) : QString(), double(model.size()), model);
         QSignalSpy ready(&sync, &LlmModelSync::modelReady);
 
@@ -241,7 +239,7 @@ TEST_F(LlmModelSyncTest, AManifestNameThatIsNotAPlainModelFileIsNeverFetched)
         EXPECT_TRUE(logged("LlmModelSync: manifest parse failed or empty")) << c.name;
         EXPECT_EQ(readFile(hostedPath(QStringLiteral(".synced-sha256"))), llmTestDigest(prior).toLatin1()) << c.name;
         EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant.gguf"))), prior) << c.name;
-        standin.clearQueuedReplies();
+        backend->clearQueuedReplies();
     }
 }
 
@@ -275,7 +273,7 @@ TEST_F(LlmModelSyncTest, ARejectedDownloadIsReportedAndLeavesTheInstalledModel)
         EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant.gguf"))), prior) << c.name;
         EXPECT_EQ(LlmModelSync::syncedSha(), llmTestDigest(prior)) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name;
-        standin.clearQueuedReplies();
+        backend->clearQueuedReplies();
     }
 }
 
@@ -309,7 +307,7 @@ TEST_F(LlmModelSyncTest, AStalledOrOversizedDownloadIsAbortedWithoutAnError)
         EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant.gguf"))), prior) << c.name;
         EXPECT_EQ(LlmModelSync::syncedSha(), llmTestDigest(prior)) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name;
-        standin.clearQueuedReplies();
+        backend->clearQueuedReplies();
     }
 }
 
@@ -351,7 +349,7 @@ TEST_F(LlmModelSyncTest, NothingIsAskedWhileTheAssistantIsOffOrACaptureRuns)
         {"capture run", true, "1"},
     };
     for (const Case& c : cases) {
-        standin.recorder().clear();
+        backend->recorder().clear();
         testing_support::TestSettings().setValue(QLatin1String(kAssistantEnabledKey), c.enabled);
         const testing_support::ScopedEnv capture("VELTRANE_CAPTURE", c.capture);
         sync.checkForUpdates();

@@ -9,6 +9,7 @@
 
 #include "services/SettingsBehind.h"
 #include "ui/Translate.h"
+#include "StandinOnLoopback.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,7 @@
 namespace veltrane {
 namespace {
 
-class TavrinYesterdayCardTest : public testing_support::IsolatedHomeFixture {
+class TavrinYesterdayCardTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     TavrinYesterdayCardTest() { testing_support::voiceTestApp(); }
 
@@ -33,8 +34,7 @@ protected:
     {
         IsolatedHomeFixture::SetUp();
         QDir(cacheDir()).removeRecursively();
-        ASSERT_TRUE(standin.start());
-        backend.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         // Not on the first receipt of this store unless a test wants it.
         testing_support::TestSettings().setValue(QLatin1String(TavrinYesterdayCard::kAutoplayedKey), true);
     }
@@ -57,7 +57,7 @@ protected:
     }
     std::unique_ptr<TavrinYesterdayCard> cardWith(const QJsonObject& receipt)
     {
-        standin.queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
+        backend->queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
                            standin::HttpReply::json(200, QJsonObject{{QStringLiteral("receipt"), receipt}}));
         return settled();
     }
@@ -72,8 +72,6 @@ protected:
         QTest::mouseClick(&card, Qt::LeftButton, {}, card.playButtonRect().center());
     }
 
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backend;
 };
 
 QJsonObject receiptOf(const QString& date, const QString& audio, const QString& chart = QString())
@@ -88,7 +86,7 @@ TEST_F(TavrinYesterdayCardTest, TheStandInReceiptIsShownWithItsChartAndPainted)
     auto card = settled();
     ASSERT_TRUE(card->hasShownReceipt());
     EXPECT_EQ(card->shownReceipt().symbol, QStringLiteral("ES"));
-    EXPECT_TRUE(card->shownReceipt().audioUrl.startsWith(standin.httpUrl().toString()));
+    EXPECT_TRUE(card->shownReceipt().audioUrl.startsWith(backend->httpUrl().toString()));
     waitFor([&] { return card->chartLoaded(); });
     ASSERT_TRUE(card->chartLoaded());
 
@@ -130,7 +128,7 @@ TEST_F(TavrinYesterdayCardTest, ALineIsInTheLanguageOrTheDefaultAndNeedsADate)
 // The audio and chart are backend paths: text that would name another host is dropped.
 TEST_F(TavrinYesterdayCardTest, MediaAddressesArePathsOnTheBackendOnly)
 {
-    const QString base = standin.httpUrl().toString();
+    const QString base = backend->httpUrl().toString();
     for (const char* path : {"@evil.invalid/line.mp3", "evil.invalid/line.mp3", "//evil.invalid/line.mp3"}) {
         auto card = cardWith(receiptOf(QStringLiteral("2026-12-24"), QLatin1String(path), QLatin1String(path)));
         ASSERT_TRUE(card->hasShownReceipt()) << path;
@@ -166,7 +164,7 @@ TEST_F(TavrinYesterdayCardTest, AnAudioBodyOverSixteenMebibytesIsNotKept)
     standin::HttpReply huge;
     huge.headers.emplaceBack("Content-Type", "audio/mpeg");
     huge.body = QByteArray(TavrinYesterdayCard::kMaxMediaBytes + 1024, 'x');
-    standin.queueReply(QStringLiteral("/live/tavrin/huge.mp3"), huge);
+    backend->queueReply(QStringLiteral("/live/tavrin/huge.mp3"), huge);
     auto card = cardWith(receiptOf(QStringLiteral("2026-12-23"), QStringLiteral("/live/tavrin/huge.mp3")));
     clickPlay(*card);
     waitFor([&] { return logged("tavrin-yesterday: audio not fetched ("); });
@@ -180,7 +178,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
     testing_support::TestSettings().remove(QLatin1String(TavrinYesterdayCard::kAutoplayedKey));
     TavrinYesterdayCard::autoplayDelayMs = 0;
     const QJsonObject receipt = receiptOf(QStringLiteral("2026-12-22"), QStringLiteral("/live/tavrin/yesterday.mp3"));
-    standin.queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
+    backend->queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
                        standin::HttpReply::json(200, QJsonObject{{QStringLiteral("receipt"), receipt}}));
     auto first = std::make_unique<TavrinYesterdayCard>();
     first->show();
@@ -190,7 +188,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
     EXPECT_TRUE(testing_support::TestSettings().value(QLatin1String(TavrinYesterdayCard::kAutoplayedKey)).toBool());
 
     QDir(cacheDir()).removeRecursively();
-    standin.queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
+    backend->queueReply(QLatin1String(TavrinYesterdayCard::kTodayPath),
                        standin::HttpReply::json(200, QJsonObject{{QStringLiteral("receipt"), receipt}}));
     auto second = std::make_unique<TavrinYesterdayCard>();
     second->show();
@@ -201,7 +199,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
 
 TEST_F(TavrinYesterdayCardTest, AnUnreachableBackendShowsNoReceipt)
 {
-    backend.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    backendUrl.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
     auto card = settled();
     EXPECT_FALSE(card->hasShownReceipt());
     EXPECT_TRUE(logged("tavrin-yesterday: receipt not fetched ("));

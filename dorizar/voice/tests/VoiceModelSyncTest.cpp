@@ -11,6 +11,7 @@
 #include "ProcessWrites.h"
 #include "TestHttpServer.h"
 #include "VoiceTestApp.h"
+#include "StandinOnLoopback.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -247,13 +248,12 @@ TEST_F(VoiceModelSyncTest, TheArchiveIsWrittenToDiskAsItArrives)
     EXPECT_TRUE(sync.isBusy());
 }
 
-class VoiceModelSyncNetworkTest : public VoiceModelSyncTest {
+class VoiceModelSyncNetworkTest : public VoiceModelSyncTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         VoiceModelSyncTest::SetUp();
-        ASSERT_TRUE(standin.start());
-        backend.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
     void waitIdle()
     {
@@ -261,8 +261,6 @@ protected:
             QTest::qWait(10);
     }
 
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backend;
 };
 
 TEST_F(VoiceModelSyncNetworkTest, TheHostedModelIsDownloadedInstalledAndThenUpToDate)
@@ -284,7 +282,7 @@ TEST_F(VoiceModelSyncNetworkTest, AnArchivePastItsCeilingOrStalledIsAbandoned)
 {
     const QJsonObject manifest{{"archive", "vits-piper-en_US-libritts-high.zip"}, {"sha256", QString(64, 'a')},
                                {"bytes", 1000}};
-    standin.queueReply(QLatin1String(VoiceModelSync::kManifestPath), standin::HttpReply::json(200, manifest));
+    backend->queueReply(QLatin1String(VoiceModelSync::kManifestPath), standin::HttpReply::json(200, manifest));
     QSignalSpy ready(&sync, &VoiceModelSync::modelReady);
     sync.checkForUpdates();
     waitIdle();
@@ -292,18 +290,18 @@ TEST_F(VoiceModelSyncNetworkTest, AnArchivePastItsCeilingOrStalledIsAbandoned)
     EXPECT_TRUE(logged("VoiceModelSync: archive fetch failed ("));
 
     sync.setIdleTimeoutMs(200);
-    standin.queueReply(QLatin1String(VoiceModelSync::kManifestPath),
+    backend->queueReply(QLatin1String(VoiceModelSync::kManifestPath),
                        standin::HttpReply::json(200, QJsonObject{{"archive", "late.zip"}, {"sha256", QString(64, 'b')}}));
     standin::HttpReply late;
     late.body = "zip";
     late.delayMs = 5000;
-    standin.queueReply(QStringLiteral("/models/squawk/late.zip"), late);
+    backend->queueReply(QStringLiteral("/models/squawk/late.zip"), late);
     sync.checkForUpdates();
     waitIdle();
     EXPECT_TRUE(logged("VoiceModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model"));
     EXPECT_TRUE(ready.isEmpty());
 
-    backend.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    backendUrl.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
     sync.checkForUpdates();
     waitIdle();
     EXPECT_TRUE(logged("VoiceModelSync: manifest unavailable ("));

@@ -7,6 +7,7 @@
 #include "IsolatedHomeFixture.h"
 #include "VoiceReplies.h"
 #include "VoiceTestApp.h"
+#include "StandinOnLoopback.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -130,7 +131,7 @@ TEST(VoicePackNames, ClipNamesAndCoverage)
 
 // -- the manager against the stand-in --
 
-class VoicePackManagerTest : public testing_support::IsolatedHomeFixture {
+class VoicePackManagerTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     VoicePackManagerTest() { testing_support::voiceTestApp(); }
 
@@ -139,8 +140,7 @@ protected:
         IsolatedHomeFixture::SetUp();
         QDir(voicepacks::fragRoot()).removeRecursively();
         voicepacks::resetForTesting();
-        ASSERT_TRUE(standin.start());
-        backend.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
     void TearDown() override
     {
@@ -157,7 +157,7 @@ protected:
     }
     void publish(const QString& lang, const QString& sha256, const QString& url)
     {
-        standin.queueReply(QLatin1String(standin::kVoicePacksPath),
+        backend->queueReply(QLatin1String(standin::kVoicePacksPath),
                            standin::HttpReply::json(200, QJsonObject{{QStringLiteral("packs"),
                                                                       QJsonObject{{lang, QJsonObject{{"sha256", sha256},
                                                                                                     {"url", url}}}}}}));
@@ -169,8 +169,6 @@ protected:
             QTest::qWait(25);
     }
 
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backend;
 };
 
 TEST_F(VoicePackManagerTest, PublishedPackIsVerifiedInstalledAndNotFetchedTwice)
@@ -262,7 +260,7 @@ TEST_F(VoicePackManagerTest, AStalledDownloadIsAbandoned)
     standin::HttpReply stalled;
     stalled.body = standin::voicePackBytes(QStringLiteral("es"));
     stalled.delayMs = 5000;
-    standin.queueReply(QStringLiteral("/dorizar/voice/packs/es.svpk"), stalled);
+    backend->queueReply(QStringLiteral("/dorizar/voice/packs/es.svpk"), stalled);
     QSignalSpy failed(&manager(), &voicepacks::Manager::packFailed);
     manager().ensurePack(QStringLiteral("es"));
     waitIdle();

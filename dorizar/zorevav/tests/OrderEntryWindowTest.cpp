@@ -6,6 +6,7 @@
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
+#include "OwnLoopProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -349,18 +350,7 @@ TEST_F(OrderEntryWindowTest, TheFarPriceQuestionWaitsWithoutANestedLoop)
         ticket->show();
         ticket->noteLastTrade(5000);
         setOrder(Limit, 5251);
-        // Gone at the end of the case: it fires only inside a loop the placement ran.
-        QTimer probe;
-        probe.setSingleShot(true);
-        bool nested = false;
-        QObject::connect(&probe, &QTimer::timeout, [&nested] {
-            nested = true;
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        probe.start(0);
-        ticket->onPlaceOrder();
-        EXPECT_FALSE(nested) << "the question held the loop";
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([this] { ticket->onPlaceOrder(); })) << "the question held the loop";
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(spy->count(), 0) << "nothing goes before the answer";

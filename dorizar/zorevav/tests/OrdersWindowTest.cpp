@@ -7,6 +7,7 @@
 #include "ui/TabularNumericDelegate.h"
 #include "ui/UiPalette.h"
 #include "zorevav/CancelButtonDelegate.h"
+#include "OwnLoopProbe.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -199,19 +200,8 @@ protected:
     // held its own loop is closed by the guard and fails the test instead of hanging it.
     QMenu* requestMenuAt(const QPoint& pos)
     {
-        bool nested = false;
-        {
-            QTimer guard;
-            guard.setSingleShot(true);
-            QObject::connect(&guard, &QTimer::timeout, &guard, [&nested] {
-                nested = true;
-                if (QWidget* popup = QApplication::activePopupWidget())
-                    popup->close();
-            });
-            guard.start(0);
-            window->onContextMenuRequested(pos);
-        }
-        EXPECT_FALSE(nested) << "the menu ran its own event loop";
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([this, pos] { window->onContextMenuRequested(pos); }))
+            << "the menu ran its own event loop";
         auto* menu = window->findChild<QMenu*>(QStringLiteral("ordersRowMenu"));
         return menu && menu->isVisible() ? menu : nullptr;
     }

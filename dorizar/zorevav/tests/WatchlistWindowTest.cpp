@@ -36,6 +36,7 @@
 #include <QSettings>
 
 #include "ScopedSettingsStore.h"
+#include "StandinPanelFixture.h"
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -103,28 +104,26 @@ EngineBar watchlistEngineBar(int64_t timeSec, double open, double close, double 
                      buy, sell};
 }
 
-class WatchlistWindowTest : public testing_support::IsolatedHomeFixture {
+class WatchlistWindowTest : public testing_support::StandinPanelFixture {
 protected:
-    WatchlistWindowTest() { watchlistWindowTestApp(); }
+    WatchlistWindowTest()
+    {
+        watchlistWindowTestApp();
+        standinClock = [] { return kWatchNowMs; };
+        sessionToken.reset();
+    }
 
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
         setDepthClockMs(kWatchNowMs);
-        standin::StandinOptions options;
-        options.clockMs = [] { return kWatchNowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        StandinPanelFixture::SetUp();
     }
 
     void TearDown() override
     {
         window.reset();
-        backendUrl.reset();
-        backend.reset();
         setDepthClockMs(0);
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     WatchlistWindow& open(EngineHandle* withEngine = nullptr)
@@ -157,8 +156,6 @@ protected:
         return QTest::qWaitFor([&] { return fetched.count() + failed.count() > 0; }, 5000);
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<WatchlistWindow> window;
     std::optional<QString> answer;  // what the name dialog returns; none: cancelled
     EngineHandle engine;

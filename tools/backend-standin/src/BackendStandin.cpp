@@ -109,6 +109,10 @@ bool BackendStandin::start()
         error = QStringLiteral("the stand-in listens on loopback only, not on %1").arg(options.address.toString());
         return false;
     }
+    // The archive form's zip, tens of megabytes made once per process, is made before any
+    // client can ask: on a loaded machine making it on the first request outlasts a client's wait.
+    if (options.asrModelForm == AsrModelForm::Archive)
+        static_cast<void>(asrModelArchive());
     if (!listen(httpServer, options.port))
         return false;
     boundPort = httpServer.serverPort();

@@ -46,13 +46,13 @@ protected:
     void SetUp() override
     {
         StandinPanelFixture::SetUp();
-        ::unsetenv("VELTRANE_BOARD_PRESET");
+        qunsetenv("VELTRANE_BOARD_PRESET");
     }
 
     void TearDown() override
     {
         window.reset();
-        ::unsetenv("VELTRANE_BOARD_PRESET");
+        qunsetenv("VELTRANE_BOARD_PRESET");
         StandinPanelFixture::TearDown();
     }
 
@@ -139,9 +139,9 @@ TEST_F(MarketBoardWindowTest, PresetChoiceBySettingsPendingIdAndEnvironment)
         testing_support::TestSettings().setValue(QLatin1String(kBoardWatchlistKey), QLatin1String(c.watchlist));
         testing_support::TestSettings().setValue(QLatin1String(kBoardRegionKey), QLatin1String(c.region));
         if (*c.environment)
-            ::setenv("VELTRANE_BOARD_PRESET", c.environment, 1);
+            qputenv("VELTRANE_BOARD_PRESET", c.environment);
         else
-            ::unsetenv("VELTRANE_BOARD_PRESET");
+            qunsetenv("VELTRANE_BOARD_PRESET");
         backend->recorder().clear();
         make();
         window->selectPreset(QLatin1String(c.pending));

@@ -6,6 +6,7 @@
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -56,18 +57,20 @@ QColor marketClockOver(const QColor& top, double alpha, const QColor& bottom)
     return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
 }
 
-class MarketClockWindowTest : public testing_support::IsolatedHomeFixture {
+class MarketClockWindowTest : public testing_support::StandinPanelFixture {
 protected:
-    MarketClockWindowTest() { marketClockTestApp(); }
+    MarketClockWindowTest()
+    {
+        marketClockTestApp();
+        standinClock = [] { return kClockNowMs; };
+        sessionToken.reset();
+    }
 
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        standin::StandinOptions options;
-        options.clockMs = [] { return kClockNowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        StandinPanelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         clock = std::make_unique<MarketClockWindow>();
         clock->setClock([] { return kClockNowMs; });
         clock->resize(320, 200);
@@ -76,9 +79,7 @@ protected:
     void TearDown() override
     {
         clock.reset();
-        backendUrl.reset();
-        backend.reset();
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     QImage render()
@@ -99,8 +100,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<MarketClockWindow> clock;
 };
 

@@ -7,6 +7,7 @@
 
 #include "BackendStandin.h"
 #include "PaintRecording.h"
+#include "StandinOnLoopback.h"
 
 #include <veltrane/bars.h>
 
@@ -44,7 +45,7 @@ inline EngineBar bar(int64_t time, double high, double low, double close, double
 }
 
 // A panel test with its own settings and data folder, and no network unless it starts the stand-in.
-class BriefingsFixture : public testing_support::IsolatedHomeFixture {
+class BriefingsFixture : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     BriefingsFixture()
     {
@@ -55,16 +56,13 @@ protected:
 
     void startBackend()
     {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         noNet.reset();
     }
 
     void TearDown() override
     {
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         IsolatedHomeFixture::TearDown();
     }
 
@@ -79,8 +77,6 @@ protected:
     }
 
     std::optional<ScopedEnv> noNet{std::in_place, "VELTRANE_SHOT_NO_NET", "1"};
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 } // namespace veltrane::briefings_test

@@ -5,6 +5,7 @@
 #include "IsolatedHomeFixture.h"
 #include "services/BackendAddress.h"
 #include "panels/framework/tests/FrameworkTestSupport.h"
+#include "StandinPanelFixture.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -31,19 +32,14 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-class BacktestWindowTest : public testing_support::IsolatedHomeFixture {
+class BacktestWindowTest : public testing_support::StandinPanelFixture {
 protected:
-    BacktestWindowTest() { testing_support::frameworkTestApp(); }
-
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        const QString token = QString::fromLatin1(
-            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
+        StandinPanelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        signInWithStandinToken();
         window = std::make_unique<BacktestWindow>();
         window->resize(900, 700);
         window->show();
@@ -53,10 +49,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        setSessionTokenSource({});
-        backendUrl.reset();
-        backend.reset();
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     template <class T>
@@ -104,8 +97,6 @@ protected:
         return changed.count() > 0 || changed.wait(30000);
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<BacktestWindow> window;
 };
 

@@ -9,6 +9,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "StandinPanelFixture.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -125,35 +126,11 @@ inline int coloursIn(const QImage& image, const QRect& region)
     return static_cast<int>(seen.size());
 }
 
-// A stand-in the panels' fetchers reach through VELTRANE_BACKEND_URL.
-class StandinFixture : public ::testing::Test {
+// A stand-in the panels' fetchers reach through VELTRANE_BACKEND_URL; the session's token
+// is left as it is.
+class StandinFixture : public testing_support::StandinPanelFixture {
 protected:
-    StandinFixture() { testing_support::panelTestApp(); }
-
-    void SetUp() override
-    {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-    }
-
-    void TearDown() override
-    {
-        backendUrl.reset();
-        backend.reset();
-    }
-
-    int requestsOf(const QString& path) const
-    {
-        int count = 0;
-        for (const standin::HttpRequest& request : backend->recorder().requests())
-            count += request.path() == path ? 1 : 0;
-        return count;
-    }
-
-    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
+    StandinFixture() { sessionToken.reset(); }
 };
 
 } // namespace veltrane::economy_test

@@ -12,6 +12,7 @@
 #include "ChildTestProcess.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "StandinOnLoopback.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -728,22 +729,19 @@ TEST_F(IndicatorHarnessTest, KeptChartGivesTheSamePixelsAsDrawingIt)
 
 // --- Against the backend stand-in -------------------------------------------------------
 
-class IndicatorBackendTest : public ::testing::Test {
+class IndicatorBackendTest : public ::testing::Test, protected testing_support::StandinOnLoopback {
 protected:
     IndicatorBackendTest() { testing_support::panelTestApp(); }
 
     void SetUp() override
     {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
 
     void TearDown() override
     {
         panel.reset();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     void queue(standin::HttpReply reply) { backend->queueReply(QString::fromLatin1(kHeavyTruckPath), reply); }
@@ -780,8 +778,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<FredIndicatorWindow> panel;
     PanelDataFetcher* fetcher = nullptr;
     std::unique_ptr<QSignalSpy> answers;

@@ -316,7 +316,7 @@ TEST_F(CardStandinTest, EachCardFetchesItsPathAtConstructionAndGoesLiveOnTheStan
         EXPECT_FALSE(card->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->status() != QStringLiteral("Loading…"); }, 5000));
         EXPECT_EQ(card->status(), QStringLiteral("LIVE"));
-        EXPECT_EQ(requestsOf(QString::fromLatin1(c.path)), 1);
+        EXPECT_EQ(requestCount(QString::fromLatin1(c.path)), 1);
         EXPECT_EQ(card->refreshTimer()->interval(), 3600000);
         EXPECT_EQ(card->minimumSize(), QSize(360, 290));
         card->resize(900, 290);

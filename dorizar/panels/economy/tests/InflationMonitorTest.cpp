@@ -172,7 +172,7 @@ TEST_F(InflationStandinTest, EveryShowFetchesAtOnceAndReplaysTheRevealOverTheSta
     InflationMonitorWindow panel(nullptr);
     panel.resize(640, 360);
     QTest::qWait(50);
-    EXPECT_EQ(requestsOf(path), 0) << "a hidden monitor asks for nothing";
+    EXPECT_EQ(requestCount(path), 0) << "a hidden monitor asks for nothing";
     EXPECT_EQ(panel.refreshTimer()->interval(), 900000);
     panel.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.status() == QStringLiteral("LIVE"); }, 5000));
@@ -183,7 +183,7 @@ TEST_F(InflationStandinTest, EveryShowFetchesAtOnceAndReplaysTheRevealOverTheSta
     panel.hide();
     panel.show();
     EXPECT_LT(panel.revealProgress(), 1.0) << "the show replays the reveal";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf(path) == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount(path) == 2; }, 5000));
 }
 
 } // namespace

@@ -385,7 +385,7 @@ TEST_F(DashboardStandinTest, EachDashboardFetchesAtConstructionAndShowsTheStandi
         std::unique_ptr<LiveDashboardFrame> panel(c.make());
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statusText() == QStringLiteral("LIVE"); }, 5000))
             << panel->statusText().toStdString();
-        EXPECT_EQ(requestsOf(QString::fromLatin1(c.path)), 1);
+        EXPECT_EQ(requestCount(QString::fromLatin1(c.path)), 1);
         panel->resize(720, 360);
         EXPECT_GT(paintedWidget(*panel).texts.size(), 20u);
     }

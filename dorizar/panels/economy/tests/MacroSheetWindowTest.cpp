@@ -10,6 +10,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "StandinOnLoopback.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -383,23 +384,20 @@ TEST_F(MacroSheetHarnessTest, ScreenshotFixturesDecideByContent)
 
 // --- Against the backend stand-in -------------------------------------------------------
 
-class MacroSheetBackendTest : public ::testing::Test {
+class MacroSheetBackendTest : public ::testing::Test, protected testing_support::StandinOnLoopback {
 protected:
     MacroSheetBackendTest() { testing_support::panelTestApp(); }
 
     void SetUp() override
     {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         watchRequests();
     }
 
     void TearDown() override
     {
         sheet.reset();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         setDepthClockMs(0);
     }
 
@@ -437,8 +435,6 @@ protected:
                                kSheetWaitMs);
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     ScopedEnv noShot{"VELTRANE_MACROSHEETSHOT", std::nullopt};
     ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
     std::unique_ptr<MacroSheetWindow> sheet;

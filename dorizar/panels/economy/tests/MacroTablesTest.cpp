@@ -282,12 +282,12 @@ TEST_F(TableStandinTest, HiddenMatrixAndEuPanelsAskNothingUntilShownThenGoLive)
         SCOPED_TRACE(c.path);
         std::unique_ptr<MacroTableFrame> panel(c.make());
         QTest::qWait(50);
-        EXPECT_EQ(requestsOf(QString::fromLatin1(c.path)), 0);
+        EXPECT_EQ(requestCount(QString::fromLatin1(c.path)), 0);
         EXPECT_EQ(panel->refreshTimer()->interval(), c.refreshMs);
         EXPECT_EQ(panel->clockTimer()->interval(), 1000);
         panel->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->status() == QStringLiteral("LIVE"); }, 5000));
-        EXPECT_EQ(requestsOf(QString::fromLatin1(c.path)), 1);
+        EXPECT_EQ(requestCount(QString::fromLatin1(c.path)), 1);
         const QImage image = economy_test::grabbed(*panel);
         EXPECT_GT(economy_test::coloursIn(image, QRect(10, 60, panel->width() - 20, 60)), 4);
     }

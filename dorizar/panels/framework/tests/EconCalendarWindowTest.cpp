@@ -12,6 +12,7 @@
 #include "BackendStandin.h"
 #include "FrameworkTestSupport.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QBrush>
 #include <QFont>
@@ -73,29 +74,21 @@ void useDisplayZone(const char* mode, const char* zone = "")
     applyDisplayZonePreferences();
 }
 
-class EconCalendarWindowTest : public testing_support::IsolatedHomeFixture {
+class EconCalendarWindowTest : public testing_support::StandinPanelFixture {
 protected:
-    EconCalendarWindowTest() { testing_support::frameworkTestApp(); }
-
-    void SetUp() override
+    EconCalendarWindowTest()
     {
-        IsolatedHomeFixture::SetUp();
-        standin::StandinOptions options;
-        options.clockMs = [] { return kCalendarNowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        standinClock = [] { return kCalendarNowMs; };
+        sessionToken.reset();
     }
 
     void TearDown() override
     {
         window.reset();
-        backendUrl.reset();
-        backend.reset();
         testing_support::TestSettings().remove(QLatin1String(kDisplayTzModeKey));
         testing_support::TestSettings().remove(QLatin1String(kDisplayTzIanaKey));
         applyDisplayZonePreferences();
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     // Built as the shell builds it; its first fetch is under way.
@@ -145,8 +138,6 @@ protected:
     bool overlayShown() const { return !window->overlay()->isHidden(); }
 
     SymbolBus bus;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<EconCalendarWindow> window;
     PanelDataFetcher* fetcher = nullptr;
     std::unique_ptr<QSignalSpy> answers;

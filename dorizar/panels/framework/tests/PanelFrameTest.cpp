@@ -10,6 +10,7 @@
 #include "BackendStandin.h"
 #include "PaintRecording.h"
 #include "LogTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -82,22 +83,19 @@ standin::HttpReply frameRowsReply(const QStringList& rows)
     return standin::HttpReply::json(200, {{"rows", QJsonArray::fromStringList(rows)}});
 }
 
-class PanelFrameTest : public ::testing::Test {
+class PanelFrameTest : public ::testing::Test, protected testing_support::StandinOnLoopback {
 protected:
     PanelFrameTest() { testing_support::panelTestApp(); }
 
     void SetUp() override
     {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
 
     void TearDown() override
     {
         panel.reset();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
     }
 
     // The first answer is held back until the test has looked at the panel.
@@ -140,8 +138,6 @@ protected:
         return drawn && drawn->at.y() < 26 ? drawn : nullptr;
     }
 
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<FrameTestPanel> panel;
     PanelDataFetcher* fetcher = nullptr;
     std::unique_ptr<QSignalSpy> answers;

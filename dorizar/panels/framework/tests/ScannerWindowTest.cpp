@@ -16,6 +16,7 @@
 #include "IsolatedHomeFixture.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +82,7 @@ QStringList symbolsOf(const ScannerWindow& window)
     return symbols;
 }
 
-class ScannerWindowTest : public testing_support::IsolatedHomeFixture {
+class ScannerWindowTest : public testing_support::IsolatedHomeFixture, protected testing_support::StandinOnLoopback {
 protected:
     ScannerWindowTest() { testing_support::frameworkTestApp(); }
 
@@ -102,8 +103,7 @@ protected:
         window.reset();
         ToastManager::instance().setRecorder({});
         SnapshotStore::instance().clear();
-        backendUrl.reset();
-        backend.reset();
+        stopStandin();
         noNet.reset();
         SoundEngine::instance().setAudioDir(shippedAudio);
         IsolatedHomeFixture::TearDown();
@@ -117,9 +117,7 @@ protected:
     {
         standin::StandinOptions options;
         options.clockMs = [this] { return backendNowMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin(options));
         noNet.reset();
     }
 
@@ -172,8 +170,6 @@ protected:
     int64_t nowMs = kScannerNowMs;
     qint64 backendNowMs = 1'719'754'207'123;
     std::unique_ptr<ScannerWindow> window;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
     std::optional<ScopedEnv> noNet;
 };
 

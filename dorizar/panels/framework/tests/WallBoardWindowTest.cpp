@@ -10,6 +10,7 @@
 #include "BackendStandin.h"
 #include "FrameworkTestSupport.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -133,25 +134,12 @@ AlertEntry wallAlert(const char* symbol, int op, double level, int bookMetric = 
     return entry;
 }
 
-class WallBoardWindowTest : public testing_support::IsolatedHomeFixture {
+class WallBoardWindowTest : public testing_support::StandinPanelFixture {
 protected:
-    WallBoardWindowTest() { testing_support::frameworkTestApp(); }
-
-    void SetUp() override
+    WallBoardWindowTest()
     {
-        IsolatedHomeFixture::SetUp();
-        standin::StandinOptions options;
-        options.clockMs = [] { return kWallT0; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-    }
-
-    void TearDown() override
-    {
-        backendUrl.reset();
-        backend.reset();
-        IsolatedHomeFixture::TearDown();
+        standinClock = [] { return kWallT0; };
+        sessionToken.reset();
     }
 
     // A board the size of a 1080p wall monitor, on a clock the test moves.
@@ -182,18 +170,7 @@ protected:
         return QTest::qWaitFor([&] { return fetched.count() + failed.count() > 0; }, kWallWaitMs);
     }
 
-    void queueJson(const QString& path, const QByteArray& body)
-    {
-        standin::HttpReply reply;
-        reply.status = 200;
-        reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-        reply.body = body;
-        backend->queueReply(path, reply);
-    }
-
     int64_t nowMs = kWallT0;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(WallBoardWindowTest, DeliveredSymbolsMatchRootsAndPairs)

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "marketdata/PanelDataFetcher.h"
-#include "services/BackendAddress.h"
 
 #include "BackendStandin.h"
-#include "IsolatedHomeFixture.h"
 #include "PaintRecording.h"
+#include "StandinPanelFixture.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -15,8 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 namespace veltrane::testing_support {
 
@@ -32,37 +30,11 @@ inline standin::HttpReply jsonBody(const QByteArray& body, int delayMs = 0, int 
     return reply;
 }
 
-// The terminal pointed at a stand-in, with no capture, fixture or screenshot switch and no
-// session token.
-class CompanyPanelFixture : public IsolatedHomeFixture {
+// The terminal pointed at a stand-in with no session token.
+class CompanyPanelFixture : public StandinPanelFixture {
 protected:
-    CompanyPanelFixture() { panelTestApp(); }
+    CompanyPanelFixture() { sessionToken = QString(); }
 
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        setSessionTokenSource([] { return QString(); });
-    }
-
-    void TearDown() override
-    {
-        setSessionTokenSource({});
-        backendUrl.reset();
-        backend.reset();
-        IsolatedHomeFixture::TearDown();
-    }
-
-    QList<standin::HttpRequest> requestsTo(const char* path) const
-    {
-        return backend->recorder().requests(QLatin1String(path));
-    }
-    bool waitForRequests(const char* path, qsizetype count) const
-    {
-        return QTest::qWaitFor([&] { return requestsTo(path).size() >= count; }, kCompanyWaitMs);
-    }
     static bool waitFor(const std::function<bool()>& predicate)
     {
         return QTest::qWaitFor(predicate, kCompanyWaitMs);
@@ -81,14 +53,6 @@ protected:
         const QList<QNetworkReply*> replies = panel.findChildren<QNetworkReply*>();
         return replies.isEmpty() ? nullptr : replies.last();
     }
-
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    ScopedEnv capture{"VELTRANE_CAPTURE", std::nullopt};
-    ScopedEnv fixtures{"VELTRANE_PANEL_FIXTURES", std::nullopt};
-    ScopedEnv fixturesRecord{"VELTRANE_PANEL_FIXTURES_RECORD", std::nullopt};
-    ScopedEnv shotNoNet{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    ScopedEnv dialogShot{"VELTRANE_DIALOGSHOT", std::nullopt};
 };
 
 } // namespace veltrane::testing_support

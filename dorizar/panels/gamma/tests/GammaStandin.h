@@ -6,22 +6,19 @@
 
 #include "BackendStandin.h"
 #include "GammaTestApp.h"
-#include "LogTestSupport.h"
-
-#include <memory>
+#include "StandinOnLoopback.h"
 
 namespace veltrane::testing_support {
 
-class GammaStandin {
+class GammaStandin : private StandinOnLoopback {
 public:
     GammaStandin()
     {
         gammaTestApp();
-        started_ = standin_.start();
+        started_ = bool(startStandin());
         if (!started_)
             return;
-        backend_ = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", standin_.httpUrl().toString().toStdString());
-        const QByteArray token = standin_.tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
+        const QByteArray token = backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
         setSessionTokenSource([token] { return QString::fromLatin1(token); });
     }
     ~GammaStandin() { setSessionTokenSource({}); }
@@ -31,9 +28,7 @@ public:
     bool started() const { return started_; }
 
 private:
-    standin::BackendStandin standin_;
     bool started_ = false;
-    std::unique_ptr<ScopedEnv> backend_;
 };
 
 } // namespace veltrane::testing_support

@@ -15,6 +15,7 @@
 #include "BackendStandin.h"
 #include "GammaTestApp.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -105,27 +106,24 @@ standin::HttpReply okReply(const QJsonObject& body, int delayMs = 0)
     return reply;
 }
 
-class OptionsChainWindowTest : public testing_support::IsolatedHomeFixture {
+class OptionsChainWindowTest : public testing_support::StandinPanelFixture {
 protected:
+    OptionsChainWindowTest() { sessionToken.reset(); }
+
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
+        StandinPanelFixture::SetUp();
         SnapshotStore::instance().clear();
         setThemeMode(0);
         setDepthClockMs(QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch());
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
     }
 
     void TearDown() override
     {
         window.reset();
         SnapshotStore::instance().clear();
-        backendUrl.reset();
-        backend.reset();
         setDepthClockMs(0);
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     OptionsChainWindow& makeWindow()
@@ -161,8 +159,6 @@ protected:
     }
 
     std::unique_ptr<OptionsChainWindow> window;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(OptionsChainWindowTest, FirstShowFetchesFilesAndShowsTheChainAscending)

@@ -12,6 +12,7 @@
 #include "BackendStandin.h"
 #include "GammaTestApp.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -90,18 +91,18 @@ TEST(OptionsGreeksBuildTest, TheCallFromTheAtmStrikeUpAndThePutBelow)
     EXPECT_TRUE(OptionsGreeksWindow::buildGreeks(QStringLiteral("SPY"), QByteArray("not json"), now)->rows.empty());
 }
 
-class OptionsGreeksWindowTest : public testing_support::IsolatedHomeFixture {
+class OptionsGreeksWindowTest : public testing_support::StandinPanelFixture {
 protected:
+    OptionsGreeksWindowTest() { sessionToken.reset(); }
+
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        testing_support::gammaTestApp();
+        StandinPanelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         SnapshotStore::instance().clear();
         setThemeMode(0);
         setDepthClockMs(kGreeksNowMs);
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         bus.setSymbol(QStringLiteral("SPY"));
     }
 
@@ -109,10 +110,8 @@ protected:
     {
         window.reset();
         SnapshotStore::instance().clear();
-        backendUrl.reset();
-        backend.reset();
         setDepthClockMs(0);
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     OptionsGreeksWindow& makeWindow()
@@ -132,8 +131,6 @@ protected:
     SymbolBus bus;
     WorkspaceBuildService threaded{false};
     std::unique_ptr<OptionsGreeksWindow> window;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(OptionsGreeksWindowTest, TheStandinsChainIsBuiltOnAWorkerAndPainted)

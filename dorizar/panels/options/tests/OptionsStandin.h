@@ -3,28 +3,19 @@
 #pragma once
 
 #include "BackendStandin.h"
-#include "LogTestSupport.h"
-
-#include <memory>
+#include "StandinOnLoopback.h"
 
 namespace veltrane::testing_support {
 
-class OptionsStandin {
+class OptionsStandin : private StandinOnLoopback {
 public:
-    OptionsStandin()
-    {
-        started_ = standin_.start();
-        if (started_)
-            backend_ = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", standin_.httpUrl().toString().toStdString());
-    }
+    OptionsStandin() : started_(startStandin()) {}
 
     bool started() const { return started_; }
-    standin::BackendStandin& standin() { return standin_; }
+    standin::BackendStandin& standin() { return *backend; }
 
 private:
-    standin::BackendStandin standin_;
     bool started_ = false;
-    std::unique_ptr<ScopedEnv> backend_;
 };
 
 } // namespace veltrane::testing_support

@@ -13,6 +13,7 @@
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "StandinPanelFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,17 +67,18 @@ QByteArray builderSpyChain(int selected = 0, const char* patchKey = nullptr, dou
     return QJsonDocument(chain).toJson(QJsonDocument::Compact);
 }
 
-class StrategyBuilderWindowTest : public testing_support::IsolatedHomeFixture {
+class StrategyBuilderWindowTest : public testing_support::StandinPanelFixture {
 protected:
+    StrategyBuilderWindowTest() { sessionToken.reset(); }
+
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
+        StandinPanelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         setThemeMode(0);
         SnapshotStore::instance().clear();
         setDepthClockMs(kBuilderNowMs);
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         // The builder's own fetches fail, so only the chains a test files are in play.
         for (int i = 0; i < 8; ++i)
             backend->queueReply(QStringLiteral("/api/panels/options-chain"),
@@ -90,10 +92,8 @@ protected:
     {
         windows.clear();
         SnapshotStore::instance().clear();
-        backendUrl.reset();
-        backend.reset();
         setDepthClockMs(0);
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     void barsAt(const char* symbol, double close)
@@ -121,8 +121,6 @@ protected:
     EngineHandle engine;
     SymbolBus bus;
     std::vector<std::unique_ptr<StrategyBuilderWindow>> windows;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 const double kM582 = 10.0 * (2 * builderCallBid(582) + 0.1) / 2.0;

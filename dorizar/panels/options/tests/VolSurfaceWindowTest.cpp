@@ -13,6 +13,7 @@
 #include "IsolatedHomeFixture.h"
 #include "PaintRecording.h"
 #include "TranslationMissRun.h"
+#include "StandinPanelFixture.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,16 +36,6 @@ using testing_support::ScopedEnv;
 constexpr int kSurfaceWaitMs = 8000;
 const char* const kSurfacePath = "/api/panels/vol-surface";
 
-QApplication& surfaceApp()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *app;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_options_tests";
-    static char* argv[] = {name, nullptr};
-    return *new QApplication(argc, argv);
-}
-
 TEST(OptionsProxyTest, FuturesRootsMapToTheirEtfAndEverythingElseToItself)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -66,24 +57,20 @@ QByteArray surfaceBody(double spot, const QJsonArray& strikes, const QJsonArray&
         .toJson(QJsonDocument::Compact);
 }
 
-class VolSurfaceTest : public testing_support::IsolatedHomeFixture {
+class VolSurfaceTest : public testing_support::StandinPanelFixture {
 protected:
+    VolSurfaceTest() { sessionToken.reset(); }
+
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        surfaceApp();
+        StandinPanelFixture::SetUp();
         setThemeMode(0);
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
     }
 
     void TearDown() override
     {
-        backendUrl.reset();
-        backend.reset();
         setDepthClockMs(0);
-        IsolatedHomeFixture::TearDown();
+        StandinPanelFixture::TearDown();
     }
 
     QList<standin::HttpRequest> requests() const { return backend->recorder().requests(QLatin1String(kSurfacePath)); }
@@ -99,8 +86,6 @@ protected:
     }
 
     SymbolBus bus;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(VolSurfaceTest, AFuturesSymbolFetchesItsProxyAndTheGridIsPainted)

@@ -10,6 +10,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "panels/framework/tests/FrameworkTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,15 +175,14 @@ TEST_F(NewsAlerterWindowTest, TheTableKeepsFiftyRowsAndTheSeenSetEmptiesPastFour
     EXPECT_EQ(toasts.size(), 1);
 }
 
-class NewsAlerterFeedTest : public NewsAlerterWindowTest {
+class NewsAlerterFeedTest : public NewsAlerterWindowTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         NewsAlerterWindowTest::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         const QString token = QString::fromLatin1(
-            backend.tokens().issueAccess(backend.tokens().defaultSubject(), backend.tokens().defaultRole()));
+            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
         setSessionTokenSource([token] { return token; });
     }
     void TearDown() override
@@ -191,10 +191,8 @@ protected:
         setSessionTokenSource({});
         NewsAlerterWindowTest::TearDown();
     }
-    qsizetype newsRequests() { return backend.recorder().requests(QLatin1String(NewsAlerterWindow::kNewsPath)).size(); }
+    qsizetype newsRequests() { return backend->recorder().requests(QLatin1String(NewsAlerterWindow::kNewsPath)).size(); }
 
-    standin::BackendStandin backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(NewsAlerterFeedTest, ShowingFetchesTheStandInsHeadlinesAndHiddenMakesNoRequest)
@@ -211,20 +209,20 @@ TEST_F(NewsAlerterFeedTest, ShowingFetchesTheStandInsHeadlinesAndHiddenMakesNoRe
 
 TEST_F(NewsAlerterFeedTest, AFailedFetchMarksTheHeaderOfflineThenStale)
 {
-    backend.setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
+    backend->setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
     QSignalSpy failed(window->newsFetcher(), &PanelDataFetcher::failed);
     window->show();
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(window->feedStatusLabel()->text(), QStringLiteral("OFFLINE")) << "never answered";
 
-    backend.clearFault(QLatin1String(NewsAlerterWindow::kNewsPath));
+    backend->clearFault(QLatin1String(NewsAlerterWindow::kNewsPath));
     QSignalSpy fetched(window->newsFetcher(), &PanelDataFetcher::fetched);
     window->hide();
     window->show();
     ASSERT_TRUE(fetched.wait(10000));
     EXPECT_TRUE(window->feedStatusLabel()->text().isEmpty()) << "an answer clears the mark";
 
-    backend.setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
+    backend->setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
     window->hide();
     window->show();
     ASSERT_TRUE(failed.wait(10000));
@@ -264,9 +262,9 @@ TEST_F(NewsAlerterFeedTest, TheFrameReportsLiveNoDataOfflineAndStaleAndTheHeader
     const QString path = QLatin1String(NewsAlerterWindow::kNewsPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        backend.clearQueuedReplies();
+        backend->clearQueuedReplies();
         for (const standin::HttpReply& reply : c.replies)
-            backend.queueReply(path, reply);
+            backend->queueReply(path, reply);
         window = std::make_unique<NewsAlerterWindow>();
         QSignalSpy fetched(window->newsFetcher(), &PanelDataFetcher::fetched);
         QSignalSpy failed(window->newsFetcher(), &PanelDataFetcher::failed);

@@ -77,7 +77,7 @@ TEST(PanelshotPin, LiveSwitchOrNoScreenshotModeLeavesTheTargetUntouched)
 
 PaintRecord markerAt(double t, const QColor& colour)
 {
-    testing_support::sectorsTestApp();
+    testing_support::panelTestApp();
     return testing_support::recordPaint(QSize(200, 40), [&](QPainter& painter, const QRect&) {
         drawAnimatedMarker(painter, QPointF(0, 20), QPointF(100, 20), t, colour, 1.0);
     });
@@ -135,7 +135,7 @@ TEST(AnimatedMarker, HalfWayDrawsABrighteningTrailAndAnAccentHead)
 // On a raster image the finished marker is the same pixels as one stroked line.
 TEST(AnimatedMarker, FinishedLineOnAnImageMatchesTheStrokedLine)
 {
-    testing_support::sectorsTestApp();
+    testing_support::panelTestApp();
     const struct {
         const char* name;
         QPointF from;
