@@ -118,7 +118,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8.5, 700));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
+    painter.drawText(QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
     painter.drawText(QRect(80, l + 4, 110, 19), right, translate(QStringLiteral("MM Net")));
     painter.drawText(QRect(190, l + 4, 90, 19), right, translate(QStringLiteral("ΔWoW")));
     painter.drawText(QRect(280, l + 4, 75, 19), right, translate(QStringLiteral("%Rank")));
