@@ -227,11 +227,11 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
                      translate(QStringLiteral("PENNY SCANNER · <$10 MOMENTUM")));
 
     const bool live = frame_.status == QLatin1String(kFrameLive);
-    QString statusText = frame_.status;
+    QString statusText = translateDashPair(frame_.status);
     if (live && asOfMs_ > 0) {
         const std::int64_t ageS = (nowMs - asOfMs_) / 1000;
         if (ageS >= 0 && ageS < 86400)
-            statusText = QStringLiteral("LIVE · %1s").arg(ageS);
+            statusText = translate(QStringLiteral("LIVE · %1")).arg(shortAge(ageS, 's'));
     }
     painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
     painter.setPen(live ? palette.statusOk : palette.textMuted);

@@ -5535,6 +5535,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"POS (place in the day's range)", "ar", "الموقع"},
         {"OPENINGS (job openings)", "ar", "الوظائف الشاغرة"},
         {"was (former names)", "ar", "سابقًا"},
+        {"NO MOVERS", "ar", "لا تحركات"},
+        {"LIVE · %1", "ar", "مباشر · %1"},
     };
     return kRows;
 }

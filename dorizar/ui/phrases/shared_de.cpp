@@ -5533,6 +5533,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"POS (place in the day's range)", "de", "LAGE"},
         {"OPENINGS (job openings)", "de", "OFFENE STELLEN"},
         {"was (former names)", "de", "ehemals"},
+        {"NO MOVERS", "de", "KEINE MOVER"},
+        {"LIVE · %1", "de", "LIVE · %1"},
     };
     return kRows;
 }

@@ -5533,6 +5533,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"POS (place in the day's range)", "es", "POS."},
         {"OPENINGS (job openings)", "es", "VACANTES"},
         {"was (former names)", "es", "antes"},
+        {"NO MOVERS", "es", "SIN MOVIMIENTOS"},
+        {"LIVE · %1", "es", "EN VIVO · %1"},
     };
     return kRows;
 }

@@ -5538,6 +5538,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"POS (place in the day's range)", "fr", "POS."},
         {"OPENINGS (job openings)", "fr", "POSTES VACANTS"},
         {"was (former names)", "fr", "ex-"},
+        {"NO MOVERS", "fr", "AUCUN MOUVEMENT"},
+        {"LIVE · %1", "fr", "LIVE · %1"},
     };
     return kRows;
 }

@@ -5537,6 +5537,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"POS (place in the day's range)", "it", "POS."},
         {"OPENINGS (job openings)", "it", "POSTI VACANTI"},
         {"was (former names)", "it", "già"},
+        {"NO MOVERS", "it", "NESSUN MOVIMENTO"},
+        {"LIVE · %1", "it", "LIVE · %1"},
     };
     return kRows;
 }

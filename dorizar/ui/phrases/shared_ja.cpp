@@ -5536,6 +5536,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"POS (place in the day's range)", "ja", "位置"},
         {"OPENINGS (job openings)", "ja", "求人"},
         {"was (former names)", "ja", "旧社名"},
+        {"NO MOVERS", "ja", "値動きなし"},
+        {"LIVE · %1", "ja", "ライブ · %1"},
     };
     return kRows;
 }

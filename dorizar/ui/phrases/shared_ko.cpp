@@ -5534,6 +5534,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"POS (place in the day's range)", "ko", "위치"},
         {"OPENINGS (job openings)", "ko", "구인"},
         {"was (former names)", "ko", "구 사명"},
+        {"NO MOVERS", "ko", "급등락 없음"},
+        {"LIVE · %1", "ko", "실시간 · %1"},
     };
     return kRows;
 }

@@ -5539,6 +5539,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"POS (place in the day's range)", "pt", "POS."},
         {"OPENINGS (job openings)", "pt", "VAGAS"},
         {"was (former names)", "pt", "antes"},
+        {"NO MOVERS", "pt", "SEM MOVIMENTOS"},
+        {"LIVE · %1", "pt", "AO VIVO · %1"},
     };
     return kRows;
 }

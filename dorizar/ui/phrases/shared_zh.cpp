@@ -5536,6 +5536,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"POS (place in the day's range)", "zh", "位置"},
         {"OPENINGS (job openings)", "zh", "职位空缺"},
         {"was (former names)", "zh", "曾用名"},
+        {"NO MOVERS", "zh", "无异动"},
+        {"LIVE · %1", "zh", "实时 · %1"},
     };
     return kRows;
 }
