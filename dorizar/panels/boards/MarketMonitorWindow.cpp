@@ -494,7 +494,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption =
         filter_.isEmpty()
             ? QStringLiteral("exchange prints, replayed at session speed - change is vs first print of session")
-            : QStringLiteral("showing %1 of %2 names - type to filter, Esc clears").arg(QString::number(shown.size()),
+            : translate(QStringLiteral("showing %1 of %2 names - type to filter, Esc clears")).arg(QString::number(shown.size()),
                                                                                         QString::number(names_.size()));
     dense::drawLegendFooter(painter, rect, caption, {{QStringLiteral("uptick"), palette.positive},
                                                      {QStringLiteral("downtick"), palette.negative}});

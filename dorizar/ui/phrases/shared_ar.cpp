@@ -5537,6 +5537,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"was (former names)", "ar", "سابقًا"},
         {"NO MOVERS", "ar", "لا تحركات"},
         {"LIVE · %1", "ar", "مباشر · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "ar", "عرض %1 من %2 - اكتب للتصفية، Esc للمسح"},
+        {"exchange stamp %1", "ar", "ختم البورصة %1"},
+        {"by %1", "ar", "حسب %1"},
+        {"top %1 of %2", "ar", "أعلى %1 من %2"},
+        {"THIN FETCH · %1 of %2", "ar", "جلب ضعيف · %1 من %2"},
     };
     return kRows;
 }

@@ -5535,6 +5535,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"was (former names)", "de", "ehemals"},
         {"NO MOVERS", "de", "KEINE MOVER"},
         {"LIVE · %1", "de", "LIVE · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "de", "%1 von %2 Werten - tippen zum Filtern, Esc löscht"},
+        {"exchange stamp %1", "de", "Börsenzeit %1"},
+        {"by %1", "de", "nach %1"},
+        {"top %1 of %2", "de", "Top %1 von %2"},
+        {"THIN FETCH · %1 of %2", "de", "DÜNNER ABRUF · %1 von %2"},
     };
     return kRows;
 }

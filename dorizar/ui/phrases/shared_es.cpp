@@ -5535,6 +5535,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"was (former names)", "es", "antes"},
         {"NO MOVERS", "es", "SIN MOVIMIENTOS"},
         {"LIVE · %1", "es", "EN VIVO · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "es", "mostrando %1 de %2 valores - escribe para filtrar, Esc borra"},
+        {"exchange stamp %1", "es", "sello de bolsa %1"},
+        {"by %1", "es", "por %1"},
+        {"top %1 of %2", "es", "top %1 de %2"},
+        {"THIN FETCH · %1 of %2", "es", "DATOS ESCASOS · %1 de %2"},
     };
     return kRows;
 }

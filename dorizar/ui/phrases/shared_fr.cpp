@@ -5540,6 +5540,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"was (former names)", "fr", "ex-"},
         {"NO MOVERS", "fr", "AUCUN MOUVEMENT"},
         {"LIVE · %1", "fr", "LIVE · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "fr", "%1 valeurs sur %2 - tapez pour filtrer, Échap efface"},
+        {"exchange stamp %1", "fr", "horodatage bourse %1"},
+        {"by %1", "fr", "par %1"},
+        {"top %1 of %2", "fr", "top %1 sur %2"},
+        {"THIN FETCH · %1 of %2", "fr", "DONNÉES MINCES · %1 sur %2"},
     };
     return kRows;
 }

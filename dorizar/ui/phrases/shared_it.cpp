@@ -5539,6 +5539,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"was (former names)", "it", "già"},
         {"NO MOVERS", "it", "NESSUN MOVIMENTO"},
         {"LIVE · %1", "it", "LIVE · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "it", "%1 di %2 titoli - digita per filtrare, Esc azzera"},
+        {"exchange stamp %1", "it", "orario borsa %1"},
+        {"by %1", "it", "per %1"},
+        {"top %1 of %2", "it", "primi %1 di %2"},
+        {"THIN FETCH · %1 of %2", "it", "DATI SCARSI · %1 di %2"},
     };
     return kRows;
 }

@@ -5538,6 +5538,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"was (former names)", "ja", "旧社名"},
         {"NO MOVERS", "ja", "値動きなし"},
         {"LIVE · %1", "ja", "ライブ · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "ja", "%2 銘柄中 %1 銘柄を表示 - 入力で絞り込み、Esc で解除"},
+        {"exchange stamp %1", "ja", "取引所時刻 %1"},
+        {"by %1", "ja", "%1 順"},
+        {"top %1 of %2", "ja", "上位 %1 / %2"},
+        {"THIN FETCH · %1 of %2", "ja", "取得不足 · %1 / %2"},
     };
     return kRows;
 }

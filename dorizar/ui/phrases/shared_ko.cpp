@@ -5536,6 +5536,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"was (former names)", "ko", "구 사명"},
         {"NO MOVERS", "ko", "급등락 없음"},
         {"LIVE · %1", "ko", "실시간 · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "ko", "%2개 중 %1개 종목 표시 - 입력해 필터, Esc로 해제"},
+        {"exchange stamp %1", "ko", "거래소 시각 %1"},
+        {"by %1", "ko", "%1 기준"},
+        {"top %1 of %2", "ko", "상위 %1 / %2"},
+        {"THIN FETCH · %1 of %2", "ko", "수신 부족 · %1 / %2"},
     };
     return kRows;
 }

@@ -5541,6 +5541,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"was (former names)", "pt", "antes"},
         {"NO MOVERS", "pt", "SEM MOVIMENTOS"},
         {"LIVE · %1", "pt", "AO VIVO · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "pt", "exibindo %1 de %2 ativos - digite para filtrar, Esc limpa"},
+        {"exchange stamp %1", "pt", "carimbo da bolsa %1"},
+        {"by %1", "pt", "por %1"},
+        {"top %1 of %2", "pt", "top %1 de %2"},
+        {"THIN FETCH · %1 of %2", "pt", "DADOS ESCASSOS · %1 de %2"},
     };
     return kRows;
 }

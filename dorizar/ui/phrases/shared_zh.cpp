@@ -5538,6 +5538,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"was (former names)", "zh", "曾用名"},
         {"NO MOVERS", "zh", "无异动"},
         {"LIVE · %1", "zh", "实时 · %1"},
+        {"showing %1 of %2 names - type to filter, Esc clears", "zh", "显示 %2 个中的 %1 个 - 输入以筛选，Esc 清除"},
+        {"exchange stamp %1", "zh", "交易所时间戳 %1"},
+        {"by %1", "zh", "按 %1"},
+        {"top %1 of %2", "zh", "前 %1 / 共 %2"},
+        {"THIN FETCH · %1 of %2", "zh", "数据不足 · %1 / %2"},
     };
     return kRows;
 }
