@@ -235,7 +235,7 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(QPoint(chart.left() + 5, chart.top() + 13), translate(QStringLiteral("PRICE")));
     painter.restore();
     dense::drawLegendFooter(painter, rect(),
-                            QStringLiteral("aggressor flow — REAL T&S, %1s window").arg(window_),
+                            translate(QStringLiteral("aggressor flow — REAL T&S, %1s window")).arg(window_),
                             {{QStringLiteral("buy"), analysisColour(AnalysisRole::Blue)},
                              {QStringLiteral("sell"), analysisColour(AnalysisRole::Red)}});
 }
