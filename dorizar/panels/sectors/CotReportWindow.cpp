@@ -207,7 +207,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     QString caption = translate(QString::fromUtf8(kCotCaption))
                           .arg(reportDate_.isEmpty() ? QString::fromUtf8("—") : reportDate_);
     if (linked)
-        caption += QStringLiteral(" · linked %1").arg(linked->symbol);
+        caption += QStringLiteral(" · ") + translate(QStringLiteral("linked %1")).arg(linked->symbol);
     dense::drawLegendFooter(painter, rect, caption,
                             {{QStringLiteral("MM long"), palette.positive}, {QStringLiteral("MM short"), palette.negative}});
 }
