@@ -212,7 +212,7 @@ file(REMOVE ${WORK}/dorizar/area/Strip.cpp)
 # A panel paints no English of its own: after a fresh list the check still fails on a painted
 # literal there that is not exempt in every language, and names its file; an exemption for
 # some languages only does not do. A struct filled at run time and a range-for over one table
-# read no other table's field.
+# read no other table's field; an elided text is the text it elides.
 file(WRITE ${WORK}/dorizar/area/Sounds.h [=[
 struct Sound { const char* key; const char* label; };
 constexpr Sound kSounds[] = {{"fill", "Order filled"}};
@@ -232,14 +232,15 @@ void Tape::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignLeft, seed(symbol));
     painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("NO FILLS"));
     painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("VOL"));
+    painter.drawText(rect(), Qt::AlignLeft, painter.fontMetrics().elidedText(QStringLiteral("FOOTER"), Qt::ElideRight, 40));
 }
 ]=])
 file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# codes\nVOL\nde\tNO FILLS\n")
 execute_process(COMMAND ${tool} --root ${WORK} list)
 execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect("a panel's painted English fails a fresh check and is named" status EQUAL 1 AND out STREQUAL
-  "painted English in dorizar/panels/tape/Tape.cpp: ES\npainted English in dorizar/panels/tape/Tape.cpp: NO FILLS\n")
-file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# codes\nVOL\nES\nNO FILLS\n")
+  "painted English in dorizar/panels/tape/Tape.cpp: ES\npainted English in dorizar/panels/tape/Tape.cpp: FOOTER\npainted English in dorizar/panels/tape/Tape.cpp: NO FILLS\n")
+file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# codes\nVOL\nES\nFOOTER\nNO FILLS\n")
 execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect("a panel painting only exempt codes passes" status EQUAL 0 AND out STREQUAL nothing)
 file(REMOVE_RECURSE ${WORK}/dorizar/panels)
