@@ -5579,6 +5579,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"GRID %1", "de", "NETZ %1"},
         {"CAL LOADING  %1", "de", "KAL. LÄDT  %1"},
         {"%1W/%2L of %3", "de", "%1G/%2V von %3"},
+        {"Shares: %1", "de", "Stück: %1"},
+        {"$ risk: %1", "de", "$-Risiko: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "de", "R-Vielfache (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "de", "Nominalwert: $%1 (%2 % des Kontos)"},
+        {"Plan committed for %1", "de", "Plan für %1 festgelegt"},
     };
     return kRows;
 }

@@ -5579,6 +5579,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"GRID %1", "es", "RED %1"},
         {"CAL LOADING  %1", "es", "CAL. CARGANDO  %1"},
         {"%1W/%2L of %3", "es", "%1G/%2P de %3"},
+        {"Shares: %1", "es", "Acciones: %1"},
+        {"$ risk: %1", "es", "Riesgo en $: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "es", "Múltiplos de R (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "es", "Nocional: $%1 (%2 % de la cuenta)"},
+        {"Plan committed for %1", "es", "Plan fijado para %1"},
     };
     return kRows;
 }

@@ -5584,6 +5584,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"GRID %1", "fr", "RÉSEAU %1"},
         {"CAL LOADING  %1", "fr", "CAL. CHARGEMENT  %1"},
         {"%1W/%2L of %3", "fr", "%1G/%2P sur %3"},
+        {"Shares: %1", "fr", "Actions : %1"},
+        {"$ risk: %1", "fr", "Risque en $ : %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "fr", "Multiples de R (1R=$%1) :  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "fr", "Notionnel : $%1 (%2 % du compte)"},
+        {"Plan committed for %1", "fr", "Plan validé pour %1"},
     };
     return kRows;
 }

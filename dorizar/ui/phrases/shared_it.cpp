@@ -5583,6 +5583,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"GRID %1", "it", "RETE %1"},
         {"CAL LOADING  %1", "it", "CAL. CARICAMENTO  %1"},
         {"%1W/%2L of %3", "it", "%1V/%2P su %3"},
+        {"Shares: %1", "it", "Azioni: %1"},
+        {"$ risk: %1", "it", "Rischio in $: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "it", "Multipli di R (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "it", "Nozionale: $%1 (%2% del conto)"},
+        {"Plan committed for %1", "it", "Piano confermato per %1"},
     };
     return kRows;
 }

@@ -5582,6 +5582,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"GRID %1", "ja", "送電網 %1"},
         {"CAL LOADING  %1", "ja", "カレンダー読み込み中  %1"},
         {"%1W/%2L of %3", "ja", "%3 件中 %1勝/%2敗"},
+        {"Shares: %1", "ja", "株数: %1"},
+        {"$ risk: %1", "ja", "リスク額 $: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "ja", "R 倍数 (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "ja", "想定元本: $%1（口座の %2%）"},
+        {"Plan committed for %1", "ja", "%1 のプランを確定しました"},
     };
     return kRows;
 }

@@ -5580,6 +5580,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"GRID %1", "ko", "전력망 %1"},
         {"CAL LOADING  %1", "ko", "캘린더 로딩 중  %1"},
         {"%1W/%2L of %3", "ko", "%3건 중 %1승/%2패"},
+        {"Shares: %1", "ko", "주식 수: %1"},
+        {"$ risk: %1", "ko", "위험 금액 $: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "ko", "R 배수 (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "ko", "명목 금액: $%1 (계좌의 %2%)"},
+        {"Plan committed for %1", "ko", "%1 계획 확정"},
     };
     return kRows;
 }

@@ -5519,7 +5519,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"QTY", "pt", "QTD."},
         {"BETA", "pt", "BETA"},
         {"β n/a (1.0 assumed)", "pt", "β n/d (1,0 assumido)"},
-        {"Mkt Cap", "pt", "Valor de mercado"},
+        {"Mkt Cap", "pt", "Valor merc."},
         {"ASSETS", "pt", "ATIVOS"},
         {"BANK", "pt", "BANCO"},
         {"UNINS", "pt", "NÃO SEG."},
@@ -5585,6 +5585,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"GRID %1", "pt", "REDE %1"},
         {"CAL LOADING  %1", "pt", "CAL. CARREGANDO  %1"},
         {"%1W/%2L of %3", "pt", "%1G/%2P de %3"},
+        {"Shares: %1", "pt", "Ações: %1"},
+        {"$ risk: %1", "pt", "Risco em $: %1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "pt", "Múltiplos de R (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "pt", "Nocional: $%1 (%2% da conta)"},
+        {"Plan committed for %1", "pt", "Plano confirmado para %1"},
     };
     return kRows;
 }

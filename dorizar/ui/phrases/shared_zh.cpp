@@ -5582,6 +5582,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"GRID %1", "zh", "电网 %1"},
         {"CAL LOADING  %1", "zh", "日历加载中  %1"},
         {"%1W/%2L of %3", "zh", "%3 笔中 %1胜/%2负"},
+        {"Shares: %1", "zh", "股数：%1"},
+        {"$ risk: %1", "zh", "风险金额 $：%1"},
+        {"R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4", "zh", "R 倍数 (1R=$%1)：  2R→$%2  3R→$%3  5R→$%4"},
+        {"Notional: $%1 (%2% of acct)", "zh", "名义价值：$%1（占账户 %2%）"},
+        {"Plan committed for %1", "zh", "已确定 %1 的计划"},
     };
     return kRows;
 }
