@@ -1473,9 +1473,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                                                                         QString::number(h.n));
                 if (h.enough) {
                     rows.append({label,
-                                 QStringLiteral("med %1 · up %2%").arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
+                                 translate(QStringLiteral("med %1 · up %2%")).arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
                                  h.medianMove >= 0 ? volPositive : volNegative});
-                    rows.append({QStringLiteral("· %1 visits").arg(h.episodes),
+                    rows.append({translate(QStringLiteral("· %1 visits")).arg(h.episodes),
                                  QStringLiteral("q25 %1 · q75 %2").arg(signedPrice(h.q25), signedPrice(h.q75)), grey});
                 } else {
                     const bool fewVisits = posStats.minEpisodes >= 1 && h.n >= posStats.minSamples && h.episodes < posStats.minEpisodes;
