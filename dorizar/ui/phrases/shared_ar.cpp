@@ -5735,6 +5735,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"country", "ar", "بلد"},
         {"ENERGY", "ar", "الطاقة"},
         {"POSITIONING", "ar", "المراكز"},
+        {"%1/%2 symbols unavailable", "ar", "%1/%2 رموز غير متاحة"},
     };
     return kRows;
 }

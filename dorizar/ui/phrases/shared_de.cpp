@@ -5732,6 +5732,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"closes %1", "de", "schließt in %1"},
         {"country", "de", "Land"},
         {"WEAK", "de", "SCHWACH"},
+        {"%1/%2 symbols unavailable", "de", "%1/%2 Symbole nicht verfügbar"},
     };
     return kRows;
 }

@@ -5732,6 +5732,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"closes %1", "es", "cierra en %1"},
         {"country", "es", "país"},
         {"WEAK", "es", "DÉBIL"},
+        {"%1/%2 symbols unavailable", "es", "%1/%2 símbolos no disponibles"},
     };
     return kRows;
 }

@@ -5737,6 +5737,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"closes %1", "fr", "ferme dans %1"},
         {"country", "fr", "pays"},
         {"WEAK", "fr", "FAIBLE"},
+        {"%1/%2 symbols unavailable", "fr", "%1/%2 symboles indisponibles"},
     };
     return kRows;
 }

@@ -5736,6 +5736,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"closes %1", "it", "chiude tra %1"},
         {"country", "it", "paese"},
         {"WEAK", "it", "DEBOLE"},
+        {"%1/%2 symbols unavailable", "it", "%1/%2 simboli non disponibili"},
     };
     return kRows;
 }

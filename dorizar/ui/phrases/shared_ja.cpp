@@ -5736,6 +5736,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"country", "ja", "国"},
         {"ENERGY", "ja", "エネルギー"},
         {"POSITIONING", "ja", "ポジショニング"},
+        {"%1/%2 symbols unavailable", "ja", "%1/%2 銘柄が利用不可"},
     };
     return kRows;
 }

@@ -5734,6 +5734,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"country", "ko", "국가"},
         {"ENERGY", "ko", "에너지"},
         {"POSITIONING", "ko", "포지셔닝"},
+        {"%1/%2 symbols unavailable", "ko", "%1/%2 종목 사용 불가"},
     };
     return kRows;
 }

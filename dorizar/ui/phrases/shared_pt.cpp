@@ -5738,6 +5738,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"closes %1", "pt", "fecha em %1"},
         {"country", "pt", "país"},
         {"WEAK", "pt", "FRACO"},
+        {"%1/%2 symbols unavailable", "pt", "%1/%2 símbolos indisponíveis"},
     };
     return kRows;
 }

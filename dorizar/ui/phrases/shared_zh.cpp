@@ -5736,6 +5736,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"country", "zh", "国家"},
         {"ENERGY", "zh", "能源"},
         {"POSITIONING", "zh", "持仓"},
+        {"%1/%2 symbols unavailable", "zh", "%1/%2 个代码不可用"},
     };
     return kRows;
 }
