@@ -209,6 +209,43 @@ execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTP
 expect("a painted literal added to the code fails the check and is named" status EQUAL 1 AND out STREQUAL "+ painted: SHIP\n")
 file(REMOVE ${WORK}/dorizar/area/Strip.cpp)
 
+# A panel paints no English of its own: after a fresh list the check still fails on a painted
+# literal there that is not exempt in every language, and names its file; an exemption for
+# some languages only does not do. A struct filled at run time and a range-for over one table
+# read no other table's field; an elided text is the text it elides.
+file(WRITE ${WORK}/dorizar/area/Sounds.h [=[
+struct Sound { const char* key; const char* label; };
+constexpr Sound kSounds[] = {{"fill", "Order filled"}};
+]=])
+file(WRITE ${WORK}/dorizar/panels/tape/Tape.cpp [=[
+#include "area/Other.h"
+namespace {
+struct Cell { QString label; };
+struct Root { const char* root; const char* name; };
+constexpr Root kMicro[] = {{"MES", "ES"}};
+constexpr Root kSpoken[] = {{"ES", "the S and P"}};
+}
+QString seed(const QString& s) { for (const Root& micro : kMicro) return QLatin1String(micro.name); return s; }
+void Tape::paintEvent(QPaintEvent*) {
+    const Cell& cell = cells[0];
+    painter.drawText(rect(), Qt::AlignLeft, cell.label);
+    painter.drawText(rect(), Qt::AlignLeft, seed(symbol));
+    painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("NO FILLS"));
+    painter.drawText(rect(), Qt::AlignLeft, QStringLiteral("VOL"));
+    painter.drawText(rect(), Qt::AlignLeft, painter.fontMetrics().elidedText(QStringLiteral("FOOTER"), Qt::ElideRight, 40));
+}
+]=])
+file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# codes\nVOL\nde\tNO FILLS\n")
+execute_process(COMMAND ${tool} --root ${WORK} list)
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("a panel's painted English fails a fresh check and is named" status EQUAL 1 AND out STREQUAL
+  "painted English in dorizar/panels/tape/Tape.cpp: ES\npainted English in dorizar/panels/tape/Tape.cpp: FOOTER\npainted English in dorizar/panels/tape/Tape.cpp: NO FILLS\n")
+file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# codes\nVOL\nES\nFOOTER\nNO FILLS\n")
+execute_process(COMMAND ${tool} --root ${WORK} check RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("a panel painting only exempt codes passes" status EQUAL 0 AND out STREQUAL nothing)
+file(REMOVE_RECURSE ${WORK}/dorizar/panels)
+file(REMOVE ${WORK}/dorizar/area/Sounds.h)
+
 file(WRITE ${WORK}/resources/i18n/phrases-exempt.txt "# names\nNVIDIA\nES\nNVIDIA\n")
 file(WRITE ${WORK}/dorizar/area/Panel.cpp "")
 execute_process(COMMAND ${tool} --root ${WORK} list)

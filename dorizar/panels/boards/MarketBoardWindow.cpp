@@ -174,7 +174,7 @@ void MarketBoardWindow::loadPreset(const BoardPreset& preset)
     presetLabel_ = preset.label;
     rows_.clear();
     frame_.hasData = false;
-    frame_.status = QStringLiteral("Loading %1…").arg(presetLabel_);
+    frame_.status = translate(QStringLiteral("Loading %1…")).arg(presetLabel_);
     markContentDirty();
     fetchBoard();
 }
@@ -203,7 +203,7 @@ bool MarketBoardWindow::readAnswer(const QJsonObject& reply)
         // Unlike loadPreset the held rows stay until the board reply replaces them.
         if (const QString refusal = boardRefusal(); !refusal.isEmpty())
             return refuseAnswer(refusal);
-        answerStatus_ = QStringLiteral("Loading %1…").arg(presetLabel_);
+        answerStatus_ = translate(QStringLiteral("Loading %1…")).arg(presetLabel_);
         refresh();
         return frame_.hasData;
     }

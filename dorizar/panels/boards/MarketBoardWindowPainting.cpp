@@ -236,11 +236,11 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         x = tab.right() + 1 + 5;
     }
     if (!exchangeStamp_.isEmpty()) {
-        QString line = QStringLiteral("exchange stamp %1").arg(exchangeStamp_);
+        QString line = translate(QStringLiteral("exchange stamp %1")).arg(exchangeStamp_);
         if (!sortedBy_.isEmpty())
-            line += QStringLiteral("  ·  ") + QStringLiteral("by %1").arg(sortedBy_);
+            line += QStringLiteral("  ·  ") + translate(QStringLiteral("by %1")).arg(sortedBy_);
         if (int(rows_.size()) < total_)
-            line += QStringLiteral("  ·  ") + QStringLiteral("top %1 of %2").arg(QString::number(rows_.size()),
+            line += QStringLiteral("  ·  ") + translate(QStringLiteral("top %1 of %2")).arg(QString::number(rows_.size()),
                                                                                  QString::number(total_));
         painter.setPen(palette.textDim);
         dense::drawShapedText(painter, QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);

@@ -256,7 +256,7 @@ std::pair<QString, QColor> MarketInternalsWindow::headerStatus() const
     if (!frame_.errorText.isEmpty())
         return {QStringLiteral("STALE"), palette.statusWarn};
     if (thinCount_ >= 0)
-        return {QStringLiteral("THIN FETCH · %1 of %2").arg(QString::number(thinCount_),
+        return {translate(QStringLiteral("THIN FETCH · %1 of %2")).arg(QString::number(thinCount_),
                                                             QString::number(kSampleFloor)), palette.statusWarn};
     const std::int64_t nowMs = now();
     const std::int64_t age = nowMs - quoteAsOfMs_;

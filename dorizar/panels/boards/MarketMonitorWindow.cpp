@@ -446,10 +446,10 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const int cx = 30 + kMonitorColumnWidth * c;
         painter.setFont(labelFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(cx, top, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYM"));
-        painter.drawText(QRect(cx + 52, top, 56, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("LAST"));
-        painter.drawText(QRect(cx + 110, top, 40, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("CHG%"));
-        painter.drawText(QRect(cx + 152, top, 30, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SZ"));
+        painter.drawText(QRect(cx, top, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
+        painter.drawText(QRect(cx + 52, top, 56, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("LAST")));
+        painter.drawText(QRect(cx + 110, top, 40, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CHG%")));
+        painter.drawText(QRect(cx + 152, top, 30, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SZ")));
         painter.setPen(palette.hairline);
         painter.drawLine(cx - 22, top + 15, cx + 182, top + 15);
         for (int r = 0; r < rows; ++r) {
@@ -494,7 +494,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption =
         filter_.isEmpty()
             ? QStringLiteral("exchange prints, replayed at session speed - change is vs first print of session")
-            : QStringLiteral("showing %1 of %2 names - type to filter, Esc clears").arg(QString::number(shown.size()),
+            : translate(QStringLiteral("showing %1 of %2 names - type to filter, Esc clears")).arg(QString::number(shown.size()),
                                                                                         QString::number(names_.size()));
     dense::drawLegendFooter(painter, rect, caption, {{QStringLiteral("uptick"), palette.positive},
                                                      {QStringLiteral("downtick"), palette.negative}});

@@ -227,11 +227,11 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
                      translate(QStringLiteral("PENNY SCANNER · <$10 MOMENTUM")));
 
     const bool live = frame_.status == QLatin1String(kFrameLive);
-    QString statusText = frame_.status;
+    QString statusText = translateDashPair(frame_.status);
     if (live && asOfMs_ > 0) {
         const std::int64_t ageS = (nowMs - asOfMs_) / 1000;
         if (ageS >= 0 && ageS < 86400)
-            statusText = QStringLiteral("LIVE · %1s").arg(ageS);
+            statusText = translate(QStringLiteral("LIVE · %1")).arg(shortAge(ageS, 's'));
     }
     painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
     painter.setPen(live ? palette.statusOk : palette.textMuted);
@@ -241,7 +241,7 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(dense::painterFont(painter, 10, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
-                         frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : QStringLiteral("Awaiting scanner data…"));
+                         frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : translate(QStringLiteral("Awaiting scanner data…")));
         return;
     }
 
@@ -281,7 +281,7 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
     painter.setPen(kColumnHeadColour);
     for (const PennyColumn& column : kPennyColumns)
         painter.drawText(QRect(x + column.offset, y + 19, column.width, 13), column.align | Qt::AlignVCenter,
-                         QLatin1String(column.head));
+                         translate(QLatin1String(column.head)));
     painter.setPen(palette.hairline);
     painter.drawLine(x + 5, y + 33, x + 5 + kPennyTableWidth, y + 33);
 

@@ -40,12 +40,11 @@ struct MoverColumn {
     int x;
     int width;
     const char* label;
-    bool translated;
 };
 
 constexpr MoverColumn kMoverColumns[] = {
-    {10, 84, "Ticker", false}, {94, 76, "Last", false},    {170, 110, "Gap %", true}, {280, 76, "Chg %", true},
-    {356, 96, "Volume", false}, {452, 70, "RVOL", false}, {522, 90, "Tag", false},
+    {10, 84, "Ticker"}, {94, 76, "Last"},  {170, 110, "Gap %"}, {280, 76, "Chg %"},
+    {356, 96, "Volume"}, {452, 70, "RVOL"}, {522, 90, "Tag"},
 };
 
 double moverNumber(const QJsonObject& item, const char* key)
@@ -242,10 +241,9 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(labelFont);
     painter.setPen(palette.accent);
     for (const MoverColumn& column : kMoverColumns) {
-        const QString label = QString::fromUtf8(column.label);
         painter.drawText(QRect(column.x, y, column.width - 4, 16),
                          (column.x == 10 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                         column.translated ? translate(label) : label);
+                         translateUtf8(column.label));
     }
     painter.setPen(palette.hairline);
     painter.drawLine(10, y + 16, 10 + tableWidth, y + 16);

@@ -79,10 +79,10 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(kScannerHeadColour);
     for (const ScannerColumn& column : kScannerColumns) {
         const QString head = QLatin1String(column.head);
-        const QString shown = translateOrEmpty(head);
+        const QString shown = translate(head);
         const Qt::Alignment align = column.slotX == 8 ? Qt::AlignLeft : Qt::AlignRight;
         painter.drawText(QRect(column.slotX, 28, column.slotWidth - 4, 14), align | Qt::AlignVCenter,
-                         shown.isEmpty() ? head : shown);
+                         shown);
     }
     painter.setPen(palette.hairline);
     painter.drawLine(8, 43, 8 + kScannerTableWidth, 43);

@@ -126,7 +126,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
     }
     if (calendarFetchedMs == 0 && calendarError.isEmpty()) {
         dense::drawPanelHeader(p, rect.width(), QStringLiteral("MORNING PACKET"),
-                               QStringLiteral("CAL LOADING  %1").arg(today), pal.textMuted);
+                               translate(QStringLiteral("CAL LOADING  %1")).arg(today), pal.textMuted);
     } else {
         const dense::ColoredText pill =
             panelStatusPill(calendarFetchedMs, true, calendarError, QDateTime::currentMSecsSinceEpoch());
@@ -143,7 +143,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
              ? translate(QStringLiteral("YDAY P&L  %1")).arg(localizedDate(ydayDate, QStringLiteral("MMM d")).toUpper())
              : translate(QStringLiteral("YDAY P&L")),
          std::isnan(ydayNet) ? kPlaceholder : signedMoney(ydayNet),
-         ydayTrades > 0 ? QStringLiteral("%1W/%2L of %3").arg(QString::number(ydayWins), QString::number(ydayLosses),
+         ydayTrades > 0 ? translate(QStringLiteral("%1W/%2L of %3")).arg(QString::number(ydayWins), QString::number(ydayLosses),
                                                               QString::number(ydayTrades)) : QString(),
          std::isnan(ydayNet) ? pal.textMuted : signedColour(ydayNet), pal.textMuted},
         {QStringLiteral("STREAK"),

@@ -43,14 +43,13 @@ IdeaColours ideaColours()
 
 struct IdeaColumn {
     const char* label;
-    bool translated;
     int x;
     int width;
 };
 
 constexpr IdeaColumn kIdeaColumns[] = {
-    {"#", false, 10, 30},       {"Score", true, 40, 70},     {"Ticker", false, 110, 110}, {"Kind", false, 220, 100},
-    {"Trigger", true, 320, 180}, {"Action", false, 500, 160}, {"Expiry", false, 660, 130},
+    {"#", 10, 30},       {"Score", 40, 70},     {"Ticker", 110, 110}, {"Kind", 220, 100},
+    {"Trigger", 320, 180}, {"Action", 500, 160}, {"Expiry", 660, 130},
 };
 
 QColor kindColour(TradeIdeaKind kind, const IdeaColours& c)
@@ -175,8 +174,7 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
     p.setFont(font(9.5, 700));
     p.setPen(c.labels);
     for (const IdeaColumn& column : kIdeaColumns) {
-        const QString label = QString::fromLatin1(column.label);
-        p.drawText(QRect(column.x, 40, column.width, 22), Qt::AlignCenter, column.translated ? translate(label) : label);
+        p.drawText(QRect(column.x, 40, column.width, 22), Qt::AlignCenter, translate(QLatin1String(column.label)));
     }
     p.setPen(c.rule);
     p.drawLine(kTableLeft, 62, kTableLeft + kTableWidth, 62);

@@ -42,7 +42,7 @@ void drawCardLine(QPainter& painter, const QRect& box, const QString& text, doub
 
 QString cardStreakText(int streak)
 {
-    return streak > 0 ? QStringLiteral("×%1 trades").arg(streak) : QString::fromUtf8(kCardNone);
+    return streak > 0 ? translate(QStringLiteral("×%1 trades")).arg(streak) : QString::fromUtf8(kCardNone);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ void CommanderProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     const int w = rect.width();
     painter.fillRect(rect, palette.panelBackground);
-    const QString status = hasTrades_ ? QStringLiteral("%1 ROUND TRIPS").arg(card_.roundTrips)
+    const QString status = hasTrades_ ? translate(QStringLiteral("%1 ROUND TRIPS")).arg(card_.roundTrips)
                                       : translateUtf8(kNoTradesYet);
     const int y = dense::drawPanelHeader(painter, w, QStringLiteral("COMMANDER PROFILE"), status, palette.textMuted);
 
@@ -233,14 +233,14 @@ void CommanderProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                                  QString::fromLatin1(label), value, colour);
     };
     if (card_.topSetup.isEmpty())
-        row(0, "TOP SETUP", QStringLiteral("— none tagged"), palette.textMuted);
+        row(0, "TOP SETUP", translate(QStringLiteral("— none tagged")), palette.textMuted);
     else
         row(0, "TOP SETUP", QStringLiteral("%1  ×%2").arg(card_.topSetup, QString::number(card_.topSetupCount)), palette.textPrimary);
     row(18, "PLAYBOOK STREAK", cardStreakText(card_.playbookStreak),
         card_.playbookStreak > 0 ? palette.positive : palette.textMuted);
     row(36, "RISK STREAK", cardStreakText(card_.riskStreak), card_.riskStreak > 0 ? palette.positive : palette.textMuted);
     row(54, "DISCIPLINE MARKS",
-        QStringLiteral("+%1 patient  /  −%2 mistake").arg(QString::number(card_.patientMarks), QString::number(card_.mistakeMarks)),
+        translate(QStringLiteral("+%1 patient  /  −%2 mistake")).arg(QString::number(card_.patientMarks), QString::number(card_.mistakeMarks)),
         palette.textPrimary);
     dense::drawLegendFooter(painter, body, QString::fromUtf8(kCardFooter), {});
 }

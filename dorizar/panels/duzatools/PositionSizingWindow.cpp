@@ -252,12 +252,12 @@ void PositionSizingWindow::recompute()
         warning = QString::fromUtf8(kZeroShares);
 
     shares_ = shares;
-    sharesLine_->setText(QStringLiteral("Shares: %1").arg(shares));
-    riskLine_->setText(QStringLiteral("$ risk: %1").arg(dollarRisk, 0, 'f', 2));
-    rLine_->setText(QStringLiteral("R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4")
+    sharesLine_->setText(translate(QStringLiteral("Shares: %1")).arg(shares));
+    riskLine_->setText(translate(QStringLiteral("$ risk: %1")).arg(dollarRisk, 0, 'f', 2));
+    rLine_->setText(translate(QStringLiteral("R-multiples (1R=$%1):  2R→$%2  3R→$%3  5R→$%4"))
                         .arg(QString::number(r, 'f', 2), QString::number(2 * dollarRisk, 'f', 0),
                              QString::number(3 * dollarRisk, 'f', 0), QString::number(5 * dollarRisk, 'f', 0)));
-    notionalLine_->setText(QStringLiteral("Notional: $%1 (%2% of acct)")
+    notionalLine_->setText(translate(QStringLiteral("Notional: $%1 (%2% of acct)"))
                                .arg(QString::number(notional, 'f', 0),
                                     QString::number(notional / std::max(1.0, account) * 100.0, 'f', 1)));
     warningLine_->setText(warning);

@@ -226,7 +226,7 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
         emptySinceMs_ = 0;
         status = panelStatusPill(lastBarTimeMs_, true, QString(), now);
     }
-    const int h = dense::drawPanelHeader(painter, r.width(), QStringLiteral("SESSION STATS - %1").arg(symbol_),
+    const int h = dense::drawPanelHeader(painter, r.width(), translate(QStringLiteral("SESSION STATS - %1")).arg(symbol_),
                                          status.text, status.color);
     if (rows_.empty()) {
         const QString notice =

@@ -30,11 +30,10 @@ struct SlipColumn {
     const char* title;
     int x;
     int width;
-    bool translated;
 };
 constexpr SlipColumn kSlipColumns[] = {
-    {"Symbol", 10, 83, false}, {"Fills", 96, 53, false},  {"MKT", 152, 47, false},     {"LMT", 202, 47, false},
-    {"Avg bps", 252, 93, true}, {"Worst", 348, 89, false}, {"Avg $", 440, 93, true}, {"Total $", 536, 101, true},
+    {"Symbol", 10, 83}, {"Fills", 96, 53},  {"MKT", 152, 47},     {"LMT", 202, 47},
+    {"Avg bps", 252, 93}, {"Worst", 348, 89}, {"Avg $", 440, 93}, {"Total $", 536, 101},
 };
 
 QString slipMoneyText(double value, bool plusSign)
@@ -180,7 +179,7 @@ void SlippageAnalyzerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(dense::painterFont(painter, 8.5, 700));
     painter.setPen(palette.accent);
     for (const SlipColumn& column : kSlipColumns) {
-        const QString title = column.translated ? translateUtf8(column.title) : QString::fromLatin1(column.title);
+        const QString title = translateUtf8(column.title);
         const Qt::Alignment align = (column.x == 10 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
         painter.drawText(QRect(column.x, y, column.width, 16), align, title);
     }

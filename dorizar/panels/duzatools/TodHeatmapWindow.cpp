@@ -20,7 +20,6 @@ constexpr char kTodEmptyText[] = "No closed trades yet - fill some orders to map
 constexpr char kTodSection[] = "CLOSED P&L BY DAY x HOUR";
 constexpr char kTodCaption[] =
     "closed P&L bucketed by (day, hour) - DOW col = per-day, HR row = per-hour - amber = now";
-constexpr const char* kTodEnglishDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 // Recompute every second tick of the 1 s repaint.
 constexpr int kTodTickMs = 1000;
 constexpr int kTodRecomputeEveryTicks = 2;
@@ -37,8 +36,6 @@ QString todSignedWhole(double value)
 
 QString todDayName(int day)
 {
-    if (currentLanguage() == QLatin1String("en"))
-        return QString::fromLatin1(kTodEnglishDays[day]);
     return QLocale(currentLanguage()).dayName(day + 1, QLocale::ShortFormat);
 }
 
@@ -159,7 +156,7 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
         painter.drawText(QRect(48 + h * cw, L + 2, cw, 14), Qt::AlignCenter, QString::number(h));
     }
     painter.setPen(palette.accent);
-    painter.drawText(QRect(48 + 24 * cw, L + 2, 56, 14), Qt::AlignCenter, QStringLiteral("DOW"));
+    painter.drawText(QRect(48 + 24 * cw, L + 2, 56, 14), Qt::AlignCenter, translate(QStringLiteral("DOW")));
 
     const QFont cellFont = dense::painterFont(painter, 8.5, 400);
     const QFont totalFont = dense::painterFont(painter, 9, 700);
@@ -192,7 +189,7 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
     const int hourRowY = L + 16 + 7 * rh + 4;
     painter.setFont(cellFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, hourRowY, 34, 18), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("HR"));
+    painter.drawText(QRect(10, hourRowY, 34, 18), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HR")));
     for (int h = 0; h < 24; ++h) {
         const QRect box(49 + h * cw, hourRowY, cw - 2, 18);
         dense::fillHeatCell(painter, box, todHeat(map_.hourTotals[h], 4 * map_.scale));

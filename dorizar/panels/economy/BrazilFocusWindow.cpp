@@ -117,7 +117,7 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
         painter.drawText(QRect(96 + i * colW, y, colW - 6, 14), Qt::AlignRight | vcentre, years_[i]);
     }
     painter.setFont(sizedFont(painter, 8, 700));
-    painter.drawText(QRect(rangeX, y, 62, 14), Qt::AlignRight | vcentre, QStringLiteral("range"));
+    painter.drawText(QRect(rangeX, y, 62, 14), Qt::AlignRight | vcentre, translate(QStringLiteral("range")));
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(10, y + 15, innerW + 10, y + 15);
 

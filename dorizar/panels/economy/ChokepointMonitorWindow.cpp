@@ -72,7 +72,7 @@ QString ChokepointMonitorWindow::liveWord() const
     const qint64 days = date.isValid() ? date.daysTo(today) : -1;
     if (days == 0 || days == 1)
         return QString::fromLatin1(kFrameLive);
-    return QStringLiteral("AS OF %1").arg(asOfDate_);
+    return translate(QStringLiteral("AS OF %1")).arg(asOfDate_);
 }
 
 CargoMixWidths ChokepointMonitorWindow::cargoMix(const ChokepointRow& row, int width)

@@ -119,9 +119,9 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(panelFrameFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, b + 1, W - 140, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("COUNTRY"));
-    painter.drawText(QRect(W - 130, b + 1, 70, 12), Qt::AlignCenter, QStringLiteral("BUSINESS"));
-    painter.drawText(QRect(W - 60, b + 1, 70, 12), Qt::AlignCenter, QStringLiteral("CONSUMER"));
+    painter.drawText(QRect(14, b + 1, W - 140, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COUNTRY")));
+    painter.drawText(QRect(W - 130, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("BUSINESS")));
+    painter.drawText(QRect(W - 60, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("CONSUMER")));
 
     int y = b + 14;
     for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -140,9 +140,9 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
 
     useFont(painter, 7.5, 700, palette.accentPressed);
     painter.drawText(QRect(12, y0, l.countryW - 4, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
-    painter.drawText(QRect(l.hicpX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("HICP"));
+    painter.drawText(QRect(l.hicpX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HICP")));
     if (l.showCore)
-        painter.drawText(QRect(l.coreX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("CORE"));
+        painter.drawText(QRect(l.coreX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CORE")));
     painter.drawText(QRect(l.unempX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Unemp")));
 
     const int rowCount = static_cast<int>(rows_.size());

@@ -87,7 +87,7 @@ IndicatorCardContent GdpNowcastWindow::content() const
     card.chartOpts.formatter = plainPercent;
     card.chartOpts.targetValue = kTrendGrowth;
     card.legend = {{QStringLiteral("above trend"), palette.positive}, {QStringLiteral("contraction"), palette.negative}};
-    card.footerCaption = QStringLiteral("current-quarter nowcast · annualized%1 · dotted = trend").arg(asOfSuffix());
+    card.footerCaption = translate(QStringLiteral("current-quarter nowcast · annualized%1 · dotted = trend")).arg(asOfSuffix());
     card.footerVerbatim = false;
     return card;
 }

@@ -64,13 +64,14 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
     struct TableRow {
         const char* label;
+        const char* sense;  // the keyed row where the word has another sense elsewhere
         const JoltsSeries* series;
         bool fallIsGood;
     };
-    const TableRow table[] = {{"OPENINGS", &openings_, false},
-                              {"HIRES", &hires_, false},
-                              {"QUITS", &quits_, false},
-                              {"LAYOFFS", &layoffs_, true}};
+    const TableRow table[] = {{"OPENINGS", "OPENINGS (job openings)", &openings_, false},
+                              {"HIRES", nullptr, &hires_, false},
+                              {"QUITS", nullptr, &quits_, false},
+                              {"LAYOFFS", nullptr, &layoffs_, true}};
     for (int i = 0; i < 4; ++i) {
         const TableRow& row = table[i];
         const int y = kJoltsTableTop + kJoltsRowHeight * i;
@@ -78,7 +79,8 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(panelFrameFont(painter, 7.5, 400));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, y, 90, kJoltsRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromLatin1(row.label));
+                         row.sense ? translateKeyed(QLatin1String(row.label), QLatin1String(row.sense))
+                                   : translate(QLatin1String(row.label)));
         painter.setFont(panelFrameFont(painter, 9, 700));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRect(10, y, W - 86, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,

@@ -170,7 +170,8 @@ void MacroDashboardWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QRect(0, 0, c3, kMacroHeaderHeight), right, translate(QStringLiteral("%CHG")));
     painter.drawText(QRect(c3, 0, c4 - c3, kMacroHeaderHeight), right, translate(QStringLiteral("DAY LO")));
     painter.drawText(QRect(c4, 0, c5 - c4, kMacroHeaderHeight), right, translate(QStringLiteral("DAY HI")));
-    painter.drawText(QRect(c5, 0, posWidth, kMacroHeaderHeight), right, QStringLiteral("POS"));
+    painter.drawText(QRect(c5, 0, posWidth, kMacroHeaderHeight), right,
+                     translateKeyed(QStringLiteral("POS"), QStringLiteral("POS (place in the day's range)")));
 
     const int rh = std::clamp((rect.height() - kMacroHeaderHeight - kMacroBandHeight * kMacroBands) /
                                   int(kMacroMonitorEntries.size()),

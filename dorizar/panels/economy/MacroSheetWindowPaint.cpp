@@ -311,7 +311,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status;
     QColor statusColor = palette.textMuted;
     if (withValue + failures_ < n) {
-        status = QStringLiteral("LOADING %1/%2").arg(QString::number(withValue + failures_), QString::number(n));
+        status = translate(QStringLiteral("LOADING %1/%2")).arg(QString::number(withValue + failures_), QString::number(n));
     } else if (feedDown || (failures_ >= 1 && withValue == 0)) {
         status = QStringLiteral("FEED UNAVAILABLE");
         statusColor = palette.statusError;

@@ -75,7 +75,7 @@ IndicatorCardContent NationalActivityWindow::content() const
     card.chartOpts.formatter = activityNumber;
     card.chartOpts.refValue = 0.0;
     card.legend = {{QStringLiteral("expansion"), palette.positive}, {QStringLiteral("contraction"), palette.negative}};
-    card.footerCaption = QStringLiteral("3-month average · 0 = trend%1 · below -0.70 = recession signal").arg(asOfSuffix());
+    card.footerCaption = translate(QStringLiteral("3-month average · 0 = trend%1 · below -0.70 = recession signal")).arg(asOfSuffix());
     card.footerVerbatim = false;
     return card;
 }

@@ -220,9 +220,9 @@ bool BreadthScannerWindow::readAnswer(const QJsonObject& answer)
     std::vector<SectorNet> nets;
     nets.reserve(std::size(kBreadthSectors));
     for (const BreadthSector& sector : kBreadthSectors) {
-        const QString name = QString::fromLatin1(sector.sectorName);
+        const QString key = QString::fromLatin1(sector.sectorName);
         nets.push_back({QString::fromLatin1(sector.label), QString::fromLatin1(sector.etf),
-                        highsPerSector.value(name), lowsPerSector.value(name)});
+                        highsPerSector.value(key), lowsPerSector.value(key)});
     }
     std::stable_sort(nets.begin(), nets.end(),
                      [](const SectorNet& a, const SectorNet& b) { return a.highs - a.lows > b.highs - b.lows; });
@@ -401,7 +401,7 @@ void BreadthScannerWindow::paintHistogram(QPainter& painter, int w, int mid)
         painter.fillRect(QRect(mid + 34, y + 2, highLength, 12), palette.positive);
         painter.setFont(labelFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(mid - 34, y, 68, 18), Qt::AlignCenter, QLatin1String(kBreadthBucketLabels[k]));
+        painter.drawText(QRect(mid - 34, y, 68, 18), Qt::AlignCenter, translate(QLatin1String(kBreadthBucketLabels[k])));
         painter.setFont(countFont);
         painter.setPen(palette.negative);
         painter.drawText(QRect(12, y, mid - lowLength - 50, 18), Qt::AlignRight | Qt::AlignVCenter,
@@ -440,7 +440,7 @@ int BreadthScannerWindow::paintSectorTiles(QPainter& painter, int w)
         painter.drawRect(QRect(x, 180, tileWidth - 1, 33));
         painter.setFont(labelFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(x, 183, tileWidth, 14), Qt::AlignCenter, sector.label);
+        painter.drawText(QRect(x, 183, tileWidth, 14), Qt::AlignCenter, translate(sector.label));
         painter.setFont(netFont);
         painter.setPen(net >= 1 ? palette.positive : net < 0 ? palette.negative : palette.textMuted);
         painter.drawText(QRect(x, 195, tileWidth, 16), Qt::AlignCenter, QString::asprintf("%+d", net));
@@ -471,10 +471,10 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     painter.setFont(breadthFont(font(), 8.0, kNormalWeight, 100.0));
     painter.setPen(palette.textMuted);
     const int headingY = top + 22;
-    painter.drawText(QRect(lx, headingY, symbolWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYMBOL"));
-    painter.drawText(QRect(distX, headingY, distWidth, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("DIST"));
+    painter.drawText(QRect(lx, headingY, symbolWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
+    painter.drawText(QRect(distX, headingY, distWidth, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("DIST")));
     painter.drawText(QRect(priceX, headingY, priceWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("PRICE"));
+                     translate(QStringLiteral("PRICE")));
     painter.drawText(QRect(changeX, headingY, changeWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("%CHG")));
     painter.setPen(palette.hairline);

@@ -294,7 +294,7 @@ void WallBoardWindow::paintEvent(QPaintEvent*)
     // Header: title, clock, stream state.
     painter.setPen(title);
     painter.setFont(wallFont(font(), 0.55 * u, true, kWallTitleSpacing));
-    painter.drawText(QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(kWallTitle));
+    painter.drawText(QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, translate(QLatin1String(kWallTitle)));
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     painter.setPen(bright);
     painter.setFont(wallFont(font(), 0.55 * u, true));
@@ -303,10 +303,10 @@ void WallBoardWindow::paintEvent(QPaintEvent*)
                          .arg(local.toString(QStringLiteral("HH:mm:ss")),
                               local.toUTC().toString(QStringLiteral("HH:mm"))));
     QColor streamColor = colors.statusError;
-    QString streamWord = QStringLiteral("OFFLINE");
+    QString streamWord = translate(QStringLiteral("OFFLINE"));
     if (streamConnected && dataFlowing) {
         streamColor = colors.statusOk;
-        streamWord = QStringLiteral("LIVE");
+        streamWord = translate(QStringLiteral("LIVE"));
     } else if (streamConnected) {
         streamColor = colors.statusWarn;
         streamWord = translate(QStringLiteral("QUIET"));

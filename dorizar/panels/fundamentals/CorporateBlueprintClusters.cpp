@@ -35,10 +35,10 @@ BlueprintItem entityItem(const BlueprintSubsidiary& subsidiary, const QString& c
 {
     const auto [stem, form] = splitLegalForm(subsidiary.name);
     const QString formLine =
-        form.isEmpty() ? QStringLiteral("Legal form: as filed") : QStringLiteral("Legal form: %1").arg(form);
+        form.isEmpty() ? translate(QStringLiteral("Legal form: as filed")) : translate(QStringLiteral("Legal form: %1")).arg(form);
     return {shortened(stem, 25),
             false,
-            {subsidiary.name, QStringLiteral("Jurisdiction: %1").arg(subsidiary.jurisdiction), formLine, context,
+            {subsidiary.name, translate(QStringLiteral("Jurisdiction: %1")).arg(subsidiary.jurisdiction), formLine, context,
              QString::fromUtf8(kEntityClickLine)},
             {},
             subsidiary.name};
@@ -124,26 +124,26 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
     if (!holders.isEmpty()) {
         const qsizetype shown = std::min<qsizetype>(holders.size(), 6);
         const qsizetype total = institutions_count >= 1 ? institutions_count : holders.size();
-        BlueprintCluster cluster{QStringLiteral("HOLDERS \u00b7 %1/%2 \u00b7 %3").arg(QString::number(shown), QString::number(total), quarter),
+        BlueprintCluster cluster{translate(QStringLiteral("HOLDERS \u00b7 %1/%2 \u00b7 %3")).arg(QString::number(shown), QString::number(total), quarter),
                                  palette.positive, 38.0, {}};
         for (qsizetype i = 0; i < shown; ++i) {
             const BlueprintHolder& holder = holders[i];
             const double change = holder.shares - holder.shares_prior;
             QStringList lines{holder.manager_name,
-                              QStringLiteral("Shares held: %1").arg(dense::formatCount(holder.shares)),
-                              QStringLiteral("Prior quarter: %1").arg(dense::formatCount(holder.shares_prior)),
+                              translate(QStringLiteral("Shares held: %1")).arg(dense::formatCount(holder.shares)),
+                              translate(QStringLiteral("Prior quarter: %1")).arg(dense::formatCount(holder.shares_prior)),
                               QStringLiteral("Change: %1%2")
                                   .arg(change >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212"),
                                        dense::formatCount(std::abs(change)))};
             if (holder.float_pct >= 0)
-                lines.append(QStringLiteral("Percent of float: %1%").arg(QString::number(holder.float_pct, 'f', 2)));
+                lines.append(translate(QStringLiteral("Percent of float: %1%")).arg(QString::number(holder.float_pct, 'f', 2)));
             lines.append(QStringLiteral("13F-HR, %1").arg(quarter));
             const QString arrow = holder.shares >= holder.shares_prior ? QStringLiteral("\u2191") : QStringLiteral("\u2193");
             cluster.items.append({QStringLiteral("%1 %2").arg(arrow, shortened(holder.manager_name, 23)), false, lines,
                                   {}, {}});
         }
         if (holders.size() > shown)
-            cluster.items.append(noteRow(QStringLiteral("+%1 more filers").arg(holders.size() - shown)));
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 more filers")).arg(holders.size() - shown)));
         clusters.append(cluster);
     }
 
@@ -151,36 +151,36 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         const QString source = QString::fromUtf8(kWikidataSource);
         BlueprintCluster cluster{QStringLiteral("PROFILE \u00b7 WIKIDATA"), colours.profileAccent, 212.0, {}};
         if (!founded.isEmpty())
-            cluster.items.append({QStringLiteral("founded %1").arg(founded.left(4)), false,
-                                  {QStringLiteral("Founded %1").arg(founded), source}, {}, {}});
+            cluster.items.append({translate(QStringLiteral("founded %1")).arg(founded.left(4)), false,
+                                  {translate(QStringLiteral("Founded %1")).arg(founded), source}, {}, {}});
         if (employees > 0)
-            cluster.items.append({QStringLiteral("%1 employees").arg(dense::formatCount(employees)),
+            cluster.items.append({translate(QStringLiteral("%1 employees")).arg(dense::formatCount(employees)),
                                   false,
-                                  {QStringLiteral("Employees: %1").arg(qint64(employees)),
+                                  {translate(QStringLiteral("Employees: %1")).arg(qint64(employees)),
                                    employees_as_of.isEmpty() ? QStringLiteral("no as-of date recorded")
-                                                             : QStringLiteral("as of %1").arg(employees_as_of),
+                                                             : translate(QStringLiteral("as of %1")).arg(employees_as_of),
                                    source},
                                   {},
                                   {}});
         if (!ceo.isEmpty())
-            cluster.items.append({QStringLiteral("CEO %1").arg(ceo),
+            cluster.items.append({translate(QStringLiteral("CEO %1")).arg(ceo),
                                   false,
-                                  {QStringLiteral("Chief executive: %1").arg(ceo),
+                                  {translate(QStringLiteral("Chief executive: %1")).arg(ceo),
                                    QStringLiteral("Current holder \u2014 statements with an end date"),
                                    QStringLiteral("are excluded."), source},
                                   {},
                                   {}});
         if (!industry.isEmpty())
-            cluster.items.append(noteRow(industry, {QStringLiteral("Industry: %1").arg(industry), source}));
+            cluster.items.append(noteRow(industry, {translate(QStringLiteral("Industry: %1")).arg(industry), source}));
         if (!isin.isEmpty()) {
             QStringList lines{QStringLiteral("ISIN %1").arg(isin)};
             if (!exchange.isEmpty())
-                lines.append(QStringLiteral("Listed: %1").arg(exchange));
+                lines.append(translate(QStringLiteral("Listed: %1")).arg(exchange));
             lines.append(source);
             cluster.items.append(noteRow(QStringLiteral("ISIN %1").arg(isin), lines));
         }
         if (!brands.isEmpty())
-            cluster.items.append(noteRow(QStringLiteral("+%1 known brands").arg(brands.size()),
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 known brands")).arg(brands.size()),
                                          QStringList{QStringLiteral("Brands / subsidiaries recorded:")} + brands
                                              + QStringList{source}));
         if (!cluster.items.isEmpty())
@@ -195,23 +195,23 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             cluster.items.append({QStringLiteral("%1 \u00b7 \u00d7%2").arg(mention.name, QString::number(mention.count)),
                                   false,
                                   {mention.name,
-                                   QStringLiteral("Named %1\u00d7 in %2's latest 10-K").arg(QString::number(mention.count), symbol),
+                                   translate(QStringLiteral("Named %1\u00d7 in %2's latest 10-K")).arg(QString::number(mention.count), symbol),
                                    QStringLiteral("A counterparty, competitor or partner the"),
                                    QStringLiteral("company itself put in its annual report."),
-                                   QStringLiteral("\u2192 click to open %1's blueprint").arg(mention.ticker)},
+                                   translate(QStringLiteral("\u2192 click to open %1's blueprint")).arg(mention.ticker)},
                                   // Only a plain ticker may move the terminal.
                                   isClickableTicker(mention.ticker) ? mention.ticker : QString(),
                                   {}});
         }
         if (mentions.size() > shown)
-            cluster.items.append(noteRow(QStringLiteral("+%1 more named").arg(mentions.size() - shown)));
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 more named")).arg(mentions.size() - shown)));
         for (const BlueprintConcentration& entry : concentration) {
             if (cluster.items.size() >= kClusterRowLimit)
                 break;
             const QString pct = QString::number(entry.pct, 'g', 3);
             cluster.items.append(noteRow(QStringLiteral("%1 \u00b7 %2% of %3").arg(entry.kind, pct, entry.basis),
                                          {QStringLiteral("Disclosed concentration"),
-                                          QStringLiteral("One %1 accounted for %2% of %3").arg(entry.kind, pct, entry.basis),
+                                          translate(QStringLiteral("One %1 accounted for %2% of %3")).arg(entry.kind, pct, entry.basis),
                                           QStringLiteral("Quantified in the 10-K. Filers often keep the"),
                                           QStringLiteral("counterparty anonymous; the percentage is not.")}));
         }
@@ -226,11 +226,11 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
                                   false,
                                   {leiChildren[i], QStringLiteral("A direct child in the GLEIF registry \u2014"),
                                    QStringLiteral("the official global legal-entity index."),
-                                   QStringLiteral("Parent LEI %1").arg(lei)},
+                                   translate(QStringLiteral("Parent LEI %1")).arg(lei)},
                                   {},
                                   {}});
         if (shown < leiChildrenTotal)
-            cluster.items.append(noteRow(QStringLiteral("+%1 registered children").arg(leiChildrenTotal - shown)));
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 registered children")).arg(leiChildrenTotal - shown)));
         if (cluster.items.isEmpty())
             cluster.items.append(noteRow(QStringLiteral("LEI %1").arg(lei)));
         clusters.append(cluster);
@@ -256,7 +256,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
     }
 
     if (offshoreCount > 0) {
-        BlueprintCluster cluster{QStringLiteral("OFFSHORE \u00b7 \u00d7%1").arg(offshoreCount), palette.accent, 270.0,
+        BlueprintCluster cluster{translate(QStringLiteral("OFFSHORE \u00b7 \u00d7%1")).arg(offshoreCount), palette.accent, 270.0,
                                  {}};
         int rows = 0;
         for (const BlueprintSubsidiary& subsidiary : subsidiaries) {
@@ -267,7 +267,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             cluster.items.append(
                 {shortened(QStringLiteral("%1 \u00b7 %2").arg(stem, jurisdictionCode(subsidiary.jurisdiction)), 27),
                  false,
-                 {subsidiary.name, QStringLiteral("Domiciled: %1").arg(subsidiary.jurisdiction),
+                 {subsidiary.name, translate(QStringLiteral("Domiciled: %1")).arg(subsidiary.jurisdiction),
                   QStringLiteral("An offshore financial centre. Common and"),
                   QStringLiteral("lawful \u2014 a flag to look at, not a verdict."), QString::fromUtf8(kEx21Context),
                   QString::fromUtf8(kEntityClickLine)},
@@ -275,7 +275,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
                  subsidiary.name});
         }
         if (rows < offshoreCount)
-            cluster.items.append(noteRow(QStringLiteral("+%1 more offshore").arg(offshoreCount - rows)));
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 more offshore")).arg(offshoreCount - rows)));
         clusters.append(cluster);
     }
 
@@ -291,7 +291,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         clusters.append({QStringLiteral("OTHER JURISDICTIONS"),
                          colours.jurisdictionAccent,
                          90.0,
-                         {noteRow(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities").arg(QString::number(otherPlaces),
+                         {noteRow(translate(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities")).arg(QString::number(otherPlaces),
                                                                                              QString::number(otherEntities)))}});
     return clusters;
 }
@@ -319,7 +319,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
         if (std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return stem.contains(word); }))
             family.append(&subsidiary);
     }
-    BlueprintCluster familyCluster{QStringLiteral("NAME FAMILY \u00b7 %1").arg(QString::number(family.size())), colours.mentionsAccent,
+    BlueprintCluster familyCluster{translate(QStringLiteral("NAME FAMILY \u00b7 %1")).arg(QString::number(family.size())), colours.mentionsAccent,
                                    0.0, {}};
     appendEntityRows(familyCluster, family, 6, QStringLiteral("Shares a name with the focused entity"),
                      QStringLiteral("+%1 more in the family"));
@@ -352,7 +352,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
                 && splitLegalForm(subsidiary.name).second.compare(focusForm, Qt::CaseInsensitive) == 0)
                 sameForm.append(&subsidiary);
         if (!sameForm.isEmpty()) {
-            BlueprintCluster form{QStringLiteral("FORM \u00b7 %1 \u00b7 %2").arg(focusForm, QString::number(sameForm.size())),
+            BlueprintCluster form{translate(QStringLiteral("FORM \u00b7 %1 \u00b7 %2")).arg(focusForm, QString::number(sameForm.size())),
                                   colours.profileAccent, 90.0, {}};
             appendEntityRows(form, sameForm, 4, QStringLiteral("Same legal form as the focused entity"),
                              QStringLiteral("+%1 more ") + focusForm);

@@ -484,15 +484,16 @@ int CorporateBlueprintWindow::paintIdentityStrip(QPainter& painter, const QRect&
 
     struct Chip {
         const char* label;
+        const char* sense;  // the keyed row where the word has another sense elsewhere
         QString value;
         QColor colour;
     };
     const Chip chips[] = {
-        {"CIK", cik, palette.textPrimary},
-        {"sector", sic_description.toLower(), palette.textPrimary},
-        {"inc", incorporated, palette.accent},
-        {"hq", hq, palette.textPrimary},
-        {"was", former_names.join(QStringLiteral(" \u00b7 ")), palette.textMuted},
+        {"CIK", nullptr, cik, palette.textPrimary},
+        {"sector", nullptr, sic_description.toLower(), palette.textPrimary},
+        {"inc", nullptr, incorporated, palette.accent},
+        {"hq", nullptr, hq, palette.textPrimary},
+        {"was", "was (former names)", former_names.join(QStringLiteral(" \u00b7 ")), palette.textMuted},
     };
     int x = 10;
     const int y = headerBottom + 2;
@@ -502,7 +503,8 @@ int CorporateBlueprintWindow::paintIdentityStrip(QPainter& painter, const QRect&
             continue;
         if (x >= rect.width() - 40)
             break;
-        const QString label = QString::fromLatin1(chip.label);
+        const QString label = chip.sense ? translateKeyed(QLatin1String(chip.label), QLatin1String(chip.sense))
+                                         : translate(QLatin1String(chip.label));
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
         painter.drawText(QPoint(x, y + 11), label);

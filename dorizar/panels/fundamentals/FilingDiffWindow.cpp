@@ -172,10 +172,10 @@ void FilingDiffWindow::paintDiff(QPainter& painter, const QRect& rect, const QFo
     const QFontMetrics boldMetrics(bold);
     int x = 12;
     const std::pair<QString, QColor> chips[] = {
-        {QStringLiteral("%1 new").arg(added), palette.positive},
-        {QStringLiteral("%1 dropped").arg(removed), palette.negative},
-        {QStringLiteral("%1 reworded").arg(rewritten + edited), palette.textMuted},
-        {QStringLiteral("%1 unchanged").arg(unchanged), palette.textMuted},
+        {translate(QStringLiteral("%1 new")).arg(added), palette.positive},
+        {translate(QStringLiteral("%1 dropped")).arg(removed), palette.negative},
+        {translate(QStringLiteral("%1 reworded")).arg(rewritten + edited), palette.textMuted},
+        {translate(QStringLiteral("%1 unchanged")).arg(unchanged), palette.textMuted},
     };
     for (const auto& [text, colour] : chips) {
         painter.setPen(colour);

@@ -240,7 +240,8 @@ int FinancialsSheetWindow::paintRow(QPainter& painter, const SheetRow& row, int 
     dense::paintRowBackground(painter, QRect(10, top, width - 20, kSheetRowHeight), rowIndex, 0.0, 0);
     painter.setFont(row.computed ? small : body);
     painter.setPen(row.computed ? palette.textMuted : palette.textPrimary);
-    painter.drawText(QRect(row.computed ? 22 : 12, top, 134, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+    painter.drawText(QRect(row.computed ? 22 : 12, top, 134, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     translateOrKeep(row.label));
 
     for (int j = 0; j < shown; ++j) {
         const size_t k = size_t(shown - 1 - j);

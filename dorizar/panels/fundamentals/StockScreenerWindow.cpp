@@ -201,14 +201,14 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     const int cw = std::max(width - 650 - 58, 90);
     painter.setFont(smallBold);
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, hy, 54, 15), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYM"));
+    painter.drawText(QRect(10, hy, 54, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
     painter.drawText(QRect(68, hy, cw - 6, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COMPANY")));
     int x = cw + 68;
     for (const ScreenerColumn& column : kScreenerColumns) {
         const QRect header(x, hy, column.width, 15);
         headerRects.append(header);
         const bool sorted = sortKey == QLatin1String(column.key);
-        QString text = QString::fromLatin1(column.header);
+        QString text = translate(QLatin1String(column.header));
         if (sorted)
             text += sortDescending ? QStringLiteral(" \u2193") : QStringLiteral(" \u2191");
         painter.setPen(sorted ? palette.accent : palette.accentPressed);

@@ -432,7 +432,7 @@ QList<double> stackPriceTags(QList<double> ys)
 QString projectionHorizonLabel(int minutes)
 {
     if (minutes == 0)
-        return QStringLiteral("NOW");
+        return translate(QStringLiteral("NOW"));
     if (minutes < 60)
         return QStringLiteral("+%1m").arg(minutes);
     if (minutes % 60 == 0)

@@ -734,11 +734,12 @@ void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
     }
     painter.setFont(rowFont);
     double rowY = y + 22;
-    for (const GexCardRow& row : std::as_const(rows)) {
+    for (const GexCardRow& cardRow : std::as_const(rows)) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, row.label);
-        painter.setPen(row.colour);
-        painter.drawText(QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        painter.drawText(QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, cardRow.label);
+        painter.setPen(cardRow.colour);
+        painter.drawText(QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter,
+                         cardRow.value);
         rowY += 12;
     }
     if (!footer.isEmpty()) {
@@ -1372,7 +1373,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 continue;
             kinds.append(kind);
             lineYs.append(yOf(level));
-            const QString text = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
+            const QString text = translateUtf8(kLevelStyles[kind].label).arg(price(level));
             sizes.append(QSizeF(std::ceil(labelMetrics.horizontalAdvance(text)) + 2, 12));
         }
         QList<QRectF> obstacles = chipRects;
@@ -1384,7 +1385,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const int kind = kinds.at(i);
             const double level = f.named[size_t(kind)];
             drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
-                                  QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
+                                  translateUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
                                   boxes.at(i));
         }
     }
@@ -1411,7 +1412,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, argb(theme.fgDimmed));
     drawToggleChip(painter, alertsChipRect, alertsText, alertsArmed, argb(theme.fgDimmed));
     if (viewAdjusted)
-        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, argb(theme.fgDimmed));
+        drawToggleChip(painter, resetViewRect, translate(QStringLiteral("⟲ AUTO")), false, argb(theme.fgDimmed));
 
     // Stats box of the centred views.
     if (f.wide && centred && !f.history) {
@@ -1472,9 +1473,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                                                                         QString::number(h.n));
                 if (h.enough) {
                     rows.append({label,
-                                 QStringLiteral("med %1 · up %2%").arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
+                                 translate(QStringLiteral("med %1 · up %2%")).arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
                                  h.medianMove >= 0 ? volPositive : volNegative});
-                    rows.append({QStringLiteral("· %1 visits").arg(h.episodes),
+                    rows.append({translate(QStringLiteral("· %1 visits")).arg(h.episodes),
                                  QStringLiteral("q25 %1 · q75 %2").arg(signedPrice(h.q25), signedPrice(h.q75)), grey});
                 } else {
                     const bool fewVisits = posStats.minEpisodes >= 1 && h.n >= posStats.minSamples && h.episodes < posStats.minEpisodes;
@@ -1519,7 +1520,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const double level = f.named[size_t(kind)];
             if (level <= 0 || (viewMode == Levels && kind >= 7))
                 continue;
-            tags.append({yOf(level), QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kLevelStyles[kind].colour, false});
+            tags.append({yOf(level), translateUtf8(kLevelStyles[kind].label).arg(price(level)), kLevelStyles[kind].colour, false});
         }
         if (f.displaySpot > 0)
             tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});
@@ -1596,7 +1597,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(scrubLiveRect, f.history ? uiPalette().raisedBackground : argb(theme.accent));
             painter.setFont(sized(baseFont, 8, 700));
             painter.setPen(f.history ? argb(theme.fgDimmed) : argb(theme.bg));
-            painter.drawText(scrubLiveRect, Qt::AlignCenter, QStringLiteral("LIVE"));
+            painter.drawText(scrubLiveRect, Qt::AlignCenter, translate(QStringLiteral("LIVE")));
         }
     }
 }

@@ -493,10 +493,11 @@ QString GexProfileWindow::positioningSourceLabel(const GexPositioning& p, bool l
 
 QString GexProfileWindow::projectionBasisLabel(const GexProjection& p)
 {
-    const QString iv = p.ivSource == QLatin1String("chain_iv_held_constant") ? QStringLiteral("IV held constant")
-                                                                             : QStringLiteral("IV basis: %1").arg(p.ivSource);
-    const QString oi = p.oiBasis == QLatin1String("frozen_at_cycle") ? QStringLiteral("OI frozen")
-                                                                     : QStringLiteral("OI basis: %1").arg(p.oiBasis);
+    const QString iv = p.ivSource == QLatin1String("chain_iv_held_constant")
+                           ? translate(QStringLiteral("IV held constant"))
+                           : translate(QStringLiteral("IV basis: %1")).arg(p.ivSource);
+    const QString oi = p.oiBasis == QLatin1String("frozen_at_cycle") ? translate(QStringLiteral("OI frozen"))
+                                                                     : translate(QStringLiteral("OI basis: %1")).arg(p.oiBasis);
     return QStringLiteral("%1 · %2").arg(iv, oi);
 }
 

@@ -104,9 +104,9 @@ QString earningsNextText(const std::vector<EarningsRow>& rows, std::int64_t nowM
 QString earningsDateText(const EarningsRow& row)
 {
     if (row.daysKnown && row.daysToReport < 0)
-        return QStringLiteral("reported");
+        return translate(QStringLiteral("reported"));
     if (row.daysKnown && row.daysToReport == 0)
-        return QStringLiteral("TODAY");
+        return translate(QStringLiteral("TODAY"));
     // A day that did not parse is unknown, not the first day of the epoch.
     if (row.reportInstantMs == 0)
         return QStringLiteral("—");
@@ -260,7 +260,7 @@ void EarningsCalendarWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.textDim);
     for (const Column& column : columns)
         painter.drawText(QRect(column.x, sectionBottom + 2, column.width, 12), column.align | Qt::AlignVCenter,
-                         QString::fromLatin1(column.label));
+                         translate(QLatin1String(column.label)));
 
     firstRowTop_ = sectionBottom + 15;
     rowHeight_ = kRowHeight;

@@ -94,7 +94,7 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
                          statusText().startsWith(QLatin1String("OFFLINE")) ? statusText()
-                                                                          : QStringLiteral("Awaiting FDA action data…"));
+                                                                          : translate(QStringLiteral("Awaiting FDA action data…")));
         return;
     }
 
@@ -111,10 +111,10 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(font(8.5, true));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, 58, 92, 20), left, QStringLiteral("Date"));
-    painter.drawText(QRect(102, 58, 130, 20), left, QStringLiteral("Action"));
+    painter.drawText(QRect(12, 58, 92, 20), left, translate(QStringLiteral("Date")));
+    painter.drawText(QRect(102, 58, 130, 20), left, translate(QStringLiteral("Action")));
     painter.drawText(QRect(232, 58, 210, 20), left, translate(QStringLiteral("Company / Firm")));
-    painter.drawText(QRect(442, 58, w - 448, 20), left, QStringLiteral("Detail"));
+    painter.drawText(QRect(442, 58, w - 448, 20), left, translate(QStringLiteral("Detail")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 78, w - 10, 78);
 

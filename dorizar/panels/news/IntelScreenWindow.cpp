@@ -121,9 +121,11 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
     const auto cell = [&](int column, int y) { return QRect(xs[column], y, widths[column] - 6, 20); };
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     painter.setPen(palette.textMuted);
-    const char* headers[] = {"Score", "Ticker", "Close", "Signal", "Why — every component, printed"};
+    const QString headers[] = {translate(QStringLiteral("Score")), translate(QStringLiteral("Ticker")),
+                               translateKeyed(QStringLiteral("Close"), QStringLiteral("Close (closing price)")),
+                               translate(QStringLiteral("Signal")), translate(QStringLiteral("Why — every component, printed"))};
     for (int column = 0; column < 5; ++column)
-        painter.drawText(cell(column, 28), left, QString::fromUtf8(headers[column]));
+        painter.drawText(cell(column, 28), left, headers[column]);
     painter.setPen(palette.hairline);
     painter.drawLine(10, 48, w - 10, 48);
 

@@ -129,7 +129,7 @@ void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(normal);
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(rect.width() - 70, y, 52, kOpexRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         days == 0 ? QStringLiteral("today") : QStringLiteral("%1d").arg(days));
+                         days == 0 ? translate(QStringLiteral("today")) : shortAge(days, 'd'));
     }
     dense::drawLegendFooter(painter, rect, QString::fromUtf8(kOpexCaption),
                             {{QStringLiteral("quad"), palette.negative},

@@ -103,7 +103,7 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    painter.drawText(QRect(10, y0, 100, 20), left, QStringLiteral("Symbol"));
+    painter.drawText(QRect(10, y0, 100, 20), left, translate(QStringLiteral("Symbol")));
     painter.drawText(QRect(110, y0, 95, 20), right, translate(QStringLiteral("PCR Vol")));
     painter.drawText(QRect(205, y0, 95, 20), right, translate(QStringLiteral("PCR OI")));
     painter.drawText(QRect(300, y0, 100, 20), right, translate(QStringLiteral("Put Vol")));

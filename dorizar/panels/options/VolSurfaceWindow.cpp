@@ -65,7 +65,7 @@ void VolSurfaceWindow::paintGrid(QPainter& painter, const QRect& rect, int top) 
     const int y0 = top + 2;
     painter.setFont(bold);
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, y0, 70, 15), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("STRIKE"));
+    painter.drawText(QRect(10, y0, 70, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("STRIKE")));
     for (int j = 0; j < nD; ++j)
         painter.drawText(QRect(84 + j * colW, y0, colW - 3, 15), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1d").arg(grid.dtes[j]));

@@ -303,8 +303,7 @@ void EdgarSheetWindow::paintRows(QPainter& painter, int y, int width, int height
 
         painter.setFont(filingsFont(painter, 8.0, true));
         painter.setPen(row.isNew ? palette.positive : palette.textDim);
-        painter.drawText(QRect(238, top, 30, kSheetRowHeight), align,
-                         row.isNew ? QStringLiteral("NEW") : QStringLiteral("AMD"));
+        painter.drawText(QRect(238, top, 30, kSheetRowHeight), align, filingKindText(row.isNew));
 
         painter.setFont(filingsFont(painter, 8.0, false));
         painter.setPen(palette.textMuted);

@@ -33,8 +33,7 @@ void paintTapeRow(QPainter& painter, const FilingRow& row, int index, int top, i
 
     painter.setFont(filingsFont(painter, 7.0, true));
     painter.setPen(row.isNew ? palette.positive : palette.textDim);
-    painter.drawText(QRect(c - 66, top, 34, kTapeRowHeight), align,
-                     row.isNew ? QStringLiteral("NEW") : QStringLiteral("AMD"));
+    painter.drawText(QRect(c - 66, top, 34, kTapeRowHeight), align, filingKindText(row.isNew));
 
     painter.setFont(filingsFont(painter, 7.5, false));
     painter.setPen(palette.textDim);
@@ -43,6 +42,13 @@ void paintTapeRow(QPainter& painter, const FilingRow& row, int index, int top, i
 }
 
 } // namespace
+
+QString filingKindText(bool isNew)
+{
+    // "AMD" is a ticker elsewhere: the amendment reads through its own row.
+    return isNew ? translate(QStringLiteral("NEW"))
+                 : translateKeyed(QStringLiteral("AMD"), QStringLiteral("AMD (amended filing)"));
+}
 
 QFont filingsFont(const QPainter& painter, double points, bool bold)
 {

@@ -27,6 +27,9 @@ struct FilingsTapeTexts {
     QString emptyText;      // translated by the empty-state painter
 };
 
+// "NEW" for a first filing, "AMD" for an amendment, in the language shown.
+QString filingKindText(bool isNew);
+
 // The painter's font at `points`, bold or normal weight.
 QFont filingsFont(const QPainter& painter, double points, bool bold);
 

@@ -202,7 +202,7 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
     const QString subtitle =
         assumed > 0 ? translate(QStringLiteral("%1 of %2 rows: %3")).arg(QString::number(assumed),
                                                                          QString::number(rows.size()),
-                                                                         QString::fromUtf8(kAssumedBeta))
+                                                                         translateUtf8(kAssumedBeta))
                     : QString();
     const int y0 = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("Beta-Weighted Delta"), subtitle,
                                                    stats, status.text, status.color);
@@ -226,11 +226,11 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
     painter.save();
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(p.accent);
-    painter.drawText(QRect(12, y1, 106, 17), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYMBOL"));
+    painter.drawText(QRect(12, y1, 106, 17), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
     const char* const headers[] = {"QTY", "BETA", "$DELTA", "$D-SPY"};
     for (int k = 0; k < 4; ++k)
         painter.drawText(QRect(120 + k * c, y1, c - 4, 17), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromLatin1(headers[k]));
+                         translate(QLatin1String(headers[k])));
 
     const int fit = std::max(0, (height() - y1 - 40) / 17);
     const int shown = std::min(int(rows.size()), fit);
@@ -249,7 +249,7 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
         dense::fillHeatCell(painter, betaCell, std::clamp((row.beta - 1.0) / 1.5, -1.0, 1.0) * 0.5 + 0.5);
         painter.setPen(row.betaMeasured ? p.textPrimary : p.textMuted);
         painter.drawText(betaCell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         row.betaMeasured ? QString::number(row.beta, 'f', 2) : QString::fromUtf8(kAssumedBeta));
+                         row.betaMeasured ? QString::number(row.beta, 'f', 2) : translateUtf8(kAssumedBeta));
         painter.setPen(amountColor(row.dollarDelta));
         painter.drawText(QRect(120 + 2 * c, y, c, 17).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                          dollarText(row.dollarDelta));

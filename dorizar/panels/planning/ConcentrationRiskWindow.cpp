@@ -173,10 +173,10 @@ void ConcentrationRiskWindow::paintContent(QPainter& painter, const QRect& rect)
     const int tableWidth = std::min(w, 472);
     painter.setFont(uiFont(8.5, true));
     painter.setPen(p.accent);
-    painter.drawText(QRect(10, y1, 85, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
-    painter.drawText(QRect(98, y1, 129, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sector"));
+    painter.drawText(QRect(10, y1, 85, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
+    painter.drawText(QRect(98, y1, 129, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Sector")));
     painter.drawText(QRect(230, y1, 129, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
-    painter.drawText(QRect(362, y1, 117, 16), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Weight %"));
+    painter.drawText(QRect(362, y1, 117, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Weight %")));
     painter.setPen(QPen(p.hairline, 1));
     painter.drawLine(10, y1 + 16, 10 + tableWidth, y1 + 16);
 

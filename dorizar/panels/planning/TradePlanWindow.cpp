@@ -257,7 +257,7 @@ void TradePlanWindow::onCommit()
                                 }
                                 reloadPlans();
                                 ToastManager::instance().showToast(ToastManager::Info, title,
-                                                                   QStringLiteral("Plan committed for %1").arg(symbol));
+                                                                   translate(QStringLiteral("Plan committed for %1")).arg(symbol));
                             });
 }
 

@@ -573,10 +573,12 @@ QString TrailStopWindow::movesSentText() const
 QString TrailStopWindow::stateText() const
 {
     if (!refusalDetail_.isEmpty())
-        return translate(QStringLiteral("stopped on #%1 - %2")).arg(QString::number(stoppedOnOrderId_), refusalDetail_);
+        return translate(QStringLiteral("stopped on #%1 - %2"))
+            .arg(QString::number(stoppedOnOrderId_), translateWithNumber(refusalDetail_));
     if (gateReason_.isEmpty())
         return translate(QStringLiteral("ready - the next improvement moves it"));
-    return gateReason_;
+    // The reason stays English for the log; the panel reads it in the language shown.
+    return translateWithNumber(gateReason_);
 }
 
 QColor TrailStopWindow::distanceColor() const
@@ -620,7 +622,7 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasBars_) {
         dense::drawTranslatedEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
                                         translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
-        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : translateOrKeep(gateReason_);
+        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : translateWithNumber(gateReason_);
         dense::drawLegendFooter(painter, rect, translate(QStringLiteral("no bars - trail: %1")).arg(gate),
                                 {{translate(QStringLiteral("up/long")), p.positive},
                                  {translate(QStringLiteral("down/short")), p.negative}},

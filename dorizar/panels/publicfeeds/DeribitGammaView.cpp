@@ -130,19 +130,19 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
                                ? translate(QStringLiteral("showing %1 of %2 strikes")).arg(QString::number(visible),
                                                                                            QString::number(rowCount))
                                : translate(QStringLiteral("%1 strikes")).arg(rowCount),
-                           QStringLiteral("%1 exp").arg(L.expiryCount),
+                           translate(QStringLiteral("%1 exp")).arg(L.expiryCount),
                            QStringLiteral("%1 OI").arg(dense::formatCount(L.oiTotal))};
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(12, y + 16, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(counts.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
         QStringList legs;
         if (!L.frontExpiry.isEmpty())
-            legs << QStringLiteral("front %1").arg(L.frontExpiry);
-        legs << QStringLiteral("%1 legs").arg(L.legCount);
+            legs << translate(QStringLiteral("front %1")).arg(L.frontExpiry);
+        legs << translate(QStringLiteral("%1 legs")).arg(L.legCount);
         if (L.noOiCount > 0)
-            legs << QStringLiteral("%1 no-OI").arg(L.noOiCount);
+            legs << translate(QStringLiteral("%1 no-OI")).arg(L.noOiCount);
         if (L.clampedCount > 0)
-            legs << QStringLiteral("%1 IV-clamped to 5-200%").arg(L.clampedCount);
+            legs << translate(QStringLiteral("%1 IV-clamped to 5-200%")).arg(L.clampedCount);
         painter.setPen(palette.textDim);
         painter.drawText(QRect(12, y + 30, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(legs.join(QStringLiteral(" · ")), Qt::ElideRight, inner));

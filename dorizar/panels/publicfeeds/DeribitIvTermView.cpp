@@ -104,9 +104,9 @@ void DeribitOptionsWindow::paintIvTerm(QPainter& painter, const QRect& rect, int
 
     painter.setFont(termFont(painter, 8, 400));
     painter.setPen(palette.textMuted);
-    QString footer = QString::fromUtf8(kTermFooter);
+    QString footer = translateUtf8(kTermFooter);
     if (book.unreadExpiries > 0)
-        footer += QStringLiteral(" · ") + QStringLiteral("%1 expiries unread").arg(book.unreadExpiries);
+        footer += QStringLiteral(" · ") + translate(QStringLiteral("%1 expiries unread")).arg(book.unreadExpiries);
     painter.drawText(QRect(12, R - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(footer, Qt::ElideRight, W - 24));
 }

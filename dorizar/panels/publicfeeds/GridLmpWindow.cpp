@@ -106,7 +106,7 @@ dense::ColoredText gridFeedStatus(const GridFeedState& nyiso, const GridFeedStat
     const dense::ColoredText caisoPill = panelStatusPill(caiso.lastOkMs, caiso.hasData, caiso.note, nowMs);
     if (nyisoNote && caisoNote) {
         const dense::ColoredText& pill = nyisoPill.text == QLatin1String(dense::kStatusOffline) ? nyisoPill : caisoPill;
-        return {QStringLiteral("GRID %1").arg(pill.text), pill.color};
+        return {translate(QStringLiteral("GRID %1")).arg(translateOrKeep(pill.text)), pill.color};
     }
     const dense::ColoredText& pill = nyisoNote ? nyisoPill : caisoPill;
     return {QStringLiteral("%1 %2").arg(nyisoNote ? kNyisoTag : kCaisoTag, pill.text), pill.color};

@@ -155,11 +155,11 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(pegFont(painter, 9, 700));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(16, 36, 200, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Coin")));
-    painter.drawText(QRect(210, 36, 110, 22), Qt::AlignCenter, QStringLiteral("Price"));
+    painter.drawText(QRect(210, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Price")));
     painter.drawText(QRect(320, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Deviation")));
     painter.drawText(QRect(430, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("24h Range")));
     painter.drawText(QRect(540, 36, 90, 22), Qt::AlignCenter, QStringLiteral("24h Δ"));
-    painter.drawText(QRect(630, 36, 100, 22), Qt::AlignCenter, QStringLiteral("Mkt Cap"));
+    painter.drawText(QRect(630, 36, 100, 22), Qt::AlignCenter, translate(QStringLiteral("Mkt Cap")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 58, 730, 58);
 

@@ -91,7 +91,7 @@ QString BacktestStatsPanel::statusText(std::int64_t nowMs) const
     if (!errorText.isEmpty())
         return QStringLiteral("FAILED");
     if (hasResult)
-        return QStringLiteral("RAN %1 AGO").arg(backtestAgeText(nowMs - result.ranAtMs));
+        return translate(QStringLiteral("RAN %1 AGO")).arg(backtestAgeText(nowMs - result.ranAtMs));
     return QStringLiteral("NO RUN");
 }
 
@@ -220,7 +220,7 @@ void BacktestStatsPanel::paintResult(QPainter& painter, int headerBottom)
             }
         }
     }
-    dense::drawLegendFooter(painter, rect(), QStringLiteral("real run - %1").arg(symbolAndTimeframe(r)),
+    dense::drawLegendFooter(painter, rect(), translate(QStringLiteral("real run - %1")).arg(symbolAndTimeframe(r)),
                             {{QStringLiteral("good/gain"), palette.positive},
                              {QStringLiteral("bad/loss"), palette.negative}});
 }

@@ -270,16 +270,17 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     std::vector<dense::HeaderStat> cells;
     if (held) {
         const double last = p50.back();
-        QString word = QStringLiteral("FLAT");
+        // Flat here is a path without drift, not a book without a position.
+        QString word = translateKeyed(QStringLiteral("FLAT"), QStringLiteral("FLAT (no drift)"));
         statusColour = palette.textPrimary;
         if (last > spot) {
-            word = QStringLiteral("DRIFT UP");
+            word = translate(QStringLiteral("DRIFT UP"));
             statusColour = palette.positive;
         } else if (last < spot) {
-            word = QStringLiteral("DRIFT DOWN");
+            word = translate(QStringLiteral("DRIFT DOWN"));
             statusColour = palette.negative;
         }
-        status = QStringLiteral("%1 · %2 PATHS").arg(word, QString::number(paths->size()));
+        status = translate(QStringLiteral("%1 · %2 PATHS")).arg(word, QString::number(paths->size()));
         cells = {{QStringLiteral("P90"), dollars(p90.back()), palette.positive},
                  {QStringLiteral("P50"), dollars(p50.back()), palette.magenta},
                  {QStringLiteral("P10"), dollars(p10.back()), palette.negative},
@@ -403,7 +404,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(
         painter, rect,
-        QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone").arg(paths->size()),
+        translate(QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone")).arg(paths->size()),
         {{QStringLiteral("P90 up"), palette.positive},
          {QStringLiteral("median"), palette.magenta},
          {QStringLiteral("P10 / barrier"), palette.negative}});

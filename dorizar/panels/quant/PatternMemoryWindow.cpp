@@ -495,7 +495,7 @@ void PatternMemoryWindow::paintFan(QPainter& painter, const QRect& plot)
     painter.drawText(QRect(10, int(valueToY(plot, lo, hi, lo)) - 11, 36, 12), Qt::AlignRight | Qt::AlignBottom,
                      formatSignedPoints(lo));
     for (const int minute : {0, 15, 30, 45, 60}) {
-        const QString text = minute == 0 ? QStringLiteral("now") : QStringLiteral("+%1").arg(minute);
+        const QString text = minute == 0 ? translate(QStringLiteral("now")) : QStringLiteral("+%1").arg(minute);
         painter.drawText(QRect(int(plot.left() + minute * plot.width() / 60.0) - 16, plot.bottom() + 1, 32, 12),
                          Qt::AlignCenter, text);
     }

@@ -42,7 +42,7 @@ const char kParityValueStyle[] = "color:%1; font-size:11pt; font-weight:700;";
 
 QString unavailableSentence(int unavailable, int requested)
 {
-    return QStringLiteral("%1/%2 symbols unavailable").arg(QString::number(unavailable), QString::number(requested));
+    return translate(QStringLiteral("%1/%2 symbols unavailable")).arg(QString::number(unavailable), QString::number(requested));
 }
 
 QColor diversificationLabelColour(double d)

@@ -233,7 +233,7 @@ void StatArbScannerWindow::paintEvent(QPaintEvent*)
     QColor statusColour = palette.textMuted;
     if (!rows.empty()) {
         const dense::ColoredText pill = panelStatusPill(lastScanMs, true, QString(), now);
-        status = sig == 0 ? pill.text : QStringLiteral("%1 SIG  %2").arg(QString::number(sig), pill.text);
+        status = sig == 0 ? pill.text : translate(QStringLiteral("%1 SIG  %2")).arg(QString::number(sig), translateOrKeep(pill.text));
         statusColour = pill.color;
     }
     const int h = dense::drawPanelHeader(painter, width(), QStringLiteral("STAT-ARB SCANNER  (100-BAR)"), status,

@@ -72,9 +72,9 @@ void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int g = dense::drawSectionHeader(painter, 10, h + 58, w, QStringLiteral("LARGEST BANKS"), 15);
     painter.setFont(cardFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, g + 1, w - 152, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("BANK"));
-    painter.drawText(QRect(w - 142, g + 1, 52, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ASSETS"));
-    painter.drawText(QRect(w - 86, g + 1, 46, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("UNINS"));
+    painter.drawText(QRect(14, g + 1, w - 152, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("BANK")));
+    painter.drawText(QRect(w - 142, g + 1, 52, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("ASSETS")));
+    painter.drawText(QRect(w - 86, g + 1, 46, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("UNINS")));
     painter.drawText(QRect(w - 36, g + 1, 42, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ROA"));
 
     const int c = w - 152;

@@ -64,7 +64,7 @@ void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(kTitleBandHeadingColor);
-    painter.drawText(QRect(10, 30, 66, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Failed"));
+    painter.drawText(QRect(10, 30, 66, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Failed")));
     painter.drawText(QRect(80, 30, w - 226, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Bank · Location")));
     painter.drawText(QRect(w - 142, 30, 62, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Assets")));

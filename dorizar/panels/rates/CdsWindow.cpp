@@ -68,10 +68,10 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(kTitleBandHeadingColor);
-    painter.drawText(QRect(10, 30, 42, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Time"));
+    painter.drawText(QRect(10, 30, 42, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Time")));
     painter.drawText(QRect(56, 30, w - 200, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Reference")));
-    painter.drawText(QRect(w - 140, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Notional"));
-    painter.drawText(QRect(w - 62, 30, 48, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action"));
+    painter.drawText(QRect(w - 140, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
+    painter.drawText(QRect(w - 62, 30, 48, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Action")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 45, w - 10, 45);
 

@@ -80,7 +80,7 @@ void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     constexpr int kFlags = Qt::AlignVCenter;
     painter.drawText(QRect(10, headTop, nameWidth, 18), kFlags | Qt::AlignLeft, translate(QStringLiteral("Subindex")));
-    painter.drawText(QRect(nameWidth + 7, headTop, 84, 18), kFlags | Qt::AlignRight, QStringLiteral("Level"));
+    painter.drawText(QRect(nameWidth + 7, headTop, 84, 18), kFlags | Qt::AlignRight, translate(QStringLiteral("Level")));
     for (int i = 0; i < 3; ++i)
         painter.drawText(QRect(nameWidth + 91 + 78 * i, headTop, 78, 18), kFlags | Qt::AlignRight,
                          QString::fromUtf8(kCreditChangeHeadings[static_cast<std::size_t>(i)]));

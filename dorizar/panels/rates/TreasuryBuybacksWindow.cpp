@@ -87,7 +87,7 @@ void TreasuryBuybacksWindow::paintContent(QPainter& painter, const QRect& rect)
     const int headingY = bandBottom + 1;
     painter.setFont(cardFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, headingY, 38, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("DATE"));
+    painter.drawText(QRect(10, headingY, 38, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("DATE")));
     painter.drawText(QRect(48, headingY, 52, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TYPE")));
     painter.drawText(QRect(100, headingY, maturityWidth, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("MATURITY")));

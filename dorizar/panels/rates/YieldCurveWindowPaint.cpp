@@ -262,7 +262,7 @@ void YieldCurveWindow::paintTiles(QPainter& painter, int width)
         if (spread < 0) {
             painter.setPen(palette.negative);
             painter.drawText(QRect(left + 88, y + 17, tw - 90, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("INVERTED"));
+                             translate(QStringLiteral("INVERTED")));
         } else if (i == 1 && !std::isnan(spread2s10sChange1d_)) {
             painter.setPen(spread2s10sChange1d_ < 0 ? palette.negative : palette.positive);
             painter.drawText(QRect(left + 88, y + 17, 42, 22), Qt::AlignLeft | Qt::AlignVCenter,

@@ -118,7 +118,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8.5, 700));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
+    painter.drawText(QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
     painter.drawText(QRect(80, l + 4, 110, 19), right, translate(QStringLiteral("MM Net")));
     painter.drawText(QRect(190, l + 4, 90, 19), right, translate(QStringLiteral("ΔWoW")));
     painter.drawText(QRect(280, l + 4, 75, 19), right, translate(QStringLiteral("%Rank")));
@@ -207,7 +207,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     QString caption = translate(QString::fromUtf8(kCotCaption))
                           .arg(reportDate_.isEmpty() ? QString::fromUtf8("—") : reportDate_);
     if (linked)
-        caption += QStringLiteral(" · linked %1").arg(linked->symbol);
+        caption += QStringLiteral(" · ") + translate(QStringLiteral("linked %1")).arg(linked->symbol);
     dense::drawLegendFooter(painter, rect, caption,
                             {{QStringLiteral("MM long"), palette.positive}, {QStringLiteral("MM short"), palette.negative}});
 }

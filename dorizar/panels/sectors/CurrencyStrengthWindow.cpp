@@ -124,9 +124,9 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
     const int g = dense::drawSectionHeader(painter, 10, hb + 4, width - 20, QString::fromLatin1(kStrengthSection), 15);
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, g, 52, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CCY"));
+    painter.drawText(QRect(10, g, 52, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("CCY")));
     painter.drawText(QRect(66, g, width - 136, 14), Qt::AlignCenter, translate(QString::fromLatin1(kStrengthScale)));
-    painter.drawText(QRect(width - 66, g, 52, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SCORE"));
+    painter.drawText(QRect(width - 66, g, 52, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SCORE")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, g + 14, width - 10, g + 14);
 

@@ -108,7 +108,7 @@ void RegShoWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setPen(palette.textMuted);
         painter.setFont(regShoFont(painter, 9.5, 400));
         const QString text =
-            status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromLatin1(kRegShoEmpty);
+            status.startsWith(QLatin1String(kFrameOffline)) ? status : translate(QLatin1String(kRegShoEmpty));
         painter.drawText(rect, Qt::AlignCenter, text);
         return;
     }

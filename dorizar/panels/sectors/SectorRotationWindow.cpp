@@ -248,7 +248,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
     for (int i = 0; i <= kShownColumns; ++i) {
         const QRect box(lefts[i] + (i == 0 ? 18 : 0), y, layout_.columnWidths[i], kRotationSectionHeight);
         painter.drawText(box, (i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
-                         QLatin1String(kLabels[i]));
+                         translate(QLatin1String(kLabels[i])));
     }
     y += kRotationSectionHeight;
 

@@ -88,17 +88,17 @@ void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(dense::painterFont(painter, 10, 400));
         painter.drawText(rect, Qt::AlignCenter,
                          status.startsWith(QLatin1String(kFrameOffline)) ? status
-                                                                      : QString::fromUtf8(kShortInterestAwaiting));
+                                                                      : translateUtf8(kShortInterestAwaiting));
         return;
     }
 
     painter.setFont(dense::painterFont(painter, 9, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(16, 36, 110, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
+    painter.drawText(QRect(16, 36, 110, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
     painter.drawText(QRect(120, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Short% Float")));
     painter.drawText(QRect(250, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Days-to-Cover")));
     painter.drawText(QRect(380, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Shorts")));
-    painter.drawText(QRect(490, 36, 90, 22), Qt::AlignCenter, QStringLiteral("Last"));
+    painter.drawText(QRect(490, 36, 90, 22), Qt::AlignCenter, translate(QStringLiteral("Last")));
     painter.drawText(QRect(580, 36, 90, 22), Qt::AlignCenter, QStringLiteral("Δ%"));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 58, 10 + kShortInterestTableWidth, 58);

@@ -216,7 +216,7 @@ int AnomalyDetectorWindow::drawTable(QPainter& painter, const QRect& rect, int y
                                                                       QString::number(bars - a.barIndex - 1)));
         painter.setFont(panelFont(8, 700));
         painter.setPen(analysisColour(kindRole(a.kind)));
-        painter.drawText(QRect(110, rowTop, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, kindText(a.kind));
+        painter.drawText(QRect(110, rowTop, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(kindText(a.kind)));
         dense::fillHeatCell(painter, QRect(166, rowTop, 82, 16), std::clamp(a.peakZ / 6, -1.0, 1.0) * 0.5 + 0.5);
         painter.setPen(text);
         painter.drawText(QRect(166, rowTop, 78, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", a.peakZ));

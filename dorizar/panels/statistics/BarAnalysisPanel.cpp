@@ -244,7 +244,7 @@ void BarAnalysisPanel::fillSurface(QPainter& painter, const QRect& rect) const
 
 QString BarAnalysisPanel::withStaleMark(bool stale, const QString& status)
 {
-    return stale ? QStringLiteral("STALE · %1").arg(status) : status;
+    return stale ? translate(QStringLiteral("STALE · %1")).arg(translateOrKeep(status)) : status;
 }
 
 int BarAnalysisPanel::drawHeader(QPainter& painter, const QRect& rect, const QString& title, const QString& status,

@@ -169,7 +169,7 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
                  {QStringLiteral("t-STAT"), QString::number(tStat_, 'f', 2), QColor()}};
     const int top = drawHeaderWithStats(
         painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
-        fitted_ ? QStringLiteral("%1 · %2 bars").arg(verdict_,
+        fitted_ ? translate(QStringLiteral("%1 · %2 bars")).arg(translate(verdict_),
                                                     QString::number(fit_.beta.size())) : QStringLiteral("NO DATA"),
         fitted_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;

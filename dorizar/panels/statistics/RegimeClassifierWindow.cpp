@@ -154,7 +154,7 @@ QString RegimeClassifierWindow::confidenceText() const
     int run = 0;
     for (auto it = result_.regimes.rbegin(); it != result_.regimes.rend() && run < window && *it == current; ++it)
         ++run;
-    return QStringLiteral("conf %1%").arg(100.0 * run / window, 0, 'f', 0);
+    return translate(QStringLiteral("conf %1%")).arg(100.0 * run / window, 0, 'f', 0);
 }
 
 void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)

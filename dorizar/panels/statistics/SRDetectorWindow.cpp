@@ -199,9 +199,9 @@ int SRDetectorWindow::drawLevelTable(QPainter& painter, const QRect& rect, int t
     painter.setFont(uiFont(7.5, true));
     painter.setPen(analysisColour(AnalysisRole::Accent));
     const int vc = Qt::AlignVCenter;
-    painter.drawText(QRect(12, headerTop, 52, 14), Qt::AlignLeft | vc, QStringLiteral("TYPE"));
-    painter.drawText(QRect(68, headerTop, W - 248, 14), Qt::AlignRight | vc, QStringLiteral("PRICE"));
-    painter.drawText(QRect(W - 172, headerTop, 64, 14), Qt::AlignRight | vc, QStringLiteral("TOUCHES"));
+    painter.drawText(QRect(12, headerTop, 52, 14), Qt::AlignLeft | vc, translate(QStringLiteral("TYPE")));
+    painter.drawText(QRect(68, headerTop, W - 248, 14), Qt::AlignRight | vc, translate(QStringLiteral("PRICE")));
+    painter.drawText(QRect(W - 172, headerTop, 64, 14), Qt::AlignRight | vc, translate(QStringLiteral("TOUCHES")));
     painter.drawText(QRect(W - 100, headerTop, 88, 14), Qt::AlignRight | vc, translate(QStringLiteral("BARS AGO")));
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
     painter.drawLine(QPointF(8, headerTop + 14 + 0.5), QPointF(W - 8, headerTop + 14 + 0.5));
@@ -213,7 +213,7 @@ int SRDetectorWindow::drawLevelTable(QPainter& painter, const QRect& rect, int t
         painter.setFont(uiFont(8, true));
         painter.setPen(levelColour(level));
         painter.drawText(QRect(12, y, 52, 16), Qt::AlignLeft | vc,
-                         level.isSupport ? QStringLiteral("SUPPORT") : QStringLiteral("RESIST"));
+                         translate(level.isSupport ? QStringLiteral("SUPPORT") : QStringLiteral("RESIST")));
         painter.setFont(uiFont(8, false));
         painter.setPen(analysisColour(AnalysisRole::Text));
         painter.drawText(QRect(68, y, W - 248, 16), Qt::AlignRight | vc, QString::number(level.price, 'f', 2));

@@ -143,7 +143,7 @@ void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(QPointF(x(anchor), plot.rect.top()), QPointF(x(anchor), plot.rect.bottom()));
     painter.setFont(uiFont(8, false));
     painter.setPen(dim);
-    painter.drawText(QPointF(x(anchor) + 4, plot.rect.top() + 14), QStringLiteral("ANCHOR"));
+    painter.drawText(QPointF(x(anchor) + 4, plot.rect.top() + 14), translate(QStringLiteral("ANCHOR")));
     const auto segments = [&](const std::vector<double>& values, int from, const QPen& pen) {
         painter.setPen(pen);
         for (int i = std::max(from, 1); i < n; ++i)

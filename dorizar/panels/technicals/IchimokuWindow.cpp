@@ -167,7 +167,7 @@ void IchimokuWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(QPen(analysisColour(AnalysisRole::Dim), 1, Qt::DashLine));
     painter.drawLine(QPointF(now, plot.rect.top()), QPointF(now, plot.rect.bottom()));
     painter.setFont(uiFont(8, false));
-    painter.drawText(QPointF(now + 4, plot.rect.top() + 14), QStringLiteral("now"));
+    painter.drawText(QPointF(now + 4, plot.rect.top() + 14), translate(QStringLiteral("now")));
     painter.drawText(QPointF(plot.rect.left() + 4, plot.rect.top() + 14),
                      translate(QStringLiteral("close white · A/B blue/red · Tenkan magenta · Kijun/Chikou dim")));
     painter.restore();

@@ -201,10 +201,10 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Red));
     painter.drawText(QRect(pressure.left() + 6, pressure.top(), 60, pressure.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SELL"));
+                     Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SELL")));
     painter.setPen(analysisColour(AnalysisRole::Blue));
     painter.drawText(QRect(pressure.right() + 1 - 6 - 60, pressure.top(), 60, pressure.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("BUY"));
+                     Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("BUY")));
     painter.restore();
 
     const int barBottom = pressure.top() + pressure.height();
@@ -232,10 +232,10 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.drawPolyline(path);
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + 13), QStringLiteral("PRICE"));
+    painter.drawText(QPoint(chart.left() + 5, chart.top() + 13), translate(QStringLiteral("PRICE")));
     painter.restore();
     dense::drawLegendFooter(painter, rect(),
-                            QStringLiteral("aggressor flow — REAL T&S, %1s window").arg(window_),
+                            translate(QStringLiteral("aggressor flow — REAL T&S, %1s window")).arg(window_),
                             {{QStringLiteral("buy"), analysisColour(AnalysisRole::Blue)},
                              {QStringLiteral("sell"), analysisColour(AnalysisRole::Red)}});
 }

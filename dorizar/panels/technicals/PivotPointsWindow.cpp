@@ -143,9 +143,9 @@ void PivotPointsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(uiFont(7.5, true));
     painter.setPen(analysisColour(AnalysisRole::Accent));
-    painter.drawText(QRect(12, headerRow, 68, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("LEVEL"));
+    painter.drawText(QRect(12, headerRow, 68, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("LEVEL")));
     painter.drawText(QRect(84, headerRow, priceRight - 84, 14), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("PRICE"));
+                     translate(QStringLiteral("PRICE")));
     painter.drawText(QRect(distColumn.left(), headerRow, distColumn.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("DIST %")));
     painter.setPen(analysisColour(AnalysisRole::Border));

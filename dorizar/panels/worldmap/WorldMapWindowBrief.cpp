@@ -128,7 +128,7 @@ void WorldMapWindow::deriveSignals()
     for (const StormTrack& storm : storms) {
         if (storm.category < kSignalStormCategory)
             continue;
-        const QString name = storm.name.isEmpty() ? QStringLiteral("Storm") : storm.name;
+        const QString name = storm.name.isEmpty() ? translate(QStringLiteral("Storm")) : storm.name;
         pushSignal(QStringLiteral("st:%1").arg(name), QStringLiteral("%1 · cat %2").arg(name,
                                                                                         QString::number(storm.category)),
                    QStringLiteral("energy infra risk"), QStringLiteral("CL"), kSignalRed);
@@ -324,11 +324,11 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
 
     float labelColumn = 84.0f;
     if (currentLanguage() != QLatin1String("en")) {
-        for (const char* label : kBriefLabels)
-            labelColumn = std::max(labelColumn, mapTextWidth(rowFont, translate(QLatin1String(label))) + 18.0f);
+        for (const char* heading : kBriefLabels)
+            labelColumn = std::max(labelColumn, mapTextWidth(rowFont, translate(QLatin1String(heading))) + 18.0f);
     }
-    const auto row = [&](const char* label, const QString& value, const QColor& colour) {
-        drawMapText(canvas, translate(QLatin1String(label)), 20, y, rowFont, kBriefLabelGrey);
+    const auto row = [&](const char* heading, const QString& value, const QColor& colour) {
+        drawMapText(canvas, translate(QLatin1String(heading)), 20, y, rowFont, kBriefLabelGrey);
         drawMapText(canvas, value, 10 + labelColumn, y, rowFont, colour);
         y += 16.0f;
     };
@@ -381,16 +381,18 @@ void WorldMapWindow::drawChoroplethLegend(QPainter& canvas)
     const char* right = "CRISIS";
     if (choroplethMode == Equity) {
         title = "EQUITY 1D";
-        left = "-3%";
-        right = "+3%";
     } else if (choroplethMode == Fx) {
         title = "FX 1D";
         left = "WEAK";
         right = "STRONG";
     }
+    // The equity ends are percents, no words to translate.
+    const bool words = choroplethMode != Equity;
+    const QString leftText = words ? translate(QLatin1String(left)) : QStringLiteral("-3%");
+    const QString rightText = words ? translate(QLatin1String(right)) : QStringLiteral("+3%");
     const float x0 = viewWidth / 2.0f - 78.0f;
     const SkFont titleFont = mapFont(9.0f);
-    const QString titleText = QLatin1String(title);
+    const QString titleText = translate(QLatin1String(title));
     canvas.save();
     drawMapText(canvas, titleText, x0 + 78.0f - mapTextWidth(titleFont, titleText) / 2.0f, 51, titleFont, palette.accent);
     for (int i = 0; i < 64; ++i) {
@@ -404,8 +406,8 @@ void WorldMapWindow::drawChoroplethLegend(QPainter& canvas)
     canvas.drawRect(QRectF(x0, 56, 156, 7));
     const SkFont labelFont = mapFont(8.0f);
     const QColor labelColour(138, 144, 152);
-    drawMapTextRight(canvas, QLatin1String(left), x0 - 4, 63, labelFont, labelColour);
-    drawMapText(canvas, QLatin1String(right), x0 + 160, 63, labelFont, labelColour);
+    drawMapTextRight(canvas, leftText, x0 - 4, 63, labelFont, labelColour);
+    drawMapText(canvas, rightText, x0 + 160, 63, labelFont, labelColour);
     canvas.restore();
 }
 
@@ -468,7 +470,7 @@ void WorldMapWindow::drawMarketsRibbon(QPainter& canvas)
     canvas.drawLine(QPointF(148, top + 0.5), QPointF(right, top + 0.5));
     const float baseline = top + 14.0f;
     if (!haveWorldMarkets) {
-        drawMapText(canvas, QStringLiteral("WORLD MARKETS — no feed"), 158, baseline, small, palette.textMuted);
+        drawMapText(canvas, translate(QStringLiteral("WORLD MARKETS — no feed")), 158, baseline, small, palette.textMuted);
         canvas.restore();
         return;
     }
@@ -477,16 +479,16 @@ void WorldMapWindow::drawMarketsRibbon(QPainter& canvas)
         const WorldMarketQuote* quote = quoteFor(worldMarkets, symbol);
         if (quote == nullptr)
             continue;
-        const QString name = quote->symbol;
+        const QString ticker = quote->symbol;
         const QString last = ribbonPriceText(quote->last);
         const QString change = signedFixed(quote->change * 100.0, 2) + QLatin1Char('%');
-        const float w1 = mapTextWidth(small, name + QLatin1Char(' '));
+        const float w1 = mapTextWidth(small, ticker + QLatin1Char(' '));
         const float w2 = mapTextWidth(price, last + QLatin1Char(' '));
         const float w3 = mapTextWidth(small, change);
         const float end = x + w1 + w2 + w3 + 18.0f;
         if (end > right - 4.0f)
             break;
-        drawMapText(canvas, name, x, baseline, small, palette.textMuted);
+        drawMapText(canvas, ticker, x, baseline, small, palette.textMuted);
         drawMapText(canvas, last, x + w1, baseline, price, palette.textPrimary);
         drawMapText(canvas, change, x + w1 + w2, baseline, small, quote->change >= 0.0 ? upColour(255) : downColour(255));
         canvas.setPen(QPen(withAlpha(palette.border, 128), 1));
@@ -508,7 +510,7 @@ std::vector<SearchResult> WorldMapWindow::searchResults() const
         const CountryShape& country = countriesFine[std::size_t(i)];
         if (!country.name.contains(q, Qt::CaseInsensitive))
             continue;
-        SearchResult result{country.name, QStringLiteral("country"), i, (country.minLon + country.maxLon) / 2.0,
+        SearchResult result{country.name, translate(QStringLiteral("country")), i, (country.minLon + country.maxLon) / 2.0,
                             (country.minLat + country.maxLat) / 2.0};
         const auto centroid = countryCentroids.constFind(country.iso2.toUpper());
         if (centroid != countryCentroids.constEnd()) {
@@ -523,7 +525,7 @@ std::vector<SearchResult> WorldMapWindow::searchResults() const
         const QString city = QString::fromUtf8(exchange.city);
         const QString name = QString::fromUtf8(exchange.name);
         if (city.contains(q, Qt::CaseInsensitive) || name.contains(q, Qt::CaseInsensitive))
-            results.push_back(SearchResult{city, name, -1, exchange.lon, exchange.lat});
+            results.push_back(SearchResult{translate(city), translate(name), -1, exchange.lon, exchange.lat});
     }
     return results;
 }

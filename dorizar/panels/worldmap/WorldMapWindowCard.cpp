@@ -131,7 +131,7 @@ void WorldMapWindow::drawCountryCard(QPainter& canvas)
             cardRowHits.push_back(TickerRow{y - 12.0f, y + 5.0f, quote->symbol});
             y += 17.0f;
         }
-        drawMapText(canvas, QStringLiteral("click a row → load"), x, y, small, QColor::fromRgba(kHintGrey));
+        drawMapText(canvas, translate(QStringLiteral("click a row → load")), x, y, small, QColor::fromRgba(kHintGrey));
         y += 6.0f;
     }
 
@@ -178,7 +178,7 @@ void WorldMapWindow::drawCountryCard(QPainter& canvas)
         if (!sanctions->summary.isEmpty())
             note(sanctions->summary, 4);
     }
-    drawMapText(canvas, QStringLiteral("Esc or click ocean to close"), x, viewHeight - 12.0f, small,
+    drawMapText(canvas, translate(QStringLiteral("Esc or click ocean to close")), x, viewHeight - 12.0f, small,
                 QColor::fromRgba(kHintGrey));
     canvas.restore();
 }

@@ -195,7 +195,8 @@ void WorldMapWindow::updateHover(float x, float y)
         for (const WorldExchange& exchange : worldExchanges()) {
             const SessionStatus status = sessionStatusAt(exchange, instant);
             offer(exchange.lon, exchange.lat, status.valid && status.open ? kHoverOrange : kHoverGrey,
-                  QStringLiteral("%1 · %2").arg(QString::fromUtf8(exchange.name), QString::fromUtf8(exchange.city)),
+                  QStringLiteral("%1 · %2").arg(translate(QString::fromUtf8(exchange.name)),
+                                                    translate(QString::fromUtf8(exchange.city))),
                   sessionText(status),
                   followsUsHolidays(exchange) ? QString() : translate(QStringLiteral("holidays not shown")), QString());
         }

@@ -137,7 +137,7 @@ void WorldMapWindow::drawMarketSessions(QPainter& canvas)
     const SkFont header = mapFont(11.5f);
     const SkFont rowFont = mapFont(10.5f);
     const SkFont small = mapFont(9.0f);
-    drawMapText(canvas, QStringLiteral("MARKET SESSIONS"), 18.0f, top + 16.0f, header, palette.accent);
+    drawMapText(canvas, translate(QStringLiteral("MARKET SESSIONS")), 18.0f, top + 16.0f, header, palette.accent);
     drawMapTextRight(canvas, translate(QStringLiteral("%1/%2 OPEN")).arg(QString::number(openCount),
                                                                          QString::number(total)), 214.0f, top + 16.0f, small,
                      palette.accent);
@@ -154,10 +154,11 @@ void WorldMapWindow::drawMarketSessions(QPainter& canvas)
         canvas.setBrush(c);
         canvas.drawEllipse(QPointF(22.0, y - 3.0), 3.0, 3.0);
         const bool live = row.status.valid && row.status.open;
-        drawMapText(canvas, QString::fromUtf8(exchange.city), 30.0f, y, rowFont, live ? palette.textPrimary : palette.textDim);
+        drawMapText(canvas, translate(QString::fromUtf8(exchange.city)), 30.0f, y, rowFont, live ? palette.textPrimary : palette.textDim);
         if (row.status.valid && row.status.minutesToNext >= 0) {
-            const QString countdown = QLatin1String(row.status.nextIsOpen ? "opens " : "closes ")
-                                      + formatCountdown(row.status.minutesToNext);
+            const QString countdown = translate(row.status.nextIsOpen ? QStringLiteral("opens %1")
+                                                                       : QStringLiteral("closes %1"))
+                                          .arg(formatCountdown(row.status.minutesToNext));
             drawMapTextRight(canvas, countdown, countdownRight, y, small, c);
         }
         sessionRowHits.push_back(SessionRowHit{y - 15.0f, y + 5.0f, exchange.lon, exchange.lat});

@@ -157,8 +157,8 @@ void WorldMapWindow::paintSignalsPanel(QPainter& canvas)
     drawMapText(canvas, translate(QStringLiteral("RANKED · LIVE")), left + 64.0f, 44.0f, small, palette.textDim);
     canvas.drawLine(QPointF(left, 50), QPointF(right, 50));
     if (candidates.empty()) {
-        drawMapText(canvas, QStringLiteral("No actionable signals."), left, 74.0f, big, palette.textMuted);
-        drawMapText(canvas, QStringLiteral("Markets quiet — watching the feeds."), left, 88.0f, small, palette.textMuted);
+        drawMapText(canvas, translate(QStringLiteral("No actionable signals.")), left, 74.0f, big, palette.textMuted);
+        drawMapText(canvas, translate(QStringLiteral("Markets quiet — watching the feeds.")), left, 88.0f, small, palette.textMuted);
         canvas.restore();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +95,28 @@ protected:
     std::int64_t clockMs = 1'700'000'000'000;
     std::unique_ptr<MarketBoardWindow> window;
 };
+
+// The status while the chosen preset's board loads reads in the language shown, the preset's
+// name filled into the translated template.
+TEST_F(MarketBoardWindowTest, LoadingStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "US wird geladen…"}, {"ja", "US を読込中…"}, {"ar", "جارٍ تحميل US…"}};
+    for (const auto& [code, loading] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        queueJson(kBoardPath, kCatalogue);
+        queueJson(kBoardPath, kOneRow);
+        make();
+        auto* fetcher = window->findChild<PanelDataFetcher*>();
+        QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 1; }, kBoardWaitMs));
+        EXPECT_EQ(window->status(), QString::fromUtf8(loading));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 2; }, kBoardWaitMs));
+        window.reset();
+    }
+}
 
 TEST_F(MarketBoardWindowTest, CatalogueFirstThenTheChosenPresetsBoard)
 {

@@ -5,12 +5,14 @@
 
 #include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
 #include "PaintRecording.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,24 @@ TEST_F(MarketInternalsTest, BelowTheFloorNothingIsComputed)
     EXPECT_EQ(panel.headerStatus().first, QStringLiteral("THIN FETCH · 99 of 100"));
     EXPECT_EQ(panel.headerStatus().second, uiPalette().statusWarn);
     EXPECT_EQ(panel.net(), net) << "the table keeps its last values";
+}
+
+// The header's count of a thin fetch reads in the language shown, its numbers filled in.
+TEST_F(MarketInternalsTest, AThinFetchReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* status;
+    } cases[] = {{"de", "DÜNNER ABRUF · 99 von 100"}, {"ja", "取得不足 · 99 / 100"}, {"ar", "جلب ضعيف · 99 من 100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        MarketInternalsWindow& panel = make();
+        panel.onFetched(internalsScreener(150, 50, 0, 2e7, 1e7));
+        panel.onFetched(internalsScreener(10, 89));
+        EXPECT_EQ(panel.headerStatus().first, QString::fromUtf8(c.status));
+    }
 }
 
 TEST_F(MarketInternalsTest, ArmsAndNetFromTheSampleWithTheirBiasColours)

@@ -4,6 +4,7 @@
 #include "panels/boards/PennyScannerWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -318,6 +320,52 @@ TEST_F(PennyScannerTest, SingleListStatusAndBodyForMissingKeyAndFailures)
     const PaintRecord record = paintSingle({320, 300});
     EXPECT_TRUE(record.has(QStringLiteral("LF")));
     EXPECT_EQ(record.count(QString::fromUtf8("—")), 3) << "gap, float and rvol absent";
+}
+
+// The heads, the empty notice and the single list's heads read in the language shown, with
+// no English head left where the language has its own word.
+TEST_F(PennyScannerTest, HeadsAndNoticeReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::vector<const char*> heads;  // Sym, Last, Chg%, Gap%, Float
+        const char* awaiting;
+        const char* noMovers;
+    };
+    const Case cases[] = {
+        {"de", {"Sym.", "Letzter", "Änd.%", "Gap%", "Float"}, "Warte auf Scannerdaten…", "KEINE MOVER"},
+        {"ja", {"銘柄", "現在値", "変化率%", "ギャップ%", "浮動株"}, "スキャナーデータを待機中…", "値動きなし"},
+        {"ar", {"الرمز", "الأخير", "التغير%", "الفجوة%", "الأسهم الحرة"}, "بانتظار بيانات الماسح…", "لا تحركات"},
+    };
+    const std::vector<const char*> english{"Sym", "Last", "Chg%"};
+    // A text may be painted in runs of one script each: what is painted, read in one line.
+    const auto painted = [](const PaintRecord& record) {
+        QString all;
+        for (const auto& item : record.texts)
+            all += item.text;
+        return all;
+    };
+    const QByteArray body = R"({"gainers":[{"symbol":"G1","price":1.5,"chg_pct":12,"rvol":3}]})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        PennyScannerWindow& window = makePenny();
+        window.onFetched(R"({})");
+        const PaintRecord empty = paintPenny();
+        EXPECT_TRUE(painted(empty).contains(QString::fromUtf8(c.awaiting)));
+        EXPECT_TRUE(painted(empty).contains(QString::fromUtf8(c.noMovers)));
+        window.onFetched(body);
+        ScannerPanelWindow& list = makeSingle(QStringLiteral("gainers"), QStringLiteral("Top Gainers"));
+        list.onFetched(body);
+        EXPECT_FALSE(empty.has(QStringLiteral("NO MOVERS")));
+        for (const PaintRecord& record : {paintPenny(), paintSingle({320, 300})}) {
+            for (const char* head : c.heads)
+                EXPECT_TRUE(painted(record).contains(QString::fromUtf8(head))) << head;
+            for (const char* head : english)
+                EXPECT_FALSE(record.has(QString::fromLatin1(head))) << head;
+        }
+    }
 }
 
 } // namespace

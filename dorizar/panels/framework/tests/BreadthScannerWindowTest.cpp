@@ -1,6 +1,7 @@
 #include "panels/framework/BreadthScannerWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -342,6 +344,35 @@ TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhe
         [&] { return asked("/api/panels/macro-indices") >= 2 && asked("/api/stocks/screener") >= 2; }, 30'000));
     EXPECT_EQ(asked("/api/panels/macro-indices"), 2);
     EXPECT_EQ(asked("/api/stocks/screener"), 2);
+}
+
+// The proximity buckets, the sector tiles and the list's heads read in the language shown,
+// with no English one left where the language has its own word.
+TEST_F(BreadthScannerWindowTest, BucketsTilesAndHeadsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::vector<const char*> words;  // AT, NEAR, APPR, FAR, TECH, SYMBOL, DIST, PRICE
+    };
+    const Case cases[] = {
+        {"de", {"ERREICHT", "NAH", "ANNÄH.", "FERN", "TECH", "SYMBOL", "ABST.", "PREIS"}},
+        {"ja", {"到達", "接近", "接近中", "遠い", "テクノロジー", "銘柄", "乖離", "価格"}},
+        {"ar", {"عنده", "قريب", "يقترب", "بعيد", "التقنية", "الرمز", "المسافة", "السعر"}},
+    };
+    const std::vector<const char*> english{"AT", "NEAR", "APPR", "FAR", "DIST", "PRICE"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto window = makeOffline();
+        window->onFetched(screenerBody({{"NVDA", "Technology", 100.0, 100.0, 0.0, 2.5}}));
+        const QStringList texts = paintedTexts(*window);
+        const QString painted = texts.join(QString());  // a text may be painted in runs of one script each
+        for (const char* word : c.words)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(word))) << word;
+        for (const char* word : english)
+            EXPECT_FALSE(texts.contains(QString::fromLatin1(word))) << word;
+    }
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
 #include "PointerMoves.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace veltrane {
@@ -378,6 +380,36 @@ TEST_F(CorporateBlueprintClustersTest, TheCompanyMapHoldsItsClustersInOrderWithT
               QStringList{"+1 jurisdictions \u00b7 1 entities"});
     EXPECT_EQ(clusterTitled(clusters, QStringLiteral("Delaware"))->items.first().focusKey,
               QStringLiteral("Acme Widgets Holdings LLC"));
+}
+
+// The clusters' counted titles and rows read in the language shown, their numbers filled in.
+TEST_F(CorporateBlueprintClustersTest, CountedTitlesAndRowsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    panel->holders.clear();
+    for (int i = 0; i < 7; ++i)
+        panel->holders.append({QStringLiteral("Manager %1").arg(i), 10, 10.0, -1});
+    panel->quarter = QStringLiteral("2024Q4");
+    const struct {
+        const char* code;
+        const char* holdersTitle;
+        const char* moreFilers;
+        const char* offshoreTitle;
+    } cases[] = {
+        {"de", "HALTER · 6/7 · 2024Q4", "+1 weitere Melder", "OFFSHORE · ×1"},
+        {"ja", "保有者 · 6/7 · 2024Q4", "ほか 1 件の提出者", "オフショア · ×1"},
+        {"ar", "الحائزون · 6/7 · 2024Q4", "+1 مُقدِّمين آخرين", "خارجية · ×1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const QList<BlueprintCluster> clusters = panel->buildClusters();
+        ASSERT_GE(clusters.size(), 2);
+        EXPECT_EQ(clusters[1].title, QString::fromUtf8(c.holdersTitle));
+        ASSERT_EQ(clusters[1].items.size(), 7);
+        EXPECT_EQ(clusters[1].items[6].label, QString::fromUtf8(c.moreFilers));
+        EXPECT_NE(clusterTitled(clusters, QString::fromUtf8(c.offshoreTitle)), nullptr);
+    }
 }
 
 TEST_F(CorporateBlueprintClustersTest, TheFocusMapShowsNameFamilyJurisdictionFormAndParent)

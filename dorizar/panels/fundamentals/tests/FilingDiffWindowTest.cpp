@@ -3,10 +3,12 @@
 #include "panels/fundamentals/FilingDiffWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace veltrane {
@@ -108,6 +110,34 @@ TEST_F(FilingDiffWindowTest, TheDiffShowsItsCountsChurnWarningAndAtMostFortyPara
     ASSERT_TRUE(settled([&] { panel.refresh(); }));
     EXPECT_TRUE(panel.frame().status.startsWith(QStringLiteral("STALE \u2014 ")));
     EXPECT_NE(painted().find(QStringLiteral("Risk 0")), nullptr) << "the diff stays";
+}
+
+// The counts over the diff read in the language shown. Arabic runs are recorded in the
+// order they are drawn, right to left: there only the words are looked for.
+TEST_F(FilingDiffWindowTest, TheCountsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> counts;  // added, removed, reworded, unchanged
+    } cases[] = {
+        {"de", {"3 neu", "1 entfallen", "7 umformuliert", "20 unverändert"}},
+        {"ja", {"新規 3", "削除 1", "言い換え 7", "変更なし 20"}},
+        {"ar", {"جديد", "محذوف", "معاد صياغته", "دون تغيير"}},
+    };
+    answerWith(liveDiff(3, false));
+    ASSERT_TRUE(settled([&] { panel.setSymbol(QStringLiteral("ACME")); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const PaintRecord record = painted();
+        // A text may be painted in runs of one script each: read without the gaps between them.
+        const auto gapless = [](QString text) { return text.remove(QLatin1Char(' ')); };
+        const QString shown = gapless(record.joined());
+        for (const char* count : c.counts)
+            EXPECT_TRUE(shown.contains(gapless(QString::fromUtf8(count)))) << count << " in " << shown.toStdString();
+        EXPECT_EQ(record.find(QStringLiteral("3 new")), nullptr);
+    }
 }
 
 TEST_F(FilingDiffWindowTest, AFutureIsRefusedAndAnEmptySymbolClearsTheDiff)

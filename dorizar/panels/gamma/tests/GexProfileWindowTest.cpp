@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <string>
 #include <tuple>
 
 namespace veltrane {
@@ -499,8 +501,14 @@ void stageCrowdedEsBook(GexProfileWindow& window, QSize size)
 TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhole)
 {
     testing_support::gammaTestApp();
-    const char* const labels[] = {"CALL 4,400.00", "PUT 4,325.00", "0Γ 4,354.00", "MP 4,360.00", "VT 4,344.00",
-                                  "EM+ 4,408.50", "EM− 4,338.50", "VAN 4,390.00", "CHM 4,350.00"};
+    // The walls' words in the language shown, as the level names of the dock read them. Arabic
+    // draws a wall's price and word as two runs, right to left: the price's run comes first.
+    const std::map<std::string, std::pair<const char*, const char*>> walls{
+        {"de", {"CALL 4,400.00", "PUT 4,325.00"}},
+        {"ja", {"コール 4,400.00", "プット 4,325.00"}},
+        {"ar", {"4,400.00خيار شراء", "4,325.00خيار بيع"}}};
+    const char* labels[] = {"CALL 4,400.00", "PUT 4,325.00", "0Γ 4,354.00", "MP 4,360.00", "VT 4,344.00",
+                            "EM+ 4,408.50", "EM− 4,338.50", "VAN 4,390.00", "CHM 4,350.00"};
     const QString spotText = QStringLiteral("4,373.50");
     const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d$"));
     struct LanguageReset {
@@ -512,6 +520,7 @@ TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhol
                                       std::to_string(size.height());
             SCOPED_TRACE(where);
             setLanguage(QString::fromLatin1(language));
+            std::tie(labels[0], labels[1]) = walls.at(language);
             PaintingGammaWindow window;
             stageCrowdedEsBook(window, size);
             ASSERT_EQ(std::pair(window.width(), window.height()), std::pair(size.width(), size.height()))
@@ -525,7 +534,18 @@ TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhol
             const QRectF panel(0, 0, size.width(), size.height());
             QList<QRectF> labelRects, timeRects;
             QRectF spotTag;
+            // Runs drawn one against the next on a line are one text.
+            std::vector<PlacedText> runs;
             for (const PlacedText& text : device.placed()) {
+                if (!runs.empty() && std::abs(runs.back().rect.top() - text.rect.top()) < 0.5
+                    && std::abs(runs.back().rect.right() - text.rect.left()) < 0.5) {
+                    runs.back().text = (runs.back().text + text.text).trimmed();
+                    runs.back().rect = runs.back().rect.united(text.rect);
+                } else {
+                    runs.push_back(text);
+                }
+            }
+            for (const PlacedText& text : runs) {
                 if (std::find_if(std::begin(labels), std::end(labels), [&](const char* l) { return text.text == QString::fromUtf8(l); }) !=
                     std::end(labels))
                     labelRects.append(text.rect);

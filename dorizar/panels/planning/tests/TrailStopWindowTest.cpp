@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -237,6 +239,44 @@ TEST_F(TrailStopWindowTest, TheFootersAreInTheLanguageInForce)
             << c.symbol << ": " << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Schluss")) || texts.contains(QStringLiteral("aufwärts/Long")))
             << "the legend too";
+    }
+}
+
+// The state row reads the gate's reason in the language shown, while the reason the log
+// writes stays English.
+TEST_F(TrailStopWindowTest, TheStateReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* name;
+        std::function<void(TrailStopWindow&)> setUp;
+        const char* english;
+        const char* de;
+        const char* ja;
+        const char* ar;
+    };
+    const Case cases[] = {
+        {"opt-in", [](TrailStopWindow&) {}, "off - trailing is opt-in", "aus - Nachziehen ist freiwillig",
+         "オフ - トレールは任意", "متوقف - التتبع اختياري"},
+        {"kill switch",
+         [](TrailStopWindow& w) {
+             w.setKillSwitch(true);
+             w.onTrailArmToggled(true);
+         },
+         "kill switch engaged", "Notaus aktiv", "キルスイッチ作動中", "مفتاح الإيقاف مفعّل"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow(QStringLiteral("ES"));
+        c.setUp(*window);
+        window->reevaluate();
+        ASSERT_EQ(window->gateReason(), QString::fromUtf8(c.english));
+        for (const auto& [code, state] : {std::pair{"de", c.de}, std::pair{"ja", c.ja}, std::pair{"ar", c.ar}}) {
+            setLanguage(QString::fromLatin1(code));
+            EXPECT_EQ(window->stateText(), QString::fromUtf8(state)) << code;
+            EXPECT_EQ(window->gateReason(), QString::fromUtf8(c.english)) << "the log's reason stays English";
+        }
+        setLanguage(QStringLiteral("en"));
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <cmath>
@@ -343,6 +345,39 @@ TEST_F(WorldMapMarketsTest, PositioningPickTakesTheFirstMarkerWithData)
     EXPECT_TRUE(map->positioningSymbolAt(x + 28.0f, y).isEmpty());
     map->positioningMarkers[0].hasPositioning = false;
     EXPECT_TRUE(map->positioningSymbolAt(x, y).isEmpty());
+}
+
+// A search typed in English finds the exchanges, and their cities, names and the country
+// rows' kind read in the language shown.
+TEST_F(WorldMapMarketsTest, SearchResultsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* city;
+        const char* exchange;
+        const char* country;
+    };
+    const Case cases[] = {
+        {"de", "Tokio", "Börse Tokio", "Land"},
+        {"ja", "東京", "東京証券取引所", "国"},
+        {"ar", "طوكيو", "بورصة طوكيو", "بلد"},
+    };
+    auto map = makeMap();
+    map->openSearch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        map->searchText = QStringLiteral("tokyo");
+        const std::vector<SearchResult> tokyo = map->searchResults();
+        ASSERT_EQ(tokyo.size(), 1u);
+        EXPECT_EQ(tokyo[0].label, QString::fromUtf8(c.city));
+        EXPECT_EQ(tokyo[0].kind, QString::fromUtf8(c.exchange));
+        map->searchText = QStringLiteral("  an ");
+        const std::vector<SearchResult> an = map->searchResults();
+        ASSERT_FALSE(an.empty());
+        EXPECT_EQ(an[0].kind, QString::fromUtf8(c.country));
+    }
 }
 
 } // namespace
