@@ -227,8 +227,8 @@ QJsonObject yieldCurveAnswer(const PanelInputs& in)
     const double oneOne = (std::pow(1 + y2, 2) / (1 + y1) - 1) * 100.0;
     const double fiveFive = (std::pow(std::pow(1 + y10, 10) / std::pow(1 + y5, 5), 0.2) - 1) * 100.0;
     const double twoTen = spreadBps(curve, 120, 24, 0);
-    // 18 months of weekly 2s10s: the year the tenors' histories cover, and before it a walk
-    // that joins their oldest week.
+    // 18 months of weekly 2s10s: the year the tenors' histories cover, and before it the same
+    // two series read on each older week's date, so a week reads one spread at every clock.
     constexpr int kWeeks = 78;
     const int coveredWeeks = curve.days() / 5;
     std::vector<double> history(kWeeks);
@@ -238,9 +238,17 @@ QJsonObject yieldCurveAnswer(const PanelInputs& in)
             history[static_cast<std::size_t>(w)] = spreadBps(curve, 120, 24, weeksBack * 5);
     }
     const int uncovered = kWeeks - coveredWeeks;
-    for (int w = uncovered - 1; w >= 0; --w)
-        history[static_cast<std::size_t>(w)] =
-            roundedTo(history[static_cast<std::size_t>(w + 1)] + 4.0 * in.random.normal(), 1);
+    const std::vector<QDate> covered = ratesCreditDates("rates/curve-10y", in.nowMs);
+    if (uncovered > 0 && !covered.empty()) {
+        const std::size_t oldestWeek = covered.size() - 1 - std::min<std::size_t>(covered.size() - 1, std::size_t(coveredWeeks - 1) * 5);
+        std::vector<QDate> olderWeeks;
+        for (int w = 0; w < uncovered; ++w)
+            olderWeeks.push_back(covered[oldestWeek].addDays(-7 * (uncovered - w)));
+        const std::vector<double> tens = ratesCreditValuesOn("rates/curve-10y", in.seed, olderWeeks);
+        const std::vector<double> twos = ratesCreditValuesOn("rates/curve-2y", in.seed, olderWeeks);
+        for (std::size_t w = 0; w < olderWeeks.size() && w < tens.size() && w < twos.size(); ++w)
+            history[w] = roundedTo((tens[w] - twos[w]) * 100.0, 1);
+    }
     QJsonArray spreadHistory;
     for (double value : history)
         spreadHistory.append(value);

@@ -2044,3 +2044,27 @@ TEST(EveryClockTest, AQueryItemNoRouteReadsChangesNoAnswer)
 
 }  // namespace
 }  // namespace veltrane::standin
+
+namespace veltrane::standin {
+namespace {
+
+// The yield curve's weekly 2s10s carries no dates: a week later every week stands one place
+// further back, so the oldest weeks, before the tenors' own histories, must read as they did.
+TEST(EveryClockTest, TheCurvesOlderWeeklySpreadsReadTheSameAWeekLater)
+{
+    const auto history = [](int64_t clockMs) {
+        const QJsonObject curve = testing::getJson(*testing::startStandinAt(clockMs), QStringLiteral("/api/panels/yield-curve"));
+        return curve.value(QStringLiteral("spread_history")).toArray();
+    };
+    // Two Tuesdays with no holiday of the bond market between them.
+    const int64_t tuesday = QDateTime(QDate(2026, 9, 15), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch();
+    const QJsonArray before = history(tuesday);
+    const QJsonArray after = history(tuesday + 7 * 86'400'000LL);
+    ASSERT_EQ(before.size(), 78);
+    ASSERT_EQ(after.size(), 78);
+    for (int w = 0; w < 12; ++w)
+        EXPECT_DOUBLE_EQ(after[w].toDouble(), before[w + 1].toDouble()) << "week " << w;
+}
+
+} // namespace
+} // namespace veltrane::standin
