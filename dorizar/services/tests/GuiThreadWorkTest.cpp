@@ -6,6 +6,7 @@
 #include "AuthTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <unistd.h>
@@ -133,6 +135,47 @@ TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrA
     }
     EXPECT_EQ(written, 5000) << "every byte the GUI thread wrote, and not the pipe's";
     EXPECT_TRUE(renameTold);
+}
+
+// A remove and a directory made are told by their path, whichever way Qt reaches them (a
+// file's remove, a path made, a folder removed whole); a worker's are not.
+TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndAWorkersIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("gone.log"));
+    const QString deep = folder.filePath(QStringLiteral("made/deeper"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    testing_support::FileCallRecorder recorder;
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("made"))).removeRecursively());
+    std::thread worker([&] {
+        QDir().mkpath(folder.filePath(QStringLiteral("worker")));
+        QDir(folder.filePath(QStringLiteral("worker"))).removeRecursively();
+    });
+    worker.join();
+
+    struct Want {
+        BlockingWork kind;
+        QString path;
+    };
+    const Want wants[] = {
+        {BlockingWork::Remove, file},
+        {BlockingWork::MakeDir, deep},
+        {BlockingWork::Remove, deep},
+        {BlockingWork::Remove, folder.filePath(QStringLiteral("made"))},
+    };
+    for (const Want& want : wants) {
+        const bool told = std::any_of(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+            return call.kind == want.kind && call.caller == want.path.toUtf8();
+        });
+        EXPECT_TRUE(told) << blockingWorkName(want.kind) << " " << want.path.toStdString();
+    }
+    EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
 }
 
 // The names a report gives the program's functions.
