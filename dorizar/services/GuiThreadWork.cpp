@@ -17,6 +17,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -271,6 +272,36 @@ ssize_t writev(int fd, const struct iovec* vector, int count)
     return written;
 }
 
+// A file copied inside the kernel (Qt's QFile::copy on Linux) is a write of the target.
+ssize_t copy_file_range(int inFd, off64_t* inOffset, int outFd, off64_t* outOffset, size_t count,
+                        unsigned int flags)
+{
+    static const auto next =
+        veltrane::nextDefinition<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+    const ssize_t written = next(inFd, inOffset, outFd, outOffset, count, flags);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t sendfile64(int outFd, int inFd, off64_t* offset, size_t count) noexcept
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64");
+    const ssize_t written = next(outFd, inFd, offset, count);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t sendfile(int outFd, int inFd, off_t* offset, size_t count) noexcept
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
+    const ssize_t written = next(outFd, inFd, offset, count);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
 int fsync(int fd)
 {
     static const auto next = veltrane::nextDefinition<int (*)(int)>("fsync");
@@ -307,6 +338,15 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 {
     static const auto next =
         veltrane::nextDefinition<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    const int result = next(fromDir, from, toDir, to, flags);
+    veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
+    return result;
+}
+
+// A file given its name by a link: an unnamed temporary file made whole (Qt's save and copy).
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, const char*, int)>("linkat");
     const int result = next(fromDir, from, toDir, to, flags);
     veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
     return result;
