@@ -6,6 +6,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "AutoDuzaTestSupport.h"
@@ -832,7 +833,20 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
         for (const QString& old : folder.entryList({QStringLiteral("autodesk.json.unreadable-*")}))
             folder.remove(old);
         writeFile(AutoDuza::statePath(), bytes);
-        AutoDuza& d = make();
+        int guiCopyCalls = 0;
+        {
+            testing_support::FileCallRecorder calls;
+            AutoDuza& made = make();
+            // A save before the copy is on disk waits for it, never writing over the old bytes.
+            made.setArmed(true);
+            made.flushState();
+            EXPECT_EQ(readAll(AutoDuza::statePath()), bytes);
+            waitForFilesBehind();
+            QCoreApplication::sendPostedEvents();
+            guiCopyCalls = calls.callsOn("autodesk.json");
+        }
+        EXPECT_EQ(guiCopyCalls, 0) << "the copy is the file writer's";
+        AutoDuza& d = *duza;
         EXPECT_EQ(d.storedTradeCount(), -1);
         const QStringList copies = folder.entryList({QStringLiteral("autodesk.json.unreadable-*")});
         ASSERT_EQ(copies.size(), 1);
@@ -840,7 +854,6 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
                         .match(copies.first())
                         .hasMatch());
         EXPECT_EQ(readAll(folder.filePath(copies.first())), bytes);
-        d.setArmed(true);
         d.flushState();
         EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).isObject()) << "a fresh file";
         writeSettingBehind(QStringLiteral("autodesk/armed"), QVariant());
