@@ -4,9 +4,8 @@
 #include "ui/GpuProbeFiles.h"
 #include "ui/GpuProbeNotifier.h"
 
-#include "journal/tests/GuiThreadStatements.h"
-
 #include "GpuTestSupport.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 #include "StyleTestSupport.h"
 
 #include <QFile>
@@ -359,12 +358,12 @@ TEST_F(GpuProbeTest, TheRunFilesAreResetOffTheGuiThreadBeforeTheChildStarts)
     rig.leaveStaleFiles();
     const GpuProbeSetup setup = rig.setupFor(rig.writeChild(QStringLiteral("stage probe-enter; exit 3")));
     GpuProbe::configure(setup);
-    QByteArrayList guiFileCalls;
+    int guiFileCalls = 0;
     std::optional<bool> safe;
     {
-        testing_support::GuiThreadStatements watched;
+        testing_support::FileCallRecorder watched;
         safe = awaitVerdict(&GpuProbe::scheduleAsyncSelfTest);
-        guiFileCalls = watched.filePaths;
+        guiFileCalls = watched.callsOn(setup.runFolder.toUtf8());
     }
     ASSERT_EQ(safe, std::optional<bool>(false));
     EXPECT_TRUE(log_.has("probe exited 3 (inconclusive)"));
@@ -372,8 +371,7 @@ TEST_F(GpuProbeTest, TheRunFilesAreResetOffTheGuiThreadBeforeTheChildStarts)
     ASSERT_TRUE(trail.open(QIODevice::ReadOnly));
     EXPECT_EQ(trail.readAll(), QByteArray("spawned\nprobe-enter\n")) << "the stale trail went before the child wrote";
     EXPECT_FALSE(QFile::exists(gpuProbeRendererFilePath(setup.runFolder)));
-    for (const QByteArray& path : std::as_const(guiFileCalls))
-        EXPECT_FALSE(path.startsWith(setup.runFolder.toUtf8())) << path.toStdString();
+    EXPECT_EQ(guiFileCalls, 0);
 }
 
 TEST_F(GpuProbeTest, TwoQuickSchedulesStartOneChild)
