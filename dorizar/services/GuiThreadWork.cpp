@@ -348,7 +348,9 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
 {
     static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, const char*, int)>("linkat");
     const int result = next(fromDir, from, toDir, to, flags);
-    veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
+    // A refused link (the name taken, so Qt links a free name and renames) names nothing.
+    if (result == 0)
+        veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
     return result;
 }
 
