@@ -46,9 +46,8 @@ bool duzaStateBool(const QJsonValue& value)
 
 QString AutoDuza::statePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/autodesk.json");
+    // The state's writer makes the folder on its own thread.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/autodesk.json");
 }
 
 void AutoDuza::saveState()

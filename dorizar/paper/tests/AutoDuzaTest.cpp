@@ -1131,6 +1131,9 @@ TEST_F(AutoDuzaTest, TheExportIsWrittenOffTheGuiThread)
         d.setArmed(true);
         d.onClockTick();
         EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the record was written on the GUI thread";
+        // The state saved on the same switch and clock, its folder included, is its writer's too.
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(QFileInfo(AutoDuza::statePath()).absolutePath())), 0)
+            << "the state's folder was made on the GUI thread";
     }
     AutoDuzaTestPeer::landExport(d);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("armed").toBool());
