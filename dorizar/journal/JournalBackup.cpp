@@ -274,7 +274,6 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
     }
     standDownCount_ = 0;
     running_ = true;
-    QDir().mkpath(journalBackupDir());
     g.path = QStringLiteral("%1/%2%3.%4")
                  .arg(journalBackupDir(), QLatin1String(kGenerationPrefix),
                       QDateTime::fromMSecsSinceEpoch(now()).toString(QLatin1String(kStampFormat)),
@@ -283,7 +282,49 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
     return g;
 }
 
-void JournalBackup::finishGeneration(JournalArchiveReport& report, const Generation& g, qint64 elapsedMs)
+namespace {
+
+// Any thread: the file writer's after a timed generation, the caller's otherwise.
+int pruneGenerations(const JournalBackupPolicy& policy, qint64 nowMs)
+{
+    QList<BackupGeneration> generations = listBackupGenerations();
+    generations.erase(std::remove_if(generations.begin(), generations.end(),
+                                     [](const BackupGeneration& g) { return !g.automatic; }),
+                      generations.end());
+    if (generations.isEmpty())
+        return 0;
+    const qint64 maxAge = policy.maxAgeDays > 0 ? qint64(policy.maxAgeDays) * kDayMs : 0;
+    const bool sizeRule = policy.sizeBudgetBytes > 0;
+    int kept = 1;
+    qint64 total = generations.first().bytes;
+    const bool budgetBlown = sizeRule && total > policy.sizeBudgetBytes;
+    int deleted = 0;
+    for (qsizetype i = 1; i < generations.size(); ++i) {
+        const BackupGeneration& g = generations.at(i);
+        const bool drop = kept >= policy.keepCount || (maxAge > 0 && g.takenMs > 0 && nowMs - g.takenMs > maxAge)
+                          || (sizeRule && total + g.bytes > policy.sizeBudgetBytes);
+        if (!drop) {
+            ++kept;
+            total += g.bytes;
+        } else if (QFile::remove(g.path)) {
+            ++deleted;
+        }
+    }
+    if (budgetBlown)
+        logFormat(LogLevel::Warn, "Journal backup: the newest generation is larger than the whole retention budget — "
+                                  "kept anyway (losing the only copy is never the failure mode)");
+    return deleted;
+}
+
+} // namespace
+
+int JournalBackup::applyRetention()
+{
+    return pruneGenerations(policy_, now());
+}
+
+void JournalBackup::finishGeneration(JournalArchiveReport& report, const Generation& g, qint64 elapsedMs,
+                                     std::optional<int> prunedBehind)
 {
     running_ = false;
     if (report.ok) {
@@ -297,7 +338,7 @@ void JournalBackup::finishGeneration(JournalArchiveReport& report, const Generat
         writeSettingsBehind({{QLatin1String(kBackupLastUnixMsKey), report.manifest.createdUnixMs},
                              {QLatin1String(kBackupLastFingerprintKey), g.fingerprint},
                              {QLatin1String(kBackupLastRunMsKey), elapsedMs}});
-        const int pruned = applyRetention();
+        const int pruned = prunedBehind ? *prunedBehind : applyRetention();
         logFormat(LogLevel::Info, "Journal backup: {} ({}, {} trades, {} images) in {}ms — {} old generation(s) pruned",
                   QDir::toNativeSeparators(report.path).toStdString(), formatByteSize(report.bytes).toStdString(),
                   report.manifest.closedTrades, report.manifest.captureFiles, elapsedMs, pruned);
@@ -338,8 +379,9 @@ JournalArchiveReport JournalBackup::runGeneration(bool forced)
         return g.report;
     QElapsedTimer elapsed;
     elapsed.start();
+    QDir().mkpath(journalBackupDir());
     JournalArchiveReport report = exportJournalArchive(g.path, backupExportOptions(policy_));
-    finishGeneration(report, g, elapsed.elapsed());
+    finishGeneration(report, g, elapsed.elapsed(), std::nullopt);
     return report;
 }
 
@@ -356,46 +398,23 @@ void JournalBackup::startGeneration(bool forced, std::function<void(const Journa
     // Snapshot once the store's writes booked before are committed: nothing here waits for its writer.
     TradeStore::instance().whenBooked([this, g, elapsed, done = std::move(done)]() mutable {
         JournalArchiveSnapshot snapshot = takeArchiveSnapshot(g.path, backupExportOptions(policy_));
+        // The folder is made and the old generations pruned beside the write, the new one proved first.
         runOnPool(
-            this, [snapshot = std::move(snapshot)] { return writeJournalArchive(snapshot); },
-            [this, g, elapsed, done = std::move(done)](JournalArchiveReport report) {
-                finishGeneration(report, g, elapsed->elapsed());
+            this,
+            [snapshot = std::move(snapshot), policy = policy_, nowMs = now()] {
+                QDir().mkpath(journalBackupDir());
+                std::pair<JournalArchiveReport, int> written{writeJournalArchive(snapshot), 0};
+                if (written.first.ok)
+                    written.second = pruneGenerations(policy, nowMs);
+                return written;
+            },
+            [this, g, elapsed, done = std::move(done)](std::pair<JournalArchiveReport, int> written) {
+                JournalArchiveReport& report = written.first;
+                finishGeneration(report, g, elapsed->elapsed(), written.second);
                 if (done)
                     done(report);
             });
     });
-}
-
-int JournalBackup::applyRetention()
-{
-    QList<BackupGeneration> generations = listBackupGenerations();
-    generations.erase(std::remove_if(generations.begin(), generations.end(),
-                                     [](const BackupGeneration& g) { return !g.automatic; }),
-                      generations.end());
-    if (generations.isEmpty())
-        return 0;
-    const qint64 maxAge = policy_.maxAgeDays > 0 ? qint64(policy_.maxAgeDays) * kDayMs : 0;
-    const bool sizeRule = policy_.sizeBudgetBytes > 0;
-    int kept = 1;
-    qint64 total = generations.first().bytes;
-    const bool budgetBlown = sizeRule && total > policy_.sizeBudgetBytes;
-    const qint64 nowMs = now();
-    int deleted = 0;
-    for (qsizetype i = 1; i < generations.size(); ++i) {
-        const BackupGeneration& g = generations.at(i);
-        const bool drop = kept >= policy_.keepCount || (maxAge > 0 && g.takenMs > 0 && nowMs - g.takenMs > maxAge)
-                          || (sizeRule && total + g.bytes > policy_.sizeBudgetBytes);
-        if (!drop) {
-            ++kept;
-            total += g.bytes;
-        } else if (QFile::remove(g.path)) {
-            ++deleted;
-        }
-    }
-    if (budgetBlown)
-        logFormat(LogLevel::Warn, "Journal backup: the newest generation is larger than the whole retention budget — "
-                                  "kept anyway (losing the only copy is never the failure mode)");
-    return deleted;
 }
 
 } // namespace veltrane

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -107,7 +108,9 @@ private:
 
     // The refusals, the latch and the stand-downs; `started` when the export should run.
     Generation beginGeneration(bool forced);
-    void finishGeneration(JournalArchiveReport& report, const Generation& generation, qint64 elapsedMs);
+    // `prunedBehind`: the old generations the worker pruned; none, pruned here.
+    void finishGeneration(JournalArchiveReport& report, const Generation& generation, qint64 elapsedMs,
+                          std::optional<int> prunedBehind);
     void restartTimer(const JournalArchiveReport& report);
     qint64 now() const { return nowMs_(); }
 

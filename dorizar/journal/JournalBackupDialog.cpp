@@ -6,6 +6,7 @@
 #include "journal/JournalDb.h"
 #include "journal/JournalSaveFileName.h"
 #include "journal/TradeStore.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "ui/Translate.h"
@@ -325,10 +326,17 @@ void JournalBackupDialog::build()
     connect(applyButton, &QPushButton::clicked, this, &JournalBackupDialog::onApplyRestore);
     connect(cancelStagedButton, &QPushButton::clicked, this, &JournalBackupDialog::onCancelStaged);
     connect(resumeButton, &QPushButton::clicked, this, &JournalBackupDialog::onResumeAutomatic);
-    connect(openFolderButton, &QPushButton::clicked, this, [] {
+    connect(openFolderButton, &QPushButton::clicked, this, [this] {
         const QString folder = journalBackupDir();
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        // The folder is made on the file writer; the file manager is asked once it is there.
+        fileWorkBehind(
+            this, [folder] { return QDir().mkpath(folder) ? QString() : QStringLiteral("not made"); },
+            [folder](const QString& error) {
+                if (error.isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                else
+                    logFormat(LogLevel::Warn, "Journal backup folder {} {}", folder.toStdString(), error.toStdString());
+            });
     });
 }
 

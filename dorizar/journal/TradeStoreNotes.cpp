@@ -6,6 +6,7 @@
 #include "journal/JournalDb.h"
 #include "journal/TradeBlackBox.h"
 #include "journal/TradeStoreWriter.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -154,15 +155,27 @@ QString TradeStore::copyCaptureIntoBlackBox(int64_t tradeId, const QString& imag
     return QString();
 }
 
+namespace {
+
+// A refused attach's copy goes on the file writer; the refusal is told once it is gone.
+void dropCopyBehind(QObject* receiver, const QString& copyPath, const std::function<void(const QString&)>& answer)
+{
+    fileWorkBehind(
+        receiver, [copyPath] { return QFile::remove(copyPath) ? QString() : QStringLiteral("not removed"); },
+        [answer](const QString&) { answer(QString()); });
+}
+
+} // namespace
+
 void TradeStore::fileCapture(int64_t tradeId, const QString& copyPath, QObject* receiver,
                              std::function<void(const QString&)> done)
 {
     const auto answer = whileAlive(receiver, std::move(done));
     JournalTrade* trade = tradeId > 0 && !copyPath.isEmpty() ? findTrade(tradeId) : nullptr;
     if (!trade) {
-        if (!copyPath.isEmpty())
-            QFile::remove(copyPath);
-        return answer(QString());
+        if (copyPath.isEmpty())
+            return answer(QString());
+        return dropCopyBehind(this, copyPath, answer);
     }
     // Held in memory at once, so a second attach writes both; told only once on disk.
     trade->screenshots.append(copyPath);
@@ -176,8 +189,7 @@ void TradeStore::fileCapture(int64_t tradeId, const QString& copyPath, QObject* 
                                 tradeId);
                       if (JournalTrade* refused = findTrade(tradeId))
                           refused->screenshots.removeAll(copyPath);
-                      QFile::remove(copyPath);
-                      return answer(QString());
+                      return dropCopyBehind(this, copyPath, answer);
                   }
                   emit tradeUpdated(tradeId);
                   answer(copyPath);

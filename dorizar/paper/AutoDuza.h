@@ -183,6 +183,8 @@ private:
     // The load found the state file present but could not read it (or could not set an
     // unparseable one aside): nothing in this run writes over it.
     bool stateFileLocked = false;
+    // A save refused while an unreadable file's copy was on its way, made once it landed.
+    bool stateSaveHeld = false;
     // The trade count of each state handed to the writer, by serial, until its outcome:
     // tradesOnDisk follows only a state that landed.
     QMap<uint64_t, int> tradesInWrite;

@@ -3,6 +3,7 @@
 #include "paper/AutoDuza.h"
 
 #include "marketdata/DepthBook.h"
+#include "services/FileWriteBehind.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -44,9 +46,8 @@ bool duzaStateBool(const QJsonValue& value)
 
 QString AutoDuza::statePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/autodesk.json");
+    // The state's writer makes the folder on its own thread.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/autodesk.json");
 }
 
 void AutoDuza::saveState()
@@ -60,8 +61,10 @@ void AutoDuza::saveState()
                          .arg(onDisk));
         return;
     }
-    if (stateFileLocked)
+    if (stateFileLocked) {
+        stateSaveHeld = true;
         return;
+    }
 
     QJsonArray sessions;
     for (const AutoDuzaDay& day : model.days) {
@@ -155,15 +158,23 @@ void AutoDuza::loadState()
                              + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
         const QString why = error.error == QJsonParseError::NoError ? QStringLiteral("the root is not an object")
                                                                     : error.errorString();
-        if (!QFile::copy(path, copy)) {
-            // Without a copy the only trace of the old record is the file itself.
-            qWarning() << "autodesk: the state file did not parse —" << why << "— no copy could be made at" << copy
-                       << "so it is left in place and NOT written over";
-            stateFileLocked = true;
-            return;
-        }
-        qWarning() << "autodesk: the state file did not parse —" << why << "— a copy is at" << copy
-                   << "and the ledger starts empty";
+        // Copied on the file writer; nothing is written over the file until the copy is on disk.
+        stateFileLocked = true;
+        fileWorkBehind(
+            this, [path, copy] { return QFile::copy(path, copy) ? QString() : QStringLiteral("no copy"); },
+            [this, why, copy](const QString& error) {
+                if (!error.isEmpty()) {
+                    // Without a copy the only trace of the old record is the file itself.
+                    qWarning() << "autodesk: the state file did not parse —" << why << "— no copy could be made at"
+                               << copy << "so it is left in place and NOT written over";
+                    return;
+                }
+                qWarning() << "autodesk: the state file did not parse —" << why << "— a copy is at" << copy
+                           << "and the ledger starts empty";
+                stateFileLocked = false;
+                if (std::exchange(stateSaveHeld, false))
+                    saveState();
+            });
         return;
     }
     const QJsonObject root = doc.object();

@@ -269,7 +269,6 @@ void GameFilmWindow::onClipRequested()
         return;
     }
 
-    QDir().mkpath(folder);
     options.path = defaultClipPath();
 
     // The bar is the dialog's own, set directly: the dialog's setValue would pump the event
@@ -393,6 +392,8 @@ ClipFilming* GameFilmWindow::startFilmClip(const FilmClipOptions& options, std::
                 track = mixClipAudio(notes, t0, speed, durationMs, kClipSampleRate, &mixed);
         }
         encoderOptions.withAudio = mixed > 0;
+        // The clips folder is made here, off the GUI thread, where the file is opened.
+        QDir().mkpath(QFileInfo(encoderOptions.path).absolutePath());
         OpenedClipEncoder opened;
         std::unique_ptr<ClipEncoder> encoder = createClipEncoder(encoderOptions, &opened.error);
         if (encoder && mixed > 0)

@@ -4,6 +4,7 @@
 #include "services/BackendAddress.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/CrashLogger.h"
+#include "services/FileWriteBehind.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QDialog>
@@ -193,19 +194,28 @@ bool parseCrashLog(const QString& path, ParsedCrashLog& parsed)
     return true;
 }
 
-void pruneCrashLogs()
+namespace {
+
+// The logs past the newest eight, and those no report can come of.
+QSet<QString> crashLogsToPrune()
 {
+    QSet<QString> doomed;
     const QFileInfoList files = uploaderCrashLogFiles();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString path = files[i].absoluteFilePath();
-        if (i >= kMaxPendingCrashReports) {
-            QFile::remove(path);
-            continue;
-        }
         ParsedCrashLog parsed;
-        if (!parseCrashLog(path, parsed) || parsed.harness)
-            QFile::remove(path);
+        if (i >= kMaxPendingCrashReports || !parseCrashLog(path, parsed) || parsed.harness)
+            doomed.insert(path);
     }
+    return doomed;
+}
+
+} // namespace
+
+void pruneCrashLogs()
+{
+    for (const QString& path : crashLogsToPrune())
+        QFile::remove(path);
 }
 
 QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
@@ -328,8 +338,15 @@ void CrashUploader::maybeUpload()
 {
     if (isHarnessRun())
         return;
-    pruneCrashLogs();
-    const QList<PendingCrashReport> reports = pendingCrashReports(false);
+    // Removed on the file writer; the reports are the ones left once they are gone.
+    const QSet<QString> doomed = crashLogsToPrune();
+    if (!doomed.isEmpty())
+        fileWorkBehind([doomed] {
+            for (const QString& path : doomed)
+                QFile::remove(path);
+        });
+    QList<PendingCrashReport> reports = pendingCrashReports(false);
+    reports.removeIf([&doomed](const PendingCrashReport& report) { return doomed.contains(report.path); });
     if (reports.isEmpty())
         return;
     if (crashUploadEnabled()) {
@@ -386,7 +403,7 @@ void CrashUploader::upload(const PendingCrashReport& report)
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (replyAcceptedUnread(*reply) && status == 200)
-            QFile::remove(path);
+            fileWorkBehind([path] { QFile::remove(path); });
     });
 }
 

@@ -17,6 +17,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ const char* blockingWorkName(BlockingWork kind)
         return "fsync";
     case BlockingWork::Rename:
         return "rename";
+    case BlockingWork::Remove:
+        return "remove";
+    case BlockingWork::MakeDir:
+        return "mkdir";
     case BlockingWork::Hash:
         return "hash";
     case BlockingWork::Encode:
@@ -204,11 +209,12 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, bytes, pathOfDescriptor(fd), callerFrames());
 }
 
-[[gnu::noinline]] void tellRename(const char* to)
+// A call named by a path rather than a descriptor: a rename, a remove, a directory made.
+[[gnu::noinline]] void tellPathCall(BlockingWork kind, const char* path)
 {
     GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
     if (watcher && pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed)))
-        watcher->fileCallMadeBy(BlockingWork::Rename, 0, QByteArray(to ? to : ""), callerFrames());
+        watcher->fileCallMadeBy(kind, 0, QByteArray(path ? path : ""), callerFrames());
 }
 
 template <typename Function>
@@ -266,6 +272,36 @@ ssize_t writev(int fd, const struct iovec* vector, int count)
     return written;
 }
 
+// A file copied inside the kernel (Qt's QFile::copy on Linux) is a write of the target.
+ssize_t copy_file_range(int inFd, off64_t* inOffset, int outFd, off64_t* outOffset, size_t count,
+                        unsigned int flags)
+{
+    static const auto next =
+        veltrane::nextDefinition<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+    const ssize_t written = next(inFd, inOffset, outFd, outOffset, count, flags);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t sendfile64(int outFd, int inFd, off64_t* offset, size_t count) noexcept
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64");
+    const ssize_t written = next(outFd, inFd, offset, count);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
+ssize_t sendfile(int outFd, int inFd, off_t* offset, size_t count) noexcept
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
+    const ssize_t written = next(outFd, inFd, offset, count);
+    if (written > 0)
+        veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
+    return written;
+}
+
 int fsync(int fd)
 {
     static const auto next = veltrane::nextDefinition<int (*)(int)>("fsync");
@@ -286,7 +322,7 @@ int rename(const char* from, const char* to) noexcept
 {
     static const auto next = veltrane::nextDefinition<int (*)(const char*, const char*)>("rename");
     const int result = next(from, to);
-    veltrane::tellRename(to);
+    veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
     return result;
 }
 
@@ -294,7 +330,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept
 {
     static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, const char*)>("renameat");
     const int result = next(fromDir, from, toDir, to);
-    veltrane::tellRename(to);
+    veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
     return result;
 }
 
@@ -303,7 +339,67 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
     static const auto next =
         veltrane::nextDefinition<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     const int result = next(fromDir, from, toDir, to, flags);
-    veltrane::tellRename(to);
+    veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
+    return result;
+}
+
+// A file given its name by a link: an unnamed temporary file made whole (Qt's save and copy).
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int result = next(fromDir, from, toDir, to, flags);
+    // A refused link (the name taken, so Qt links a free name and renames) names nothing.
+    if (result == 0)
+        veltrane::tellPathCall(veltrane::BlockingWork::Rename, to);
+    return result;
+}
+
+int unlink(const char* path) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*)>("unlink");
+    const int result = next(path);
+    veltrane::tellPathCall(veltrane::BlockingWork::Remove, path);
+    return result;
+}
+
+int unlinkat(int dir, const char* path, int flags) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int)>("unlinkat");
+    const int result = next(dir, path, flags);
+    veltrane::tellPathCall(veltrane::BlockingWork::Remove, path);
+    return result;
+}
+
+int rmdir(const char* path) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*)>("rmdir");
+    const int result = next(path);
+    veltrane::tellPathCall(veltrane::BlockingWork::Remove, path);
+    return result;
+}
+
+// The C library's remove reaches unlink and rmdir inside itself, unseen above.
+int remove(const char* path) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*)>("remove");
+    const int result = next(path);
+    veltrane::tellPathCall(veltrane::BlockingWork::Remove, path);
+    return result;
+}
+
+int mkdir(const char* path, mode_t mode) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, mode_t)>("mkdir");
+    const int result = next(path, mode);
+    veltrane::tellPathCall(veltrane::BlockingWork::MakeDir, path);
+    return result;
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, mode_t)>("mkdirat");
+    const int result = next(dir, path, mode);
+    veltrane::tellPathCall(veltrane::BlockingWork::MakeDir, path);
     return result;
 }
 

@@ -2,7 +2,8 @@
 
 // Names blocking work done on the GUI thread as it happens. The project's own wrappers of
 // database statements, file writes, fsyncs, renames and hashing call noteGuiThreadWork; every
-// write, fsync and rename of a regular file that reaches the C library is told as well,
+// write, fsync and rename of a regular file, and every remove and directory made, that
+// reaches the C library is told as well,
 // named by its path; a nested event loop that holds back clicks and keys runs inside an
 // InputShutOut. All reach the watcher installed while the GUI thread is measured, and cost
 // one atomic read without it.
@@ -17,7 +18,7 @@ class QVariant;
 
 namespace veltrane {
 
-enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Hash, Encode };
+enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Remove, MakeDir, Hash, Encode };
 
 // Hashing up to this many bytes is too short to matter.
 inline constexpr qint64 kNotedHashBytes = 64 * 1024;
@@ -46,7 +47,8 @@ public:
     virtual ~GuiThreadWatcher() = default;
     // `caller` names the function that did the work; copy it to keep it.
     virtual void blockingWorkDone(BlockingWork kind, qint64 bytes, const char* caller) = 0;
-    // A write, fsync or rename of a regular file that reached the C library on the GUI
+    // A write, fsync or rename of a regular file, or a remove or a directory made, that
+    // reached the C library on the GUI
     // thread, whoever made it (Qt, a library, or code outside the wrappers above, which are
     // told as well), named by the file's path.
     virtual void fileCallMade(BlockingWork /*kind*/, qint64 /*bytes*/, const QByteArray& /*path*/) {}

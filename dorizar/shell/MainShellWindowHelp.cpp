@@ -1,10 +1,11 @@
 #include "shell/MainShellWindow.h"
 
 #include "services/CrashLogger.h"
+#include "services/FileWriteBehind.h"
 #include "shell/DataSourcesDialog.h"
 #include "shell/ShellHelpers.h"
-#include "shell/ShellPromptState.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 
 #include <QDesktopServices>
@@ -28,11 +29,22 @@ bool openDesktopUrl(MainShellWindow* win, const QUrl& url)
 void MainShellWindow::openCrashLogFolder()
 {
     const QString folder = crashLogDir();
-    // Without a data folder there is nothing to show; the file manager is not asked for "".
-    const bool opened = !folder.isEmpty() && QDir().mkpath(folder) && openDesktopUrl(this, QUrl::fromLocalFile(folder));
-    if (!opened)
+    const auto failed = [this, folder] {
         showStatus(*this, translate(QString::fromLatin1(kCrashFolderFailedText)).arg(folder),
                    kCrashFolderFailedMessageMs);
+    };
+    // Without a data folder there is nothing to show; the file manager is not asked for "".
+    if (folder.isEmpty()) {
+        failed();
+        return;
+    }
+    // Made on the file writer; the file manager is asked once the folder is there.
+    fileWorkBehind(
+        this, [folder] { return QDir().mkpath(folder) ? QString() : QStringLiteral("not made"); },
+        [this, folder, failed](const QString& error) {
+            if (!error.isEmpty() || !openDesktopUrl(this, QUrl::fromLocalFile(folder)))
+                failed();
+        });
 }
 
 void openDataSources(MainShellWindow* win)

@@ -27,6 +27,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "ui/PanelFont.h"
+#include "services/FileWriteBehind.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -70,23 +71,26 @@ QString lockoutMarkPath()
     return QFileInfo(QSettings().fileName()).absolutePath() + QLatin1Char('/') + QLatin1String(kLockoutMarkFileName);
 }
 
-void markLockout(QObject* receiver, qint64 breachedAtMs)
+// On the file writer, durable before `marked` runs on the GUI thread; a failure is logged and
+// `marked` still runs, the lockout holding in memory.
+void markLockout(QObject* receiver, qint64 breachedAtMs, std::function<void()> marked)
 {
     const QString path = lockoutMarkPath();
-    QString error;
-    // In place without waiting for the disk, which the pool waits for.
-    if (breachedAtMs <= 0 || !QDir().mkpath(QFileInfo(path).absolutePath()) || !putStoredNumber(path, uint64_t(breachedAtMs), &error)) {
-        logFormat(LogLevel::Error, "RISK LOCKOUT mark not written to {}: {}", path.toStdString(), error.toStdString());
-        return;
-    }
-    runOnPool(
-        receiver, [path] {
-            QString failure;
-            return syncStoredNumber(path, &failure) ? QString() : failure;
+    fileWorkBehind(
+        receiver,
+        [path, breachedAtMs] {
+            QString error;
+            if (breachedAtMs <= 0)
+                return QStringLiteral("no breach time");
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+                return QStringLiteral("folder not made");
+            return writeStoredNumber(path, uint64_t(breachedAtMs), &error) ? QString() : error;
         },
-        [path](const QString& failure) {
-            if (!failure.isEmpty())
-                logFormat(LogLevel::Warn, "RISK LOCKOUT mark {} not synced: {}", path.toStdString(), failure.toStdString());
+        [path, marked = std::move(marked)](const QString& error) {
+            if (!error.isEmpty())
+                logFormat(LogLevel::Error, "RISK LOCKOUT mark not written to {}: {}", path.toStdString(),
+                          error.toStdString());
+            marked();
         });
 }
 
@@ -103,9 +107,11 @@ QDate markedLockoutDay()
 void forgetStoredLockout()
 {
     writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), QVariant()}, {QLatin1String(kBreachedAtKey), QVariant()}});
-    const QString path = lockoutMarkPath();
-    QFile::remove(path);
-    QFile::remove(storedNumberMarker(path));
+    // On the file writer, after any mark handed to it before.
+    fileWorkBehind([path = lockoutMarkPath()] {
+        QFile::remove(path);
+        QFile::remove(storedNumberMarker(path));
+    });
 }
 
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
@@ -371,9 +377,9 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     const QDateTime now = riskNow(this);
     riskLocked = true;
     lockoutTradeDay = newYorkTradeDate(now);
-    markLockout(this, now.toMSecsSinceEpoch());
     writeSettingsBehind({{QLatin1String(kLockoutTradeDayKey), lockoutTradeDay.toString(Qt::ISODate)},
                          {QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch()}});
+    // Entries are refused and the risk cut at once; the lockout is told once its mark is on disk.
     applyRiskLockoutToPanels(true);
 
     const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
@@ -381,31 +387,39 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     cancelRiskIncreasingPaperOrders(orderState->optionsPaperEngine, netOf);
     const int trimmed = trimReversingPaperExits(paperEngine, netOf)
                         + trimReversingPaperExits(orderState->optionsPaperEngine, netOf);
-    if (trimmed >= 1)
-        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedExitsBody)).arg(trimmed));
     const int liveCancelled = cancelRiskIncreasingOrders();
-    if (liveCancelled >= 1) {
-        logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
-        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kLiveCancelledBody)).arg(liveCancelled));
-    }
     // Only a replace sent is told, and only as asked: the broker's answer moves each row. A
     // ticket not sent yet is cut on its row, and its send is refused under the lockout.
     const BrokerExitTrims liveTrims = trimReversingBrokerExits(this);
-    if (liveTrims.replacesSent >= 1)
-        warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedBrokerExitsBody)).arg(liveTrims.replacesSent));
-
-    if (!orderState->riskLockoutBadge) {
-        orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
-        connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, [this] { reopenRiskLockoutOverlay(this); });
-    }
-    orderState->riskLockoutBadge->show();
-    SoundEngine::instance().play(SoundEvent::alert_critical);
     if (!fromBoot && settingValue(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();
-    logFormat(LogLevel::Warn,
-              "RISK LOCKOUT engaged (dayPnl {:.2f} vs limit {:.2f}, fromBoot={}) - entries refused until trade day {}",
-              dayPnl, limit, fromBoot, lockoutTradeDay.toString(Qt::ISODate).toStdString());
-    showRiskLockoutOverlay(dayPnl, limit);
+
+    const QDate day = lockoutTradeDay;
+    markLockout(this, now.toMSecsSinceEpoch(), [this, day, dayPnl, limit, fromBoot, trimmed, liveCancelled,
+                                                 replacesSent = liveTrims.replacesSent] {
+        // Released meanwhile: nothing is left to tell.
+        if (!riskLocked || lockoutTradeDay != day)
+            return;
+        if (trimmed >= 1)
+            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedExitsBody)).arg(trimmed));
+        if (liveCancelled >= 1) {
+            logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
+            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kLiveCancelledBody)).arg(liveCancelled));
+        }
+        if (replacesSent >= 1)
+            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedBrokerExitsBody)).arg(replacesSent));
+
+        if (!orderState->riskLockoutBadge) {
+            orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
+            connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, [this] { reopenRiskLockoutOverlay(this); });
+        }
+        orderState->riskLockoutBadge->show();
+        SoundEngine::instance().play(SoundEvent::alert_critical);
+        logFormat(LogLevel::Warn,
+                  "RISK LOCKOUT engaged (dayPnl {:.2f} vs limit {:.2f}, fromBoot={}) - entries refused until trade day {}",
+                  dayPnl, limit, fromBoot, day.toString(Qt::ISODate).toStdString());
+        showRiskLockoutOverlay(dayPnl, limit);
+    });
 }
 
 void MainShellWindow::releaseRiskLockout()

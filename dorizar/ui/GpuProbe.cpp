@@ -1,7 +1,8 @@
 #include "ui/GpuProbe.h"
 
-#include "services/SettingsBehind.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
+#include "services/SettingsBehind.h"
 #include "services/RunFiles.h"
 #include "ui/GpuProbeFiles.h"
 #include "ui/GpuProbeNotifier.h"
@@ -178,14 +179,29 @@ bool isCurrent(quint64 generation)
     return generation == probe().generation;
 }
 
+void spawnSelfTestChild(quint64 generation);
+
+// The last run's renderer goes and the stage trail starts again on the file writer; the child,
+// which appends to the trail, starts once they are on disk.
 void startSelfTestChild(quint64 generation)
 {
     if (!isCurrent(generation))
         return;
-    const QString& runFolder = probe().setup.runFolder;
-    QFile::remove(gpuProbeRendererFilePath(runFolder));
-    appendRunFileLine(gpuProbeStageFilePath(runFolder), "spawned", true);
+    const QString runFolder = probe().setup.runFolder;
+    fileWorkBehind(
+        QCoreApplication::instance(),
+        [runFolder] {
+            QFile::remove(gpuProbeRendererFilePath(runFolder));
+            return appendRunFileLine(gpuProbeStageFilePath(runFolder), "spawned", true) ? QString()
+                                                                                         : QStringLiteral("no trail");
+        },
+        [generation](const QString&) { spawnSelfTestChild(generation); });
+}
 
+void spawnSelfTestChild(quint64 generation)
+{
+    if (!isCurrent(generation))
+        return;
     auto* process = new QProcess(QCoreApplication::instance());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELTRANE_GPU_PROBE"), QStringLiteral("1"));

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -305,7 +306,9 @@ void Manager::download(const QString& lang, const QString& url)
     spec.ceilingBytes = packCeilingBytes_;
     // No overall limit: a pack may take long on a slow line, but it must keep arriving.
     spec.idleTimeoutMs = packIdleTimeoutMs_;
-    QDir().mkpath(fragRoot());
+    // Made on the pack files' thread, ahead of the fetch queued there after it.
+    QMetaObject::invokeMethod(
+        files_.context(), [folder = fragRoot()] { QDir().mkpath(folder); }, Qt::QueuedConnection);
     fetchModelArchive(files_.context(), std::move(spec), this,
                       [this, lang](const ModelArchiveFetched& fetched) { onDownloaded(lang, fetched); });
 }

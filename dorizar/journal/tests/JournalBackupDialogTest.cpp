@@ -1,12 +1,14 @@
 // The backup dialog on a real journal.db in the test's own home: archives written and
 // read back by the store, on its workers, with the dialog's buttons watched meanwhile.
 
+#include "GuiThreadStatements.h"
 #include "JournalArchiveTestSupport.h"
 #include "journal/JournalBackup.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalRestore.h"
 #include "journal/JournalSaveFileName.h"
 #include "journal/TradeStore.h"
+#include "services/FileWriteBehind.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
@@ -464,6 +466,22 @@ TEST_F(JournalBackupDialogTest, ALargeJournalIsPreviewedAndStagedWithoutBeingHel
     ASSERT_TRUE(stagedRestoreStatus()) << text("restoreStatusLabel").toStdString();
     EXPECT_LT(peakResidentBytes() - before, kMostGrowth) << "the preview and the staging";
     EXPECT_EQ(QFileInfo(journalRestoreStagingDir() + QStringLiteral("/journal.db")).size(), kJournalBytes);
+}
+
+// OPEN FOLDER on a home without a backup folder yet: the folder is made on the file writer,
+// not by the click on the GUI thread.
+TEST_F(JournalBackupDialogTest, OpenFolderMakesAMissingBackupFolderOffTheGuiThread)
+{
+    ASSERT_TRUE(QDir(journalBackupDir()).removeRecursively());
+    open();
+    testing_support::GuiThreadStatements watched;
+    QTest::mouseClick(button(QStringLiteral("OPEN FOLDER")), Qt::LeftButton);
+    waitForFilesBehind();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(QFileInfo(journalBackupDir()).isDir());
+    for (const QByteArray& path : std::as_const(watched.filePaths))
+        EXPECT_FALSE(path.contains("journal-backups")) << path.toStdString();
 }
 
 } // namespace

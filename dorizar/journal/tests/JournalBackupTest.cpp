@@ -229,6 +229,49 @@ TEST_F(JournalBackupTest, AGenerationsCompletionWritesNothingInTheSettingsFolder
     EXPECT_GT(testing_support::TestSettings().value(QLatin1String(kBackupLastUnixMsKey)).toLongLong(), 0);
 }
 
+// The timer's generation makes the backup folder and prunes the old generations beside its
+// write; the completion on the GUI thread only tells what was pruned.
+TEST_F(JournalBackupTest, ATimedGenerationMakesItsFolderAndPrunesOffTheGuiThread)
+{
+    storeClosedTrade(QStringLiteral("NQ"), kTradeMs, kTradeMs + 60000);
+    ASSERT_TRUE(QDir(journalBackupDir()).removeRecursively());
+    JournalBackupPolicy policy;
+    policy.keepCount = 1;
+    policy.maxAgeDays = 0;
+    policy.sizeBudgetBytes = 0;
+    backup.setPolicy(policy);
+    bool delivered = false;
+    JournalArchiveReport report;
+    {
+        testing_support::GuiThreadStatements watched;
+        backup.startGeneration(false, [&](const JournalArchiveReport& r) {
+            report = r;
+            delivered = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        for (const QByteArray& path : std::as_const(watched.filePaths))
+            EXPECT_FALSE(path.contains("journal-backup")) << path.toStdString();
+
+        // An older generation, then a change and a later run, which keeps only itself.
+        ASSERT_TRUE(writeAll(inBackups("journal-backup-20260101-000001.veltranebak"), "x"));
+        storeClosedTrade(QStringLiteral("ES"), kTradeMs, kTradeMs + 120000);
+        clock += 3600000;
+        delivered = false;
+        watched.filePaths.clear();
+        backup.startGeneration(false, [&](const JournalArchiveReport& r) {
+            report = r;
+            delivered = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 30000));
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        for (const QByteArray& path : std::as_const(watched.filePaths))
+            EXPECT_FALSE(path.contains("journal-backup")) << path.toStdString();
+    }
+    EXPECT_EQ(backupNames(), QStringList{QFileInfo(report.path).fileName()});
+    EXPECT_TRUE(logged("2 old generation(s) pruned")) << "the first run's and the older one";
+}
+
 // Test mode keeps the process's backups quiet; this one instance is armed outside it.
 TEST_F(JournalBackupTest, ArmingSchedulesFromTheLastProvedGenerationAndRetriesSoonAfterAStandDown)
 {

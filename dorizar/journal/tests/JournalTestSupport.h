@@ -7,6 +7,7 @@
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 
 #include <QApplication>
@@ -123,6 +124,11 @@ T storeAnswer(TradeStore& store, Call call, T fallback = T{})
     std::optional<T> answer;
     call([&answer](const T& told) { answer = told; });
     store.flushWrites();
+    // A refusal may be told once the file writer has removed what it left.
+    if (!answer) {
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
+    }
     return answer.value_or(fallback);
 }
 

@@ -244,8 +244,18 @@ TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
     QSqlQuery refuse(db);
     ASSERT_TRUE(refuse.exec(QStringLiteral(
         "CREATE TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
-    const QString refused = testing_support::attachedCapture(*store, id, image);
+    QByteArrayList guiFileCalls;
+    QString refused;
+    {
+        const QString copy = TradeStore::copyCaptureIntoBlackBox(id, image);
+        ASSERT_EQ(copy, firstName);
+        testing_support::GuiThreadStatements gui;
+        refused = testing_support::storeAnswer<QString>(
+            *store, [&](auto done) { store->fileCapture(id, copy, nullptr, done); });
+        guiFileCalls = gui.filePaths;
+    }
     ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_capture")));
+    EXPECT_FALSE(guiFileCalls.contains(firstName.toUtf8())) << "the copy is removed on the file writer";
     EXPECT_TRUE(refused.isEmpty()) << "a refused write is not reported as filed";
     EXPECT_FALSE(QFile::exists(firstName)) << "the copy goes with the refused write";
     JournalTrade trade;

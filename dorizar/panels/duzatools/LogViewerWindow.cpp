@@ -1,5 +1,6 @@
 #include "panels/duzatools/LogViewerWindow.h"
 
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "ui/Translate.h"
@@ -316,8 +317,15 @@ void LogViewerWindow::onClearBuffer()
 void LogViewerWindow::onOpenInExplorer()
 {
     const QString folder = logFolder();
-    QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Made on the file writer; the file manager is asked once the folder is there.
+    fileWorkBehind(
+        this, [folder] { return QDir().mkpath(folder) ? QString() : QStringLiteral("not made"); },
+        [folder](const QString& error) {
+            if (error.isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            else
+                logFormat(LogLevel::Warn, "Log folder {} {}", folder.toStdString(), error.toStdString());
+        });
 }
 
 } // namespace veltrane

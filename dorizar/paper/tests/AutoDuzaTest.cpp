@@ -6,6 +6,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
 
 #include "AutoDuzaTestSupport.h"
@@ -832,7 +833,20 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
         for (const QString& old : folder.entryList({QStringLiteral("autodesk.json.unreadable-*")}))
             folder.remove(old);
         writeFile(AutoDuza::statePath(), bytes);
-        AutoDuza& d = make();
+        int guiCopyCalls = 0;
+        {
+            testing_support::FileCallRecorder calls;
+            AutoDuza& made = make();
+            // A save before the copy is on disk waits for it, never writing over the old bytes.
+            made.setArmed(true);
+            made.flushState();
+            EXPECT_EQ(readAll(AutoDuza::statePath()), bytes);
+            waitForFilesBehind();
+            QCoreApplication::sendPostedEvents();
+            guiCopyCalls = calls.callsOn("autodesk.json");
+        }
+        EXPECT_EQ(guiCopyCalls, 0) << "the copy is the file writer's";
+        AutoDuza& d = *duza;
         EXPECT_EQ(d.storedTradeCount(), -1);
         const QStringList copies = folder.entryList({QStringLiteral("autodesk.json.unreadable-*")});
         ASSERT_EQ(copies.size(), 1);
@@ -840,7 +854,6 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
                         .match(copies.first())
                         .hasMatch());
         EXPECT_EQ(readAll(folder.filePath(copies.first())), bytes);
-        d.setArmed(true);
         d.flushState();
         EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).isObject()) << "a fresh file";
         writeSettingBehind(QStringLiteral("autodesk/armed"), QVariant());
@@ -1118,6 +1131,9 @@ TEST_F(AutoDuzaTest, TheExportIsWrittenOffTheGuiThread)
         d.setArmed(true);
         d.onClockTick();
         EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder)), 0) << "the record was written on the GUI thread";
+        // The state saved on the same switch and clock, its folder included, is its writer's too.
+        EXPECT_EQ(recorder.callsOn(QFile::encodeName(QFileInfo(AutoDuza::statePath()).absolutePath())), 0)
+            << "the state's folder was made on the GUI thread";
     }
     AutoDuzaTestPeer::landExport(d);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("armed").toBool());

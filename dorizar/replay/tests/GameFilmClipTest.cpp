@@ -5,6 +5,7 @@
 #include "IsolatedHomeFixture.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundSettingsKeys.h"
+#include "journal/tests/GuiThreadStatements.h"
 #include "journal/tests/JournalTestSupport.h"
 #include "replay/ClipFilming.h"
 #include "replay/ReplayFeed.h"
@@ -324,9 +325,15 @@ TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
             other->reject();
         }
     });
+    // A first clip: the folder is made where the clip's file is opened, off the GUI thread.
+    ASSERT_TRUE(QDir(clipFolder()).removeRecursively());
+    auto watched = std::make_unique<testing_support::GuiThreadStatements>();
     film.onClipRequested();
     ASSERT_TRUE(testing_support::replayWaitFor([&] { return !saved.isEmpty(); }, 30'000));
     const QString folder = clipFolder();
+    for (const QByteArray& path : std::as_const(watched->filePaths))
+        EXPECT_FALSE(path.startsWith(folder.toUtf8())) << path.toStdString();
+    watched.reset();
     EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
     QStringList files;
     for (QDirIterator it(folder, {QStringLiteral("film-ES-*.mp4")}, QDir::Files); it.hasNext();)

@@ -2,8 +2,10 @@
 #include "services/BackendAddress.h"
 #include "services/CrashLogger.h"
 #include "services/CrashUploader.h"
+#include "services/FileWriteBehind.h"
 #include "services/ReplyBodyCap.h"
 
+#include "GuiThreadWorkRecorder.h"
 #include "StandinBackend.h"
 
 #include <QDateTime>
@@ -329,13 +331,20 @@ TEST_F(CrashUploadPassTest, AlwaysSendPostsEveryReportAndDeletesWhatTheBackendAc
 {
     setCrashUploadEnabled(true);
     writeValidLogs(2);
+    writeLog(QStringLiteral("crash-harness.log"), crashLogText(QStringLiteral("boom"), {}, 1, true), 3);
     CrashUploader uploader(QStringLiteral("7.8.9"), nullptr);
 
+    // The pruned log and the accepted ones are removed on the file writer, not the GUI thread.
+    std::optional<testing_support::FileCallRecorder> calls(std::in_place);
     const ModalDriver driver = runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
 
     EXPECT_FALSE(driver.dialogShown);
     ASSERT_TRUE(waitForCrashes(2));
     ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)) && !exists(logName(2)); }));
+    waitForFilesBehind();
+    EXPECT_FALSE(exists(QStringLiteral("crash-harness.log")));
+    EXPECT_EQ(calls->callsOn(crashLogDir().toUtf8()), 0);
+    calls.reset();
     const standin::Submission& sent = crashes().first();
     EXPECT_EQ(sent.request.path(), QLatin1String(kCrashUploadPath));
     EXPECT_EQ(sent.body.keys(), (QStringList{QStringLiteral("appVersion"), QStringLiteral("crashType"),
@@ -471,6 +480,7 @@ TEST_F(CrashUploadPassTest, AnAcceptanceWhoseAnswerRunsPastItsCapStillDeletesThe
 
     ASSERT_TRUE(auth_test::waitUntil([&] { return backend_.requestCount(kCrashUploadPath) == 1; }));
     ASSERT_TRUE(auth_test::waitUntil([&] { return requestsInFlight(uploader) == 0; }));
+    waitForFilesBehind();
     EXPECT_FALSE(exists(logName(1))) << "the backend took it";
 }
 

@@ -6,6 +6,7 @@
 #include "AuthTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <unistd.h>
@@ -94,7 +96,7 @@ TEST(GuiThreadWorkTest, ASaveFileCommittedOnTheGuiThreadIsToldAndAWorkersIsNot)
 }
 
 // What reaches the C library is told whoever wrote it: a plain QFile write, its flush, a
-// rename, by the file's path; a worker's, and a write to a pipe, are not.
+// rename, a copy, by the file's path; a worker's, and a write to a pipe, are not.
 TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
 {
     auth_test::coreApp();
@@ -111,6 +113,9 @@ TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrA
         ASSERT_TRUE(file.flush());
     }
     ASSERT_TRUE(QFile::rename(plain, renamed));
+    // Copied inside the kernel where it can be: still a write of the copy.
+    const QString copied = folder.filePath(QStringLiteral("copied.log"));
+    ASSERT_TRUE(QFile::copy(renamed, copied));
     ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
     std::thread worker([&] {
         QFile file(folder.filePath(QStringLiteral("worker.log")));
@@ -122,17 +127,64 @@ TEST(GuiThreadWorkTest, EveryFileCallOnTheGuiThreadIsToldByItsPathAndAWorkersOrA
     ::close(pipeEnds[1]);
 
     qint64 written = 0;
+    qint64 copiedBytes = 0;
     bool renameTold = false;
+    bool copyNamed = false;
     for (const testing_support::WorkRecorder::Told& call : recorder.calls) {
         EXPECT_FALSE(call.caller.contains("worker.log")) << "a worker's write is its own";
-        if (call.kind == BlockingWork::FileWrite) {
-            EXPECT_EQ(call.caller, plain.toUtf8());
+        // The copy is written under a temporary name and renamed.
+        if (call.kind == BlockingWork::FileWrite && call.caller == plain.toUtf8())
             written += call.bytes;
-        }
+        else if (call.kind == BlockingWork::FileWrite)
+            copiedBytes += call.bytes;
         renameTold = renameTold || (call.kind == BlockingWork::Rename && call.caller == renamed.toUtf8());
+        copyNamed = copyNamed || (call.kind == BlockingWork::Rename && call.caller == copied.toUtf8());
     }
     EXPECT_EQ(written, 5000) << "every byte the GUI thread wrote, and not the pipe's";
+    EXPECT_EQ(copiedBytes, 5000) << "the copy's bytes, however the kernel moved them";
     EXPECT_TRUE(renameTold);
+    EXPECT_TRUE(copyNamed) << "the copy's name, given by a rename or a link";
+}
+
+// A remove and a directory made are told by their path, whichever way Qt reaches them (a
+// file's remove, a path made, a folder removed whole); a worker's are not.
+TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndAWorkersIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("gone.log"));
+    const QString deep = folder.filePath(QStringLiteral("made/deeper"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    testing_support::FileCallRecorder recorder;
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("made"))).removeRecursively());
+    std::thread worker([&] {
+        QDir().mkpath(folder.filePath(QStringLiteral("worker")));
+        QDir(folder.filePath(QStringLiteral("worker"))).removeRecursively();
+    });
+    worker.join();
+
+    struct Want {
+        BlockingWork kind;
+        QString path;
+    };
+    const Want wants[] = {
+        {BlockingWork::Remove, file},
+        {BlockingWork::MakeDir, deep},
+        {BlockingWork::Remove, deep},
+        {BlockingWork::Remove, folder.filePath(QStringLiteral("made"))},
+    };
+    for (const Want& want : wants) {
+        const bool told = std::any_of(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+            return call.kind == want.kind && call.caller == want.path.toUtf8();
+        });
+        EXPECT_TRUE(told) << blockingWorkName(want.kind) << " " << want.path.toStdString();
+    }
+    EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
 }
 
 // The names a report gives the program's functions.

@@ -2,8 +2,10 @@
 #include "TestHttpServer.h"
 #include "UpdateTestSigner.h"
 #include "WidgetTestSupport.h"
+#include "journal/tests/GuiThreadStatements.h"
 
 #include "services/CrashLogger.h"
+#include "services/FileWriteBehind.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
 #include "shell/DataSourcesDialog.h"
@@ -79,9 +81,18 @@ TEST_F(HelpServicesTest, CrashLogFolderIsMadeAndOpenedOrTheFailureIsShown)
         opened.clear();
         openerWorks = c.openerWorks;
 
-        entry->trigger();
+        QByteArrayList guiFileCalls;
+        {
+            testing_support::GuiThreadStatements watched;
+            entry->trigger();
+            waitForFilesBehind();
+            QCoreApplication::sendPostedEvents();
+            guiFileCalls = watched.filePaths;
+        }
 
         EXPECT_TRUE(QDir(folder).exists()) << "made with its parents before it is opened";
+        for (const QByteArray& path : std::as_const(guiFileCalls))
+            EXPECT_FALSE(path.startsWith(folder.toUtf8())) << "made on the file writer: " << path.toStdString();
         EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
         const QString shown = shell->statusBar()->currentMessage();
         EXPECT_EQ(shown, c.failureShown ? QStringLiteral("Could not open crash log folder: ") + folder : QString());

@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace veltrane {
@@ -277,6 +278,10 @@ TEST_P(LockoutExitCutTest, AnUnsentExitIsCutOnItsRowAndOnlyOneTheBrokerHoldsIsRe
     }
 
     shell->engageRiskLockout(-600.0, 500.0, false);
+    // The row as the lockout left it, before the send's refusal is delivered.
+    const std::optional<double> cutQuantity = row() ? std::optional<double>(row()->quantity) : std::nullopt;
+    // The lockout is told once its mark is on disk.
+    testing_support::landFilesBehind();
     const QString told = QStringLiteral("RISK LOCKED — Asked the broker to cut %1 working exit order(s) down to the "
                                         "open position: filled whole they would have reversed it.")
                              .arg(c.replacesTold);
@@ -288,8 +293,8 @@ TEST_P(LockoutExitCutTest, AnUnsentExitIsCutOnItsRowAndOnlyOneTheBrokerHoldsIsRe
         ToastManager::instance().setRecorder({});
         return;
     }
-    ASSERT_NE(row(), nullptr);
-    EXPECT_EQ(row()->quantity, 1.0) << "cut on its row before its frame goes out";
+    ASSERT_TRUE(cutQuantity.has_value());
+    EXPECT_EQ(*cutQuantity, 1.0) << "cut on its row before its frame goes out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "the send is refused under the lockout";
     // Whatever the session had to send is on the wire once it answers what the broker asks next.
     acceptor.sendTestRequest("after-cut");

@@ -82,6 +82,7 @@ TEST_F(LockoutExitTrimTest, AnExitLargerThanThePositionIsCutToItUnderTheLockout)
         toasts.clear();
 
         shell->checkDailyLossLimit(-600.0, 0.0);
+        testing_support::landFilesBehind();
         ASSERT_TRUE(shell->riskLocked);
 
         // What rests afterwards, per kind and price, against what each exit should have become.

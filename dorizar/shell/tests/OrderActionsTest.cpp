@@ -469,6 +469,7 @@ TEST_F(OrderActionsTest, EngagedLockoutReportsTheLiveCancels)
     goOnline();
     orderRegistry(shell.get()).append(brokerRow("A", "ES", 0));
     shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
     EXPECT_TRUE(toasts.contains(QStringLiteral("RISK LOCKED — Cancelled 1 working broker order(s) that would have "
                                                "added risk. Protective exits were left alone.")));
 }
@@ -503,6 +504,7 @@ TEST_P(TicketGuardTest, CapAndLockoutAreToldOnceByTheReceiverOfTheRoute)
     }
 
     shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
     toasts.clear();
     place(1);
     const QString receiver = live ? QStringLiteral("Broker order") : QStringLiteral("Order ticket");
@@ -591,6 +593,7 @@ TEST_F(OrderActionsTest, ComboLegsGoToTheOptionsBookUnlessBracketedOrLocked)
     EXPECT_EQ(statusLine(), QStringLiteral("PAPER  leg rejected: spy_CALL_500"));
 
     shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
     toasts.clear();
     EXPECT_FALSE(shell->submitOptionsComboLeg(leg, QStringLiteral("BUY"), 1, 4.3, 0.0, 0.0));
     EXPECT_EQ(toasts.size(), 1);
@@ -622,6 +625,7 @@ TEST_F(OrderActionsTest, MarketOrderByCommandGoesToPaperAndNeverWhileALiveBroker
     EXPECT_EQ(statusLine(), QStringLiteral("Live broker online — market BUY 1 ES NOT sent: route it from Order "
                                            "Entry or the DOM ladder"));
     shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
     EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, QStringLiteral("ES"), true))
         << "an exit passes the lockout and the live broker";
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 0);

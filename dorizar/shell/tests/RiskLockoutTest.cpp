@@ -3,6 +3,8 @@
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "fix/StoredNumberFile.h"
+#include "journal/tests/GuiThreadStatements.h"
 #include "marketdata/DepthBook.h"
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -18,6 +20,7 @@
 #include "TestNumbers.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -126,6 +129,7 @@ TEST_F(RiskLockoutTest, LocksAtTheLimitAndNotBefore)
             testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_enabled"), *c.enabled);
 
         shell->checkDailyLossLimit(c.realized, c.open);
+        testing_support::landFilesBehind();
         EXPECT_EQ(shell->riskLocked, c.locks) << c.name;
         waitForSettingsBehind();
         EXPECT_EQ(testing_support::TestSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.locks) << c.name;
@@ -135,6 +139,7 @@ TEST_F(RiskLockoutTest, LocksAtTheLimitAndNotBefore)
 TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
 {
     shell->checkDailyLossLimit(-500.0, 0.0);
+    testing_support::landFilesBehind();
 
     ASSERT_TRUE(shell->riskLocked);
     EXPECT_EQ(shell->lockoutTradeDay, QDate(2025, 3, 11));
@@ -153,6 +158,54 @@ TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
     EXPECT_TRUE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket")));
     EXPECT_TRUE(toasted(QStringLiteral("RISK LOCKED — Order ticket refused — daily loss limit hit. Exits, cancels and "
                                        "F2 flatten stay available; trading unlocks at the 18:00-ET session.")));
+}
+
+// The breach refuses entries at once and writes its mark on the file writer; the lockout is
+// told (badge, overlay, alarm) only once the mark is on disk, and a release before that tells
+// nothing. The mark's write and its removal at the release make no file call on the GUI thread.
+TEST_F(RiskLockoutTest, TheLockoutIsToldOnlyOnceItsMarkIsOnDiskAndNoFileCallIsTheGuiThreads)
+{
+    const QString mark = QFileInfo(QSettings().fileName()).absolutePath() + QStringLiteral("/risk_lockout.dat");
+    struct Case {
+        const char* name;
+        bool releasedBeforeLanding;
+    };
+    const std::vector<Case> cases = {{"the mark lands", false}, {"released before it lands", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        QByteArrayList guiFileCalls;
+        {
+            testing_support::GuiThreadStatements watched;
+            shell->checkDailyLossLimit(-500.0, 0.0);
+            ASSERT_TRUE(shell->riskLocked);
+            EXPECT_TRUE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket"))) << "refused before it is told";
+            EXPECT_EQ(overlay(), nullptr) << "not told before the mark is on disk";
+            EXPECT_EQ(shell->orderState->riskLockoutBadge, nullptr);
+            EXPECT_FALSE(SoundEngine::instance().raisedEvents().contains(SoundEvent::alert_critical));
+            if (c.releasedBeforeLanding)
+                shell->releaseRiskLockout();
+            waitForFilesBehind();
+            if (!c.releasedBeforeLanding)
+                EXPECT_EQ(readStoredNumber(mark).value, uint64_t(now.toMSecsSinceEpoch())) << "on disk before it is told";
+            QCoreApplication::sendPostedEvents();
+            if (!c.releasedBeforeLanding) {
+                shell->releaseRiskLockout();
+                testing_support::landFilesBehind();
+            }
+            guiFileCalls = watched.filePaths;
+        }
+        if (c.releasedBeforeLanding) {
+            EXPECT_EQ(overlay(), nullptr) << "a lockout released meanwhile is not told";
+            EXPECT_EQ(shell->orderState->riskLockoutBadge, nullptr);
+        } else {
+            ASSERT_NE(overlay(), nullptr);
+            EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::alert_critical));
+        }
+        EXPECT_FALSE(QFileInfo::exists(mark)) << "the release removes the mark";
+        for (const QByteArray& path : std::as_const(guiFileCalls))
+            EXPECT_FALSE(path.contains("risk_lockout")) << path.toStdString();
+    }
 }
 
 TEST_F(RiskLockoutTest, UnlockedShellRefusesNothing)
@@ -184,15 +237,18 @@ TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
         freshShell();
         now = c.lockedAt;
         shell->checkDailyLossLimit(-600.0, 0.0);
+        testing_support::landFilesBehind();
         ASSERT_TRUE(shell->riskLocked) << c.name;
 
         now = c.stillLocked;
         shell->checkDailyLossLimit(0.0, 0.0);
+        testing_support::landFilesBehind();
         EXPECT_TRUE(shell->riskLocked) << c.name;
         EXPECT_FALSE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
 
         now = c.released;
         shell->checkDailyLossLimit(-600.0, 0.0);
+        testing_support::landFilesBehind();
         EXPECT_FALSE(shell->riskLocked) << c.name << ": the release check does not lock again at once";
         EXPECT_FALSE(shell->lockoutTradeDay.isValid()) << c.name;
         EXPECT_TRUE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
@@ -208,6 +264,7 @@ TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
 TEST_F(RiskLockoutTest, SettingsChangedWhileLockedDoNotUnlock)
 {
     shell->checkDailyLossLimit(-500.0, 0.0);
+    testing_support::landFilesBehind();
     ASSERT_TRUE(shell->riskLocked);
     testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_enabled"), false);
     testing_support::TestSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 5000.0);
@@ -215,6 +272,7 @@ TEST_F(RiskLockoutTest, SettingsChangedWhileLockedDoNotUnlock)
 
     now = now.addSecs(3600);
     shell->checkDailyLossLimit(100.0, 0.0);
+    testing_support::landFilesBehind();
     EXPECT_TRUE(shell->riskLocked);
 }
 
@@ -246,6 +304,7 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
         settings.setValue(QStringLiteral("risk/lockout_autoflatten"), true);
 
         restoreRiskLockout(shell.get());
+        testing_support::landFilesBehind();
         EXPECT_EQ(shell->riskLocked, c.restored) << c.name;
         EXPECT_EQ(flattens(), 0) << c.name << ": a restore never flattens";
         waitForSettingsBehind();
@@ -262,6 +321,7 @@ TEST_F(RiskLockoutTest, AutoFlattenRunsOnABreachOnly)
 {
     testing_support::TestSettings().setValue(QStringLiteral("risk/lockout_autoflatten"), true);
     shell->checkDailyLossLimit(-500.0, 0.0);
+    testing_support::landFilesBehind();
     EXPECT_EQ(flattens(), 1);
 }
 
@@ -301,6 +361,7 @@ TEST_F(RiskLockoutTest, LockoutCancelsThePaperEntriesThatAddRiskAndKeepsProtecti
             ids.push_back(book->placeOrder(QString::fromLatin1(e.symbol), e.buy, 1, e.price, false, 0, 0, 0.25, 0));
 
         shell->engageRiskLockout(-600.0, 500.0, false);
+        testing_support::landFilesBehind();
 
         QList<uint64_t> left;
         for (const QString& symbol : {held, QStringLiteral("ES")}) {
@@ -330,12 +391,14 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
     shell->tradeDockState->trailStopWindow = trail;
 
     shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
     EXPECT_TRUE(live->isRiskLocked());
     EXPECT_FALSE(replay->isRiskLocked()) << "a replay ladder trades the film, not the account";
     EXPECT_TRUE(trail->riskLocked());
     EXPECT_TRUE(trail->isArmed()) << "an armed trail goes on tightening its stop under the lockout";
 
     shell->releaseRiskLockout();
+    testing_support::landFilesBehind();
     EXPECT_FALSE(live->isRiskLocked());
     EXPECT_FALSE(trail->riskLocked());
 }
@@ -345,6 +408,7 @@ TEST_F(RiskLockoutTest, OverlayActionsFlattenHideAndOpenTheRiskTab)
     QStringList openedTabs;
     shell->openSettingsTab = [&openedTabs](const QString& tab) { openedTabs.append(tab); };
     shell->engageRiskLockout(-612.0, 500.0, false);
+    testing_support::landFilesBehind();
     ASSERT_NE(overlay(), nullptr);
     ASSERT_FALSE(overlay()->isHidden());
 
@@ -363,7 +427,9 @@ TEST_F(RiskLockoutTest, OverlayActionsFlattenHideAndOpenTheRiskTab)
 TEST_F(RiskLockoutTest, EngagingTwiceAddsOneBadgeToTheStatusStrip)
 {
     shell->engageRiskLockout(-500.0, 500.0, true);
+    testing_support::landFilesBehind();
     shell->engageRiskLockout(-700.0, 500.0, false);
+    testing_support::landFilesBehind();
 
     const auto badges = shell->statusBar()->findChildren<QPushButton*>();
     const auto count = std::count_if(badges.begin(), badges.end(), [](const QPushButton* button) {
@@ -391,6 +457,7 @@ TEST_F(RiskLockoutTest, BadgeReopensWithTheStoredLimitFallingBackTo500)
     for (const Case& c : cases) {
         freshShell();
         shell->engageRiskLockout(-900.0, 900.0, true);
+        testing_support::landFilesBehind();
         overlay()->hide();
         if (c.stored)
             testing_support::storeSetting(QStringLiteral("risk/daily_loss_limit"), *c.stored);

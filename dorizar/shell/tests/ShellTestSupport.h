@@ -10,6 +10,7 @@
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/FileWriteBehind.h"
 #include "shell/MainShellWindow.h"
 #include "shell/OrderRegistryStore.h"
 #include "shell/ShellWorkspaceState.h"
@@ -40,6 +41,14 @@
 #include <vector>
 
 namespace veltrane::testing_support {
+
+// What the file writer was handed has landed and its outcome been told on the GUI thread:
+// a lockout shows once its mark is on disk.
+inline void landFilesBehind()
+{
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
+}
 
 // A fresh shell per test with buses and a dock manager, but no docks, stream or restore.
 // Suites that pin clocks or stores first do so before calling SetUp.

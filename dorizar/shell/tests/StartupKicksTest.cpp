@@ -775,6 +775,7 @@ TEST_F(StartupLockoutRestartTest, ATrippedLossLimitIsStillTrippedAfterARestartTh
     ASSERT_EQ(testing_support::TestSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
 
     auto restarted = startShell(tripAt.addSecs(3600));
+    testing_support::landFilesBehind();
     EXPECT_TRUE(restarted->riskLocked) << "the same trade day keeps its lockout";
     ASSERT_NE(restarted->orderState->riskLockoutOverlay, nullptr);
     EXPECT_FALSE(restarted->orderState->riskLockoutOverlay->isHidden());

@@ -94,11 +94,13 @@ TEST_F(PluginTrustStoreTest, TrustIsHeldAtOnceAndWrittenOffTheGuiThread)
     const QString library = folder(QStringLiteral("libraries")) + QStringLiteral("/abc.so");
     writeBytes(library, "abc");
     PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
+    // Named before the watch: the helper makes the folder.
+    const QByteArray userFolder = QFile::encodeName(folder(QStringLiteral("user")));
     {
         const testing_support::FileCallRecorder recorder;
         store.trust(library);
         EXPECT_TRUE(store.contains(kAbcDigest));
-        EXPECT_EQ(recorder.callsOn(QFile::encodeName(folder(QStringLiteral("user")))), 0)
+        EXPECT_EQ(recorder.callsOn(userFolder), 0)
             << "the trust store was written on the GUI thread";
     }
     waitForFilesBehind();

@@ -5,6 +5,7 @@
 #include "ui/GpuProbeNotifier.h"
 
 #include "GpuTestSupport.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 #include "StyleTestSupport.h"
 
 #include <QFile>
@@ -347,6 +348,30 @@ TEST_F(GpuProbeTest, GuardedProcessesAreUnsafeAndNeverStartAChild)
         EXPECT_EQ(spy.count(), 0);
         EXPECT_EQ(GpuProbe::statusText(), status);
     }
+}
+
+// The last run's renderer is removed and the stage trail started again on the file writer,
+// before the child starts: the GUI thread makes no file call in the run folder.
+TEST_F(GpuProbeTest, TheRunFilesAreResetOffTheGuiThreadBeforeTheChildStarts)
+{
+    const ProbeRig rig;
+    rig.leaveStaleFiles();
+    const GpuProbeSetup setup = rig.setupFor(rig.writeChild(QStringLiteral("stage probe-enter; exit 3")));
+    GpuProbe::configure(setup);
+    int guiFileCalls = 0;
+    std::optional<bool> safe;
+    {
+        testing_support::FileCallRecorder watched;
+        safe = awaitVerdict(&GpuProbe::scheduleAsyncSelfTest);
+        guiFileCalls = watched.callsOn(setup.runFolder.toUtf8());
+    }
+    ASSERT_EQ(safe, std::optional<bool>(false));
+    EXPECT_TRUE(log_.has("probe exited 3 (inconclusive)"));
+    QFile trail(gpuProbeStageFilePath(setup.runFolder));
+    ASSERT_TRUE(trail.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trail.readAll(), QByteArray("spawned\nprobe-enter\n")) << "the stale trail went before the child wrote";
+    EXPECT_FALSE(QFile::exists(gpuProbeRendererFilePath(setup.runFolder)));
+    EXPECT_EQ(guiFileCalls, 0);
 }
 
 TEST_F(GpuProbeTest, TwoQuickSchedulesStartOneChild)

@@ -241,10 +241,12 @@ TEST_F(VoicePackManagerTest, UpperCaseDigestMatches)
 
 // A pack whose bytes stop coming is abandoned after the idle time-out, and its partial
 // download goes.
-// The download is opened, written and committed by the pack files' thread, never by the GUI thread.
+// The packs' folder is made, and the download opened, written and committed, by the pack
+// files' thread, never by the GUI thread.
 TEST_F(VoicePackManagerTest, APacksDownloadTouchesNoFileOnTheGuiThread)
 {
-    const testing_support::FileCallerRecorder calls(".download-");
+    ASSERT_FALSE(QFileInfo::exists(voicepacks::fragRoot()));
+    const testing_support::FileCallerRecorder calls(voicepacks::fragRoot().toUtf8());
     QSignalSpy ready(&manager(), &voicepacks::Manager::packReady);
     QSignalSpy failed(&manager(), &voicepacks::Manager::packFailed);
     manager().ensurePack(QStringLiteral("de"));

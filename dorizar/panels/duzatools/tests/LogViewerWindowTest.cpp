@@ -1,12 +1,18 @@
 #include "panels/duzatools/LogViewerWindow.h"
 
 #include "DuzaToolsTestKit.h"
+#include "services/FileWriteBehind.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 
@@ -68,6 +74,25 @@ TEST_F(LogViewerWindowTest, FirstFillKeepsTheNewestFiveHundredLines)
     EXPECT_TRUE(lines.first().endsWith(QLatin1String("line 701")));
     EXPECT_TRUE(lines.last().endsWith(QLatin1String("line 1200")));
     EXPECT_EQ(window.countLabel()->text(), QStringLiteral("500 lines · tailing"));
+}
+
+// Opening the log folder makes it on the file writer, not on the GUI thread.
+TEST_F(LogViewerWindowTest, OpeningTheLogFolderMakesItOffTheGuiThread)
+{
+    write(numbered(1, "INFO "));
+    LogViewerWindow window(nullptr, path());
+    settle(window);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
+    int guiCalls = 0;
+    {
+        testing_support::FileCallRecorder calls;
+        window.onOpenInExplorer();
+        waitForFilesBehind();
+        QCoreApplication::sendPostedEvents();
+        guiCalls = calls.callsOn(folder.toUtf8());
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(guiCalls, 0);
 }
 
 // At the window's smallest the top row is crowded: the search field still shows its whole

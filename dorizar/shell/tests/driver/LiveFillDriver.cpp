@@ -32,6 +32,7 @@
 #include "fix/FixSession.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "shell/MainShellWindow.h"
@@ -45,6 +46,7 @@
 #include "zorevav/PositionsWindow.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QHash>
 #include <QSqlDatabase>
@@ -128,7 +130,11 @@ int lockout()
             std::this_thread::sleep_for(std::chrono::seconds(1));
     });
     shell->engageRiskLockout(-600.0, 500.0, false);
-    say(shell->riskLocked ? QStringLiteral("locked") : QStringLiteral("not locked"));
+    // Shown once its mark is on disk.
+    waitForFilesBehind();
+    QCoreApplication::sendPostedEvents();
+    const bool shown = shell->riskLocked && shell->orderState->riskLockoutBadge;
+    say(shown ? QStringLiteral("locked") : QStringLiteral("not locked"));
     std::raise(SIGKILL);
     return 1;
 }
