@@ -39,10 +39,24 @@ TEST(TimerPhaseTest, ATimerStartedOffTheSecondRunsAtOnceAndSettlesBetweenWholeSe
     auth_test::coreApp();
     QTimer timer;
     timer.setInterval(30000);
-    startOffTheSecond(&timer);
+    // The restart is due at the fraction the timer read when it started; a busy machine may
+    // pass that fraction before the test reads the clock, so the start is made again until
+    // the readings on both sides of it name the same moment.
+    int64_t targetMs = -1;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int64_t before = monotonicNowMs();
+        startOffTheSecond(&timer);
+        const int64_t after = monotonicNowMs();
+        const int64_t due = before + msUntilSecondFraction(before, kBetweenTicksMs);
+        if (after + msUntilSecondFraction(after, kBetweenTicksMs) == due) {
+            targetMs = due;
+            break;
+        }
+        timer.stop();
+    }
+    ASSERT_GE(targetMs, 0) << "the clock never held still across a start";
     // A timer of the test's own, due when the restart is: a busy machine serves both late
     // alike, and the restart, started first, comes first.
-    const int64_t targetMs = monotonicNowMs() + msUntilSecondFraction(monotonicNowMs(), kBetweenTicksMs);
     int64_t servedAtMs = -1;
     QTimer::singleShot(int(targetMs - monotonicNowMs()), Qt::PreciseTimer, [&] { servedAtMs = monotonicNowMs(); });
     EXPECT_TRUE(timer.isActive());
