@@ -5733,6 +5733,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"country", "es", "país"},
         {"WEAK", "es", "DÉBIL"},
         {"%1/%2 symbols unavailable", "es", "%1/%2 símbolos no disponibles"},
+        {"rising +", "es", "al alza +"},
+        {"waning +", "es", "menguante +"},
+        {"rising −", "es", "al alza −"},
+        {"waning −", "es", "menguante −"},
+        {"SQUEEZE ON · %1 bars", "es", "SQUEEZE ACTIVO · %1 barras"},
+        {"SQUEEZE OFF", "es", "SQUEEZE INACTIVO"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "es", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
     };
     return kRows;
 }

@@ -5738,6 +5738,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"country", "fr", "pays"},
         {"WEAK", "fr", "FAIBLE"},
         {"%1/%2 symbols unavailable", "fr", "%1/%2 symboles indisponibles"},
+        {"rising +", "fr", "en hausse +"},
+        {"waning +", "fr", "en repli +"},
+        {"rising −", "fr", "en hausse −"},
+        {"waning −", "fr", "en repli −"},
+        {"SQUEEZE ON · %1 bars", "fr", "SQUEEZE ACTIF · %1 barres"},
+        {"SQUEEZE OFF", "fr", "SQUEEZE INACTIF"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "fr", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
     };
     return kRows;
 }

@@ -5737,6 +5737,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"ENERGY", "ja", "エネルギー"},
         {"POSITIONING", "ja", "ポジショニング"},
         {"%1/%2 symbols unavailable", "ja", "%1/%2 銘柄が利用不可"},
+        {"rising +", "ja", "上昇 +"},
+        {"waning +", "ja", "減衰 +"},
+        {"rising −", "ja", "上昇 −"},
+        {"waning −", "ja", "減衰 −"},
+        {"SQUEEZE ON · %1 bars", "ja", "スクイーズ中 · %1 本"},
+        {"SQUEEZE OFF", "ja", "スクイーズなし"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ja", "%1 · %2 · モメンタム %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
     };
     return kRows;
 }

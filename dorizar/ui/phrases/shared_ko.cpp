@@ -5735,6 +5735,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"ENERGY", "ko", "에너지"},
         {"POSITIONING", "ko", "포지셔닝"},
         {"%1/%2 symbols unavailable", "ko", "%1/%2 종목 사용 불가"},
+        {"rising +", "ko", "상승 +"},
+        {"waning +", "ko", "약화 +"},
+        {"rising −", "ko", "상승 −"},
+        {"waning −", "ko", "약화 −"},
+        {"SQUEEZE ON · %1 bars", "ko", "스퀴즈 진행 · %1봉"},
+        {"SQUEEZE OFF", "ko", "스퀴즈 해제"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ko", "%1 · %2 · 모멘텀 %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
     };
     return kRows;
 }
