@@ -5743,6 +5743,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"SQUEEZE ON · %1 bars", "ar", "ضغط قائم · %1 شمعة"},
         {"SQUEEZE OFF", "ar", "لا ضغط"},
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ar", "%1 · %2 · الزخم %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "ar", "%1: الشموع غير كافية (%2، المطلوب 60+)..."},
+        {"%1: too few lag windows...", "ar", "%1: نوافذ التأخر قليلة جدًا..."},
     };
     return kRows;
 }

@@ -5745,6 +5745,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"SQUEEZE ON · %1 bars", "fr", "SQUEEZE ACTIF · %1 barres"},
         {"SQUEEZE OFF", "fr", "SQUEEZE INACTIF"},
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "fr", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "fr", "%1 : pas assez de barres (%2, il en faut 60+)..."},
+        {"%1: too few lag windows...", "fr", "%1 : trop peu de fenêtres de décalage..."},
     };
     return kRows;
 }

@@ -5744,6 +5744,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"SQUEEZE ON · %1 bars", "ja", "スクイーズ中 · %1 本"},
         {"SQUEEZE OFF", "ja", "スクイーズなし"},
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ja", "%1 · %2 · モメンタム %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "ja", "%1: バー不足（%2 本、60 本以上必要）..."},
+        {"%1: too few lag windows...", "ja", "%1: ラグ窓が少なすぎます..."},
     };
     return kRows;
 }
