@@ -5745,6 +5745,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ar", "%1 · %2 · الزخم %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
         {"%1: not enough bars (got %2, need 60+)...", "ar", "%1: الشموع غير كافية (%2، المطلوب 60+)..."},
         {"%1: too few lag windows...", "ar", "%1: نوافذ التأخر قليلة جدًا..."},
+        {"rule (%1 cond)", "ar", "قاعدة (%1 شرط)"},
     };
     return kRows;
 }

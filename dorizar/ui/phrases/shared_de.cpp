@@ -5742,6 +5742,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "de", "%1 · %2 · Mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
         {"%1: not enough bars (got %2, need 60+)...", "de", "%1: zu wenige Bars (%2, nötig 60+)..."},
         {"%1: too few lag windows...", "de", "%1: zu wenige Lag-Fenster..."},
+        {"rule (%1 cond)", "de", "Regel (%1 Bed.)"},
     };
     return kRows;
 }

@@ -5746,6 +5746,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ja", "%1 · %2 · モメンタム %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
         {"%1: not enough bars (got %2, need 60+)...", "ja", "%1: バー不足（%2 本、60 本以上必要）..."},
         {"%1: too few lag windows...", "ja", "%1: ラグ窓が少なすぎます..."},
+        {"rule (%1 cond)", "ja", "ルール（条件 %1）"},
     };
     return kRows;
 }

@@ -5748,6 +5748,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "pt", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
         {"%1: not enough bars (got %2, need 60+)...", "pt", "%1: barras insuficientes (%2, são necessárias 60+)..."},
         {"%1: too few lag windows...", "pt", "%1: poucas janelas de defasagem..."},
+        {"rule (%1 cond)", "pt", "regra (%1 cond.)"},
     };
     return kRows;
 }

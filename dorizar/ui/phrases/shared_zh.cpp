@@ -5746,6 +5746,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "zh", "%1 · %2 · 动量 %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
         {"%1: not enough bars (got %2, need 60+)...", "zh", "%1：K线不足（%2 根，需要 60 根以上）..."},
         {"%1: too few lag windows...", "zh", "%1：滞后窗口太少..."},
+        {"rule (%1 cond)", "zh", "规则（%1 个条件）"},
     };
     return kRows;
 }
