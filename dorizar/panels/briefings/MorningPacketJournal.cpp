@@ -7,6 +7,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/Translate.h"
 
 #include <QSettings>
 
@@ -38,7 +39,7 @@ QString alertRowText(const AlertEntry& entry)
     if (entry.book_metric > 0)
         return QStringLiteral("%1 %2").arg(bookMetricLabel(entry), bookThresholdLabel(entry));
     if (!entry.conditions.empty())
-        return QStringLiteral("rule (%1 cond)").arg(entry.conditions.size());
+        return translate(QStringLiteral("rule (%1 cond)")).arg(entry.conditions.size());
     return QStringLiteral("%1 %2").arg(alertOpSymbol(entry.op), QString::asprintf("%.2f", entry.threshold));
 }
 

@@ -41,7 +41,7 @@ QString fundingDateStatus(const QString& date, const QDate& today)
     const qint64 age = day.daysTo(today);
     if (age >= 0 && age <= 3)
         return QString::fromLatin1(kFrameLive);
-    return QStringLiteral("AS OF %1").arg(date);
+    return translate(QStringLiteral("AS OF %1")).arg(date);
 }
 
 FedFundingWindow::FedFundingWindow(EngineHandle* engine, QWidget* parent)

@@ -39,8 +39,8 @@ struct SomaHoldings {
     QString asOf;
 };
 
-// "LIVE" for a date up to 3 days old, "AS OF <date>" for an older or a future one, and
-// "AS OF —" for an empty or unreadable one.
+// "LIVE" for a date up to 3 days old, "AS OF <date>" in the language shown for an older or a
+// future one, and "AS OF —" for an empty or unreadable one.
 QString fundingDateStatus(const QString& date, const QDate& today = QDate::currentDate());
 
 class FedFundingWindow : public PolledPanel {

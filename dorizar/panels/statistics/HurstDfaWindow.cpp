@@ -147,14 +147,14 @@ void HurstDfaWindow::compute()
     barsUsed_ = static_cast<int>(bars.size());
     lastBarMs_ = bars.empty() ? 0 : bars.back().time * 1000;
     if (barsUsed_ < kMinimumBars) {
-        status_ = QStringLiteral("%1: not enough bars (got %2, need 60+)...").arg(symbol(), QString::number(barsUsed_));
+        status_ = translate(QStringLiteral("%1: not enough bars (got %2, need 60+)...")).arg(symbol(), QString::number(barsUsed_));
         markContentDirty();
         return;
     }
     estimate(closesOf(bars));
     valid_ = rsPoints_.size() >= 2 && dfaPoints_.size() >= 2;
     if (!valid_)
-        status_ = QStringLiteral("%1: too few lag windows...").arg(symbol());
+        status_ = translate(QStringLiteral("%1: too few lag windows...")).arg(symbol());
     markContentDirty();
 }
 

@@ -68,18 +68,18 @@ SqueezeReadout squeezeReadout(const SqueezeSeries& series)
     const double m = series.momentum[n - 1];
     const double previous = series.momentum[n - 2];
     if (m > 0 && m > previous)
-        out.momentumWord = QStringLiteral("rising +");
+        out.momentumWord = translate(QStringLiteral("rising +"));
     else if (m > 0)
-        out.momentumWord = QStringLiteral("waning +");
+        out.momentumWord = translate(QStringLiteral("waning +"));
     else if (m < 0 && m < previous)
-        out.momentumWord = QStringLiteral("rising −");
+        out.momentumWord = translate(QStringLiteral("rising −"));
     else
-        out.momentumWord = QStringLiteral("waning −");
+        out.momentumWord = translate(QStringLiteral("waning −"));
     if (series.squeeze[n - 1]) {
-        out.squeezeWord = QStringLiteral("SQUEEZE ON · %1 bars").arg(out.run);
+        out.squeezeWord = translate(QStringLiteral("SQUEEZE ON · %1 bars")).arg(out.run);
         out.role = AnalysisRole::Magenta;
     } else {
-        out.squeezeWord = QStringLiteral("SQUEEZE OFF");
+        out.squeezeWord = translate(QStringLiteral("SQUEEZE OFF"));
         out.role = m >= 0 ? AnalysisRole::Blue : AnalysisRole::Red;
     }
     return out;
@@ -114,7 +114,7 @@ QString SqueezeWindow::statusText() const
     if (close.empty())
         return noResultStatus();
     const SqueezeReadout readout = squeezeReadout(squeeze);
-    return QStringLiteral("%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)")
+    return translate(QStringLiteral("%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"))
         .arg(symbol(), readout.squeezeWord, QString::number(squeeze.momentum.back(), 'f', 3), readout.momentumWord,
              QString::number(period), QString::number(period));
 }

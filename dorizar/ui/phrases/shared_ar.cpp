@@ -5810,6 +5810,16 @@ std::span<const PhraseRow> sharedRows_ar()
         {"ENERGY", "ar", "الطاقة"},
         {"POSITIONING", "ar", "المراكز"},
         {"%1/%2 symbols unavailable", "ar", "%1/%2 رموز غير متاحة"},
+        {"rising +", "ar", "صاعد +"},
+        {"waning +", "ar", "متراجع +"},
+        {"rising −", "ar", "صاعد −"},
+        {"waning −", "ar", "متراجع −"},
+        {"SQUEEZE ON · %1 bars", "ar", "ضغط قائم · %1 شمعة"},
+        {"SQUEEZE OFF", "ar", "لا ضغط"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ar", "%1 · %2 · الزخم %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "ar", "%1: الشموع غير كافية (%2، المطلوب 60+)..."},
+        {"%1: too few lag windows...", "ar", "%1: نوافذ التأخر قليلة جدًا..."},
+        {"rule (%1 cond)", "ar", "قاعدة (%1 شرط)"},
     };
     return kRows;
 }

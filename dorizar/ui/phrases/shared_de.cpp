@@ -5806,6 +5806,16 @@ std::span<const PhraseRow> sharedRows_de()
         {"country", "de", "Land"},
         {"WEAK", "de", "SCHWACH"},
         {"%1/%2 symbols unavailable", "de", "%1/%2 Symbole nicht verfügbar"},
+        {"rising +", "de", "steigend +"},
+        {"waning +", "de", "abflauend +"},
+        {"rising −", "de", "steigend −"},
+        {"waning −", "de", "abflauend −"},
+        {"SQUEEZE ON · %1 bars", "de", "SQUEEZE AN · %1 Bars"},
+        {"SQUEEZE OFF", "de", "SQUEEZE AUS"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "de", "%1 · %2 · Mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "de", "%1: zu wenige Bars (%2, nötig 60+)..."},
+        {"%1: too few lag windows...", "de", "%1: zu wenige Lag-Fenster..."},
+        {"rule (%1 cond)", "de", "Regel (%1 Bed.)"},
     };
     return kRows;
 }

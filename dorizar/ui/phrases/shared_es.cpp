@@ -5806,6 +5806,16 @@ std::span<const PhraseRow> sharedRows_es()
         {"country", "es", "país"},
         {"WEAK", "es", "DÉBIL"},
         {"%1/%2 symbols unavailable", "es", "%1/%2 símbolos no disponibles"},
+        {"rising +", "es", "al alza +"},
+        {"waning +", "es", "menguante +"},
+        {"rising −", "es", "al alza −"},
+        {"waning −", "es", "menguante −"},
+        {"SQUEEZE ON · %1 bars", "es", "SQUEEZE ACTIVO · %1 barras"},
+        {"SQUEEZE OFF", "es", "SQUEEZE INACTIVO"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "es", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "es", "%1: barras insuficientes (hay %2, se necesitan 60+)..."},
+        {"%1: too few lag windows...", "es", "%1: muy pocas ventanas de rezago..."},
+        {"rule (%1 cond)", "es", "regla (%1 cond.)"},
     };
     return kRows;
 }

@@ -5811,6 +5811,16 @@ std::span<const PhraseRow> sharedRows_fr()
         {"country", "fr", "pays"},
         {"WEAK", "fr", "FAIBLE"},
         {"%1/%2 symbols unavailable", "fr", "%1/%2 symboles indisponibles"},
+        {"rising +", "fr", "en hausse +"},
+        {"waning +", "fr", "en repli +"},
+        {"rising −", "fr", "en hausse −"},
+        {"waning −", "fr", "en repli −"},
+        {"SQUEEZE ON · %1 bars", "fr", "SQUEEZE ACTIF · %1 barres"},
+        {"SQUEEZE OFF", "fr", "SQUEEZE INACTIF"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "fr", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "fr", "%1 : pas assez de barres (%2, il en faut 60+)..."},
+        {"%1: too few lag windows...", "fr", "%1 : trop peu de fenêtres de décalage..."},
+        {"rule (%1 cond)", "fr", "règle (%1 cond.)"},
     };
     return kRows;
 }

@@ -5806,6 +5806,16 @@ std::span<const PhraseRow> sharedRows_it()
         {"country", "it", "paese"},
         {"WEAK", "it", "DEBOLE"},
         {"%1/%2 symbols unavailable", "it", "%1/%2 simboli non disponibili"},
+        {"rising +", "it", "in crescita +"},
+        {"waning +", "it", "in calo +"},
+        {"rising −", "it", "in crescita −"},
+        {"waning −", "it", "in calo −"},
+        {"SQUEEZE ON · %1 bars", "it", "SQUEEZE ATTIVO · %1 barre"},
+        {"SQUEEZE OFF", "it", "SQUEEZE INATTIVO"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "it", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "it", "%1: barre insufficienti (%2, servono 60+)..."},
+        {"%1: too few lag windows...", "it", "%1: troppo poche finestre di ritardo..."},
+        {"rule (%1 cond)", "it", "regola (%1 cond.)"},
     };
     return kRows;
 }

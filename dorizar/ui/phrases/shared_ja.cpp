@@ -5811,6 +5811,16 @@ std::span<const PhraseRow> sharedRows_ja()
         {"ENERGY", "ja", "エネルギー"},
         {"POSITIONING", "ja", "ポジショニング"},
         {"%1/%2 symbols unavailable", "ja", "%1/%2 銘柄が利用不可"},
+        {"rising +", "ja", "上昇 +"},
+        {"waning +", "ja", "減衰 +"},
+        {"rising −", "ja", "上昇 −"},
+        {"waning −", "ja", "減衰 −"},
+        {"SQUEEZE ON · %1 bars", "ja", "スクイーズ中 · %1 本"},
+        {"SQUEEZE OFF", "ja", "スクイーズなし"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ja", "%1 · %2 · モメンタム %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "ja", "%1: バー不足（%2 本、60 本以上必要）..."},
+        {"%1: too few lag windows...", "ja", "%1: ラグ窓が少なすぎます..."},
+        {"rule (%1 cond)", "ja", "ルール（条件 %1）"},
     };
     return kRows;
 }

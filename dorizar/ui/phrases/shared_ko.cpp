@@ -5809,6 +5809,16 @@ std::span<const PhraseRow> sharedRows_ko()
         {"ENERGY", "ko", "에너지"},
         {"POSITIONING", "ko", "포지셔닝"},
         {"%1/%2 symbols unavailable", "ko", "%1/%2 종목 사용 불가"},
+        {"rising +", "ko", "상승 +"},
+        {"waning +", "ko", "약화 +"},
+        {"rising −", "ko", "상승 −"},
+        {"waning −", "ko", "약화 −"},
+        {"SQUEEZE ON · %1 bars", "ko", "스퀴즈 진행 · %1봉"},
+        {"SQUEEZE OFF", "ko", "스퀴즈 해제"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "ko", "%1 · %2 · 모멘텀 %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "ko", "%1: 봉 부족 (%2개, 60개 이상 필요)..."},
+        {"%1: too few lag windows...", "ko", "%1: 래그 구간이 너무 적음..."},
+        {"rule (%1 cond)", "ko", "규칙 (조건 %1개)"},
     };
     return kRows;
 }

@@ -5812,6 +5812,16 @@ std::span<const PhraseRow> sharedRows_pt()
         {"country", "pt", "país"},
         {"WEAK", "pt", "FRACO"},
         {"%1/%2 symbols unavailable", "pt", "%1/%2 símbolos indisponíveis"},
+        {"rising +", "pt", "em alta +"},
+        {"waning +", "pt", "enfraquecendo +"},
+        {"rising −", "pt", "em alta −"},
+        {"waning −", "pt", "enfraquecendo −"},
+        {"SQUEEZE ON · %1 bars", "pt", "SQUEEZE ATIVO · %1 barras"},
+        {"SQUEEZE OFF", "pt", "SQUEEZE INATIVO"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "pt", "%1 · %2 · mom. %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "pt", "%1: barras insuficientes (%2, são necessárias 60+)..."},
+        {"%1: too few lag windows...", "pt", "%1: poucas janelas de defasagem..."},
+        {"rule (%1 cond)", "pt", "regra (%1 cond.)"},
     };
     return kRows;
 }

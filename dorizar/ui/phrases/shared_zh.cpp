@@ -5811,6 +5811,16 @@ std::span<const PhraseRow> sharedRows_zh()
         {"ENERGY", "zh", "能源"},
         {"POSITIONING", "zh", "持仓"},
         {"%1/%2 symbols unavailable", "zh", "%1/%2 个代码不可用"},
+        {"rising +", "zh", "上升 +"},
+        {"waning +", "zh", "减弱 +"},
+        {"rising −", "zh", "上升 −"},
+        {"waning −", "zh", "减弱 −"},
+        {"SQUEEZE ON · %1 bars", "zh", "挤压中 · %1 根K线"},
+        {"SQUEEZE OFF", "zh", "无挤压"},
+        {"%1 · %2 · mom %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)", "zh", "%1 · %2 · 动量 %3 %4 · BB 2σ/%5 ⊂ KC 1.5×ATR(%6)"},
+        {"%1: not enough bars (got %2, need 60+)...", "zh", "%1：K线不足（%2 根，需要 60 根以上）..."},
+        {"%1: too few lag windows...", "zh", "%1：滞后窗口太少..."},
+        {"rule (%1 cond)", "zh", "规则（%1 个条件）"},
     };
     return kRows;
 }

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QSettings>
@@ -515,6 +516,29 @@ AlertEntry alert(const QString& symbol, double threshold, bool armed = true, boo
     entry.armed = armed;
     entry.fired = fired;
     return entry;
+}
+
+// A rule's row in the armed list reads in the language shown, its condition count filled in.
+TEST_F(MorningPacketTest, ARuleAlertReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int64_t day = QDateTime::currentSecsSinceEpoch() / kDay;
+    engine.ingestBars(fnv1a64(QStringLiteral("MPAL")), {bar((day - 1) * kDay, 4995, 4985, 4990), bar(day * kDay, 4991, 4989, 4990)});
+    AlertsModel saved;
+    AlertEntry rule = alert("MPAL", 0);
+    rule.conditions.resize(3);
+    saved.addAlert(rule);
+    testing_support::TestSettings().setValue(QLatin1String(kAlertEntriesKey), saved.alertEntriesToJson());
+    follow("MPAL");
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "Regel (3 Bed.)"}, {"ja", "ルール（条件 3）"}, {"ar", "قاعدة (3 شرط)"}};
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        const auto window = packet();
+        ASSERT_EQ(window->alerts.size(), 1u);
+        EXPECT_EQ(window->alerts[0].text, QString::fromUtf8(text));
+    }
 }
 
 TEST_F(MorningPacketTest, ArmedAlertsComeNearestFirstFromTheSavedRulesWithoutThePanel)

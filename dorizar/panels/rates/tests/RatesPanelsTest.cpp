@@ -15,6 +15,7 @@
 #include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "LogTestSupport.h"
@@ -22,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QMouseEvent>
 
@@ -289,6 +291,19 @@ TEST(FundingDate, AnUndatedTableIsNeverReportedFresh)
     };
     for (const auto& [date, status] : cases)
         EXPECT_EQ(fundingDateStatus(QString::fromUtf8(date), today), QString::fromUtf8(status)) << date;
+}
+
+// An older table's date reads in the language shown, the date filled into the template.
+TEST(FundingDate, AnOlderDateReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "STAND 2026-12-24"}, {"ja", "2026-12-24 時点"}, {"ar", "حتى 2026-12-24"}};
+    for (const auto& [code, status] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(fundingDateStatus(QStringLiteral("2026-12-24"), QDate(2026, 12, 28)), QString::fromUtf8(status));
+    }
 }
 
 TEST_F(RatesPanelRules, FedFundingShowsAnUndatedTableMutedAndItsBandPosition)

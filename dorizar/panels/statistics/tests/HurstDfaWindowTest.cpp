@@ -2,8 +2,10 @@
 
 #include "BarPanelFixture.h"
 #include "marketdata/BarCache.h"
+#include "ui/Translate.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <random>
@@ -46,6 +48,26 @@ TEST(HurstMathTest, TheVerdictBordersCountAsARandomWalk)
         {0.2, "MEAN-REVERT"}, {0.45, "RANDOM WALK"}, {0.55, "RANDOM WALK"}, {0.7, "TRENDING"}};
     for (const auto& [h, word] : cases)
         EXPECT_EQ(HurstDfaWindow::verdictFor(h), QString::fromLatin1(word)) << h;
+}
+
+// Too short a history says so in the language shown, the symbol and count filled in.
+TEST_F(HurstDfaWindowTest, AShortHistoryIsNamedInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QString symbol = feed(randomWalk(30));
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "%1: not enough bars (got 30, need 60+)..."},
+        {"de", "%1: zu wenige Bars (30, nötig 60+)..."},
+        {"ja", "%1: バー不足（30 本、60 本以上必要）..."},
+        {"ar", "%1: الشموع غير كافية (30، المطلوب 60+)..."}};
+    for (const auto& [code, sentence] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        HurstProbe panel(&engine, &bus);
+        bus.setSymbol(symbol);
+        EXPECT_FALSE(panel.valid());
+        EXPECT_EQ(panel.status(), QString::fromUtf8(sentence).arg(symbol));
+    }
 }
 
 TEST_F(HurstDfaWindowTest, SixtyBarsRestOnTheTwoSmallestWindows)

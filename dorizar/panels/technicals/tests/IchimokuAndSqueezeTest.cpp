@@ -1,8 +1,10 @@
 #include "panels/technicals/IchimokuWindow.h"
 #include "panels/technicals/SqueezeWindow.h"
+#include "ui/Translate.h"
 
 #include "IndicatorPanelFixture.h"
 
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,40 @@ TEST(SqueezeTest, ReadoutCountsTheRunAndNamesTheMomentum)
         EXPECT_EQ(r.momentumWord, QString::fromUtf8(c.momentum));
         EXPECT_EQ(r.squeezeWord, QString::fromUtf8(c.squeeze));
         EXPECT_EQ(r.run, c.lastFlag ? 3 : 0);
+    }
+}
+
+// The squeeze and momentum words read in the language shown, the run filled into its template.
+TEST(SqueezeTest, ReadoutReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* squeezeOn;
+        const char* risingUp;
+        const char* squeezeOff;
+        const char* waningDown;
+    };
+    const Case cases[] = {
+        {"de", "SQUEEZE AN · 3 Bars", "steigend +", "SQUEEZE AUS", "abflauend −"},
+        {"ja", "スクイーズ中 · 3 本", "上昇 +", "スクイーズなし", "減衰 −"},
+        {"ar", "ضغط قائم · 3 شمعة", "صاعد +", "لا ضغط", "متراجع −"},
+    };
+    SqueezeSeries on;
+    on.momentum = {0, 0, 0, 1, 2};
+    on.squeeze = {false, false, true, true, true};
+    SqueezeSeries off;
+    off.momentum = {0, 0, 0, -2, -2};
+    off.squeeze = {false, false, true, true, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const SqueezeReadout running = squeezeReadout(on);
+        EXPECT_EQ(running.squeezeWord, QString::fromUtf8(c.squeezeOn));
+        EXPECT_EQ(running.momentumWord, QString::fromUtf8(c.risingUp));
+        const SqueezeReadout done = squeezeReadout(off);
+        EXPECT_EQ(done.squeezeWord, QString::fromUtf8(c.squeezeOff));
+        EXPECT_EQ(done.momentumWord, QString::fromUtf8(c.waningDown));
     }
 }
 
