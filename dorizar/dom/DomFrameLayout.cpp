@@ -235,7 +235,7 @@ void buildHeaderChips(const DomHeaderState& s, DomHeaderChips& out)
 
     if (s.baselineActive && s.baselineMs >= 1) {
         const QTime t = QDateTime::fromMSecsSinceEpoch(s.baselineMs).toLocalTime().time();
-        const QString clock = QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+        const QString clock = t.toString(QStringLiteral("HH:mm"));
         append(out, ChipBaseline, K::Text, copyInto(out.sinceText, translate(QStringLiteral("SINCE %1")).arg(clock)),
                DomPalette::highlight);
     } else {
