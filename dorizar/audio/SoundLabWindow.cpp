@@ -90,9 +90,10 @@ constexpr char kBedTip[] =
 constexpr char kAmbientCategory[] = "ambient";
 constexpr int kEventRowRole = Qt::UserRole + 1;
 
-QString text(const char* utf8)
+// Every text the lab shows, in the language shown.
+QString labText(const char* utf8)
 {
-    return QString::fromUtf8(utf8);
+    return translateUtf8(utf8);
 }
 
 // A cue's name as the language shown writes it.
@@ -138,7 +139,7 @@ QString resolveManifestFile(const QString& name, const QString& libraryRoot, con
 QString formatCueDuration(double seconds)
 {
     if (!(seconds > 0))
-        return text("—");
+        return labText("—");
     const qint64 s = qint64(seconds + 0.5);
     if (s < 60)
         return QStringLiteral("%1s").arg(s);
@@ -221,16 +222,16 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     rootEdit = new QLineEdit(libraryPane);
     rootEdit->setReadOnly(true);
     rootEdit->setPlaceholderText(translate(QStringLiteral("library root — choose your sound-pack folder")));
-    auto* change = new QPushButton(text("Change…"), libraryPane);
+    auto* change = new QPushButton(labText("Change…"), libraryPane);
     rootRow->addWidget(rootEdit, 1);
     rootRow->addWidget(change);
     left->addLayout(rootRow);
     searchEdit = new QLineEdit(libraryPane);
-    searchEdit->setPlaceholderText(translate(text("search…")));
+    searchEdit->setPlaceholderText(labText("search…"));
     searchEdit->setClearButtonEnabled(true);
     left->addWidget(searchEdit);
     libraryTree = new QTreeWidget(libraryPane);
-    libraryTree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Dur"), QStringLiteral("Size")});
+    libraryTree->setHeaderLabels({labText("Name"), labText("Dur"), labText("Size")});
     libraryTree->setRootIsDecorated(false);
     libraryTree->setAlternatingRowColors(true);
     libraryTree->header()->setStretchLastSection(false);
@@ -240,12 +241,12 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     left->addWidget(libraryTree, 1);
     auto* libraryButtons = new QHBoxLayout;
     libraryButtons->setContentsMargins(0, 0, 0, 0);
-    auto* audition = new QPushButton(text("▶ Audition"), libraryPane);
-    auto* stop = new QPushButton(text("■ Stop"), libraryPane);
-    auto* assign = new QPushButton(text("Assign → event"), libraryPane);
+    auto* audition = new QPushButton(labText("▶ Audition"), libraryPane);
+    auto* stop = new QPushButton(labText("■ Stop"), libraryPane);
+    auto* assign = new QPushButton(labText("Assign → event"), libraryPane);
     audition->setToolTip(translate(QStringLiteral("Play the selected library file (loudness-normalized, master volume applies)")));
-    stop->setToolTip(translate(text("Stop everything playing right now — auditions included. A double-clicked "
-                                    "6-minute bed must have an off switch.")));
+    stop->setToolTip(labText("Stop everything playing right now — auditions included. A double-clicked "
+                         "6-minute bed must have an off switch."));
     assign->setToolTip(translate(QStringLiteral("Assign the selected file to the event selected on the right")));
     libraryButtons->addWidget(audition);
     libraryButtons->addWidget(stop);
@@ -258,7 +259,7 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(4);
     eventTree = new QTreeWidget(eventPane);
-    eventTree->setHeaderLabels({QStringLiteral("Event"), QStringLiteral("Cue"), QStringLiteral("Source"), QStringLiteral("Gain")});
+    eventTree->setHeaderLabels({labText("Event"), labText("Cue"), labText("Source"), labText("Gain")});
     eventTree->setAlternatingRowColors(true);
     eventTree->header()->setStretchLastSection(false);
     eventTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -268,15 +269,15 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     right->addWidget(eventTree, 1);
     auto* eventButtons = new QHBoxLayout;
     eventButtons->setContentsMargins(0, 0, 0, 0);
-    auto* playA = new QPushButton(text("▶ A (current)"), eventPane);
-    auto* playB = new QPushButton(text("▶ B (candidate)"), eventPane);
+    auto* playA = new QPushButton(labText("▶ A (current)"), eventPane);
+    auto* playB = new QPushButton(labText("▶ B (candidate)"), eventPane);
     auto* clear = new QPushButton(QStringLiteral("Clear"), eventPane);
     auto* normalize = new QPushButton(QStringLiteral("Normalize"), eventPane);
-    auto* import = new QPushButton(text("Import manifest…"), eventPane);
+    auto* import = new QPushButton(labText("Import manifest…"), eventPane);
     playA->setToolTip(translate(QStringLiteral("Play the selected event's CURRENT cue")));
-    playB->setToolTip(translate(text("Play the library file selected on the left — A/B against the current cue")));
+    playB->setToolTip(labText("Play the library file selected on the left — A/B against the current cue"));
     clear->setToolTip(translate(QStringLiteral("Clear the selected event's assignment (back to folder/hosted/built-in)")));
-    normalize->setToolTip(translate(text("Recompute the selected event's loudness makeup gain (decode + RMS — no playback)")));
+    normalize->setToolTip(labText("Recompute the selected event's loudness makeup gain (decode + RMS — no playback)"));
     import->setToolTip(translate(QStringLiteral("Load the bundled sound manifest and stage every proposed mapping for bulk accept")));
     eventButtons->addWidget(playA);
     eventButtons->addWidget(playB);
@@ -288,7 +289,7 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
 
-    statusLabel = new QLabel(translate(text(kInitialStatus)), this);
+    statusLabel = new QLabel(labText(kInitialStatus), this);
     statusLabel->setStyleSheet(QStringLiteral("color:#8a8a92;"));
     statusLabel->setTextFormat(Qt::PlainText);
     outer->addWidget(statusLabel);
@@ -358,10 +359,10 @@ void SoundLabWindow::rescanLibrary()
     ++scanGeneration;
     libraryTree->clear();
     if (libraryFolder.isEmpty() || !QFileInfo(libraryFolder).isDir()) {
-        setStatus(text(kNoFolderStatus));
+        setStatus(labText(kNoFolderStatus));
         return;
     }
-    setStatus(text(kScanningStatus));
+    setStatus(labText(kScanningStatus));
     const QString root = libraryFolder;
     const qint64 generation = scanGeneration;
     const std::shared_ptr<std::atomic_bool> cancel = cancelScan;
@@ -393,10 +394,10 @@ void SoundLabWindow::applyScanSlice(qint64 generation, std::shared_ptr<const QLi
     rows.reserve(to - from);
     for (qsizetype i = from; i < to; ++i) {
         const SoundLabLibraryEntry& entry = entries->at(i);
-        auto* row = new QTreeWidgetItem({entry.relativePath, text(kUnmeasured), formatLibraryFileSize(entry.sizeBytes)});
+        auto* row = new QTreeWidgetItem({entry.relativePath, labText(kUnmeasured), formatLibraryFileSize(entry.sizeBytes)});
         row->setData(0, Qt::UserRole, entry.absolutePath);
         if (endsWithOgg(entry.absolutePath))
-            row->setToolTip(0, text(kOggRowTip));
+            row->setToolTip(0, labText(kOggRowTip));
         rows.append(row);
     }
     libraryTree->addTopLevelItems(rows);
@@ -404,9 +405,9 @@ void SoundLabWindow::applyScanSlice(qint64 generation, std::shared_ptr<const QLi
         QTimer::singleShot(0, this, [this, generation, entries, to] { applyScanSlice(generation, entries, to); });
         return;
     }
-    setStatus(text(kScanDoneStatus)
+    setStatus(labText(kScanDoneStatus)
                   .arg(QString::number(entries->size()),
-                       entries->size() >= kSoundLabScanCap ? QLatin1String(kCappedSuffix) : QLatin1String()));
+                       entries->size() >= kSoundLabScanCap ? labText(kCappedSuffix) : QLatin1String()));
     applyLibraryFilter();
 }
 
@@ -432,15 +433,15 @@ void SoundLabWindow::applyLibraryFilter()
 
 void SoundLabWindow::fillDuration(QTreeWidgetItem* item)
 {
-    if (!item || item->text(1) != text(kUnmeasured))
+    if (!item || item->text(1) != labText(kUnmeasured))
         return;
     const QString path = item->data(0, Qt::UserRole).toString();
     if (endsWithOgg(path)) {
-        item->setText(1, text(kOggMark));
+        item->setText(1, QString::fromLatin1(kOggMark));
         return;
     }
     // Every format is measured on the worker: even a WAV header read can stall on a slow disk.
-    item->setText(1, text(kMeasuringMp3));
+    item->setText(1, labText(kMeasuringMp3));
     const qint64 generation = scanGeneration;
     QPointer<SoundLabWindow> self(this);
     QMetaObject::invokeMethod(worker, [self, item, path, generation] {
@@ -469,18 +470,18 @@ void SoundLabWindow::refreshEventTable()
         const QByteArray categoryKey = category.toUtf8();
         const double volume = settings.value(soundCategorySettingKey(categoryKey.constData(), "volume"), 1.0).toDouble();
         auto* header = new QTreeWidgetItem(eventTree);
-        header->setText(0, text("%1  ·  vol %2%").arg(translate(SoundEngine::categoryLabel(category)).toUpper(),
+        header->setText(0, labText("%1  ·  vol %2%").arg(translate(SoundEngine::categoryLabel(category)).toUpper(),
                                                       QString::number(int(volume * 100))));
         header->setData(0, kEventRowRole, false);
         header->setForeground(0, headerColour);
         if (ambient) {
             const QString bed = settings.value(QLatin1String(kAudioAmbientFileKey)).toString();
             auto* row = new QTreeWidgetItem(header);
-            row->setText(0, QLatin1String(kLoopingBed));
-            row->setText(1, bed.isEmpty() ? QStringLiteral("(none)") : fileNameOf(bed));
-            row->setText(2, bed.isEmpty() ? QStringLiteral("silent") : QStringLiteral("your pick"));
+            row->setText(0, labText(kLoopingBed));
+            row->setText(1, bed.isEmpty() ? labText("(none)") : fileNameOf(bed));
+            row->setText(2, labText(bed.isEmpty() ? kSilentWord : "your pick"));
             row->setData(0, kEventRowRole, false);
-            row->setToolTip(0, text(kBedTip));
+            row->setToolTip(0, labText(kBedTip));
         }
         for (int event : events) {
             SoundSource source = SoundSource::Silent;
@@ -488,10 +489,10 @@ void SoundLabWindow::refreshEventTable()
             const double gain = settings.value(soundEventSettingKey(soundEventKey(event), "gain"), 1.0).toDouble();
             auto* row = new QTreeWidgetItem(header);
             row->setText(0, eventLabel(event));
-            row->setText(1, cue.isEmpty() ? QStringLiteral("(silent)") : fileNameOf(cue));
+            row->setText(1, cue.isEmpty() ? labText("(silent)") : fileNameOf(cue));
             row->setToolTip(1, cue);
-            row->setText(2, soundSourceLabel(source));
-            row->setText(3, text("×%1").arg(gain, 0, 'f', 2));
+            row->setText(2, translate(soundSourceLabel(source)));
+            row->setText(3, labText("×%1").arg(gain, 0, 'f', 2));
             row->setData(0, Qt::UserRole, event);
             row->setData(0, kEventRowRole, true);
         }
@@ -524,11 +525,11 @@ void SoundLabWindow::auditionSelectedFile()
 {
     const QString path = selectedLibraryPath();
     if (path.isEmpty()) {
-        setStatus(text(kPickFile));
+        setStatus(labText(kPickFile));
         return;
     }
     if (endsWithOgg(path)) {
-        setStatus(text(kOggRefused));
+        setStatus(labText(kOggRefused));
         return;
     }
     int event = -1;
@@ -537,11 +538,11 @@ void SoundLabWindow::auditionSelectedFile()
         this, [path] { return isDecodableCueFile(path) ? loudnessMakeupGain(path) : 1.0f; },
         [this, path, category](float gain) {
             if (!SoundEngine::instance().playFile(path, gain, category)) {
-                setStatus(text(kNoAudio));
+                setStatus(labText(kNoAudio));
                 return;
             }
-            const QString via = category.isEmpty() ? QString() : text(kViaMixer).arg(SoundEngine::categoryLabel(category));
-            setStatus(text(kAuditionStatus).arg(fileNameOf(path), QString::number(gain, 'f', 2), via));
+            const QString via = category.isEmpty() ? QString() : labText(kViaMixer).arg(translate(SoundEngine::categoryLabel(category)));
+            setStatus(labText(kAuditionStatus).arg(fileNameOf(path), QString::number(gain, 'f', 2), via));
         });
 }
 
@@ -559,7 +560,7 @@ bool SoundLabWindow::assignToEvent(int event, const QString& path)
             settings.sync();
             SoundEngine::instance().reloadSettings();
             refreshEventTable();
-            setStatus(text(kAssigned).arg(fileNameOf(path), eventLabel(event)));
+            setStatus(labText(kAssigned).arg(fileNameOf(path), eventLabel(event)));
         });
     return true;
 }
@@ -576,65 +577,65 @@ void SoundLabWindow::clearEventAssignment(int event)
 void SoundLabWindow::onStop()
 {
     SoundEngine::instance().stopAll();
-    setStatus(text(kStopped));
+    setStatus(labText(kStopped));
 }
 
 void SoundLabWindow::onAssign()
 {
     int event = -1;
     if (!selectedEvent(&event)) {
-        setStatus(text(kPickTarget));
+        setStatus(labText(kPickTarget));
         return;
     }
     const QString path = selectedLibraryPath();
     if (path.isEmpty()) {
-        setStatus(text(kPickFileLeft));
+        setStatus(labText(kPickFileLeft));
         return;
     }
     if (endsWithOgg(path)) {
-        setStatus(text(kOggRefused));
+        setStatus(labText(kOggRefused));
         return;
     }
     if (!assignToEvent(event, path))
-        setStatus(text(kAssignFailed));
+        setStatus(labText(kAssignFailed));
 }
 
 void SoundLabWindow::onPlayCurrent()
 {
     int event = -1;
     if (!selectedEvent(&event)) {
-        setStatus(text(kPickEvent));
+        setStatus(labText(kPickEvent));
         return;
     }
     if (!SoundEngine::instance().previewEvent(event))
-        setStatus(text(kNothingAudible));
+        setStatus(labText(kNothingAudible));
     else
-        setStatus(text(kPlayingCurrent).arg(eventLabel(event)));
+        setStatus(labText(kPlayingCurrent).arg(eventLabel(event)));
 }
 
 void SoundLabWindow::onClear()
 {
     int event = -1;
     if (!selectedEvent(&event)) {
-        setStatus(text(kPickEvent));
+        setStatus(labText(kPickEvent));
         return;
     }
     clearEventAssignment(event);
     refreshEventTable();
-    setStatus(text(kCleared).arg(eventLabel(event),
-                                 text(soundEventHasTone(event) ? kBuiltInCue : kSilentWord)));
+    setStatus(labText(kCleared).arg(eventLabel(event),
+                                 labText(soundEventHasTone(event) ? kBuiltInCue : kSilentWord)));
 }
 
 void SoundLabWindow::onNormalize()
 {
     int event = -1;
     if (!selectedEvent(&event)) {
-        setStatus(text(kPickEvent));
+        setStatus(labText(kPickEvent));
         return;
     }
     const QString cue = SoundEngine::instance().cuePathFor(event);
     if (cue.isEmpty()) {
-        setStatus(text(kNothingToNormalize));
+        setStatus(labText(kNothingToNormalize));
         return;
     }
     runOnPool(
@@ -647,7 +648,7 @@ void SoundLabWindow::onNormalize()
         [this, event](float gain) {
             SoundEngine::instance().setEventGain(event, gain);
             refreshEventTable();
-            setStatus(text(kNormalized).arg(eventLabel(event), QString::number(gain, 'f', 2)));
+            setStatus(labText(kNormalized).arg(eventLabel(event), QString::number(gain, 'f', 2)));
         });
 }
 
@@ -753,7 +754,7 @@ int SoundLabWindow::applyStagedRows()
     const std::shared_ptr<std::atomic_bool> cancel = cancelScan;
     // Stop ends the measuring between two rows; what was measured by then is still written.
     const auto stop = std::make_shared<std::atomic_bool>(false);
-    auto* progress = new QProgressDialog(text(kNormalizingCues).arg(total), translate(QString::fromUtf8(kStopLabel)), 0,
+    auto* progress = new QProgressDialog(labText(kNormalizingCues).arg(total), translate(QString::fromUtf8(kStopLabel)), 0,
                                          total, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(400);
@@ -800,7 +801,7 @@ int SoundLabWindow::applyStagedRows()
             settings.sync();
             SoundEngine::instance().reloadSettings();
             refreshEventTable();
-            setStatus(text(kManifestApplied).arg(QString::number(written), QString::number(skipped)));
+            setStatus(labText(kManifestApplied).arg(QString::number(written), QString::number(skipped)));
         });
     return total;
 }
@@ -812,11 +813,11 @@ void SoundLabWindow::onImportManifest()
         path = QFileDialog::getOpenFileName(this, translate(QStringLiteral("Choose sound manifest")), QString(),
                                             translate(QStringLiteral("JSON (*.json)")));
     if (path.isEmpty()) {
-        setStatus(text(kNoPack));
+        setStatus(labText(kNoPack));
         return;
     }
     if (!importManifest(path)) {
-        prompt::info(this, QLatin1String(kImportTitle), text(kCouldNotRead).arg(path));
+        prompt::info(this, QLatin1String(kImportTitle), labText(kCouldNotRead).arg(path));
         return;
     }
     // Opened window-modal without a nested loop; the answer arrives through finished().
@@ -832,7 +833,7 @@ void SoundLabWindow::onImportManifest()
     layout->addWidget(intro);
     auto* tree = new QTreeWidget(dialog);
     tree->setObjectName(QStringLiteral("soundlab-review"));
-    tree->setHeaderLabels({QStringLiteral("Target"), QStringLiteral("File"), QStringLiteral("Status")});
+    tree->setHeaderLabels({labText("Target"), labText("File"), labText("Status")});
     tree->setRootIsDecorated(false);
     tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (qsizetype i = 0; i < stagedRows.size(); ++i) {
@@ -843,13 +844,13 @@ void SoundLabWindow::onImportManifest()
             item->setToolTip(0, row.note);
         item->setText(1, fileNameOf(row.path));
         item->setToolTip(1, row.path);
-        const QString status = !row.known  ? QStringLiteral("UNKNOWN KEY")
-                               : row.ok    ? QStringLiteral("OK")
-                               : row.isOgg ? QStringLiteral("OGG (not decodable)")
-                                           : QStringLiteral("MISSING");
+        const QString status = labText(!row.known  ? "UNKNOWN KEY"
+                                    : row.ok    ? "OK"
+                                    : row.isOgg ? "OGG (not decodable)"
+                                                : "MISSING");
         item->setText(2, status);
         if (row.isOgg)
-            item->setToolTip(2, text(kOggReviewTip));
+            item->setToolTip(2, labText(kOggReviewTip));
         item->setData(0, Qt::UserRole, int(i));
         if (row.ok && row.known) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -868,7 +869,7 @@ void SoundLabWindow::onImportManifest()
     layout->addWidget(buttons);
     connect(dialog, &QDialog::finished, this, [this, tree](int result) {
         if (result != QDialog::Accepted) {
-            setStatus(text(kImportCanceled));
+            setStatus(labText(kImportCanceled));
             return;
         }
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {

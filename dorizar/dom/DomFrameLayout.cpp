@@ -1,6 +1,7 @@
 #include "dom/DomFrameLayout.h"
 
 #include "dom/DomPalette.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace veltrane {
 
@@ -151,6 +153,21 @@ const char* formatInto(std::array<char, N>& buffer, const char* fmt, Args... arg
     return buffer.data();
 }
 
+// `text` as UTF-8, cut on a character boundary when the buffer is short.
+template <size_t N>
+const char* copyInto(std::array<char, N>& buffer, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    size_t length = std::min<size_t>(size_t(utf8.size()), N - 1);
+    if (length < size_t(utf8.size())) {
+        while (length > 0 && (uchar(utf8[qsizetype(length)]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(buffer.data(), utf8.constData(), length);
+    buffer[length] = '\0';
+    return buffer.data();
+}
+
 HeaderChip& append(DomHeaderChips& out, int32_t id, PanelHeaderChipKind kind, const char* label, uint32_t color,
                    bool clickable = true)
 {
@@ -212,16 +229,20 @@ void buildHeaderChips(const DomHeaderState& s, DomHeaderChips& out)
     using K = PanelHeaderChipKind;
 
     if (!s.followPrice)
-        append(out, ChipFollow, K::Text, "LOCK", DomPalette::highlight);
+        append(out, ChipFollow, K::Text, copyInto(out.followText, translate(QStringLiteral("LOCK"))),
+               DomPalette::highlight);
     else
-        append(out, ChipFollow, K::Text, s.keepCentered ? "CENTER" : "FOLLOW", dim);
+        append(out, ChipFollow, K::Text,
+               copyInto(out.followText, translate(s.keepCentered ? QStringLiteral("CENTER") : QStringLiteral("FOLLOW"))),
+               dim);
 
     append(out, ChipTickGroup, K::Text, formatInto(out.tickText, "%dT", s.tickGroup),
            s.tickGroup < 2 ? dim : DomPalette::highlight);
 
     if (s.baselineActive && s.baselineMs >= 1) {
         const QTime t = QDateTime::fromMSecsSinceEpoch(s.baselineMs).toLocalTime().time();
-        append(out, ChipBaseline, K::Text, formatInto(out.sinceText, "SINCE %02d:%02d", t.hour(), t.minute()),
+        const QString clock = t.toString(QStringLiteral("HH:mm"));
+        append(out, ChipBaseline, K::Text, copyInto(out.sinceText, translate(QStringLiteral("SINCE %1")).arg(clock)),
                DomPalette::highlight);
     } else {
         append(out, ChipBaseline, K::ClearIcon, "", dim);
@@ -250,8 +271,10 @@ void buildHeaderChips(const DomHeaderState& s, DomHeaderChips& out)
                                      : formatInto(out.workingText, "W%d", n);
         append(out, ChipWorking, K::Text, working, n >= 1 || q != 0 ? DomPalette::targetBlue : dim, false);
 
-        const char* arm = s.riskLockout ? "LOCKED" : (s.armed ? "ARMED" : "SAFE");
-        append(out, ChipArm, K::Text, arm, s.riskLockout || s.armed ? chrome.alert : dim);
+        const QString arm = translate(s.riskLockout ? QStringLiteral("LOCKED")
+                                      : s.armed     ? QStringLiteral("ARMED")
+                                                    : QStringLiteral("SAFE"));
+        append(out, ChipArm, K::Text, copyInto(out.armText, arm), s.riskLockout || s.armed ? chrome.alert : dim);
 
         append(out, ChipStopLoss, K::Text,
                s.slTicks >= 1 ? formatInto(out.slText, "SL %dt", s.slTicks) : formatInto(out.slText, "%s", "SL \u2014"),
@@ -259,12 +282,15 @@ void buildHeaderChips(const DomHeaderState& s, DomHeaderChips& out)
         append(out, ChipTakeProfit, K::Text,
                s.tpTicks >= 1 ? formatInto(out.tpText, "TP %dt", s.tpTicks) : formatInto(out.tpText, "%s", "TP \u2014"),
                s.tpTicks < 1 ? dim : DomPalette::targetBlue);
-        append(out, ChipPreset, K::Dropdown, formatInto(out.presetText, "%s", s.presetChipText.constData()),
+        // A preset's chip is mostly the trade's shorthand ("SCLP 4t"); only its words have rows.
+        append(out, ChipPreset, K::Dropdown, copyInto(out.presetText, translateOrKeep(QString::fromUtf8(s.presetChipText))),
                s.tpTicks >= 1 || s.slTicks >= 1 ? chrome.textBright : dim);
-        append(out, ChipQty, K::Text, formatInto(out.qtyText, "QTY %d", s.tradeQty), chrome.textBright);
+        append(out, ChipQty, K::Text, copyInto(out.qtyText, translate(QStringLiteral("QTY %1")).arg(s.tradeQty)),
+               chrome.textBright);
     }
 
-    out.modeText = s.streamLiveLabel && s.tradeModeLabel == "PAPER" ? QByteArray("LIVE") : s.tradeModeLabel;
+    const QByteArray mode = s.streamLiveLabel && s.tradeModeLabel == "PAPER" ? QByteArray("LIVE") : s.tradeModeLabel;
+    out.modeText = translateOrKeep(QString::fromUtf8(mode)).toUtf8();
     append(out, ChipTradeMode, K::Text, out.modeText.constData(), DomPalette::accent, false);
 }
 

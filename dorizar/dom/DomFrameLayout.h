@@ -130,18 +130,21 @@ enum DomHeaderChipId : int32_t {
 };
 
 // The chips of one frame; their texts point into this record's own fixed buffers, so it
-// is filled in place and never copied.
+// is filled in place and never copied. The words come in the language shown: the buffers
+// that take one hold a translated word's UTF-8 several times over.
 struct DomHeaderChips {
     std::array<HeaderChip, 12> chips;
     int count = 0;
     std::array<char, 8> tickText{};
-    std::array<char, 16> sinceText{};
+    std::array<char, 64> followText{};
+    std::array<char, 64> sinceText{};
     std::array<char, 16> delayText{};
     std::array<char, 24> workingText{};
+    std::array<char, 64> armText{};
     std::array<char, 16> slText{};
     std::array<char, 16> tpText{};
-    std::array<char, 24> presetText{};
-    std::array<char, 16> qtyText{};
+    std::array<char, 64> presetText{};
+    std::array<char, 64> qtyText{};
     QByteArray modeText;
 
     DomHeaderChips() = default;

@@ -1035,6 +1035,12 @@ private:
 
     // Later layers of the frame.
     void paintFeedStatusOverlay(QPainter& painter);
+
+public:
+    // The two lines a frame without a book shows for a feed state, in the language shown.
+    static std::pair<QString, QString> feedStatusLines(int feedState);
+
+private:
     void computeFrameScales();
     // How this frame's row layer goes onto the frame.
     struct LayerBlit {

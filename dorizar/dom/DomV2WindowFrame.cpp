@@ -267,26 +267,29 @@ void DomV2Window::setFeedState(int state)
         update();
 }
 
+std::pair<QString, QString> DomV2Window::feedStatusLines(int feedState)
+{
+    if (feedState == kFeedConnected)
+        return {translate(QStringLiteral("WAITING FOR THE BOOK")),
+                translate(QStringLiteral("The feed is connected — the book shows with its first depth"))};
+    if (feedState == kFeedReconnecting)
+        return {translate(QStringLiteral("RECONNECTING…")),
+                translate(QStringLiteral("Your session refreshed — restoring the live feed"))};
+    if (feedState == kFeedSessionExpired)
+        return {translate(QStringLiteral("SESSION EXPIRED")),
+                translate(QStringLiteral("Sign in again to restore your live feed"))};
+    return {translate(QStringLiteral("NO LIVE FEED")),
+            translate(QStringLiteral("Connect a data source in Broker Connections"))};
+}
+
 // Why there is no ladder yet, and what happens next: two centred lines.
 void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 {
-    const char* headline = "NO LIVE FEED";
-    const char* subline = "Connect a data source in Broker Connections";
-    if (feedState_ == kFeedConnected) {
-        headline = "WAITING FOR THE BOOK";
-        subline = "The feed is connected — the book shows with its first depth";
-    } else if (feedState_ == kFeedReconnecting) {
-        headline = "RECONNECTING…";
-        subline = "Your session refreshed — restoring the live feed";
-    } else if (feedState_ == kFeedSessionExpired) {
-        headline = "SESSION EXPIRED";
-        subline = "Sign in again to restore your live feed";
-    }
+    const auto [headline, subline] = feedStatusLines(feedState_);
     const double cx = surface_.width / 2.0;
     const double cy = surface_.height / 2.0;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const auto centred = [&](const char* utf8, const QFont& font, double baseline, uint32_t argb) {
-        const QString text = QString::fromUtf8(utf8);
+    const auto centred = [&](const QString& text, const QFont& font, double baseline, uint32_t argb) {
         const double width = QFontMetricsF(font).horizontalAdvance(text);
         drawText(painter, text, std::round(cx - width / 2.0), std::round(baseline), font, argb);
     };

@@ -2,6 +2,7 @@
 // session point of control and the dealer-gamma levels of the symbol. Levels outside the
 // shown prices become stacked markers at the edge; labels never overlap.
 #include "dom/DomV2Window.h"
+#include "ui/Translate.h"
 
 #include "charts/ChartPaint.h"
 #include "charts/ChartViewport.h"
@@ -34,13 +35,14 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 {
     switch (seedState) {
     case 1:
-        return QStringLiteral("SEEDING");
+        return translate(QStringLiteral("SEEDING"));
     case 3: {
         const int64_t minutes = coveredMs / 60'000;
-        return minutes < 120 ? QStringLiteral("PARTIAL %1m").arg(minutes) : QStringLiteral("PARTIAL %1h").arg(minutes / 60);
+        return minutes < 120 ? translate(QStringLiteral("PARTIAL %1m")).arg(minutes)
+                              : translate(QStringLiteral("PARTIAL %1h")).arg(minutes / 60);
     }
     case 4:
-        return QStringLiteral("SINCE OPEN");
+        return translate(QStringLiteral("SINCE OPEN"));
     default:
         return {};
     }

@@ -379,10 +379,11 @@ void CsvImportDialog::applySource(bool detected, const QString& reason)
     }
     sourceCombo->setToolTip(source->helpText);
     bannerLabel->setText(QString::fromUtf8("<span style=\"color:%1\">%2 <b>%3</b></span><span style=\"color:%4\"> — "
-                                           "mapping, row filter and date format applied (override below). %5</span>")
+                                           "%5 %6</span>")
                              .arg(palette.accent.name(),
-                                  detected ? QStringLiteral("Detected:") : QStringLiteral("Source:"),
+                                  translate(detected ? QStringLiteral("Detected:") : QStringLiteral("Source:")).toHtmlEscaped(),
                                   source->displayName.toHtmlEscaped(), palette.textMuted.name(),
+                                  translate(QStringLiteral("mapping, row filter and date format applied (override below).")).toHtmlEscaped(),
                                   source->helpText.toHtmlEscaped()));
     bannerLabel->show();
 }
@@ -450,33 +451,35 @@ void CsvImportDialog::onMappingChanged()
         QStringList quoted;
         for (const QString& raw : parsed.sideSamples)
             quoted << QStringLiteral("'%1'").arg(raw);
-        parts << QString::fromUtf8("⚠ ALL %1 fills read as %2 — the Buy/Sell column may not be recognized, so nothing "
-                                   "pairs into a trade. Raw side values we read: %3. Check the SIDE mapping.")
+        parts << translate(QString::fromUtf8("⚠ ALL %1 fills read as %2 — the Buy/Sell column may not be recognized, "
+                                             "so nothing pairs into a trade. Raw side values we read: %3. Check the "
+                                             "SIDE mapping."))
                      .arg(QString::number(fills), parsed.fills.first().side,
-                          quoted.isEmpty() ? QStringLiteral("(blank)") : quoted.join(QStringLiteral(", ")));
+                          quoted.isEmpty() ? translate(QStringLiteral("(blank)")) : quoted.join(QStringLiteral(", ")));
     }
-    parts << QStringLiteral("%1 fills parsed").arg(fills);
+    parts << translate(QStringLiteral("%1 fills parsed")).arg(fills);
     if (parsed.filtered > 0)
-        parts << QStringLiteral("%1 non-fill row(s) filtered").arg(parsed.filtered);
+        parts << translate(QStringLiteral("%1 non-fill row(s) filtered")).arg(parsed.filtered);
     if (alreadyImported > 0)
-        parts << QString::fromUtf8("%1 already imported — skipped").arg(alreadyImported);
+        parts << translate(QString::fromUtf8("%1 already imported — skipped")).arg(alreadyImported);
     if (count.roundTrips > 0 || fills == 0)
-        parts << QString::fromUtf8("→ %1 round trips").arg(count.roundTrips);
+        parts << translate(QString::fromUtf8("→ %1 round trips")).arg(count.roundTrips);
     else
-        parts << QString::fromUtf8("→ 0 round trips ⚠ (nothing will show)");
+        parts << translate(QString::fromUtf8("→ 0 round trips ⚠ (nothing will show)"));
     if (count.neverFlat > 0)
-        parts << QString::fromUtf8("%1 position(s) never flatten — dropped at import (their fills stay re-importable)")
+        parts << translate(QString::fromUtf8(
+                     "%1 position(s) never flatten — dropped at import (their fills stay re-importable)"))
                      .arg(count.neverFlat);
     if (parsed.bad > 0)
-        parts << QStringLiteral("%1 row(s) skipped").arg(parsed.bad);
+        parts << translate(QStringLiteral("%1 row(s) skipped")).arg(parsed.bad);
     if (parsed.multiplierMismatches > 0)
-        parts << QString::fromUtf8("⚠ %1 row(s): source multiplier ≠ the built-in contract table — check the prices in "
-                                   "the preview")
+        parts << translate(QString::fromUtf8("⚠ %1 row(s): source multiplier ≠ the built-in contract table — check "
+                                             "the prices in the preview"))
                      .arg(parsed.multiplierMismatches);
     if (source && presetMap.accountCol != -1)
-        parts << QStringLiteral("account labels from the file, \"Imported\" tag");
+        parts << translate(QStringLiteral("account labels from the file, \"Imported\" tag"));
     else
-        parts << QStringLiteral("imported under account IMPORT with an \"Imported\" tag");
+        parts << translate(QStringLiteral("imported under account IMPORT with an \"Imported\" tag"));
     statusLabel->setText(parts.join(QString::fromUtf8("  ·  ")));
     importButton->setEnabled(count.roundTrips > 0);
 }

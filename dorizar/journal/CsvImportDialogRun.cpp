@@ -3,6 +3,7 @@
 // hands them to the trade store, which books them a slice a turn, and shows what it applied
 // once that is on disk.
 #include "journal/CsvImportDialog.h"
+#include "ui/Translate.h"
 
 #include "journal/TradeStore.h"
 
@@ -289,22 +290,24 @@ ExportParseResult CsvImportDialog::parseMappedFills() const
 ImportResultText CsvImportDialog::importResultText(const FillImportSummary& summary)
 {
     ImportResultText text;
-    text.title = QStringLiteral("Import complete");
-    text.message = QString::fromUtf8("%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) formed · %4 "
-                                     "open position(s).")
+    text.title = translate(QStringLiteral("Import complete"));
+    text.message = translate(QString::fromUtf8("%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) "
+                                               "formed · %4 open position(s)."))
                        .arg(QString::number(summary.applied), QString::number(summary.duplicates),
                             QString::number(summary.roundTrips), QString::number(summary.openPositions));
     if (summary.applied > 0 && summary.roundTrips == 0) {
-        text.title = QString::fromUtf8("Import finished — but nothing to show");
-        text.message += QString::fromUtf8(
-            "\n\n⚠ No round trips formed, so nothing will show in the blotter. This usually means the Buy/Sell "
+        text.title = translate(QString::fromUtf8("Import finished — but nothing to show"));
+        text.message += QStringLiteral("\n\n") + translate(QString::fromUtf8(
+            "⚠ No round trips formed, so nothing will show in the blotter. This usually means the Buy/Sell "
             "(side) column wasn't recognized, so every fill read as the same direction and the position never "
             "returned to flat. Re-check the SIDE mapping in the preview, then re-import — your fills stay "
-            "re-importable.");
+            "re-importable."));
     } else if (summary.openPositions > 0) {
-        text.message += QStringLiteral("\n\nNote: %1 position(s) never flatten in this file and were left out of the "
-                                       "blotter (their fills stay re-importable once a later export closes them).")
-                            .arg(summary.openPositions);
+        text.message += QStringLiteral("\n\n")
+                        + translate(QStringLiteral("Note: %1 position(s) never flatten in this file and were left out of "
+                                                   "the blotter (their fills stay re-importable once a later export "
+                                                   "closes them)."))
+                              .arg(summary.openPositions);
     }
     return text;
 }
@@ -319,7 +322,7 @@ void CsvImportDialog::onImport()
     importing_ = true;
     // Another click, file or mapping meanwhile would import the same rows twice.
     setEnabled(false);
-    statusLabel->setText(QString::fromUtf8("importing %1 fill(s)…").arg(parsed.fills.size()));
+    statusLabel->setText(translate(QString::fromUtf8("importing %1 fill(s)…")).arg(parsed.fills.size()));
     TradeStore::instance().importFillsInSlices(parsed.fills, QString::fromLatin1(kDefaultAccount),
                                                QString::fromLatin1(kImportTag), source ? source->id : QString(), this,
                                                [this](const FillImportSummary& summary) { onImportBooked(summary); });
@@ -331,7 +334,7 @@ void CsvImportDialog::onImportBooked(const FillImportSummary& summary)
     const ImportResultText text = importResultText(summary);
     setEnabled(true);
     importButton->setEnabled(false);
-    cancelButton->setText(QStringLiteral("Close"));
+    cancelButton->setText(translate(QStringLiteral("Close")));
     statusLabel->setText(text.title + QLatin1Char('\n') + text.message);
     emit imported(summary);
 }

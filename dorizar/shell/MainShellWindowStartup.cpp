@@ -374,12 +374,12 @@ void MainShellWindow::voiceClipStatusToast()
     QString title;
     int level = ToastManager::Warning;
     if (clips >= 1) {
-        title = QStringLiteral("Voice: Ship voice — %1 clips loaded").arg(clips);
+        title = translate(QStringLiteral("Voice: Ship voice — %1 clips loaded")).arg(clips);
         level = ToastManager::Info;
     } else if (clips == 0) {
-        title = QStringLiteral("Voice: branded vocab NOT loaded (0 clips)");
+        title = translate(QStringLiteral("Voice: branded vocab NOT loaded (0 clips)"));
     } else {
-        title = QStringLiteral("Voice: non-branded voice active (ship voice not selected)");
+        title = translate(QStringLiteral("Voice: non-branded voice active (ship voice not selected)"));
     }
     ToastManager::instance().showToast(level, title, status);
     logFormat(LogLevel::Info, "voice-status toast: clips={} active=\"{}\"", clips, status.toStdString());

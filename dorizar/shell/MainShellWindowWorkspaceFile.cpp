@@ -72,7 +72,7 @@ QString namedWorkspaceKeys(const QStringList& keys, qsizetype limit)
 {
     const QString shown = keys.first(std::min(keys.size(), limit)).join(QStringLiteral(", "));
     const qsizetype hidden = keys.size() - limit;
-    return hidden > 0 ? QString::fromLatin1(kWsFileRefusedMore).arg(shown, QString::number(hidden)) : shown;
+    return hidden > 0 ? translateUtf8(kWsFileRefusedMore).arg(shown, QString::number(hidden)) : shown;
 }
 
 // The refused keys by name and the count of unreadable ones; empty when there are none.
@@ -80,14 +80,14 @@ QString workspaceImportSkippedText(const WorkspaceImportReport& report)
 {
     QStringList parts;
     if (!report.refused.isEmpty())
-        parts << QString::fromLatin1(kWsFileRefusedBody).arg(namedWorkspaceKeys(report.refused, kWsFileRefusedShown));
+        parts << translateUtf8(kWsFileRefusedBody).arg(namedWorkspaceKeys(report.refused, kWsFileRefusedShown));
     if (report.skippedUnreadable > 0)
-        parts << QString::fromLatin1(kWsFileUnreadableBody).arg(report.skippedUnreadable);
+        parts << translateUtf8(kWsFileUnreadableBody).arg(report.skippedUnreadable);
     if (!report.refusedLayouts.isEmpty())
-        parts << QString::fromLatin1(kWsFileLayoutsRefusedBody)
+        parts << translateUtf8(kWsFileLayoutsRefusedBody)
                      .arg(report.layoutRefusal, namedWorkspaceKeys(report.refusedLayouts, kWsFileRefusedShown));
     if (!report.windowStateRefusal.isEmpty())
-        parts << QString::fromLatin1(kWsFileWindowStateRefusedBody).arg(report.windowStateRefusal);
+        parts << translateUtf8(kWsFileWindowStateRefusedBody).arg(report.windowStateRefusal);
     return parts.join(QLatin1Char('\n'));
 }
 

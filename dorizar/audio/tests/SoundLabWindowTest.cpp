@@ -3,6 +3,7 @@
 #include "services/SettingsBehind.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundLabWindow.h"
+#include "ui/Translate.h"
 #include "AudioTestApp.h"
 #include "FloatWav.h"
 #include "IsolatedHomeFixture.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include "ScopedSettingsStore.h"
@@ -435,6 +437,33 @@ TEST_F(SoundLabWindowTest, AuditionAndAssignGuardTheirInputs)
     lab.auditionSelectedFile();
     // Sounds are off in an offscreen run, so the engine refuses once the gain is measured.
     ASSERT_TRUE(waitFor([&] { return lab.statusText().startsWith(u8("No audio — terminal sounds are disabled")); }));
+}
+
+// The lab's status line and column heads are built at run time; each must read in the
+// language shown, not only the texts the retranslation walk reaches.
+TEST_F(SoundLabWindowTest, StatusAndColumnHeadsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* initial;
+        const char* pickFile;
+        const char* durationHead;
+    } cases[] = {
+        {"de", "Nur Vorhören macht hier Geräusche — und nur, wenn du es anklickst.",
+         "Wähle zuerst eine Datei aus der Bibliothek.", "Dauer"},
+        {"ja", "ここで音が出るのは試聴だけ — それもクリックしたときだけです。", "まずライブラリのファイルを選んでください。", "長さ"},
+        {"ar", "الاستماع وحده يُصدر صوتًا هنا — وعند النقر عليه فقط.", "اختر ملفًا من المكتبة أولًا.", "المدة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SoundLabWindow lab;
+        EXPECT_EQ(lab.statusText(), u8(c.initial));
+        EXPECT_EQ(lab.libraryView()->headerItem()->text(1), u8(c.durationHead));
+        lab.auditionSelectedFile();
+        EXPECT_EQ(lab.statusText(), u8(c.pickFile));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 
 #include "DomTestSupport.h"
+#include "ui/Translate.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -67,6 +68,32 @@ TEST_F(DomFeedOverlayTest, AFrameWithoutABookSaysWhyInTheMiddle)
         EXPECT_NEAR(headline.right - headline.left, width, 6.0);
         // The sub-line under it, in the caption colour.
         EXPECT_GE(feedOverlayColourSpan(image, cy + 2, cy + 20, DomPalette::caption).left, 0);
+    }
+}
+
+// The overlay's two lines are painted from run-time choices; they read in the language shown.
+TEST_F(DomFeedOverlayTest, TheLinesReadInTheLanguageShown)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    const struct {
+        const char* language;
+        int state;
+        const char* headline;
+        const char* subline;
+    } cases[] = {
+        {"de", DomV2Window::kFeedSessionExpired, "SITZUNG ABGELAUFEN",
+         "Melde dich erneut an, um deinen Live-Feed wiederherzustellen"},
+        {"ja", DomV2Window::kFeedConnected, "板情報を待っています", "フィードは接続済みです — 最初の板が届くと表示されます"},
+        {"ar", DomV2Window::kFeedReconnecting, "جارٍ إعادة الاتصال…", "جُدّدت جلستك — جارٍ استعادة التغذية المباشرة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const auto [headline, subline] = DomV2Window::feedStatusLines(c.state);
+        EXPECT_EQ(headline, QString::fromUtf8(c.headline));
+        EXPECT_EQ(subline, QString::fromUtf8(c.subline));
     }
 }
 

@@ -3,13 +3,17 @@
 
 #include "DomTestSupport.h"
 
+#include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <functional>
+#include <set>
 
 namespace veltrane {
 namespace {
@@ -355,6 +359,111 @@ TEST_F(DomHeaderChipsTest, BasketToggleSelectsEurexForEurexSymbols)
         EXPECT_STREQ(basket->rightLabel, "EUREX");
         EXPECT_EQ(basket->rightActive, eurex);
     }
+}
+
+// The chips' words read in the language shown; the trade's own codes (TP, SL, the tick
+// group, the basket's names) stay as traders write them.
+TEST_F(DomHeaderChipsTest, WordsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Expected {
+        const char* code;
+        const char* follow;
+        const char* lock;
+        const char* centre;
+        const char* safe;
+        const char* armed;
+        const char* qty;
+        const char* paper;
+        const char* since; // %1 stands for the clock
+    };
+    const Expected cases[] = {
+        {"de", "FOLGT", "FEST", "MITTE", "SICHER", "SCHARF", "STK 3", "DEMO", "SEIT %1"},
+        {"ja", "追従", "固定", "中央", "安全", "有効", "数量 3", "ペーパー", "%1以降"},
+        {"ar", "تتبّع", "مثبّت", "توسيط", "آمن", "مفعّل", "الكمية 3", "تجريبي", "منذ %1"},
+    };
+    const auto label = [](const std::function<void(DomHeaderState&)>& change, int32_t id) {
+        DomHeaderState state = baseState();
+        change(state);
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        const HeaderChip* chip = chips.find(id);
+        return chip ? QString::fromUtf8(chip->label) : QStringLiteral("<absent>");
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(label([](auto&) {}, ChipFollow), QString::fromUtf8(c.follow));
+        EXPECT_EQ(label([](auto& s) { s.followPrice = false; }, ChipFollow), QString::fromUtf8(c.lock));
+        EXPECT_EQ(label([](auto& s) { s.keepCentered = true; }, ChipFollow), QString::fromUtf8(c.centre));
+        EXPECT_EQ(label([](auto&) {}, ChipArm), QString::fromUtf8(c.safe));
+        EXPECT_EQ(label([](auto& s) { s.armed = true; }, ChipArm), QString::fromUtf8(c.armed));
+        EXPECT_EQ(label([](auto& s) { s.tradeQty = 3; }, ChipQty), QString::fromUtf8(c.qty));
+        EXPECT_EQ(label([](auto&) {}, ChipTradeMode), QString::fromUtf8(c.paper));
+        const int64_t baselineMs = kDomNowMs - 3 * 3600 * 1000;
+        const QString clock = QDateTime::fromMSecsSinceEpoch(baselineMs).toLocalTime().toString(QStringLiteral("HH:mm"));
+        EXPECT_EQ(label(
+                      [&](auto& s) {
+                          s.baselineActive = true;
+                          s.baselineMs = baselineMs;
+                      },
+                      ChipBaseline),
+                  QString::fromUtf8(c.since).arg(clock));
+        EXPECT_EQ(label([](auto& s) { s.tpTicks = 12; }, ChipTakeProfit), QStringLiteral("TP 12t"));
+        EXPECT_EQ(label([](auto& s) { s.slTicks = 8; }, ChipStopLoss), QStringLiteral("SL 8t"));
+        EXPECT_EQ(label([](auto&) {}, ChipTickGroup), QStringLiteral("1T"));
+    }
+}
+
+// At the ladder's least width the strip drops chips from the left; the translated words
+// must not push out a chip the English strip keeps. The Arabic words lay out right to left,
+// the number of "QTY 3" standing left of its word.
+TEST_F(DomHeaderChipsTest, TranslatedChipsFitTheLeastWidthAsTheEnglishDo)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const auto shownChips = [](const char* code, int arm) {
+        setLanguage(QString::fromLatin1(code));
+        DomHeaderState state = baseState();
+        state.symbol = "ES";
+        state.armed = arm == 1;
+        state.followPrice = arm == 0;
+        state.tradeQty = 10;
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        PanelHeaderSpec spec;
+        spec.title = state.symbol.constData();
+        spec.chips = chips.chips.data();
+        spec.chipCount = chips.count;
+        const int width = domLadderMinimumWidth();
+        QImage image(width, int(kHeaderStripHeight), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const PanelHeaderHits hits = drawPanelHeaderStrip(painter, float(width), spec);
+        std::set<int32_t> ids;
+        for (int i = 0; i < hits.chipCount; ++i)
+            ids.insert(hits.chips[size_t(i)].id);
+        return ids;
+    };
+    // Safe and following, armed and locked to its price.
+    for (const int arm : {0, 1}) {
+        const std::set<int32_t> english = shownChips("en", arm);
+        ASSERT_EQ(english.count(ChipArm), 1u) << arm;
+        for (const char* code : {"de", "ar"}) {
+            SCOPED_TRACE(code);
+            const std::set<int32_t> shown = shownChips(code, arm);
+            for (const int32_t id : english)
+                EXPECT_EQ(shown.count(id), 1u) << "chip " << id << " dropped, arm state " << arm;
+        }
+    }
+
+    setLanguage(QStringLiteral("ar"));
+    DomHeaderState state = baseState();
+    state.tradeQty = 3;
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    const char* qty = chips.find(ChipQty)->label;
+    std::string visual;
+    ASSERT_TRUE(rtlDisplayText(qty, std::strlen(qty), visual));
+    EXPECT_EQ(visual.front(), '3') << visual;
 }
 
 // ---- the window's frame ----

@@ -119,6 +119,31 @@ TEST_F(DomLevelLinesTest, SeedSuffixNamesTheSeedsState)
             << c.state << " " << c.coveredMinutes;
 }
 
+// The suffix rides on the painted VWAP and POC labels: it reads in the language shown.
+TEST_F(DomLevelLinesTest, SeedSuffixReadsInTheLanguageShown)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    const struct {
+        const char* language;
+        const char* seeding;
+        const char* partial;
+        const char* sinceOpen;
+    } cases[] = {
+        {"de", "LÄDT", "TEILWEISE 45m", "SEIT ERÖFFNUNG"},
+        {"ja", "読込中", "一部 45分", "寄り付きから"},
+        {"ar", "جارٍ التحميل", "جزئي 45د", "منذ الافتتاح"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(DomV2Window::seedStateSuffix(1, 0), QString::fromUtf8(c.seeding));
+        EXPECT_EQ(DomV2Window::seedStateSuffix(3, 45 * 60'000), QString::fromUtf8(c.partial));
+        EXPECT_EQ(DomV2Window::seedStateSuffix(4, 0), QString::fromUtf8(c.sinceOpen));
+    }
+}
+
 TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
 {
     auto window = ladderOnEs();

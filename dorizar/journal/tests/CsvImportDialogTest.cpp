@@ -9,6 +9,7 @@
 #include "JournalEntryTestSupport.h"
 #include "JournalTestSupport.h"
 #include "TestPaths.h"
+#include "ui/Translate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -343,6 +345,30 @@ TEST_F(CsvImportDialogChild, WithoutAFileNothingCanBeImported)
     EXPECT_EQ(dialog->sourceCombo->count(), 1 + brokerExportFormats().size());
     EXPECT_EQ(dialog->fileLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog->statusLabel->textFormat(), Qt::PlainText);
+}
+
+// The dialog's status line and the run's outcome are built at run time; they read in the
+// language shown.
+TEST_F(CsvImportDialogChild, TheCountsAndTheOutcomeReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* status;
+        const char* title;
+    } cases[] = {
+        {"de", "4 Ausführungen gelesen  ·  → 2 Round-Trips  ·  unter dem Konto IMPORT mit dem Tag „Imported“ importiert",
+         "Import abgeschlossen"},
+        {"ja", "約定 4 件を読み取り  ·  → 往復 2 件  ·  口座 IMPORT に「Imported」タグ付きでインポート", "インポート完了"},
+        {"ar", "قُرئ 4 تنفيذ  ·  ← 2 صفقة كاملة  ·  يُستورد في الحساب IMPORT بوسم \"Imported\"", "اكتمل الاستيراد"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        dialog->loadFile(csvFixture("comma.csv"));
+        EXPECT_EQ(dialog->statusLabel->text(), QString::fromUtf8(c.status));
+        EXPECT_EQ(CsvImportDialog::importResultText({1, 2, 0, 0}).title, QString::fromUtf8(c.title));
+    }
 }
 
 TEST_F(CsvImportDialogChild, AGenericFileShowsItsCountsAndEnablesImport)

@@ -421,6 +421,32 @@ TEST_F(StartupKicksTest, VoiceStatusToastCountsTheClipsOfTheBrandedVoice)
     squawk.setVoice(nullptr);
 }
 
+// The toast's title is the shell's own text: it reads in the language shown, as its body does.
+TEST_F(StartupKicksTest, VoiceStatusToastTitleReadsInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* title;
+    } cases[] = {
+        {"de", "Sprache: Stimme ohne Marke aktiv (Schiffsstimme nicht gewählt)"},
+        {"ja", "音声: ブランド外の音声を使用中（シップボイス未選択）"},
+        {"ar", "الصوت: صوت بلا علامة نشط (لم يُختر صوت السفينة)"},
+    };
+    SquawkEngine& squawk = SquawkEngine::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        toasts.clear();
+        squawk.setVoice(new testing_support::RecordingTtsVoice);
+
+        shell->voiceClipStatusToast();
+
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].second, ToastManager::recordText(QString::fromUtf8(c.title), squawk.voiceStatus()));
+    }
+    squawk.setVoice(nullptr);
+}
+
 TEST_F(StartupKicksTest, GreetingFragmentsCarryTheLanguagePrefixOutsideEnglish)
 {
     EXPECT_EQ(voiceFragmentPath(QStringLiteral("boot_welcome_1")), QStringLiteral("voice/frag/boot_welcome_1.mp3"));

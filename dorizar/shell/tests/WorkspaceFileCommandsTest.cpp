@@ -6,6 +6,7 @@
 #include "shell/ShellPromptState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "ShellTestSupport.h"
@@ -167,6 +168,54 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
         EXPECT_FALSE(settings.contains(QStringLiteral("localfeed/webhook_url")));
         EXPECT_EQ(settings.value(QStringLiteral("workspace/open_panels")).toStringList(),
                   QStringList{QStringLiteral("timeSales")});
+    }
+}
+
+// The skipped-settings toast is composed at run time; its body reads in the language shown.
+TEST_F(WorkspaceFileCommandsTest, ImportToastReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* refused; // %1 the key
+        const char* unreadable;
+    } cases[] = {
+        {"de", "Aus einer Datei werden nur Layout- und Panel-Einstellungen übernommen; diese behalten hier ihre Werte: %1",
+         "1 Einstellung(en) in der Datei konnten nicht gelesen werden und wurden übersprungen."},
+        {"ja", "ファイルから取り込むのはレイアウトとパネルの設定だけです。次の設定はここでの値のままです: %1",
+         "ファイル内の 1 件の設定を読み取れず、スキップしました。"},
+        {"ar", "لا يُؤخذ من الملف إلا إعدادات التخطيط واللوحات؛ وتحتفظ هذه بقيمها هنا: %1",
+         "تعذّرت قراءة 1 إعداد في الملف فتُخطّي."},
+    };
+    QStringList toasts;
+    const auto unhook = qScopeGuard([] { ToastManager::instance().setRecorder({}); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        toasts.clear();
+        const QJsonObject keys{
+            {QStringLiteral("workspace/open_panels"), encodeWorkspaceValue(QStringList{QStringLiteral("timeSales")})},
+            {QStringLiteral("risk/lockout_enabled"), encodeWorkspaceValue(false)},
+            {QStringLiteral("chartV3/timeframe"), QStringLiteral("qv:%%%")}};
+        const QString path = writeFile(
+            QStringLiteral("%1.json").arg(QLatin1String(c.language)),
+            QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
+                                      {QStringLiteral("keys"), keys}})
+                .toJson());
+        const auto shell = makeShell();
+        shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
+        const QString title = translate(QStringLiteral("Workspace import"));
+        ToastManager::instance().setRecorder([&toasts, &title](int, const QString& text) {
+            if (text.startsWith(title))
+                toasts << text;
+        });
+
+        shell->onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(*shell);
+
+        const QString body = QString::fromUtf8(c.refused).arg(QStringLiteral("risk/lockout_enabled")) + QLatin1Char('\n')
+                             + QString::fromUtf8(c.unreadable);
+        EXPECT_EQ(toasts, QStringList{ToastManager::recordText(title, body)});
     }
 }
 
