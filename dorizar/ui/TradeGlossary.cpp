@@ -316,6 +316,10 @@ constexpr GlossaryException kExceptions[] = {
     {"call", "Awaiting bank call-report data"},                        // a bank's regulatory report
     {"scratch", "W-L-SCRATCH"},                                         // the letters of a tally
     {"stop", "Critical / stop-out"},                                    // the account's forced close
+    {"stop", "Stop everything playing right now"},                      // the sound lab stops its sounds
+    {"target", "Pick the target EVENT"},                                // the cue a sound is assigned to
+    {"session", "SESSION EXPIRED"},                                     // the sign-in session
+    {"session", "Your session refreshed"},                              // the sign-in session
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.

@@ -5885,7 +5885,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Warsaw", "de", "Warschau"},
         {"Wellington", "de", "Wellington"},
         {"Zurich", "de", "Zürich"},
-        {"MARKET SESSIONS", "de", "HANDELSZEITEN"},
+        {"MARKET SESSIONS", "de", "HANDELSSESSIONS"},
         {"CRISIS", "de", "KRISE"},
         {"CALM", "de", "RUHIG"},
         {"STRONG", "de", "STARK"},
