@@ -527,7 +527,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     paintLevelTags(painter, c, row, y);
     if (current)
         painter.fillRect(QRectF(l.price.x, y, l.price.w, rowH), argbColor(DomPalette::currentPriceBg));
-    if (rowH >= 9)
+    if (rowH >= kDomTextRowHeight)
         paintPriceText(painter, c, i, row, y, current, textAlpha);
 
     if (s.lastTradeKey >= 0 && key == s.lastTradeKey) {
@@ -669,7 +669,7 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         drawBevelBar(painter, QRectF(x, y, w, c.rowH), fill, bidSide ? DomPalette::bidCap : DomPalette::askCap,
                      barAlpha);
     };
-    const bool labels = c.rowH >= 9 && size_t(i) < labelCache_.bids.size();
+    const bool labels = c.rowH >= kDomTextRowHeight && size_t(i) < labelCache_.bids.size();
     const uint32_t textColour = withAlpha(kWhite, textAlpha);
     if (row.bidSize != 0) {
         bar(c.l.bid, row.bidSize, c.s.bidScale, true);
@@ -721,7 +721,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
             return;
         const int alpha = flowCellAlpha(v, s.volMax, imbalance);
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
-        if (rowH < 9)
+        if (rowH < kDomTextRowHeight)
             return;
         const CompactText t = compactSizeTextInto(v, false, constants_.isCrypto);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
@@ -796,7 +796,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     const uint32_t colour = lerpColor(DomPalette::ladderBg, base, f);
     const DomColumnSpan& column = c.l.tradeFlow;
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
-    if (c.rowH < 9 || magnitude < 1)
+    if (c.rowH < kDomTextRowHeight || magnitude < 1)
         return;
     const CompactText t = compactSizeTextInto(flow.signedVolume, true, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
@@ -820,7 +820,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     const bool buys = found->buy - found->sell >= 0;
     painter.fillRect(QRectF(h.x, y, h.w, c.rowH), argbColor(buys ? DomPalette::buyMuted : DomPalette::sellMuted));
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
-    if (c.rowH < 9)
+    if (c.rowH < kDomTextRowHeight)
         return;
     const CompactText t = compactSizeTextInto(total, false, constants_.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,

@@ -163,7 +163,7 @@ void paintFlowMarks(const OverlayFrame& f, int64_t detectorLastMs)
         const float barX = mark.isBid ? column.x : column.right() - 2;
         f.p.fillRect(QRectF(barX, f.top(first), 2, float(last - first + 1) * f.rowH), colorAt(color, alpha));
 
-        if (mark.state == FlowMark::Faded || f.rowH < 9)
+        if (mark.state == FlowMark::Faded || f.rowH < kDomTextRowHeight)
             continue;
         const QString code = QString::fromLatin1(flowMarkCode(mark));
         const float labelW = float(metrics.horizontalAdvance(code)) + 4;

@@ -104,7 +104,7 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
                                             : withAlphaOf(DomPalette::bucketHeatHigh, 230);
             const float y = top + float(row) * rowHeight_;
             painter.fillRect(QRectF(cx + 1, y + 0.5, kBucketCell, rowHeight_ - 1), color);
-            if (rowHeight_ >= 9) {
+            if (rowHeight_ >= kDomTextRowHeight) {
                 painter.setRenderHint(QPainter::Antialiasing, true);
                 drawText(painter, QString::number(sum), cx + 4, y + 0.7 * rowHeight_, font, kBucketNumberColor);
             }
