@@ -6,20 +6,25 @@
 #include "CraftedReplyServer.h"
 #include "ThreadedBodyServer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSslError>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace veltrane {
@@ -412,6 +417,91 @@ TEST(CappedNetworkAccessManager, AServerOfAnUntrustedAuthorityIsRefusedBeforeThe
         EXPECT_EQ(sslErrors.isEmpty(), trusted);
         EXPECT_EQ(bodyOf(reply.get()), trusted ? QByteArray(1000, 'x') : QByteArray());
         EXPECT_EQ(reply->attribute(QNetworkRequest::ConnectionEncryptedAttribute).toBool(), trusted);
+    }
+}
+
+// A caller told of a certificate's errors may ignore them, as with Qt's own client: the
+// handshake waits for its word and then goes on, and the answer is read.
+TEST(CappedNetworkAccessManager, ACallerThatIgnoresTheTlsErrorsItIsToldOfHasItsAnswerRead)
+{
+    auth_test::coreApp();
+    test::ThreadedBodyServer server(1000, test::BodyProtocol::TlsOfferingHttp2);
+    CappedNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url())));
+    capReplyBody(reply.get(), kMiB);
+    QList<QSslError> told;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(), [&](const QList<QSslError>& errors) {
+        told = errors;
+        reply->ignoreSslErrors(errors);
+    });
+
+    ASSERT_TRUE(finishes(reply.get()));
+
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(bodyOf(reply.get()), QByteArray(1000, 'x'));
+    EXPECT_EQ(reply->sslConfiguration().peerCertificate(), server.clientTls().caCertificates().value(0));
+}
+
+// Polls `done` without serving this thread's events, up to `ms`: what it waits for must
+// happen on another thread.
+bool happensWhileBlocked(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
+// A reply's connection runs on a thread of its own: while the thread that holds the reply
+// serves nothing, the TLS handshake completes and the request goes out; serving only the
+// calls handed to it, never a socket, the reply is read to its end, or cut at its cap.
+TEST(CappedNetworkConcurrencyTest, AReplysConnectionIsServedWhileItsThreadServesNoSocket)
+{
+    auth_test::coreApp();
+    const struct {
+        const char* name;
+        test::BodyProtocol protocol;
+        qint64 size;
+        test::BodyLength length;
+        bool tooLarge;
+    } cases[] = {
+        {"TLS, under the cap", test::BodyProtocol::TlsOfferingHttp2, 600 * 1024, test::BodyLength::Announced, false},
+        {"TLS, past the cap", test::BodyProtocol::TlsOfferingHttp2, 16 * kMiB, test::BodyLength::Unannounced, true},
+        {"plain, past the cap", test::BodyProtocol::Http1, 16 * kMiB, test::BodyLength::Unannounced, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ThreadedBodyServer server(c.size, c.protocol, test::BodyStart::AtOnce, c.length);
+        CappedNetworkAccessManager network;
+        QNetworkRequest request(server.url());
+        if (c.protocol == test::BodyProtocol::TlsOfferingHttp2)
+            request.setSslConfiguration(server.clientTls());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        capReplyBody(reply.get(), kMiB);
+        QByteArray body;
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                         [&] { body += readCappedReply(*reply); });
+        QSignalSpy connecting(reply.get(), &QNetworkReply::socketStartedConnecting);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !connecting.isEmpty() || reply->isFinished(); }, 10000));
+
+        EXPECT_TRUE(happensWhileBlocked([&] { return server.requested(); }))
+            << "the handshake and the request waited for the reply's thread";
+        const bool finished = happensWhileBlocked([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            return reply->isFinished();
+        });
+        ASSERT_TRUE(finished) << "the body waited for the reply's thread to serve its socket";
+
+        if (c.tooLarge) {
+            EXPECT_TRUE(replyTooLarge(*reply));
+            EXPECT_LE(replyArrivedBytes(*reply), kMiB + 128 * 1024) << "the cap did not hold";
+        } else {
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+            EXPECT_EQ(body, QByteArray(c.size, 'x'));
+            EXPECT_TRUE(reply->attribute(QNetworkRequest::ConnectionEncryptedAttribute).toBool());
+        }
     }
 }
 
