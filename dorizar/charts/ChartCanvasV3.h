@@ -16,7 +16,6 @@
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartGestureState.h"
-#include "charts/ChartGpuPath.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
@@ -48,6 +47,7 @@
 #include "marketdata/TradeTick.h"
 #include "studies/StudyListHost.h"
 #include "ui/GpuCanvasHooks.h"
+#include "ui/GpuCanvasPath.h"
 #include "ui/GpuProbe.h"
 #include "ui/ChartTheme.h"
 #include "ui/GpuRenderPolicy.h"
@@ -502,7 +502,7 @@ private:
     bool frameTimerStopped_ = false;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
-    ChartGpuPath gl_;
+    GpuCanvasPath gl_;
     ChartHoverState hover_;
     bool dirty_ = true;
     bool animationRunning_ = false;

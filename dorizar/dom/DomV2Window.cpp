@@ -130,7 +130,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
 DomV2Window::~DomV2Window()
 {
-    if (gl_.on)
+    if (gl_.active)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seed_.state = 0;
     releaseSeedSlot();

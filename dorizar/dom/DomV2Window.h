@@ -17,7 +17,6 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
-#include "dom/DomGpuPath.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
@@ -41,6 +40,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/Mag7Tracker.h"
 #include "ui/ChartTheme.h"
+#include "ui/GpuCanvasPath.h"
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
@@ -419,7 +419,7 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gl_.on; }
+    bool gpuOn() const { return gl_.active; }
     bool hasGlCanvas() const { return gl_.canvas != nullptr; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
@@ -869,7 +869,7 @@ private:
     void forgetSurfaceImagesOnTheirWay();
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
-    DomGpuPath gl_;
+    GpuCanvasPath gl_;
     int64_t legAnimUntilMs_ = 0;
 
     DomDeltaBaseline baseline_;

@@ -101,7 +101,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
 
-    if (gl_.on) {
+    if (gl_.active) {
         paintBookLevels(painter, area);
         bookPanel_.valid = false;
     } else {

@@ -315,7 +315,7 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
 
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
-    if (gl_.on && gl_.canvas) {
+    if (gl_.active && gl_.canvas) {
         gl_.canvas->update();
         return;
     }

@@ -79,7 +79,7 @@ void DomV2Window::rebuildSurface()
         surface_.image = QImage();
         return;
     }
-    if (gl_.on && gl_.canvas) {
+    if (gl_.active && gl_.canvas) {
         // Images still on their way are for an older size: this surface stands instead.
         forgetSurfaceImagesOnTheirWay();
         surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
@@ -154,7 +154,7 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     }
     const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
     resizeClock_.restart();
-    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.on && gl_.canvas)) {
+    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.active && gl_.canvas)) {
         rebuildSurface();
         return;
     }
