@@ -17,6 +17,7 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
@@ -453,8 +454,8 @@ public:
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
-    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
-    const QString& gexStatus() const { return gexStatus_; }
+    const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
+    const QString& gexStatus() const { return gamma_.status; }
     uint64_t basketVersion() const { return basket_.version; }
     const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
     const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
@@ -875,8 +876,7 @@ private:
     DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
 
-    QList<DorizarGexLevel> gexLevels_;
-    QString gexStatus_;
+    DomGammaLevels gamma_;
     DomBasketStrip basket_;
 
     QElapsedTimer resizeClock_;

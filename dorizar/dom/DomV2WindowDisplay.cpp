@@ -149,13 +149,13 @@ void DomV2Window::setScreenshotMode(bool on)
 // data repaints at the ladder's next paced frame, and the same levels paint nothing.
 void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
 {
-    if (assignChanged(gexLevels_, g))
+    if (assignChanged(gamma_.levels, g))
         repaintSoon_ = true;
 }
 
 void DomV2Window::setGexStatus(const QString& status)
 {
-    if (assignChanged(gexStatus_, status))
+    if (assignChanged(gamma_.status, status))
         update();
 }
 

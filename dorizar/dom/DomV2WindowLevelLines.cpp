@@ -108,12 +108,12 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
     const float top = rowsTop_;
     const float bottom = top + float(visibleRows_) * rowHeight_;
-    if (gexLevels_.isEmpty()) {
-        if (gexStatus_.isEmpty())
+    if (gamma_.levels.isEmpty()) {
+        if (gamma_.status.isEmpty())
             return;
         const float x = x0 + 4;
         const float baseline = top + 12;
-        const double width = QFontMetricsF(font).horizontalAdvance(gexStatus_);
+        const double width = QFontMetricsF(font).horizontalAdvance(gamma_.status);
         QColor pill = argbColor(DomPalette::levelsPillBg);
         pill.setAlpha(kLevelPillAlpha);
         painter.save();
@@ -122,7 +122,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
         painter.setBrush(pill);
         painter.drawRoundedRect(QRectF(x - 4, baseline - 10, width + 8, 15), 3, 3);
         painter.restore();
-        drawText(painter, gexStatus_, x, baseline, font, DomPalette::levelsPillText);
+        drawText(painter, gamma_.status, x, baseline, font, DomPalette::levelsPillText);
         return;
     }
 
@@ -130,7 +130,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     const bool light = isLightTheme();
     int above = 0;
     int below = 0;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : gamma_.levels) {
         if (!(std::isfinite(level.price) && level.price > 0))
             continue;
         const uint32_t argb = light ? gexLevelColorLight(level.type) : gexLevelColorDark(level.type);
