@@ -27,6 +27,7 @@
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsSource.h"
@@ -45,7 +46,6 @@
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
@@ -498,7 +498,7 @@ public:
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
-    void setResizeBurstMs(int ms) { resizeBurstMs_ = ms; }
+    void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
@@ -879,9 +879,7 @@ private:
     DomGammaLevels gamma_;
     DomBasketStrip basket_;
 
-    QElapsedTimer resizeClock_;
-    int resizeBurstMs_ = 200;
-    QTimer* resizeTimer_ = nullptr;
+    DomResizeTiming resize_;
 
     void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)

@@ -59,13 +59,13 @@ bool DomV2Window::isSurfaceInSync() const
 
 bool DomV2Window::resizeRebuildPending() const
 {
-    return resizeTimer_ && resizeTimer_->isActive();
+    return resize_.rebuildTimer && resize_.rebuildTimer->isActive();
 }
 
 void DomV2Window::rebuildSurface()
 {
-    if (resizeTimer_)
-        resizeTimer_->stop();
+    if (resize_.rebuildTimer)
+        resize_.rebuildTimer->stop();
     const QSize target = targetSurfaceSize();
     if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.imagesPending)) {
         update();
@@ -148,23 +148,23 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const QSize target = targetSurfaceSize();
     if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
-        if (resizeTimer_)
-            resizeTimer_->stop();
+        if (resize_.rebuildTimer)
+            resize_.rebuildTimer->stop();
         return;
     }
-    const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
-    resizeClock_.restart();
+    const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;
+    resize_.sinceLast.restart();
     if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.active && gl_.canvas)) {
         rebuildSurface();
         return;
     }
     // A drag of the window edge: one rebuild when it pauses, the last frame stretched meanwhile.
-    if (!resizeTimer_) {
-        resizeTimer_ = new QTimer(this);
-        resizeTimer_->setSingleShot(true);
-        connect(resizeTimer_, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
+    if (!resize_.rebuildTimer) {
+        resize_.rebuildTimer = new QTimer(this);
+        resize_.rebuildTimer->setSingleShot(true);
+        connect(resize_.rebuildTimer, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
     }
-    resizeTimer_->start(kDeferredRebuildMs);
+    resize_.rebuildTimer->start(kDeferredRebuildMs);
     layoutOrderBar();
     update();
 }
