@@ -33,6 +33,7 @@
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
+#include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
 #include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
@@ -1175,8 +1176,8 @@ private:
 public:
     // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
     // and whether that is still under way.
-    float warmedRowHeight() const { return warmedRowH_; }
-    bool textWarmupPending() const { return warmupStep_ >= 0; }
+    float warmedRowHeight() const { return warmup_.warmedRowH; }
+    bool textWarmupPending() const { return warmup_.step >= 0; }
 
 private:
     // A ladder's first frame at a row height meets every glyph of its fonts for the first
@@ -1185,9 +1186,7 @@ private:
     // an event of its own.
     void scheduleTextWarmup();
     void warmTextStep();
-    float warmedRowH_ = 0;
-    float warmupRowH_ = 0;
-    int warmupStep_ = -1;
+    DomTextWarmup warmup_;
     // (end of text warm-up)
 
     // -- render helpers: resting-size clusters --
