@@ -676,9 +676,6 @@ private:
     int scrollTicks_ = 0;
     double scrollFrac_ = 0;
     std::vector<DomRow> rows_;
-    // The renderer's two per-row arrays (its row layer's keys and stamps).
-    std::vector<int32_t> layerRowKeys_;
-    std::vector<int32_t> layerRowStamps_;
 
     // Symbol constants and backfill.
     DomSymbolConstants constants_;

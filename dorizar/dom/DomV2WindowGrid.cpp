@@ -112,10 +112,6 @@ void DomV2Window::resetRows()
 {
     const auto count = size_t(std::max(visibleRows_, 0));
     rows_.assign(count, DomRow{});
-    if (layerRowKeys_.size() != count)
-        layerRowKeys_.assign(count, 0);
-    if (layerRowStamps_.size() != count)
-        layerRowStamps_.assign(count, 0);
     refPrice_ = 0;
     prints_.sessionVwap = 0;
     prints_.volumeBucketsDirty = true;

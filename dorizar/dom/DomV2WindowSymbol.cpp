@@ -147,10 +147,6 @@ void DomV2Window::fetchOwedHistory()
 
 void DomV2Window::loadSymbolSettings()
 {
-    const auto rowCount = size_t(std::max(visibleRows_, 0));
-    layerRowKeys_.assign(rowCount, 0);
-    layerRowStamps_.assign(rowCount, 0);
-
     // Book state.
     hasBook_ = false;
     guards_.brokerDepthUntilMs = 0;
