@@ -250,26 +250,26 @@ void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 
 int DomV2Window::rowsFromAnchor() const
 {
-    const double step = std::max(tickGroup_, 1) * bookTick_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
+    const double step = std::max(tickGroup_, 1) * grid_.bookTick;
+    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
         return 0;
-    return int(std::lround((prints_.lastTradePrice - anchorPrice_) / step));
+    return int(std::lround((prints_.lastTradePrice - grid_.anchorPrice) / step));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double step = std::max(tickGroup_, 1) * bookTick_;
+    const double step = std::max(tickGroup_, 1) * grid_.bookTick;
     const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(tracked > 0))
+    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(tracked > 0))
         return 0.0;
-    return (tracked - anchorPrice_) / step;
+    return (tracked - grid_.anchorPrice) / step;
 }
 
 void DomV2Window::domshotApplyScroll(int absoluteTicks)
 {
     followPrice_ = false;
-    scrollFrac_ = 0;
-    scrollTicks_ = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
+    grid_.scrollFrac = 0;
+    grid_.scrollTicks = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
     if (hasBook_)
         rebuildRowsFromMaps();
     else
@@ -279,7 +279,7 @@ void DomV2Window::domshotApplyScroll(int absoluteTicks)
 void DomV2Window::domshotApplyFrac(double frac)
 {
     followPrice_ = false;
-    scrollFrac_ = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
+    grid_.scrollFrac = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
     if (hasBook_)
         rebuildRowsFromMaps();
     else

@@ -27,6 +27,7 @@
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomSessionSeed.h"
@@ -82,21 +83,6 @@ struct DomFrameLayout;
 
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
 int64_t ladderPriceKey(double price);
-
-// One ladder row; index 0 is the top (highest price).
-struct DomRow {
-    double price = 0;
-    uint32_t bidSize = 0;
-    uint32_t askSize = 0;
-    uint32_t bidPeak = 0;
-    uint32_t askPeak = 0;
-    uint32_t bidAdded = 0;
-    uint32_t askAdded = 0;
-    int32_t bidChange = 0; // -999..999
-    int32_t askChange = 0;
-
-    friend bool operator==(const DomRow&, const DomRow&) = default;
-};
 
 // Whether the cached row layer still shows the ladder. Assigning false means something
 // the whole layer depends on changed; invalidateContent() is the activity tick's, after
@@ -199,10 +185,10 @@ public:
     int visibleRows() const { return visibleRows_; }
     int tickGroup() const { return tickGroup_; }
     double baseTick() const { return baseTick_; }
-    double bookTick() const { return bookTick_; }
-    double anchorPrice() const { return anchorPrice_; }
-    int scrollTicks() const { return scrollTicks_; }
-    double scrollFrac() const { return scrollFrac_; }
+    double bookTick() const { return grid_.bookTick; }
+    double anchorPrice() const { return grid_.anchorPrice; }
+    int scrollTicks() const { return grid_.scrollTicks; }
+    double scrollFrac() const { return grid_.scrollFrac; }
     bool followPrice() const { return followPrice_; }
     bool keepCentered() const { return keepCentered_; }
     int sizePct() const { return sizePct_; }
@@ -214,7 +200,7 @@ public:
     const QList<DomColumn>& columns() const { return columns_; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
-    const std::vector<DomRow>& rows() const { return rows_; }
+    const std::vector<DomRow>& rows() const { return grid_.rows; }
     bool historyFetchEnabled() const { return historyFetchEnabled_; }
     void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -670,12 +656,7 @@ private:
     bool repaintSoon_ = false;
     uint64_t recentreCount_ = 0;
 
-    // Grid.
-    double anchorPrice_ = 0;
-    double bookTick_ = 0;
-    int scrollTicks_ = 0;
-    double scrollFrac_ = 0;
-    std::vector<DomRow> rows_;
+    DomRowGrid grid_;
 
     // Symbol constants and backfill.
     DomSymbolConstants constants_;

@@ -84,13 +84,14 @@ float DomV2Window::basketPriceLineY() const
         ref = bestBid_;
     else if (bestAsk_ > 0)
         ref = bestAsk_;
-    else if (anchorPrice_ > 0)
-        ref = anchorPrice_;
+    else if (grid_.anchorPrice > 0)
+        ref = grid_.anchorPrice;
     const double step = rowStep();
-    if (!(ref > 0) || step <= 0 || anchorPrice_ <= 0)
+    if (!(ref > 0) || step <= 0 || grid_.anchorPrice <= 0)
         return kBasketNoPriceY;
     const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2 + scrollFrac_ * rowHeight_);
+    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2
+                 + grid_.scrollFrac * rowHeight_);
 }
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)

@@ -205,7 +205,7 @@ double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBoo
 
 void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
 {
-    double anchor = anchorPrice_;
+    double anchor = grid_.anchorPrice;
     if (anchor <= 0 && reference > 0) {
         anchor = snapPriceToRowGrid(reference, t, tickGroup_);
     } else if (followPrice_ && reference > 0 && step > 0 && anchor > 0) {
@@ -227,7 +227,7 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
         }
         anchor = snapPriceToRowGrid(anchor, t, tickGroup_);
     }
-    anchorPrice_ = anchor;
+    grid_.anchorPrice = anchor;
 }
 
 void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase,
@@ -394,7 +394,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double step = std::max(tickGroup_, 1) * t;
 
     placeAnchor(reference, step, t, now);
-    bookTick_ = t;
+    grid_.bookTick = t;
     bestBid_ = bid;
     bestAsk_ = ask;
 
@@ -430,7 +430,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     bookMemory_.prevBidSizes = std::move(freshBids);
     bookMemory_.prevAskSizes = std::move(freshAsks);
 
-    rows_.swap(rows);
+    grid_.rows.swap(rows);
     spareRows_ = std::move(rows);
     refPrice_ = mid;
     // A book handed over from another user keeps its own age.
@@ -440,7 +440,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     if (hasBook_) {
         repaintSoon_ = true;
         const bool wheelQuiet = lastUserScrollMs_ <= 0 || now - lastUserScrollMs_ > kWheelQuietMs;
-        if (scrollTicks_ != 0 && scrollFrac_ == 0 && !dragActive_ && wheelQuiet
+        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !dragActive_ && wheelQuiet
             && now - lastStaticRebuildMs_ > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
             lastStaticRebuildMs_ = now;

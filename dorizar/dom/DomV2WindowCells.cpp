@@ -830,7 +830,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
     const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
     if (found == prints_.clusters.cend())
@@ -945,7 +945,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
     key.add(c.s.decimals)
         .add(c.s.is32nds)
         .add(baseTick_)
-        .add(bookTick_)
+        .add(grid_.bookTick)
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);
     key.add(int(reconTapeStyle_))
@@ -1017,7 +1017,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+        const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
         if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {

@@ -91,7 +91,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         const FootprintBar& bar = *bars[size_t(c)];
         FootprintView& view = views[size_t(c)];
         view.tick = bar.tick > 0 ? bar.tick : 0.25;
-        if (view.tick * 1.0001 < step && anchorPrice_ > 0) {
+        if (view.tick * 1.0001 < step && grid_.anchorPrice > 0) {
             view.isMerged = true;
             for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
                 const int64_t row = std::llround(fractionalRowForPrice(double(it.key()) * view.tick));
@@ -159,8 +159,8 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const auto sharedKey = [&](const FootprintView& view, double x) {
         DomPaintKey k;
         k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
-        k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(anchorPrice_);
-        k.add(scrollTicks_).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
+        k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(grid_.anchorPrice);
+        k.add(grid_.scrollTicks).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
         k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
         k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());
         k.add(view.isMerged).add(view.tick);

@@ -23,8 +23,8 @@ double DomV2Window::snapPriceToRowGrid(double p, double baseTick, int group)
 
 double DomV2Window::tickInUse() const
 {
-    if (bookTick_ > 0)
-        return bookTick_;
+    if (grid_.bookTick > 0)
+        return grid_.bookTick;
     if (baseTick_ > 0)
         return baseTick_;
     return kDefaultTick;
@@ -46,15 +46,15 @@ double DomV2Window::rowStep() const
 
 double DomV2Window::rowPrice(int row) const
 {
-    return (scrollTicks_ + visibleRows_ / 2 - row) * rowStep() + anchorPrice_;
+    return (grid_.scrollTicks + visibleRows_ / 2 - row) * rowStep() + grid_.anchorPrice;
 }
 
 double DomV2Window::fractionalRowForPrice(double price) const
 {
     const double step = rowStep();
-    if (anchorPrice_ <= 0 || step <= 0)
+    if (grid_.anchorPrice <= 0 || step <= 0)
         return kNoRow;
-    return visibleRows_ * 0.5 + scrollTicks_ - (price - anchorPrice_) / step;
+    return visibleRows_ * 0.5 + grid_.scrollTicks - (price - grid_.anchorPrice) / step;
 }
 
 int DomV2Window::rowForPrice(double price) const
@@ -75,7 +75,7 @@ bool DomV2Window::locatePriceRow(double price, int& row, int& rowsBeyond, int& d
     row = 0;
     rowsBeyond = 0;
     direction = 0;
-    if (!(price > 0) || rows_.empty() || visibleRows_ <= 0 || anchorPrice_ <= 0)
+    if (!(price > 0) || grid_.rows.empty() || visibleRows_ <= 0 || grid_.anchorPrice <= 0)
         return false;
     const double fractional = fractionalRowForPrice(price);
     if (fractional < 0) {
@@ -96,7 +96,7 @@ int DomV2Window::rowAtY(double y) const
     const double h = rowHeight_;
     if (h <= 0)
         return -1;
-    double offset = h * scrollFrac_;
+    double offset = h * grid_.scrollFrac;
     if (std::abs(offset) <= 0.01)
         offset = 0;
     const double fromTop = y - offset - rowsTop_;
@@ -111,7 +111,7 @@ int DomV2Window::rowAtY(double y) const
 void DomV2Window::resetRows()
 {
     const auto count = size_t(std::max(visibleRows_, 0));
-    rows_.assign(count, DomRow{});
+    grid_.rows.assign(count, DomRow{});
     refPrice_ = 0;
     prints_.sessionVwap = 0;
     prints_.volumeBucketsDirty = true;
@@ -120,9 +120,9 @@ void DomV2Window::resetRows()
 
 void DomV2Window::rebuildRowsFromMaps()
 {
-    if (!(anchorPrice_ > 0) || rows_.empty())
+    if (!(grid_.anchorPrice > 0) || grid_.rows.empty())
         return;
-    std::vector<DomRow> fresh(rows_.size());
+    std::vector<DomRow> fresh(grid_.rows.size());
     for (size_t i = 0; i < fresh.size(); ++i)
         fresh[i].price = rowPrice(int(i));
 
@@ -150,7 +150,7 @@ void DomV2Window::rebuildRowsFromMaps()
     addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
     raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
     raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
-    rows_.swap(fresh);
+    grid_.rows.swap(fresh);
     update();
 }
 

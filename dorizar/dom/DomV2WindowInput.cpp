@@ -227,17 +227,17 @@ void DomV2Window::showEvent(QShowEvent* e)
 
 void DomV2Window::recentreIfFar()
 {
-    if (!followPrice_ || !(anchorPrice_ > 0) || !(bookTick_ > 0))
+    if (!followPrice_ || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
         return;
     const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(reference > 0))
         return;
-    const double step = std::max(tickGroup_, 1) * bookTick_;
+    const double step = std::max(tickGroup_, 1) * grid_.bookTick;
     const double limit = std::max(4, visibleRows_ / 2 - 2);
-    if (std::abs(reference - anchorPrice_) / step <= limit)
+    if (std::abs(reference - grid_.anchorPrice) / step <= limit)
         return;
-    anchorPrice_ = snapPriceToRowGrid(reference, tickInUse(), tickGroup_);
-    scrollTicks_ = 0;
+    grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), tickGroup_);
+    grid_.scrollTicks = 0;
     staticLayerValid_ = false;
     ++recentreCount_;
     if (hasBook_)

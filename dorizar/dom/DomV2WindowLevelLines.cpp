@@ -50,7 +50,7 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 
 double DomV2Window::levelLineStep() const
 {
-    const double tick = bookTick_ > 0 ? bookTick_ : baseTick_ > 0 ? baseTick_ : 0.25;
+    const double tick = grid_.bookTick > 0 ? grid_.bookTick : baseTick_ > 0 ? baseTick_ : 0.25;
     return std::max(tickGroup_, 1) * tick;
 }
 
@@ -90,7 +90,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
 void DomV2Window::paintLevelLines(QPainter& painter)
 {
     // Without an anchor no price has a row.
-    if (visibleRows_ <= 0 || !(rowHeight_ > 0) || anchorPrice_ <= 0)
+    if (visibleRows_ <= 0 || !(rowHeight_ > 0) || grid_.anchorPrice <= 0)
         return;
     QList<float> labels;
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);

@@ -194,7 +194,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         writeSettingBehind(QLatin1String(kKeepCenteredKey), on);
         followPrice_ = true;
         // The next book places the anchor afresh.
-        anchorPrice_ = 0;
+        grid_.anchorPrice = 0;
         staticLayerValid_ = false;
         update();
     });

@@ -45,7 +45,7 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
 {
     const float ladderH = float(visibleRows_) * rowHeight_;
     painter.save();
-    const double scrollPx = scrollFrac_ * rowHeight_;
+    const double scrollPx = grid_.scrollFrac * rowHeight_;
     if (std::abs(scrollPx) > 0.01) {
         painter.setClipRect(QRectF(0, rowsTop_, surface_.width, ladderH));
         painter.translate(0, scrollPx);

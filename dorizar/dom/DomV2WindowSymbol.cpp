@@ -239,9 +239,9 @@ void DomV2Window::loadSymbolSettings()
     readFeelSettings();
 
     // Grid and the per-price slices.
-    scrollTicks_ = 0;
-    anchorPrice_ = 0;
-    bookTick_ = 0;
+    grid_.scrollTicks = 0;
+    grid_.anchorPrice = 0;
+    grid_.bookTick = 0;
     bookMemory_.depthProfileBids.clear();
     bookMemory_.depthProfileAsks.clear();
     prints_.volumeBuckets.clear();
@@ -266,8 +266,8 @@ void DomV2Window::setTickGroup(int n)
         return;
     tickGroup_ = n;
     writeSettingBehind(kTickGroupKeyPrefix + symbol_, n);
-    if (anchorPrice_ > 0)
-        anchorPrice_ = snapPriceToRowGrid(anchorPrice_, tickInUse(), tickGroup_);
+    if (grid_.anchorPrice > 0)
+        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), tickGroup_);
     staticLayerValid_ = false;
     if (hasBook_)
         rebuildRowsFromMaps();
@@ -334,7 +334,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         prints_.maxPriceDelta = 1;
     }
 
-    const double barTick = bookTick_ > 0 ? bookTick_ : kFallbackBarTick;
+    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : kFallbackBarTick;
     std::vector<FootprintBar> run;
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))
