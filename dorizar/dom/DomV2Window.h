@@ -19,6 +19,7 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomLadderSettings.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
@@ -105,14 +106,6 @@ struct DomLayerValidity {
     operator bool() const { return valid; }
 };
 
-// One optional right-edge column, in the user's order.
-struct DomColumn {
-    QString key;
-    bool on = false;
-
-    friend bool operator==(const DomColumn&, const DomColumn&) = default;
-};
-
 // -- trades: records --
 // One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
 // label and value at most 47 bytes of UTF-8 each.
@@ -183,21 +176,21 @@ public:
     const QString& symbol() const { return symbol_; }
     uint64_t symbolHash() const { return symbolHash_; }
     int visibleRows() const { return visibleRows_; }
-    int tickGroup() const { return tickGroup_; }
+    int tickGroup() const { return settings_.tickGroup; }
     double baseTick() const { return baseTick_; }
     double bookTick() const { return grid_.bookTick; }
     double anchorPrice() const { return grid_.anchorPrice; }
     int scrollTicks() const { return grid_.scrollTicks; }
     double scrollFrac() const { return grid_.scrollFrac; }
-    bool followPrice() const { return followPrice_; }
-    bool keepCentered() const { return keepCentered_; }
-    int sizePct() const { return sizePct_; }
-    int sizePercentile() const { return sizePct_; }
-    int statsBoxPlacement() const { return statsBoxPlacement_; }
-    bool tapePacedFade() const { return tapePacedFade_; }
-    int footprintMinutes() const { return fpTimeframeMin_; }
-    double footprintBrick() const { return fpBrick_; }
-    const QList<DomColumn>& columns() const { return columns_; }
+    bool followPrice() const { return settings_.followPrice; }
+    bool keepCentered() const { return settings_.keepCentered; }
+    int sizePct() const { return settings_.sizePct; }
+    int sizePercentile() const { return settings_.sizePct; }
+    int statsBoxPlacement() const { return settings_.statsBoxPlacement; }
+    bool tapePacedFade() const { return settings_.tapePacedFade; }
+    int footprintMinutes() const { return settings_.fpTimeframeMin; }
+    double footprintBrick() const { return settings_.fpBrick; }
+    const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
     const std::vector<DomRow>& rows() const { return grid_.rows; }
@@ -430,7 +423,7 @@ public:
     bool isTapeStripEnabled() const { return switches_.tapeStrip; }
     bool isReconTapeEnabled() const { return switches_.reconTape; }
     bool isCumDepthEnabled() const { return switches_.cumDepth; }
-    ReconTapeStyle reconTapeStyle() const { return reconTapeStyle_; }
+    ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
     bool isDepthProfileEnabled() const { return switches_.depthProfile; }
     bool isGexEnabled() const { return switches_.gex; }
     bool isFootprintEnabled() const { return switches_.footprint; }
@@ -638,17 +631,8 @@ private:
     uint64_t symbolHash_ = 0;
     ChartTheme theme_;
     int visibleRows_ = 60;
-    bool followPrice_ = true;
-    bool keepCentered_ = false;
-    int tickGroup_ = 1;
     double baseTick_ = 0.25;
-    int fpTimeframeMin_ = 1;
-    double fpBrick_ = 0;
-    int sizePct_ = 90;
-    bool tapePacedFade_ = false;
-    ReconTapeStyle reconTapeStyle_ = BlocksReference;
-    int statsBoxPlacement_ = 1;
-    QList<DomColumn> columns_;
+    DomLadderSettings settings_;
     DomViewSwitches switches_;
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;

@@ -207,9 +207,9 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
 {
     double anchor = grid_.anchorPrice;
     if (anchor <= 0 && reference > 0) {
-        anchor = snapPriceToRowGrid(reference, t, tickGroup_);
-    } else if (followPrice_ && reference > 0 && step > 0 && anchor > 0) {
-        const long band = keepCentered_ ? 0 : kFollowDeadBandRows;
+        anchor = snapPriceToRowGrid(reference, t, settings_.tickGroup);
+    } else if (settings_.followPrice && reference > 0 && step > 0 && anchor > 0) {
+        const long band = settings_.keepCentered ? 0 : kFollowDeadBandRows;
         long x = std::lround((reference - anchor) / step);
         if (x > band)
             x -= band;
@@ -225,7 +225,7 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
                 std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
             anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
         }
-        anchor = snapPriceToRowGrid(anchor, t, tickGroup_);
+        anchor = snapPriceToRowGrid(anchor, t, settings_.tickGroup);
     }
     grid_.anchorPrice = anchor;
 }
@@ -261,7 +261,7 @@ void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidS
 
 void DomV2Window::raiseRowPeaks(std::vector<DomRow>& rows) const
 {
-    if (tickGroup_ > 1) {
+    if (settings_.tickGroup > 1) {
         const auto raise = [&](const DomSizeMap& peaks, bool bidSide) {
             for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
                 const int r = rowForPrice(priceOfKey(it.key()));
@@ -391,7 +391,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double mid = finiteOrZero(book->mid);
     const double t = instrumentBookTick(symbol, *book, bid, ask);
     const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
-    const double step = std::max(tickGroup_, 1) * t;
+    const double step = std::max(settings_.tickGroup, 1) * t;
 
     placeAnchor(reference, step, t, now);
     grid_.bookTick = t;

@@ -767,7 +767,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
 std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const
 {
     double f = 0;
-    if (tapePacedFade_)
+    if (settings_.tapePacedFade)
         f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq - flow.seq) / constants_.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
@@ -856,8 +856,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
 
     const DomColumnSpan& j = c.l.reconTape;
     const float rowH = c.rowH;
-    const int style = int(reconTapeStyle_);
-    const bool blocks = reconTapeStyle_ == BlocksReference;
+    const int style = int(settings_.reconTapeStyle);
+    const bool blocks = settings_.reconTapeStyle == BlocksReference;
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
@@ -948,8 +948,8 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
         .add(grid_.bookTick)
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);
-    key.add(int(reconTapeStyle_))
-        .add(tapePacedFade_)
+    key.add(int(settings_.reconTapeStyle))
+        .add(settings_.tapePacedFade)
         .add(constants_.fadePrints)
         .add(switches_.cumDepth)
         .add(domPaletteIsLight());

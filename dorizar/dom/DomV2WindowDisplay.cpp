@@ -79,7 +79,7 @@ void DomV2Window::setCumDepthEnabled(bool on)
 
 void DomV2Window::setReconTapeStyle(ReconTapeStyle s)
 {
-    if (!assignChanged(reconTapeStyle_, s))
+    if (!assignChanged(settings_.reconTapeStyle, int(s)))
         return;
     staticLayerValid_ = false;
     update();

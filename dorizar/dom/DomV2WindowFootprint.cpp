@@ -62,15 +62,15 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         textImages_.drawShaped(painter, translate(QStringLiteral("FOOTPRINT")), 11, top + 13, font, kFootprintWaitingText);
         textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
                                kFootprintWaitingText);
-        if (!(fpBrick_ > 0 && !renko_.bricks.empty()))
+        if (!(settings_.fpBrick > 0 && !renko_.bricks.empty()))
             return;
     }
 
     // Aggregated and renko bars are built for this frame; one-minute bars are read in place.
     std::vector<FootprintBar> built;
     std::vector<const FootprintBar*> bars;
-    if (fpBrick_ > 0 || fpTimeframeMin_ >= 2) {
-        built = fpBrick_ > 0 ? renkoBricksForDisplay() : aggregateFootprintBars(fpTimeframeMin_);
+    if (settings_.fpBrick > 0 || settings_.fpTimeframeMin >= 2) {
+        built = settings_.fpBrick > 0 ? renkoBricksForDisplay() : aggregateFootprintBars(settings_.fpTimeframeMin);
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {

@@ -146,7 +146,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
-        const QString title = footprintPanelTitle(fpBrick_, renko_.status, renko_.delayed, fpTimeframeMin_);
+        const QString title =
+            footprintPanelTitle(settings_.fpBrick, renko_.status, renko_.delayed, settings_.fpTimeframeMin);
         if (!title.isEmpty())
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);

@@ -32,7 +32,7 @@ double DomV2Window::tickInUse() const
 
 double DomV2Window::snapToGrid(double price, double tick) const
 {
-    const int g = tickGroup_;
+    const int g = settings_.tickGroup;
     const double step = g * tick;
     if (g > 1 && step > 0 && price > 0)
         return std::floor(price / step + kSnapEpsilon) * step;
@@ -41,7 +41,7 @@ double DomV2Window::snapToGrid(double price, double tick) const
 
 double DomV2Window::rowStep() const
 {
-    return std::max(tickGroup_, 1) * tickInUse();
+    return std::max(settings_.tickGroup, 1) * tickInUse();
 }
 
 double DomV2Window::rowPrice(int row) const

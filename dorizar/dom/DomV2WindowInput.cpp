@@ -227,16 +227,16 @@ void DomV2Window::showEvent(QShowEvent* e)
 
 void DomV2Window::recentreIfFar()
 {
-    if (!followPrice_ || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
+    if (!settings_.followPrice || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
         return;
     const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(reference > 0))
         return;
-    const double step = std::max(tickGroup_, 1) * grid_.bookTick;
+    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
     const double limit = std::max(4, visibleRows_ / 2 - 2);
     if (std::abs(reference - grid_.anchorPrice) / step <= limit)
         return;
-    grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), tickGroup_);
+    grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), settings_.tickGroup);
     grid_.scrollTicks = 0;
     staticLayerValid_ = false;
     ++recentreCount_;

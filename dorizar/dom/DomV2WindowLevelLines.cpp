@@ -51,7 +51,7 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 double DomV2Window::levelLineStep() const
 {
     const double tick = grid_.bookTick > 0 ? grid_.bookTick : baseTick_ > 0 ? baseTick_ : 0.25;
-    return std::max(tickGroup_, 1) * tick;
+    return std::max(settings_.tickGroup, 1) * tick;
 }
 
 float DomV2Window::levelLineY(double price) const

@@ -72,7 +72,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     if (targets_.follow.contains(pos)) {
         cycleFollowChip();
     } else if (targets_.tickGroup.contains(pos)) {
-        setTickGroup(nextTickGroup(tickGroup_));
+        setTickGroup(nextTickGroup(settings_.tickGroup));
     } else if (targets_.baseline.contains(pos)) {
         resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
@@ -101,17 +101,17 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 // LOCK → FOLLOW → CENTER → LOCK.
 void DomV2Window::cycleFollowChip()
 {
-    if (!followPrice_) {
-        followPrice_ = true;
-        keepCentered_ = false;
-    } else if (keepCentered_) {
-        followPrice_ = false;
-        keepCentered_ = false;
+    if (!settings_.followPrice) {
+        settings_.followPrice = true;
+        settings_.keepCentered = false;
+    } else if (settings_.keepCentered) {
+        settings_.followPrice = false;
+        settings_.keepCentered = false;
     } else {
-        keepCentered_ = true;
+        settings_.keepCentered = true;
     }
-    writeSettingBehind(QLatin1String(kKeepCenteredKey), keepCentered_);
-    if (followPrice_) {
+    writeSettingBehind(QLatin1String(kKeepCenteredKey), settings_.keepCentered);
+    if (settings_.followPrice) {
         grid_.scrollTicks = 0;
         staticLayerValid_ = false;
         anchorOnBestBid();
@@ -122,7 +122,7 @@ void DomV2Window::cycleFollowChip()
 void DomV2Window::anchorOnBestBid()
 {
     if (bestBid_ > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
+        grid_.anchorPrice = snapPriceToRowGrid(bestBid_, tickInUse(), settings_.tickGroup);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
@@ -278,7 +278,7 @@ void DomV2Window::dragView(float y)
             return;
         dragActive_ = true;
     }
-    followPrice_ = false;
+    settings_.followPrice = false;
     const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
                                 double(-kMaxScrollRows), double(kMaxScrollRows));
     grid_.scrollTicks = int(std::lround(c));
@@ -347,7 +347,7 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
 
 void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    followPrice_ = true;
+    settings_.followPrice = true;
     grid_.scrollFrac = 0;
     grid_.scrollTicks = 0;
     staticLayerValid_ = false;
@@ -390,7 +390,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     }
     if (stepBracketTicksByWheel(pos, steps))
         return;
-    followPrice_ = false;
+    settings_.followPrice = false;
     lastUserScrollMs_ = now;
     scrollRowsBy(steps * kRowsPerWheelStep);
 }

@@ -196,7 +196,7 @@ void DomV2Window::computeRowScales()
     if (prints_.vwapVolume > 0 && pocVolume > 0)
         visiblePoc_ = pocPrice;
 
-    const double q = sizePct_ / 100.0;
+    const double q = settings_.sizePct / 100.0;
     for (const DomRow& row : grid_.rows)
         if (row.bidSize != 0)
             quantileScratch_.push_back(row.bidSize);
@@ -243,8 +243,9 @@ void DomV2Window::computeTradeScales()
     s.now = depthClockMs();
     for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
         const DomPriceFlow& flow = it.value();
-        const bool fresh = tapePacedFade_ ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
-                                          : s.now - flow.timeMs < kFlowFreshMs;
+        const bool fresh = settings_.tapePacedFade
+                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
+                               : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             quantileScratch_.push_back(std::fabs(flow.signedVolume));
     }

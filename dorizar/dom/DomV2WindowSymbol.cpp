@@ -84,9 +84,9 @@ DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
 
 void DomV2Window::readFeelSettings()
 {
-    tapePacedFade_ = settingValue(kTapePacedFadeKey, false).toBool();
-    reconTapeStyle_ = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
-    keepCentered_ = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
+    settings_.tapePacedFade = settingValue(kTapePacedFadeKey, false).toBool();
+    settings_.reconTapeStyle = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
+    settings_.keepCentered = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
 }
 
 void DomV2Window::applySymbolConstants()
@@ -220,10 +220,10 @@ void DomV2Window::loadSymbolSettings()
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
-    tickGroup_ = stored.tickGroup;
-    fpTimeframeMin_ = stored.footprintMinutes;
+    settings_.tickGroup = stored.tickGroup;
+    settings_.fpTimeframeMin = stored.footprintMinutes;
 
-    fpBrick_ = 0;
+    settings_.fpBrick = 0;
     renko_.bricks.clear();
     prints_.renkoPrints.clear();
     renko_.status.clear();
@@ -262,12 +262,12 @@ void DomV2Window::loadSymbolSettings()
 void DomV2Window::setTickGroup(int n)
 {
     n = std::max(n, 1);
-    if (n == tickGroup_)
+    if (n == settings_.tickGroup)
         return;
-    tickGroup_ = n;
+    settings_.tickGroup = n;
     writeSettingBehind(kTickGroupKeyPrefix + symbol_, n);
     if (grid_.anchorPrice > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), tickGroup_);
+        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
     staticLayerValid_ = false;
     if (hasBook_)
         rebuildRowsFromMaps();
@@ -277,9 +277,9 @@ void DomV2Window::setTickGroup(int n)
 void DomV2Window::setFootprintMinutes(int n)
 {
     n = clampFootprintTimeframe(n);
-    if (n == fpTimeframeMin_ && fpBrick_ <= 0)
+    if (n == settings_.fpTimeframeMin && settings_.fpBrick <= 0)
         return;
-    fpTimeframeMin_ = n;
+    settings_.fpTimeframeMin = n;
     writeSettingBehind(kFootprintMinutesKeyPrefix + symbol_, n);
     setFootprintBrick(0);
     repaintSoon_ = true;
