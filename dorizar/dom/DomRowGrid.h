@@ -1,6 +1,6 @@
-// The ladder's grid of rows: the price it is anchored at, the book's tick, how far it is
-// scrolled (whole ticks and the fraction of a row between them) and the rows themselves,
-// row 0 at the top.
+// The ladder's grid of rows: how many it shows, the price it is anchored at, the ticks it
+// steps by, how far it is scrolled (whole ticks and the fraction of a row between them)
+// and the rows themselves, row 0 at the top.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,10 @@ struct DomRow {
 };
 
 struct DomRowGrid {
+    int visibleRows = 60;
     double anchorPrice = 0;
+    // The catalogue's tick for the symbol, and the one the book itself steps by.
+    double baseTick = 0.25;
     double bookTick = 0;
     int scrollTicks = 0;
     double scrollFrac = 0;

@@ -175,9 +175,9 @@ public:
     // -- core: interface --
     const QString& symbol() const { return symbol_; }
     uint64_t symbolHash() const { return symbolHash_; }
-    int visibleRows() const { return visibleRows_; }
+    int visibleRows() const { return grid_.visibleRows; }
     int tickGroup() const { return settings_.tickGroup; }
-    double baseTick() const { return baseTick_; }
+    double baseTick() const { return grid_.baseTick; }
     double bookTick() const { return grid_.bookTick; }
     double anchorPrice() const { return grid_.anchorPrice; }
     int scrollTicks() const { return grid_.scrollTicks; }
@@ -630,8 +630,6 @@ private:
     QString symbol_ = QStringLiteral("ES");
     uint64_t symbolHash_ = 0;
     ChartTheme theme_;
-    int visibleRows_ = 60;
-    double baseTick_ = 0.25;
     DomLadderSettings settings_;
     DomViewSwitches switches_;
     bool historyFetchEnabled_ = true;

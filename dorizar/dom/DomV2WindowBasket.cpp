@@ -126,7 +126,7 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (column.w <= 0 || ladderH <= 0)
         return;
     const QRectF area(column.x, rowsTop_, column.w, ladderH);
@@ -146,7 +146,7 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);

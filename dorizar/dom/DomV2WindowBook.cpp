@@ -187,7 +187,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
 
 double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) const
 {
-    const double fallback = baseTick_ > 0 ? baseTick_ : 0.25;
+    const double fallback = grid_.baseTick > 0 ? grid_.baseTick : 0.25;
     double t = finiteOrZero(book.tickSize);
     if (t <= 0)
         t = (ask > bid && bid > 0) ? ask - bid : fallback;
@@ -199,8 +199,8 @@ double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBoo
     const QString& instrument = symbol_.isEmpty() ? bookSymbol : symbol_;
     if (instrument.isEmpty())
         return bookTickFor(book, bid, ask);
-    baseTick_ = tickSizeForSymbol(instrument);
-    return baseTick_;
+    grid_.baseTick = tickSizeForSymbol(instrument);
+    return grid_.baseTick;
 }
 
 void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
@@ -301,7 +301,7 @@ void DomV2Window::prunePeaks(double reference, double step)
     if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold
         && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
-    const double span = step * (visibleRows_ + kPeakKeepRowsBeyond);
+    const double span = step * (grid_.visibleRows + kPeakKeepRowsBeyond);
     const int64_t lo = std::llround((reference - span) * 1'000'000.0);
     const int64_t hi = std::llround((reference + span) * 1'000'000.0);
     const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
@@ -400,7 +400,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     // Built aside and swapped in, so the renderer never sees a half-built grid.
     std::vector<DomRow> rows = std::move(spareRows_);
-    rows.assign(static_cast<std::size_t>(std::max(visibleRows_, 0)), DomRow{});
+    rows.assign(static_cast<std::size_t>(std::max(grid_.visibleRows, 0)), DomRow{});
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
         rows[i].price = rowPrice(i);
     addSideToRows(book->bids, true, rebase, rows);

@@ -94,7 +94,7 @@ uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())

@@ -324,7 +324,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
+    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, grid_.baseTick);
 
     RowContext c{l, frameScales_, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
@@ -581,7 +581,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
 bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
 {
-    return price > 0 && baseTick_ > 0 && ladderPriceKey(std::round(price / baseTick_) * baseTick_) == rowKey;
+    return price > 0 && grid_.baseTick > 0
+           && ladderPriceKey(std::round(price / grid_.baseTick) * grid_.baseTick) == rowKey;
 }
 
 void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
@@ -625,7 +626,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
         label.price = row.price;
         int n = 0;
         if (c.s.is32nds) {
-            const QByteArray text = formatPrice32nds(row.price, baseTick_).toLatin1();
+            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
             label.text[size_t(n)] = '\0';
@@ -944,7 +945,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
         key.add(column->x).add(column->w);
     key.add(c.s.decimals)
         .add(c.s.is32nds)
-        .add(baseTick_)
+        .add(grid_.baseTick)
         .add(grid_.bookTick)
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);

@@ -52,8 +52,8 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
 {
     const float width = frameLayout_.footprintPanel;
     const float top = rowsTop_;
-    const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!switches_.footprint || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    if (!switches_.footprint || width <= 8 || grid_.visibleRows <= 0 || !(rowHeight_ > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
     if (prints_.footprintBars.empty()) {
@@ -115,9 +115,9 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             largestDelta = std::max(largestDelta, std::abs(cell.buy - cell.sell));
     }
 
-    const double middlePrice = rowPrice(visibleRows_ / 2);
+    const double middlePrice = rowPrice(grid_.visibleRows / 2);
     const auto yOfPrice = [&](double price) {
-        return top + ((middlePrice - price) / step + visibleRows_ / 2) * rowHeight_;
+        return top + ((middlePrice - price) / step + grid_.visibleRows / 2) * rowHeight_;
     };
     const auto priceOf = [&](const FootprintView& view, int64_t key) {
         return view.isMerged ? rowPrice(int(key)) : double(key) * view.tick;
@@ -159,7 +159,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const auto sharedKey = [&](const FootprintView& view, double x) {
         DomPaintKey k;
         k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
-        k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(grid_.anchorPrice);
+        k.add(largestDelta).add(middlePrice).add(step).add(grid_.visibleRows).add(rowHeight_).add(grid_.anchorPrice);
         k.add(grid_.scrollTicks).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
         k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
         k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());

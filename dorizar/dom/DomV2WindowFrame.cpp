@@ -124,8 +124,8 @@ void DomV2Window::paintFrame(QPainter& painter)
 
     const DomFrameLayout layout = currentFrameLayout();
 
-    if (layout.rows != visibleRows_) {
-        visibleRows_ = layout.rows;
+    if (layout.rows != grid_.visibleRows) {
+        grid_.visibleRows = layout.rows;
         grid_.rows.resize(size_t(layout.rows));
         rebuildRowsFromMaps();
     }

@@ -25,8 +25,8 @@ double DomV2Window::tickInUse() const
 {
     if (grid_.bookTick > 0)
         return grid_.bookTick;
-    if (baseTick_ > 0)
-        return baseTick_;
+    if (grid_.baseTick > 0)
+        return grid_.baseTick;
     return kDefaultTick;
 }
 
@@ -46,7 +46,7 @@ double DomV2Window::rowStep() const
 
 double DomV2Window::rowPrice(int row) const
 {
-    return (grid_.scrollTicks + visibleRows_ / 2 - row) * rowStep() + grid_.anchorPrice;
+    return (grid_.scrollTicks + grid_.visibleRows / 2 - row) * rowStep() + grid_.anchorPrice;
 }
 
 double DomV2Window::fractionalRowForPrice(double price) const
@@ -54,7 +54,7 @@ double DomV2Window::fractionalRowForPrice(double price) const
     const double step = rowStep();
     if (grid_.anchorPrice <= 0 || step <= 0)
         return kNoRow;
-    return visibleRows_ * 0.5 + grid_.scrollTicks - (price - grid_.anchorPrice) / step;
+    return grid_.visibleRows * 0.5 + grid_.scrollTicks - (price - grid_.anchorPrice) / step;
 }
 
 int DomV2Window::rowForPrice(double price) const
@@ -65,7 +65,7 @@ int DomV2Window::rowForPrice(double price) const
     if (fractional < kFarOffRow)
         return -1;
     const long row = std::lround(fractional);
-    if (row < 0 || row > visibleRows_ - 1)
+    if (row < 0 || row > grid_.visibleRows - 1)
         return -1;
     return int(row);
 }
@@ -75,16 +75,16 @@ bool DomV2Window::locatePriceRow(double price, int& row, int& rowsBeyond, int& d
     row = 0;
     rowsBeyond = 0;
     direction = 0;
-    if (!(price > 0) || grid_.rows.empty() || visibleRows_ <= 0 || grid_.anchorPrice <= 0)
+    if (!(price > 0) || grid_.rows.empty() || grid_.visibleRows <= 0 || grid_.anchorPrice <= 0)
         return false;
     const double fractional = fractionalRowForPrice(price);
     if (fractional < 0) {
         direction = -1;
         rowsBeyond = int(std::lround(-fractional));
-    } else if (fractional > visibleRows_ - 1) {
-        row = visibleRows_ - 1;
+    } else if (fractional > grid_.visibleRows - 1) {
+        row = grid_.visibleRows - 1;
         direction = 1;
-        rowsBeyond = int(std::lround(fractional - (visibleRows_ - 1)));
+        rowsBeyond = int(std::lround(fractional - (grid_.visibleRows - 1)));
     } else {
         row = int(std::lround(fractional));
     }
@@ -103,14 +103,14 @@ int DomV2Window::rowAtY(double y) const
     if (fromTop < 0)
         return -1;
     const double row = std::trunc(fromTop / h);
-    if (row >= visibleRows_)
+    if (row >= grid_.visibleRows)
         return -1;
     return int(row);
 }
 
 void DomV2Window::resetRows()
 {
-    const auto count = size_t(std::max(visibleRows_, 0));
+    const auto count = size_t(std::max(grid_.visibleRows, 0));
     grid_.rows.assign(count, DomRow{});
     refPrice_ = 0;
     prints_.sessionVwap = 0;

@@ -233,7 +233,7 @@ void DomV2Window::recentreIfFar()
     if (!(reference > 0))
         return;
     const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
-    const double limit = std::max(4, visibleRows_ / 2 - 2);
+    const double limit = std::max(4, grid_.visibleRows / 2 - 2);
     if (std::abs(reference - grid_.anchorPrice) / step <= limit)
         return;
     grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), settings_.tickGroup);

@@ -50,7 +50,7 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 
 double DomV2Window::levelLineStep() const
 {
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : baseTick_ > 0 ? baseTick_ : 0.25;
+    const double tick = grid_.bookTick > 0 ? grid_.bookTick : grid_.baseTick > 0 ? grid_.baseTick : 0.25;
     return std::max(settings_.tickGroup, 1) * tick;
 }
 
@@ -68,7 +68,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
         return;
     const float y = levelLineY(price);
     const float top = rowsTop_;
-    if (y < top || y > top + float(visibleRows_) * rowHeight_)
+    if (y < top || y > top + float(grid_.visibleRows) * rowHeight_)
         return;
     const float x0 = frameLayout_.x0;
     const float x1 = frameLayout_.ladderRight;
@@ -90,7 +90,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
 void DomV2Window::paintLevelLines(QPainter& painter)
 {
     // Without an anchor no price has a row.
-    if (visibleRows_ <= 0 || !(rowHeight_ > 0) || grid_.anchorPrice <= 0)
+    if (grid_.visibleRows <= 0 || !(rowHeight_ > 0) || grid_.anchorPrice <= 0)
         return;
     QList<float> labels;
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
@@ -107,7 +107,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     // against the edge a trader sees, or its name is cut to its first letters.
     const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
     const float top = rowsTop_;
-    const float bottom = top + float(visibleRows_) * rowHeight_;
+    const float bottom = top + float(grid_.visibleRows) * rowHeight_;
     if (gamma_.levels.isEmpty()) {
         if (gamma_.status.isEmpty())
             return;

@@ -64,7 +64,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     if (!inBid && !inAsk)
         return false;
     const int row = rowAtY(pos.y());
-    if (row < 0 || row >= visibleRows_)
+    if (row < 0 || row >= grid_.visibleRows)
         return false;
     const double price = rowPrice(row);
     if (!(price > 0))
@@ -95,10 +95,10 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     auto menu = std::make_unique<QMenu>(this);
 
     const int row = hasBook_ && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
-    const double price = row >= 0 && row < visibleRows_ ? rowPrice(row) : 0;
+    const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
     if (price > 0) {
         const QString priceText = priceFormatForSymbol(symbol_) == 1
-                                      ? formatPrice32nds(price, baseTick_)
+                                      ? formatPrice32nds(price, grid_.baseTick)
                                       : QString::number(price, 'f', decimalsForTick(tickInUse()));
         const double reference = bestBid_ > 0 ? bestBid_ : refPrice_;
         const bool above = reference <= 0 || price >= reference;

@@ -217,7 +217,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
     }
-    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + visibleRows_ * double(rowHeight_)) {
+    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
         prepareViewDrag(float(y), false);
         return true;
     }

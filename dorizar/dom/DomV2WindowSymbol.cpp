@@ -112,7 +112,7 @@ void DomV2Window::applySymbolConstants()
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.
     InstrumentCatalogue::instance().want(s);
-    baseTick_ = tickSizeForSymbol(s);
+    grid_.baseTick = tickSizeForSymbol(s);
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -134,7 +134,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
     if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
         return;
     // A book's rows follow at its next frame.
-    baseTick_ = tickSizeForSymbol(symbol_);
+    grid_.baseTick = tickSizeForSymbol(symbol_);
     update();
 }
 
