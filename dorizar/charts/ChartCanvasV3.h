@@ -15,6 +15,7 @@
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartGammaLabels.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
@@ -1862,23 +1863,8 @@ public:
     void paintTopStrikeMarkers(QPainter& canvas) const;
     void paintNearestGammaWalls(QPainter& canvas) const;
 
-    // One gamma level's label as the last frame laid it out.
-    struct GexLabel {
-        QByteArray text;  // UTF-8, cut only between graphemes
-        // Length in bytes of the text before the agree suffix.
-        qsizetype baseLength = 0;
-        int agree = 1;
-        uint32_t argb = 0;
-        float levelY = 0;
-        float labelY = 0;
-        float x = 0;
-        float rightEnd = 0;
-        float width = 0;
-        bool shown = false;
-        // What the label writes: its text, or short of room its name, else its price.
-        QByteArray written;
-    };
-    const QList<GexLabel>& gexLabelsDrawn() const { return gexLabels_; }
+    using GexLabel = ChartGexLabel;
+    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
     // A naked POC line as the last recording drew it; the label is empty when it was left
     // out for crowding.
     struct NakedPocLine {
@@ -1938,9 +1924,7 @@ private:
     void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
     void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
 
-    QList<GexLabel> gexLabels_;
-    // One for each shown label, in the order drawn.
-    std::vector<PaintedPatch> gexLabelPatches_;
+    ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;
     // (end of volume profiles and gamma)
 
