@@ -34,6 +34,7 @@
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartShelfCache.h"
+#include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartTrendPanel.h"
@@ -551,9 +552,7 @@ private:
     void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
-    bool statusLive_ = false;
-    int32_t statusLastUpdateSec_ = 0;
-    bool statusStale_ = false;
+    ChartStatusFlags statusFlags_;
 
     ChartRasterSurface surface_;
 

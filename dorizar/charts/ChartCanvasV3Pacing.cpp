@@ -132,9 +132,9 @@ void ChartCanvasV3::frameTick()
         refreshLiveState();
         SnapshotStore::HistoryStatus status;
         if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
-            statusLive_ = status.live;
-            statusLastUpdateSec_ = status.lastUpdateSec;
-            statusStale_ = status.stale;
+            statusFlags_.live = status.live;
+            statusFlags_.lastUpdateSec = status.lastUpdateSec;
+            statusFlags_.stale = status.stale;
         }
         // The running bar's clock advances.
         if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
