@@ -30,6 +30,7 @@
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
+#include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
@@ -1767,8 +1768,8 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimitLines_; }
-    uint64_t priceLimitLinesKey() const { return priceLimitLinesKey_; }
+    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimits_.lines; }
+    uint64_t priceLimitLinesKey() const { return priceLimits_.key; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
@@ -1790,9 +1791,7 @@ private:
     ChartSessionStatsBox sessionStatsBox_;
     using ShelfCache = ChartShelfCache;
     mutable ShelfCache shelves_;
-    std::array<QByteArray, 4> priceLimitLines_;
-    // 0 forces a rebuild.
-    uint64_t priceLimitLinesKey_ = 0;
+    ChartPriceLimitWordings priceLimits_;
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
