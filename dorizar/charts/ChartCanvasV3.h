@@ -548,9 +548,6 @@ private:
     // What the price-pane studies draw from their members over the plot (the Redav
     // Uravizara panel).
     void drawPriceStudies(QPainter& painter);
-    bool perfScenarioRunning_ = false;
-    bool perfScenarioReported_ = false;
-    void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
