@@ -77,11 +77,11 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
 
     rebuildWorkspace(false);
-    currentMinute_ = nowMs() / 60000;
+    pump_.currentMinute = nowMs() / 60000;
 
-    frameTimer_ = new QTimer(this);
-    connect(frameTimer_, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    frameTimer_->start(frameIntervalForRate(0.0));
+    pump_.timer = new QTimer(this);
+    connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
+    pump_.timer->start(frameIntervalForRate(0.0));
     adaptFrameInterval();
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
@@ -122,8 +122,8 @@ double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
 
 void ChartCanvasV3::stopFrameTimerForTest()
 {
-    frameTimerStopped_ = true;
-    frameTimer_->stop();
+    pump_.timerStopped = true;
+    pump_.timer->stop();
 }
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
@@ -145,8 +145,8 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     adaptFrameInterval();
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
-    if (!screenHooked_ && window()->windowHandle() != nullptr) {
-        screenHooked_ = true;
+    if (!pump_.screenHooked && window()->windowHandle() != nullptr) {
+        pump_.screenHooked = true;
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
     }
 }

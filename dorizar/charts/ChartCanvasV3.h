@@ -15,6 +15,7 @@
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartHeatLayerState.h"
@@ -210,12 +211,12 @@ public:
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active; }
     QWidget* glCanvas() const { return gl_.canvas; }
-    int frameInterval() const { return frameInterval_; }
-    bool isFrameDirty() const { return dirty_; }
+    int frameInterval() const { return pump_.interval; }
+    bool isFrameDirty() const { return pump_.dirty; }
     uint64_t updateCount() const { return perf.updates; }
     uint64_t idleTickCount() const { return perf.idleTicks; }
     uint64_t paintCount() const { return perf.paints; }
-    void markFrameDirty() { dirty_ = true; }
+    void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { ownerFedHistory_ = on; }
     bool ownerFedHistory() const { return ownerFedHistory_; }
@@ -502,23 +503,15 @@ private:
     EngineHandle* engine_ = nullptr;
     std::function<qint64()> clock_;
     std::function<double()> paintCost_;
-    bool frameTimerStopped_ = false;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
     GpuCanvasPath gl_;
     ChartHoverState hover_;
-    bool dirty_ = true;
-    bool animationRunning_ = false;
-    QTimer* frameTimer_ = nullptr;
-    int32_t frameInterval_ = 16;
-    int64_t currentMinute_ = 0;
-    int64_t lastLiveCheckMs_ = 0;
-    int64_t lastThrottledFrameMs_ = 0;
+    ChartFramePump pump_;
     // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage layerImage_;
     QImage frameImage_;
     uint64_t studyGeneration_ = 0;
-    bool screenHooked_ = false;
 
     // Identity.
     QString symbol_ = QStringLiteral("ES");
@@ -983,7 +976,7 @@ public:
     bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
     float spacingTarget() const { return motion_.spacingTarget; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
-    bool isAnimating() const { return animationRunning_; }
+    bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
     uint64_t hoverBar() const { return hoverBar_; }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }

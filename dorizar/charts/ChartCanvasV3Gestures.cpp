@@ -293,7 +293,7 @@ void ChartCanvasV3::endPan(int x, int y)
         v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);
-        animationRunning_ = true;
+        pump_.animationRunning = true;
     } else {
         stopKineticScroll();
     }
