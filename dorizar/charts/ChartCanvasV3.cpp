@@ -51,8 +51,9 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
 }
 
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(wallClockMs)
+    : QWidget(parent), engine_(engine)
 {
+    clocks_.wall = wallClockMs;
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
     setMouseTracking(true);
@@ -107,17 +108,17 @@ ChartCanvasV3::~ChartCanvasV3()
 
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
-    clock_ = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
+    clocks_.wall = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
 }
 
 void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
 {
-    paintCost_ = std::move(cost);
+    clocks_.paintCost = std::move(cost);
 }
 
 double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
 {
-    return paintCost_ ? paintCost_() : double(took.nsecsElapsed()) / 1e6;
+    return clocks_.paintCost ? clocks_.paintCost() : double(took.nsecsElapsed()) / 1e6;
 }
 
 void ChartCanvasV3::stopFrameTimerForTest()
@@ -133,7 +134,7 @@ void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 
 qint64 ChartCanvasV3::nowMs() const
 {
-    return clock_();
+    return clocks_.wall();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)

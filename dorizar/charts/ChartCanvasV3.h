@@ -11,6 +11,7 @@
 #include "charts/ChartAxisLabels.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
+#include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartFilmMarks.h"
@@ -501,8 +502,7 @@ private:
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
-    std::function<qint64()> clock_;
-    std::function<double()> paintCost_;
+    ChartClocks clocks_;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
     GpuCanvasPath gl_;
@@ -1214,7 +1214,6 @@ private:
     double paneWeightOf(quint64 studyId) const;
     void setPaneWeightOf(quint64 studyId, double weight);
 
-    std::function<qint64()> steadyClock_;
     ChartGestureState gesture_;
     // (end of gestures)
 
