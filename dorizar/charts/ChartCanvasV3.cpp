@@ -51,8 +51,9 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
 }
 
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(wallClockMs)
+    : QWidget(parent), engine_(engine)
 {
+    clocks_.wall = wallClockMs;
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
     setMouseTracking(true);
@@ -77,11 +78,11 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
 
     rebuildWorkspace(false);
-    currentMinute_ = nowMs() / 60000;
+    pump_.currentMinute = nowMs() / 60000;
 
-    frameTimer_ = new QTimer(this);
-    connect(frameTimer_, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    frameTimer_->start(frameIntervalForRate(0.0));
+    pump_.timer = new QTimer(this);
+    connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
+    pump_.timer->start(frameIntervalForRate(0.0));
     adaptFrameInterval();
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
@@ -107,23 +108,23 @@ ChartCanvasV3::~ChartCanvasV3()
 
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
-    clock_ = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
+    clocks_.wall = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
 }
 
 void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
 {
-    paintCost_ = std::move(cost);
+    clocks_.paintCost = std::move(cost);
 }
 
 double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
 {
-    return paintCost_ ? paintCost_() : double(took.nsecsElapsed()) / 1e6;
+    return clocks_.paintCost ? clocks_.paintCost() : double(took.nsecsElapsed()) / 1e6;
 }
 
 void ChartCanvasV3::stopFrameTimerForTest()
 {
-    frameTimerStopped_ = true;
-    frameTimer_->stop();
+    pump_.timerStopped = true;
+    pump_.timer->stop();
 }
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
@@ -133,7 +134,7 @@ void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 
 qint64 ChartCanvasV3::nowMs() const
 {
-    return clock_();
+    return clocks_.wall();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)
@@ -145,8 +146,8 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     adaptFrameInterval();
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
-    if (!screenHooked_ && window()->windowHandle() != nullptr) {
-        screenHooked_ = true;
+    if (!pump_.screenHooked && window()->windowHandle() != nullptr) {
+        pump_.screenHooked = true;
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
     }
 }

@@ -11,12 +11,14 @@
 #include "charts/ChartAxisLabels.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
+#include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartFramePump.h"
+#include "charts/ChartGammaLabels.h"
 #include "charts/ChartGestureState.h"
-#include "charts/ChartGpuPath.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
@@ -30,10 +32,12 @@
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
+#include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartShelfCache.h"
+#include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartTrendPanel.h"
@@ -48,6 +52,7 @@
 #include "marketdata/TradeTick.h"
 #include "studies/StudyListHost.h"
 #include "ui/GpuCanvasHooks.h"
+#include "ui/GpuCanvasPath.h"
 #include "ui/GpuProbe.h"
 #include "ui/ChartTheme.h"
 #include "ui/GpuRenderPolicy.h"
@@ -207,12 +212,12 @@ public:
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active; }
     QWidget* glCanvas() const { return gl_.canvas; }
-    int frameInterval() const { return frameInterval_; }
-    bool isFrameDirty() const { return dirty_; }
+    int frameInterval() const { return pump_.interval; }
+    bool isFrameDirty() const { return pump_.dirty; }
     uint64_t updateCount() const { return perf.updates; }
     uint64_t idleTickCount() const { return perf.idleTicks; }
     uint64_t paintCount() const { return perf.paints; }
-    void markFrameDirty() { dirty_ = true; }
+    void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { ownerFedHistory_ = on; }
     bool ownerFedHistory() const { return ownerFedHistory_; }
@@ -497,25 +502,16 @@ private:
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
-    std::function<qint64()> clock_;
-    std::function<double()> paintCost_;
-    bool frameTimerStopped_ = false;
+    ChartClocks clocks_;
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
-    ChartGpuPath gl_;
+    GpuCanvasPath gl_;
     ChartHoverState hover_;
-    bool dirty_ = true;
-    bool animationRunning_ = false;
-    QTimer* frameTimer_ = nullptr;
-    int32_t frameInterval_ = 16;
-    int64_t currentMinute_ = 0;
-    int64_t lastLiveCheckMs_ = 0;
-    int64_t lastThrottledFrameMs_ = 0;
+    ChartFramePump pump_;
     // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage layerImage_;
     QImage frameImage_;
     uint64_t studyGeneration_ = 0;
-    bool screenHooked_ = false;
 
     // Identity.
     QString symbol_ = QStringLiteral("ES");
@@ -545,14 +541,9 @@ private:
     // What the price-pane studies draw from their members over the plot (the Redav
     // Uravizara panel).
     void drawPriceStudies(QPainter& painter);
-    bool perfScenarioRunning_ = false;
-    bool perfScenarioReported_ = false;
-    void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
-    bool statusLive_ = false;
-    int32_t statusLastUpdateSec_ = 0;
-    bool statusStale_ = false;
+    ChartStatusFlags statusFlags_;
 
     ChartRasterSurface surface_;
 
@@ -985,7 +976,7 @@ public:
     bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
     float spacingTarget() const { return motion_.spacingTarget; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
-    bool isAnimating() const { return animationRunning_; }
+    bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
     uint64_t hoverBar() const { return hoverBar_; }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
@@ -1223,7 +1214,6 @@ private:
     double paneWeightOf(quint64 studyId) const;
     void setPaneWeightOf(quint64 studyId, double weight);
 
-    std::function<qint64()> steadyClock_;
     ChartGestureState gesture_;
     // (end of gestures)
 
@@ -1767,8 +1757,8 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimitLines_; }
-    uint64_t priceLimitLinesKey() const { return priceLimitLinesKey_; }
+    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimits_.lines; }
+    uint64_t priceLimitLinesKey() const { return priceLimits_.key; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
@@ -1790,9 +1780,7 @@ private:
     ChartSessionStatsBox sessionStatsBox_;
     using ShelfCache = ChartShelfCache;
     mutable ShelfCache shelves_;
-    std::array<QByteArray, 4> priceLimitLines_;
-    // 0 forces a rebuild.
-    uint64_t priceLimitLinesKey_ = 0;
+    ChartPriceLimitWordings priceLimits_;
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
@@ -1862,23 +1850,8 @@ public:
     void paintTopStrikeMarkers(QPainter& canvas) const;
     void paintNearestGammaWalls(QPainter& canvas) const;
 
-    // One gamma level's label as the last frame laid it out.
-    struct GexLabel {
-        QByteArray text;  // UTF-8, cut only between graphemes
-        // Length in bytes of the text before the agree suffix.
-        qsizetype baseLength = 0;
-        int agree = 1;
-        uint32_t argb = 0;
-        float levelY = 0;
-        float labelY = 0;
-        float x = 0;
-        float rightEnd = 0;
-        float width = 0;
-        bool shown = false;
-        // What the label writes: its text, or short of room its name, else its price.
-        QByteArray written;
-    };
-    const QList<GexLabel>& gexLabelsDrawn() const { return gexLabels_; }
+    using GexLabel = ChartGexLabel;
+    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
     // A naked POC line as the last recording drew it; the label is empty when it was left
     // out for crowding.
     struct NakedPocLine {
@@ -1938,9 +1911,7 @@ private:
     void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
     void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
 
-    QList<GexLabel> gexLabels_;
-    // One for each shown label, in the order drawn.
-    std::vector<PaintedPatch> gexLabelPatches_;
+    ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;
     // (end of volume profiles and gamma)
 

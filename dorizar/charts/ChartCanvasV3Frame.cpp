@@ -255,7 +255,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     easeDisplayedRange(dtSec);
     hoverBar_ = findHoverBar();
-    animationRunning_ =
+    pump_.animationRunning =
         motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
     prepareLayers();

@@ -59,13 +59,13 @@ std::pair<double, double> zoomedRange(double low, double high, double f, bool lo
 
 void ChartCanvasV3::setSteadyClockForTest(std::function<qint64()> clock)
 {
-    steadyClock_ = std::move(clock);
+    clocks_.steady = std::move(clock);
 }
 
 qint64 ChartCanvasV3::steadyMs() const
 {
-    if (steadyClock_)
-        return steadyClock_();
+    if (clocks_.steady)
+        return clocks_.steady();
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -293,7 +293,7 @@ void ChartCanvasV3::endPan(int x, int y)
         v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
     if (std::abs(v) >= kMinKineticVelocity) {
         startKineticScroll(v);
-        animationRunning_ = true;
+        pump_.animationRunning = true;
     } else {
         stopKineticScroll();
     }

@@ -179,7 +179,7 @@ void ChartCanvasV3::paintGexStatusPill(QPainter& canvas) const
 
 void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 {
-    gexLabels_.clear();
+    gammaLabels_.drawn.clear();
     if (visibleBarCount() <= 0 || !(plot_.height > 0))
         return;
     if (market_.gexLevels.isEmpty()) {
@@ -240,17 +240,17 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
                 text = leftGraphemes(text + QStringLiteral("  %1 agree").arg(agree), kGexLevelTextChars);
             }
             entry.text = text.toUtf8();
-            gexLabels_.append(entry);
+            gammaLabels_.drawn.append(entry);
             continue;
         }
         offscreen.append(&level);
     }
-    std::stable_sort(gexLabels_.begin(), gexLabels_.end(),
+    std::stable_sort(gammaLabels_.drawn.begin(), gammaLabels_.drawn.end(),
                      [](const GexLabel& a, const GexLabel& b) { return a.levelY < b.levelY; });
 
     const QRectF& box = stats;
     float prevY = -1e9f;
-    for (GexLabel& entry : gexLabels_) {
+    for (GexLabel& entry : gammaLabels_.drawn) {
         entry.width = gexTextWidth(font, entry.text);
         entry.x = limit - entry.width - 6;
         bool fits = true;
@@ -309,7 +309,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     // Edge markers keep off the rows of the labels in view, whose backings would hide them.
     const auto onLabelRow = [&](float top, float bottom) {
-        return std::any_of(gexLabels_.begin(), gexLabels_.end(), [&](const GexLabel& entry) {
+        return std::any_of(gammaLabels_.drawn.begin(), gammaLabels_.drawn.end(), [&](const GexLabel& entry) {
             return entry.shown && bottom >= entry.labelY - 7 && top <= entry.labelY + 6;
         });
     };
@@ -387,7 +387,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     }
 
     canvas.save();
-    for (const GexLabel& entry : gexLabels_) {
+    for (const GexLabel& entry : gammaLabels_.drawn) {
         QPen pen(QColor::fromRgba(entry.argb), entry.agree >= 3 ? 2 : 1);
         pen.setCapStyle(Qt::FlatCap);
         const float y = std::round(entry.levelY) + 0.5f;
@@ -402,14 +402,14 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     canvas.restore();
 
     size_t drawn = 0;
-    for (const GexLabel& entry : gexLabels_) {
+    for (const GexLabel& entry : gammaLabels_.drawn) {
         if (!entry.shown)
             continue;
-        if (gexLabelPatches_.size() <= drawn)
-            gexLabelPatches_.resize(drawn + 1);
-        paintGexLabel(canvas, entry, font, gexLabelPatches_[drawn++]);
+        if (gammaLabels_.patches.size() <= drawn)
+            gammaLabels_.patches.resize(drawn + 1);
+        paintGexLabel(canvas, entry, font, gammaLabels_.patches[drawn++]);
     }
-    gexLabelPatches_.resize(drawn);
+    gammaLabels_.patches.resize(drawn);
 }
 
 void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch)

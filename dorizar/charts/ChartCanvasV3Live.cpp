@@ -262,7 +262,7 @@ void ChartCanvasV3::setPriceLimitsEnabled(bool on)
     if (on == switches_.priceLimits)
         return;
     switches_.priceLimits = on;
-    priceLimitLinesKey_ = 0;
+    priceLimits_.key = 0;
     update();
 }
 

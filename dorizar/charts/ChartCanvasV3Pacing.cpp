@@ -114,27 +114,27 @@ int ChartCanvasV3::frameIntervalForRate(double hz)
 
 void ChartCanvasV3::adaptFrameInterval()
 {
-    if (frameTimer_ == nullptr || frameTimerStopped_)
+    if (pump_.timer == nullptr || pump_.timerStopped)
         return;
     const QScreen* display = screen();
     const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);
-    if (interval == frameInterval_)
+    if (interval == pump_.interval)
         return;
-    frameInterval_ = interval;
-    frameTimer_->start(interval);
+    pump_.interval = interval;
+    pump_.timer->start(interval);
 }
 
 void ChartCanvasV3::frameTick()
 {
     const int64_t now = nowMs();
-    if (now - lastLiveCheckMs_ >= kLiveCheckMs) {
-        lastLiveCheckMs_ = now;
+    if (now - pump_.lastLiveCheckMs >= kLiveCheckMs) {
+        pump_.lastLiveCheckMs = now;
         refreshLiveState();
         SnapshotStore::HistoryStatus status;
         if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
-            statusLive_ = status.live;
-            statusLastUpdateSec_ = status.lastUpdateSec;
-            statusStale_ = status.stale;
+            statusFlags_.live = status.live;
+            statusFlags_.lastUpdateSec = status.lastUpdateSec;
+            statusFlags_.stale = status.stale;
         }
         // The running bar's clock advances.
         if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
@@ -142,36 +142,36 @@ void ChartCanvasV3::frameTick()
         if (econCountdownDue())
             markFrameDirty();
     }
-    if (now / 60000 != currentMinute_) {
-        currentMinute_ = now / 60000;
+    if (now / 60000 != pump_.currentMinute) {
+        pump_.currentMinute = now / 60000;
         markFrameDirty();
     }
     if (perfHudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
         lastPerfLogMs = now;
         logPerfCounters();
     }
-    if (!dirty_ && !hover_.crosshairRepaintPending && !animationRunning_) {
+    if (!pump_.dirty && !hover_.crosshairRepaintPending && !pump_.animationRunning) {
         ++perf.idleTicks;
         return;
     }
     const bool dragging = viewInMotion();
     if (dragging) {
-        if (now - lastThrottledFrameMs_ < kAnimationFrameMs)
+        if (now - pump_.lastThrottledFrameMs < kAnimationFrameMs)
             return;
-        lastThrottledFrameMs_ = now;
+        pump_.lastThrottledFrameMs = now;
     }
-    const bool partial = hover_.crosshairRepaintPending && !dirty_ && !animationRunning_ && !dragging && !gl_.active
-        && !fullPresentForced() && !frameImage_.isNull();
+    const bool partial = hover_.crosshairRepaintPending && !pump_.dirty && !pump_.animationRunning && !dragging
+        && !gl_.active && !fullPresentForced() && !frameImage_.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing =
         motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
-    const bool paced = (dirty_ || animationRunning_) && (!animationRunning_ || dataEasing)
+    const bool paced = (pump_.dirty || pump_.animationRunning) && (!pump_.animationRunning || dataEasing)
                        && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
     pass_.dataFramePending = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
-    dirty_ = false;
+    pump_.dirty = false;
     hover_.crosshairRepaintPending = false;
     if (paced
         && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {

@@ -54,10 +54,10 @@ void ChartCanvasV3::refreshPriceLimitLines()
     uint64_t key = foldKey(kKeySeed, fnv1a64(currentLanguage()));
     key = foldKey(key, fnv1a64(symbol_));
     key = foldKey(key, uint64_t(now / 60000));
-    if (key == priceLimitLinesKey_)
+    if (key == priceLimits_.key)
         return;
-    priceLimitLinesKey_ = key;
-    priceLimitLines_ = {};
+    priceLimits_.key = key;
+    priceLimits_.lines = {};
 
     const QString prefix = limitPhrase("PRICE LIMITS") + QStringLiteral("  ");
     const QString upper = symbol_.toUpper();
@@ -83,7 +83,7 @@ void ChartCanvasV3::refreshPriceLimitLines()
         lines[3] = limitPhrase("NO LIMIT RULE");
     }
     for (size_t i = 0; i < lines.size(); ++i)
-        priceLimitLines_[i] = lines[i].toUtf8();
+        priceLimits_.lines[i] = lines[i].toUtf8();
 }
 
 void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
@@ -104,7 +104,7 @@ void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
     const float room = right - left - 8;
     const QByteArray* chosen = nullptr;
     float chosenWidth = 0;
-    for (const QByteArray& line : priceLimitLines_) {
+    for (const QByteArray& line : priceLimits_.lines) {
         if (line.isEmpty())
             continue;
         chosen = &line;

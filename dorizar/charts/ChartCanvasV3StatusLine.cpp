@@ -72,7 +72,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     const int64_t age = nowSec - statusBarTimeSec(last[chart_slot::kTime]);
     const int64_t interval = cachedTimeframeMs_ / 1000;
     const bool staleByAge = interval > 0 && age > std::max<int64_t>(3 * interval, kStatusMinStaleAgeSec);
-    const bool showStale = !liveFlag_ || statusStale_ || staleByAge;
+    const bool showStale = !liveFlag_ || statusFlags_.stale || staleByAge;
     const int weekday = weekdayOfDay(utcDayOf(nowSec - kStatusEasternShiftSec));
     const bool weekend = weekday == 0 || weekday == 6;
 

@@ -90,21 +90,21 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     symbolHash_ = fnv1a64(symbol_);
 
     const SymbolSettings stored = readSymbolSettings();
-    tickGroup_ = stored.tickGroup;
-    fpTimeframeMin_ = stored.footprintMinutes;
-    fpBrick_ = stored.footprintBrick;
+    settings_.tickGroup = stored.tickGroup;
+    settings_.fpTimeframeMin = stored.footprintMinutes;
+    settings_.fpBrick = stored.footprintBrick;
     if (stored.footprintBrick > 0) {
         // Applied once the event loop runs, so that the brick's fetch starts from there.
         const double brick = stored.footprintBrick;
         QTimer::singleShot(0, this, [this, brick] {
-            fpBrick_ = 0;
+            settings_.fpBrick = 0;
             setFootprintBrick(brick);
         });
     }
 
     // The ladder's settings are written by the settings writer: read as last set.
-    sizePct_ = readSizePct();
-    statsBoxPlacement_ = std::clamp(settingValue(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
+    settings_.sizePct = readSizePct();
+    settings_.statsBoxPlacement = std::clamp(settingValue(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
     readFeelSettings();
 
     resetRows();
@@ -120,7 +120,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     retryGpuAdoption();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, &DomV2Window::onGpuVerdictReady);
 
-    columns_ = loadColumns(settingValue(kColumnsKey).toString());
+    settings_.columns = loadColumns(settingValue(kColumnsKey).toString());
     applyColumns();
     staticLayerValid_ = false;
     update();
@@ -130,7 +130,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
 DomV2Window::~DomV2Window()
 {
-    if (gl_.on)
+    if (gl_.active)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seed_.state = 0;
     releaseSeedSlot();
@@ -182,7 +182,7 @@ QString DomV2Window::serializeColumns(const QList<DomColumn>& columns)
 
 bool DomV2Window::columnOn(const QString& key) const
 {
-    for (const DomColumn& column : columns_) {
+    for (const DomColumn& column : settings_.columns) {
         if (column.key == key)
             return column.on;
     }
@@ -191,8 +191,8 @@ bool DomV2Window::columnOn(const QString& key) const
 
 int DomV2Window::columnIndex(const QString& key) const
 {
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].key == key)
+    for (int i = 0; i < settings_.columns.size(); ++i) {
+        if (settings_.columns[i].key == key)
             return i;
     }
     return 1000;
@@ -210,12 +210,12 @@ void DomV2Window::applyColumns()
 
 void DomV2Window::saveColumns()
 {
-    writeSettingBehind(kColumnsKey, serializeColumns(columns_));
+    writeSettingBehind(kColumnsKey, serializeColumns(settings_.columns));
 }
 
 void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
 {
-    columns_ = loadColumns(serializeColumns(columns));
+    settings_.columns = loadColumns(serializeColumns(columns));
     applyColumns();
     if (save)
         saveColumns();
@@ -233,7 +233,7 @@ bool DomV2Window::toggleColumnForKey(int key)
     case Qt::Key_V: id = &kVolumeBucketsColumn; break;
     default: return false;
     }
-    QList<DomColumn> columns = columns_;
+    QList<DomColumn> columns = settings_.columns;
     for (DomColumn& column : columns) {
         if (column.key == *id)
             column.on = !column.on;
@@ -244,32 +244,32 @@ bool DomV2Window::toggleColumnForKey(int key)
 
 void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 {
-    followPrice_ = follow;
-    keepCentered_ = keepCentered;
+    settings_.followPrice = follow;
+    settings_.keepCentered = keepCentered;
 }
 
 int DomV2Window::rowsFromAnchor() const
 {
-    const double step = std::max(tickGroup_, 1) * bookTick_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
+    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
+    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
         return 0;
-    return int(std::lround((prints_.lastTradePrice - anchorPrice_) / step));
+    return int(std::lround((prints_.lastTradePrice - grid_.anchorPrice) / step));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double step = std::max(tickGroup_, 1) * bookTick_;
+    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
     const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
-    if (!(anchorPrice_ > 0) || !(step > 0) || !(tracked > 0))
+    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(tracked > 0))
         return 0.0;
-    return (tracked - anchorPrice_) / step;
+    return (tracked - grid_.anchorPrice) / step;
 }
 
 void DomV2Window::domshotApplyScroll(int absoluteTicks)
 {
-    followPrice_ = false;
-    scrollFrac_ = 0;
-    scrollTicks_ = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
+    settings_.followPrice = false;
+    grid_.scrollFrac = 0;
+    grid_.scrollTicks = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
     if (hasBook_)
         rebuildRowsFromMaps();
     else
@@ -278,8 +278,8 @@ void DomV2Window::domshotApplyScroll(int absoluteTicks)
 
 void DomV2Window::domshotApplyFrac(double frac)
 {
-    followPrice_ = false;
-    scrollFrac_ = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
+    settings_.followPrice = false;
+    grid_.scrollFrac = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
     if (hasBook_)
         rebuildRowsFromMaps();
     else

@@ -17,8 +17,9 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
-#include "dom/DomGpuPath.h"
+#include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomLadderSettings.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
@@ -27,11 +28,14 @@
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRowGrid.h"
+#include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
+#include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
 #include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
@@ -41,10 +45,10 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/Mag7Tracker.h"
 #include "ui/ChartTheme.h"
+#include "ui/GpuCanvasPath.h"
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
@@ -81,21 +85,6 @@ struct DomFrameLayout;
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
 int64_t ladderPriceKey(double price);
 
-// One ladder row; index 0 is the top (highest price).
-struct DomRow {
-    double price = 0;
-    uint32_t bidSize = 0;
-    uint32_t askSize = 0;
-    uint32_t bidPeak = 0;
-    uint32_t askPeak = 0;
-    uint32_t bidAdded = 0;
-    uint32_t askAdded = 0;
-    int32_t bidChange = 0; // -999..999
-    int32_t askChange = 0;
-
-    friend bool operator==(const DomRow&, const DomRow&) = default;
-};
-
 // Whether the cached row layer still shows the ladder. Assigning false means something
 // the whole layer depends on changed; invalidateContent() is the activity tick's, after
 // which only rows whose cells changed need painting again.
@@ -115,14 +104,6 @@ struct DomLayerValidity {
         valid = false;
     }
     operator bool() const { return valid; }
-};
-
-// One optional right-edge column, in the user's order.
-struct DomColumn {
-    QString key;
-    bool on = false;
-
-    friend bool operator==(const DomColumn&, const DomColumn&) = default;
 };
 
 // -- trades: records --
@@ -194,25 +175,25 @@ public:
     // -- core: interface --
     const QString& symbol() const { return symbol_; }
     uint64_t symbolHash() const { return symbolHash_; }
-    int visibleRows() const { return visibleRows_; }
-    int tickGroup() const { return tickGroup_; }
-    double baseTick() const { return baseTick_; }
-    double bookTick() const { return bookTick_; }
-    double anchorPrice() const { return anchorPrice_; }
-    int scrollTicks() const { return scrollTicks_; }
-    double scrollFrac() const { return scrollFrac_; }
-    bool followPrice() const { return followPrice_; }
-    bool keepCentered() const { return keepCentered_; }
-    int sizePct() const { return sizePct_; }
-    int sizePercentile() const { return sizePct_; }
-    int statsBoxPlacement() const { return statsBoxPlacement_; }
-    bool tapePacedFade() const { return tapePacedFade_; }
-    int footprintMinutes() const { return fpTimeframeMin_; }
-    double footprintBrick() const { return fpBrick_; }
-    const QList<DomColumn>& columns() const { return columns_; }
+    int visibleRows() const { return grid_.visibleRows; }
+    int tickGroup() const { return settings_.tickGroup; }
+    double baseTick() const { return grid_.baseTick; }
+    double bookTick() const { return grid_.bookTick; }
+    double anchorPrice() const { return grid_.anchorPrice; }
+    int scrollTicks() const { return grid_.scrollTicks; }
+    double scrollFrac() const { return grid_.scrollFrac; }
+    bool followPrice() const { return settings_.followPrice; }
+    bool keepCentered() const { return settings_.keepCentered; }
+    int sizePct() const { return settings_.sizePct; }
+    int sizePercentile() const { return settings_.sizePct; }
+    int statsBoxPlacement() const { return settings_.statsBoxPlacement; }
+    bool tapePacedFade() const { return settings_.tapePacedFade; }
+    int footprintMinutes() const { return settings_.fpTimeframeMin; }
+    double footprintBrick() const { return settings_.fpBrick; }
+    const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
-    const std::vector<DomRow>& rows() const { return rows_; }
+    const std::vector<DomRow>& rows() const { return grid_.rows; }
     bool historyFetchEnabled() const { return historyFetchEnabled_; }
     void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -419,7 +400,7 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gl_.on; }
+    bool gpuOn() const { return gl_.active; }
     bool hasGlCanvas() const { return gl_.canvas != nullptr; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
@@ -442,7 +423,7 @@ public:
     bool isTapeStripEnabled() const { return switches_.tapeStrip; }
     bool isReconTapeEnabled() const { return switches_.reconTape; }
     bool isCumDepthEnabled() const { return switches_.cumDepth; }
-    ReconTapeStyle reconTapeStyle() const { return reconTapeStyle_; }
+    ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
     bool isDepthProfileEnabled() const { return switches_.depthProfile; }
     bool isGexEnabled() const { return switches_.gex; }
     bool isFootprintEnabled() const { return switches_.footprint; }
@@ -453,8 +434,8 @@ public:
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
-    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
-    const QString& gexStatus() const { return gexStatus_; }
+    const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
+    const QString& gexStatus() const { return gamma_.status; }
     uint64_t basketVersion() const { return basket_.version; }
     const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
     const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
@@ -497,7 +478,7 @@ public:
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
-    void setResizeBurstMs(int ms) { resizeBurstMs_ = ms; }
+    void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
@@ -649,18 +630,7 @@ private:
     QString symbol_ = QStringLiteral("ES");
     uint64_t symbolHash_ = 0;
     ChartTheme theme_;
-    int visibleRows_ = 60;
-    bool followPrice_ = true;
-    bool keepCentered_ = false;
-    int tickGroup_ = 1;
-    double baseTick_ = 0.25;
-    int fpTimeframeMin_ = 1;
-    double fpBrick_ = 0;
-    int sizePct_ = 90;
-    bool tapePacedFade_ = false;
-    ReconTapeStyle reconTapeStyle_ = BlocksReference;
-    int statsBoxPlacement_ = 1;
-    QList<DomColumn> columns_;
+    DomLadderSettings settings_;
     DomViewSwitches switches_;
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;
@@ -668,15 +638,7 @@ private:
     bool repaintSoon_ = false;
     uint64_t recentreCount_ = 0;
 
-    // Grid.
-    double anchorPrice_ = 0;
-    double bookTick_ = 0;
-    int scrollTicks_ = 0;
-    double scrollFrac_ = 0;
-    std::vector<DomRow> rows_;
-    // The renderer's two per-row arrays (its row layer's keys and stamps).
-    std::vector<int32_t> layerRowKeys_;
-    std::vector<int32_t> layerRowStamps_;
+    DomRowGrid grid_;
 
     // Symbol constants and backfill.
     DomSymbolConstants constants_;
@@ -869,19 +831,16 @@ private:
     void forgetSurfaceImagesOnTheirWay();
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
-    DomGpuPath gl_;
+    GpuCanvasPath gl_;
     int64_t legAnimUntilMs_ = 0;
 
     DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
 
-    QList<DorizarGexLevel> gexLevels_;
-    QString gexStatus_;
+    DomGammaLevels gamma_;
     DomBasketStrip basket_;
 
-    QElapsedTimer resizeClock_;
-    int resizeBurstMs_ = 200;
-    QTimer* resizeTimer_ = nullptr;
+    DomResizeTiming resize_;
 
     void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)
@@ -1177,8 +1136,8 @@ private:
 public:
     // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
     // and whether that is still under way.
-    float warmedRowHeight() const { return warmedRowH_; }
-    bool textWarmupPending() const { return warmupStep_ >= 0; }
+    float warmedRowHeight() const { return warmup_.warmedRowH; }
+    bool textWarmupPending() const { return warmup_.step >= 0; }
 
 private:
     // A ladder's first frame at a row height meets every glyph of its fonts for the first
@@ -1187,9 +1146,7 @@ private:
     // an event of its own.
     void scheduleTextWarmup();
     void warmTextStep();
-    float warmedRowH_ = 0;
-    float warmupRowH_ = 0;
-    int warmupStep_ = -1;
+    DomTextWarmup warmup_;
     // (end of text warm-up)
 
     // -- render helpers: resting-size clusters --

@@ -84,13 +84,14 @@ float DomV2Window::basketPriceLineY() const
         ref = bestBid_;
     else if (bestAsk_ > 0)
         ref = bestAsk_;
-    else if (anchorPrice_ > 0)
-        ref = anchorPrice_;
+    else if (grid_.anchorPrice > 0)
+        ref = grid_.anchorPrice;
     const double step = rowStep();
-    if (!(ref > 0) || step <= 0 || anchorPrice_ <= 0)
+    if (!(ref > 0) || step <= 0 || grid_.anchorPrice <= 0)
         return kBasketNoPriceY;
     const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2 + scrollFrac_ * rowHeight_);
+    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2
+                 + grid_.scrollFrac * rowHeight_);
 }
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)
@@ -125,7 +126,7 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (column.w <= 0 || ladderH <= 0)
         return;
     const QRectF area(column.x, rowsTop_, column.w, ladderH);
@@ -145,7 +146,7 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);

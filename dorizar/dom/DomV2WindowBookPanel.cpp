@@ -40,7 +40,7 @@ int flowMarkAlpha(uint8_t state)
 
 double DomV2Window::bookPriceUnit() const
 {
-    return bookTick_ > 0 ? bookTick_ : rowStep();
+    return grid_.bookTick > 0 ? grid_.bookTick : rowStep();
 }
 
 void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
@@ -94,14 +94,14 @@ uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
 
-    if (gl_.on) {
+    if (gl_.active) {
         paintBookLevels(painter, area);
         bookPanel_.valid = false;
     } else {
@@ -140,9 +140,9 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         painter.save();
         painter.setClipRect(area);
 
-        if (anchorPrice_ > 0 && !rows_.empty()) {
-            const double y1 = yOf(rows_.front().price);
-            const double y2 = yOf(rows_.back().price);
+        if (grid_.anchorPrice > 0 && !grid_.rows.empty()) {
+            const double y1 = yOf(grid_.rows.front().price);
+            const double y2 = yOf(grid_.rows.back().price);
             QColor accent = argbColor(DomPalette::accent);
             accent.setAlpha(kBookRangeAlpha);
             painter.setPen(QPen(accent, 1));
@@ -150,7 +150,7 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
             painter.drawRect(QRectF(area.x() + 0.5, std::min(y1, y2), area.width() - 1, std::abs(y2 - y1)));
         }
 
-        const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : anchorPrice_;
+        const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : grid_.anchorPrice;
         if (mid >= bookPanel_.low && mid <= bookPanel_.high)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 

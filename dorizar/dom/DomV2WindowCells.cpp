@@ -324,7 +324,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
+    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, grid_.baseTick);
 
     RowContext c{l, frameScales_, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
@@ -581,7 +581,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
 bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
 {
-    return price > 0 && baseTick_ > 0 && ladderPriceKey(std::round(price / baseTick_) * baseTick_) == rowKey;
+    return price > 0 && grid_.baseTick > 0
+           && ladderPriceKey(std::round(price / grid_.baseTick) * grid_.baseTick) == rowKey;
 }
 
 void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
@@ -625,7 +626,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
         label.price = row.price;
         int n = 0;
         if (c.s.is32nds) {
-            const QByteArray text = formatPrice32nds(row.price, baseTick_).toLatin1();
+            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
             label.text[size_t(n)] = '\0';
@@ -767,7 +768,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
 std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const
 {
     double f = 0;
-    if (tapePacedFade_)
+    if (settings_.tapePacedFade)
         f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq - flow.seq) / constants_.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
@@ -830,7 +831,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
     const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
     if (found == prints_.clusters.cend())
@@ -856,8 +857,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
 
     const DomColumnSpan& j = c.l.reconTape;
     const float rowH = c.rowH;
-    const int style = int(reconTapeStyle_);
-    const bool blocks = reconTapeStyle_ == BlocksReference;
+    const int style = int(settings_.reconTapeStyle);
+    const bool blocks = settings_.reconTapeStyle == BlocksReference;
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
@@ -944,12 +945,12 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
         key.add(column->x).add(column->w);
     key.add(c.s.decimals)
         .add(c.s.is32nds)
-        .add(baseTick_)
-        .add(bookTick_)
+        .add(grid_.baseTick)
+        .add(grid_.bookTick)
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);
-    key.add(int(reconTapeStyle_))
-        .add(tapePacedFade_)
+    key.add(int(settings_.reconTapeStyle))
+        .add(settings_.tapePacedFade)
         .add(constants_.fadePrints)
         .add(switches_.cumDepth)
         .add(domPaletteIsLight());
@@ -1017,7 +1018,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+        const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
         if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {

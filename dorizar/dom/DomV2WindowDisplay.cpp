@@ -79,7 +79,7 @@ void DomV2Window::setCumDepthEnabled(bool on)
 
 void DomV2Window::setReconTapeStyle(ReconTapeStyle s)
 {
-    if (!assignChanged(reconTapeStyle_, s))
+    if (!assignChanged(settings_.reconTapeStyle, int(s)))
         return;
     staticLayerValid_ = false;
     update();
@@ -149,13 +149,13 @@ void DomV2Window::setScreenshotMode(bool on)
 // data repaints at the ladder's next paced frame, and the same levels paint nothing.
 void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
 {
-    if (assignChanged(gexLevels_, g))
+    if (assignChanged(gamma_.levels, g))
         repaintSoon_ = true;
 }
 
 void DomV2Window::setGexStatus(const QString& status)
 {
-    if (assignChanged(gexStatus_, status))
+    if (assignChanged(gamma_.status, status))
         update();
 }
 
@@ -315,7 +315,7 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
 
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
-    if (gl_.on && gl_.canvas) {
+    if (gl_.active && gl_.canvas) {
         gl_.canvas->update();
         return;
     }

@@ -52,8 +52,8 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
 {
     const float width = frameLayout_.footprintPanel;
     const float top = rowsTop_;
-    const float ladderH = float(visibleRows_) * rowHeight_;
-    if (!switches_.footprint || width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    if (!switches_.footprint || width <= 8 || grid_.visibleRows <= 0 || !(rowHeight_ > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
     if (prints_.footprintBars.empty()) {
@@ -62,15 +62,15 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         textImages_.drawShaped(painter, translate(QStringLiteral("FOOTPRINT")), 11, top + 13, font, kFootprintWaitingText);
         textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
                                kFootprintWaitingText);
-        if (!(fpBrick_ > 0 && !renko_.bricks.empty()))
+        if (!(settings_.fpBrick > 0 && !renko_.bricks.empty()))
             return;
     }
 
     // Aggregated and renko bars are built for this frame; one-minute bars are read in place.
     std::vector<FootprintBar> built;
     std::vector<const FootprintBar*> bars;
-    if (fpBrick_ > 0 || fpTimeframeMin_ >= 2) {
-        built = fpBrick_ > 0 ? renkoBricksForDisplay() : aggregateFootprintBars(fpTimeframeMin_);
+    if (settings_.fpBrick > 0 || settings_.fpTimeframeMin >= 2) {
+        built = settings_.fpBrick > 0 ? renkoBricksForDisplay() : aggregateFootprintBars(settings_.fpTimeframeMin);
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {
@@ -91,7 +91,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         const FootprintBar& bar = *bars[size_t(c)];
         FootprintView& view = views[size_t(c)];
         view.tick = bar.tick > 0 ? bar.tick : 0.25;
-        if (view.tick * 1.0001 < step && anchorPrice_ > 0) {
+        if (view.tick * 1.0001 < step && grid_.anchorPrice > 0) {
             view.isMerged = true;
             for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
                 const int64_t row = std::llround(fractionalRowForPrice(double(it.key()) * view.tick));
@@ -115,9 +115,9 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             largestDelta = std::max(largestDelta, std::abs(cell.buy - cell.sell));
     }
 
-    const double middlePrice = rowPrice(visibleRows_ / 2);
+    const double middlePrice = rowPrice(grid_.visibleRows / 2);
     const auto yOfPrice = [&](double price) {
-        return top + ((middlePrice - price) / step + visibleRows_ / 2) * rowHeight_;
+        return top + ((middlePrice - price) / step + grid_.visibleRows / 2) * rowHeight_;
     };
     const auto priceOf = [&](const FootprintView& view, int64_t key) {
         return view.isMerged ? rowPrice(int(key)) : double(key) * view.tick;
@@ -159,8 +159,8 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const auto sharedKey = [&](const FootprintView& view, double x) {
         DomPaintKey k;
         k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
-        k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(anchorPrice_);
-        k.add(scrollTicks_).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
+        k.add(largestDelta).add(middlePrice).add(step).add(grid_.visibleRows).add(rowHeight_).add(grid_.anchorPrice);
+        k.add(grid_.scrollTicks).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
         k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
         k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());
         k.add(view.isMerged).add(view.tick);

@@ -124,9 +124,9 @@ void DomV2Window::paintFrame(QPainter& painter)
 
     const DomFrameLayout layout = currentFrameLayout();
 
-    if (layout.rows != visibleRows_) {
-        visibleRows_ = layout.rows;
-        rows_.resize(size_t(layout.rows));
+    if (layout.rows != grid_.visibleRows) {
+        grid_.visibleRows = layout.rows;
+        grid_.rows.resize(size_t(layout.rows));
         rebuildRowsFromMaps();
     }
     rowsTop_ = layout.rowsTop;
@@ -146,7 +146,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
-        const QString title = footprintPanelTitle(fpBrick_, renko_.status, renko_.delayed, fpTimeframeMin_);
+        const QString title =
+            footprintPanelTitle(settings_.fpBrick, renko_.status, renko_.delayed, settings_.fpTimeframeMin);
         if (!title.isEmpty())
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);
@@ -156,7 +157,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
     // Lines and overlays ride along with a scroll that is still animating.
-    const double scrollPx = scrollFrac_ * layout.rowH;
+    const double scrollPx = grid_.scrollFrac * layout.rowH;
     if (std::abs(scrollPx) > 0.01) {
         painter.translate(0, scrollPx);
         direct = nullptr;
@@ -329,17 +330,17 @@ int DomV2Window::bestAskRow() const
 // upward from the best ask row; every other row is 0.
 std::vector<int64_t> DomV2Window::cumDepth() const
 {
-    std::vector<int64_t> out(rows_.size(), 0);
+    std::vector<int64_t> out(grid_.rows.size(), 0);
     const int bidRow = bestBidRow();
     const int askRow = bestAskRow();
     int64_t sum = 0;
-    for (int i = bidRow; i >= 0 && i < int(rows_.size()); ++i) {
-        sum += rows_[size_t(i)].bidSize;
+    for (int i = bidRow; i >= 0 && i < int(grid_.rows.size()); ++i) {
+        sum += grid_.rows[size_t(i)].bidSize;
         out[size_t(i)] += sum;
     }
     sum = 0;
-    for (int i = std::min(askRow, int(rows_.size()) - 1); i >= 0; --i) {
-        sum += rows_[size_t(i)].askSize;
+    for (int i = std::min(askRow, int(grid_.rows.size()) - 1); i >= 0; --i) {
+        sum += grid_.rows[size_t(i)].askSize;
         out[size_t(i)] += sum;
     }
     return out;

@@ -42,7 +42,7 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
     std::array<double, 7> gauges{};
     double bids = 0;
     double asks = 0;
-    for (const DomRow& row : rows_) {
+    for (const DomRow& row : grid_.rows) {
         bids += row.bidSize;
         asks += row.askSize;
     }

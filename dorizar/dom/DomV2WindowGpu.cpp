@@ -39,7 +39,7 @@ void DomV2Window::setGpuHooks(GpuCanvasHooks hooks)
 
 void DomV2Window::retryGpuAdoption()
 {
-    if (gl_.canvas || gl_.on || gl_.flagPending)
+    if (gl_.canvas || gl_.active || gl_.flagPending)
         return;
     const GpuRenderPolicy policy = gl_.hooks.policy();
     const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict();
@@ -79,7 +79,7 @@ void DomV2Window::retryGpuAdoption()
 
     adoptGpuOnceCrashFlagLands(
         this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gl_.flagPending,
-        [this] { return isVisible() && !gl_.canvas && !gl_.on; }, [this, reason] { startGpu(reason); });
+        [this] { return isVisible() && !gl_.canvas && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
 void DomV2Window::startGpu(const QString& reason)
@@ -95,7 +95,7 @@ void DomV2Window::startGpu(const QString& reason)
     // The ladder reads clicks, drags and hover itself; the canvas only shows frames.
     canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
     gl_.canvas = canvas;
-    gl_.on = true;
+    gl_.active = true;
     resizeGlCanvas();
     canvas->show();
     logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
@@ -118,7 +118,7 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
         return;
     }
-    if (!gl_.on)
+    if (!gl_.active)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
               symbol_.toStdString());
@@ -127,10 +127,10 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
 
 void DomV2Window::onGpuPathLost()
 {
-    if (!gl_.on && !gl_.canvas)
+    if (!gl_.active && !gl_.canvas)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
-    gl_.on = false;
+    gl_.active = false;
     if (QWidget* canvas = gl_.canvas.data()) {
         canvas->hide();
         canvas->deleteLater();
@@ -164,8 +164,8 @@ int DomV2Window::paceIntervalMs() const
     const bool flashing =
         within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
-    const bool settled = !active && scrollTicks_ == 0 && rowHeight_ > 0
-                         && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
+    const bool settled = !active && grid_.scrollTicks == 0 && rowHeight_ > 0
+                         && std::abs(grid_.scrollFrac) * rowHeight_ <= 0.01;
 
     if (repaintSoon_)
         return (gl_.canvas || settled) ? 16 : 33;
@@ -194,7 +194,7 @@ bool DomV2Window::paceFrame()
     const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
                         || within(orders_.clickFlashMs, now, kClickFlashMs)
                         || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
-    const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
+    const bool zeroScroll = grid_.scrollTicks == 0 && rowHeight_ > 0 && std::abs(grid_.scrollFrac) * rowHeight_ <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.
@@ -213,7 +213,7 @@ bool DomV2Window::paceFrame()
     recentreIfFar();
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
-    const bool raster = !(gl_.on && gl_.canvas);
+    const bool raster = !(gl_.active && gl_.canvas);
     if (!raster || PaintPacer::instance().lead(this, expectedFrameMs(), [this] { update(liveFrameRegion()); }))
         update(liveFrameRegion());
     return true;

@@ -23,16 +23,16 @@ double DomV2Window::snapPriceToRowGrid(double p, double baseTick, int group)
 
 double DomV2Window::tickInUse() const
 {
-    if (bookTick_ > 0)
-        return bookTick_;
-    if (baseTick_ > 0)
-        return baseTick_;
+    if (grid_.bookTick > 0)
+        return grid_.bookTick;
+    if (grid_.baseTick > 0)
+        return grid_.baseTick;
     return kDefaultTick;
 }
 
 double DomV2Window::snapToGrid(double price, double tick) const
 {
-    const int g = tickGroup_;
+    const int g = settings_.tickGroup;
     const double step = g * tick;
     if (g > 1 && step > 0 && price > 0)
         return std::floor(price / step + kSnapEpsilon) * step;
@@ -41,20 +41,20 @@ double DomV2Window::snapToGrid(double price, double tick) const
 
 double DomV2Window::rowStep() const
 {
-    return std::max(tickGroup_, 1) * tickInUse();
+    return std::max(settings_.tickGroup, 1) * tickInUse();
 }
 
 double DomV2Window::rowPrice(int row) const
 {
-    return (scrollTicks_ + visibleRows_ / 2 - row) * rowStep() + anchorPrice_;
+    return (grid_.scrollTicks + grid_.visibleRows / 2 - row) * rowStep() + grid_.anchorPrice;
 }
 
 double DomV2Window::fractionalRowForPrice(double price) const
 {
     const double step = rowStep();
-    if (anchorPrice_ <= 0 || step <= 0)
+    if (grid_.anchorPrice <= 0 || step <= 0)
         return kNoRow;
-    return visibleRows_ * 0.5 + scrollTicks_ - (price - anchorPrice_) / step;
+    return grid_.visibleRows * 0.5 + grid_.scrollTicks - (price - grid_.anchorPrice) / step;
 }
 
 int DomV2Window::rowForPrice(double price) const
@@ -65,7 +65,7 @@ int DomV2Window::rowForPrice(double price) const
     if (fractional < kFarOffRow)
         return -1;
     const long row = std::lround(fractional);
-    if (row < 0 || row > visibleRows_ - 1)
+    if (row < 0 || row > grid_.visibleRows - 1)
         return -1;
     return int(row);
 }
@@ -75,16 +75,16 @@ bool DomV2Window::locatePriceRow(double price, int& row, int& rowsBeyond, int& d
     row = 0;
     rowsBeyond = 0;
     direction = 0;
-    if (!(price > 0) || rows_.empty() || visibleRows_ <= 0 || anchorPrice_ <= 0)
+    if (!(price > 0) || grid_.rows.empty() || grid_.visibleRows <= 0 || grid_.anchorPrice <= 0)
         return false;
     const double fractional = fractionalRowForPrice(price);
     if (fractional < 0) {
         direction = -1;
         rowsBeyond = int(std::lround(-fractional));
-    } else if (fractional > visibleRows_ - 1) {
-        row = visibleRows_ - 1;
+    } else if (fractional > grid_.visibleRows - 1) {
+        row = grid_.visibleRows - 1;
         direction = 1;
-        rowsBeyond = int(std::lround(fractional - (visibleRows_ - 1)));
+        rowsBeyond = int(std::lround(fractional - (grid_.visibleRows - 1)));
     } else {
         row = int(std::lround(fractional));
     }
@@ -96,26 +96,22 @@ int DomV2Window::rowAtY(double y) const
     const double h = rowHeight_;
     if (h <= 0)
         return -1;
-    double offset = h * scrollFrac_;
+    double offset = h * grid_.scrollFrac;
     if (std::abs(offset) <= 0.01)
         offset = 0;
     const double fromTop = y - offset - rowsTop_;
     if (fromTop < 0)
         return -1;
     const double row = std::trunc(fromTop / h);
-    if (row >= visibleRows_)
+    if (row >= grid_.visibleRows)
         return -1;
     return int(row);
 }
 
 void DomV2Window::resetRows()
 {
-    const auto count = size_t(std::max(visibleRows_, 0));
-    rows_.assign(count, DomRow{});
-    if (layerRowKeys_.size() != count)
-        layerRowKeys_.assign(count, 0);
-    if (layerRowStamps_.size() != count)
-        layerRowStamps_.assign(count, 0);
+    const auto count = size_t(std::max(grid_.visibleRows, 0));
+    grid_.rows.assign(count, DomRow{});
     refPrice_ = 0;
     prints_.sessionVwap = 0;
     prints_.volumeBucketsDirty = true;
@@ -124,9 +120,9 @@ void DomV2Window::resetRows()
 
 void DomV2Window::rebuildRowsFromMaps()
 {
-    if (!(anchorPrice_ > 0) || rows_.empty())
+    if (!(grid_.anchorPrice > 0) || grid_.rows.empty())
         return;
-    std::vector<DomRow> fresh(rows_.size());
+    std::vector<DomRow> fresh(grid_.rows.size());
     for (size_t i = 0; i < fresh.size(); ++i)
         fresh[i].price = rowPrice(int(i));
 
@@ -154,7 +150,7 @@ void DomV2Window::rebuildRowsFromMaps()
     addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
     raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
     raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
-    rows_.swap(fresh);
+    grid_.rows.swap(fresh);
     update();
 }
 

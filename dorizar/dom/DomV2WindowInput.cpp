@@ -59,13 +59,13 @@ bool DomV2Window::isSurfaceInSync() const
 
 bool DomV2Window::resizeRebuildPending() const
 {
-    return resizeTimer_ && resizeTimer_->isActive();
+    return resize_.rebuildTimer && resize_.rebuildTimer->isActive();
 }
 
 void DomV2Window::rebuildSurface()
 {
-    if (resizeTimer_)
-        resizeTimer_->stop();
+    if (resize_.rebuildTimer)
+        resize_.rebuildTimer->stop();
     const QSize target = targetSurfaceSize();
     if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.imagesPending)) {
         update();
@@ -79,7 +79,7 @@ void DomV2Window::rebuildSurface()
         surface_.image = QImage();
         return;
     }
-    if (gl_.on && gl_.canvas) {
+    if (gl_.active && gl_.canvas) {
         // Images still on their way are for an older size: this surface stands instead.
         forgetSurfaceImagesOnTheirWay();
         surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
@@ -148,23 +148,23 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const QSize target = targetSurfaceSize();
     if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
-        if (resizeTimer_)
-            resizeTimer_->stop();
+        if (resize_.rebuildTimer)
+            resize_.rebuildTimer->stop();
         return;
     }
-    const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
-    resizeClock_.restart();
-    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.on && gl_.canvas)) {
+    const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;
+    resize_.sinceLast.restart();
+    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.active && gl_.canvas)) {
         rebuildSurface();
         return;
     }
     // A drag of the window edge: one rebuild when it pauses, the last frame stretched meanwhile.
-    if (!resizeTimer_) {
-        resizeTimer_ = new QTimer(this);
-        resizeTimer_->setSingleShot(true);
-        connect(resizeTimer_, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
+    if (!resize_.rebuildTimer) {
+        resize_.rebuildTimer = new QTimer(this);
+        resize_.rebuildTimer->setSingleShot(true);
+        connect(resize_.rebuildTimer, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
     }
-    resizeTimer_->start(kDeferredRebuildMs);
+    resize_.rebuildTimer->start(kDeferredRebuildMs);
     layoutOrderBar();
     update();
 }
@@ -227,17 +227,17 @@ void DomV2Window::showEvent(QShowEvent* e)
 
 void DomV2Window::recentreIfFar()
 {
-    if (!followPrice_ || !(anchorPrice_ > 0) || !(bookTick_ > 0))
+    if (!settings_.followPrice || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
         return;
     const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
     if (!(reference > 0))
         return;
-    const double step = std::max(tickGroup_, 1) * bookTick_;
-    const double limit = std::max(4, visibleRows_ / 2 - 2);
-    if (std::abs(reference - anchorPrice_) / step <= limit)
+    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
+    const double limit = std::max(4, grid_.visibleRows / 2 - 2);
+    if (std::abs(reference - grid_.anchorPrice) / step <= limit)
         return;
-    anchorPrice_ = snapPriceToRowGrid(reference, tickInUse(), tickGroup_);
-    scrollTicks_ = 0;
+    grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), settings_.tickGroup);
+    grid_.scrollTicks = 0;
     staticLayerValid_ = false;
     ++recentreCount_;
     if (hasBook_)

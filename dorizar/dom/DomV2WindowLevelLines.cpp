@@ -50,8 +50,8 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 
 double DomV2Window::levelLineStep() const
 {
-    const double tick = bookTick_ > 0 ? bookTick_ : baseTick_ > 0 ? baseTick_ : 0.25;
-    return std::max(tickGroup_, 1) * tick;
+    const double tick = grid_.bookTick > 0 ? grid_.bookTick : grid_.baseTick > 0 ? grid_.baseTick : 0.25;
+    return std::max(settings_.tickGroup, 1) * tick;
 }
 
 float DomV2Window::levelLineY(double price) const
@@ -68,7 +68,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
         return;
     const float y = levelLineY(price);
     const float top = rowsTop_;
-    if (y < top || y > top + float(visibleRows_) * rowHeight_)
+    if (y < top || y > top + float(grid_.visibleRows) * rowHeight_)
         return;
     const float x0 = frameLayout_.x0;
     const float x1 = frameLayout_.ladderRight;
@@ -90,7 +90,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
 void DomV2Window::paintLevelLines(QPainter& painter)
 {
     // Without an anchor no price has a row.
-    if (visibleRows_ <= 0 || !(rowHeight_ > 0) || anchorPrice_ <= 0)
+    if (grid_.visibleRows <= 0 || !(rowHeight_ > 0) || grid_.anchorPrice <= 0)
         return;
     QList<float> labels;
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
@@ -107,13 +107,13 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     // against the edge a trader sees, or its name is cut to its first letters.
     const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
     const float top = rowsTop_;
-    const float bottom = top + float(visibleRows_) * rowHeight_;
-    if (gexLevels_.isEmpty()) {
-        if (gexStatus_.isEmpty())
+    const float bottom = top + float(grid_.visibleRows) * rowHeight_;
+    if (gamma_.levels.isEmpty()) {
+        if (gamma_.status.isEmpty())
             return;
         const float x = x0 + 4;
         const float baseline = top + 12;
-        const double width = QFontMetricsF(font).horizontalAdvance(gexStatus_);
+        const double width = QFontMetricsF(font).horizontalAdvance(gamma_.status);
         QColor pill = argbColor(DomPalette::levelsPillBg);
         pill.setAlpha(kLevelPillAlpha);
         painter.save();
@@ -122,7 +122,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
         painter.setBrush(pill);
         painter.drawRoundedRect(QRectF(x - 4, baseline - 10, width + 8, 15), 3, 3);
         painter.restore();
-        drawText(painter, gexStatus_, x, baseline, font, DomPalette::levelsPillText);
+        drawText(painter, gamma_.status, x, baseline, font, DomPalette::levelsPillText);
         return;
     }
 
@@ -130,7 +130,7 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     const bool light = isLightTheme();
     int above = 0;
     int below = 0;
-    for (const DorizarGexLevel& level : gexLevels_) {
+    for (const DorizarGexLevel& level : gamma_.levels) {
         if (!(std::isfinite(level.price) && level.price > 0))
             continue;
         const uint32_t argb = light ? gexLevelColorLight(level.type) : gexLevelColorDark(level.type);

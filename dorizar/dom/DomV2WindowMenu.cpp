@@ -64,7 +64,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     if (!inBid && !inAsk)
         return false;
     const int row = rowAtY(pos.y());
-    if (row < 0 || row >= visibleRows_)
+    if (row < 0 || row >= grid_.visibleRows)
         return false;
     const double price = rowPrice(row);
     if (!(price > 0))
@@ -95,10 +95,10 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     auto menu = std::make_unique<QMenu>(this);
 
     const int row = hasBook_ && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
-    const double price = row >= 0 && row < visibleRows_ ? rowPrice(row) : 0;
+    const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
     if (price > 0) {
         const QString priceText = priceFormatForSymbol(symbol_) == 1
-                                      ? formatPrice32nds(price, baseTick_)
+                                      ? formatPrice32nds(price, grid_.baseTick)
                                       : QString::number(price, 'f', decimalsForTick(tickInUse()));
         const double reference = bestBid_ > 0 ? bestBid_ : refPrice_;
         const bool above = reference <= 0 || price >= reference;
@@ -114,7 +114,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     auto* groupChoices = new QActionGroup(group);
     for (const int n : {1, 2, 4, 8}) {
         const QString text = n == 1 ? QStringLiteral("Native (1 tick)") : translate(QStringLiteral("%1 ticks")).arg(n);
-        connect(addChoice(group, groupChoices, text, tickGroup_ == n), &QAction::triggered, this,
+        connect(addChoice(group, groupChoices, text, settings_.tickGroup == n), &QAction::triggered, this,
                 [this, n] { setTickGroup(n); });
     }
 
@@ -122,14 +122,14 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     auto* barChoices = new QActionGroup(bars);
     for (const int n : {1, 3, 5}) {
         const QString text = n == 1 ? QStringLiteral("1 minute") : translate(QStringLiteral("%1 minutes")).arg(n);
-        connect(addChoice(bars, barChoices, text, fpBrick_ <= 0 && fpTimeframeMin_ == n), &QAction::triggered, this,
-                [this, n] { setFootprintMinutes(n); });
+        connect(addChoice(bars, barChoices, text, settings_.fpBrick <= 0 && settings_.fpTimeframeMin == n),
+                &QAction::triggered, this, [this, n] { setFootprintMinutes(n); });
     }
     bars->addSeparator();
     for (const double brick : {1.0, 2.0, 4.0}) {
         const QString text = brick == 1 ? QStringLiteral("Renko, 1 point bricks")
                                         : translate(QStringLiteral("Renko, %1 point bricks")).arg(brick, 0, 'g');
-        connect(addChoice(bars, barChoices, text, fpBrick_ == brick), &QAction::triggered, this,
+        connect(addChoice(bars, barChoices, text, settings_.fpBrick == brick), &QAction::triggered, this,
                 [this, brick] { setFootprintBrick(brick); });
     }
 
@@ -138,11 +138,11 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     const std::pair<int, const char*> emphases[] = {
         {80, "Top 20% of resting sizes"}, {85, "Top 15%"}, {90, "Top 10% (default)"}, {95, "Top 5%"}};
     for (const auto& [pct, text] : emphases) {
-        connect(addChoice(emphasis, emphasisChoices, QString::fromLatin1(text), sizePct_ == pct), &QAction::triggered,
-                this, [this, pct = pct] {
-                    if (pct == sizePct_)
+        connect(addChoice(emphasis, emphasisChoices, QString::fromLatin1(text), settings_.sizePct == pct),
+                &QAction::triggered, this, [this, pct = pct] {
+                    if (pct == settings_.sizePct)
                         return;
-                    sizePct_ = pct;
+                    settings_.sizePct = pct;
                     writeSettingBehind(QLatin1String(kSizePctSetting), pct);
                     staticLayerValid_ = false;
                     repaintSoon_ = true;
@@ -153,9 +153,9 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     QMenu* feel = menu->addMenu(QStringLiteral("Feel (experimental)"));
     QAction* paced = feel->addAction(QStringLiteral("Tape-paced fade (trades, not seconds)"));
     paced->setCheckable(true);
-    paced->setChecked(tapePacedFade_);
+    paced->setChecked(settings_.tapePacedFade);
     connect(paced, &QAction::toggled, this, [this](bool on) {
-        tapePacedFade_ = on;
+        settings_.tapePacedFade = on;
         writeSettingBehind(QLatin1String(kTapePacedFadeSetting), on);
         repaintSoon_ = true;
         update();
@@ -166,7 +166,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     const std::pair<ReconTapeStyle, const char*> styleTexts[] = {
         {PhosphorEtch, "Phosphor etch"}, {BlocksReference, "Blocks (reference)"}, {CometStreaks, "Comet streaks"}};
     for (const auto& [style, text] : styleTexts) {
-        connect(addChoice(styles, styleChoices, QString::fromLatin1(text), reconTapeStyle_ == style),
+        connect(addChoice(styles, styleChoices, QString::fromLatin1(text), settings_.reconTapeStyle == style),
                 &QAction::triggered, this, [this, style = style] {
                     setReconTapeStyle(style);
                     writeSettingBehind(QLatin1String(kReconTapeStyleSetting), int(style));
@@ -177,9 +177,9 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     auto* statsChoices = new QActionGroup(stats);
     const char* placements[] = {"Off", "Left panel (bordered)", "Top strip", "Bottom strip"};
     for (int p = 0; p < 4; ++p) {
-        connect(addChoice(stats, statsChoices, QString::fromLatin1(placements[p]), statsBoxPlacement_ == p),
+        connect(addChoice(stats, statsChoices, QString::fromLatin1(placements[p]), settings_.statsBoxPlacement == p),
                 &QAction::triggered, this, [this, p] {
-                    statsBoxPlacement_ = p;
+                    settings_.statsBoxPlacement = p;
                     writeSettingBehind(QLatin1String(kStatsPlacementSetting), p);
                     repaintSoon_ = true;
                     update();
@@ -188,13 +188,13 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 
     QAction* centred = menu->addAction(QStringLiteral("Keep price centered (chip: CENTER)"));
     centred->setCheckable(true);
-    centred->setChecked(keepCentered_);
+    centred->setChecked(settings_.keepCentered);
     connect(centred, &QAction::toggled, this, [this](bool on) {
-        keepCentered_ = on;
+        settings_.keepCentered = on;
         writeSettingBehind(QLatin1String(kKeepCenteredKey), on);
-        followPrice_ = true;
+        settings_.followPrice = true;
         // The next book places the anchor afresh.
-        anchorPrice_ = 0;
+        grid_.anchorPrice = 0;
         staticLayerValid_ = false;
         update();
     });
@@ -202,7 +202,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 
     QAction* gpu = menu->addAction(QStringLiteral("GPU render (beta)"));
     gpu->setCheckable(true);
-    gpu->setChecked(gl_.on);
+    gpu->setChecked(gl_.active);
     connect(gpu, &QAction::toggled, this, [this](bool on) {
         QList<SettingChange> changes{{QLatin1String(kGpuSettingKey), on}};
         if (on)
@@ -216,7 +216,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         update();
     });
     QString render;
-    if (gl_.on)
+    if (gl_.active)
         render = QStringLiteral("GPU (this ladder)");
     else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
         render = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()
@@ -261,7 +261,7 @@ std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()
         dialog.get()));
     auto* list = new QListWidget(dialog.get());
     list->setObjectName(QStringLiteral("domColumnsList"));
-    for (const DomColumn& column : columns_) {
+    for (const DomColumn& column : settings_.columns) {
         auto* item = new QListWidgetItem(columnLabel(column.key), list);
         item->setData(Qt::UserRole, column.key);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -303,9 +303,9 @@ void DomV2Window::applyColumnsDialog(const QDialog& dialog)
     QList<DomColumn> chosen;
     for (int i = 0; i < list->count(); ++i)
         chosen.append({list->item(i)->data(Qt::UserRole).toString(), list->item(i)->checkState() == Qt::Checked});
-    columns_ = loadColumns(serializeColumns(chosen));
+    settings_.columns = loadColumns(serializeColumns(chosen));
     applyColumns();
-    writeSettingBehind(QLatin1String(kColumnsSetting), serializeColumns(columns_));
+    writeSettingBehind(QLatin1String(kColumnsSetting), serializeColumns(settings_.columns));
     staticLayerValid_ = false;
     update();
 }

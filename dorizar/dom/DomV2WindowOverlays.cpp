@@ -543,7 +543,7 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     if (layout.rows <= 0 || !(layout.rowH > 0))
         return;
     // The frame has already shifted the painter by a scroll that is still animating.
-    const float scrollPx = float(scrollFrac_) * layout.rowH;
+    const float scrollPx = float(grid_.scrollFrac) * layout.rowH;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const OverlayFrame f{painter, *this, layout, now, layout.rows, layout.rowH, layout.rowsTop, float(layout.fontPx),

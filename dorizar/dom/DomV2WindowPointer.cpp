@@ -72,7 +72,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     if (targets_.follow.contains(pos)) {
         cycleFollowChip();
     } else if (targets_.tickGroup.contains(pos)) {
-        setTickGroup(nextTickGroup(tickGroup_));
+        setTickGroup(nextTickGroup(settings_.tickGroup));
     } else if (targets_.baseline.contains(pos)) {
         resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
@@ -101,18 +101,18 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 // LOCK → FOLLOW → CENTER → LOCK.
 void DomV2Window::cycleFollowChip()
 {
-    if (!followPrice_) {
-        followPrice_ = true;
-        keepCentered_ = false;
-    } else if (keepCentered_) {
-        followPrice_ = false;
-        keepCentered_ = false;
+    if (!settings_.followPrice) {
+        settings_.followPrice = true;
+        settings_.keepCentered = false;
+    } else if (settings_.keepCentered) {
+        settings_.followPrice = false;
+        settings_.keepCentered = false;
     } else {
-        keepCentered_ = true;
+        settings_.keepCentered = true;
     }
-    writeSettingBehind(QLatin1String(kKeepCenteredKey), keepCentered_);
-    if (followPrice_) {
-        scrollTicks_ = 0;
+    writeSettingBehind(QLatin1String(kKeepCenteredKey), settings_.keepCentered);
+    if (settings_.followPrice) {
+        grid_.scrollTicks = 0;
         staticLayerValid_ = false;
         anchorOnBestBid();
     }
@@ -122,7 +122,7 @@ void DomV2Window::cycleFollowChip()
 void DomV2Window::anchorOnBestBid()
 {
     if (bestBid_ > 0)
-        anchorPrice_ = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
+        grid_.anchorPrice = snapPriceToRowGrid(bestBid_, tickInUse(), settings_.tickGroup);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
@@ -207,7 +207,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
                 return true;
             }
             const int row = isSurfaceInSync() ? rowAtY(y) : -1;
-            const double price = row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].price : 0;
+            const double price = row >= 0 && size_t(row) < grid_.rows.size() ? grid_.rows[size_t(row)].price : 0;
             if (!(price > 0))
                 return true;
             recordClickFlash(inBid, ticket_.qty, price);
@@ -217,7 +217,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
     }
-    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + visibleRows_ * double(rowHeight_)) {
+    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
         prepareViewDrag(float(y), false);
         return true;
     }
@@ -230,8 +230,8 @@ void DomV2Window::prepareViewDrag(float y, bool priceColumn)
     dragActive_ = false;
     pointer_.priceColumnPress = priceColumn;
     pointer_.dragStartY = y;
-    pointer_.dragStartScroll = scrollTicks_;
-    pointer_.dragStartFrac = scrollFrac_;
+    pointer_.dragStartScroll = grid_.scrollTicks;
+    pointer_.dragStartFrac = grid_.scrollFrac;
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
@@ -261,9 +261,9 @@ void DomV2Window::dragOrderTo(const QPointF& pos)
         pointer_.dragOrderMoved = true;
     }
     const int row = rowAtY(pos.y());
-    if (row < 0 || size_t(row) >= rows_.size())
+    if (row < 0 || size_t(row) >= grid_.rows.size())
         return;
-    const double price = rows_[size_t(row)].price;
+    const double price = grid_.rows[size_t(row)].price;
     if (price > 0 && price != pointer_.dragPrice) {
         pointer_.dragPrice = price;
         update();
@@ -278,11 +278,11 @@ void DomV2Window::dragView(float y)
             return;
         dragActive_ = true;
     }
-    followPrice_ = false;
+    settings_.followPrice = false;
     const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
                                 double(-kMaxScrollRows), double(kMaxScrollRows));
-    scrollTicks_ = int(std::lround(c));
-    scrollFrac_ = c - scrollTicks_;
+    grid_.scrollTicks = int(std::lround(c));
+    grid_.scrollFrac = c - grid_.scrollTicks;
     rebuildRowsOrRepaint();
 }
 
@@ -347,9 +347,9 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
 
 void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    followPrice_ = true;
-    scrollFrac_ = 0;
-    scrollTicks_ = 0;
+    settings_.followPrice = true;
+    grid_.scrollFrac = 0;
+    grid_.scrollTicks = 0;
     staticLayerValid_ = false;
     anchorOnBestBid();
     rebuildRowsOrRepaint();
@@ -390,7 +390,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     }
     if (stepBracketTicksByWheel(pos, steps))
         return;
-    followPrice_ = false;
+    settings_.followPrice = false;
     lastUserScrollMs_ = now;
     scrollRowsBy(steps * kRowsPerWheelStep);
 }
@@ -412,10 +412,10 @@ bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
 // Positive rows show higher prices.
 void DomV2Window::scrollRowsBy(int rows)
 {
-    const int scrolled = std::clamp(scrollTicks_ + rows, -kMaxScrollRows, kMaxScrollRows);
-    if (scrolled == scrollTicks_)
+    const int scrolled = std::clamp(grid_.scrollTicks + rows, -kMaxScrollRows, kMaxScrollRows);
+    if (scrolled == grid_.scrollTicks)
         return;
-    scrollTicks_ = scrolled;
+    grid_.scrollTicks = scrolled;
     rebuildRowsOrRepaint();
 }
 

@@ -53,11 +53,11 @@ void widenToLevels(FootprintBar& brick)
 
 double DomV2Window::setFootprintBrick(double points)
 {
-    const double previous = fpBrick_;
+    const double previous = settings_.fpBrick;
     const double brick = points == 1 || points == 2 || points == 4 ? points : 0;
-    if (brick == fpBrick_)
+    if (brick == settings_.fpBrick)
         return previous;
-    fpBrick_ = brick;
+    settings_.fpBrick = brick;
     writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
     renko_.bricks.clear();
     prints_.renkoPrints.clear();
@@ -87,7 +87,7 @@ bool DomV2Window::renkoRefreshRunning() const
 
 void DomV2Window::fetchRenkoBricks()
 {
-    if (fpBrick_ <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
+    if (settings_.fpBrick <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
         return;
     if (!renko_.fetcher) {
         renko_.fetcher = new PanelDataFetcher(this);
@@ -96,7 +96,7 @@ void DomV2Window::fetchRenkoBricks()
     }
     renko_.fetcher->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol_)),
-                                  QString::number(fpBrick_, 'g', 6)),
+                                  QString::number(settings_.fpBrick, 'g', 6)),
                          kRenkoTimeoutMs);
 }
 
@@ -104,10 +104,10 @@ void DomV2Window::setRenkoPayload(const QByteArray& body)
 {
     // A payload loaded by hand switches the column to its bricks, so that later prints
     // continue them; no refresh of its own is started.
-    if (!(fpBrick_ > 0)) {
+    if (!(settings_.fpBrick > 0)) {
         const double brick = QJsonDocument::fromJson(body).object().value(QLatin1String("bar_brick")).toDouble();
         if (brick == 1 || brick == 2 || brick == 4)
-            fpBrick_ = brick;
+            settings_.fpBrick = brick;
     }
     onRenkoFetched(body);
 }
@@ -123,7 +123,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
     }
     renko_.delayed = answer.value(QLatin1String("delayed")).toBool();
     renko_.serverBrick = serverBrick;
-    const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
+    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
 
     const QJsonArray entries = ohlc.toArray();
     std::vector<FootprintBar> bricks;
@@ -181,8 +181,8 @@ void DomV2Window::onRenkoFailed(const QString& /*reason*/)
 std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
 {
     std::vector<FootprintBar> shown = renko_.bricks;
-    const double brick = renko_.serverBrick > 0 ? renko_.serverBrick : fpBrick_;
-    const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
+    const double brick = renko_.serverBrick > 0 ? renko_.serverBrick : settings_.fpBrick;
+    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
     if (!renko_.delayed && renko_.lastBrickClose > 0 && brick > 0) {
         double open = renko_.lastBrickClose;
         FootprintBar forming;

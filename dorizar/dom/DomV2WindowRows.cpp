@@ -179,7 +179,7 @@ void DomV2Window::computeRowScales()
     FrameScales& s = frameScales_;
     double pocVolume = 0;
     double pocPrice = 0;
-    for (const DomRow& row : rows_) {
+    for (const DomRow& row : grid_.rows) {
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
         s.bidPeakSum += row.bidPeak;
         s.askPeakSum += row.askPeak;
@@ -196,12 +196,12 @@ void DomV2Window::computeRowScales()
     if (prints_.vwapVolume > 0 && pocVolume > 0)
         visiblePoc_ = pocPrice;
 
-    const double q = sizePct_ / 100.0;
-    for (const DomRow& row : rows_)
+    const double q = settings_.sizePct / 100.0;
+    for (const DomRow& row : grid_.rows)
         if (row.bidSize != 0)
             quantileScratch_.push_back(row.bidSize);
     s.bidScale = quantileOfScratch(q);
-    for (const DomRow& row : rows_)
+    for (const DomRow& row : grid_.rows)
         if (row.askSize != 0)
             quantileScratch_.push_back(row.askSize);
     s.askScale = quantileOfScratch(q);
@@ -209,15 +209,15 @@ void DomV2Window::computeRowScales()
     s.decimals = decimalsForTick(tickInUse());
     s.is32nds = priceFormatForSymbol(symbol_) == 1;
 
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        if (s.firstBidRow < 0 && rows_[size_t(i)].bidSize != 0)
+    for (int i = 0; i < int(grid_.rows.size()); ++i) {
+        if (s.firstBidRow < 0 && grid_.rows[size_t(i)].bidSize != 0)
             s.firstBidRow = i;
-        if (rows_[size_t(i)].askSize != 0)
+        if (grid_.rows[size_t(i)].askSize != 0)
             s.lastAskRow = i;
     }
     s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
 
-    for (const DomRow& row : rows_) {
+    for (const DomRow& row : grid_.rows) {
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded != paintSnapshot_.profile.cend())
             quantileScratch_.push_back(std::fabs(traded->buy - traded->sell));
@@ -243,8 +243,9 @@ void DomV2Window::computeTradeScales()
     s.now = depthClockMs();
     for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
         const DomPriceFlow& flow = it.value();
-        const bool fresh = tapePacedFade_ ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
-                                          : s.now - flow.timeMs < kFlowFreshMs;
+        const bool fresh = settings_.tapePacedFade
+                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
+                               : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             quantileScratch_.push_back(std::fabs(flow.signedVolume));
     }
@@ -279,11 +280,11 @@ void DomV2Window::fillRecentPrints(int64_t now)
 void DomV2Window::placeCurrentRow()
 {
     FrameScales& s = frameScales_;
-    const int rows = int(rows_.size());
+    const int rows = int(grid_.rows.size());
     s.curRow = rowForPrice(prints_.lastTradePrice);
     if (s.curRow < 0 && s.spreadShown)
         s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
-    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? rows_[size_t(s.curRow)].price : 0;
+    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? grid_.rows[size_t(s.curRow)].price : 0;
     s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
     s.lastTradeKey = prints_.lastTradePrice > 0 ? ladderPriceKey(prints_.lastTradePrice) : -1;
 }
@@ -306,10 +307,10 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
 {
     const DomFrameLayout& l = frameLayout_;
     LayerBlit blit;
-    blit.scrollPx = scrollFrac_ * l.rowH;
+    blit.scrollPx = grid_.scrollFrac * l.rowH;
     blit.scrolling = std::abs(blit.scrollPx) > 0.01;
     // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
-    blit.viewport = scrollTicks_ == 0 && !blit.scrolling;
+    blit.viewport = grid_.scrollTicks == 0 && !blit.scrolling;
     const int layerRows = blit.viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
     const int layerHeight = blit.viewport ? surface_.height : int(std::ceil(float(layerRows) * l.rowH)) + 1;
     const float layerTop = blit.viewport ? l.rowsTop : 0;
@@ -364,8 +365,8 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     const bool match = !layer_.surface.isNull() && layer_.surface.width() == W
                        && layer_.surface.height() == layerHeight && layer_.rowHeight == rowH && layer_.width == W
                        && layer_.isViewport == viewport;
-    bool fullPaint =
-        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layer_.scrollTicks) < kScrollRepaintRows));
+    bool fullPaint = !(staticLayerValid_ && match
+                       && (viewport || std::abs(grid_.scrollTicks - layer_.scrollTicks) < kScrollRepaintRows));
 
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
@@ -398,7 +399,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         surface_.rowLayerSpare = QImage();
         layer_.image = QImage();
     }
-    layer_.scrollTicks = scrollTicks_;
+    layer_.scrollTicks = grid_.scrollTicks;
     layer_.rowHeight = rowH;
     layer_.width = W;
     layer_.isViewport = viewport;
@@ -412,17 +413,18 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
 {
     rowSnapshot_.assign(size_t(std::max(layerRows, 0)), DomRow{});
     if (viewport) {
-        std::copy_n(rows_.begin(), std::min(rows_.size(), rowSnapshot_.size()), rowSnapshot_.begin());
+        std::copy_n(grid_.rows.begin(), std::min(grid_.rows.size(), rowSnapshot_.size()), rowSnapshot_.begin());
         return;
     }
     const int rows = frameLayout_.rows;
     const double step = rowStep();
     for (int i = 0; i < layerRows; ++i)
-        rowSnapshot_[size_t(i)].price = (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + anchorPrice_;
+        rowSnapshot_[size_t(i)].price =
+            (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice;
     if (!(step > 0))
         return;
     const auto layerRowOf = [&](int64_t key) {
-        const double fromAnchor = (double(key) / 1'000'000.0 - anchorPrice_) / step;
+        const double fromAnchor = (double(key) / 1'000'000.0 - grid_.anchorPrice) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
     };
@@ -540,7 +542,8 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
             painter.drawImage(band.topLeft(), layer_.image, band);
         }
     } else {
-        layer_.blitY = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
+        layer_.blitY =
+            l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
         painter.drawImage(QPointF(0, layer_.blitY), layer_.image);

@@ -198,7 +198,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
 
 void DomV2Window::paintStatsBox(QPainter& painter)
 {
-    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0)
+    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0)
         return;
     DomStatsBoxContent box = statsBoxContent();
     const StatsInks ink = statsInks();
@@ -253,7 +253,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     const int rows = int(box.rows.size());
     const double boxH = rows * kStatsPitch + 23 + (sessionNote.isNull() ? 0 : kStatsPitch)
                         + box.edgeNotes.size() * kStatsPitch;
-    int placement = statsBoxPlacement_;
+    int placement = settings_.statsBoxPlacement;
     if (placement == 1 && (boxW > availW || boxH > availH))
         placement = 3;
 

@@ -43,9 +43,9 @@ QColor withAlphaOf(uint32_t argb, int alpha)
 
 void DomV2Window::paintScrolledStrips(QPainter& painter)
 {
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     painter.save();
-    const double scrollPx = scrollFrac_ * rowHeight_;
+    const double scrollPx = grid_.scrollFrac * rowHeight_;
     if (std::abs(scrollPx) > 0.01) {
         painter.setClipRect(QRectF(0, rowsTop_, surface_.width, ladderH));
         painter.translate(0, scrollPx);
@@ -69,8 +69,8 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
 {
     const DomColumnSpan& area = frameLayout_.volumeBuckets;
     const float top = rowsTop_;
-    const float ladderH = float(visibleRows_) * rowHeight_;
-    if (area.w <= 0 || visibleRows_ <= 0)
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    if (area.w <= 0 || grid_.visibleRows <= 0)
         return;
     QList<const QHash<int64_t, int>*> buckets;
     for (const DomVolumeBucket& bucket : paintSnapshot_.volumeBuckets)
@@ -85,7 +85,7 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
     for (qsizetype j = 0; j < k; ++j) {
         const float cx = area.x + kBucketPitch * float(kBucketColumns - k + j);
         painter.fillRect(QRectF(cx - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
-        std::vector<int64_t> sums(size_t(visibleRows_), 0);
+        std::vector<int64_t> sums(size_t(grid_.visibleRows), 0);
         for (auto it = buckets[j]->cbegin(); it != buckets[j]->cend(); ++it) {
             const int row = rowForPrice(double(it.key()) / 1'000'000.0);
             if (row >= 0)
@@ -94,7 +94,7 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
         int64_t largest = 1;
         for (const int64_t sum : sums)
             largest = std::max(largest, std::abs(sum));
-        for (int row = 0; row < visibleRows_; ++row) {
+        for (int row = 0; row < grid_.visibleRows; ++row) {
             const int64_t sum = sums[size_t(row)];
             if (sum == 0)
                 continue;
@@ -118,13 +118,13 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
 {
     const float x = frameLayout_.tapeStrip.x;
     const float top = rowsTop_;
-    const float ladderH = float(visibleRows_) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
     if (frameLayout_.tapeStrip.w <= 0)
         return;
     painter.fillRect(QRectF(x, top, kPrintsStripWidth, ladderH), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(x - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
-    const double centre = visibleRows_ > 0 ? rowPrice(visibleRows_ / 2) : refPrice_;
+    const double centre = grid_.visibleRows > 0 ? rowPrice(grid_.visibleRows / 2) : refPrice_;
     const double step = rowStep();
     const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
     if (n == 0 || !(step > 0))
@@ -133,8 +133,8 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
     const double height = std::max(double(rowHeight_) / 2, 2.0);
     for (qsizetype i = 0; i < n; ++i) {
         const DomSignedPrint& print = prints_.recentSignedPrints[size_t(i)];
-        const int row = int(std::trunc((centre - print.price) / step)) + visibleRows_ / 2;
-        if (row < 0 || row > visibleRows_ - 1)
+        const int row = int(std::trunc((centre - print.price) / step)) + grid_.visibleRows / 2;
+        if (row < 0 || row > grid_.visibleRows - 1)
             continue;
         const int alpha = int((double(n - i) / double(n) * 0.65 + 0.35) * 255);
         const double length =
@@ -170,14 +170,14 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
 {
     const float width = frameLayout_.mtfVaPanel;
     const float top = rowsTop_;
-    const float ladderH = float(visibleRows_) * rowHeight_;
-    if (width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    if (width <= 8 || grid_.visibleRows <= 0 || !(rowHeight_ > 0))
         return;
     const int rowsDrawn = std::max(4, int(std::floor(ladderH / rowHeight_)) + 1);
     const double step = rowStep();
     if (!(step > 0))
         return;
-    const double centre = rowPrice(visibleRows_ / 2);
+    const double centre = rowPrice(grid_.visibleRows / 2);
     rebuildMtfWindows(depthClockMs(), step);
 
     std::array<std::vector<double>, 4> shares;
@@ -194,7 +194,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
         }
         shares[size_t(w)].assign(size_t(rowsDrawn), 0.0);
         for (int r = 0; r < rowsDrawn; ++r) {
-            const int64_t key = std::llround(((visibleRows_ / 2 - r) * step + centre) / step);
+            const int64_t key = std::llround(((grid_.visibleRows / 2 - r) * step + centre) / step);
             shares[size_t(w)][size_t(r)] = most > 0 ? window.value(key) / most : 0;
             if (most > 0 && key == mostKey)
                 pocRows[size_t(w)] = r;

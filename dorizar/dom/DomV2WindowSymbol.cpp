@@ -84,9 +84,9 @@ DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
 
 void DomV2Window::readFeelSettings()
 {
-    tapePacedFade_ = settingValue(kTapePacedFadeKey, false).toBool();
-    reconTapeStyle_ = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
-    keepCentered_ = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
+    settings_.tapePacedFade = settingValue(kTapePacedFadeKey, false).toBool();
+    settings_.reconTapeStyle = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
+    settings_.keepCentered = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
 }
 
 void DomV2Window::applySymbolConstants()
@@ -112,7 +112,7 @@ void DomV2Window::applySymbolConstants()
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.
     InstrumentCatalogue::instance().want(s);
-    baseTick_ = tickSizeForSymbol(s);
+    grid_.baseTick = tickSizeForSymbol(s);
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -134,7 +134,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
     if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
         return;
     // A book's rows follow at its next frame.
-    baseTick_ = tickSizeForSymbol(symbol_);
+    grid_.baseTick = tickSizeForSymbol(symbol_);
     update();
 }
 
@@ -147,10 +147,6 @@ void DomV2Window::fetchOwedHistory()
 
 void DomV2Window::loadSymbolSettings()
 {
-    const auto rowCount = size_t(std::max(visibleRows_, 0));
-    layerRowKeys_.assign(rowCount, 0);
-    layerRowStamps_.assign(rowCount, 0);
-
     // Book state.
     hasBook_ = false;
     guards_.brokerDepthUntilMs = 0;
@@ -224,10 +220,10 @@ void DomV2Window::loadSymbolSettings()
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
-    tickGroup_ = stored.tickGroup;
-    fpTimeframeMin_ = stored.footprintMinutes;
+    settings_.tickGroup = stored.tickGroup;
+    settings_.fpTimeframeMin = stored.footprintMinutes;
 
-    fpBrick_ = 0;
+    settings_.fpBrick = 0;
     renko_.bricks.clear();
     prints_.renkoPrints.clear();
     renko_.status.clear();
@@ -243,9 +239,9 @@ void DomV2Window::loadSymbolSettings()
     readFeelSettings();
 
     // Grid and the per-price slices.
-    scrollTicks_ = 0;
-    anchorPrice_ = 0;
-    bookTick_ = 0;
+    grid_.scrollTicks = 0;
+    grid_.anchorPrice = 0;
+    grid_.bookTick = 0;
     bookMemory_.depthProfileBids.clear();
     bookMemory_.depthProfileAsks.clear();
     prints_.volumeBuckets.clear();
@@ -266,12 +262,12 @@ void DomV2Window::loadSymbolSettings()
 void DomV2Window::setTickGroup(int n)
 {
     n = std::max(n, 1);
-    if (n == tickGroup_)
+    if (n == settings_.tickGroup)
         return;
-    tickGroup_ = n;
+    settings_.tickGroup = n;
     writeSettingBehind(kTickGroupKeyPrefix + symbol_, n);
-    if (anchorPrice_ > 0)
-        anchorPrice_ = snapPriceToRowGrid(anchorPrice_, tickInUse(), tickGroup_);
+    if (grid_.anchorPrice > 0)
+        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
     staticLayerValid_ = false;
     if (hasBook_)
         rebuildRowsFromMaps();
@@ -281,9 +277,9 @@ void DomV2Window::setTickGroup(int n)
 void DomV2Window::setFootprintMinutes(int n)
 {
     n = clampFootprintTimeframe(n);
-    if (n == fpTimeframeMin_ && fpBrick_ <= 0)
+    if (n == settings_.fpTimeframeMin && settings_.fpBrick <= 0)
         return;
-    fpTimeframeMin_ = n;
+    settings_.fpTimeframeMin = n;
     writeSettingBehind(kFootprintMinutesKeyPrefix + symbol_, n);
     setFootprintBrick(0);
     repaintSoon_ = true;
@@ -338,7 +334,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         prints_.maxPriceDelta = 1;
     }
 
-    const double barTick = bookTick_ > 0 ? bookTick_ : kFallbackBarTick;
+    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : kFallbackBarTick;
     std::vector<FootprintBar> run;
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))

@@ -63,26 +63,26 @@ void DomV2Window::scheduleTextWarmup()
     if (surface_.width < 1 || surface_.height < 1)
         return;
     const float rowH = currentFrameLayout().rowH;
-    if (!(rowH > 0) || rowH == warmedRowH_ || (warmupStep_ >= 0 && rowH == warmupRowH_))
+    if (!(rowH > 0) || rowH == warmup_.warmedRowH || (warmup_.step >= 0 && rowH == warmup_.rowH))
         return;
-    const bool running = warmupStep_ >= 0;
-    warmupRowH_ = rowH;
-    warmupStep_ = 0;
+    const bool running = warmup_.step >= 0;
+    warmup_.rowH = rowH;
+    warmup_.step = 0;
     if (!running)
         QTimer::singleShot(0, this, &DomV2Window::warmTextStep);
 }
 
 void DomV2Window::warmTextStep()
 {
-    if (warmupStep_ < 0)
+    if (warmup_.step < 0)
         return;
-    const WarmFonts fonts = warmFontsFor(warmupRowH_);
+    const WarmFonts fonts = warmFontsFor(warmup_.rowH);
     const int cellSteps = int(fonts.cell.size() + fonts.header.size());
     const int shapedSteps = int(fonts.shaped.size() * std::size(kWarmShapedTexts));
-    const int step = warmupStep_;
+    const int step = warmup_.step;
     if (step >= cellSteps + shapedSteps) {
-        warmedRowH_ = warmupRowH_;
-        warmupStep_ = -1;
+        warmup_.warmedRowH = warmup_.rowH;
+        warmup_.step = -1;
         return;
     }
     // The row layer's format and resolution, and its painter's hints.
@@ -112,7 +112,7 @@ void DomV2Window::warmTextStep()
         drawText(painter, text, 4, 30, qfont, 0xffffffffu);
     }
     painter.end();
-    ++warmupStep_;
+    ++warmup_.step;
     QTimer::singleShot(0, this, &DomV2Window::warmTextStep);
 }
 

@@ -184,7 +184,7 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
     bar.high = std::max(bar.high, price);
     bar.low = bar.low <= 0 ? price : std::min(bar.low, price);
 
-    if (fpBrick_ > 0) {
+    if (settings_.fpBrick > 0) {
         prints_.renkoPrints.push_back({tradeMs, price, size, isBuy});
         while (!prints_.renkoPrints.empty() && tradeMs - prints_.renkoPrints.front().timeMs > kRenkoWindowMs)
             prints_.renkoPrints.pop_front();
@@ -194,7 +194,7 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
 void DomV2Window::addToCluster(double price, double size, bool isBuy)
 {
     ++prints_.printSeq;
-    const double grid = constants_.clusterGridTicks * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
     SizeCluster& cluster = prints_.clusters[ladderPriceKey(std::round(price / grid) * grid)];
     cluster.lastSeq = prints_.printSeq;
     cluster.updateSeq = prints_.printSeq;
@@ -237,7 +237,7 @@ void DomV2Window::addToPriceFlow(int64_t key, double size, bool isBuy, int64_t t
 {
     const uint64_t fade = static_cast<uint64_t>(std::max(0, constants_.fadePrints));
     DomPriceFlow& flow = prints_.priceFlow[key];
-    const bool stale = tapePacedFade_ ? (flow.seq != 0 && prints_.printSeq - flow.seq > fade)
+    const bool stale = settings_.tapePacedFade ? (flow.seq != 0 && prints_.printSeq - flow.seq > fade)
                                       : now - flow.timeMs > kPriceFlowFadeMs;
     if (stale)
         flow.signedVolume = 0;
@@ -250,7 +250,7 @@ void DomV2Window::addToPriceFlow(int64_t key, double size, bool isBuy, int64_t t
         return;
     prints_.priceFlow.removeIf([&](const auto& entry) {
         const DomPriceFlow& f = entry.value();
-        return tapePacedFade_ ? prints_.printSeq - f.seq > fade : now - f.timeMs > kPriceFlowFadeMs;
+        return settings_.tapePacedFade ? prints_.printSeq - f.seq > fade : now - f.timeMs > kPriceFlowFadeMs;
     });
 }
 

@@ -456,7 +456,7 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 
 void DomV2Window::refreshEdgeHint()
 {
-    if (!ticket_.zorevavEnabled || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
+    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0 || !isVisible() || symbol_.isEmpty())
         return;
     const int64_t now = depthClockMs();
     const bool sameSymbol = stats_.edge.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;

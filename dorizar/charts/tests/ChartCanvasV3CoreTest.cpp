@@ -517,6 +517,24 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     EXPECT_GT(c.paintCount(), paints) << "painting continues on raster";
 }
 
+TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    c.resize(300, 200);
+    c.show();
+    settle();
+    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_NE(c.glCanvas(), nullptr);
+    delete c.glCanvas();
+    EXPECT_EQ(c.glCanvas(), nullptr);
+    // The next frames go to the chart itself, not to the canvas that was.
+    const uint64_t paints = c.paintCount();
+    c.markFrameDirty();
+    c.frameTick();
+    c.grab();
+    EXPECT_GT(c.paintCount(), paints);
+}
+
 TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)
 {
     ChartCanvasV3& c = makeGpuChart();
