@@ -284,19 +284,45 @@ bool brokerModifyLowersRisk(MainShellWindow& shell, const OrderRow& row, double 
 // meanwhile (filled, or ended by the broker): nothing goes out for it.
 bool endedWhileNumbered(MainShellWindow& shell, const QString& orderId, const char* what)
 {
-    const OrderRow* row = orderRegistry(&shell).find(orderId);
-    if (row && OrdersModel::mayStillFill(row->status))
+    const std::optional<ActionRow> now = findBrokerRow(shell, orderId);
+    if (now && OrdersModel::mayStillFill(now->row.status))
         return false;
     logFormat(LogLevel::Warn, "{} of {} not sent — the order ended while its number was stored", what,
               orderId.toStdString());
     return true;
 }
 
+// The request as it goes out after its wait: a row only the panel held may have joined the
+// registry meanwhile (a request before it went out).
+ActionRow numberedRow(MainShellWindow& shell, const ActionRow& asked)
+{
+    return ActionRow{asked.row, orderRegistry(&shell).find(asked.row.orderId) != nullptr};
+}
+
+// A modify or cancel waiting for its number shows as pending. A row only the panel holds
+// joins the registry once the request went out, so only its panel row moves meanwhile.
+void showNumberWait(MainShellWindow& shell, const ActionRow& asked, uint8_t status)
+{
+    if (asked.inRegistry) {
+        setPendingStatus(shell, asked, status);
+        return;
+    }
+    if (OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr)
+        model->updateOrder(asked.row.orderId, status, asked.row.filled, asked.row.averageFillPrice);
+}
+
 // A modify or cancel that waited for its number and did not go out: the row leaves the
 // pending state the wait put it in.
-void endNumberWait(MainShellWindow& shell, const QString& orderId)
+void endNumberWait(MainShellWindow& shell, const ActionRow& asked)
 {
-    orderRegistry(&shell).restoreFromPending(orderId);
+    OrderRegistry& registry = orderRegistry(&shell);
+    if (registry.find(asked.row.orderId)) {
+        registry.restoreFromPending(asked.row.orderId);
+        return;
+    }
+    OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr;
+    if (model && model->rowForOrderId(asked.row.orderId) >= 0)
+        model->updateOrder(asked.row.orderId, asked.row.status, asked.row.filled, asked.row.averageFillPrice);
 }
 
 // The replace's frame with its stored number, sent; false, with the reason on the status
@@ -346,7 +372,6 @@ bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double qu
     auto waited = std::make_shared<bool>(false);
     auto sentAtOnce = std::make_shared<bool>(false);
     MainShellWindow* win = &shell;
-    const QString orderId = found.row.orderId;
     const ClOrdNumberTake taken = takeClOrdNumber(
         win,
         [win, found, quantity, price, snapshot, waited, sentAtOnce](qint64 n) {
@@ -354,17 +379,16 @@ bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double qu
                 *sentAtOnce = sendNumberedReplace(*win, found, quantity, price, snapshot, n);
                 return;
             }
-            // The row has been in the registry, pending, since the wait began.
             if (endedWhileNumbered(*win, found.row.orderId, "Modify"))
                 return;
-            if (!sendNumberedReplace(*win, ActionRow{found.row, true}, quantity, price, snapshot, n))
-                endNumberWait(*win, found.row.orderId);
+            if (!sendNumberedReplace(*win, numberedRow(*win, found), quantity, price, snapshot, n))
+                endNumberWait(*win, found);
         },
-        [win, orderId] { endNumberWait(*win, orderId); });
+        [win, found] { endNumberWait(*win, found); });
     if (taken == ClOrdNumberTake::Waiting) {
         // Shown as on its way, never as sent: the frame goes once its number is stored.
         *waited = true;
-        setPendingStatus(shell, found, OrdersModel::PendingModify);
+        showNumberWait(shell, found, OrdersModel::PendingModify);
         return true;
     }
     return taken == ClOrdNumberTake::Now && *sentAtOnce;
@@ -486,19 +510,18 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
                 *sentAtOnce = sendNumberedCancel(*this, asked, snapshot, n);
                 return;
             }
-            // The row has been in the registry, pending, since the wait began.
             if (endedWhileNumbered(*this, asked.row.orderId, "Cancel"))
                 return;
-            if (!sendNumberedCancel(*this, ActionRow{asked.row, true}, snapshot, n))
-                endNumberWait(*this, asked.row.orderId);
+            if (!sendNumberedCancel(*this, numberedRow(*this, asked), snapshot, n))
+                endNumberWait(*this, asked);
         },
-        [this, orderId] { endNumberWait(*this, orderId); });
+        [this, asked] { endNumberWait(*this, asked); });
     if (taken == ClOrdNumberTake::Refused)
         return false;
     if (taken == ClOrdNumberTake::Waiting) {
         // Shown as on its way, never as sent: the frame goes once its number is stored.
         *waited = true;
-        setPendingStatus(*this, asked, OrdersModel::PendingCancel);
+        showNumberWait(*this, asked, OrdersModel::PendingCancel);
     } else if (!*sentAtOnce) {
         return false;
     }

@@ -11,8 +11,10 @@
 #include "fix/StoredNumberFile.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
+#include "zorevav/OrdersWindow.h"
 
 #include "FixAcceptor.h"
 #include "GuiThreadWorkRecorder.h"
@@ -275,6 +277,43 @@ TEST_F(OrderNumberWaitTest, AModifyAndACancelWaitingForTheirNumbersGoOutInTheOrd
     for (const testing::Inbound& message : acceptor.received())
         if (!message.value(11).isEmpty())
             EXPECT_TRUE(numbers.insert(numberOf(message)).second) << "number used twice: " << numberOf(message);
+}
+
+// A row only the panel holds (an order of the broker's own list) joins the registry once a
+// request for it went out: a cancel refused while it waited leaves it as it was.
+TEST_F(OrderNumberWaitTest, APanelRowsCancelRefusedWhileWaitingStaysWorkingAndOutOfTheRegistry)
+{
+    shell->createOrdersDock();
+    ASSERT_TRUE(shell->tradeDockState->ordersWindow);
+    OrdersModel& panel = *shell->tradeDockState->ordersWindow->model();
+    goOnline();
+    OrderRow listed;
+    listed.orderId = QStringLiteral("BK-7");
+    listed.symbol = QStringLiteral("ES");
+    listed.quantity = 1;
+    listed.limitPrice = 5000;
+    listed.status = OrdersModel::Working;
+    panel.appendOrder(listed);
+    const auto panelStatus = [&] { return panel.row(panel.rowForOrderId(listed.orderId)).status; };
+
+    disk->hold();
+    disk->setFailing(true);
+    const int rest = int(stored()) - 1;
+    for (int i = 0; i < rest; ++i)
+        ASSERT_TRUE(click(i));
+    const int registered = orderRegistry(shell.get()).count();
+    EXPECT_TRUE(shell->onOrderCancelRequested(listed.orderId));
+    EXPECT_EQ(panelStatus(), OrdersModel::PendingCancel) << "shown as on its way";
+    EXPECT_EQ(orderRegistry(shell.get()).find(listed.orderId), nullptr);
+
+    disk->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelStatus() == OrdersModel::Working; }, 5000))
+        << "the refused cancel leaves the row as it was";
+    EXPECT_EQ(orderRegistry(shell.get()).find(listed.orderId), nullptr) << "nothing went out for it";
+    EXPECT_EQ(orderRegistry(shell.get()).count(), registered);
+    ASSERT_TRUE(caughtUp("after-refusal"));
+    EXPECT_EQ(acceptor.count("F"), 0);
+    EXPECT_TRUE(logged("ERROR Order numbered " + std::to_string(rest + 1) + " NOT sent")) << rest + 1;
 }
 
 // A window that goes while orders wait for their number sends none of them, and says so.
