@@ -29,8 +29,11 @@
 #include <QTest>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <set>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -61,10 +64,19 @@ public:
         const QDeadlineTimer deadline(10000);
         while (held_ && opened_.wait(&mutex_, deadline)) {
         }
+        // Only a thread stuck waiting for this write keeps the test from opening it in time.
+        forcedByDeadline_ = forcedByDeadline_ || held_;
         if (failing_)
             return QStringLiteral("no space left on the device");
         QString error;
         return writeStoredNumber(path, value, &error) ? QString() : error;
+    }
+
+    // A held write ran out its deadline: something waited for it all along.
+    bool forcedByDeadline()
+    {
+        QMutexLocker lock(&mutex_);
+        return forcedByDeadline_;
     }
 
 private:
@@ -72,6 +84,7 @@ private:
     QWaitCondition opened_;
     bool held_ = false;
     bool failing_ = false;
+    bool forcedByDeadline_ = false;
 };
 
 class OrderNumberWaitTest : public testing_support::ShellFixture {
@@ -96,8 +109,8 @@ protected:
         ShellFixture::TearDown();
     }
 
-    // Online, with the block the logon asks for landed.
-    void goOnline()
+    // Online; with `landed`, the block the logon asks for is on disk.
+    void goOnline(bool landed = true)
     {
         FixSessionConfig config;
         config.port = acceptor.port();
@@ -105,6 +118,8 @@ protected:
         config.heartBtIntSecs = 30;
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never online";
+        if (!landed)
+            return;
         flushClOrdNumbers(shell.get());
         ASSERT_GT(stored(), 1) << "the logon stores a block ahead";
     }
@@ -174,10 +189,28 @@ protected:
     std::unique_ptr<MainShellWindow> shell;
 };
 
-TEST_F(OrderNumberWaitTest, ABurstPastTheStoredBlockWaitsOffTheGuiThreadAndGoesOutInOrder)
+// Clicks whose numbers the file does not cover yet: the run's first, before the block the
+// logon asked for landed, or a burst past the block stored ahead.
+struct BurstCase {
+    const char* name;
+    bool blockLandedAtLogon;
+    int pastTheBlock;  // clicks past what the file covers once held
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out)
 {
-    goOnline();
-    const int burst = int(stored()) + 40;
+    *out << c.name;
+}
+
+class OrderNumberBurstTest : public OrderNumberWaitTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(OrderNumberBurstTest, OrdersPastTheStoredNumbersWaitOffTheGuiThreadAndGoOutInOrder)
+{
+    const BurstCase& c = GetParam();
+    if (!c.blockLandedAtLogon)
+        disk->hold();
+    goOnline(c.blockLandedAtLogon);
+    const int burst = int(std::max<qint64>(stored() - 1, 0)) + c.pastTheBlock;
     disk->hold();
     {
         const testing_support::FileCallRecorder calls;
@@ -185,6 +218,7 @@ TEST_F(OrderNumberWaitTest, ABurstPastTheStoredBlockWaitsOffTheGuiThreadAndGoesO
             ASSERT_TRUE(click(i));
         EXPECT_EQ(calls.callsOn("clordid_seq.dat"), 0) << "the GUI thread wrote the counter";
     }
+    EXPECT_FALSE(disk->forcedByDeadline()) << "a click waited on the GUI thread for the counter's write";
     ASSERT_TRUE(caughtUp("while-held"));
     EXPECT_LT(acceptor.count("D"), burst) << "the orders past the stored block wait for theirs";
     for (const testing::Inbound& order : acceptor.received("D"))
@@ -203,6 +237,11 @@ TEST_F(OrderNumberWaitTest, ABurstPastTheStoredBlockWaitsOffTheGuiThreadAndGoesO
     }
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Clicks, OrderNumberBurstTest,
+                         ::testing::Values(BurstCase{"before_the_logons_block_landed", false, 5},
+                                           BurstCase{"past_the_stored_block", true, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderNumberWaitTest, ABlockThatCannotBeWrittenRefusesTheWaitingOrdersAndSendsNone)
 {
