@@ -367,7 +367,9 @@ TEST_F(OrderNumberWaitTest, OrdersStillWaitingWhenTheWindowGoesAreRefusedInTheLo
     ASSERT_TRUE(QTest::qWaitFor([&] { return acceptor.count("D") == int(covered) - 1; }, 5000));
     disk->open();
     shell.reset();
-    EXPECT_EQ(acceptor.count("D"), covered - 1);
+    // What the session sent before it went is at the acceptor once the line has closed.
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+    EXPECT_EQ(acceptor.count("D"), covered - 1) << "none of the waiting orders went out";
     for (qint64 n = covered; n < burst + 1; ++n)
         EXPECT_TRUE(logged("ERROR Order numbered " + std::to_string(n)
                            + " NOT sent: the terminal closed before its order number was stored"))
