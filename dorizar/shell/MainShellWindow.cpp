@@ -227,6 +227,8 @@ MainShellWindow::~MainShellWindow()
 {
     // Charts going with the window keep their theme overrides for the next start.
     shellClosing = true;
+    // An order still waiting for its number to be stored never goes out now: each is logged.
+    refuseClOrdNumberWaiters(this);
     // A fill on its way reaches the live book on disk and lets the broker session's inbound
     // mark past it while the session is still here: the next start holds the position and
     // asks the broker for nothing again.

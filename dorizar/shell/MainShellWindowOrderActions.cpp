@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace veltrane {
@@ -279,18 +280,59 @@ bool brokerModifyLowersRisk(MainShellWindow& shell, const OrderRow& row, double 
     return lockoutAllowsMove(shell.netPositionQty(row.symbol), before, after);
 }
 
-// Encodes and sends a cancel/replace of the row for `quantity` in all at `price`, its stop
-// price kept; false, with the reason on the status line, when it did not go out. Once sent
-// the row waits as PENDING MOD for the broker's answer, which applies these terms.
-bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double quantity, double price)
+// A modify or cancel whose number waited for the counter's file finds its order ended
+// meanwhile (filled, or ended by the broker): nothing goes out for it.
+bool endedWhileNumbered(MainShellWindow& shell, const QString& orderId, const char* what)
+{
+    const std::optional<ActionRow> now = findBrokerRow(shell, orderId);
+    if (now && OrdersModel::mayStillFill(now->row.status))
+        return false;
+    logFormat(LogLevel::Warn, "{} of {} not sent — the order ended while its number was stored", what,
+              orderId.toStdString());
+    return true;
+}
+
+// The request as it goes out after its wait: a row only the panel held may have joined the
+// registry meanwhile (a request before it went out).
+ActionRow numberedRow(MainShellWindow& shell, const ActionRow& asked)
+{
+    return ActionRow{asked.row, orderRegistry(&shell).find(asked.row.orderId) != nullptr};
+}
+
+// A modify or cancel waiting for its number shows as pending. A row only the panel holds
+// joins the registry once the request went out, so only its panel row moves meanwhile.
+void showNumberWait(MainShellWindow& shell, const ActionRow& asked, uint8_t status)
+{
+    if (asked.inRegistry) {
+        setPendingStatus(shell, asked, status);
+        return;
+    }
+    if (OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr)
+        model->updateOrder(asked.row.orderId, status, asked.row.filled, asked.row.averageFillPrice);
+}
+
+// A modify or cancel that waited for its number and did not go out: the row leaves the
+// pending state the wait put it in.
+void endNumberWait(MainShellWindow& shell, const ActionRow& asked)
+{
+    OrderRegistry& registry = orderRegistry(&shell);
+    if (registry.find(asked.row.orderId)) {
+        registry.restoreFromPending(asked.row.orderId);
+        return;
+    }
+    OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr;
+    if (model && model->rowForOrderId(asked.row.orderId) >= 0)
+        model->updateOrder(asked.row.orderId, asked.row.status, asked.row.filled, asked.row.averageFillPrice);
+}
+
+// The replace's frame with its stored number, sent; false, with the reason on the status
+// line, when it did not go out.
+bool sendNumberedReplace(MainShellWindow& shell, const ActionRow& found, double quantity, double price,
+                         const QByteArray& snapshot, qint64 n)
 {
     const OrderRow& row = found.row;
     const QString& orderId = row.orderId;
-    const QByteArray snapshot = currentOrdersFor(shell, found);
     const QByteArray stamp = fixTimestampNow();
-    const qint64 n = takeClOrdNumber(&shell);
-    if (n <= 0)
-        return false;  // the counter's failure is already on screen; nothing may be sent
     const QByteArray sender = shell.fixSession ? shell.fixSession->config().senderCompId : QByteArray("VELTRANE");
     const QByteArray target = shell.fixSession ? shell.fixSession->config().targetCompId : QByteArray("BROKER");
     try {
@@ -317,6 +359,39 @@ bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double qu
     shell.pendingModifies.insert(orderId, MainShellWindow::PendingModify{quantity, price, row.stopPrice});
     setPendingStatus(shell, found, OrdersModel::PendingModify);
     return true;
+}
+
+// Encodes and sends a cancel/replace of the row for `quantity` in all at `price`, its stop
+// price kept, once the counter's file covers its number; false, with the reason on the
+// status line, when it did not go out. The row waits as PENDING MOD, for its number and then
+// for the broker's answer, which applies these terms.
+bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double quantity, double price)
+{
+    // The engine checks the request against the orders as they stand before it is pending.
+    const QByteArray snapshot = currentOrdersFor(shell, found);
+    auto waited = std::make_shared<bool>(false);
+    auto sentAtOnce = std::make_shared<bool>(false);
+    MainShellWindow* win = &shell;
+    const ClOrdNumberTake taken = takeClOrdNumber(
+        win,
+        [win, found, quantity, price, snapshot, waited, sentAtOnce](qint64 n) {
+            if (!*waited) {
+                *sentAtOnce = sendNumberedReplace(*win, found, quantity, price, snapshot, n);
+                return;
+            }
+            if (endedWhileNumbered(*win, found.row.orderId, "Modify"))
+                return;
+            if (!sendNumberedReplace(*win, numberedRow(*win, found), quantity, price, snapshot, n))
+                endNumberWait(*win, found);
+        },
+        [win, found] { endNumberWait(*win, found); });
+    if (taken == ClOrdNumberTake::Waiting) {
+        // Shown as on its way, never as sent: the frame goes once its number is stored.
+        *waited = true;
+        showNumberWait(shell, found, OrdersModel::PendingModify);
+        return true;
+    }
+    return taken == ClOrdNumberTake::Now && *sentAtOnce;
 }
 
 // The modify's second half, once the trader typed the new price.
@@ -369,6 +444,44 @@ void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double pr
 
 } // namespace
 
+namespace {
+
+// The cancel's frame with its stored number, sent; false, with the reason on the status
+// line, when it did not go out.
+bool sendNumberedCancel(MainShellWindow& shell, const ActionRow& found, const QByteArray& snapshot, qint64 n)
+{
+    const OrderRow& row = found.row;
+    const QString& orderId = row.orderId;
+    const QByteArray stamp = fixTimestampNow();
+    const QByteArray sender = shell.fixSession ? shell.fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = shell.fixSession ? shell.fixSession->config().targetCompId : QByteArray("BROKER");
+    try {
+        const CancelOrderResult result =
+            CancelOrderResult::call(orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity,
+                                    static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
+        const uint8_t status = result.result()->status;
+        if (status != 0) {
+            const char* text = status < std::size(kCancelStatusTexts) ? kCancelStatusTexts[status] : "Cancel rejected for %1";
+            showStatus(shell, tr8(text).arg(orderId), kRejectMs);
+            return false;
+        }
+        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
+                               static_cast<qsizetype>(result.result()->message_len));
+        if (!sendBrokerOrderFrame(&shell, frame, orderId)) {
+            showStatus(shell, tr8(kCancelNotSent), kRejectMs);
+            return false;
+        }
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Warn, "Cancel of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
+        showStatus(shell, tr8(kBrokerUnavailable), kRejectMs);
+        return false;
+    }
+    setPendingStatus(shell, found, OrdersModel::PendingCancel);
+    return true;
+}
+
+} // namespace
+
 bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
 {
     if (const uint64_t paperId = paperIdOfOrderRow(orderId)) {
@@ -385,36 +498,33 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
             showStatus(*this, tr8(kCancelNotFound).arg(orderId), kNoticeMs);
         return false;
     }
-    const OrderRow& row = found->row;
+    // The engine checks the request against the orders as they stand before it is pending.
     const QByteArray snapshot = currentOrdersFor(*this, *found);
-    const QByteArray stamp = fixTimestampNow();
-    const qint64 n = takeClOrdNumber(this);
-    if (n <= 0)
+    auto waited = std::make_shared<bool>(false);
+    auto sentAtOnce = std::make_shared<bool>(false);
+    const ActionRow asked = *found;
+    const ClOrdNumberTake taken = takeClOrdNumber(
+        this,
+        [this, asked, snapshot, waited, sentAtOnce](qint64 n) {
+            if (!*waited) {
+                *sentAtOnce = sendNumberedCancel(*this, asked, snapshot, n);
+                return;
+            }
+            if (endedWhileNumbered(*this, asked.row.orderId, "Cancel"))
+                return;
+            if (!sendNumberedCancel(*this, numberedRow(*this, asked), snapshot, n))
+                endNumberWait(*this, asked);
+        },
+        [this, asked] { endNumberWait(*this, asked); });
+    if (taken == ClOrdNumberTake::Refused)
         return false;
-    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
-    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
-    try {
-        const CancelOrderResult result =
-            CancelOrderResult::call(orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity,
-                                    static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
-        const uint8_t status = result.result()->status;
-        if (status != 0) {
-            const char* text = status < std::size(kCancelStatusTexts) ? kCancelStatusTexts[status] : "Cancel rejected for %1";
-            showStatus(*this, tr8(text).arg(orderId), kRejectMs);
-            return false;
-        }
-        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
-                               static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(this, frame, orderId)) {
-            showStatus(*this, tr8(kCancelNotSent), kRejectMs);
-            return false;
-        }
-    } catch (const EngineError& error) {
-        logFormat(LogLevel::Warn, "Cancel of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
-        showStatus(*this, tr8(kBrokerUnavailable), kRejectMs);
+    if (taken == ClOrdNumberTake::Waiting) {
+        // Shown as on its way, never as sent: the frame goes once its number is stored.
+        *waited = true;
+        showNumberWait(*this, asked, OrdersModel::PendingCancel);
+    } else if (!*sentAtOnce) {
         return false;
     }
-    setPendingStatus(*this, *found, OrdersModel::PendingCancel);
     showStatus(*this, tr8(kCancelRequested).arg(orderId), kNoticeMs);
     return true;
 }

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 
@@ -379,6 +380,31 @@ const QString& clOrdNumberPath(MainShellWindow* win)
     return win->orderState->clOrdNumberFile;
 }
 
+// Sends, in the order they took their numbers, the waiting orders the file now covers.
+void sendCoveredClOrdWaiters(MainShellWindow* win)
+{
+    std::deque<ShellOrderState::ClOrdNumberWaiter>& waiters = win->orderState->clOrdNumberWaiters;
+    // Taken off before it runs: a send may number another order (a cancel the lockout
+    // starts), which queues behind the rest.
+    while (!waiters.empty() && waiters.front().number < win->orderState->clOrdNumberStoredUpTo) {
+        ShellOrderState::ClOrdNumberWaiter waiter = std::move(waiters.front());
+        waiters.pop_front();
+        waiter.send(waiter.number);
+    }
+}
+
+// Refuses every waiting order, each logged; `why` ends the log line.
+void refuseClOrdWaiters(MainShellWindow* win, const std::string& why)
+{
+    std::deque<ShellOrderState::ClOrdNumberWaiter> waiters;
+    waiters.swap(win->orderState->clOrdNumberWaiters);
+    for (ShellOrderState::ClOrdNumberWaiter& waiter : waiters) {
+        logFormat(LogLevel::Error, "Order numbered {} NOT sent: {} — nothing was routed", waiter.number, why);
+        if (waiter.refused)
+            waiter.refused();
+    }
+}
+
 StateFileWriter& clOrdNumberWriterOf(MainShellWindow* win)
 {
     std::shared_ptr<StateFileWriter>& writer = win->orderState->clOrdNumberWriter;
@@ -388,25 +414,38 @@ StateFileWriter& clOrdNumberWriterOf(MainShellWindow* win)
     writer = std::make_shared<StateFileWriter>(win, "clordid", [self](const StateFileWriter::Outcome& outcome) {
         if (!self)
             return;
-        QMap<uint64_t, qint64>& inWrite = self->orderState->clOrdBlocksInWrite;
+        ShellOrderState& state = *self->orderState;
+        QMap<uint64_t, qint64>& inWrite = state.clOrdBlocksInWrite;
         const qint64 upTo = inWrite.value(outcome.serial);
         // Blocks replaced by this one before their turn have no outcome of their own.
         inWrite.erase(inWrite.begin(), inWrite.upperBound(outcome.serial));
         if (!outcome.landed()) {
-            // The order that would need the block stores it itself, and refuses when it cannot.
-            logFormat(LogLevel::Warn, "ClOrdID counter: the block ahead did not reach {}: {}",
-                      outcome.path.toStdString(), outcome.reason.toStdString());
-            self->orderState->clOrdNumberAskedUpTo = self->orderState->clOrdNumberStoredUpTo;
+            logFormat(state.clOrdNumberWaiters.empty() ? LogLevel::Warn : LogLevel::Error,
+                      "ClOrdID counter: the block ahead did not reach {}: {}", outcome.path.toStdString(),
+                      outcome.reason.toStdString());
+            // A later block on its way covers every waiting order too.
+            if (!inWrite.isEmpty())
+                return;
+            state.clOrdNumberAskedUpTo = state.clOrdNumberStoredUpTo;
+            if (state.clOrdNumberWaiters.empty())
+                return;
+            refuseForCounter(*self,
+                             translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(outcome.path)));
+            refuseClOrdWaiters(self, "the order-number counter could not be saved");
             return;
         }
-        self->orderState->clOrdNumberStoredUpTo = std::max(self->orderState->clOrdNumberStoredUpTo, upTo);
+        state.clOrdNumberStoredUpTo = std::max(state.clOrdNumberStoredUpTo, upTo);
+        sendCoveredClOrdWaiters(self);
     });
     writer->setSpacingMs(0);
-    writer->setCommit([](const QString& path, const QByteArray& document, StateFileWriter::Stage*) {
+    writer->setCommit([commit = win->orderState->clOrdNumberCommit](const QString& path, const QByteArray& document,
+                                                                       StateFileWriter::Stage*) {
         QString error;
-        if (writeStoredNumber(path, document.toULongLong(), &error))
-            return QString();
-        return error.isEmpty() ? QStringLiteral("unknown error") : error;
+        if (commit)
+            error = commit(path, document.toULongLong());
+        else if (!writeStoredNumber(path, document.toULongLong(), &error) && error.isEmpty())
+            error = QStringLiteral("unknown error");
+        return error;
     });
     return *writer;
 }
@@ -423,6 +462,38 @@ void askForNextClOrdBlock(MainShellWindow* win)
     state.clOrdBlocksInWrite.insert(serial, state.clOrdNumberAskedUpTo);
 }
 
+// Reads the counter once a run; false, with the user told when `tell`, when it cannot be used.
+bool loadClOrdCounter(MainShellWindow* win, bool tell)
+{
+    if (win->orderState->clOrdNumberLoaded)
+        return true;
+    const QString& path = clOrdNumberPath(win);
+    const StoredNumber stored = readStoredClOrdNumber(path);
+    if (stored.status == StoredNumberStatus::Damaged) {
+        if (tell) {
+            logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
+                      path.toStdString());
+            refuseForCounter(*win, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
+        }
+        return false;
+    }
+    if (stored.status == StoredNumberStatus::Missing) {
+        if (tell) {
+            logFormat(LogLevel::Error, "ClOrdID counter {} is missing although orders were numbered before — "
+                                       "refusing to number orders",
+                      path.toStdString());
+            refuseForCounter(*win, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
+        }
+        return false;
+    }
+    if (stored.status == StoredNumberStatus::Read)
+        win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
+    win->orderState->clOrdNumberStoredUpTo = 0;
+    win->orderState->clOrdNumberAskedUpTo = 0;
+    win->orderState->clOrdNumberLoaded = true;
+    return true;
+}
+
 } // namespace
 
 void flushClOrdNumbers(MainShellWindow* win)
@@ -433,64 +504,30 @@ void flushClOrdNumbers(MainShellWindow* win)
 
 void reserveClOrdNumbers(MainShellWindow* win)
 {
-    if (!win->orderState->clOrdNumberLoaded) {
-        const StoredNumber stored = readStoredClOrdNumber(clOrdNumberPath(win));
-        if (stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing)
-            return;
-        if (stored.status == StoredNumberStatus::Read)
-            win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
-        win->orderState->clOrdNumberStoredUpTo = 0;
-        win->orderState->clOrdNumberAskedUpTo = 0;
-        win->orderState->clOrdNumberLoaded = true;
-    }
-    askForNextClOrdBlock(win);
+    if (loadClOrdCounter(win, false))
+        askForNextClOrdBlock(win);
 }
 
-qint64 takeClOrdNumber(MainShellWindow* win)
+ClOrdNumberTake takeClOrdNumber(MainShellWindow* win, std::function<void(qint64)> send,
+                                std::function<void()> refused)
 {
-    const QString& path = clOrdNumberPath(win);
-    if (!win->orderState->clOrdNumberLoaded) {
-        const StoredNumber stored = readStoredClOrdNumber(path);
-        if (stored.status == StoredNumberStatus::Damaged) {
-            logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
-                      path.toStdString());
-            refuseForCounter(*win, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
-            return 0;
-        }
-        if (stored.status == StoredNumberStatus::Missing) {
-            logFormat(LogLevel::Error, "ClOrdID counter {} is missing although orders were numbered before — "
-                                       "refusing to number orders",
-                      path.toStdString());
-            refuseForCounter(*win, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
-            return 0;
-        }
-        if (stored.status == StoredNumberStatus::Read)
-            win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
-        win->orderState->clOrdNumberStoredUpTo = 0;
-        win->orderState->clOrdNumberAskedUpTo = 0;
-        win->orderState->clOrdNumberLoaded = true;
-    }
-    // A block on its way may cover the number once it landed: the write in flight must not
-    // land over this one's either.
-    if (win->nextClOrdNumber >= win->orderState->clOrdNumberStoredUpTo && win->orderState->clOrdNumberAskedUpTo > 0)
-        flushClOrdNumbers(win);
-    if (win->nextClOrdNumber >= win->orderState->clOrdNumberStoredUpTo) {
-        // Nothing stored ahead covers it (a burst, or the first order before any block
-        // landed): stored here before the number is used.
-        const qint64 upTo = win->nextClOrdNumber + 2 * kClOrdNumberBlock;
-        QString error;
-        if (!writeStoredNumber(path, static_cast<uint64_t>(upTo), &error)) {
-            logFormat(LogLevel::Error, "ClOrdID counter: cannot write {}: {}", path.toStdString(),
-                      error.toStdString());
-            refuseForCounter(*win, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));
-            return 0;
-        }
-        win->orderState->clOrdNumberStoredUpTo = upTo;
-        win->orderState->clOrdNumberAskedUpTo = std::max(win->orderState->clOrdNumberAskedUpTo, upTo);
-    }
+    if (!loadClOrdCounter(win, true))
+        return ClOrdNumberTake::Refused;
     const qint64 taken = win->nextClOrdNumber++;
+    // The block asked here covers this number and half a block past it.
     askForNextClOrdBlock(win);
-    return taken;
+    ShellOrderState& state = *win->orderState;
+    if (taken < state.clOrdNumberStoredUpTo && state.clOrdNumberWaiters.empty()) {
+        send(taken);
+        return ClOrdNumberTake::Now;
+    }
+    state.clOrdNumberWaiters.push_back({taken, std::move(send), std::move(refused)});
+    return ClOrdNumberTake::Waiting;
+}
+
+void refuseClOrdNumberWaiters(MainShellWindow* win)
+{
+    refuseClOrdWaiters(win, "the terminal closed before its order number was stored");
 }
 
 bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
@@ -543,6 +580,80 @@ bool placePaperEntry(MainShellWindow* win, const QString& symbol,
     return false;
 }
 
+namespace {
+
+// The ticket's frame with its stored number; its row reaches the disk before it goes out.
+void routeNumberedTicket(MainShellWindow* win, const QString& symbol, uint8_t side, int qty, double limitPrice,
+                         double stopPrice, uint8_t type, uint8_t timeInForce, qint64 n)
+{
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
+    const QByteArray sender = win->fixSession ? win->fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = win->fixSession ? win->fixSession->config().targetCompId : QByteArray("BROKER");
+
+    std::optional<SubmitOrderResult> encoded;
+    try {
+        encoded.emplace(SubmitOrderResult::call(symbol.toUtf8(), side, double(qty), limitPrice, stopPrice, type,
+                                                timeInForce, uint64_t(n), sender, target, now, now));
+    } catch (const EngineError&) {
+        showStatus(*win, translate(utf8(kEngineUnavailable)), kRefusedMs);
+        return;
+    }
+    const SubmitResultRecord& result = *encoded->result();
+    switch (result.status) {
+    case 0:
+        break;
+    case 1:
+        refuseOnStatusLine(*win, translate(QStringLiteral("Order rejected: duplicate request")), kRefusedMs);
+        return;
+    case 2:
+        refuseOnStatusLine(*win, translate(QStringLiteral("Order rejected: invalid quantity or price")), kRefusedMs);
+        return;
+    case 3:
+        refuseOnStatusLine(*win, translate(QStringLiteral("Order rejected by broker")), kRefusedMs);
+        return;
+    case 4:
+        showStatus(*win, translate(utf8(kEngineUnavailable)), kRefusedMs);
+        return;
+    default:
+        return;
+    }
+    BrokerTicket ticket;
+    ticket.clOrdId = result.cl_ord_id ? QString::fromUtf8(result.cl_ord_id, qsizetype(result.cl_ord_id_len)) : QString();
+    ticket.frame = QByteArray(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
+    ticket.symbol = symbol;
+    ticket.side = side;
+    ticket.qty = qty;
+    ticket.limitPrice = limitPrice;
+    ticket.stopPrice = stopPrice;
+    ticket.type = type;
+    ticket.timeInForce = timeInForce;
+    ticket.number = n;
+    OrderRow row;
+    row.orderId = ticket.clOrdId;
+    row.symbol = symbol.toUpper();
+    row.side = side;
+    row.status = OrdersModel::PendingNew;
+    row.orderType = type;
+    row.timeInForce = timeInForce;
+    row.quantity = double(qty);
+    row.limitPrice = limitPrice;
+    row.stopPrice = stopPrice;
+    row.placedMs = QDateTime::currentMSecsSinceEpoch();
+    // The row reaches the disk before the frame goes out: a kill in between leaves a row the
+    // broker's list ends after the restart, never a working order the terminal forgot.
+    OrderRegistry& registry = orderRegistry(win);
+    registry.append(row);
+    auto* store = registry.findChild<OrderRegistryStore*>();
+    win->orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
+    if (!store) {
+        sendStoredTicket(win, ticket, OrderRegistryStore::Landing::NotKept);
+        return;
+    }
+    store->whenStored([win, ticket](OrderRegistryStore::Landing landing) { sendStoredTicket(win, ticket, landing); });
+}
+
+} // namespace
+
 bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice,
                                           double stopPrice, const QString& orderType, const QString& tif,
                                           double tpPrice, double slPrice)
@@ -581,73 +692,11 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     stopPrice = snapTicketPrice(stopPrice, tickSize);
     const uint8_t type = orderTypeCode(orderType);
     const uint8_t timeInForce = timeInForceCode(tif);
-    const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
-    const qint64 n = takeClOrdNumber(this);
-    if (n <= 0)
-        return true;
-    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
-    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
-
-    std::optional<SubmitOrderResult> encoded;
-    try {
-        encoded.emplace(SubmitOrderResult::call(symbol.toUtf8(), *sideValue, double(qty), limitPrice, stopPrice, type,
-                                                timeInForce, uint64_t(n), sender, target, now, now));
-    } catch (const EngineError&) {
-        showStatus(*this, translate(utf8(kEngineUnavailable)), kRefusedMs);
-        return true;
-    }
-    const SubmitResultRecord& result = *encoded->result();
-    switch (result.status) {
-    case 0:
-        break;
-    case 1:
-        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected: duplicate request")), kRefusedMs);
-        return true;
-    case 2:
-        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected: invalid quantity or price")), kRefusedMs);
-        return true;
-    case 3:
-        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected by broker")), kRefusedMs);
-        return true;
-    case 4:
-        showStatus(*this, translate(utf8(kEngineUnavailable)), kRefusedMs);
-        return true;
-    default:
-        return true;
-    }
-    BrokerTicket ticket;
-    ticket.clOrdId = result.cl_ord_id ? QString::fromUtf8(result.cl_ord_id, qsizetype(result.cl_ord_id_len)) : QString();
-    ticket.frame = QByteArray(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
-    ticket.symbol = symbol;
-    ticket.side = *sideValue;
-    ticket.qty = qty;
-    ticket.limitPrice = limitPrice;
-    ticket.stopPrice = stopPrice;
-    ticket.type = type;
-    ticket.timeInForce = timeInForce;
-    ticket.number = n;
-    OrderRow row;
-    row.orderId = ticket.clOrdId;
-    row.symbol = symbol.toUpper();
-    row.side = *sideValue;
-    row.status = OrdersModel::PendingNew;
-    row.orderType = type;
-    row.timeInForce = timeInForce;
-    row.quantity = double(qty);
-    row.limitPrice = limitPrice;
-    row.stopPrice = stopPrice;
-    row.placedMs = QDateTime::currentMSecsSinceEpoch();
-    // The row reaches the disk before the frame goes out: a kill in between leaves a row the
-    // broker's list ends after the restart, never a working order the terminal forgot.
-    OrderRegistry& registry = orderRegistry(this);
-    registry.append(row);
-    auto* store = registry.findChild<OrderRegistryStore*>();
-    orderState->ticketsAwaitingDisk.insert(ticket.clOrdId);
-    if (!store) {
-        sendStoredTicket(this, ticket, OrderRegistryStore::Landing::NotKept);
-        return true;
-    }
-    store->whenStored([this, ticket](OrderRegistryStore::Landing landing) { sendStoredTicket(this, ticket, landing); });
+    // Encoded and routed once the counter's file covers its number; a counter that cannot be
+    // read or stored has told the trader, and nothing goes out.
+    takeClOrdNumber(this, [this, symbol, side = *sideValue, qty, limitPrice, stopPrice, type, timeInForce](qint64 n) {
+        routeNumberedTicket(this, symbol, side, qty, limitPrice, stopPrice, type, timeInForce, n);
+    });
     return true;
 }
 

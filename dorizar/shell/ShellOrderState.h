@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,17 @@ struct ShellOrderState {
     // Stores the counter's blocks ahead of use off the GUI thread; made on first use.
     std::shared_ptr<StateFileWriter> clOrdNumberWriter;
     QMap<uint64_t, qint64> clOrdBlocksInWrite; // serial -> bound, until its outcome
+    // The counter's write itself, on the writer thread; unset: the stored-number file write.
+    // Tests hold or fail it.
+    std::function<QString(const QString& path, uint64_t value)> clOrdNumberCommit;
+    // An order whose number the file does not cover yet: sent, or refused, from the writer's
+    // completion, in the order the numbers were taken.
+    struct ClOrdNumberWaiter {
+        qint64 number = 0;
+        std::function<void(qint64)> send;
+        std::function<void()> refused;
+    };
+    std::deque<ClOrdNumberWaiter> clOrdNumberWaiters;
     // Broker orders whose registry row is on its way to the disk: their frame is not sent yet.
     QSet<QString> ticketsAwaitingDisk;
     // The lockout's clock; unset means the system clock. Tests pin it.

@@ -70,6 +70,8 @@ protected:
         config.heartBtIntSecs = 30;
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
+        // The counter's block asked at logon has landed, as it has long before a trader's first order.
+        flushClOrdNumbers(shell.get());
     }
 
     const OrderRow* row() const { return orderRegistry(shell.get()).find(QStringLiteral("veltrane-000001")); }

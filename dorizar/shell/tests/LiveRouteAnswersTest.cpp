@@ -78,7 +78,11 @@ protected:
     bool goOnline(const FixSessionConfig& c)
     {
         shell->setupFixSession(c, true);
-        return settles([&] { return shell->fixSession && shell->fixSession->state() == FixSession::Online; });
+        const bool online =
+            settles([&] { return shell->fixSession && shell->fixSession->state() == FixSession::Online; });
+        // The counter's block asked at logon has landed, as it has long before a trader's first order.
+        flushClOrdNumbers(shell.get());
+        return online;
     }
 
     // Everything the acceptor sent before has been handled once the session answers this.

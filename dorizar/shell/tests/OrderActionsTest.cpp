@@ -142,6 +142,9 @@ protected:
             promptStart = start;
             return answer;
         };
+        // The counter's first block is stored ahead, as a session's logon has it stored.
+        reserveClOrdNumbers(shell.get());
+        flushClOrdNumbers(shell.get());
     }
 
     void freshShell()
@@ -169,6 +172,8 @@ protected:
         shell->setupFixSession(sessionConfig(acceptor->port()), true);
         ASSERT_TRUE(QTest::qWaitFor([this] { return shell->fixSession->state() == FixSession::Online; }, 5000));
         ASSERT_TRUE(shell->liveBrokerOnline());
+        // The counter's block asked at logon has landed, as it has long before a trader's first order.
+        flushClOrdNumbers(shell.get());
     }
 
     // Cancels and modifies the acceptor has been sent, read as their OrigClOrdIDs.

@@ -249,6 +249,8 @@ protected:
         config.heartBtIntSecs = 30;
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([this] { return shell->fixOnline; }, 5000));
+        // The counter's block asked at logon has landed, as it has long before a trader's first order.
+        flushClOrdNumbers(shell.get());
     }
 
     // A limit buy of 2 ES at 4990 typed into the order ticket.

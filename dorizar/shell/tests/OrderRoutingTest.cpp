@@ -65,6 +65,16 @@ protected:
                                           QStringLiteral("DAY"), tp, sl);
     }
 
+    // The next order's number once the file covers it (the writer is waited for here); 0 when
+    // the counter refused it.
+    qint64 takeNumber()
+    {
+        qint64 taken = 0;
+        if (takeClOrdNumber(shell.get(), [&](qint64 n) { taken = n; }) == ClOrdNumberTake::Waiting)
+            flushClOrdNumbers(shell.get());
+        return taken;
+    }
+
     QByteArray counterFile() const
     {
         QFile file(shell->orderState->clOrdNumberFile);
@@ -138,18 +148,18 @@ TEST_F(OrderRoutingTest, PaperTicketNeverReachesTheEncoderOrTheBrokerSession)
 
 TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRuns)
 {
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 1);
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 2);
+    EXPECT_EQ(takeNumber(), 1);
+    EXPECT_EQ(takeNumber(), 2);
     const qint64 stored = counterFile().trimmed().toLongLong();
     EXPECT_GT(stored, 2) << "the file covers every number handed out";
 
     shell = makeShell();
-    EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
+    EXPECT_EQ(takeNumber(), stored) << "the next run starts above every number the last one could use";
 }
 
 TEST_F(OrderRoutingTest, TheCounterOpeningRemovesWhatKilledWritesLeftBesideIt)
 {
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 1);
+    EXPECT_EQ(takeNumber(), 1);
     flushClOrdNumbers(shell.get());
     const QString leftover = shell->orderState->clOrdNumberFile + QStringLiteral(".k1Ll3d");
     {
@@ -158,7 +168,7 @@ TEST_F(OrderRoutingTest, TheCounterOpeningRemovesWhatKilledWritesLeftBesideIt)
         file.write("9");
     }
     shell = makeShell();
-    EXPECT_GT(takeClOrdNumber(shell.get()), 1);
+    EXPECT_GT(takeNumber(), 1);
     EXPECT_FALSE(QFile::exists(leftover));
 }
 
@@ -171,7 +181,10 @@ TEST_F(OrderRoutingTest, ClOrdIdBlocksAreStoredAheadOffTheGuiThreadAndCoverEvery
     const QByteArray counterName = QFileInfo(shell->orderState->clOrdNumberFile).fileName().toUtf8();
     const testing_support::FileCallRecorder calls;
     for (qint64 expected = 1; expected <= 200; ++expected) {
-        ASSERT_EQ(takeClOrdNumber(shell.get()), expected);
+        qint64 taken = 0;
+        ASSERT_EQ(takeClOrdNumber(shell.get(), [&](qint64 n) { taken = n; }), ClOrdNumberTake::Now)
+            << "an order waited for the disk";
+        ASSERT_EQ(taken, expected);
         ASSERT_GT(counterFile().trimmed().toLongLong(), expected) << "a number the file does not cover went out";
         // The writer lands each block long before half of the one before is used.
         if (expected % 8 == 0)
@@ -181,7 +194,7 @@ TEST_F(OrderRoutingTest, ClOrdIdBlocksAreStoredAheadOffTheGuiThreadAndCoverEvery
     flushClOrdNumbers(shell.get());
     const qint64 stored = counterFile().trimmed().toLongLong();
     shell = makeShell();
-    EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
+    EXPECT_EQ(takeNumber(), stored) << "the next run starts above every number the last one could use";
 }
 
 TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
@@ -208,8 +221,8 @@ TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
             shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("blocker/clordid_seq.dat"));
         }
-        EXPECT_EQ(takeClOrdNumber(shell.get()), 0);
-        EXPECT_EQ(takeClOrdNumber(shell.get()), 0) << "refused every time, never restarted at 1";
+        EXPECT_EQ(takeNumber(), 0);
+        EXPECT_EQ(takeNumber(), 0) << "refused every time, never restarted at 1";
         EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
         if (c.damaged) {
             EXPECT_EQ(counterFile(), QByteArray("not a number\n")) << "the damaged file is left for the user";
@@ -239,7 +252,7 @@ TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         shell = makeShell();
-        EXPECT_GT(takeClOrdNumber(shell.get()), 0) << "a run numbers orders and marks the counter as started";
+        EXPECT_GT(takeNumber(), 0) << "a run numbers orders and marks the counter as started";
         shell = makeShell();
         if (c.content) {
             QFile file(shell->orderState->clOrdNumberFile);
@@ -248,9 +261,9 @@ TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
         } else {
             ASSERT_TRUE(QFile::remove(shell->orderState->clOrdNumberFile));
         }
-        EXPECT_EQ(takeClOrdNumber(shell.get()), c.next);
+        EXPECT_EQ(takeNumber(), c.next);
         if (c.next == 0) {
-            EXPECT_EQ(takeClOrdNumber(shell.get()), 0) << "refused every time, never restarted at 1";
+            EXPECT_EQ(takeNumber(), 0) << "refused every time, never restarted at 1";
             EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
             EXPECT_EQ(QFile::exists(shell->orderState->clOrdNumberFile), c.content != nullptr) << "nothing written over it";
         }
@@ -263,7 +276,7 @@ TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncode
     EXPECT_TRUE(routeToBroker(QStringLiteral("ES\u0001" "54=2")));
     EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
     EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_reject));
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 1) << "no ClOrdID number was taken";
+    EXPECT_EQ(takeNumber(), 1) << "no ClOrdID number was taken";
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
 }
 
@@ -277,7 +290,7 @@ TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
         [&] { return statusLine() == QStringLiteral("Broker session offline — order not sent"); }))
         << statusLine().toStdString();
     EXPECT_EQ(orderRegistry(shell.get()).count(), 0);
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 2) << "the refused order's number stays consumed";
+    EXPECT_EQ(takeNumber(), 2) << "the refused order's number stays consumed";
 }
 
 TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNumbered)
@@ -287,7 +300,7 @@ TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNum
     EXPECT_EQ(statusLine(),
               QStringLiteral("Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed"));
     EXPECT_TRUE(logged("Order ticket REFUSED (bracket unsupported by route FIX): BUY 2 ESZ5 tp=5010 sl=4990"));
-    EXPECT_EQ(takeClOrdNumber(shell.get()), 1) << "no ClOrdID number was taken";
+    EXPECT_EQ(takeNumber(), 1) << "no ClOrdID number was taken";
 }
 
 TEST_F(OrderRoutingTest, RithmicSessionWithoutAHandleNeverAttachesAndIsDroppedBySetup)

@@ -75,6 +75,8 @@ protected:
         config.reconcileOnLogon = checkTheBook;
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never online";
+        // The counter's block asked at logon has landed, as it has long before a trader's first order.
+        flushClOrdNumbers(shell.get());
     }
 
     // A limit buy sent through the ticket's broker road and acknowledged as working.

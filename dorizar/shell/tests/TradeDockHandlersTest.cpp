@@ -485,6 +485,8 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         shell->tradeDockState->ordersWindow->model()->appendOrder(workingOrder("1"));
 
         emit shell->tradeDockState->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
+        // The first order number of the run lands behind; the end is what the trader sees after.
+        flushClOrdNumbers(shell.get());
 
         EXPECT_EQ(paper->ordersFor(QStringLiteral("ES")).isEmpty(), c.cancelled);
         // A cancelled order leaves the table; any other stays working. The paper order shows
@@ -510,6 +512,8 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     shell->tradeDockState->ordersWindow->model()->appendOrder(workingOrder("42"));
     shell->orderState->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
     emit shell->tradeDockState->ordersWindow->modifyRequested(QStringLiteral("42"));
+    // The first order number of the run lands behind; the end is what the trader sees after.
+    flushClOrdNumbers(shell.get());
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 
     emit shell->tradeDockState->positionsWindow->scaleRequested(QStringLiteral("ES"), 50, false);
