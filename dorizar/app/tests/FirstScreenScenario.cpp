@@ -343,8 +343,9 @@ protected:
         return tool.readAllStandardOutput();
     }
 
-    // True once the stand-in has answered a plain request, which it does after every
-    // request it already held.
+    // True once the stand-in has answered a plain request. Its market answers share a few
+    // reply threads, so this says that what it already held no longer takes them all, not
+    // that every earlier request has been answered.
     bool backendAnswers()
     {
         QProcess curl;
@@ -637,9 +638,9 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
         EXPECT_FALSE(settings.value(QStringLiteral("shell/dockState")).toByteArray().isEmpty());
     }
 
-    // Second start: still signed in, no gate, the same layout painted again. The stand-in
-    // answers one request at a time: what the first start left with it (a model download
-    // the quit cut short) is answered before the second start is timed.
+    // Second start: still signed in, no gate, the same layout painted again. What the first
+    // start left with the stand-in (a model download the quit cut short) no longer holds
+    // all its reply threads when the second start is timed.
     ASSERT_TRUE(backendAnswers()) << "the stand-in did not answer after the first start";
     QElapsedTimer sinceStart;
     sinceStart.start();
