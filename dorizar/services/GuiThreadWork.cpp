@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -300,6 +303,26 @@ ssize_t sendfile(int outFd, int inFd, off_t* offset, size_t count) noexcept
     if (written > 0)
         veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
     return written;
+}
+
+// A clone shares the source's blocks with the target (Qt's QFile::copy tries it first): a
+// write of the target, told whether the file system took it or Qt falls back to copying.
+int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, unsigned long, void*)>("ioctl");
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    const int result = next(fd, request, argument);
+    if (request == FICLONE || request == FICLONERANGE) {
+        struct stat target {};
+        qint64 bytes = result == 0 && fstat(fd, &target) == 0 ? qint64(target.st_size) : 0;
+        if (result == 0 && request == FICLONERANGE && static_cast<const file_clone_range*>(argument)->src_length > 0)
+            bytes = qint64(static_cast<const file_clone_range*>(argument)->src_length);
+        veltrane::tellFileCall(fd, veltrane::BlockingWork::FileWrite, bytes);
+    }
+    return result;
 }
 
 int fsync(int fd)
