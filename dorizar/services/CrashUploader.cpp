@@ -5,6 +5,7 @@
 #include "services/CappedNetworkAccessManager.h"
 #include "services/CrashLogger.h"
 #include "services/FileWriteBehind.h"
+#include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QDialog>
@@ -34,6 +35,7 @@ constexpr int kCrashTypeMaxChars = 80;
 constexpr int kCrashMessageMaxChars = 4500;
 constexpr int kCrashStackFrameLimit = 14;
 constexpr int kMinRedactedUserNameChars = 2;
+constexpr qint64 kCrashLogReadBytes = 1024 * 1024;
 const QString kCrashLogPattern = QStringLiteral("crash-*.log");
 const QString kUserPlaceholder = QStringLiteral("<user>");
 const QString kQtCriticalCrashType = QStringLiteral("qCritical");
@@ -161,7 +163,8 @@ bool parseCrashLog(const QString& path, ParsedCrashLog& parsed)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    // What a report takes stands at the top; the log ring below may be of any length.
+    const QString text = QString::fromUtf8(file.read(kCrashLogReadBytes));
 
     QString reason;
     QString timestamp;
@@ -218,11 +221,11 @@ void pruneCrashLogs()
         QFile::remove(path);
 }
 
-QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
+namespace {
+
+// The reports of the crash folder but those named in `skipped`: file work, for any thread.
+QList<PendingCrashReport> crashReportsSkipping(const QSet<QString>& skipped)
 {
-    if (isHarnessRun())
-        return {};
-    const QSet<QString> dismissed = rememberedReportNameSet(kCrashPromptDismissedKey);
     QList<PendingCrashReport> reports;
     for (const QFileInfo& info : uploaderCrashLogFiles()) {
         if (reports.size() >= kMaxPendingCrashReports)
@@ -232,12 +235,37 @@ QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
             continue;
         if (parsed.crashType == kQtCriticalCrashType)
             continue;
-        if (!includeDismissed && dismissed.contains(info.fileName()))
+        if (skipped.contains(info.fileName()))
             continue;
         const QString timestamp = parsed.timestamp.isEmpty() ? info.fileName() : parsed.timestamp;
         reports.append({info.absoluteFilePath(), info.fileName(), timestamp, parsed.crashType, parsed.message});
     }
     return reports;
+}
+
+// What the start-up pass found in the crash folder.
+struct CrashFolderScan {
+    QSet<QString> doomed;
+    QList<PendingCrashReport> reports;
+};
+
+CrashFolderScan scanCrashFolder(const QSet<QString>& dismissed)
+{
+    CrashFolderScan scan;
+    scan.doomed = crashLogsToPrune();
+    scan.reports = crashReportsSkipping(dismissed);
+    // The reports are the ones left once the doomed logs are gone.
+    scan.reports.removeIf([&scan](const PendingCrashReport& report) { return scan.doomed.contains(report.path); });
+    return scan;
+}
+
+} // namespace
+
+QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
+{
+    if (isHarnessRun())
+        return {};
+    return crashReportsSkipping(includeDismissed ? QSet<QString>() : rememberedReportNameSet(kCrashPromptDismissedKey));
 }
 
 void rememberCrashReportNames(const char* key, const QStringList& names)
@@ -336,17 +364,27 @@ CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTe
 
 void CrashUploader::maybeUpload()
 {
-    if (isHarnessRun())
+    if (isHarnessRun()) {
+        emit passDone();
         return;
-    // Removed on the file writer; the reports are the ones left once they are gone.
-    const QSet<QString> doomed = crashLogsToPrune();
-    if (!doomed.isEmpty())
-        fileWorkBehind([doomed] {
-            for (const QString& path : doomed)
-                QFile::remove(path);
+    }
+    // The logs are listed, read and made into reports on a worker.
+    runOnPool(
+        this, [dismissed = rememberedReportNameSet(kCrashPromptDismissedKey)] { return scanCrashFolder(dismissed); },
+        [this](const CrashFolderScan& scan) {
+            const QSet<QString> doomed = scan.doomed;
+            if (!doomed.isEmpty())
+                fileWorkBehind([doomed] {
+                    for (const QString& path : doomed)
+                        QFile::remove(path);
+                });
+            sendOrAsk(scan.reports);
+            emit passDone();
         });
-    QList<PendingCrashReport> reports = pendingCrashReports(false);
-    reports.removeIf([&doomed](const PendingCrashReport& report) { return doomed.contains(report.path); });
+}
+
+void CrashUploader::sendOrAsk(const QList<PendingCrashReport>& reports)
+{
     if (reports.isEmpty())
         return;
     if (crashUploadEnabled()) {

@@ -3,7 +3,7 @@
 // Crash logs left by the crash capture become short redacted reports; the start-up pass
 // shows the user exactly what would be sent and sends only with consent (or the
 // always-send setting). Reports the backend accepted are deleted; the rest stay for the
-// bug report dialog to attach. GUI thread only.
+// bug report dialog to attach. GUI thread only; the pass reads the logs on a worker.
 
 #include <QList>
 #include <QObject>
@@ -82,14 +82,20 @@ class CrashUploader : public QObject {
 public:
     CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator = nullptr);
 
-    // The start-up pass: prune, then send, ask or do nothing.
+    // The start-up pass: prune, then send, ask or do nothing; the logs are read on a worker
+    // and passDone tells when the pass has sent or asked.
     void maybeUpload();
     // One POST; the crash log is deleted when the backend answers 200.
     void upload(const PendingCrashReport& report);
 
     QString appVersion() const { return appVersion_; }
 
+signals:
+    void passDone();
+
 private:
+    void sendOrAsk(const QList<PendingCrashReport>& reports);
+
     const QString appVersion_;
     CrashTextTranslator translator_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;

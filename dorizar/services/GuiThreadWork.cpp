@@ -212,6 +212,12 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, bytes, pathOfDescriptor(fd), callerFrames());
 }
 
+[[gnu::noinline]] void tellFileRead(int fd, qint64 bytes)
+{
+    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
+        watcher->fileReadMade(bytes, pathOfDescriptor(fd));
+}
+
 // A call named by a path rather than a descriptor: a rename, a remove, a directory made.
 [[gnu::noinline]] void tellPathCall(BlockingWork kind, const char* path)
 {
@@ -247,6 +253,24 @@ void waitEventsForMode()
 // watched are told to the watcher. Defined in the program, they stand in for the C
 // library's for every caller, Qt's and other libraries' included.
 extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t got = next(fd, buffer, count);
+    if (got > 0)
+        veltrane::tellFileRead(fd, got);
+    return got;
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    const ssize_t got = next(fd, buffer, count, offset);
+    if (got > 0)
+        veltrane::tellFileRead(fd, got);
+    return got;
+}
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {

@@ -189,6 +189,47 @@ TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndA
     EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
 }
 
+// A read of a file on the GUI thread is told apart from the writes, by path and size; a
+// worker's read, and a pipe's, are not.
+TEST(GuiThreadWorkTest, AFileReadOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString guiPath = folder.filePath(QStringLiteral("gui.log"));
+    const QString workerPath = folder.filePath(QStringLiteral("worker.log"));
+    for (const QString& path : {guiPath, workerPath}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(3000, 'r')), 3000);
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    testing_support::FileCallRecorder recorder;
+
+    QFile file(guiPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.readAll().size(), 3000);
+    char byte = 0;
+    ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
+    std::thread worker([&] {
+        QFile other(workerPath);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        other.readAll();
+    });
+    worker.join();
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    qint64 read = 0;
+    for (const auto& told : recorder.reads)
+        read += told.path == guiPath.toUtf8() ? told.bytes : 0;
+    EXPECT_EQ(read, 3000);
+    EXPECT_EQ(recorder.readsOn("worker.log"), 0) << "a worker's read is its own";
+    EXPECT_EQ(recorder.reads.size(), size_t(recorder.readsOn("gui.log"))) << "only the file's reads";
+    EXPECT_TRUE(recorder.calls.empty()) << "a read is no write";
+}
+
 // Sends one ioctl `request` to `target` with `source` as its clone source; the ioctl's result.
 int cloneRequest(unsigned long request, int target, int source)
 {
