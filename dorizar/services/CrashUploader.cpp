@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -302,15 +303,18 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
     return text;
 }
 
-int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
-                          CrashTextTranslator translator)
+void askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
+                           CrashTextTranslator translator, std::function<void(int)> answered)
 {
-    if (reports.isEmpty())
-        return kCrashConsentDontSend;
+    if (reports.isEmpty()) {
+        answered(kCrashConsentDontSend);
+        return;
+    }
 
-    QDialog dialog(parent);
+    // Its parent's, else its own once closed.
+    QDialog& dialog = *new QDialog(parent);
+    dialog.setAttribute(Qt::WA_DeleteOnClose);
     dialog.setWindowTitle(crashText(translator, kConsentTitle));
-    dialog.setModal(true);
     dialog.setMinimumWidth(640);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(16, 14, 16, 12);
@@ -339,22 +343,24 @@ int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QStrin
     dontSend->setDefault(true);
     layout->addWidget(buttons);
 
-    int answer = kCrashConsentDontSend;
-    QObject::connect(dontSend, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentDontSend;
+    // Any other way out (Escape, the window closed) declines.
+    auto answer = std::make_shared<int>(kCrashConsentDontSend);
+    QObject::connect(dontSend, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentDontSend;
         dialog.reject();
     });
-    QObject::connect(send, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentSend;
+    QObject::connect(send, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentSend;
         dialog.accept();
     });
-    QObject::connect(always, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentAlwaysSend;
+    QObject::connect(always, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentAlwaysSend;
         dialog.accept();
     });
+    QObject::connect(&dialog, &QDialog::finished, &dialog,
+                     [answer, answered = std::move(answered)] { answered(*answer); });
     dontSend->setFocus();
-    dialog.exec();
-    return answer;
+    dialog.open();
 }
 
 CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator)
@@ -378,19 +384,19 @@ void CrashUploader::maybeUpload()
                     for (const QString& path : doomed)
                         QFile::remove(path);
                 });
-            sendOrAsk(scan.reports);
-            emit passDone();
+            if (!sendOrAsk(scan.reports))
+                emit passDone();
         });
 }
 
-void CrashUploader::sendOrAsk(const QList<PendingCrashReport>& reports)
+bool CrashUploader::sendOrAsk(const QList<PendingCrashReport>& reports)
 {
     if (reports.isEmpty())
-        return;
+        return false;
     if (crashUploadEnabled()) {
         for (const PendingCrashReport& report : reports)
             upload(report);
-        return;
+        return false;
     }
 
     const QSet<QString> consented = rememberedReportNameSet(kCrashPromptConsentedKey);
@@ -402,19 +408,30 @@ void CrashUploader::sendOrAsk(const QList<PendingCrashReport>& reports)
             toAsk.append(report);
     }
     if (toAsk.isEmpty())
-        return;
+        return false;
 
-    const int answer = askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_);
-    const QStringList names = pendingReportFileNames(toAsk);
+    // Answered from its signal; the pass is done once the answer is acted on.
+    askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_,
+                          [self = QPointer<CrashUploader>(this), toAsk](int answer) {
+                              if (self)
+                                  self->onConsentAnswered(toAsk, answer);
+                          });
+    return true;
+}
+
+void CrashUploader::onConsentAnswered(const QList<PendingCrashReport>& asked, int answer)
+{
+    const QStringList names = pendingReportFileNames(asked);
     if (answer == kCrashConsentDontSend) {
         rememberCrashReportNames(kCrashPromptDismissedKey, names);
-        return;
+    } else {
+        if (answer == kCrashConsentAlwaysSend)
+            setCrashUploadEnabled(true);
+        rememberCrashReportNames(kCrashPromptConsentedKey, names);
+        for (const PendingCrashReport& report : asked)
+            upload(report);
     }
-    if (answer == kCrashConsentAlwaysSend)
-        setCrashUploadEnabled(true);
-    rememberCrashReportNames(kCrashPromptConsentedKey, names);
-    for (const PendingCrashReport& report : toAsk)
-        upload(report);
+    emit passDone();
 }
 
 void CrashUploader::upload(const PendingCrashReport& report)

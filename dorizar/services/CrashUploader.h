@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QWidget;
 
@@ -73,9 +75,10 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
 // The consent dialog's answers.
 enum CrashConsentAnswer { kCrashConsentDontSend = 0, kCrashConsentSend = 1, kCrashConsentAlwaysSend = 2 };
 
-// The modal consent dialog; 0 for an empty list or when closed without a send button.
-int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
-                          CrashTextTranslator translator = nullptr);
+// The consent dialog, modal to `parent`'s window without a loop of its own: `answered` hears
+// the answer once, 0 for an empty list (at once) or when closed without a send button.
+void askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
+                           CrashTextTranslator translator, std::function<void(int answer)> answered);
 
 class CrashUploader : public QObject {
     Q_OBJECT
@@ -94,7 +97,9 @@ signals:
     void passDone();
 
 private:
-    void sendOrAsk(const QList<PendingCrashReport>& reports);
+    // True when it asked: the pass then ends with the answer.
+    bool sendOrAsk(const QList<PendingCrashReport>& reports);
+    void onConsentAnswered(const QList<PendingCrashReport>& asked, int answer);
 
     const QString appVersion_;
     CrashTextTranslator translator_ = nullptr;

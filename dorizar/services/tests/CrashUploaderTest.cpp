@@ -6,6 +6,7 @@
 #include "services/ReplyBodyCap.h"
 
 #include "GuiThreadWorkRecorder.h"
+#include "OwnLoopProbe.h"
 #include "StandinBackend.h"
 
 #include <QDateTime>
@@ -550,10 +551,17 @@ TEST_F(CrashUploaderTest, ConsentDialogTranslatesItsTitleAndHeadline)
         {{}, QStringLiteral("a.log"), QStringLiteral("2026-01-02T03:04:05"), QStringLiteral("X"), QStringLiteral("m")}};
     ModalDriver driver;
     int answer = -1;
+    bool ownLoop = true;
     driver.drive(
         [&] {
-            answer = askCrashUploadConsent(one, QStringLiteral("1.0"), nullptr,
-                                           [](const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); });
+            ownLoop = testing_support::ranItsOwnLoop([&] {
+                askCrashUploadConsent(
+                    one, QStringLiteral("1.0"), nullptr,
+                    [](const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); },
+                    [&answer](int given) { answer = given; });
+            });
+            // Answered from the loop that was running.
+            EXPECT_TRUE(auth_test::waitUntil([&] { return answer != -1; }));
         },
         [](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("«Veltrane Dorizar crashed»"));
@@ -569,8 +577,11 @@ TEST_F(CrashUploaderTest, ConsentDialogTranslatesItsTitleAndHeadline)
                 if (button->text() == QStringLiteral("Send This Report"))
                     QTest::mouseClick(button, Qt::LeftButton);
         });
+    EXPECT_FALSE(ownLoop) << "the consent dialog ran a loop of its own";
     EXPECT_EQ(answer, kCrashConsentSend);
-    EXPECT_EQ(askCrashUploadConsent({}, QStringLiteral("1.0"), nullptr), kCrashConsentDontSend);
+    int none = -1;
+    askCrashUploadConsent({}, QStringLiteral("1.0"), nullptr, nullptr, [&none](int given) { none = given; });
+    EXPECT_EQ(none, kCrashConsentDontSend) << "nothing to ask: declined at once";
 }
 
 } // namespace
