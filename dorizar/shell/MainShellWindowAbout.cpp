@@ -47,13 +47,15 @@ QString aboutText()
 
 void MainShellWindow::onAbout()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(translate(QStringLiteral("About Veltrane Dorizar")));
-    box.setTextFormat(Qt::RichText);
-    box.setText(aboutText());
-    box.setStyleSheet(QLatin1String(kAboutStyleSheet));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    // Modal to the shell without a loop of its own; gone once closed.
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(translate(QStringLiteral("About Veltrane Dorizar")));
+    box->setTextFormat(Qt::RichText);
+    box->setText(aboutText());
+    box->setStyleSheet(QLatin1String(kAboutStyleSheet));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
 }
 
 void MainShellWindow::openBugReport()

@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include "OwnLoopProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +148,11 @@ TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
     QWidget* parent = nullptr;
     bool modal = false;
     int buttons = 0;
-    QTimer::singleShot(0, &shell, [&] {
-        QWidget* active = QApplication::activeModalWidget();
+    // Opened without a loop of its own: the box is up once onAbout returns.
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { shell.onAbout(); }));
+    QPointer<QWidget> shown = QApplication::activeModalWidget();
+    [&] {
+        QWidget* active = shown.data();
         auto* box = qobject_cast<QMessageBox*>(active);
         if (!box) {
             ADD_FAILURE() << "no About box is showing";
@@ -161,8 +167,9 @@ TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
         modal = box->isModal();
         buttons = int(box->buttons().size());
         box->button(QMessageBox::Ok)->click();
-    });
-    shell.onAbout();
+    }();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "closed, the box is deleted";
 
     EXPECT_EQ(title, QStringLiteral("About Veltrane Dorizar"));
     EXPECT_EQ(parent, &shell);
