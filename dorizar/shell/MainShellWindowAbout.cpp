@@ -66,11 +66,11 @@ void MainShellWindow::openBugReport()
     kit.info = &prompt::info;
     if (EngineHandle* engine = engine_)
         kit.engineVersion = [engine] { return engine->engineVersion(); };
-    BugReportDialog dialog(std::move(kit), this);
-    dialog.setWindowTitle(translate(QStringLiteral("Report a Bug")));
-    dialog.setModal(true);
-    dialog.resize(700, 560);
-    dialog.exec();
+    auto* dialog = new BugReportDialog(std::move(kit), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(translate(QStringLiteral("Report a Bug")));
+    dialog->resize(700, 560);
+    dialog->open();
 }
 
 void startCrashUpload(MainShellWindow* win)

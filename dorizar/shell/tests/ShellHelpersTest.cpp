@@ -1,12 +1,16 @@
 #include "shell/ShellHelpers.h"
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
 #include "services/tests/LogTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QAction>
+#include <QMenuBar>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -138,6 +143,58 @@ TEST_F(ChartClassicMigrationTest, StatesWithNothingToMoveComeBackUnchangedAndUnl
 }
 
 class AboutDialogTest : public testing_support::ShellFixture {};
+
+// The menu action under `text`, in any menu of the shell's bar; null when none.
+QAction* shellMenuAction(MainShellWindow& shell, const QString& text)
+{
+    for (QAction* action : shell.menuBar()->findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// The shell's own dialogs open modal to it without a loop of their own, and go once closed.
+TEST_F(AboutDialogTest, TheShellsDialogsOpenWithoutALoopOfTheirOwn)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* dialogClass;
+    };
+    const Case cases[] = {
+        {"symbol switcher", [&] { shell.onShowSymbolSwitcher(); }, "veltrane::SymbolSwitcherDialog"},
+        {"workspace templates", [&] { shell.onShowWorkspaceTemplates(); }, "veltrane::WorkspaceTemplatesDialog"},
+        {"data sources", [&] { openDataSources(&shell); }, "veltrane::DataSourcesDialog"},
+        {"bug report", [&] { shell.openBugReport(); }, "veltrane::BugReportDialog"},
+        {"study plug-ins",
+         [&] {
+             QAction* manage = shellMenuAction(shell, QStringLiteral("&Manage Plugins..."));
+             ASSERT_NE(manage, nullptr);
+             manage->trigger();
+         },
+         "veltrane::StudyPluginsDialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> shown;
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([&] {
+            c.open();
+            shown = QApplication::activeModalWidget();
+        }));
+        auto* dialog = qobject_cast<QDialog*>(shown.data());
+        if (!dialog) {
+            ADD_FAILURE() << "the dialog is up once asked";
+            continue;
+        }
+        EXPECT_STREQ(dialog->metaObject()->className(), c.dialogClass);
+        EXPECT_EQ(dialog->parentWidget(), &shell);
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << "closed, the dialog is deleted";
+    }
+}
 
 TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
 {
