@@ -1,5 +1,6 @@
 #include "shell/ShellHelpers.h"
 
+#include "brokers/ConnectionsWindow.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMenuHelpers.h"
 
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "OwnLoopProbe.h"
@@ -194,6 +197,33 @@ TEST_F(AboutDialogTest, TheShellsDialogsOpenWithoutALoopOfTheirOwn)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull()) << "closed, the dialog is deleted";
     }
+}
+
+// Connections opens once the broker settings are read, served by the loop that was already
+// running, and goes once closed.
+TEST_F(AboutDialogTest, ConnectionsOpensWithoutALoopOfItsOwn)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    const int level = QThread::currentThread()->loopLevel();
+    int levelAtDialog = -1;
+    QPointer<ConnectionsWindow> shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = shell.findChild<ConnectionsWindow*>();
+        if (!dialog || !dialog->isVisible() || levelAtDialog >= 0)
+            return;
+        levelAtDialog = QThread::currentThread()->loopLevel();
+        shown = dialog;
+        dialog->reject();
+    });
+    watch.start();
+    shell.showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return levelAtDialog >= 0; }));
+    watch.stop();
+    EXPECT_EQ(levelAtDialog, level) << "Connections ran a loop of its own";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "closed, the dialog is deleted";
 }
 
 TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
