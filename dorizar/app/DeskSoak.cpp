@@ -294,7 +294,7 @@ void DeskSoak::filmClipOnceLoaded()
     filmWaits_.stop();
     film_->seekTo(feed->fromMs());
     dialogs_.start();
-    // From the event loop, as the CLIP button's click is: the dialog runs its own.
+    // From the event loop, as the CLIP button's click is.
     QTimer::singleShot(0, film_, &GameFilmWindow::onClipRequested);
     logFormat(LogLevel::Info, "desk soak: clip asked on {} ticks of tape", feed->tickCount());
 }

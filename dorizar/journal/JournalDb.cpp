@@ -442,6 +442,56 @@ bool JournalDb::retryOpen(int64_t nowMs)
     return isOpen_;
 }
 
+JournalDb::RetriedOpen JournalDb::openForRetry(const QString& path, const QStringList& closeKeys,
+                                              const std::string& lastFailure)
+{
+    static std::atomic<int> next = 0;
+    JournalDb db(QStringLiteral("veltrane_journal_retry_%1").arg(next++), false);
+    db.openAttempted_ = true;
+    db.path_ = path;
+    db.lastFailure_ = lastFailure;
+    RetriedOpen retried;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!db.openConnection(path, &error))
+        db.warnFailure(openFailedLine(path, error));
+    else if (db.finishOpen(path))
+        retried.rows = db.readStoreRows();
+    if (retried.rows) {
+        for (const QString& key : closeKeys) {
+            if (db.heldCloseStored(key))
+                retried.storedCloseKeys.insert(key);
+        }
+    }
+    retried.lastFailure = db.lastFailure_;
+    return retried;
+}
+
+bool JournalDb::adoptRetried(RetriedOpen retried, int64_t nowMs)
+{
+    if (isOpen_ || !primary_)
+        return isOpen_;
+    lastFailure_ = std::move(retried.lastFailure);
+    if (!retried.rows) {
+        scheduleRetry(nowMs);
+        return false;
+    }
+    QString error;
+    if (!openConnection(path_, &error, false)) {
+        warnFailure(openFailedLine(path_, error));
+        scheduleRetry(nowMs);
+        return false;
+    }
+    isOpen_ = true;
+    retryable_ = false;
+    prepared_ = std::move(*retried.rows);
+    // The late open restores no trips: rows read for it would answer a later load stale.
+    prepared_.openTrips.reset();
+    logFormat(LogLevel::Info, "Journal DB open at {}", path_.toStdString());
+    JournalBackup::instance().arm();
+    return true;
+}
+
 void JournalDb::attemptOpen(int64_t nowMs)
 {
     QString error;

@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlError>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -114,6 +116,23 @@ public:
     // Tries the open again after a failure that may pass (a locked or busy file), at most
     // once per back-off step (5 s doubling to 5 min) measured on `nowMs`. True when open.
     bool retryOpen(int64_t nowMs);
+    // Whether a retry after a failed open is due at `nowMs`.
+    bool retryDue(int64_t nowMs) const { return openAttempted_ && !isOpen_ && retryable_ && nowMs >= nextRetryMs_; }
+    // What a retry made ready on another thread.
+    struct RetriedOpen {
+        std::optional<JournalRows> rows;   // nothing when the open failed again
+        QSet<QString> storedCloseKeys;     // those of the asked keys whose held close is stored
+        std::string lastFailure;           // the failure line the log holds last
+    };
+    // A retry's disk work, on the calling thread: the folder made, `path` opened, probed,
+    // migrated and seeded over a connection of its own, closed before it returns, the
+    // store's rows read and which of `closeKeys` are stored. `lastFailure` is the line the
+    // log holds last: a failure that repeats it is not logged again.
+    static RetriedOpen openForRetry(const QString& path, const QStringList& closeKeys, const std::string& lastFailure);
+    // Opens instance() on what openForRetry made ready, without reading the file, the rows
+    // answering the first loads; else schedules the next retry after `nowMs`. True when open.
+    bool adoptRetried(RetriedOpen retried, int64_t nowMs);
+    const std::string& lastFailure() const { return lastFailure_; }
     bool isOpen() const { return isOpen_; }
     // The file the first open attempt used; empty before it.
     const QString& path() const { return path_; }

@@ -955,12 +955,16 @@ void JournalWindow::onWatchFolder()
 
 void JournalWindow::onManageTags()
 {
-    TagEditorDialog dialog(this);
-    dialog.exec();
-    for (TagChipWall* wall : {filterTagWall, editorTagWall}) {
-        wall->relayout();
-        wall->update();
-    }
+    // Modal to the window without a loop of its own; the walls follow once it closes.
+    auto* dialog = new TagEditorDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] {
+        for (TagChipWall* wall : {filterTagWall, editorTagWall}) {
+            wall->relayout();
+            wall->update();
+        }
+    });
+    dialog->open();
 }
 
 void JournalWindow::onAddTrade()

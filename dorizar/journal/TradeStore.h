@@ -566,7 +566,11 @@ private:
     // it cannot read; false when there is nothing to replay.
     bool readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags);
     void saveHeldCloses();
-    void replayHeldCloses();
+    // Writes what the recovery file holds, or, given the keys the database holds already
+    // (a late open), holds the rest for the writer's retry pass.
+    void replayHeldCloses(const QSet<QString>* storedCloseKeys = nullptr);
+    // Joins a close of the recovery file to the held ones under an id of this run.
+    const JournalTrade& holdForRetry(JournalTrade trade, const HeldCloseTag& tag);
     // A trade, the delete of its trip's checkpoint and the mark of a held close in one
     // store transaction.
     int64_t writeWithCheckpointDelete(const JournalTrade& trade, const HeldCloseTag& tag,
@@ -574,7 +578,14 @@ private:
     HeldCloseTag heldTagOf(const JournalTrade& held) const;
     // The database opened after start: its book joins this session's before held closes
     // are written.
-    void adoptLateOpen();
+    // `storedCloseKeys`: which of the earlier run's held closes the database holds already.
+    void adoptLateOpen(const QSet<QString>& storedCloseKeys);
+    // A retry of the failed open, on a worker; its result is taken back here.
+    struct LateOpen;
+    void startLateOpen(int64_t nowMs);
+    void takeLateOpen(const std::shared_ptr<LateOpen>& job);
+    // Blocks until a retry's open on its worker is done and takes its result: for the test hooks.
+    void settleLateOpen();
     // The trade to write for a held close: the book's current copy, else the held one.
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
@@ -681,6 +692,7 @@ private:
     QList<JournalTrade> heldCloses_;
     QTimer retryTimer_;
     bool retryOnWriter_ = false; // a pass is on the writer: the next tick waits for it
+    std::shared_ptr<LateOpen> lateOpen_;  // the open under way on a worker
     bool failCloseWrites_ = false;
     bool refuseFills_ = false;
     QHash<int64_t, HeldCloseTag> heldCloseTags_;

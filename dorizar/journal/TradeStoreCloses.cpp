@@ -19,11 +19,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -715,10 +718,9 @@ void TradeStore::retryPendingCloses()
     }
     JournalDb& db = JournalDb::instance();
     if (!db.isOpen()) {
-        const int64_t now = wallClock_ ? wallClock_() : QDateTime::currentMSecsSinceEpoch();
-        if (!db.retryOpen(now))
-            return;
-        adoptLateOpen();
+        // The open is tried again on a worker; its result comes back to takeLateOpen.
+        startLateOpen(wallClock_ ? wallClock_() : QDateTime::currentMSecsSinceEpoch());
+        return;
     }
     // The writer's transactions would keep this thread's connection waiting.
     if (writerTakesWrites() && !failCloseWrites_) {
@@ -828,7 +830,69 @@ void TradeStore::finishRetryPass(int changed)
         retryTimer_.stop();
 }
 
-void TradeStore::adoptLateOpen()
+struct TradeStore::LateOpen {
+    int64_t nowMs = 0;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<JournalDb::RetriedOpen> result;
+};
+
+void TradeStore::startLateOpen(int64_t nowMs)
+{
+    JournalDb& db = JournalDb::instance();
+    if (lateOpen_ || !db.retryDue(nowMs))
+        return;
+    QStringList closeKeys;
+    earlierHeldCloses();
+    for (const HeldCloseTag& tag : std::as_const(earlierHeldTags_)) {
+        if (!tag.closeKey.isEmpty())
+            closeKeys.append(tag.closeKey);
+    }
+    auto job = std::make_shared<LateOpen>();
+    job->nowMs = nowMs;
+    lateOpen_ = job;
+    QThreadPool::globalInstance()->start(
+        [this, job, path = db.path(), closeKeys, lastFailure = db.lastFailure()] {
+            JournalDb::RetriedOpen retried = JournalDb::openForRetry(path, closeKeys, lastFailure);
+            {
+                const std::lock_guard lock(job->mutex);
+                job->result = std::move(retried);
+            }
+            job->ready.notify_all();
+            QMetaObject::invokeMethod(this, [this, job] { takeLateOpen(job); }, Qt::QueuedConnection);
+        });
+}
+
+void TradeStore::takeLateOpen(const std::shared_ptr<LateOpen>& job)
+{
+    if (lateOpen_ != job)
+        return;
+    lateOpen_.reset();
+    JournalDb::RetriedOpen retried;
+    {
+        const std::lock_guard lock(job->mutex);
+        retried = std::move(*job->result);
+    }
+    const QSet<QString> storedCloseKeys = retried.storedCloseKeys;
+    if (!JournalDb::instance().adoptRetried(std::move(retried), job->nowMs))
+        return;
+    adoptLateOpen(storedCloseKeys);
+    retryPendingCloses();
+}
+
+void TradeStore::settleLateOpen()
+{
+    const std::shared_ptr<LateOpen> job = lateOpen_;
+    if (!job)
+        return;
+    {
+        std::unique_lock lock(job->mutex);
+        job->ready.wait(lock, [&job] { return job->result.has_value(); });
+    }
+    takeLateOpen(job);
+}
+
+void TradeStore::adoptLateOpen(const QSet<QString>& storedCloseKeys)
 {
     JournalDb& db = JournalDb::instance();
     const qsizetype before = closedList_.size();
@@ -853,8 +917,9 @@ void TradeStore::adoptLateOpen()
     for (const auto& [source, key] : db.loadImportKeys())
         knownImportKeys_.insert(importDedupKey(source, key));
 
-    replayHeldCloses();
+    // The writer first: what the recovery file holds waits for its retry pass.
     startWriter();
+    replayHeldCloses(&storedCloseKeys);
     if (closedList_.size() != before)
         emit storeReset();
 }
@@ -868,7 +933,7 @@ const QList<JournalTrade>& TradeStore::earlierHeldCloses()
     return earlierHeld_;
 }
 
-void TradeStore::replayHeldCloses()
+void TradeStore::replayHeldCloses(const QSet<QString>* storedCloseKeys)
 {
     QList<JournalTrade> trades;
     QList<HeldCloseTag> tags;
@@ -896,7 +961,8 @@ void TradeStore::replayHeldCloses()
         HeldCloseTag tag = tags.value(index);
         const int64_t oldId = trade.id;
         const bool keyed = !tag.closeKey.isEmpty();
-        bool alreadyStored = keyed && db.heldCloseStored(tag.closeKey);
+        bool alreadyStored =
+            keyed && (storedCloseKeys ? storedCloseKeys->contains(tag.closeKey) : db.heldCloseStored(tag.closeKey));
         if (!keyed) {
             if (int& count = stored[closeIdentity(trade)]; count > 0) {
                 --count;
@@ -912,6 +978,10 @@ void TradeStore::replayHeldCloses()
             tag.closeKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (tag.tripKey.isEmpty())
             tag.tripKey = tripKey(trade.account, trade.symbol, QString());
+        if (storedCloseKeys) {
+            holdForRetry(trade, tag);
+            continue;
+        }
         bool importKeyClash = false;
         const int64_t newId = writeWithCheckpointDelete(trade, tag, &importKeyClash);
         if (newId > 0) {
@@ -930,20 +1000,25 @@ void TradeStore::replayHeldCloses()
             continue;
         }
         // Still refused: held again under an id of this run; the file keeps it below.
-        trade.id = nextProvisionalId_--;
-        insertClosed(trade);
-        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
-            for (const JournalFill& fill : *fills) {
-                if (!fill.importKey.isEmpty())
-                    sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
-            }
-        }
-        heldCloses_.append(trade);
-        heldCloseTags_.insert(trade.id, tag);
-        announceHeld(trade);
+        announceHeld(holdForRetry(trade, tag));
     }
     // Shrinks to what is still held; until this lands the old file replays harmlessly.
     saveHeldCloses();
+}
+
+const JournalTrade& TradeStore::holdForRetry(JournalTrade trade, const HeldCloseTag& tag)
+{
+    trade.id = nextProvisionalId_--;
+    insertClosed(trade);
+    for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+        for (const JournalFill& fill : *fills) {
+            if (!fill.importKey.isEmpty())
+                sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
+        }
+    }
+    heldCloses_.append(trade);
+    heldCloseTags_.insert(trade.id, tag);
+    return heldCloses_.constLast();
 }
 
 QByteArray TradeStore::heldClosesSnapshot()
@@ -981,7 +1056,9 @@ void TradeStore::quitFlush()
     for (const OpenTrip& trip : std::as_const(openTrips_))
         checkpoint(trip);
     flushWrites();
-    retryPendingCloses();
+    // A closed database is not tried again now: the recovery file keeps what is held.
+    if (JournalDb::instance().isOpen())
+        retryPendingCloses();
     saveHeldCloses();
     flushHeldFile();
     stopWriter();

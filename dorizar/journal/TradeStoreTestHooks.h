@@ -12,12 +12,15 @@ public:
     static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
     // Forgets the closes held for a retry.
     static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
-    // The retry timer's tick, now, and what it wrote landed.
+    // The retry timer's tick, now, the open it tried done and what it wrote landed.
     static void retryHeldCloses(TradeStore& store)
     {
         store.retryPendingCloses();
+        store.settleLateOpen();
         store.flushWrites();
     }
+    // Returns once a retry's open on its worker is done, its result taken.
+    static void settleLateOpen(TradeStore& store) { store.settleLateOpen(); }
     // Returns once the writer has committed or refused everything posted, leaving its results
     // for the store's next delivery (flushWrites or the queued one): a benchmark times the
     // delivery apart from the wait.

@@ -27,6 +27,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -447,6 +448,8 @@ private:
     static bool voiceNotesChosen(const QCheckBox* notes);
     // The CLIP dialog's last word: the saved path with "Show in folder", or the reason.
     static void showFilmedClip(QPointer<GameFilmWindow> self, const QString& path, const QString& error);
+    // Films what the CLIP dialog chose, behind a progress dialog.
+    void filmChosenClip(FilmClipOptions options);
     void connectFeed();
     void connectSim();
     void scheduleEvalCheck();
@@ -560,6 +563,8 @@ private:
     QLabel* evalReportLabel_ = nullptr;
     QTimer* evalBannerTimer_ = nullptr;
     QString lastEvalReportMessage_;
+    // The CLIP dialog while it is open.
+    QPointer<QDialog> clipDialog_;
 };
 
 } // namespace veltrane

@@ -209,6 +209,12 @@ void GameFilmWindow::onClipRequested()
 {
     if (filming || !feed_)
         return;
+    // One choice at a time: the dialog no longer holds the window's buttons back.
+    if (clipDialog_) {
+        clipDialog_->raise();
+        clipDialog_->activateWindow();
+        return;
+    }
     const bool wasPlaying = feed_->state() == ReplayFeed::State::Playing;
     feed_->pause();
     const qint64 clock = clockMs();
@@ -216,10 +222,8 @@ void GameFilmWindow::onClipRequested()
     // The encoder's libraries load on a worker while the trader chooses.
     preloadClipEncoder();
 
-    // Dialogs are owned by the window and held by guards: the window can close while one is
-    // open, and takes them with it.
-    QPointer<GameFilmWindow> self(this);
-    QPointer<QDialog> dialog = new QDialog(this);
+    // The dialog is the window's: the window can close while it is open, and takes it along.
+    auto* dialog = new QDialog(this);
     dialog->setWindowTitle(translate(QStringLiteral("Film a Clip")));
     auto* layout = new QVBoxLayout(dialog);
     auto* form = new QFormLayout;
@@ -254,22 +258,30 @@ void GameFilmWindow::onClipRequested()
     connect(length, &QComboBox::currentIndexChanged, dialog, update);
     connect(speed, &QComboBox::currentIndexChanged, dialog, update);
 
-    const int answer = dialog->exec();
-    if (!self || !dialog)
-        return;
-    FilmClipOptions options;
-    options.seconds = length->currentData().toInt();
-    options.speed = speed->currentData().toDouble();
-    options.voiceNotes = voiceNotesChosen(notes);
-    options.fps = 30;
-    delete dialog.data();
-    if (answer != QDialog::Accepted) {
-        if (wasPlaying && feed_)
-            feed_->play();
-        return;
-    }
+    // Answered from its signal: no loop of its own while the trader chooses.
+    connect(dialog, &QDialog::finished, dialog, [this, dialog, length, speed, notes, wasPlaying](int answer) {
+        FilmClipOptions options;
+        options.seconds = length->currentData().toInt();
+        options.speed = speed->currentData().toDouble();
+        options.voiceNotes = voiceNotesChosen(notes);
+        options.fps = 30;
+        clipDialog_.clear();
+        dialog->deleteLater();
+        if (answer != QDialog::Accepted) {
+            if (wasPlaying && feed_)
+                feed_->play();
+            return;
+        }
+        filmChosenClip(options);
+    });
+    clipDialog_ = dialog;
+    dialog->open();
+}
 
+void GameFilmWindow::filmChosenClip(FilmClipOptions options)
+{
     options.path = defaultClipPath();
+    QPointer<GameFilmWindow> self(this);
 
     // The bar is the dialog's own, set directly: the dialog's setValue would pump the event
     // loop while it is modal.
@@ -302,21 +314,20 @@ void GameFilmWindow::showFilmedClip(QPointer<GameFilmWindow> self, const QString
     // Without the window the outcome is still told, without a parent.
     QWidget* parent = self.data();
     if (path.isEmpty()) {
-        prompt::info(parent, translate(QStringLiteral("Film a Clip")), error);
+        prompt::tell(parent, translate(QStringLiteral("Film a Clip")), error);
         return;
     }
-    QPointer<QMessageBox> box = new QMessageBox(parent);
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(translate(QStringLiteral("Film a Clip")));
     box->setText(translate(QStringLiteral("Saved %1")).arg(QDir::toNativeSeparators(path)));
     QPushButton* show = box->addButton(translate(QStringLiteral("Show in folder")), QMessageBox::ActionRole);
     box->addButton(QMessageBox::Close);
-    box->exec();
-    if (!box)
-        return;
-    const bool reveal = box->clickedButton() == show;
-    delete box.data();
-    if (reveal)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    connect(box, &QMessageBox::finished, box, [box, show, path] {
+        if (box->clickedButton() == show)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+    box->open();
 }
 
 QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,

@@ -5,6 +5,7 @@
 #include "services/CappedNetworkAccessManager.h"
 #include "services/CrashLogger.h"
 #include "services/FileWriteBehind.h"
+#include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -34,6 +36,7 @@ constexpr int kCrashTypeMaxChars = 80;
 constexpr int kCrashMessageMaxChars = 4500;
 constexpr int kCrashStackFrameLimit = 14;
 constexpr int kMinRedactedUserNameChars = 2;
+constexpr qint64 kCrashLogReadBytes = 1024 * 1024;
 const QString kCrashLogPattern = QStringLiteral("crash-*.log");
 const QString kUserPlaceholder = QStringLiteral("<user>");
 const QString kQtCriticalCrashType = QStringLiteral("qCritical");
@@ -161,7 +164,8 @@ bool parseCrashLog(const QString& path, ParsedCrashLog& parsed)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    // What a report takes stands at the top; the log ring below may be of any length.
+    const QString text = QString::fromUtf8(file.read(kCrashLogReadBytes));
 
     QString reason;
     QString timestamp;
@@ -218,11 +222,11 @@ void pruneCrashLogs()
         QFile::remove(path);
 }
 
-QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
+namespace {
+
+// The reports of the crash folder but those named in `skipped`: file work, for any thread.
+QList<PendingCrashReport> crashReportsSkipping(const QSet<QString>& skipped)
 {
-    if (isHarnessRun())
-        return {};
-    const QSet<QString> dismissed = rememberedReportNameSet(kCrashPromptDismissedKey);
     QList<PendingCrashReport> reports;
     for (const QFileInfo& info : uploaderCrashLogFiles()) {
         if (reports.size() >= kMaxPendingCrashReports)
@@ -232,12 +236,37 @@ QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
             continue;
         if (parsed.crashType == kQtCriticalCrashType)
             continue;
-        if (!includeDismissed && dismissed.contains(info.fileName()))
+        if (skipped.contains(info.fileName()))
             continue;
         const QString timestamp = parsed.timestamp.isEmpty() ? info.fileName() : parsed.timestamp;
         reports.append({info.absoluteFilePath(), info.fileName(), timestamp, parsed.crashType, parsed.message});
     }
     return reports;
+}
+
+// What the start-up pass found in the crash folder.
+struct CrashFolderScan {
+    QSet<QString> doomed;
+    QList<PendingCrashReport> reports;
+};
+
+CrashFolderScan scanCrashFolder(const QSet<QString>& dismissed)
+{
+    CrashFolderScan scan;
+    scan.doomed = crashLogsToPrune();
+    scan.reports = crashReportsSkipping(dismissed);
+    // The reports are the ones left once the doomed logs are gone.
+    scan.reports.removeIf([&scan](const PendingCrashReport& report) { return scan.doomed.contains(report.path); });
+    return scan;
+}
+
+} // namespace
+
+QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
+{
+    if (isHarnessRun())
+        return {};
+    return crashReportsSkipping(includeDismissed ? QSet<QString>() : rememberedReportNameSet(kCrashPromptDismissedKey));
 }
 
 void rememberCrashReportNames(const char* key, const QStringList& names)
@@ -274,15 +303,18 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
     return text;
 }
 
-int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
-                          CrashTextTranslator translator)
+void askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
+                           CrashTextTranslator translator, std::function<void(int)> answered)
 {
-    if (reports.isEmpty())
-        return kCrashConsentDontSend;
+    if (reports.isEmpty()) {
+        answered(kCrashConsentDontSend);
+        return;
+    }
 
-    QDialog dialog(parent);
+    // Its parent's, else its own once closed.
+    QDialog& dialog = *new QDialog(parent);
+    dialog.setAttribute(Qt::WA_DeleteOnClose);
     dialog.setWindowTitle(crashText(translator, kConsentTitle));
-    dialog.setModal(true);
     dialog.setMinimumWidth(640);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(16, 14, 16, 12);
@@ -311,22 +343,24 @@ int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QStrin
     dontSend->setDefault(true);
     layout->addWidget(buttons);
 
-    int answer = kCrashConsentDontSend;
-    QObject::connect(dontSend, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentDontSend;
+    // Any other way out (Escape, the window closed) declines.
+    auto answer = std::make_shared<int>(kCrashConsentDontSend);
+    QObject::connect(dontSend, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentDontSend;
         dialog.reject();
     });
-    QObject::connect(send, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentSend;
+    QObject::connect(send, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentSend;
         dialog.accept();
     });
-    QObject::connect(always, &QPushButton::clicked, &dialog, [&] {
-        answer = kCrashConsentAlwaysSend;
+    QObject::connect(always, &QPushButton::clicked, &dialog, [&dialog, answer] {
+        *answer = kCrashConsentAlwaysSend;
         dialog.accept();
     });
+    QObject::connect(&dialog, &QDialog::finished, &dialog,
+                     [answer, answered = std::move(answered)] { answered(*answer); });
     dontSend->setFocus();
-    dialog.exec();
-    return answer;
+    dialog.open();
 }
 
 CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator)
@@ -336,23 +370,33 @@ CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTe
 
 void CrashUploader::maybeUpload()
 {
-    if (isHarnessRun())
+    if (isHarnessRun()) {
+        emit passDone();
         return;
-    // Removed on the file writer; the reports are the ones left once they are gone.
-    const QSet<QString> doomed = crashLogsToPrune();
-    if (!doomed.isEmpty())
-        fileWorkBehind([doomed] {
-            for (const QString& path : doomed)
-                QFile::remove(path);
+    }
+    // The logs are listed, read and made into reports on a worker.
+    runOnPool(
+        this, [dismissed = rememberedReportNameSet(kCrashPromptDismissedKey)] { return scanCrashFolder(dismissed); },
+        [this](const CrashFolderScan& scan) {
+            const QSet<QString> doomed = scan.doomed;
+            if (!doomed.isEmpty())
+                fileWorkBehind([doomed] {
+                    for (const QString& path : doomed)
+                        QFile::remove(path);
+                });
+            if (!sendOrAsk(scan.reports))
+                emit passDone();
         });
-    QList<PendingCrashReport> reports = pendingCrashReports(false);
-    reports.removeIf([&doomed](const PendingCrashReport& report) { return doomed.contains(report.path); });
+}
+
+bool CrashUploader::sendOrAsk(const QList<PendingCrashReport>& reports)
+{
     if (reports.isEmpty())
-        return;
+        return false;
     if (crashUploadEnabled()) {
         for (const PendingCrashReport& report : reports)
             upload(report);
-        return;
+        return false;
     }
 
     const QSet<QString> consented = rememberedReportNameSet(kCrashPromptConsentedKey);
@@ -364,19 +408,30 @@ void CrashUploader::maybeUpload()
             toAsk.append(report);
     }
     if (toAsk.isEmpty())
-        return;
+        return false;
 
-    const int answer = askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_);
-    const QStringList names = pendingReportFileNames(toAsk);
+    // Answered from its signal; the pass is done once the answer is acted on.
+    askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_,
+                          [self = QPointer<CrashUploader>(this), toAsk](int answer) {
+                              if (self)
+                                  self->onConsentAnswered(toAsk, answer);
+                          });
+    return true;
+}
+
+void CrashUploader::onConsentAnswered(const QList<PendingCrashReport>& asked, int answer)
+{
+    const QStringList names = pendingReportFileNames(asked);
     if (answer == kCrashConsentDontSend) {
         rememberCrashReportNames(kCrashPromptDismissedKey, names);
-        return;
+    } else {
+        if (answer == kCrashConsentAlwaysSend)
+            setCrashUploadEnabled(true);
+        rememberCrashReportNames(kCrashPromptConsentedKey, names);
+        for (const PendingCrashReport& report : asked)
+            upload(report);
     }
-    if (answer == kCrashConsentAlwaysSend)
-        setCrashUploadEnabled(true);
-    rememberCrashReportNames(kCrashPromptConsentedKey, names);
-    for (const PendingCrashReport& report : toAsk)
-        upload(report);
+    emit passDone();
 }
 
 void CrashUploader::upload(const PendingCrashReport& report)

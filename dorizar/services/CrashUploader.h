@@ -3,12 +3,14 @@
 // Crash logs left by the crash capture become short redacted reports; the start-up pass
 // shows the user exactly what would be sent and sends only with consent (or the
 // always-send setting). Reports the backend accepted are deleted; the rest stay for the
-// bug report dialog to attach. GUI thread only.
+// bug report dialog to attach. GUI thread only; the pass reads the logs on a worker.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QNetworkAccessManager;
 class QWidget;
@@ -73,23 +75,32 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
 // The consent dialog's answers.
 enum CrashConsentAnswer { kCrashConsentDontSend = 0, kCrashConsentSend = 1, kCrashConsentAlwaysSend = 2 };
 
-// The modal consent dialog; 0 for an empty list or when closed without a send button.
-int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
-                          CrashTextTranslator translator = nullptr);
+// The consent dialog, modal to `parent`'s window without a loop of its own: `answered` hears
+// the answer once, 0 for an empty list (at once) or when closed without a send button.
+void askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
+                           CrashTextTranslator translator, std::function<void(int answer)> answered);
 
 class CrashUploader : public QObject {
     Q_OBJECT
 public:
     CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator = nullptr);
 
-    // The start-up pass: prune, then send, ask or do nothing.
+    // The start-up pass: prune, then send, ask or do nothing; the logs are read on a worker
+    // and passDone tells when the pass has sent or asked.
     void maybeUpload();
     // One POST; the crash log is deleted when the backend answers 200.
     void upload(const PendingCrashReport& report);
 
     QString appVersion() const { return appVersion_; }
 
+signals:
+    void passDone();
+
 private:
+    // True when it asked: the pass then ends with the answer.
+    bool sendOrAsk(const QList<PendingCrashReport>& reports);
+    void onConsentAnswered(const QList<PendingCrashReport>& asked, int answer);
+
     const QString appVersion_;
     CrashTextTranslator translator_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;

@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -209,6 +212,12 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, bytes, pathOfDescriptor(fd), callerFrames());
 }
 
+[[gnu::noinline]] void tellFileRead(int fd, qint64 bytes)
+{
+    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
+        watcher->fileReadMade(bytes, pathOfDescriptor(fd));
+}
+
 // A call named by a path rather than a descriptor: a rename, a remove, a directory made.
 [[gnu::noinline]] void tellPathCall(BlockingWork kind, const char* path)
 {
@@ -244,6 +253,24 @@ void waitEventsForMode()
 // watched are told to the watcher. Defined in the program, they stand in for the C
 // library's for every caller, Qt's and other libraries' included.
 extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t got = next(fd, buffer, count);
+    if (got > 0)
+        veltrane::tellFileRead(fd, got);
+    return got;
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
+{
+    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    const ssize_t got = next(fd, buffer, count, offset);
+    if (got > 0)
+        veltrane::tellFileRead(fd, got);
+    return got;
+}
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
@@ -300,6 +327,26 @@ ssize_t sendfile(int outFd, int inFd, off_t* offset, size_t count) noexcept
     if (written > 0)
         veltrane::tellFileCall(outFd, veltrane::BlockingWork::FileWrite, written);
     return written;
+}
+
+// A clone shares the source's blocks with the target (Qt's QFile::copy tries it first): a
+// write of the target, told whether the file system took it or Qt falls back to copying.
+int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, unsigned long, void*)>("ioctl");
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    const int result = next(fd, request, argument);
+    if (request == FICLONE || request == FICLONERANGE) {
+        struct stat target {};
+        qint64 bytes = result == 0 && fstat(fd, &target) == 0 ? qint64(target.st_size) : 0;
+        if (result == 0 && request == FICLONERANGE && static_cast<const file_clone_range*>(argument)->src_length > 0)
+            bytes = qint64(static_cast<const file_clone_range*>(argument)->src_length);
+        veltrane::tellFileCall(fd, veltrane::BlockingWork::FileWrite, bytes);
+    }
+    return result;
 }
 
 int fsync(int fd)

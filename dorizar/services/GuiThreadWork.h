@@ -57,6 +57,9 @@ public:
     {
         fileCallMade(kind, bytes, path);
     }
+    // A read of a regular file that reached the C library on the GUI thread, named by the
+    // file's path. Apart from the calls above: reading is no stall a watcher of writes counts.
+    virtual void fileReadMade(qint64 /*bytes*/, const QByteArray& /*path*/) {}
     virtual void inputShutOutBegan() = 0;
     virtual void inputShutOutEnded() = 0;
 };

@@ -47,13 +47,15 @@ QString aboutText()
 
 void MainShellWindow::onAbout()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(translate(QStringLiteral("About Veltrane Dorizar")));
-    box.setTextFormat(Qt::RichText);
-    box.setText(aboutText());
-    box.setStyleSheet(QLatin1String(kAboutStyleSheet));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    // Modal to the shell without a loop of its own; gone once closed.
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(translate(QStringLiteral("About Veltrane Dorizar")));
+    box->setTextFormat(Qt::RichText);
+    box->setText(aboutText());
+    box->setStyleSheet(QLatin1String(kAboutStyleSheet));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
 }
 
 void MainShellWindow::openBugReport()
@@ -64,11 +66,11 @@ void MainShellWindow::openBugReport()
     kit.info = &prompt::info;
     if (EngineHandle* engine = engine_)
         kit.engineVersion = [engine] { return engine->engineVersion(); };
-    BugReportDialog dialog(std::move(kit), this);
-    dialog.setWindowTitle(translate(QStringLiteral("Report a Bug")));
-    dialog.setModal(true);
-    dialog.resize(700, 560);
-    dialog.exec();
+    auto* dialog = new BugReportDialog(std::move(kit), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(translate(QStringLiteral("Report a Bug")));
+    dialog->resize(700, 560);
+    dialog->open();
 }
 
 void startCrashUpload(MainShellWindow* win)

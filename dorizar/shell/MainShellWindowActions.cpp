@@ -145,9 +145,11 @@ QString askFilePath(MainShellWindow* window, bool save, const QString& caption, 
 
 void MainShellWindow::showPreferences(const QString& tabName)
 {
-    SettingsDialog dialog(this);
+    // Modal to the shell without a loop of its own; what it changes arrives by its signals.
+    auto* dialog = new SettingsDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!tabName.isEmpty()) {
-        QTabWidget* tabs = dialog.tabs();
+        QTabWidget* tabs = dialog->tabs();
         for (int i = 0; i < tabs->count(); ++i) {
             if (tabs->tabText(i).compare(tabName, Qt::CaseInsensitive) == 0) {
                 tabs->setCurrentIndex(i);
@@ -156,13 +158,13 @@ void MainShellWindow::showPreferences(const QString& tabName)
         }
     }
     // The services read what OK stored once the settings writer has it in the file.
-    connect(&dialog, &SettingsDialog::preferencesApplied, this, [this, &dialog] {
-        writeSettingsBehindThen(this, {}, [this, themeName = dialog.selectedUiTheme()](bool) {
+    connect(dialog, &SettingsDialog::preferencesApplied, this, [this, dialog] {
+        writeSettingsBehindThen(this, {}, [this, themeName = dialog->selectedUiTheme()](bool) {
             applyPreferencesOfTheme(themeName);
         });
     });
-    connect(&dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartThemeToAll);
-    dialog.exec();
+    connect(dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartThemeToAll);
+    dialog->open();
 }
 
 void MainShellWindow::applyPreferences(SettingsDialog* dialog)

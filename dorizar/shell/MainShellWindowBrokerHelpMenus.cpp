@@ -133,7 +133,7 @@ void showBackfillWindow(MainShellWindow* win)
         win->promptState->runModalBox(window);
         return;
     }
-    window->exec();
+    window->open();
 }
 
 } // namespace

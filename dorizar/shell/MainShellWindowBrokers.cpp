@@ -242,14 +242,20 @@ void MainShellWindow::showConnectionsDialog()
         connect(dialog, &ConnectionsWindow::tastytradeConnectRequested, this,
                 &MainShellWindow::onTastytradeConnectRequested);
         connect(dialog, &ConnectionsWindow::fixConfigSaved, this, &MainShellWindow::onFixConfigSaved);
-        if (brokerState->runConnectionsDialog)
+        const auto closed = [this, dialog] {
+            // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
+            if (!dialog->saveNotice().isEmpty())
+                showStatus(*this, dialog->saveNotice(), kSaveNoticeMs);
+            dialog->deleteLater();
+        };
+        if (brokerState->runConnectionsDialog) {
             brokerState->runConnectionsDialog(dialog);
-        else
-            dialog->exec();
-        // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
-        if (!dialog->saveNotice().isEmpty())
-            showStatus(*this, dialog->saveNotice(), kSaveNoticeMs);
-        dialog->deleteLater();
+            closed();
+            return;
+        }
+        // Modal to the shell without a loop of its own; the notice once it closes.
+        connect(dialog, &QDialog::finished, this, closed);
+        dialog->open();
     };
     // The running sessions' settings first; without them, what broker.json or the defaults say.
     if (rithmicSession)

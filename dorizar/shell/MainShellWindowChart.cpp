@@ -355,7 +355,7 @@ void runStudyConfigDialog(MainShellWindow* win, StudyConfigDialog* dialog)
         win->promptState->runModalBox(dialog);
         return;
     }
-    dialog->exec();
+    dialog->open();
 }
 
 void MainShellWindow::onAddChartCanvasV3Panel()

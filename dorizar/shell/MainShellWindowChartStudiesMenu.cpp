@@ -171,7 +171,7 @@ void showStudyPluginsDialog(MainShellWindow* win)
         win->promptState->runModalBox(dialog);
         return;
     }
-    dialog->exec();
+    dialog->open();
 }
 
 } // namespace

@@ -49,9 +49,9 @@ void MainShellWindow::openCrashLogFolder()
 
 void openDataSources(MainShellWindow* win)
 {
-    DataSourcesDialog dialog(win);
-    dialog.setModal(true);
-    dialog.exec();
+    auto* dialog = new DataSourcesDialog(win);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 } // namespace veltrane

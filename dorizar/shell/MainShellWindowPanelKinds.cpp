@@ -565,8 +565,10 @@ void MainShellWindow::onAddStochasticPanel()
 
 void MainShellWindow::onShowSymbolSwitcher()
 {
-    SymbolSwitcherDialog dialog(symbolBus, SymbolSwitcherDialog::defaultSymbols(), this);
-    dialog.exec();
+    // Opens without a loop of its own; a pick goes to the symbol bus from the dialog.
+    auto* dialog = new SymbolSwitcherDialog(symbolBus, SymbolSwitcherDialog::defaultSymbols(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void MainShellWindow::onShowHotkeyCheatSheet()

@@ -44,13 +44,14 @@ workspaceTemplatePanels()
 void MainShellWindow::onShowWorkspaceTemplates()
 {
     const QPointer<MainShellWindow> self(this);
-    WorkspaceTemplatesDialog dialog(
+    auto* dialog = new WorkspaceTemplatesDialog(
         [self](WorkspaceTemplatesDialog::Template value) {
             if (self)
                 self->applyWorkspaceTemplate(value);
         },
         this);
-    dialog.exec();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void MainShellWindow::applyWorkspaceTemplate(int value)

@@ -231,16 +231,33 @@ void info(QWidget* parent, const QString& title, const QString& text)
     info(parent, title, text, Qt::WindowFlags());
 }
 
-void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags)
+namespace {
+
+void buildMessage(QDialog& dialog, const QString& title, const QString& text)
 {
-    QDialog dialog(parent, flags);
     QLabel* label = nullptr;
     QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &label);
     // Messages quote file names and errors from outside; never read them as markup.
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addPromptButtons(dialog, layout, QDialogButtonBox::Ok);
+}
+
+} // namespace
+
+void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags)
+{
+    QDialog dialog(parent, flags);
+    buildMessage(dialog, title, text);
     dialog.exec();
+}
+
+void tell(QWidget* parent, const QString& title, const QString& text)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    buildMessage(*dialog, title, text);
+    dialog->open();
 }
 
 void setConfirmHookForTests(ConfirmHook hook)

@@ -54,6 +54,9 @@ void askDouble(QWidget* parent, const QString& title, const QString& label, doub
 // A message with one OK button; its text, shown as plain text, can be selected with the mouse.
 void info(QWidget* parent, const QString& title, const QString& text);
 void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags);
+// info()'s message without a nested loop: opened modal to `parent`'s window and deleted once
+// closed, it returns at once.
+void tell(QWidget* parent, const QString& title, const QString& text);
 
 // The shared body of the input functions: the label, `input` re-parented below it, OK and
 // Cancel; `onAccept` runs only when the dialog was accepted. True when accepted.

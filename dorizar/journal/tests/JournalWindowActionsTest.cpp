@@ -22,6 +22,7 @@
 
 #include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
+#include "OwnLoopProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -849,20 +850,16 @@ TEST_F(JournalWindowActionsTest, ManageTagsRunsTheTagEditorOverTheWindow)
 {
     auto window = shownWindow();
     const QString name = freshTagName("Managed");
-    QWidget* parentSeen = nullptr;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TagEditorDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        parentSeen = dialog->parentWidget();
-        dialog->nameEdit->setText(name);
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Add Tag"))
-                button->click();
-        dialog->accept();
-    });
-    window->manageTagsButton->click();
-    EXPECT_EQ(parentSeen, window.get());
+    // Opened without a loop of its own: the editor is up once the click returns.
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { window->manageTagsButton->click(); }));
+    auto* dialog = qobject_cast<TagEditorDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    dialog->nameEdit->setText(name);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Add Tag"))
+            button->click();
+    dialog->accept();
     store->flushWrites(); // the journal's writer stores the added tag
     int added = 0;
     for (const JournalTag& tag : store->tags())

@@ -5,6 +5,7 @@
 #include "services/Logger.h"
 
 #include "ChildTestProcess.h"
+#include "GuiThreadStatements.h"
 #include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUuid>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -167,7 +169,8 @@ JournalTrade closedRoundTrip(const QString& symbol, int64_t closeMs, const QStri
 void retry(TradeStore& store)
 {
     ASSERT_TRUE(QMetaObject::invokeMethod(&store, "retryPendingCloses"));
-    // What the writer wrote lands here.
+    // An open it tried again on a worker is taken back, and what the writer wrote lands here.
+    TradeStoreTestHooks::settleLateOpen(store);
     store.flushWrites();
 }
 
@@ -694,6 +697,11 @@ TEST_F(TradeStoreClosesRestartTest, ClosesHeldWhileTheDatabaseIsLockedLandOnceIt
     runChild("TradeStoreClosesChild.ALockedDatabaseHoldsClosesUntilItOpens");
 }
 
+TEST_F(TradeStoreClosesRestartTest, ALateOpenRunsOffTheGuiThreadAndItsHeldCloseLands)
+{
+    runChild("TradeStoreClosesChild.ALateOpenTouchesNoFileOnTheGuiThread");
+}
+
 TEST_F(TradeStoreClosesRestartTest, ARecoveryFileThatOutlivesItsReplayWritesNothingTwice)
 {
     runChild("TradeStoreClosesChild.QuitSavesTheHeldClose");
@@ -727,6 +735,14 @@ TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClo
     EXPECT_EQ(heldFileSymbols(files.first()), QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
 
     runChild("TradeStoreClosesChild.StartWritesEverySavedClose");
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
+}
+
+TEST_F(TradeStoreClosesRestartTest, AnEarlierRunsCloseLandsOnceALateOpenComesBackAndOnlyOnce)
+{
+    runChild("TradeStoreClosesChild.ALockedRunSavesItsHeldClose", "EARLY");
+    ASSERT_EQ(filesNamed(QStringLiteral("journal-held-closes.json")).size(), 1);
+    runChild("TradeStoreClosesChild.ALockedStartWritesTheEarlierCloseOnceItOpens", "EARLY");
     EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
 }
 
@@ -940,6 +956,83 @@ TEST_F(TradeStoreClosesChild, ALockedDatabaseHoldsClosesUntilItOpens)
     EXPECT_EQ(row->exitFills.size(), 1);
     // The stored taxonomy replaced the session-only one.
     EXPECT_EQ(store.tags(), JournalDb::instance().loadTags());
+}
+
+// The retry timer's open of a journal that was locked at start runs on a worker: the GUI
+// thread makes no file call in the journal's folder and runs no statement for it, and the
+// close held meanwhile lands once the open comes back.
+TEST_F(TradeStoreClosesChild, ALateOpenTouchesNoFileOnTheGuiThread)
+{
+    lockDatabase();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_FALSE(JournalDb::instance().isOpen());
+    closeLong(store, QStringLiteral("LATE"));
+    store.flushWrites();
+    ASSERT_EQ(store.pendingCloseCount(), 1);
+    const int64_t provisional = store.closedTrades().first().id;
+    releaseDatabase();
+    const int64_t later = QDateTime::currentMSecsSinceEpoch() + 6000;
+    store.setWallClock([later] { return later; });
+    QSignalSpy changed(&store, &TradeStore::tradeIdChanged);
+    const QByteArray folder = QFileInfo(journalDbPath()).absolutePath().toUtf8();
+    std::optional<testing_support::GuiThreadStatements> gui(std::in_place);
+
+    // The timer's tick; the GUI thread then serves what comes back, as it would.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "retryPendingCloses"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 10'000));
+    const std::string statements = gui->names();
+    QByteArrayList journalFiles;
+    for (const QByteArray& path : std::as_const(gui->filePaths)) {
+        if (path.startsWith(folder) && !path.startsWith(folder + "/logs/"))
+            journalFiles.append(path);
+    }
+    gui.reset();
+
+    EXPECT_TRUE(statements.empty()) << statements;
+    EXPECT_TRUE(journalFiles.isEmpty()) << journalFiles.join('\n').toStdString();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toLongLong(), provisional);
+    const std::optional<JournalTrade> row = storedRow(changed.at(0).at(1).toLongLong());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->symbol, QStringLiteral("LATE"));
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    EXPECT_EQ(store.tags(), JournalDb::instance().loadTags()) << "the stored taxonomy replaced the session's";
+}
+
+// A close an earlier run held, read while this run's journal is locked, is written by the
+// writer with this run's held close once the late open comes back, without a statement on
+// the GUI thread; a second retry writes neither again.
+TEST_F(TradeStoreClosesChild, ALockedStartWritesTheEarlierCloseOnceItOpens)
+{
+    const QString symbol = qEnvironmentVariable(kChildVar);
+    lockDatabase();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_FALSE(JournalDb::instance().isOpen());
+    closeLong(store, QStringLiteral("NOW"));
+    store.flushWrites();
+    ASSERT_EQ(store.pendingCloseCount(), 1);
+    releaseDatabase();
+    const int64_t later = QDateTime::currentMSecsSinceEpoch() + 6000;
+    store.setWallClock([later] { return later; });
+    std::optional<testing_support::GuiThreadStatements> gui(std::in_place);
+
+    retry(store);
+    const std::string statements = gui->names();
+    gui.reset();
+
+    EXPECT_TRUE(statements.empty()) << statements;
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_EQ(storedRowsOf(symbol), 1);
+    EXPECT_EQ(storedRowsOf(QStringLiteral("NOW")), 1);
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    const auto inBook = std::count_if(store.closedTrades().cbegin(), store.closedTrades().cend(),
+                                      [&](const JournalTrade& trade) { return trade.symbol == symbol && trade.id > 0; });
+    EXPECT_EQ(inBook, 1);
+    retry(store);
+    EXPECT_EQ(storedRowsOf(symbol), 1);
+    EXPECT_EQ(storedRowsOf(QStringLiteral("NOW")), 1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "quitFlush"));
 }
 
 TEST_F(TradeStoreClosesChild, ALockedRunSavesItsHeldClose)

@@ -1,5 +1,6 @@
 #include "replay/GameFilmWindow.h"
 
+#include "OwnLoopProbe.h"
 #include "ReplayTestSupport.h"
 
 #include "IsolatedHomeFixture.h"
@@ -24,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -297,6 +300,8 @@ TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
         dialog->reject();
     });
     film.onClipRequested();
+    // Answered from the window's own loop.
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return texts.size() == 3; }));
     EXPECT_EQ(texts, (QStringList{QStringLiteral("My voice notes (1 in this span)"),
                                   QStringLiteral("My voice notes (2 in this span)"),
                                   QStringLiteral("My voice notes (none in this span)")}));
@@ -346,6 +351,61 @@ TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
     EXPECT_EQ(film.clockMs(), kClipToMs - 2'000 + 1'933);
     EXPECT_FALSE(film.filming);
     QFile::remove(files.first());
+}
+
+// The CLIP dialog and its Saved box open without an event loop of their own: the request
+// returns with the dialog up, a second request raises the same one, Film it films from the
+// dialog's answer, and the box is served by the loop that was already running.
+TEST_F(GameFilmClipTest, TheClipDialogAndItsSavedBoxRunNoLoopOfTheirOwn)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    film.seekTo(kClipToMs - 2'000);  // 1 s of clip at 2x
+    const auto openClipDialogs = [] {
+        QList<QDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->findChild<QDialogButtonBox*>()
+                && dialog->windowTitle() == QStringLiteral("Film a Clip"))
+                found.append(dialog);
+        }
+        return found;
+    };
+
+    for (int request = 0; request < 2; ++request)
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { film.onClipRequested(); })) << "request " << request;
+    const QList<QDialog*> dialogs = openClipDialogs();
+    ASSERT_EQ(dialogs.size(), 1) << "one dialog, raised again by the second request";
+    EXPECT_FALSE(film.filming);
+    QPushButton* ok = dialogs.first()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { ok->click(); }));
+    EXPECT_TRUE(film.filming) << "Film it films from the dialog's answer";
+
+    const int level = QThread::currentThread()->loopLevel();
+    int levelAtBox = -1;
+    QString savedText;
+    QPointer<QMessageBox> saved;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || levelAtBox >= 0)
+                continue;
+            levelAtBox = QThread::currentThread()->loopLevel();
+            savedText = box->text();
+            saved = box;
+            box->button(QMessageBox::Close)->click();
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return levelAtBox >= 0; }, 30'000));
+    watch.stop();
+    EXPECT_EQ(levelAtBox, level) << "the Saved box ran a loop of its own";
+    EXPECT_TRUE(savedText.startsWith(QStringLiteral("Saved "))) << savedText.toStdString();
+    EXPECT_TRUE(testing_support::replayWaitFor([&] { return saved.isNull(); })) << "closed, the box is deleted";
+    for (QDirIterator it(clipFolder(), {QStringLiteral("film-ES-*.mp4")}, QDir::Files); it.hasNext();)
+        QFile::remove(it.next());
 }
 
 TEST_F(GameFilmClipTest, ClosingTheWindowWhileFilmingStopsAndLeavesNoFile)

@@ -6,6 +6,7 @@
 #include "services/ReplyBodyCap.h"
 
 #include "GuiThreadWorkRecorder.h"
+#include "OwnLoopProbe.h"
 #include "StandinBackend.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include "services/SettingsBehind.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
 
@@ -299,7 +301,14 @@ protected:
     ModalDriver runPass(CrashUploader& uploader, const std::function<void(QDialog&)>& answer)
     {
         ModalDriver driver;
-        driver.drive([&] { uploader.maybeUpload(); }, answer);
+        QSignalSpy done(&uploader, &CrashUploader::passDone);
+        driver.drive(
+            [&] {
+                uploader.maybeUpload();
+                if (done.isEmpty())
+                    EXPECT_TRUE(done.wait(5000)) << "the pass never ended";
+            },
+            answer);
         return driver;
     }
 
@@ -359,6 +368,38 @@ TEST_F(CrashUploadPassTest, AlwaysSendPostsEveryReportAndDeletesWhatTheBackendAc
     EXPECT_EQ(sent.request.header("Content-Type"), QByteArray("application/json"));
     EXPECT_TRUE(sent.request.header("Authorization").isEmpty());
     EXPECT_FALSE(sent.request.body.contains('\n'));
+}
+
+// The logs are read, bounded and made into reports on a worker: the GUI thread reads and
+// writes nothing in the crash folder, and a log with a long ring still sends its whole report.
+TEST_F(CrashUploadPassTest, APassReadsNoLogOnTheGuiThreadAndPostsTheWholeReport)
+{
+    setCrashUploadEnabled(true);
+    QByteArray text = crashLogText(QStringLiteral("SIGABRT: assertion failed in the ladder"),
+                                   QStringLiteral("2026-03-05T09:07:02"), 20);
+    for (int i = 0; i < 40000; ++i)
+        text += "INFO a long log ring line that the report never carries\n";
+    const QString path = writeLog(logName(1), text);
+    ParsedCrashLog expected;
+    ASSERT_TRUE(parseCrashLog(path, expected));
+    CrashUploader uploader(QStringLiteral("2.0"), nullptr);
+
+    std::optional<testing_support::FileCallRecorder> calls(std::in_place);
+    runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
+    ASSERT_TRUE(waitForCrashes(1));
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
+    waitForFilesBehind();
+    const int reads = calls->readsOn(crashLogDir().toUtf8());
+    const int writes = calls->callsOn(crashLogDir().toUtf8());
+    calls.reset();
+
+    EXPECT_EQ(reads, 0) << "the logs are read on a worker";
+    EXPECT_EQ(writes, 0);
+    const standin::Submission& sent = crashes().first();
+    EXPECT_EQ(sent.body.value(QStringLiteral("crashType")).toString(), QStringLiteral("SIGABRT"));
+    EXPECT_EQ(sent.body.value(QStringLiteral("message")).toString(), expected.message);
+    EXPECT_EQ(expected.message.count(QStringLiteral("\n#")), 14)
+        << expected.message.toStdString();
 }
 
 TEST_F(CrashUploadPassTest, NineCrashesAskAboutEightAndDontSendRemembersThem)
@@ -510,10 +551,17 @@ TEST_F(CrashUploaderTest, ConsentDialogTranslatesItsTitleAndHeadline)
         {{}, QStringLiteral("a.log"), QStringLiteral("2026-01-02T03:04:05"), QStringLiteral("X"), QStringLiteral("m")}};
     ModalDriver driver;
     int answer = -1;
+    bool ownLoop = true;
     driver.drive(
         [&] {
-            answer = askCrashUploadConsent(one, QStringLiteral("1.0"), nullptr,
-                                           [](const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); });
+            ownLoop = testing_support::ranItsOwnLoop([&] {
+                askCrashUploadConsent(
+                    one, QStringLiteral("1.0"), nullptr,
+                    [](const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); },
+                    [&answer](int given) { answer = given; });
+            });
+            // Answered from the loop that was running.
+            EXPECT_TRUE(auth_test::waitUntil([&] { return answer != -1; }));
         },
         [](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("«Veltrane Dorizar crashed»"));
@@ -529,8 +577,11 @@ TEST_F(CrashUploaderTest, ConsentDialogTranslatesItsTitleAndHeadline)
                 if (button->text() == QStringLiteral("Send This Report"))
                     QTest::mouseClick(button, Qt::LeftButton);
         });
+    EXPECT_FALSE(ownLoop) << "the consent dialog ran a loop of its own";
     EXPECT_EQ(answer, kCrashConsentSend);
-    EXPECT_EQ(askCrashUploadConsent({}, QStringLiteral("1.0"), nullptr), kCrashConsentDontSend);
+    int none = -1;
+    askCrashUploadConsent({}, QStringLiteral("1.0"), nullptr, nullptr, [&none](int given) { none = given; });
+    EXPECT_EQ(none, kCrashConsentDontSend) << "nothing to ask: declined at once";
 }
 
 } // namespace

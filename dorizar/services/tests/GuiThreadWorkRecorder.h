@@ -46,6 +46,7 @@ public:
     {
         calls.push_back({path, kind, bytes});
     }
+    void fileReadMade(qint64 bytes, const QByteArray& path) override { reads.push_back({path, bytes}); }
     void inputShutOutBegan() override {}
     void inputShutOutEnded() override {}
 
@@ -56,8 +57,20 @@ public:
             count += call.caller.contains(pathPart) ? 1 : 0;
         return count;
     }
+    int readsOn(const QByteArray& pathPart) const
+    {
+        int count = 0;
+        for (const Read& read : reads)
+            count += read.path.contains(pathPart) ? 1 : 0;
+        return count;
+    }
 
+    struct Read {
+        QByteArray path;
+        qint64 bytes;
+    };
     std::vector<WorkRecorder::Told> calls;
+    std::vector<Read> reads;
 };
 
 // The file calls the GUI thread makes on the settings file while `act` runs and until the

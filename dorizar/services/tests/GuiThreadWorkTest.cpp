@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -185,6 +187,112 @@ TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndA
         EXPECT_TRUE(told) << blockingWorkName(want.kind) << " " << want.path.toStdString();
     }
     EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
+}
+
+// A read of a file on the GUI thread is told apart from the writes, by path and size; a
+// worker's read, and a pipe's, are not.
+TEST(GuiThreadWorkTest, AFileReadOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString guiPath = folder.filePath(QStringLiteral("gui.log"));
+    const QString workerPath = folder.filePath(QStringLiteral("worker.log"));
+    for (const QString& path : {guiPath, workerPath}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(3000, 'r')), 3000);
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    testing_support::FileCallRecorder recorder;
+
+    QFile file(guiPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.readAll().size(), 3000);
+    char byte = 0;
+    ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
+    std::thread worker([&] {
+        QFile other(workerPath);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        other.readAll();
+    });
+    worker.join();
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    qint64 read = 0;
+    for (const auto& told : recorder.reads)
+        read += told.path == guiPath.toUtf8() ? told.bytes : 0;
+    EXPECT_EQ(read, 3000);
+    EXPECT_EQ(recorder.readsOn("worker.log"), 0) << "a worker's read is its own";
+    EXPECT_EQ(recorder.reads.size(), size_t(recorder.readsOn("gui.log"))) << "only the file's reads";
+    EXPECT_TRUE(recorder.calls.empty()) << "a read is no write";
+}
+
+// Sends one ioctl `request` to `target` with `source` as its clone source; the ioctl's result.
+int cloneRequest(unsigned long request, int target, int source)
+{
+    if (request == FICLONERANGE) {
+        file_clone_range range{};
+        range.src_fd = source;
+        return ::ioctl(target, FICLONERANGE, &range);
+    }
+    if (request == FIONREAD) {
+        int pending = 0;
+        return ::ioctl(target, FIONREAD, &pending);
+    }
+    return ::ioctl(target, request, source);
+}
+
+// A clone (what QFile::copy tries first) is a write of its target on the GUI thread, told
+// by the target's path whether the file system took it or not; a worker's is not, nor is
+// an ioctl that writes nothing.
+TEST(GuiThreadWorkTest, AFileClonedOnTheGuiThreadIsToldAsAWriteOfItsTarget)
+{
+    auth_test::coreApp();
+    struct Case {
+        const char* name;
+        unsigned long request;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a whole clone", FICLONE, true},
+        {"a ranged clone", FICLONERANGE, true},
+        {"a question about the file", FIONREAD, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        const QString sourcePath = folder.filePath(QStringLiteral("source.bin"));
+        {
+            QFile source(sourcePath);
+            ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+            ASSERT_EQ(source.write(QByteArray(4096, 's')), 4096);
+        }
+        QFile source(sourcePath);
+        QFile guiTarget(folder.filePath(QStringLiteral("gui.bin")));
+        QFile workerTarget(folder.filePath(QStringLiteral("worker.bin")));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(guiTarget.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(workerTarget.open(QIODevice::WriteOnly));
+        testing_support::FileCallRecorder recorder;
+
+        const int result = cloneRequest(c.request, guiTarget.handle(), source.handle());
+        std::thread worker([&] { cloneRequest(c.request, workerTarget.handle(), source.handle()); });
+        worker.join();
+
+        EXPECT_EQ(recorder.callsOn("worker.bin"), 0) << "a worker's clone is its own";
+        const auto told = std::find_if(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+            return call.caller == guiTarget.fileName().toUtf8();
+        });
+        ASSERT_EQ(told != recorder.calls.end(), c.told);
+        if (!c.told)
+            continue;
+        EXPECT_EQ(told->kind, BlockingWork::FileWrite);
+        // Where the file system shares no blocks (ext4, tmpfs) nothing was written yet.
+        EXPECT_EQ(told->bytes, result == 0 ? 4096 : 0);
+    }
 }
 
 // The names a report gives the program's functions.

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -161,7 +162,9 @@ TEST_F(ChartThemeWiringTest, ThemeAppliedInTheOpenPreferencesReachesThePanelsUnt
         dialog->reject();
     });
     shell->showPreferences(QStringLiteral("Appearance"));
-    EXPECT_TRUE(previewed);
+    // The dialog answers from the loop that was running.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewed; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     expectEveryPanelOn(QStringLiteral("veltrane"), "after Cancel");
 }
 

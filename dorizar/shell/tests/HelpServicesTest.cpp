@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -329,7 +330,14 @@ TEST_F(HelpServicesTest, DataSourcesOpensModallyFromTheHelpMenuWithTheFourFamili
     QWidget* parent = nullptr;
     int minimumWidth = 0;
     ModalDriver driver;
-    driver.drive([entry] { entry->trigger(); }, [&](QDialog& dialog) {
+    driver.drive(
+        [&] {
+            entry->trigger();
+            // Answered from the loop that was running; closed, it goes.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !windowTitle.isEmpty(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        [&](QDialog& dialog) {
         windowTitle = dialog.windowTitle();
         modal = dialog.isModal();
         parent = dialog.parentWidget();

@@ -591,7 +591,14 @@ TEST_F(MenuBarTest, ReportABugOpensTheModalBugReportDialog)
     QSize size;
     bool modal = false;
     testing_support::ModalDriver driver;
-    driver.drive([report] { report->trigger(); }, [&](QDialog& dialog) {
+    driver.drive(
+        [&] {
+            report->trigger();
+            // Answered from the loop that was running; closed, it goes.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        [&](QDialog& dialog) {
         EXPECT_NE(qobject_cast<BugReportDialog*>(&dialog), nullptr);
         title = dialog.windowTitle();
         size = dialog.size();

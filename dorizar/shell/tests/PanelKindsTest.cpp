@@ -686,6 +686,8 @@ TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePick)
         QTest::keyClick(dialog->filterEdit(), Qt::Key_Return);
     });
     shell->onShowSymbolSwitcher();
+    // The pick comes from the loop that was running.
+    ASSERT_TRUE(QTest::qWaitFor([&titles] { return !titles.isEmpty(); }));
     EXPECT_TRUE(shell->symbolBus->symbol().contains(QLatin1String("NQ")));
 
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Go to symbol")}));

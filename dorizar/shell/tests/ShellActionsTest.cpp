@@ -44,12 +44,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "ScopedSettingsStore.h"
 
 #include "GuiThreadWorkRecorder.h"
+
+#include "OwnLoopProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,8 @@ TEST_F(ShellActionsTest, PreferencesOpenOnTheNamedTabIgnoringCaseElseTheFirst)
         SCOPED_TRACE(c.name);
         ModalAnswerer answerer({false});
         shell->showPreferences(QString::fromUtf8(c.tab));
+        // Answered from the loop that was running.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.seen.isEmpty(); }));
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().tabIndex, c.expectedIndex);
     }
@@ -279,11 +284,10 @@ TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
     // A size the Appearance tab offers, which its OK stores as it is.
     testing_support::TestSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
     const QFont before = QApplication::font();
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
-            dialog->onAccept();
-    });
-    shell->showPreferences(QString());
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { shell->showPreferences(QString()); }));
+    auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "Preferences is showing once asked";
+    dialog->onAccept();
     // The shell applies what OK stored once the settings writer has it in the file.
     waitForSettingsBehind();
     testing_support::deliverQueuedCalls();

@@ -1,20 +1,31 @@
 #include "shell/ShellHelpers.h"
 
+#include "brokers/ConnectionsWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
 #include "services/tests/LogTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QAction>
+#include <QMenuBar>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include "OwnLoopProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -136,6 +147,85 @@ TEST_F(ChartClassicMigrationTest, StatesWithNothingToMoveComeBackUnchangedAndUnl
 
 class AboutDialogTest : public testing_support::ShellFixture {};
 
+// The menu action under `text`, in any menu of the shell's bar; null when none.
+QAction* shellMenuAction(MainShellWindow& shell, const QString& text)
+{
+    for (QAction* action : shell.menuBar()->findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// The shell's own dialogs open modal to it without a loop of their own, and go once closed.
+TEST_F(AboutDialogTest, TheShellsDialogsOpenWithoutALoopOfTheirOwn)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* dialogClass;
+    };
+    const Case cases[] = {
+        {"symbol switcher", [&] { shell.onShowSymbolSwitcher(); }, "veltrane::SymbolSwitcherDialog"},
+        {"workspace templates", [&] { shell.onShowWorkspaceTemplates(); }, "veltrane::WorkspaceTemplatesDialog"},
+        {"data sources", [&] { openDataSources(&shell); }, "veltrane::DataSourcesDialog"},
+        {"bug report", [&] { shell.openBugReport(); }, "veltrane::BugReportDialog"},
+        {"study plug-ins",
+         [&] {
+             QAction* manage = shellMenuAction(shell, QStringLiteral("&Manage Plugins..."));
+             ASSERT_NE(manage, nullptr);
+             manage->trigger();
+         },
+         "veltrane::StudyPluginsDialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> shown;
+        EXPECT_FALSE(testing_support::ranItsOwnLoop([&] {
+            c.open();
+            shown = QApplication::activeModalWidget();
+        }));
+        auto* dialog = qobject_cast<QDialog*>(shown.data());
+        if (!dialog) {
+            ADD_FAILURE() << "the dialog is up once asked";
+            continue;
+        }
+        EXPECT_STREQ(dialog->metaObject()->className(), c.dialogClass);
+        EXPECT_EQ(dialog->parentWidget(), &shell);
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << "closed, the dialog is deleted";
+    }
+}
+
+// Connections opens once the broker settings are read, served by the loop that was already
+// running, and goes once closed.
+TEST_F(AboutDialogTest, ConnectionsOpensWithoutALoopOfItsOwn)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    const int level = QThread::currentThread()->loopLevel();
+    int levelAtDialog = -1;
+    QPointer<ConnectionsWindow> shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = shell.findChild<ConnectionsWindow*>();
+        if (!dialog || !dialog->isVisible() || levelAtDialog >= 0)
+            return;
+        levelAtDialog = QThread::currentThread()->loopLevel();
+        shown = dialog;
+        dialog->reject();
+    });
+    watch.start();
+    shell.showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return levelAtDialog >= 0; }));
+    watch.stop();
+    EXPECT_EQ(levelAtDialog, level) << "Connections ran a loop of its own";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "closed, the dialog is deleted";
+}
+
 TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
 {
     MainShellWindow shell(nullptr, nullptr, nullptr, true);
@@ -145,8 +235,11 @@ TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
     QWidget* parent = nullptr;
     bool modal = false;
     int buttons = 0;
-    QTimer::singleShot(0, &shell, [&] {
-        QWidget* active = QApplication::activeModalWidget();
+    // Opened without a loop of its own: the box is up once onAbout returns.
+    EXPECT_FALSE(testing_support::ranItsOwnLoop([&] { shell.onAbout(); }));
+    QPointer<QWidget> shown = QApplication::activeModalWidget();
+    [&] {
+        QWidget* active = shown.data();
         auto* box = qobject_cast<QMessageBox*>(active);
         if (!box) {
             ADD_FAILURE() << "no About box is showing";
@@ -161,8 +254,9 @@ TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
         modal = box->isModal();
         buttons = int(box->buttons().size());
         box->button(QMessageBox::Ok)->click();
-    });
-    shell.onAbout();
+    }();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "closed, the box is deleted";
 
     EXPECT_EQ(title, QStringLiteral("About Veltrane Dorizar"));
     EXPECT_EQ(parent, &shell);

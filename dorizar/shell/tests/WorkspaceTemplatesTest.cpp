@@ -348,14 +348,18 @@ TEST_F(WorkspaceTemplatesShellTest, CommandOpensTheDialogAndTheChosenTemplateApp
 {
     shell->workspaceState->templateCaptureDelayMs = 0;
     registerFresh();
-    QTimer::singleShot(0, [] {
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen] {
         auto* dialog = qobject_cast<WorkspaceTemplatesDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         dialog->templateList()->setCurrentRow(WorkspaceTemplatesDialog::SwingTrader);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        chosen = true;
     });
     ASSERT_TRUE(CommandRegistry::instance()->execute(QStringLiteral("workspace.applyTemplate")));
+    // Chosen from the loop that was running.
+    ASSERT_TRUE(QTest::qWaitFor([&chosen] { return chosen; }));
     EXPECT_NE(shell->chartCanvas, nullptr);
     EXPECT_GE(openDocksNamed(QStringLiteral("watchlist")), 1);
     EXPECT_GE(openDocksNamed(QStringLiteral("trade-plan")), 1);

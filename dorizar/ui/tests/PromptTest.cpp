@@ -1,5 +1,6 @@
 #include "ui/Prompt.h"
 
+#include "OwnLoopProbe.h"
 #include "StyleTestSupport.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -292,6 +294,28 @@ TEST_F(PromptTest, InfoHasOneButtonAndSelectableText)
     prompt::info(nullptr, QStringLiteral("Export failed"), QStringLiteral("Could not write /tmp/x.json"));
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(selectable);
+}
+
+// tell() shows info()'s message without a loop of its own, as plain text, and the dialog
+// goes once OK closes it.
+TEST_F(PromptTest, TellShowsTheMessageWithoutALoopOfItsOwnAndGoesOnceClosed)
+{
+    QPointer<QDialog> dialog;
+    const bool ownLoop = testing_support::ranItsOwnLoop([&] {
+        prompt::tell(nullptr, QStringLiteral("Film a Clip"), QStringLiteral("<b>Stopped.</b>"));
+        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    });
+    EXPECT_FALSE(ownLoop);
+    ASSERT_FALSE(dialog.isNull()) << "the message is showing once tell returns";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Film a Clip"));
+    const auto* label = dialog->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>Stopped.</b>"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->findChild<QDialogButtonBox*>()->buttons().size(), 1);
+    press(*dialog, QDialogButtonBox::Ok);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
 }
 
 // Dark chrome in both themes, the stated width, and the question painted on it.
