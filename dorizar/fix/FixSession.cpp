@@ -71,7 +71,7 @@ QString defaultSequenceFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         return QDir::tempPath();
-    QDir().mkpath(folder);
+    // Only named: the store's writer makes the folder with the first number.
     return folder;
 }
 
