@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -61,6 +63,8 @@ const char* blockingWorkName(BlockingWork kind)
         return "hash";
     case BlockingWork::Encode:
         return "encode";
+    case BlockingWork::Read:
+        return "read";
     }
     return "work";
 }
@@ -217,6 +221,33 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, 0, QByteArray(path ? path : ""), callerFrames());
 }
 
+// A file opened for reading or a folder listed, told only to a watcher that asks for reads.
+[[gnu::noinline]] void tellReadCall(const char* path)
+{
+    GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
+    if (!watcher || !pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed))
+        || !watcher->watchesReads())
+        return;
+    // Walking the stack may open the unwinder's library: that read is the probe's own.
+    static thread_local bool telling = false;
+    if (telling)
+        return;
+    telling = true;
+    watcher->fileCallMadeBy(BlockingWork::Read, 0, QByteArray(path ? path : ""), callerFrames());
+    telling = false;
+}
+
+// The mode is there only when the flags make a file.
+mode_t modeOf(int flags, va_list rest)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+}
+
+bool opensForReading(int flags)
+{
+    return (flags & O_ACCMODE) == O_RDONLY && (flags & (O_CREAT | O_TMPFILE)) == 0;
+}
+
 template <typename Function>
 Function nextDefinition(const char* name)
 {
@@ -244,6 +275,67 @@ void waitEventsForMode()
 // watched are told to the watcher. Defined in the program, they stand in for the C
 // library's for every caller, Qt's and other libraries' included.
 extern "C" {
+
+// Opens for reading are told; the mode is passed on where the flags make a file.
+int open(const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+int openat(int dir, const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(dir, path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(dir, path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+DIR* opendir(const char* path)
+{
+    static const auto next = veltrane::nextDefinition<DIR* (*)(const char*)>("opendir");
+    DIR* listed = next(path);
+    veltrane::tellReadCall(path);
+    return listed;
+}
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {

@@ -36,10 +36,14 @@ public:
     std::vector<Told> told;
 };
 
+// Asks a recorder to be told of files opened for reading and folders listed too.
+struct ReadsToo {};
+
 // The file calls that reached the C library on the GUI thread, by path.
 class FileCallRecorder final : public GuiThreadWatcher {
 public:
     FileCallRecorder() { setGuiThreadWatcher(this); }
+    explicit FileCallRecorder(ReadsToo) : reads_(true) { setGuiThreadWatcher(this); }
     ~FileCallRecorder() override { setGuiThreadWatcher(nullptr); }
     void blockingWorkDone(BlockingWork, qint64, const char*) override {}
     void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override
@@ -48,6 +52,8 @@ public:
     }
     void inputShutOutBegan() override {}
     void inputShutOutEnded() override {}
+
+    bool watchesReads() const override { return reads_; }
 
     int callsOn(const QByteArray& pathPart) const
     {
@@ -58,6 +64,9 @@ public:
     }
 
     std::vector<WorkRecorder::Told> calls;
+
+private:
+    bool reads_ = false;
 };
 
 // The file calls the GUI thread makes on the settings file while `act` runs and until the

@@ -187,6 +187,42 @@ TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndA
     EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
 }
 
+// A file opened for reading and a folder listed on the GUI thread are told by their path to
+// a watcher that asks for reads, and to no other; a worker's are not.
+TEST(GuiThreadWorkTest, AReadOnTheGuiThreadIsToldByItsPathOnlyToAWatcherThatAsks)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("read.json"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("{}");
+    }
+    const auto readAndList = [&] {
+        QFile read(file);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray("{}"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("read.json")});
+    };
+    {
+        const testing_support::FileCallRecorder writesOnly;
+        readAndList();
+        EXPECT_EQ(writesOnly.callsOn(folder.path().toUtf8()), 0) << "a watcher of writes hears of no read";
+    }
+    const testing_support::FileCallRecorder recorder{testing_support::ReadsToo{}};
+    readAndList();
+    std::thread worker([&] { QFile(folder.filePath(QStringLiteral("read.json"))).open(QIODevice::ReadOnly); });
+    worker.join();
+    const auto told = [&](const QString& path) {
+        return std::count_if(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+            return call.kind == BlockingWork::Read && call.caller == path.toUtf8();
+        });
+    };
+    EXPECT_EQ(told(file), 1) << "the GUI thread's open, not the worker's";
+    EXPECT_EQ(told(folder.path()), 1) << "the folder listed";
+}
+
 // The names a report gives the program's functions.
 TEST(GuiThreadWorkTest, AFunctionsNameIsShortenedToWhatAReaderLooksFor)
 {
