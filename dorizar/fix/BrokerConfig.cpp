@@ -100,7 +100,7 @@ QString brokerConfigPath()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         return QString::fromLatin1(kBrokerFileName);
-    QDir().mkpath(folder);
+    // Only named: a read on a click makes nothing, and the save makes the folder on the writer.
     return QDir(folder).filePath(QString::fromLatin1(kBrokerFileName));
 }
 
@@ -178,6 +178,7 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
         return false;
 
     const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QString::fromUtf8(kOpenForWriteError).arg(path));

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace veltrane {
 
@@ -71,7 +72,7 @@ QString defaultSequenceFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         return QDir::tempPath();
-    QDir().mkpath(folder);
+    // Only named: the store's writer makes the folder with the first number.
     return folder;
 }
 
@@ -184,7 +185,6 @@ void FixSession::restoreSequence()
 {
     flushSequenceStores();
     const QString& path = config_.sequenceFile;
-    sweepStoredNumberLeftovers(path);
     const StoredNumber stored = readStoredNumber(path);
     sequenceStoreDamaged = stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing;
     sequenceStoreMissing = stored.status == StoredNumberStatus::Missing;
@@ -237,7 +237,15 @@ void FixSession::ensureStoreWriter()
         this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
     // A sequence number is not held back: the broker refuses a number it has seen.
     storeWriter->setSpacingMs(0);
-    storeWriter->setCommit([](const QString& at, const QByteArray& document, StateFileWriter::Stage*) {
+    // What a killed run left beside the stores goes before their first write of this run, on
+    // the writer: the GUI thread removes nothing, and no temporary of this run is taken for one.
+    QStringList leftoversOf;
+    if (!config_.sequenceFile.isEmpty())
+        leftoversOf = {config_.sequenceFile, inboundSequenceFile()};
+    storeWriter->setCommit([leftoversOf](const QString& at, const QByteArray& document,
+                                         StateFileWriter::Stage*) mutable {
+        for (const QString& store : std::exchange(leftoversOf, {}))
+            sweepStoredNumberLeftovers(store);
         QString error;
         if (!putStoredNumber(at, document.toULongLong(), &error))
             return error.isEmpty() ? QStringLiteral("unknown error") : error;

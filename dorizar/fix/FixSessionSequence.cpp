@@ -347,7 +347,6 @@ void FixSession::restoreInboundExpectation()
     if (config_.sequenceFile.isEmpty())
         return;
     const QString path = inboundSequenceFile();
-    sweepStoredNumberLeftovers(path);
     const StoredNumber stored = readStoredNumber(path);
     switch (stored.status) {
     case StoredNumberStatus::Fresh:

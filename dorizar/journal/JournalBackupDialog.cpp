@@ -416,7 +416,26 @@ bool JournalBackupDialog::countingCaptures() const
     return bookFilesAnswered_ != bookFilesGeneration_;
 }
 
-void JournalBackupDialog::refreshBackups()
+void JournalBackupDialog::refreshBackups(bool keepStatusLine)
+{
+    // Listed on a worker: the folder is a stat per archive, on a click. The rebuild forgets
+    // what was verified before it was asked, not what is answered while it is out.
+    verified_.clear();
+    resumeButton->setVisible(JournalBackup::instance().stoppedAtBytes > 0);
+    const int generation = ++backupsGeneration_;
+    const QString lineWhenAsked = backupsStatusLabel->text();
+    runOnPool(
+        this, [] { return listBackupGenerations(); },
+        [this, generation, keepStatusLine, lineWhenAsked](const QList<BackupGeneration>& generations) {
+            if (generation != backupsGeneration_)
+                return;
+            backupsAnswered_ = generation;
+            // A line set while the folder was listed (a verification's answer) is newer.
+            showBackups(generations, keepStatusLine || backupsStatusLabel->text() != lineWhenAsked);
+        });
+}
+
+void JournalBackupDialog::showBackups(const QList<BackupGeneration>& generations, bool keepStatusLine)
 {
     const UiPalette& colours = uiPalette();
     const JournalBackup& scheduler = JournalBackup::instance();
@@ -427,7 +446,6 @@ void JournalBackupDialog::refreshBackups()
                  QString::number(policy.maxAgeDays), formatByteSize(policy.sizeBudgetBytes),
                  formatByteSize(policy.captureBudgetBytes)));
 
-    const QList<BackupGeneration> generations = listBackupGenerations();
     generationsTable->setRowCount(0);
     generationsTable->setRowCount(int(generations.size()));
     qint64 totalBytes = 0;
@@ -446,11 +464,15 @@ void JournalBackupDialog::refreshBackups()
                                   tableCell(kind, preRestore ? colours.accentPressed : colours.textMuted, false));
         totalBytes += g.bytes;
     }
+    for (auto it = verified_.cbegin(); it != verified_.cend(); ++it)
+        paintVerifiedRow(it.key(), it.value());
     generationsTable->resizeColumnsToContents();
 
     hasGenerations_ = !generations.isEmpty();
     resumeButton->setVisible(scheduler.stoppedAtBytes > 0);
     updateButtons();
+    if (keepStatusLine)
+        return;
 
     QStringList lines;
     if (hasGenerations_)
@@ -520,7 +542,7 @@ void JournalBackupDialog::onBackupNow()
         if (!guard)
             return;
         backingUp_ = false;
-        refreshBackups();
+        refreshBackups(true);
         refreshBookSummary();
         if (!report.ok) {
             setLine(backupsStatusLabel, report.error, uiPalette().accent);
@@ -548,7 +570,7 @@ void JournalBackupDialog::onResumeAutomatic()
         scheduler.stoppedAtMs = 0;
         scheduler.lastStatus.clear();
     }
-    refreshBackups();
+    refreshBackups(true);
     setLine(backupsStatusLabel, utf8(scheduler.isArmed() ? kArmedLiftedText : kUnarmedLiftedText),
             uiPalette().textMuted);
 }
@@ -586,6 +608,21 @@ void JournalBackupDialog::onVerifySelected()
 // by its path; a row that is gone is skipped.
 void JournalBackupDialog::fillVerifiedRow(const QString& path, const JournalArchiveReport& report)
 {
+    // Kept: a listing that lands after the answer rebuilds the table.
+    verified_.insert(path, report);
+    paintVerifiedRow(path, report);
+    const UiPalette& colours = uiPalette();
+    if (!report.ok) {
+        setLine(backupsStatusLabel, report.error, colours.negative);
+        return;
+    }
+    setLine(backupsStatusLabel,
+            QStringLiteral("Verified · %1").arg(describeArchive(report.manifest).join(QStringLiteral(" · "))),
+            colours.positive);
+}
+
+void JournalBackupDialog::paintVerifiedRow(const QString& path, const JournalArchiveReport& report)
+{
     const UiPalette& colours = uiPalette();
     int row = -1;
     for (int r = 0; r < generationsTable->rowCount() && row < 0; ++r) {
@@ -597,7 +634,6 @@ void JournalBackupDialog::fillVerifiedRow(const QString& path, const JournalArch
         const QString bad = translate(QStringLiteral("BAD"));
         setCountCell(generationsTable, row, kTradesColumn, bad, colours.negative);
         setCountCell(generationsTable, row, kImagesColumn, bad, colours.negative);
-        setLine(backupsStatusLabel, report.error, colours.negative);
         return;
     }
     const JournalArchiveManifest& m = report.manifest;
@@ -606,8 +642,6 @@ void JournalBackupDialog::fillVerifiedRow(const QString& path, const JournalArch
         setCountCell(generationsTable, row, kImagesColumn, QString::number(m.captureFiles), colours.textPrimary);
     else
         setCountCell(generationsTable, row, kImagesColumn, QStringLiteral("none"), colours.textDim);
-    setLine(backupsStatusLabel, QStringLiteral("Verified · %1").arg(describeArchive(m).join(QStringLiteral(" · "))),
-            colours.positive);
 }
 
 void JournalBackupDialog::onChooseArchive()

@@ -5,9 +5,11 @@
 // dialog runs them off the GUI thread and keeps the button that started one disabled
 // until its answer is back.
 
+#include "journal/JournalBackup.h"
 #include "journal/JournalRestore.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -27,7 +29,9 @@ public:
     explicit JournalBackupDialog(QWidget* parent = nullptr);
 
     void refreshBookSummary();
-    void refreshBackups();
+    // Listed on a worker and shown once back; `keepStatusLine` leaves the line a caller has
+    // just set.
+    void refreshBackups(bool keepStatusLine = false);
     void refreshStagedBanner();
     QString selectedGenerationPath() const;
     void showRestorePlan(const QString& path);
@@ -37,6 +41,8 @@ public:
     bool isWorking() const;
     // True while the capture folder's last count asked for is out on its worker.
     bool countingCaptures() const;
+    // True while the backup folder's last listing asked for is out on its worker.
+    bool listingBackups() const { return backupsAnswered_ != backupsGeneration_; }
     void setArchiveChooserForTests(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
 
 public slots:
@@ -55,7 +61,9 @@ private:
     void setBusyCursor();
     void finishStaging(const JournalArchiveReport& report);
     void fillVerifiedRow(const QString& path, const JournalArchiveReport& report);
+    void paintVerifiedRow(const QString& path, const JournalArchiveReport& report);
     void showBookFiles(int captureFiles, qint64 captureBytes, qint64 dbBytes);
+    void showBackups(const QList<BackupGeneration>& generations, bool keepStatusLine);
 
     QLabel* summaryLabel = nullptr;
     QLabel* dbPathLabel = nullptr;
@@ -91,6 +99,11 @@ private:
     // The book summary's disk figures: only the last walk asked for is shown.
     int bookFilesGeneration_ = 0;
     int bookFilesAnswered_ = 0;
+    // The backup folder's listing: only the last asked for is shown.
+    int backupsGeneration_ = 0;
+    int backupsAnswered_ = 0;
+    // The archives verified since the last listing was asked for, by path.
+    QHash<QString, JournalArchiveReport> verified_;
     bool previewing_ = false;
 };
 

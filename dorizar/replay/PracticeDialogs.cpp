@@ -308,7 +308,25 @@ void SimGymDialog::addDrillRow(QTreeWidgetItem* section, const DrillScenario& dr
         item->setToolTip(column, tip);
 }
 
-void SimGymDialog::refreshLibrary()
+void SimGymDialog::refreshLibrary(const QString& selectAfter)
+{
+    const int read = ++libraryReads_;
+    auto saved = std::make_shared<QVector<DrillScenario>>();
+    fileWorkBehind(
+        this,
+        [saved] {
+            *saved = listDrillScenarios();
+            return QString();
+        },
+        [this, read, saved, selectAfter](const QString&) {
+            if (read != libraryReads_)
+                return;
+            fillLibrary(*saved);
+            selectById(selectAfter);
+        });
+}
+
+void SimGymDialog::fillLibrary(const QVector<DrillScenario>& saved)
 {
     const QSignalBlocker block(library_);
     library_->clear();
@@ -320,7 +338,6 @@ void SimGymDialog::refreshLibrary()
         section->setFlags(Qt::ItemIsEnabled);
         return section;
     };
-    const QVector<DrillScenario> saved = listDrillScenarios();
     QTreeWidgetItem* savedSection = addSection(saved.isEmpty() ? QString::fromUtf8(kSimNoSavedSection)
                                                                : QString::fromUtf8(kSimSavedSection).arg(saved.size()));
     for (const DrillScenario& drill : saved)
@@ -486,8 +503,7 @@ void SimGymDialog::saveCurrentAs()
                 showStoreError(QString::fromUtf8(kSimSaveTitle), error);
                 return;
             }
-            refreshLibrary();
-            selectById(saved->id);
+            refreshLibrary(saved->id);
         });
 }
 
@@ -510,8 +526,7 @@ void SimGymDialog::importDrill()
                 showStoreError(title, QString::fromUtf8(kSimImportFailed).arg(error));
                 return;
             }
-            refreshLibrary();
-            selectById(drill->id);
+            refreshLibrary(drill->id);
         });
 }
 
@@ -560,8 +575,7 @@ void SimGymDialog::renameSelected()
                 showStoreError(QString::fromUtf8(kSimRenameTitle), error);
                 return;
             }
-            refreshLibrary();
-            selectById(id);
+            refreshLibrary(id);
         });
 }
 

@@ -38,7 +38,9 @@ public:
     // The symbol field as typed.
     QString symbolText() const;
 
-    void refreshLibrary();
+    // The saved drills are read on the file writer, after any change handed to it; the list
+    // fills, with `selectAfter` selected, once they are back.
+    void refreshLibrary(const QString& selectAfter = QString());
     QString selectedId() const;
     void selectById(const QString& id);
     void loadIntoForm(const DrillScenario& drill);
@@ -64,6 +66,7 @@ private:
     void onFormEdited();
     void onRowDoubleClicked(QTreeWidgetItem* item);
     void addDrillRow(QTreeWidgetItem* section, const DrillScenario& drill, qint64 nowMs);
+    void fillLibrary(const QVector<DrillScenario>& saved);
     void showStoreError(const QString& title, const QString& error);
     qint64 formFromMs() const;
 
@@ -80,6 +83,8 @@ private:
     QString fitNote_;
     bool loadingForm_ = false;
     QCheckBox* blindBox_ = nullptr;
+    // Only the newest reading fills the list.
+    int libraryReads_ = 0;
 };
 
 } // namespace veltrane

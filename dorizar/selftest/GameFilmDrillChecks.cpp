@@ -6,6 +6,7 @@
 #include "replay/DrillScenario.h"
 #include "replay/DrillSuggestions.h"
 #include "replay/PracticeDialogs.h"
+#include "services/FileWriteBehind.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -202,6 +203,8 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
     SimGymDialog picker;
     picker.resize(720, 680);
     picker.show();
+    // The library is read on the file writer.
+    waitForFilesBehind();
     pumpGameFilm(20);
     auto* tree = picker.findChild<QTreeWidget*>(QStringLiteral("simLibrary"));
     auto* honesty = picker.findChild<QLabel*>(QStringLiteral("simCoverage"));
@@ -243,6 +246,8 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
     if (!saveDrillScenario(&c, &error))
         shot.fail(QStringLiteral("SG-3 future seed save failed: %1").arg(error));
     picker.refreshLibrary();
+    waitForFilesBehind();
+    pumpGameFilm(5);
     if (QTreeWidgetItem* future = sg3FindByName(tree, c.name)) {
         tree->setCurrentItem(future);
         pumpGameFilm(5);

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <algorithm>
 #include <QTimer>
 
 #include <atomic>
@@ -347,13 +349,31 @@ void keychainWriteAsync(const QString& name, const QString& value, QObject* cont
 
 void keychainReadAllAsync(const QStringList& names, QObject* context, KeychainReadDone done)
 {
-    startKeychainJobs(KeychainOperation::Read, names, {}, context,
-                      [names, done = std::move(done)](const std::vector<KeychainResult>& jobs) {
-                          std::vector<std::optional<QString>> values;
-                          for (qsizetype i = 0; i < names.size(); ++i)
-                              values.push_back(keychainValueOf(names.at(i), jobs[std::size_t(i)]));
-                          done(values);
-                      });
+    startKeychainJobs(
+        KeychainOperation::Read, names, {}, context,
+        [names, context = QPointer<QObject>(context), done = std::move(done)](const std::vector<KeychainResult>& jobs) {
+            const auto valuesOf = [names, jobs] {
+                std::vector<std::optional<QString>> values;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    values.push_back(keychainValueOf(names.at(i), jobs[std::size_t(i)]));
+                return values;
+            };
+            const bool keychainAnswered = std::all_of(jobs.begin(), jobs.end(), [](const KeychainResult& job) {
+                return job.error == kKeychainNoError && !job.value.isEmpty();
+            });
+            if (keychainAnswered)
+                return done(valuesOf());
+            // A name the keychain does not hold is read from the fallback file, on its thread.
+            fallbackFileThread().start([valuesOf, context, done] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [context, done, values = valuesOf()] {
+                        if (context)
+                            done(values);
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
 }
 
 std::optional<QString> keychainRead(const QString& name)

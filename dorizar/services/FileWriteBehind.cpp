@@ -4,6 +4,8 @@
 #include "services/SaveFileCommit.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -41,13 +43,14 @@ bool writeWhole(const QString& path, const QByteArray& bytes, const char* area)
     return written;
 }
 
-} // namespace
-
-void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
-                     const char* area)
+void writeBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
+                 const char* area, bool makeFolder)
 {
     const QPointer<QObject> guard(receiver);
-    fileWriter().start([guard, path = std::move(path), bytes = std::move(bytes), done = std::move(done), area] {
+    fileWriter().start([guard, path = std::move(path), bytes = std::move(bytes), done = std::move(done), area,
+                        makeFolder] {
+        if (makeFolder)
+            QDir().mkpath(QFileInfo(path).absolutePath());
         const bool written = writeWhole(path, bytes, area);
         // Posted to the application object, which outlives every receiver; the guard is read
         // on the GUI thread only.
@@ -59,6 +62,20 @@ void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::fun
             },
             Qt::QueuedConnection);
     });
+}
+
+} // namespace
+
+void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
+                     const char* area)
+{
+    writeBehind(receiver, std::move(path), std::move(bytes), std::move(done), area, false);
+}
+
+void writeOwnFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
+                        const char* area)
+{
+    writeBehind(receiver, std::move(path), std::move(bytes), std::move(done), area, true);
 }
 
 void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool written)> written)

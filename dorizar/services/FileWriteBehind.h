@@ -18,6 +18,11 @@ namespace veltrane {
 void writeFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
                      const char* area);
 
+// The same for a file the terminal keeps in its own data folder: the writer makes the folder
+// first, so naming the file on a click makes nothing on the GUI thread.
+void writeOwnFileBehind(QObject* receiver, QString path, QByteArray bytes, std::function<void(bool written)> done,
+                        const char* area);
+
 // The same for a writer that is no QObject: `written(ok)` runs on the writer's thread (a log
 // line, no more), the failure's own ERROR left to it.
 void writeFileBehind(QString path, QByteArray bytes, std::function<void(bool written)> written);

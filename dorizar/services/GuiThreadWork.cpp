@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -64,6 +65,8 @@ const char* blockingWorkName(BlockingWork kind)
         return "hash";
     case BlockingWork::Encode:
         return "encode";
+    case BlockingWork::Read:
+        return "read";
     }
     return "work";
 }
@@ -212,18 +215,39 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, bytes, pathOfDescriptor(fd), callerFrames());
 }
 
-[[gnu::noinline]] void tellFileRead(int fd, qint64 bytes)
-{
-    if (GuiThreadWatcher* watcher = fileCallWatcher(fd))
-        watcher->fileReadMade(bytes, pathOfDescriptor(fd));
-}
-
 // A call named by a path rather than a descriptor: a rename, a remove, a directory made.
 [[gnu::noinline]] void tellPathCall(BlockingWork kind, const char* path)
 {
     GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
     if (watcher && pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed)))
         watcher->fileCallMadeBy(kind, 0, QByteArray(path ? path : ""), callerFrames());
+}
+
+// A file opened for reading or a folder listed, told only to a watcher that asks for reads.
+[[gnu::noinline]] void tellReadCall(const char* path)
+{
+    GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
+    if (!watcher || !pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed))
+        || !watcher->watchesReads())
+        return;
+    // Walking the stack may open the unwinder's library: that read is the probe's own.
+    static thread_local bool telling = false;
+    if (telling)
+        return;
+    telling = true;
+    watcher->fileCallMadeBy(BlockingWork::Read, 0, QByteArray(path ? path : ""), callerFrames());
+    telling = false;
+}
+
+// The mode is there only when the flags make a file.
+mode_t modeOf(int flags, va_list rest)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+}
+
+bool opensForReading(int flags)
+{
+    return (flags & O_ACCMODE) == O_RDONLY && (flags & (O_CREAT | O_TMPFILE)) == 0;
 }
 
 template <typename Function>
@@ -254,22 +278,65 @@ void waitEventsForMode()
 // library's for every caller, Qt's and other libraries' included.
 extern "C" {
 
-ssize_t read(int fd, void* buffer, size_t count)
+// Opens for reading are told; the mode is passed on where the flags make a file.
+int open(const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t)>("read");
-    const ssize_t got = next(fd, buffer, count);
-    if (got > 0)
-        veltrane::tellFileRead(fd, got);
-    return got;
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
 }
 
-ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
+int open64(const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    const ssize_t got = next(fd, buffer, count, offset);
-    if (got > 0)
-        veltrane::tellFileRead(fd, got);
-    return got;
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+int openat(int dir, const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(dir, path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = veltrane::modeOf(flags, rest);
+    va_end(rest);
+    const int fd = next(dir, path, flags, mode);
+    if (veltrane::opensForReading(flags))
+        veltrane::tellReadCall(path);
+    return fd;
+}
+
+DIR* opendir(const char* path)
+{
+    static const auto next = veltrane::nextDefinition<DIR* (*)(const char*)>("opendir");
+    DIR* listed = next(path);
+    veltrane::tellReadCall(path);
+    return listed;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count)

@@ -18,7 +18,8 @@ class QVariant;
 
 namespace veltrane {
 
-enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Remove, MakeDir, Hash, Encode };
+// Read: a file opened for reading or a folder listed; told only to a watcher that asks.
+enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Remove, MakeDir, Hash, Encode, Read };
 
 // Hashing up to this many bytes is too short to matter.
 inline constexpr qint64 kNotedHashBytes = 64 * 1024;
@@ -57,11 +58,11 @@ public:
     {
         fileCallMade(kind, bytes, path);
     }
-    // A read of a regular file that reached the C library on the GUI thread, named by the
-    // file's path. Apart from the calls above: reading is no stall a watcher of writes counts.
-    virtual void fileReadMade(qint64 /*bytes*/, const QByteArray& /*path*/) {}
     virtual void inputShutOutBegan() = 0;
     virtual void inputShutOutEnded() = 0;
+    // Whether files opened for reading and folders listed are told as well: a test that
+    // proves a click's reads are a worker's asks; the stall probe counts what writes.
+    virtual bool watchesReads() const { return false; }
 };
 
 // Not owned; null stops watching. Called on the GUI thread.

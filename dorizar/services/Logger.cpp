@@ -312,9 +312,9 @@ QString logFilePath()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (base.isEmpty())
         return {};
-    const QString folder = base + QStringLiteral("/logs");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/dorizar.log");
+    // Only named: the logger makes the folder when it opens, and a dialog asking for the
+    // path on a click makes nothing on the GUI thread.
+    return base + QStringLiteral("/logs/dorizar.log");
 }
 
 void initLogging()
@@ -324,6 +324,8 @@ void initLogging()
     // Worked out before the mutex is taken: Qt may warn from here, and warnings are logged.
     const LogLevel level = logLevelFromEnv();
     const QString path = logFilePath();
+    if (!path.isEmpty())
+        QDir().mkpath(QFileInfo(path).absolutePath());
     LoggerState& state = loggerState();
     const std::lock_guard lock(state.mutex);
     if (state.file)

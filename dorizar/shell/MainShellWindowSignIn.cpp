@@ -95,6 +95,9 @@ void syncLoginGate(MainShellWindow* win)
     if (!win->stripState->loginGate || !win->authManager)
         return;
     if (sessionToken().isEmpty()) {
+        // A signed-in user's tokens may still be on their way from the keychain or its file.
+        if (win->authManager->keychainLoadPending())
+            return;
         win->stripState->loginGate->show();
         win->stripState->loginGate->raise();
         return;
@@ -139,6 +142,7 @@ void wireSignIn(MainShellWindow* win)
     });
     // Every way in or out (browser, pasted code, restore, refresh, sign-out) changes the token.
     QObject::connect(win->authManager, &AuthManager::tokenChanged, win, [win] { syncLoginGate(win); });
+    QObject::connect(win->authManager, &AuthManager::keychainLoaded, win, [win] { syncLoginGate(win); });
     if (win->chartFetcher) {
         QObject::connect(win->chartFetcher, &LiveChartFetcher::authStale, win->authManager, &AuthManager::refreshNow);
         // A signed-in user is owed real-time history: a delayed reply means the session degraded.

@@ -39,7 +39,7 @@ void loadStudyPluginsAtStart(MainShellWindow* win)
         return;
     }
     // A window built without that start (a mode, a test) does the same work here.
-    const QString userFolder = studies::studyPluginsDir();
+    const QString userFolder = studies::madeStudyPluginsDir();
     trustStore.setPath(QDir(userFolder).filePath(QStringLiteral("trusted.json")));
     trustStore.load();
     studies::loadStudyPluginFolders(studies::StudyRegistry::instance(), studies::programStudyPluginsDir(), userFolder,

@@ -205,7 +205,6 @@ QString MidiDeck::deckFilePath()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         return QString::fromLatin1(kDeckFileName);
-    QDir().mkpath(folder);
     return QDir(folder).filePath(QString::fromLatin1(kDeckFileName));
 }
 
@@ -280,7 +279,7 @@ void MidiDeck::saveBindings()
                            {QStringLiteral("bindings"), elements}};
     // On the file writer's thread, through a temporary file: a failed write keeps the bindings
     // the user had.
-    writeFileBehind(
+    writeOwnFileBehind(
         this, deckFilePath(), QJsonDocument(root).toJson(QJsonDocument::Indented),
         [](bool written) {
             if (!written)

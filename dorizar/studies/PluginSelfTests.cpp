@@ -105,7 +105,7 @@ int PluginSwapRun::run(const QString& libraries)
         return failures_;
     }
     PluginTrustStore& trust = pluginTrustStore();
-    trust.setPath(QDir(studyPluginsDir()).filePath(QStringLiteral("trusted.json")));
+    trust.setPath(QDir(madeStudyPluginsDir()).filePath(QStringLiteral("trusted.json")));
     trust.load();
     const LoadedPlugin first = load(paths[0]);
     if (!first.registered) {

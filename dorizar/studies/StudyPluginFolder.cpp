@@ -68,8 +68,14 @@ QString studyPluginsDir()
     const QString folder = !fromEnv.isEmpty()
         ? QString::fromLocal8Bit(fromEnv)
         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/studies");
-    QDir().mkpath(folder);
     return QDir(folder).absolutePath();
+}
+
+QString madeStudyPluginsDir()
+{
+    const QString folder = studyPluginsDir();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString programStudyPluginsDir()

@@ -5,8 +5,12 @@
 namespace veltrane::studies {
 
 // The user's studies folder: VELTRANE_STUDIES_DIR when set, else "studies" in the
-// application data folder. Created when missing; the absolute path.
+// application data folder; the absolute path. Only named: a build started on a click makes
+// nothing on the GUI thread, its source write makes the folder.
 QString studyPluginsDir();
+
+// The same, created when missing: for the start's worker and the modes.
+QString madeStudyPluginsDir();
 
 // The folder of plug-ins installed with the program.
 QString programStudyPluginsDir();

@@ -454,7 +454,7 @@ void prepareStudyPluginsBehind(QObject* receiver, const QString& programFolder,
         [programFolder] {
             PreparedStudyPlugins prepared;
             prepared.programFolder = programFolder;
-            prepared.userFolder = studyPluginsDir();
+            prepared.userFolder = madeStudyPluginsDir();
             prepared.trustFile = QDir(prepared.userFolder).filePath(QStringLiteral("trusted.json"));
             prepared.trusted = PluginTrustStore::readDigests(prepared.trustFile);
             prepared.folders = prepareStudyPluginFolders(programFolder, prepared.userFolder, prepared.trusted);

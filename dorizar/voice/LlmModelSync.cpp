@@ -284,21 +284,16 @@ void LlmModelSync::finishDownload(const QString& tempPath, qint64 received, cons
 {
     if (outcome.digestMatched && !outcome.committed) {
         logMessage(LogLevel::Info, "LlmModelSync: download failed (cannot write) — keeping any prior model");
-        QFile::remove(tempPath);
-        busy_ = false;
+        dropDownload(tempPath, QString());
         return;
     }
     const qint64 size = received;
     if (size < smallestModelBytes_) {
-        QFile::remove(tempPath);
-        busy_ = false;
-        emit error(QString::fromLatin1(kLlmTooSmall).arg(size));
+        dropDownload(tempPath, QString::fromLatin1(kLlmTooSmall).arg(size));
         return;
     }
     if (!outcome.digestMatched) {
-        QFile::remove(tempPath);
-        busy_ = false;
-        emit error(QString::fromUtf8(kLlmShaMismatch).arg(outcome.digest, sha256_));
+        dropDownload(tempPath, QString::fromUtf8(kLlmShaMismatch).arg(outcome.digest, sha256_));
         return;
     }
     const QString finalPath = hostedDir() + QLatin1Char('/') + file_;
@@ -321,6 +316,28 @@ void LlmModelSync::finishDownload(const QString& tempPath, qint64 received, cons
                 [guard, committed, finalPath] {
                     if (guard)
                         guard->finishInstall(committed, finalPath);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void LlmModelSync::dropDownload(const QString& tempPath, const QString& why)
+{
+    // Removing a model of gigabytes can hold a busy disk for long.
+    const QPointer<LlmModelSync> guard(this);
+    QMetaObject::invokeMethod(
+        files_.context(),
+        [guard, tempPath, why] {
+            QFile::remove(tempPath);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, why] {
+                    if (!guard)
+                        return;
+                    guard->busy_ = false;
+                    if (!why.isEmpty())
+                        emit guard->error(why);
                 },
                 Qt::QueuedConnection);
         },

@@ -69,6 +69,9 @@ private:
     void finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome);
     bool commitModel(const QString& tempPath, const QString& finalPath);
     void finishInstall(bool committed, const QString& finalPath);
+    // The refused download's temporary goes on the files' worker; the sync ends, with
+    // `why` told as its error unless empty, once it is gone.
+    void dropDownload(const QString& tempPath, const QString& why);
     void removeOtherModels(const QString& keepName) const;
     static QString firstModelPath();
 

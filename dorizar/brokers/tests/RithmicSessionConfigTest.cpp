@@ -2,6 +2,9 @@
 #include "fix/BrokerConfig.h"
 
 #include "AuthTestSupport.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +127,31 @@ TEST_F(RithmicSessionConfigTest, TerminalsOwnFileIsReadWithoutAPath)
     const auto config = loaded();
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->order_url, QStringLiteral("wss://order"));
+}
+
+// Opening the connections window reads the terminal's own file without making its folder on
+// the GUI thread; the save, on the file writer, makes it.
+TEST_F(RithmicSessionConfigTest, ReadingTheOwnFileMakesNoFileCallOnTheGuiThread)
+{
+    const QString folder = QFileInfo(brokerConfigPath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls;
+        std::optional<std::optional<RithmicSessionConfig>> absent;
+        QObject context;
+        loadRithmicConfig(&context, [&](const std::optional<RithmicSessionConfig>& config) { absent = config; });
+        ASSERT_TRUE(absent.has_value());
+        EXPECT_EQ(*absent, std::nullopt);
+        guiCalls = calls.callsOn(folder.toUtf8());
+    }
+    EXPECT_EQ(guiCalls, 0);
+    keychain_.entries[QStringLiteral("rithmic")] = full().password;
+    QString error;
+    ASSERT_TRUE(saveRithmicConfig(full(), &error, nullptr)) << error.toStdString();
+    const auto config = loaded();
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->order_url, full().order_url);
 }
 
 TEST_F(RithmicSessionConfigTest, CompleteBlockFillsEveryField)

@@ -343,9 +343,11 @@ TEST_F(FixConfigTest, KeychainHeldPasswordArrivesWhenTheKeychainAnswers)
     // A keychain that fails leaves the fallback file's copy.
     held.answers.mode = auth_test::FakeKeychain::Mode::Fails;
     ASSERT_TRUE(credential_detail::fallbackWrite(QStringLiteral("fix"), QStringLiteral("kept-aside")));
+    loaded.reset();
     loadFixConfig(path, &context, [&](const std::optional<FixSessionConfig>& config) { loaded = config; });
     held.answerOldest();
-    ASSERT_TRUE(loaded.has_value());
+    // The file is read on its own thread.
+    ASSERT_TRUE(auth_test::waitUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(loaded->password, QStringLiteral("kept-aside")) << "read back from the fallback file";
 }
 

@@ -3,12 +3,14 @@
 #include "FixAcceptor.h"
 #include "IsolatedHomeFixture.h"
 #include "FixTestApp.h"
+#include "GuiThreadWorkRecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QSslCertificate>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +100,30 @@ protected:
         return port;
     }
 };
+
+// A session on the default sequence file, as a save in the connections window sets up, names
+// the file in the data folder without making the folder on the GUI thread; the store's writer
+// makes it with the first number.
+TEST_F(FixSessionConnectTest, ASessionOnTheDefaultSequenceFileMakesNoFolderOnTheGuiThread)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    FixSessionConfig config;
+    config.port = closedPort();
+    std::unique_ptr<FixSession> session;
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls;
+        session = std::make_unique<FixSession>(config);
+        guiCalls = calls.callsOn(QFile::encodeName(folder));
+    }
+    EXPECT_EQ(guiCalls, 0);
+    EXPECT_EQ(FixSessionConnectProbe::takeSeqNum(*session), 1u);
+    session.reset();
+    QFile store(folder + QStringLiteral("/broker_seq.dat"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly)) << "the writer made the folder";
+    EXPECT_EQ(store.readAll().trimmed(), QByteArray("2"));
+}
 
 TEST_F(FixSessionConnectTest, FirstLogonWithoutStoreCarriesSeqOneAndGoesOnline)
 {

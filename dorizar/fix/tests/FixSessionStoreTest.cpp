@@ -321,6 +321,34 @@ TEST_F(FixSessionStoreTest, ASessionOpeningItsStoresRemovesWhatKilledWritesLeft)
         EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
 }
 
+// Opening the stores, as a save in the connections window does, removes the leftovers on the
+// stores' writer before the first number of the run, never on the GUI thread.
+TEST_F(FixSessionStoreTest, TheLeftoversOfKilledWritesGoOffTheGuiThread)
+{
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(outboundPath(), 40, &error));
+    ASSERT_TRUE(writeStoredNumber(inboundPath(), 9, &error));
+    const QStringList leftovers = {outboundPath() + QStringLiteral(".Qx1Zr8"), inboundPath() + QStringLiteral(".a0b1c2")};
+    for (const QString& leftover : leftovers)
+        putStoreFile(leftover, "3");
+
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    std::unique_ptr<FixSession> session;
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls;
+        session = std::make_unique<FixSession>(config(acceptor.port()));
+        session->connectToBroker();
+        ASSERT_TRUE(acceptor.waitFor("A"));
+        for (const QString& leftover : leftovers)
+            guiCalls += calls.callsOn(QFile::encodeName(leftover));
+    }
+    EXPECT_EQ(guiCalls, 0);
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+}
+
 // The mark follows every few messages, and a fill is never past it while booked nor
 // behind it once booked.
 TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)

@@ -9,10 +9,12 @@
 #include "journal/JournalSaveFileName.h"
 #include "journal/TradeStore.h"
 #include "services/FileWriteBehind.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -66,6 +68,11 @@ protected:
         dialog->show();
         return *dialog;
     }
+    // The backup folder is listed on a worker.
+    bool waitListed() const
+    {
+        return QTest::qWaitFor([this] { return !dialog->listingBackups(); }, kAnswerWaitMs);
+    }
     QLabel* label(const char* name) const { return dialog->findChild<QLabel*>(QLatin1String(name)); }
     QString text(const char* name) const { return label(name)->text(); }
     QColor colourOf(const char* name) const { return label(name)->palette().color(QPalette::WindowText); }
@@ -81,7 +88,7 @@ protected:
     }
     bool waitIdle() const
     {
-        return QTest::qWaitFor([this] { return !dialog->isWorking(); }, kAnswerWaitMs);
+        return QTest::qWaitFor([this] { return !dialog->isWorking() && !dialog->listingBackups(); }, kAnswerWaitMs);
     }
     // A proved archive of the current book in the backup folder under `name`.
     static QString archiveInBackups(const QString& name, bool captures = false)
@@ -193,11 +200,31 @@ TEST_F(JournalBackupDialogTest, TheBookSummaryCountsTheCaptureFolderAndOffersIma
 TEST_F(JournalBackupDialogTest, WithoutGenerationsTheScheduleAndStatusLinesShowTheSchedulersDefaults)
 {
     open();
+    ASSERT_TRUE(waitListed());
     EXPECT_EQ(text("scheduleLabel"),
               QString::fromUtf8("Every 6h · keep 10 · drop past 45 days or 384.0 MB · images only while they fit 96.0 MB"));
     EXPECT_TRUE(text("backupsStatusLabel").startsWith(QString::fromUtf8("No generations yet — the first is due 90s")));
     EXPECT_FALSE(button(QStringLiteral("VERIFY SELECTED"))->isEnabled());
     EXPECT_FALSE(button(QString::fromUtf8("RESTORE SELECTED…"))->isEnabled());
+}
+
+// Opening the dialog lists the backup folder on a worker, not on the GUI thread, and shows
+// each archive once listed.
+TEST_F(JournalBackupDialogTest, OpeningListsTheBackupFolderOffTheGuiThread)
+{
+    const QString first = archiveInBackups(QStringLiteral("first.veltranebak"));
+    const QString second = archiveInBackups(QStringLiteral("second.veltranebak"));
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+        open();
+        ASSERT_TRUE(waitListed());
+        guiCalls = calls.callsOn(QFile::encodeName(journalBackupDir()));
+    }
+    EXPECT_EQ(guiCalls, 0);
+    EXPECT_EQ(table()->rowCount(), 2);
+    EXPECT_GE(rowOf(first), 0);
+    EXPECT_GE(rowOf(second), 0);
 }
 
 TEST_F(JournalBackupDialogTest, VerifyingFillsTheRowOfThatArchiveOrMarksItBad)
@@ -208,6 +235,7 @@ TEST_F(JournalBackupDialogTest, VerifyingFillsTheRowOfThatArchiveOrMarksItBad)
     const QString damaged = journalBackupDir() + QStringLiteral("/journal-before-restore-20260101-000000.veltranebak");
     ASSERT_TRUE(writeAll(damaged, QByteArray("not a zip at all")));
     open();
+    ASSERT_TRUE(waitListed());
     ASSERT_EQ(table()->rowCount(), 3);
     const QString dash = QString(QChar(0x2014));
     EXPECT_EQ(table()->item(rowOf(good), 4)->text(), QStringLiteral("backup"));
@@ -241,6 +269,7 @@ TEST_F(JournalBackupDialogTest, VerifyingFillsTheRowOfThatArchiveOrMarksItBad)
     EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().negative);
 
     dialog->refreshBackups();
+    ASSERT_TRUE(waitListed());
     EXPECT_EQ(table()->item(rowOf(good), 2)->text(), dash) << "verified numbers last until the next rebuild";
 }
 
@@ -248,6 +277,7 @@ TEST_F(JournalBackupDialogTest, NothingSelectedIsSaidOnTheLineOfTheSectionThatAs
 {
     archiveInBackups(QStringLiteral("journal-backup-20260102-030405.veltranebak"));
     open();
+    ASSERT_TRUE(waitListed());
     table()->setCurrentCell(-1, -1);
     button(QStringLiteral("VERIFY SELECTED"))->click();
     EXPECT_EQ(text("backupsStatusLabel"), QStringLiteral("Pick an archive in the list first."));
@@ -272,6 +302,7 @@ TEST_F(JournalBackupDialogTest, BackUpNowRunsOnAWorkerAndReportsTheGenerationItW
 {
     storeClosedTrade(QStringLiteral("NQ"), kDialogTradeMs, kDialogTradeMs + 60000);
     open();
+    ASSERT_TRUE(waitListed());
     QPushButton* now = button(QStringLiteral("BACK UP NOW"));
     now->click();
     EXPECT_FALSE(now->isEnabled());
@@ -292,6 +323,7 @@ TEST_F(JournalBackupDialogTest, TheStoppedLatchShowsResumeAndLiftingItClearsTheS
     scheduler.stoppedAtMs = kDialogTradeMs;
     scheduler.lastStatus = QStringLiteral("STOPPED: the last generation could not be proved.");
     open();
+    ASSERT_TRUE(waitListed());
     QPushButton* resume = button(QStringLiteral("RESUME AUTOMATIC BACKUPS"));
     EXPECT_FALSE(resume->isHidden());
     EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().negative);

@@ -67,11 +67,14 @@ protected:
         return s;
     }
 
-    // The library's file work lands and its outcome is told.
+    // The library's file work lands and its outcome is told; the library read again after a
+    // change lands too.
     static void landFileWork()
     {
-        waitForFilesBehind();
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 2; ++round) {
+            waitForFilesBehind();
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     static QTreeWidget* library(SimGymDialog& d) { return d.findChild<QTreeWidget*>(QStringLiteral("simLibrary")); }
@@ -104,6 +107,7 @@ TEST_F(SimGymDialogTest, TheLibraryListsSavedDrillsThenSuggestionsWithTheirCover
     saveDrill("forty days", now - 40 * kGymDayMs, 600'000, "fade <b>this</b>");
     saveDrill("four hundred days", now - 400 * kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     QTreeWidget* tree = library(dialog);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("SAVED DRILLS (2)"));
@@ -142,12 +146,31 @@ TEST_F(SimGymDialogTest, TheLibraryListsSavedDrillsThenSuggestionsWithTheirCover
     EXPECT_TRUE(red);
 }
 
+// Opening the library lists and reads the saved drills on the file writer, not on the GUI
+// thread, and shows them once read.
+TEST_F(SimGymDialogTest, OpeningTheLibraryReadsTheSavedDrillsOffTheGuiThread)
+{
+    saveDrill("forty days", now - 40 * kGymDayMs, 600'000);
+    saveDrill("four days", now - 4 * kGymDayMs, 600'000);
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+        SimGymDialog dialog;
+        landFileWork();
+        guiCalls = calls.callsOn(QFile::encodeName(drillScenariosDir()));
+        EXPECT_EQ(library(dialog)->topLevelItem(0)->text(0), QStringLiteral("SAVED DRILLS (2)"));
+        EXPECT_NE(rowNamed(dialog, QStringLiteral("four days")), nullptr);
+    }
+    EXPECT_EQ(guiCalls, 0);
+}
+
 TEST_F(SimGymDialogTest, SelectingAnOldOrFutureDrillLoadsItsExactStartAndWarns)
 {
     const DrillScenario old = saveDrill("old one", now - 400 * kGymDayMs - 3'600'000 + 17'000, 600'000);
     const DrillScenario future = saveDrill("future one", now + 3 * kGymDayMs, 600'000);
     const DrillScenario recent = saveDrill("recent one", now - 2 * kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("simDate"));
     const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
 
@@ -195,6 +218,7 @@ TEST_F(SimGymDialogTest, AWindowTheFormCannotHoldExactlyGetsTheFitNote)
         SCOPED_TRACE(c.name);
         const DrillScenario drill = saveDrill(c.name, c.fromMs, c.lengthMs);
         SimGymDialog dialog;
+        landFileWork();  // the saved drills are read on the file writer
         dialog.selectById(drill.id);
         EXPECT_EQ(coverage(dialog)->isVisibleTo(&dialog), c.note);
         EXPECT_EQ(coverage(dialog)->text().startsWith(QStringLiteral("Note: the form is second/whole-minute")), c.note);
@@ -256,6 +280,7 @@ TEST_F(SimGymDialogTest, DoubleClickingADrillStartsItWithoutTheBlindBox)
 {
     const DrillScenario saved = saveDrill("Open", now - kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     dialog.findChild<QCheckBox*>(QStringLiteral("simBlind"))->setChecked(true);
     QTreeWidget* tree = library(dialog);
     emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
@@ -272,6 +297,7 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
 {
     const DrillScenario saved = saveDrill("Lunch: chop?", now - kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     QTreeWidget* tree = library(dialog);
     const auto enabled = [&] {
         return button(dialog, "simExport")->isEnabled() && button(dialog, "simRename")->isEnabled()
@@ -336,6 +362,7 @@ TEST_F(SimGymDialogTest, AnExportIsWrittenOffTheGuiThread)
 {
     const DrillScenario saved = saveDrill("Open drive", now - kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     dialog.selectById(saved.id);
     const QString folder = temp_.filePath(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -386,6 +413,7 @@ TEST_F(SimGymDialogTest, ImportAndRenameWriteTheLibraryOffTheGuiThread)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimGymDialog dialog;
+        landFileWork();  // the saved drills are read on the file writer
         {
             const testing_support::FileCallRecorder recorder;
             c.act(dialog);
@@ -402,6 +430,7 @@ TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
 {
     const DrillScenario drill = saveDrill("<i>gone</i>", now - kGymDayMs, 600'000);
     SimGymDialog dialog;
+    landFileWork();  // the saved drills are read on the file writer
     dialog.selectById(drill.id);
     // The file goes behind the dialog's back.
     ASSERT_TRUE(QFile::remove(drillScenarioPath(drill.id)));

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include "services/SettingsBehind.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 
 #include <QSettings>
 
@@ -266,6 +267,22 @@ TEST_F(BugReportDialogTest, TheLogTailIsReadOffTheGuiThreadWithTheButtonsOffUnti
         QStringLiteral("\n--- Recent log tail (last 30 lines) ---\nthe last words\n")));
     EXPECT_TRUE(dialog.sendButton()->isEnabled());
     EXPECT_TRUE(dialog.attachButton()->isEnabled());
+}
+
+// Opening the dialog names the log without making its folder on the GUI thread.
+TEST_F(BugReportDialogTest, OpeningTheDialogMakesNoFileCallOnTheLogFolder)
+{
+    writeLogFile("the last words\n");
+    const QByteArray folder = QFileInfo(logFilePath()).absolutePath().toUtf8();
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls;
+        BugReportDialog dialog(kit(), nullptr);
+        ASSERT_TRUE(waitForLogTail(dialog));
+        EXPECT_TRUE(dialog.systemInfoBox()->toPlainText().endsWith(QStringLiteral("the last words\n")));
+        guiCalls = calls.callsOn(folder);
+    }
+    EXPECT_EQ(guiCalls, 0);
 }
 
 TEST_F(BugReportDialogTest, MarkdownHoldsTheDescriptionAsTypedAndSystemInfoOnce)

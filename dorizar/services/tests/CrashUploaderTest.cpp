@@ -384,17 +384,15 @@ TEST_F(CrashUploadPassTest, APassReadsNoLogOnTheGuiThreadAndPostsTheWholeReport)
     ASSERT_TRUE(parseCrashLog(path, expected));
     CrashUploader uploader(QStringLiteral("2.0"), nullptr);
 
-    std::optional<testing_support::FileCallRecorder> calls(std::in_place);
+    std::optional<testing_support::FileCallRecorder> calls(std::in_place, testing_support::ReadsToo{});
     runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
     ASSERT_TRUE(waitForCrashes(1));
     ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
     waitForFilesBehind();
-    const int reads = calls->readsOn(crashLogDir().toUtf8());
-    const int writes = calls->callsOn(crashLogDir().toUtf8());
+    const int fileCalls = calls->callsOn(crashLogDir().toUtf8());
     calls.reset();
 
-    EXPECT_EQ(reads, 0) << "the logs are read on a worker";
-    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(fileCalls, 0) << "the logs are listed, read and removed on a worker";
     const standin::Submission& sent = crashes().first();
     EXPECT_EQ(sent.body.value(QStringLiteral("crashType")).toString(), QStringLiteral("SIGABRT"));
     EXPECT_EQ(sent.body.value(QStringLiteral("message")).toString(), expected.message);

@@ -192,6 +192,36 @@ TEST_F(CredentialStoreTest, AsynchronousCallsAnswerFromTheEventLoopAndAHungKeych
     EXPECT_TRUE(logged("WARN  keychain: job for 'kept-aside' timed out after 0s"));
 }
 
+// A name the keychain cannot answer is read from the fallback file off the GUI thread, the
+// caller told the file's value.
+TEST_F(CredentialStoreTest, AnAsynchronousReadTheKeychainCannotAnswerReadsTheFallbackFileOffTheGuiThread)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+    };
+    const Case cases[] = {{"the keychain fails", Mode::Fails}, {"the keychain holds no such entry", Mode::Works}};
+    ASSERT_TRUE(fallbackWrite("kept-aside", "from-the-file"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(fallbackStorePath()).absolutePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain_.mode = c.mode;
+        QObject caller;
+        std::optional<std::vector<std::optional<QString>>> read;
+        int guiCalls = 0;
+        {
+            const testing_support::FileCallRecorder calls;
+            keychainReadAllAsync({"kept-aside"}, &caller,
+                                 [&](const std::vector<std::optional<QString>>& values) { read = values; });
+            ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
+            guiCalls = calls.callsOn(folder);
+        }
+        EXPECT_EQ(guiCalls, 0);
+        ASSERT_EQ(read->size(), 1u);
+        EXPECT_EQ(read->front(), QString("from-the-file"));
+    }
+}
+
 // With the keychain failing, the fallback file is created, written and synced off the GUI
 // thread; the caller hears what came of it once the file holds the value, or could not.
 TEST_F(CredentialStoreTest, AsynchronousWriteFillsTheFallbackFileOffTheGuiThreadAndTellsWhatItCameTo)

@@ -36,19 +36,24 @@ public:
     std::vector<Told> told;
 };
 
+// Asks a recorder to be told of files opened for reading and folders listed too.
+struct ReadsToo {};
+
 // The file calls that reached the C library on the GUI thread, by path.
 class FileCallRecorder final : public GuiThreadWatcher {
 public:
     FileCallRecorder() { setGuiThreadWatcher(this); }
+    explicit FileCallRecorder(ReadsToo) : reads_(true) { setGuiThreadWatcher(this); }
     ~FileCallRecorder() override { setGuiThreadWatcher(nullptr); }
     void blockingWorkDone(BlockingWork, qint64, const char*) override {}
     void fileCallMade(BlockingWork kind, qint64 bytes, const QByteArray& path) override
     {
         calls.push_back({path, kind, bytes});
     }
-    void fileReadMade(qint64 bytes, const QByteArray& path) override { reads.push_back({path, bytes}); }
     void inputShutOutBegan() override {}
     void inputShutOutEnded() override {}
+
+    bool watchesReads() const override { return reads_; }
 
     int callsOn(const QByteArray& pathPart) const
     {
@@ -57,20 +62,11 @@ public:
             count += call.caller.contains(pathPart) ? 1 : 0;
         return count;
     }
-    int readsOn(const QByteArray& pathPart) const
-    {
-        int count = 0;
-        for (const Read& read : reads)
-            count += read.path.contains(pathPart) ? 1 : 0;
-        return count;
-    }
 
-    struct Read {
-        QByteArray path;
-        qint64 bytes;
-    };
     std::vector<WorkRecorder::Told> calls;
-    std::vector<Read> reads;
+
+private:
+    bool reads_ = false;
 };
 
 // The file calls the GUI thread makes on the settings file while `act` runs and until the

@@ -189,46 +189,42 @@ TEST(GuiThreadWorkTest, ARemoveOrADirectoryMadeOnTheGuiThreadIsToldByItsPathAndA
     EXPECT_EQ(recorder.callsOn("worker"), 0) << "a worker's calls are its own";
 }
 
-// A read of a file on the GUI thread is told apart from the writes, by path and size; a
-// worker's read, and a pipe's, are not.
-TEST(GuiThreadWorkTest, AFileReadOnTheGuiThreadIsToldByItsPathAndAWorkersOrAPipesIsNot)
+// A file opened for reading and a folder listed on the GUI thread are told by their path to
+// a watcher that asks for reads, and to no other; a worker's are not.
+TEST(GuiThreadWorkTest, AReadOnTheGuiThreadIsToldByItsPathOnlyToAWatcherThatAsks)
 {
     auth_test::coreApp();
     const QTemporaryDir folder;
-    const QString guiPath = folder.filePath(QStringLiteral("gui.log"));
-    const QString workerPath = folder.filePath(QStringLiteral("worker.log"));
-    for (const QString& path : {guiPath, workerPath}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(3000, 'r')), 3000);
+    const QString file = folder.filePath(QStringLiteral("read.json"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("{}");
     }
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
-    testing_support::FileCallRecorder recorder;
-
-    QFile file(guiPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_EQ(file.readAll().size(), 3000);
-    char byte = 0;
-    ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
-    std::thread worker([&] {
-        QFile other(workerPath);
-        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-        other.readAll();
-    });
+    const auto readAndList = [&] {
+        QFile read(file);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray("{}"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("read.json")});
+    };
+    {
+        const testing_support::FileCallRecorder writesOnly;
+        readAndList();
+        EXPECT_EQ(writesOnly.callsOn(folder.path().toUtf8()), 0) << "a watcher of writes hears of no read";
+    }
+    const testing_support::FileCallRecorder recorder{testing_support::ReadsToo{}};
+    readAndList();
+    std::thread worker([&] { QFile(folder.filePath(QStringLiteral("read.json"))).open(QIODevice::ReadOnly); });
     worker.join();
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-
-    qint64 read = 0;
-    for (const auto& told : recorder.reads)
-        read += told.path == guiPath.toUtf8() ? told.bytes : 0;
-    EXPECT_EQ(read, 3000);
-    EXPECT_EQ(recorder.readsOn("worker.log"), 0) << "a worker's read is its own";
-    EXPECT_EQ(recorder.reads.size(), size_t(recorder.readsOn("gui.log"))) << "only the file's reads";
-    EXPECT_TRUE(recorder.calls.empty()) << "a read is no write";
+    const auto told = [&](const QString& path) {
+        return std::count_if(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+            return call.kind == BlockingWork::Read && call.caller == path.toUtf8();
+        });
+    };
+    EXPECT_EQ(told(file), 1) << "the GUI thread's open, not the worker's";
+    EXPECT_EQ(told(folder.path()), 1) << "the folder listed";
 }
+
 
 // Sends one ioctl `request` to `target` with `source` as its clone source; the ioctl's result.
 int cloneRequest(unsigned long request, int target, int source)
@@ -294,6 +290,7 @@ TEST(GuiThreadWorkTest, AFileClonedOnTheGuiThreadIsToldAsAWriteOfItsTarget)
         EXPECT_EQ(told->bytes, result == 0 ? 4096 : 0);
     }
 }
+
 
 // The names a report gives the program's functions.
 TEST(GuiThreadWorkTest, AFunctionsNameIsShortenedToWhatAReaderLooksFor)

@@ -68,6 +68,7 @@ QByteArray readFrom(const QString& path, qint64 offset = 0, qint64 maxBytes = -1
 // Grows (sparsely) or creates the file, keeping what is in it.
 void resizeFile(const QString& path, qint64 size)
 {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(size));
@@ -398,9 +399,9 @@ TEST_F(LoggerTest, FileLivesUnderTheLocalDataFolderEvenWithANonAsciiHome)
     EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                         + QStringLiteral("/logs/dorizar.log"));
     EXPECT_TRUE(path.startsWith(home));
-    EXPECT_TRUE(QFileInfo(path).dir().exists());
 
     initLogging();
+    EXPECT_TRUE(QFileInfo(path).dir().exists()) << "the logger makes its folder";
     logMessage(LogLevel::Info, "hallo");
     shutdownLogging();
     EXPECT_EQ(readFileLines(path).at(1), stamped("INFO ", "hallo"));

@@ -462,6 +462,27 @@ TEST_F(MidiDeckTest, ABindingIsWrittenOffTheGuiThread)
     EXPECT_TRUE(deckFileBytes().contains("view.off"));
 }
 
+// Without a file named for it the deck keeps its bindings in the data folder, which the file
+// writer makes: a binding made on a click makes no folder on the GUI thread.
+TEST_F(MidiDeckTest, ABindingInTheDataFolderMakesNoFileCallOnTheGuiThread)
+{
+    deckEnv.reset();
+    const QString path = MidiDeck::deckFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder recorder;
+        ASSERT_TRUE(deck()->bind(note(0, 42), QStringLiteral("view.home")));
+        landDeckFile();
+        guiCalls = recorder.callsOn(QFile::encodeName(folder));
+    }
+    EXPECT_EQ(guiCalls, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the writer made the folder";
+    EXPECT_TRUE(file.readAll().contains("view.home"));
+}
+
 TEST_F(MidiDeckTest, AnUnwritableDeckFileIsReportedAndTheBindingsStayInMemory)
 {
     QDir().mkpath(QString::fromStdString(deckFile)); // a folder where the file should be

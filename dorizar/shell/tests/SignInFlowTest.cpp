@@ -389,6 +389,9 @@ TEST_F(SignInRestartTest, ASignedInUserRestartsWithoutSeeingTheGateAndASignedOut
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
         ASSERT_NE(shell->stripState->loginGate, nullptr);
         QCoreApplication::processEvents();  // the strip's first look at the token
+        // The stored tokens are read off the GUI thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->authManager->keychainLoadPending(); }, 5000));
+        QCoreApplication::processEvents();
 
         EXPECT_EQ(shell->authManager->token(), signedIn ? access : QString());
         EXPECT_EQ(shell->stripState->loginGate->isVisible(), !signedIn);

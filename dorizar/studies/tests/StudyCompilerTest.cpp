@@ -2,6 +2,7 @@
 // compiler scripts where a test needs a compiler that misbehaves.
 #include "studies/StudyCompiler.h"
 
+#include "services/tests/GuiThreadWorkRecorder.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
@@ -9,6 +10,8 @@
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -158,6 +161,24 @@ TEST_F(StudyCompilerTest, ASourceBuildsIntoASessionLibraryAndAPendingCopyThatLoa
     const studies::LoadedPlugin loaded = studies::loadOneStudyDll(registry, result.dllPath, true);
     EXPECT_TRUE(loaded.registered) << loaded.error.toStdString();
     EXPECT_EQ(loaded.typeId, QStringLiteral("cmp.scaled"));
+}
+
+// A build started on a click makes its folders and writes its source, library and pending
+// copy off the GUI thread.
+TEST_F(StudyCompilerTest, ABuildMakesNoFileCallOnTheGuiThread)
+{
+    ASSERT_TRUE(QDir(studiesFolder).removeRecursively());
+    StudyCompiler compiler;
+    CompileResult result;
+    int guiCalls = 0;
+    {
+        const testing_support::FileCallRecorder calls;
+        result = build(compiler, scaledCloseStudy("cmp.quiet", 2), QStringLiteral("quiet"));
+        guiCalls = calls.callsOn(QFile::encodeName(studiesFolder));
+    }
+    ASSERT_TRUE(result.ok) << result.log.toStdString();
+    EXPECT_EQ(guiCalls, 0);
+    EXPECT_EQ(testing_support::fileBytes(compiler.pendingPath()), testing_support::fileBytes(result.dllPath));
 }
 
 // The second build of one study replaces the first for new instances.

@@ -20,10 +20,12 @@ TEST_F(StudyPluginFolderTest, PluginsDirFollowsTheEnvironmentElseTheDataFolder)
     {
         testing_support::ScopedEnv env("VELTRANE_STUDIES_DIR", chosen.toStdString());
         EXPECT_EQ(studies::studyPluginsDir(), chosen);
+        EXPECT_EQ(studies::madeStudyPluginsDir(), chosen);
         EXPECT_TRUE(QFileInfo(chosen).isDir());
     }
     testing_support::ScopedEnv unset("VELTRANE_STUDIES_DIR", std::nullopt);
     const QString fallback = studies::studyPluginsDir();
+    EXPECT_EQ(studies::madeStudyPluginsDir(), fallback);
     EXPECT_TRUE(fallback.endsWith(QStringLiteral("/studies")));
     EXPECT_TRUE(fallback.startsWith(QDir::homePath())) << fallback.toStdString();
     EXPECT_TRUE(QFileInfo(fallback).isDir());

@@ -3,6 +3,8 @@
 // commit that fails with the installed model kept.
 #include "voice/LlmModelSync.h"
 
+#include "services/tests/GuiThreadWorkRecorder.h"
+
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
@@ -273,6 +275,36 @@ TEST_F(LlmModelSyncTest, ARejectedDownloadIsReportedAndLeavesTheInstalledModel)
         EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant.gguf"))), prior) << c.name;
         EXPECT_EQ(LlmModelSync::syncedSha(), llmTestDigest(prior)) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name;
+        backend->clearQueuedReplies();
+    }
+}
+
+// A refused download of a model, which may be gigabytes, is removed on the files' worker, and
+// the refusal told once it is gone.
+TEST_F(LlmModelSyncTest, ARefusedDownloadIsRemovedOffTheGuiThread)
+{
+    const QByteArray model = llmTestModel(kLlmTestSmallest, 'm');
+    const QByteArray small = llmTestModel(kLlmTestSmallest - 1, 's');
+    const struct Case {
+        const char* name;
+        QByteArray body;
+        QString digest;
+    } cases[] = {
+        {"too small", small, llmTestDigest(small)},
+        {"wrong digest", model, QString(64, QLatin1Char('0'))},
+    };
+    for (const Case& c : cases) {
+        serve(QStringLiteral("assistant.gguf"), c.digest, double(c.body.size()), c.body);
+        QSignalSpy errors(&sync, &LlmModelSync::error);
+        int guiCalls = 0;
+        {
+            const testing_support::FileCallRecorder calls;
+            runSync();
+            guiCalls = calls.callsOn(QFile::encodeName(hosted));
+        }
+        EXPECT_EQ(errors.size(), 1) << c.name;
+        EXPECT_EQ(guiCalls, 0) << c.name;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.name << " when the refusal is told";
         backend->clearQueuedReplies();
     }
 }

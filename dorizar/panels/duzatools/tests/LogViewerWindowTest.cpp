@@ -2,6 +2,7 @@
 
 #include "DuzaToolsTestKit.h"
 #include "services/FileWriteBehind.h"
+#include "services/Logger.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
 
 #include <QComboBox>
@@ -92,6 +93,21 @@ TEST_F(LogViewerWindowTest, OpeningTheLogFolderMakesItOffTheGuiThread)
         guiCalls = calls.callsOn(folder.toUtf8());
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(guiCalls, 0);
+}
+
+// The viewer opened on the terminal's own log names it without making its folder on the
+// GUI thread.
+TEST_F(LogViewerWindowTest, OpeningTheViewerOnTheTerminalsLogMakesNoFileCallOnTheGuiThread)
+{
+    const QByteArray folder = QFileInfo(logFilePath()).absolutePath().toUtf8();
+    int guiCalls = 0;
+    {
+        testing_support::FileCallRecorder calls;
+        LogViewerWindow window(nullptr, QString());
+        settle(window);
+        guiCalls = calls.callsOn(folder);
+    }
     EXPECT_EQ(guiCalls, 0);
 }
 
