@@ -12,7 +12,7 @@ public:
     OptionsStandin() : started_(startStandin()) {}
 
     bool started() const { return started_; }
-    standin::BackendStandin& standin() { return *backend; }
+    using StandinOnLoopback::standin;
 
 private:
     bool started_ = false;

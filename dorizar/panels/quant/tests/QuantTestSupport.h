@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -22,33 +23,12 @@ inline QApplication* quantTestApp()
     return app;
 }
 
-class QuantBackend {
+class QuantBackend : public StandinOnLoopback {
 public:
-    explicit QuantBackend(std::function<qint64()> clockMs = {})
-    {
-        standin::StandinOptions options;
-        options.clockMs = std::move(clockMs);
-        server = std::make_unique<standin::BackendStandin>(options);
-        started = server->start();
-        previous = qgetenv("VELTRANE_BACKEND_URL");
-        hadPrevious = qEnvironmentVariableIsSet("VELTRANE_BACKEND_URL");
-        qputenv("VELTRANE_BACKEND_URL", server->httpUrl().toString().toUtf8());
-    }
-    ~QuantBackend()
-    {
-        if (hadPrevious)
-            qputenv("VELTRANE_BACKEND_URL", previous);
-        else
-            qunsetenv("VELTRANE_BACKEND_URL");
-    }
-    standin::BackendStandin& operator*() { return *server; }
-    standin::BackendStandin* operator->() { return server.get(); }
+    explicit QuantBackend(std::function<qint64()> clockMs = {}) : started(startStandinOnClock(std::move(clockMs))) {}
+    standin::BackendStandin& operator*() { return standin(); }
+    standin::BackendStandin* operator->() { return backend.get(); }
     bool started = false;
-
-private:
-    std::unique_ptr<standin::BackendStandin> server;
-    QByteArray previous;
-    bool hadPrevious = false;
 };
 
 } // namespace veltrane::testing_support
