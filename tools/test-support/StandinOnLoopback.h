@@ -101,11 +101,13 @@ public:
         setSessionTokenSource([token] { return token; });
         signedIn_ = true;
     }
-    // The stand-in's own access token, for its generated answers (queued ones need none).
-    QString signInWithStandinToken()
+    // The stand-in's own access token, for its generated answers (queued ones need none);
+    // without a subject and role, its default user's.
+    QString signInWithStandinToken(const QString& subject = {}, const QString& role = {})
     {
-        const QString token = QString::fromLatin1(
-            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
+        standin::TokenIssuer& tokens = backend->tokens();
+        const QString token = QString::fromLatin1(tokens.issueAccess(subject.isEmpty() ? tokens.defaultSubject() : subject,
+                                                                     role.isEmpty() ? tokens.defaultRole() : role));
         signIn(token);
         return token;
     }

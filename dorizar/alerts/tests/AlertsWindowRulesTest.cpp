@@ -74,8 +74,7 @@ protected:
     {
         AlertsWindowRulesTest::SetUp();
         ASSERT_TRUE(startStandin());
-        token = QString::fromLatin1(backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro")));
-        signIn(token);
+        token = signInWithStandinToken(QStringLiteral("demo"), QStringLiteral("pro"));
     }
     void TearDown() override
     {
