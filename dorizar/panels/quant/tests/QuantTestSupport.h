@@ -1,14 +1,11 @@
-// The one QApplication of the quant panel tests, and a backend stand-in the panels' fetchers
-// are pointed at.
+// The one QApplication of the quant panel tests, and the backend stand-in holder the panels'
+// fetchers are pointed at through.
 #pragma once
 
 #include "BackendStandin.h"
 #include "StandinOnLoopback.h"
 
 #include <QApplication>
-#include <QByteArray>
-
-#include <memory>
 
 namespace veltrane::testing_support {
 
@@ -22,13 +19,5 @@ inline QApplication* quantTestApp()
     static QApplication* app = new QApplication(argc, argv);
     return app;
 }
-
-class QuantBackend : public StandinOnLoopback {
-public:
-    explicit QuantBackend(std::function<qint64()> clockMs = {}) : started(startStandinOnClock(std::move(clockMs))) {}
-    standin::BackendStandin& operator*() { return standin(); }
-    standin::BackendStandin* operator->() { return backend.get(); }
-    bool started = false;
-};
 
 } // namespace veltrane::testing_support
