@@ -46,6 +46,8 @@ public:
     ::testing::AssertionResult startStandin(standin::StandinOptions options = {},
                                             std::vector<std::string> addressVariables = {kBackendUrlVariable})
     {
+        // A restart: nothing points at the stand-in that goes.
+        pointers_.clear();
         terminalPointers_.clear();
         backend = std::make_unique<standin::BackendStandin>(std::move(options));
         if (!backend->start())
@@ -54,6 +56,7 @@ public:
         pointTerminalAt(standinAddress());
         return ::testing::AssertionSuccess();
     }
+    // On the test's clock; an empty one is the wall clock.
     ::testing::AssertionResult startStandinOnClock(std::function<qint64()> clockMs,
                                                    std::vector<std::string> addressVariables = {kBackendUrlVariable})
     {
