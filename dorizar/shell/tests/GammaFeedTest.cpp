@@ -628,8 +628,8 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     backend->script(kGammaPath, {test::replyWithBody(esGammaReply())});
     // The refresh itself fails softly, so the sign-in stays and no token change ends the episode.
     backend->script("/api/auth/refresh", {test::replyWithBody("{}", 503)});
-    qputenv("VELTRANE_BACKEND_URL", backend->baseUrl().toUtf8());
-    qputenv("VELTRANE_API_URL", backend->baseUrl().toUtf8());
+    pointTerminalAt(backend->baseUrl());
+    const testing_support::ScopedEnv api("VELTRANE_API_URL", backend->baseUrl().toStdString());
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->contextState->contextClock = [this] { return now; };
     auto* auth = new AuthManager(shell.get());
