@@ -4,8 +4,6 @@
 // of a live run. Needs the stand-in's library (veltrane_standin) and the services' test
 // headers.
 
-#include "services/BackendAddress.h"
-
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "LiveRunSwitches.h"
@@ -33,17 +31,13 @@ protected:
         IsolatedHomeFixture::SetUp();
         if (HasFatalFailure())
             return;
-        standin::StandinOptions options;
-        options.clockMs = standinClock;
-        ASSERT_TRUE(startStandin(options));
+        ASSERT_TRUE(startStandinOnClock(standinClock));
         if (sessionToken)
-            setSessionTokenSource([token = *sessionToken] { return token; });
+            signIn(*sessionToken);
     }
 
     void TearDown() override
     {
-        if (sessionToken)
-            setSessionTokenSource({});
         stopStandin();
         IsolatedHomeFixture::TearDown();
     }
@@ -52,14 +46,6 @@ protected:
     std::function<qint64()> standinClock;
     // The session's token; empty is signed out, none leaves the token source as it is.
     std::optional<QString> sessionToken = QStringLiteral("panel-test-token");
-
-    // The stand-in's own access token, for its generated answers (queued ones need none).
-    void signInWithStandinToken()
-    {
-        const QString token = QString::fromLatin1(
-            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
-    }
 
     LiveRunSwitches liveRun;
 };

@@ -8,6 +8,7 @@
 #include "services/LogRing.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,8 +37,7 @@ inline QApplication& alertsTestApp()
 
 inline void alertsTestEnvironment()
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    testing_support::useUtc();
     alertsTestApp();
     QStandardPaths::setTestModeEnabled(true);
     static QTemporaryDir settingsDir;

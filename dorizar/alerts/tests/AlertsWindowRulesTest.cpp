@@ -3,6 +3,7 @@
 #include "AlertsTestSupport.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "alerts/AlertsWindow.h"
 #include "alerts/BookAlertDialog.h"
 #include "engine/EngineHandle.h"
@@ -67,25 +68,21 @@ protected:
     EngineHandle engine;
 };
 
-class AlertsWindowStandinTest : public AlertsWindowRulesTest {
+class AlertsWindowStandinTest : public AlertsWindowRulesTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         AlertsWindowRulesTest::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        qputenv("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toUtf8());
-        token = QString::fromLatin1(backend.tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro")));
-        setSessionTokenSource([t = token] { return t; });
+        ASSERT_TRUE(startStandin());
+        token = signInWithStandinToken(QStringLiteral("demo"), QStringLiteral("pro"));
     }
     void TearDown() override
     {
-        setSessionTokenSource({});
-        qunsetenv("VELTRANE_BACKEND_URL");
+        stopStandin();
         AlertsWindowRulesTest::TearDown();
     }
-    QList<standin::HttpRequest> chartRequests() { return backend.recorder().requests(QStringLiteral("/api/chart")); }
+    QList<standin::HttpRequest> chartRequests() { return requestsTo(QStringLiteral("/api/chart")); }
 
-    standin::BackendStandin backend;
     QString token;
 };
 

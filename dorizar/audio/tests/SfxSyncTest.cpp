@@ -151,8 +151,7 @@ TEST_F(SfxSyncTest, ACueIsWrittenToDiskAsItArrives)
     // Longer than the test: the second half never comes while it looks.
     halves.pauseMs = 120000;
     server.script("/sfx/alert.wav", {halves});
-    backendUrl.reset();
-    backendUrl.emplace("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    pointTerminalAt(server.baseUrl());
     SfxSync sfx;
     const qint64 before = test::processBytesWritten();
     ASSERT_GE(before, 0);

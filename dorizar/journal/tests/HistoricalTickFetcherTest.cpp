@@ -109,10 +109,7 @@ protected:
         testing_support::journalApp();
         ASSERT_TRUE(backend.start());
         // The stand-in's own token: its replay route answers signed-in sessions only.
-        const QString token = QString::fromLatin1(backend.standin.tokens().issueAccess(
-            backend.standin.tokens().defaultSubject(), backend.standin.tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
-        sessionToken = token;
+        sessionToken = backend.signInWithStandinToken();
     }
 
     // Tuesday 2024-07-02, 11:30 in New York: the quarter hour before it lies in ES's session;
@@ -145,7 +142,7 @@ TEST_F(HistoricalTickFetcherStandinTest, AWindowOfTheTapeArrivesInTimeOrderWithT
     ASSERT_FALSE(ticks.isEmpty());
     for (qsizetype i = 1; i < ticks.size(); ++i)
         ASSERT_LE(ticks[i - 1].tsMs, ticks[i].tsMs);
-    const auto requests = backend.standin.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath));
+    const auto requests = backend.standin().recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("from")), QString::number(from));

@@ -364,9 +364,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(backend.start());
-        const QString token = QString::fromLatin1(backend.standin.tokens().issueAccess(
-            backend.standin.tokens().defaultSubject(), backend.standin.tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
+        backend.signInWithStandinToken();
     }
 
     testing_support::StandinBackend backend;
@@ -390,7 +388,7 @@ TEST_F(JournalAnalyticsFillsStandinChild, TheBoardsFetchTheRecordedBookAndBarsOv
         return std::all_of(view.bookItems.cbegin(), view.bookItems.cend(), [](const BookItem& i) { return i.topAnswered; });
     };
     ASSERT_TRUE(QTest::qWaitFor(allTopsAnswered, 20000));
-    const QList<standin::HttpRequest> depth = backend.standin.recorder().requests(QStringLiteral("/api/depth"));
+    const QList<standin::HttpRequest> depth = backend.standin().recorder().requests(QStringLiteral("/api/depth"));
     ASSERT_EQ(depth.size(), 4) << "the two fills of A&B have no recorded book";
     for (const standin::HttpRequest& request : depth) {
         EXPECT_EQ(request.queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
@@ -411,7 +409,7 @@ TEST_F(JournalAnalyticsFillsStandinChild, TheBoardsFetchTheRecordedBookAndBarsOv
     };
     ASSERT_TRUE(QTest::qWaitFor(allBarsAnswered, 20000));
     QStringList symbols;
-    for (const standin::HttpRequest& request : backend.standin.recorder().requests(QStringLiteral("/api/chart"))) {
+    for (const standin::HttpRequest& request : backend.standin().recorder().requests(QStringLiteral("/api/chart"))) {
         symbols << request.queryItem(QStringLiteral("symbol"));
         EXPECT_EQ(request.queryItem(QStringLiteral("resolution")), QStringLiteral("1m"));
     }
@@ -436,7 +434,7 @@ TEST_F(JournalAnalyticsFillsStandinChild, ASymbolWithAControlByteIsNeverSent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.barFailures == 1; }, 5000));
     EXPECT_TRUE(view.barItems.at(0).answered);
     EXPECT_EQ(view.barInFlight, 0);
-    EXPECT_TRUE(backend.standin.recorder().requests(QStringLiteral("/api/chart")).isEmpty());
+    EXPECT_TRUE(backend.standin().recorder().requests(QStringLiteral("/api/chart")).isEmpty());
 }
 
 // Every widget case, each in a child of its own.

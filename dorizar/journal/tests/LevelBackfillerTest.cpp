@@ -84,10 +84,7 @@ protected:
         testing_support::levelsTestStore();
         ASSERT_TRUE(backend.start());
         // The stand-in's own token: its replay route answers signed-in sessions only.
-        const QString token = QString::fromLatin1(backend.standin.tokens().issueAccess(
-            backend.standin.tokens().defaultSubject(), backend.standin.tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
-        sessionToken = token;
+        sessionToken = backend.signInWithStandinToken();
     }
     void TearDown() override
     {
@@ -113,14 +110,14 @@ protected:
                                      {QStringLiteral("p"), tick.price},
                                      {QStringLiteral("s"), tick.size},
                                      {QStringLiteral("side"), QStringLiteral("b")}});
-        backend.standin.queueReply(QLatin1String(HistoricalTickFetcher::kTicksPath),
+        backend.standin().queueReply(QLatin1String(HistoricalTickFetcher::kTicksPath),
                                    standin::HttpReply::json(200, QJsonObject{{QStringLiteral("ticks"), array},
                                                                              {QStringLiteral("truncated"), false},
                                                                              {QStringLiteral("clamped"), clamped}}));
     }
     void refuse(int status)
     {
-        backend.standin.queueReply(QLatin1String(HistoricalTickFetcher::kTicksPath),
+        backend.standin().queueReply(QLatin1String(HistoricalTickFetcher::kTicksPath),
                                    standin::HttpReply::error(status, QStringLiteral("refused")));
     }
     qsizetype requests() { return backend.requestCount(HistoricalTickFetcher::kTicksPath); }
@@ -225,8 +222,8 @@ TEST_F(LevelBackfillerTest, WindowFailuresRetryOnceExceptForbidden)
     };
     for (const Case& c : cases) {
         store().clearAll();
-        backend.standin.recorder().clear();
-        backend.standin.clearQueuedReplies();
+        backend.standin().recorder().clear();
+        backend.standin().clearQueuedReplies();
         const LevelObject level = stored(createdAgo(20 * kMinute));
         for (const int status : c.refusals)
             refuse(status);

@@ -7,6 +7,7 @@
 #include "ui/Fnv1a64.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -496,11 +497,11 @@ TEST_F(BarFeedTest, FeedWithoutEngineRequestsNothing)
 TEST(BarFeedStandinTest, OneCycleFillsDailyHistoryAndSeedsQuoteOnlySymbols)
 {
     test::chartTestEnvironment();
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandinUnpointed());
     EngineHandle engine;
     BarFeed feed(&engine);
-    feed.setBaseUrlProvider([&] { return backend.httpUrl().toString(); });
+    feed.setBaseUrlProvider([&] { return backend.standinAddress(); });
     feed.setTokenProvider([] { return QString(); });
     feed.addSymbols({"ES", "BTC-PERP", "DXY"});
     QSignalSpy ingested(&feed, &BarFeed::barsIngested);

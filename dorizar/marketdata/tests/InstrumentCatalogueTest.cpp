@@ -6,6 +6,7 @@
 #include "marketdata/Symbols.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "CoreApp.h"
 
 #include <QSignalSpy>
@@ -103,10 +104,8 @@ TEST_F(InstrumentCatalogueTest, WithoutARequesterNoRecordIsOnItsWay)
 
 TEST_F(InstrumentCatalogueTest, TheStandinsMasterRecordGivesTheTickOnceFetched)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const QByteArray oldBase = qgetenv("VELTRANE_BACKEND_URL");
-    qputenv("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toUtf8());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     {
         InstrumentMasterFetcher fetcher;
         QSignalSpy settled(&fetcher, &InstrumentMasterFetcher::recordSettled);
@@ -129,7 +128,6 @@ TEST_F(InstrumentCatalogueTest, TheStandinsMasterRecordGivesTheTickOnceFetched)
         }
         EXPECT_EQ(settled.size(), 3);
     }
-    qputenv("VELTRANE_BACKEND_URL", oldBase);
 }
 
 TEST_F(InstrumentCatalogueTest, PricesReadWithTheDecimalsOfTheInstrumentsTick)

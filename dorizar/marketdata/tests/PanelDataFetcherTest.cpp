@@ -38,36 +38,12 @@ using test::TestHttpServer;
 
 constexpr char kBoardPath[] = "/api/panels/board?preset=us";
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::optional<QByteArray>& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            old_ = qgetenv(name);
-        apply(value);
-    }
-    ~EnvVar() { apply(old_); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    void apply(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(name_, *value);
-        else
-            qunsetenv(name_);
-    }
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
-
 class PanelDataFetcherTest : public test::QtFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        qputenv("VELTRANE_BACKEND_URL", server.baseUrl().toUtf8());
+        backend.emplace("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
         setSessionTokenSource([] { return QStringLiteral("tok-123"); });
     }
     void TearDown() override { setSessionTokenSource({}); }
@@ -87,7 +63,7 @@ protected:
     }
 
     TestHttpServer server;
-    EnvVar backend{"VELTRANE_BACKEND_URL", std::nullopt};
+    std::optional<testing_support::ScopedEnv> backend;
     testing_support::LiveRunSwitches liveRun;
     std::vector<int> retryDelays;
 };
@@ -385,7 +361,7 @@ TEST_F(PanelDataFetcherTest, TransportFailuresAreRetriedAsTransient)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EnvVar base("VELTRANE_BACKEND_URL", c.base.toUtf8());
+        const testing_support::ScopedEnv base("VELTRANE_BACKEND_URL", c.base.toStdString());
         retryDelays.clear();
         PanelDataFetcher fetcher;
         recordRetries(fetcher);
@@ -420,7 +396,7 @@ TEST_F(PanelDataFetcherTest, ScreenshotModesRequestNothing)
 {
     for (const char* variable : {"VELTRANE_SHOT_NO_NET", "VELTRANE_DIALOGSHOT"}) {
         SCOPED_TRACE(variable);
-        const EnvVar noNet(variable, QByteArray("1"));
+        const testing_support::ScopedEnv noNet(variable, "1");
         PanelDataFetcher fetcher;
         QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
         QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
@@ -596,7 +572,7 @@ TEST_F(PanelDataFetcherFixtureTest, ReplayEmitsTheFileLaterAndNeverTouchesTheNet
         {"empty file", QByteArray()},
         {"missing file", std::nullopt},
     };
-    const EnvVar replay("VELTRANE_PANEL_FIXTURES", folder.path().toUtf8());
+    const testing_support::ScopedEnv replay("VELTRANE_PANEL_FIXTURES", folder.path().toStdString());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(fixturePath(QString::fromLatin1(kBoardPath)));
@@ -622,8 +598,8 @@ TEST_F(PanelDataFetcherFixtureTest, ReplayEmitsTheFileLaterAndNeverTouchesTheNet
 TEST_F(PanelDataFetcherFixtureTest, RecordingWritesTheLiveAnswerUnderTheFixtureName)
 {
     const QString recordFolder = QDir(folder.path()).filePath(QStringLiteral("new"));
-    const EnvVar into("VELTRANE_PANEL_FIXTURES", recordFolder.toUtf8());
-    const EnvVar recording("VELTRANE_PANEL_FIXTURES_RECORD", QByteArray("1"));
+    const testing_support::ScopedEnv into("VELTRANE_PANEL_FIXTURES", recordFolder.toStdString());
+    const testing_support::ScopedEnv recording("VELTRANE_PANEL_FIXTURES_RECORD", "1");
     server.script("/api/panels/board", {status(200, "{\"rows\":[2]}")});
     PanelDataFetcher fetcher;
     QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);

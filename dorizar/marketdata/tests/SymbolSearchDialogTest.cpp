@@ -10,6 +10,7 @@
 #include "services/tests/TestHttpServer.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ScopedSettingsStore.h"
 
 #include <QAction>
@@ -32,30 +33,6 @@
 
 namespace veltrane {
 namespace {
-
-// Points the backend at a local stand-in for one test and restores the old address after.
-class SymbolSearchBackendAddress {
-public:
-    explicit SymbolSearchBackendAddress(const QString& base)
-        : had_(qEnvironmentVariableIsSet(kName)), old_(qgetenv(kName))
-    {
-        qputenv(kName, base.toUtf8());
-    }
-    ~SymbolSearchBackendAddress()
-    {
-        if (had_)
-            qputenv(kName, old_);
-        else
-            qunsetenv(kName);
-    }
-    SymbolSearchBackendAddress(const SymbolSearchBackendAddress&) = delete;
-    SymbolSearchBackendAddress& operator=(const SymbolSearchBackendAddress&) = delete;
-
-private:
-    static constexpr const char* kName = "VELTRANE_BACKEND_URL";
-    bool had_;
-    QByteArray old_;
-};
 
 QStringList rowSymbols(const QListWidget& list)
 {
@@ -455,7 +432,7 @@ TEST_F(SymbolSearchDialogTest, BackendAnswerAddsListedCompaniesAfterTheCatalogue
 {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
-    const SymbolSearchBackendAddress backend(server.baseUrl());
+    const testing_support::ScopedEnv backend(testing_support::kBackendUrlVariable, server.baseUrl().toStdString());
     server.script("/api/panels/symbol-search",
                   {test::replyWithBody(R"({"query":"pl","rows":[{"ticker":"pltr","name":"Palantir"},)"
                                        R"({"ticker":"","name":"skipped"},{"ticker":"PLD","name":"Prologis"},)"
@@ -483,7 +460,7 @@ TEST_F(SymbolSearchDialogTest, QueryIsPercentEncodedAndABlankFieldSendsNothing)
 {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
-    const SymbolSearchBackendAddress backend(server.baseUrl());
+    const testing_support::ScopedEnv backend(testing_support::kBackendUrlVariable, server.baseUrl().toStdString());
     server.script("/api/panels/symbol-search", {test::replyWithBody(R"({"query":"x","rows":[]})")});
 
     SymbolSearchDialog dialog(nullptr);
@@ -528,9 +505,8 @@ TEST_F(SymbolSearchDialogTest, AnswersForAnotherQueryOrNotAnObjectAreIgnored)
 
 TEST_F(SymbolSearchDialogTest, BackendStandinAnswersListedCompaniesForTheTypedText)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const SymbolSearchBackendAddress address(backend.httpUrl().toString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
 
     SymbolSearchDialog dialog(nullptr);
     QTest::keyClicks(dialog.edit, QStringLiteral("pl"));
@@ -539,7 +515,7 @@ TEST_F(SymbolSearchDialogTest, BackendStandinAnswersListedCompaniesForTheTypedTe
 
     // One request for the whole burst of typing; the listed companies follow the catalogue,
     // once each, also those both know.
-    EXPECT_EQ(backend.recorder().requests(QLatin1String("/api/panels/symbol-search")).size(), 1);
+    EXPECT_EQ(backend.requestCount(QLatin1String("/api/panels/symbol-search")), 1);
     const QStringList rows = rowSymbols(*dialog.list);
     EXPECT_EQ(rows.mid(0, local.size()), local);
     for (const char* ticker : {"PLTR", "RIOT", "XLP"})
@@ -586,7 +562,7 @@ TEST_F(SymbolSearchDialogTest, BackendAnswersThatBringNothingLeaveTheCatalogueMa
         forgetRemoteSymbolSearchForTests();
         test::TestHttpServer server;
         ASSERT_TRUE(server.listen());
-        const SymbolSearchBackendAddress address(server.baseUrl());
+        const testing_support::ScopedEnv address(testing_support::kBackendUrlVariable, server.baseUrl().toStdString());
         server.script("/api/panels/symbol-search", {test::replyWithBody(c.body, c.status)});
 
         SymbolSearchDialog dialog(nullptr);
@@ -617,7 +593,7 @@ TEST_F(SymbolSearchDialogTest, QueryWithControlCharactersIsNotSent)
 {
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
-    const SymbolSearchBackendAddress address(server.baseUrl());
+    const testing_support::ScopedEnv address(testing_support::kBackendUrlVariable, server.baseUrl().toStdString());
     server.script("/api/panels/symbol-search", {test::replyWithBody(R"({"query":"x","rows":[]})")});
 
     SymbolSearchDialog dialog(nullptr);

@@ -1,6 +1,7 @@
 #include "ChartTestSupport.h"
 #include "services/tests/TestHttpServer.h"
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "services/tests/LogTestSupport.h"
 
 #include "engine/EngineHandle.h"
@@ -249,11 +250,8 @@ TEST_F(VixFetcherTest, RefreshTimerRepeatsEveryThirtySecondsOnceTheCreatorStarts
 // The terminal's default backend stand-in answers both services once the hosts point at it.
 TEST_F(VixFetcherTest, BackendStandinAnswersTheChartAndTheQuoteThroughTheHostOverrides)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const std::string url = backend.httpUrl().toString().toStdString();
-    const testing_support::ScopedEnv chartHost(VixFetcher::kChartHostEnv, url);
-    const testing_support::ScopedEnv quoteHost(VixFetcher::kQuoteHostEnv, url);
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin({}, {VixFetcher::kChartHostEnv, VixFetcher::kQuoteHostEnv}));
     const auto fetcher = makeFetcher(&engine);
 
     const QList<QVariant> chart = fetchOnce(*fetcher);

@@ -9,6 +9,7 @@
 #include "ui/SkiaText.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "TpoTestSupport.h"
 #include "services/SettingsBehind.h"
 #include "GuiThreadWorkRecorder.h"
@@ -859,7 +860,7 @@ TEST_F(TpoV2WindowTest, PaintLogIsWrittenOnceInFortyFrames)
 
 // -- against the backend stand-in --
 
-class TpoV2WindowBackendTest : public TpoV2WindowTest {
+class TpoV2WindowBackendTest : public TpoV2WindowTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
@@ -867,8 +868,7 @@ protected:
         standin::StandinOptions options;
         // Thursday 20:00 UTC: the New York session of the day is under way.
         options.clockMs = [] { return testing_support::kProfileNowMs + 5 * 3600 * 1000 + 1800 * 1000; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        ASSERT_TRUE(startStandinUnpointed(options));
         LiveChartFetcher& fetcher = LiveChartFetcher::instance();
         fetcher.setBaseUrlProvider([this] { return backend->httpUrl(); });
         fetcher.setTokenProvider([] { return QString(); });
@@ -877,11 +877,9 @@ protected:
     void TearDown() override
     {
         LiveChartFetcher::instance().setBaseUrlProvider({});
-        backend.reset();
+        stopStandin();
         TpoV2WindowTest::TearDown();
     }
-
-    std::unique_ptr<standin::BackendStandin> backend;
 };
 
 TEST_F(TpoV2WindowBackendTest, FirstFetchBuildsTheProfileOfTheServedHistoryAndPaintsIt)

@@ -43,15 +43,14 @@ TEST_F(ReplayFeedBackendTest, LoadAsksForTheTapeThenTheBookWithTheWindow)
 
 TEST_F(ReplayFeedBackendTest, TheTokenTravelsOnlyWhenOneIsSet)
 {
-    const QByteArray token = standin().tokens().issueAccess(QStringLiteral("drill@example.com"), QStringLiteral("user"));
-    setSessionTokenSource([token] { return QString::fromLatin1(token); });
+    const QString token = signInWithStandinToken(QStringLiteral("drill@example.com"), QStringLiteral("user"));
     ReplayFeed feed;
     ReplayFeedLog log(feed);
     feed.load(QStringLiteral("ES"), windowFromMs(), windowFromMs() + 60'000);
     ASSERT_TRUE(replayWaitFor([&] { return !log.depthLoadedCounts.isEmpty(); }));
     EXPECT_EQ(feed.state(), ReplayFeed::State::Ready);
     for (const standin::HttpRequest& request : standin().recorder().requests())
-        EXPECT_EQ(request.header("Authorization"), "Bearer " + token) << qPrintable(request.path());
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + token.toLatin1()) << qPrintable(request.path());
 }
 
 TEST_F(ReplayFeedBackendTest, ASymbolCannotAddQueryItems)

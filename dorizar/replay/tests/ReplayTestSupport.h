@@ -11,6 +11,7 @@
 #include "services/ReplyBodyCap.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -152,40 +153,32 @@ struct ReplayFeedLog {
 
 // The stand-in with a pinned clock two hours after `kStandinStartMs`, so that every
 // window asked for lies in its past; a home of the test's own with the logger open.
-class ReplayStandinTest : public IsolatedHomeFixture {
+class ReplayStandinTest : public IsolatedHomeFixture, protected StandinOnLoopback {
 protected:
     // Tuesday 2024-07-02, 09:30 in New York: the windows asked for lie in the futures' session.
     static constexpr qint64 kStandinStartMs = 1'719'927'000'000;
 
-    ReplayStandinTest()
-    {
-        replayTestApp();
-        standin::StandinOptions options;
-        options.printsPerSecond = 4.0;
-        options.clockMs = [this] { return nowMs; };
-        standin_.emplace(options);
-    }
+    ReplayStandinTest() { replayTestApp(); }
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin_->start()) << qPrintable(standin_->errorString());
-        backendUrl_.emplace("VELTRANE_BACKEND_URL", standin_->httpUrl().toString().toStdString());
-        setSessionTokenSource([] { return QString(); });
+        standin::StandinOptions options;
+        options.printsPerSecond = 4.0;
+        options.clockMs = [this] { return nowMs; };
+        ASSERT_TRUE(startStandin(options));
+        signIn(QString());
     }
     void TearDown() override
     {
-        setSessionTokenSource({});
+        signOut();
         IsolatedHomeFixture::TearDown();
+        // Its clock reads this fixture.
+        stopStandin();
     }
 
-    standin::BackendStandin& standin() { return *standin_; }
-    QList<standin::HttpRequest> requests(const char* path) { return standin_->recorder().requests(QLatin1String(path)); }
+    QList<standin::HttpRequest> requests(const char* path) { return requestsTo(QLatin1String(path)); }
 
     qint64 nowMs = kStandinStartMs + 2 * 3'600'000;
-
-private:
-    std::optional<standin::BackendStandin> standin_;
-    std::optional<ScopedEnv> backendUrl_;
 };
 
 } // namespace veltrane::testing_support

@@ -8,6 +8,7 @@
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
+#include "services/tests/LogTestSupport.h"
 
 #include "panels/gamma/GexExpiriesWindow.h"
 
@@ -28,25 +29,11 @@ namespace {
 // The modes set process-wide switches for the panels they drive; a test puts them back.
 class EarlyPanelModesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing_support::selftestTestApp();
-        for (const char* name : kSwitches)
-            saved_.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < saved_.size(); ++i) {
-            if (saved_[i])
-                qputenv(kSwitches[i], *saved_[i]);
-            else
-                qunsetenv(kSwitches[i]);
-        }
-    }
+    void SetUp() override { testing_support::selftestTestApp(); }
 
 private:
-    static constexpr const char* kSwitches[] = {"VELTRANE_SHOT_NO_NET", "VELTRANE_SILENT"};
-    QList<std::optional<QByteArray>> saved_;
+    testing_support::ScopedEnv noNet_{"VELTRANE_SHOT_NO_NET", testing_support::ScopedEnv::current("VELTRANE_SHOT_NO_NET")};
+    testing_support::ScopedEnv silent_{"VELTRANE_SILENT", testing_support::ScopedEnv::current("VELTRANE_SILENT")};
 };
 
 TEST_F(EarlyPanelModesTest, DictationProbeTellsANoteFromEverythingElse)

@@ -2,6 +2,7 @@
 
 #include "CapturedStream.h"
 #include "PaintRecording.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,26 +12,6 @@
 
 namespace veltrane {
 namespace {
-
-// Points the temporary folder (TMPDIR) somewhere else while alive.
-class TempFolderOverride {
-public:
-    explicit TempFolderOverride(const QString& path) : had_(qEnvironmentVariableIsSet("TMPDIR")), before_(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", path.toUtf8());
-    }
-    ~TempFolderOverride()
-    {
-        if (had_)
-            qputenv("TMPDIR", before_);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    bool had_;
-    QByteArray before_;
-};
 
 // Every pad rule holds, and the deck's bindings never reach a file planted under the fixed
 // name in the shared temporary folder (deck bindings run trading commands).
@@ -51,7 +32,7 @@ TEST(MidiDeckSelfTestTest, PadRulesHoldAndAPlantedSharedFileIsNeverWritten)
     const CapturedStream out;
     int failures = -1;
     {
-        const TempFolderOverride temp(shared.path());
+        const testing_support::ScopedEnv temp("TMPDIR", shared.path().toStdString());
         failures = midiDeckSelfTest(out.file());
     }
     const QByteArray text = out.text();

@@ -6,6 +6,7 @@
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
+#include "services/tests/LogTestSupport.h"
 #include "TestPaths.h"
 
 #include "panels/economy/MacroSheetWindow.h"
@@ -31,28 +32,6 @@ QString shotFixture(const QString& name)
     return QFileInfo(veltrane::testing_support::besideTestProgram(VELTRANE_SELFTEST_WRAPPER)).dir().absoluteFilePath(
         QStringLiteral("../dorizar/selftest/tests/fixtures/") + name);
 }
-
-// Sets a variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name))
-    {
-        old_ = qgetenv(name);
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 TEST(WindowShotModesTest, ZoomAndHoverTakeExactlyTwoNumbers)
 {
@@ -84,7 +63,7 @@ TEST(WindowShotModesTest, MacroSheetFedFromItsFixturesPassesAndWithoutThemFails)
     testing_support::selftestTestApp();
     QTemporaryDir temp;
     {
-        const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", shotFixture(QStringLiteral("macrosheet")));
+        const testing_support::ScopedEnv folder("VELTRANE_MACROSHEET_DIR", shotFixture(QStringLiteral("macrosheet")).toStdString());
         CapturedStream out;
         const QString path = temp.filePath(QStringLiteral("sheet.png"));
         EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
@@ -92,7 +71,7 @@ TEST(WindowShotModesTest, MacroSheetFedFromItsFixturesPassesAndWithoutThemFails)
         EXPECT_GE(shotCensus(QImage(path), qRgb(10, 10, 12)).inkFraction, 0.04);
     }
     {
-        const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", temp.filePath(QStringLiteral("none")));
+        const testing_support::ScopedEnv folder("VELTRANE_MACROSHEET_DIR", temp.filePath(QStringLiteral("none")).toStdString());
         CapturedStream out;
         EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("empty.png")), out.file()), 1);
         const QByteArray text = out.text();
@@ -108,14 +87,14 @@ TEST(WindowShotModesTest, SectorShotWithAFixturePassesAndWithoutOneSaysSo)
     testing_support::selftestTestApp();
     QTemporaryDir temp;
     {
-        const ScopedVariable fixture("VELTRANE_SECTORSHOT_JSON", shotFixture(QStringLiteral("sector-rotation.json")));
+        const testing_support::ScopedEnv fixture("VELTRANE_SECTORSHOT_JSON", shotFixture(QStringLiteral("sector-rotation.json")).toStdString());
         CapturedStream out;
         EXPECT_EQ(runSectorShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0)
             << out.text().constData();
         EXPECT_EQ(QImage(temp.filePath(QStringLiteral("s.png"))).size(), QSize(960, 340));
     }
     {
-        const ScopedVariable fixture("VELTRANE_SECTORSHOT_JSON", temp.filePath(QStringLiteral("missing.json")));
+        const testing_support::ScopedEnv fixture("VELTRANE_SECTORSHOT_JSON", temp.filePath(QStringLiteral("missing.json")).toStdString());
         CapturedStream out;
         runSectorShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("m.png")), out.file());
         EXPECT_TRUE(out.text().startsWith("sectorshot: fixture open FAILED: ")) << out.text().constData();
@@ -127,7 +106,7 @@ TEST(WindowShotModesTest, FredShotDrawsTheFixturesSeries)
 {
     testing_support::selftestTestApp();
     QTemporaryDir temp;
-    const ScopedVariable fixture("VELTRANE_FREDSHOT_JSON", shotFixture(QStringLiteral("fred-heavy-truck-sales.json")));
+    const testing_support::ScopedEnv fixture("VELTRANE_FREDSHOT_JSON", shotFixture(QStringLiteral("fred-heavy-truck-sales.json")).toStdString());
     CapturedStream out;
     const QString path = temp.filePath(QStringLiteral("f.png"));
     EXPECT_EQ(runFredShotMode(&testing_support::selftestTestApp(), path, out.file()), 0);
@@ -146,7 +125,7 @@ TEST(WindowShotModesTest, AMissingMacroFixtureLeavesTheNextSeriesOnItsOwnRow)
         if (name != QLatin1String("crude-production.json"))
             QFile::copy(source.filePath(name), temp.filePath(name));
     }
-    const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", temp.path());
+    const testing_support::ScopedEnv folder("VELTRANE_MACROSHEET_DIR", temp.path().toStdString());
     CapturedStream out;
     QList<MacroSeriesRow> rows;
     EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("sheet.png")), out.file(),

@@ -82,7 +82,7 @@ protected:
             return;
         bugInfoMessages().clear();
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
-        ASSERT_TRUE(backend_.start()) << backend_.standin.errorString().toStdString();
+        ASSERT_TRUE(backend_.start());
     }
 
     static BugReportKit kit(std::function<QString()> engineVersion = {})
@@ -386,7 +386,7 @@ TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
 TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPending)
 {
     writeCrash(QStringLiteral("crash-a.log"), QStringLiteral("SIGSEGV: a"), QStringLiteral("2026-03-03T10:00:00"), 0);
-    backend_.standin.queueReply(QLatin1String(kBugReportPath), standin::HttpReply::error(500, QStringLiteral("down")));
+    backend_.standin().queueReply(QLatin1String(kBugReportPath), standin::HttpReply::error(500, QStringLiteral("down")));
     BugReportDialog dialog(kit(), nullptr);
     ASSERT_TRUE(waitForLogTail(dialog));
     ASSERT_NE(dialog.attachButton(), nullptr);
@@ -434,7 +434,7 @@ TEST_F(BugReportDialogTest, AnAnswerPastItsCapIsCutAndCountsByItsStatus)
         standin::HttpReply answer = standin::HttpReply::json(c.status, QJsonObject{});
         answer.body.append(QByteArray(2 * kAnswerReplyCap, ' '));
         answer.cutAfterBytes = int(kAnswerReplyCap + 256 * 1024);
-        backend_.standin.queueReply(QLatin1String(kBugReportPath), answer);
+        backend_.standin().queueReply(QLatin1String(kBugReportPath), answer);
         BugReportDialog dialog(kit(), nullptr);
         ASSERT_TRUE(waitForLogTail(dialog));
         dialog.descriptionBox()->setPlainText(QStringLiteral("Order ticket vanished"));

@@ -194,7 +194,7 @@ protected:
             temp_.emplace();
             ASSERT_TRUE(temp_->isValid());
             home_ = temp_->path().toStdString();
-            setenv(kHomeVariable, home_.c_str(), 1);
+            childHome_.emplace(kHomeVariable, home_);
         }
         homeEnv_.emplace("HOME", home_);
         QStandardPaths::setTestModeEnabled(true);
@@ -209,8 +209,7 @@ protected:
     {
         shutdownLogging();
         setLogClock(nullptr);
-        if (temp_)
-            unsetenv(kHomeVariable);
+        childHome_.reset();
     }
 
     // What the death-test child does before its fault.
@@ -255,6 +254,8 @@ protected:
     std::string home_;
     std::optional<QTemporaryDir> temp_;
     std::optional<ScopedEnv> homeEnv_;
+    // The home the death-test children take: they run the test again from its start.
+    std::optional<ScopedEnv> childHome_;
     ScopedEnv platform_{"QT_QPA_PLATFORM", "offscreen"};
     ScopedEnv level_{"VELTRANE_LOG_LEVEL", std::nullopt};
 };

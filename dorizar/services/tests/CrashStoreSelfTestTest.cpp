@@ -86,17 +86,12 @@ protected:
         } else {
             ASSERT_TRUE(temp_.isValid());
             folder_ = temp_.path();
-            setenv(kSelfTestHomeVariable, folder_.toLocal8Bit().constData(), 1);
-            owner_ = true;
+            selfTestHome_.emplace(kSelfTestHomeVariable, folder_.toLocal8Bit().toStdString());
         }
         home_.emplace("HOME", folder_.toStdString());
     }
 
-    void TearDown() override
-    {
-        if (owner_)
-            unsetenv(kSelfTestHomeVariable);
-    }
+    void TearDown() override { selfTestHome_.reset(); }
 
     QString scratch() const { return folder_ + QStringLiteral("/veltrane-crashreport-selftest"); }
     QString tablePath() const { return folder_ + QStringLiteral("/table.txt"); }
@@ -113,8 +108,9 @@ protected:
 
     QTemporaryDir temp_;
     QString folder_;
-    bool owner_ = false;
     std::optional<ScopedEnv> home_;
+    // The folder the children take.
+    std::optional<ScopedEnv> selfTestHome_;
 };
 
 TEST_F(CrashStoreSelfTestTest, EveryCasePassesAndASecondRunInTheSameFolderGivesTheSameTable)

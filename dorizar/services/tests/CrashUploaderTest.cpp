@@ -292,7 +292,7 @@ protected:
         CrashUploaderTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(backend_.start()) << backend_.standin.errorString().toStdString();
+        ASSERT_TRUE(backend_.start());
     }
 
     QList<standin::Submission> crashes() const { return backend_.received(QStringLiteral("crash")); }
@@ -480,8 +480,8 @@ TEST_F(CrashUploadPassTest, AlwaysSendTurnsTheSettingOnAndSendsAll)
 TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
 {
     writeValidLogs(1);
-    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::noContent()); // 204
-    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::error(500, QStringLiteral("down")));
+    backend_.standin().queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::noContent()); // 204
+    backend_.standin().queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::error(500, QStringLiteral("down")));
     CrashUploader uploader(QStringLiteral("1.0"), nullptr);
 
     const ModalDriver first = runPass(uploader, [](QDialog& dialog) {
@@ -512,7 +512,7 @@ TEST_F(CrashUploadPassTest, AnAcceptanceWhoseAnswerRunsPastItsCapStillDeletesThe
     standin::HttpReply accepted = standin::HttpReply::json(200, QJsonObject{});
     accepted.body.append(QByteArray(2 * kAnswerReplyCap, ' '));
     accepted.cutAfterBytes = int(kAnswerReplyCap + 256 * 1024);
-    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), accepted);
+    backend_.standin().queueReply(QLatin1String(kCrashUploadPath), accepted);
     CrashUploader uploader(QStringLiteral("1.0"), nullptr);
 
     runPass(uploader, [](QDialog& dialog) { dialog.reject(); });

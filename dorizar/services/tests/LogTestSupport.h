@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +47,6 @@ inline void clearLogRing()
     ring.counter.store(0);
 }
 
-// Local time is UTC in these tests, also when the binary is run by hand.
-inline void useUtc()
-{
-    setenv("TZ", "UTC", 1);
-    tzset();
-}
-
 // Sets a variable for its lifetime through Qt's environment functions: they hold the lock
 // every read through Qt takes, so a thread the test started (a settings writer, a pool
 // thread) that reads the environment as it starts never reads it while it is written.
@@ -66,6 +60,14 @@ public:
     }
     ~ScopedEnv() { set(old_); }
     ScopedEnv(const ScopedEnv&) = delete;
+    // The value now, for a holder that only puts a variable back as it was:
+    // ScopedEnv kept("NAME", ScopedEnv::current("NAME")).
+    static std::optional<std::string> current(const char* name)
+    {
+        if (!qEnvironmentVariableIsSet(name))
+            return std::nullopt;
+        return qgetenv(name).toStdString();
+    }
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
@@ -81,6 +83,38 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Variables set one after another for the holder's lifetime. They are put back newest first,
+// so a variable set twice ends as it was before the first.
+class ScopedEnvs {
+public:
+    ScopedEnvs() = default;
+    ScopedEnvs(const ScopedEnvs&) = delete;
+    ScopedEnvs& operator=(const ScopedEnvs&) = delete;
+    ~ScopedEnvs() { clear(); }
+
+    void set(const char* name, std::optional<std::string> value)
+    {
+        held_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+    }
+    void clear()
+    {
+        while (!held_.empty())
+            held_.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> held_;
+};
+
+// Local time is UTC in these tests, also when the binary is run by hand: set once for the
+// run, and read again by the C library at every call, so that a test that set another zone
+// for its length and put it back leaves UTC behind.
+inline void useUtc()
+{
+    static const ScopedEnv utc("TZ", std::string("UTC"));
+    tzset();
+}
 
 // The lines of a log file, without the empty one after the last newline.
 inline std::vector<std::string> splitLines(const QByteArray& bytes)

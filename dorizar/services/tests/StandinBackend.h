@@ -3,50 +3,39 @@
 // The backend stand-in on a free loopback port with the terminal pointed at it, and a
 // signed-in session whose token must never reach the crash or bug report intake.
 
-#include "LogTestSupport.h"
-#include "services/BackendAddress.h"
+#include "StandinOnLoopback.h"
 
-#include "BackendStandin.h"
-
-#include <optional>
-#include <string>
 #include <utility>
 
 namespace veltrane::testing_support {
 
-class StandinBackend {
+class StandinBackend : public StandinOnLoopback {
 public:
     StandinBackend() = default;
     // A stand-in of these options: a test that reads the tape pins its clock in a session.
-    explicit StandinBackend(standin::StandinOptions options) : standin(std::move(options)) {}
+    explicit StandinBackend(standin::StandinOptions options) : options_(std::move(options)) {}
 
     // The test asserts on the result; the address is set only once it listens.
-    bool start()
+    ::testing::AssertionResult start()
     {
-        if (!standin.start())
-            return false;
-        backendUrl_.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-        setSessionTokenSource([] { return QStringLiteral("session-token-abc"); });
-        return true;
+        ::testing::AssertionResult started = startStandin(options_);
+        if (started)
+            signIn(QStringLiteral("session-token-abc"));
+        return started;
     }
-    ~StandinBackend() { setSessionTokenSource({}); }
 
     // What the intake received of one kind ("crash", "bug-report").
     QList<standin::Submission> received(const QString& kind) const
     {
         QList<standin::Submission> found;
-        for (const standin::Submission& submission : standin.submissions())
+        for (const standin::Submission& submission : backend->submissions())
             if (submission.kind == kind)
                 found.append(submission);
         return found;
     }
 
-    qsizetype requestCount(const char* path) { return standin.recorder().requests(QLatin1String(path)).size(); }
-
-    standin::BackendStandin standin;
-
 private:
-    std::optional<ScopedEnv> backendUrl_;
+    standin::StandinOptions options_;
 };
 
 } // namespace veltrane::testing_support

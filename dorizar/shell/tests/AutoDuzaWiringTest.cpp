@@ -20,6 +20,7 @@
 #include "services/SettingsBehind.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ShellTestSupport.h"
 
 #include <DockWidget.h>
@@ -234,16 +235,15 @@ TEST_F(AutoDuzaWiringTest, TheArmedDuzaFetchesItsSessionRangesFromTheBackend)
     standin::StandinOptions options;
     options.clockMs = [] { return kCashMorningMs; };
     options.sessionClockMs = kCashMorningMs;
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin(options));
     setDepthClockMs(kCashMorningMs);
     AutoDuza* duza = shell->ensureAutoDuza();
     duza->setArmed(true);
     duza->onClockTick();
     EXPECT_EQ(duza->rangeAskedFor, QStringLiteral("2026-12-18:cash"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return duza->rangesIn; }, 5000)) << "the ranges of its day arrived";
-    const QList<standin::HttpRequest> asked = backend.recorder().requests(QStringLiteral("/api/live/session-range"));
+    const QList<standin::HttpRequest> asked = backend.requestsTo(QStringLiteral("/api/live/session-range"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
     EXPECT_EQ(asked.first().queryItem(QStringLiteral("date")), QStringLiteral("2026-12-18"));
@@ -253,7 +253,7 @@ TEST_F(AutoDuzaWiringTest, TheArmedDuzaFetchesItsSessionRangesFromTheBackend)
     EXPECT_GE(duza->yesterdayClose, duza->yesterdayLow);
 
     duza->onClockTick();
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/live/session-range")).size(), 1) << "asked once";
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/live/session-range")), 1) << "asked once";
 }
 
 TEST_F(AutoDuzaWiringTest, OnlyTheRangesOfTheDateTheDuzaAskedForAreTaken)

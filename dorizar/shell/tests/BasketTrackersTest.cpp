@@ -18,6 +18,7 @@
 #include "shell/ShellFeedHelpers.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "MarketState.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -34,7 +35,6 @@ namespace {
 
 using testing_support::deliverQueuedCalls;
 using testing_support::print;
-using testing_support::ScopedEnv;
 using testing_support::waitFor;
 
 double legValue(const QList<Mag7Leg>& legs, const char* symbol)
@@ -158,12 +158,11 @@ TEST_F(BasketTrackersTest, MegaCapCandlesAreRebuiltOnlyFromMoreThanThreeWindowsW
 }
 
 // History against the backend stand-in over a real socket.
-class BasketBackfillTest : public BasketTrackersTest {
+class BasketBackfillTest : public BasketTrackersTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         BasketTrackersTest::SetUp();
     }
 
@@ -173,14 +172,11 @@ protected:
         setSessionToken(QString::fromLatin1(backend->tokens().issueAccess(subject, QStringLiteral("pro"))));
     }
 
-    QList<standin::HttpRequest> tickRequests() { return backend->recorder().requests(QStringLiteral("/replay/ticks")); }
+    QList<standin::HttpRequest> tickRequests() { return requestsTo(QStringLiteral("/replay/ticks")); }
 
-    // Shut, the terminal asks for the stocks' last session on the real calendar; the tests'
-    // session clock would move the stand-in's hours away from it. On the real hours a shut
-    // market's windows hold its last session at any hour.
-    ScopedEnv realHours{"VELTRANE_STANDIN_SESSION_CLOCK", std::nullopt};
-    std::unique_ptr<standin::BackendStandin> backend = std::make_unique<standin::BackendStandin>();
-    std::unique_ptr<ScopedEnv> address;
+    // Shut, the terminal asks for the stocks' last session on the real calendar. On the real
+    // hours a shut market's windows hold its last session at any hour.
+    testing_support::StandinOnRealHours realHours;
 };
 
 TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows)
@@ -244,7 +240,7 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
 
 // Saturday 2024-07-06, 11:00 in New York, on the stand-in's clock and the terminal's: the
 // stocks last traded until 20:00 on Friday, the futures until 17:00.
-class WeekendBackfillTest : public BasketTrackersTest {
+class WeekendBackfillTest : public BasketTrackersTest, protected testing_support::StandinOnLoopback {
 protected:
     static qint64 newYorkMs(int day, int hour)
     {
@@ -254,11 +250,7 @@ protected:
 
     void SetUp() override
     {
-        standin::StandinOptions options;
-        options.clockMs = [] { return kSaturdayMs; };
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandinOnClock([] { return kSaturdayMs; }));
         BasketTrackersTest::SetUp();
     }
 
@@ -277,7 +269,7 @@ protected:
     QList<standin::HttpRequest> tickRequests(const char* symbol) const
     {
         QList<standin::HttpRequest> asked;
-        for (const standin::HttpRequest& request : backend->recorder().requests(QStringLiteral("/replay/ticks"))) {
+        for (const standin::HttpRequest& request : requestsTo(QStringLiteral("/replay/ticks"))) {
             if (request.queryItem(QStringLiteral("symbol")) == QLatin1String(symbol))
                 asked.append(request);
         }
@@ -285,8 +277,6 @@ protected:
     }
 
     static inline const qint64 kSaturdayMs = newYorkMs(6, 11);
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::unique_ptr<ScopedEnv> address;
 };
 
 TEST_F(WeekendBackfillTest, MegaCapCandlesComeFromTheLastMinutesOfFridaysSession)
@@ -357,7 +347,7 @@ public:
     }
 };
 
-class BasketStartedShellTest : public testing_support::ShellFixture {
+class BasketStartedShellTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
@@ -366,10 +356,7 @@ protected:
         setSessionToken(QString());
         standin::StandinOptions options;
         options.printsPerSecond = 40;
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        for (const auto& [name, value] : backend->terminalEnvironment())
-            addresses.push_back(std::make_unique<ScopedEnv>(name.toLatin1().constData(), value.toStdString()));
+        ASSERT_TRUE(startStandinForTerminal(options));
     }
     void TearDown() override
     {
@@ -386,8 +373,6 @@ protected:
     }
 
     BasketKeychain keychain;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::vector<std::unique_ptr<ScopedEnv>> addresses;
 };
 
 TEST_F(BasketStartedShellTest, StreamPrintsOfTheLegsReachTheDockedLadder)

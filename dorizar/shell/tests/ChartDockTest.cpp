@@ -39,6 +39,7 @@
 
 #include "HeldReplayTicks.h"
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "TestHttpServer.h"
 #include "GuiThreadWorkRecorder.h"
 
@@ -276,8 +277,7 @@ TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart
                                 {"close", 100 + i}, {"volume", 10}});
     backend.script("/api/chart",
                    {test::replyWithBody(QJsonDocument(QJsonObject{{"ohlc", ohlc}}).toJson(QJsonDocument::Compact))});
-    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
-    const auto unset = qScopeGuard([] { qunsetenv("VELTRANE_BACKEND_URL"); });
+    const testing_support::ScopedEnv address("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     chart->setTimeframe(QStringLiteral("1m"));

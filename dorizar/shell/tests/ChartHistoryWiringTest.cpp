@@ -44,7 +44,7 @@ protected:
     {
         ToastManager::instance().setRecorder({});
         SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
+        stopStandin();
         // The stand-in's bars must not stand in for a later test's backend.
         SnapshotStore::instance().clear();
     }

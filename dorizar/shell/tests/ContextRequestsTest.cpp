@@ -12,6 +12,7 @@
 #include "RecordedSession.h"
 
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ protected:
     {
         ShellFixture::SetUp();
         ASSERT_TRUE(backend.listen());
-        qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+        address.emplace("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->contextState->contextClock = [this] { return now; };
         baseFetchers = int(shell->findChildren<PanelDataFetcher*>(QString(), Qt::FindDirectChildrenOnly).size());
@@ -81,7 +82,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        qunsetenv("VELTRANE_BACKEND_URL");
+        address.reset();
         ShellFixture::TearDown();
     }
 
@@ -90,6 +91,7 @@ protected:
     bool settles() { return QTest::qWaitFor([this] { return pendingFetchers() == 0; }, 5000); }
 
     test::TestHttpServer backend;
+    std::optional<testing_support::ScopedEnv> address;
     std::unique_ptr<MainShellWindow> shell;
     qint64 now = kContextTestNowMs;
     int baseFetchers = 0;

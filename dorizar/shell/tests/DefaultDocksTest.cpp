@@ -32,6 +32,7 @@
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "StreamServerFixture.h"
 #include "TestHttpServer.h"
 
@@ -541,7 +542,7 @@ TEST_F(DefaultDocksTest, DeferredStartupStartsTheBarFeedsMinuteCycleIntoTheEngin
                           QJsonObject{{"time", 1'700'172'800}, {"open", 3}, {"high", 5}, {"low", 3}, {"close", 4}}};
     backend.script("/api/chart?symbol=ES&resolution=1D&days=800",
                    {test::replyWithBody(QJsonDocument(QJsonObject{{"ohlc", ohlc}}).toJson(QJsonDocument::Compact))});
-    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    const testing_support::ScopedEnv address("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
     ASSERT_NE(shell->barFeed, nullptr);
     QSignalSpy ingested(shell->barFeed, &BarFeed::barsIngested);
 
@@ -566,7 +567,6 @@ TEST_F(DefaultDocksTest, DeferredStartupStartsTheBarFeedsMinuteCycleIntoTheEngin
     ASSERT_FALSE(timers.isEmpty());
     EXPECT_TRUE(timers.first()->isActive());
     EXPECT_EQ(timers.first()->interval(), BarFeed::kRefreshIntervalMs);
-    qunsetenv("VELTRANE_BACKEND_URL");
 }
 
 TEST_F(DefaultDocksTest, ShellWithAnEngineKeepsTheVixSeriesFromItsFirstTurn)

@@ -18,6 +18,7 @@
 #include "shell/ShellChartState.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "HeldReplayTicks.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -290,14 +291,13 @@ TEST_F(EveryChartKindTest, TheUndoAndRedoKeysOfEveryChartTakeItsDrawingBackAndBr
 TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels)
 {
     // Each window asked for is refused for good, so every job queued is asked for in turn.
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     standin::Fault refused;
     refused.kind = standin::Fault::Kind::Status;
     refused.status = LevelBackfiller::kNoRetryStatus;
-    backend.setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), refused);
-    const testing_support::ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
-    const auto asked = [&backend] { return testing_support::replayWindowsAsked(backend); };
+    backend.standin().setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), refused);
+    const auto asked = [&backend] { return testing_support::replayWindowsAsked(backend.standin()); };
     const auto dropJobs = qScopeGuard([] { LevelBackfiller::instance().cancelAll(); });
     const QString movedTo = QStringLiteral("GC");
     for (const ChartKind& kind : chartKinds()) {

@@ -66,7 +66,7 @@ protected:
         initLogging();
         ASSERT_TRUE(backend.listen());
         backend.script(kGammaAutoPath, {test::replyWithBody(GammaAutoPayload{}.body())});
-        qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+        address.emplace("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->authManager = new AuthManager(shell.get());
         wireContextKicks(shell.get());
@@ -85,7 +85,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        qunsetenv("VELTRANE_BACKEND_URL");
+        address.reset();
         shutdownLogging();
         ShellFixture::TearDown();
     }
@@ -118,6 +118,7 @@ protected:
     }
 
     test::TestHttpServer backend;
+    std::optional<testing_support::ScopedEnv> address;
     std::unique_ptr<MainShellWindow> shell;
 };
 

@@ -25,6 +25,7 @@
 #include "shell/ShellFeedHelpers.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "GexReplies.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -128,7 +129,7 @@ struct ChartGammaPicture {
 // A shell without its start-up but with the context wiring and its fetchers, pointed at a
 // backend over a real socket. The start-up kicks and the 60 s timer are stopped, so only
 // the test starts a cycle; retries of a failed request go out at once.
-class GammaFeedTest : public testing_support::ShellFixture {
+class GammaFeedTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
@@ -141,14 +142,14 @@ protected:
     {
         SymbolSearchDialog::setExecHookForTests({});
         shell.reset();
-        qunsetenv("VELTRANE_BACKEND_URL");
+        stopStandin();
         shutdownLogging();
         ShellFixture::TearDown();
     }
 
     void makeShell(const QString& backendUrl)
     {
-        qputenv("VELTRANE_BACKEND_URL", backendUrl.toUtf8());
+        pointTerminalAt(backendUrl);
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->contextState->contextClock = [this] { return now; };
         // Signed out: a refresh asked for goes nowhere, but the feed's asking is seen.
@@ -199,6 +200,8 @@ protected:
     }
 
     qint64 now = kGammaFeedNowMs;
+    // The clock of a stand-in started in the fixture's lifetime.
+    qint64 standinMs = kGammaFeedNowMs;
     std::unique_ptr<MainShellWindow> shell;
 };
 
@@ -244,12 +247,10 @@ void expectChartShowsStandinReply(const ChartCanvasV3& chart, const QJsonObject&
 
 TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraChartAndAGridCell)
 {
-    qint64 standinMs = kGammaFeedNowMs;
     standin::StandinOptions options;
-    options.clockMs = [&standinMs] { return standinMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    makeShell(backend.httpUrl().toString(QUrl::StripTrailingSlash));
+    options.clockMs = [this] { return standinMs; };
+    ASSERT_TRUE(startStandin(options));
+    makeShell(standinAddress());
     testing_support::TestSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"5m"}])"));
 
     ChartCanvasV3* mainChart = openMainChart("ES");
@@ -267,13 +268,13 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
                cell->gexLevelCountForTest() == 9;
     }));
     ASSERT_TRUE(cycleEnds());
-    expectChartShowsStandinReply(*mainChart, standinGammaReply(backend, "ES"), "main chart");
-    expectChartShowsStandinReply(*extra, standinGammaReply(backend, "NQ"), "extra chart");
-    expectChartShowsStandinReply(*cell, standinGammaReply(backend, "GC"), "grid cell");
+    expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart");
+    expectChartShowsStandinReply(*extra, standinGammaReply(*backend, "NQ"), "extra chart");
+    expectChartShowsStandinReply(*cell, standinGammaReply(*backend, "GC"), "grid cell");
     EXPECT_TRUE(shell->gammaState->gexLiveSeen);
-    EXPECT_FALSE(backend.recorder().requests(QStringLiteral("/replay/depth/episodes")).isEmpty());
+    EXPECT_FALSE(backend->recorder().requests(QStringLiteral("/replay/depth/episodes")).isEmpty());
     bool cellHeatAsked = false;
-    for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/replay/depth/episodes")))
+    for (const standin::HttpRequest& request : backend->recorder().requests(QStringLiteral("/replay/depth/episodes")))
         cellHeatAsked = cellHeatAsked || request.queryItem(QStringLiteral("symbol")) == QLatin1String("GC");
     EXPECT_TRUE(cellHeatAsked) << "the grid's cell asks for its recorded heat too";
 
@@ -287,16 +288,15 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
                cell->gexSummary().updatedAt != earlier;
     }));
     ASSERT_TRUE(cycleEnds());
-    expectChartShowsStandinReply(*mainChart, standinGammaReply(backend, "ES"), "main chart, refreshed");
-    expectChartShowsStandinReply(*extra, standinGammaReply(backend, "NQ"), "extra chart, refreshed");
-    expectChartShowsStandinReply(*cell, standinGammaReply(backend, "GC"), "grid cell, refreshed");
+    expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart, refreshed");
+    expectChartShowsStandinReply(*extra, standinGammaReply(*backend, "NQ"), "extra chart, refreshed");
+    expectChartShowsStandinReply(*cell, standinGammaReply(*backend, "GC"), "grid cell, refreshed");
 }
 
 TEST_F(GammaFeedTest, AnOpenHedgeTapeIsFedItsMarketsProjectionFromTheStandIn)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    makeShell(backend.httpUrl().toString(QUrl::StripTrailingSlash));
+    ASSERT_TRUE(startStandin());
+    makeShell(standinAddress());
     ASSERT_TRUE(shell->symbolBus->symbol().isEmpty());
     ads::CDockWidget* dock = shell->showCatalogPanel(QStringLiteral("hedgeTape"));
     ASSERT_NE(dock, nullptr);
@@ -628,8 +628,8 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     backend->script(kGammaPath, {test::replyWithBody(esGammaReply())});
     // The refresh itself fails softly, so the sign-in stays and no token change ends the episode.
     backend->script("/api/auth/refresh", {test::replyWithBody("{}", 503)});
-    qputenv("VELTRANE_BACKEND_URL", backend->baseUrl().toUtf8());
-    qputenv("VELTRANE_API_URL", backend->baseUrl().toUtf8());
+    pointTerminalAt(backend->baseUrl());
+    const testing_support::ScopedEnv api("VELTRANE_API_URL", backend->baseUrl().toStdString());
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->contextState->contextClock = [this] { return now; };
     auto* auth = new AuthManager(shell.get());

@@ -8,12 +8,10 @@
 #include "journal/LevelBackfiller.h"
 
 #include "BackendStandin.h"
-#include "LogTestSupport.h"
+#include "StandinOnLoopback.h"
 
 #include <QList>
 #include <QPair>
-
-#include <optional>
 
 namespace veltrane::testing_support {
 
@@ -28,29 +26,25 @@ inline QList<QPair<QString, qint64>> replayWindowsAsked(standin::BackendStandin&
     return windows;
 }
 
-class HeldReplayTicks {
+class HeldReplayTicks : public StandinOnLoopback {
 public:
-    bool start()
+    // Held before anything turns the event loop, so no request goes out unheld.
+    ::testing::AssertionResult start()
     {
-        if (!backend.start())
-            return false;
+        ::testing::AssertionResult started = startStandin();
+        if (!started)
+            return started;
         standin::Fault held;
         held.kind = standin::Fault::Kind::Delay;
         held.delayMs = standin::kMaxFaultDelayMs;
-        backend.setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), held);
-        url.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
-        return true;
+        backend->setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), held);
+        return started;
     }
     // The backfiller outlives every test: nothing of it may still wait on this stand-in.
     ~HeldReplayTicks() { LevelBackfiller::instance().cancelAll(); }
 
     // (symbol, from) of every window asked for, oldest first.
-    QList<QPair<QString, qint64>> asked() { return replayWindowsAsked(backend); }
-
-    standin::BackendStandin backend;
-
-private:
-    std::optional<ScopedEnv> url;
+    QList<QPair<QString, qint64>> asked() { return replayWindowsAsked(*backend); }
 };
 
 } // namespace veltrane::testing_support

@@ -18,6 +18,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ShellTestSupport.h"
 
 #include <QDateTime>
@@ -30,7 +31,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
 
 constexpr int kGlanceWaitMs = 60000;
 
@@ -72,7 +72,7 @@ bool tileShowsText(const QImage& shot, const QString& text, float x, float basel
     return glyphPixels > 0;
 }
 
-class MarketGlanceStandinTest : public testing_support::ShellFixture {
+class MarketGlanceStandinTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
@@ -81,10 +81,7 @@ protected:
         setSessionToken(QString());
         standin::StandinOptions options;
         options.printsPerSecond = 20;
-        backend = std::make_unique<standin::BackendStandin>(options);
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        for (const auto& [name, value] : backend->terminalEnvironment())
-            addresses.push_back(std::make_unique<ScopedEnv>(name.toLatin1().constData(), value.toStdString()));
+        ASSERT_TRUE(startStandinForTerminal(options));
     }
     void TearDown() override
     {
@@ -94,8 +91,6 @@ protected:
 
     GlanceKeychain keychain;
     EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::vector<std::unique_ptr<ScopedEnv>> addresses;
 };
 
 TEST_F(MarketGlanceStandinTest, QuoteTickerAndFeedStripFollowTheLiveStream)

@@ -42,6 +42,7 @@
 #include "zorevav/OrderEntryWindow.h"
 
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "StreamServerFixture.h"
 #include "TestHttpServer.h"
 
@@ -463,7 +464,7 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
 {
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
-    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    const testing_support::ScopedEnv address("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
     writeSettingBehind(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
 
     shell->onAddGexProfilePanel();
@@ -487,7 +488,6 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     // A bus change titles the dock with the window's own symbol.
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     EXPECT_EQ(dock("gexProfile")->windowTitle(), QStringLiteral("Gamma Stream · ") + gamma->symbol());
-    qunsetenv("VELTRANE_BACKEND_URL");
 }
 
 TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
@@ -504,7 +504,7 @@ TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
     };
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
-    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    const testing_support::ScopedEnv address("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
     // Other panels of the shell poll the same backend: only the chart requests count.
     const auto chartRequests = [&backend] { return backend.requestsTo("/api/chart"); };
     for (qsizetype i = 0; i < qsizetype(cases.size()); ++i) {
@@ -522,7 +522,6 @@ TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
     shell->preloadChartBars(QString());
     QTest::qWait(50);
     EXPECT_EQ(chartRequests().size(), qsizetype(cases.size())) << "no root, no request";
-    qunsetenv("VELTRANE_BACKEND_URL");
 }
 
 // -- heatmap, tape and calculator --

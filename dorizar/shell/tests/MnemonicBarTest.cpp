@@ -26,6 +26,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ShellTestSupport.h"
 
 #include <DockWidget.h>
@@ -48,7 +49,6 @@ namespace veltrane {
 namespace {
 
 using testing_support::kPaperClockMs;
-using testing_support::ScopedEnv;
 
 constexpr int kMnemonicWaitMs = 60000;
 constexpr char kMnemonicNormalStyleStart[] = "QLineEdit { background: #14141a; color: #ff6b35;";
@@ -199,9 +199,8 @@ TEST_F(MnemonicBarTest, OrdersGoThroughThePaperRouteAndItsChecks)
 
 TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnTheirTick)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     const QString perp = QStringLiteral("ETH-PERP");
     constexpr double kLast = 2132.5;
     testing_support::givePaperLast(*shell->ensurePaperEngine(), perp, kLast);
@@ -210,7 +209,7 @@ TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnT
     EXPECT_EQ(statusLine(), QStringLiteral("waiting for ETH-PERP's contract details"));
     EXPECT_EQ(paperPosition("ETH-PERP"), 0) << "never priced on a guess";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !InstrumentCatalogue::instance().awaitingRecord(perp); }, 15000));
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1);
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/panels/security-master")), 1);
 
     QSignalSpy fills(shell->paperEngine, &PaperZorevavEngine::filled);
     EXPECT_TRUE(bar->interpret(QStringLiteral("SELL 1 ETH-PERP")));
@@ -218,15 +217,14 @@ TEST_F(MnemonicBarTest, AnOrderWaitsForItsInstrumentsContractDetailsThenFillsOnT
     ASSERT_EQ(fills.size(), 1);
     EXPECT_NEAR(fills.first().at(3).toDouble(), kLast - 0.05 / 2, 1e-9) << "last less half of its own tick";
     EXPECT_EQ(paperPosition("ETH-PERP"), -1);
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/security-master")).size(), 1)
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/panels/security-master")), 1)
         << "asked once for the run";
 }
 
 TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBeforeAnyBook)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ETH-PERP"), QString(), false);
     auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     ASSERT_NE(ladder, nullptr);
@@ -500,13 +498,12 @@ TEST_F(MnemonicBarTest, SearchQueryLeavesVerbsAndPartialFunctionWordsOut)
     EXPECT_FALSE(bar->debounceTimer->isActive()) << "back under two characters nothing goes out";
 }
 
-class MnemonicBarSearchTest : public MnemonicBarTest {
+class MnemonicBarSearchTest : public MnemonicBarTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         MnemonicBarTest::SetUp();
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         shell->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     }
@@ -514,18 +511,15 @@ protected:
     void TearDown() override
     {
         MnemonicBarTest::TearDown();
-        backendUrl.reset();
+        stopStandin();
     }
 
     QList<standin::HttpRequest> searches()
     {
-        return backend.recorder().requests(QStringLiteral("/api/panels/symbol-search"));
+        return requestsTo(QStringLiteral("/api/panels/symbol-search"));
     }
     QStringList rows() const { return bar->suggestionModel->stringList(); }
     QAbstractItemView* popup() const { return bar->completer->popup(); }
-
-    standin::BackendStandin backend;
-    std::optional<ScopedEnv> backendUrl;
 };
 
 TEST_F(MnemonicBarSearchTest, TypingAsksTheBackendAndShowsItsRows)

@@ -434,7 +434,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        backendUrl.reset();
+        stopStandin();
         PanelKindsTest::TearDown();
     }
 

@@ -16,6 +16,7 @@
 #include "services/BackendAddress.h"
 
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "TestHttpServer.h"
 
 #include <QSignalSpy>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veltrane {
@@ -74,13 +76,13 @@ protected:
     {
         ShellFixture::SetUp();
         ASSERT_TRUE(server.listen());
-        qputenv("VELTRANE_BACKEND_URL", server.baseUrl().toUtf8());
+        address.emplace("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
         setSessionTokenSource([] { return QStringLiteral("panel-test-token"); });
     }
     void TearDown() override
     {
         setSessionTokenSource({});
-        qunsetenv("VELTRANE_BACKEND_URL");
+        address.reset();
         setDepthClockMs(0);
         ShellFixture::TearDown();
     }
@@ -108,6 +110,7 @@ protected:
 
     SymbolBus symbols;
     test::TestHttpServer server;
+    std::optional<testing_support::ScopedEnv> address;
 };
 
 TEST_F(PolledPanelLateReplyTest, AHiddenPanelThatChangedSymbolDropsTheLateReplyToThePreviousOne)

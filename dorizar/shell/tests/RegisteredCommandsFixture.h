@@ -8,11 +8,13 @@
 #include "shell/ShellPanelState.h"
 
 #include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 
 namespace veltrane::testing_support {
 
@@ -28,18 +30,13 @@ protected:
 
     void SetUp() override
     {
-        savedDevPanels = qgetenv(kDevPanelsVar);
-        hadDevPanels = qEnvironmentVariableIsSet(kDevPanelsVar);
-        qunsetenv(kDevPanelsVar);
+        devPanels.emplace(kDevPanelsVar, std::nullopt);
         SkippedStartupShellFixture::SetUp();
     }
 
     void TearDown() override
     {
-        if (hadDevPanels)
-            qputenv(kDevPanelsVar, savedDevPanels);
-        else
-            qunsetenv(kDevPanelsVar);
+        devPanels.reset();
         SkippedStartupShellFixture::TearDown();
     }
 
@@ -106,8 +103,7 @@ protected:
         return {};
     }
 
-    QByteArray savedDevPanels;
-    bool hadDevPanels = false;
+    std::optional<ScopedEnv> devPanels;
 };
 
 } // namespace veltrane::testing_support

@@ -18,6 +18,7 @@
 #include "ShellTestSupport.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <DockWidget.h>
 
@@ -371,15 +372,14 @@ TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBack
     // Tuesday 2024-07-02, 11:30 in New York: the hour before is inside the futures' session.
     const qint64 nowMs = 1'719'934'200'000;
     options.clockMs = [nowMs] { return nowMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin(options));
     const qint64 from = nowMs - 3'600'000;
     shell->openGameFilmSession(QStringLiteral("es"), from, from + 120'000, false, QStringLiteral("ctx"), false, 0);
     GameFilmWindow* film = lastFilm();
     ASSERT_NE(film, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return film->playButton->isEnabled(); }, 5000)) << "the tape arrived";
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/replay/ticks")).size(), 1);
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/replay/ticks")), 1);
     film->feed()->setSpeed(16);
     film->playButton->click();
     EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Playing);
@@ -399,9 +399,8 @@ TEST_F(ReplayDocksTest, AnInstantReplayAtAWeekendPlaysTheLastMinutesOfFridaysSes
     const qint64 fridayCloseMs = QDateTime(QDate(2024, 7, 5), QTime(17, 0), newYork).toMSecsSinceEpoch();
     standin::StandinOptions options;
     options.clockMs = [saturdayMs] { return saturdayMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin(options));
     setDepthClockMs(saturdayMs);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     openInstantReplay(shell.get());
@@ -409,7 +408,7 @@ TEST_F(ReplayDocksTest, AnInstantReplayAtAWeekendPlaysTheLastMinutesOfFridaysSes
     GameFilmWindow* film = lastFilm();
     ASSERT_NE(film, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return film->playButton->isEnabled(); }, 5000)) << "the tape arrived";
-    const QList<standin::HttpRequest> requests = backend.recorder().requests(QStringLiteral("/replay/ticks"));
+    const QList<standin::HttpRequest> requests = backend.requestsTo(QStringLiteral("/replay/ticks"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong(), fridayCloseMs);
 }
@@ -419,9 +418,8 @@ TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysA
     standin::StandinOptions options;
     const qint64 nowMs = 1'719'761'400'000;
     options.clockMs = [nowMs] { return nowMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin(options));
     auto* chart = new ChartCanvasV3(nullptr, shell.get());
     chart->setSymbol(QStringLiteral("ES"));
     chart->setTimeframe(QStringLiteral("1h"));
@@ -436,7 +434,7 @@ TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysA
     tunnel.validateSetup();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tunnel.runState() >= 3; }, 20000));
     ASSERT_EQ(tunnel.runState(), 3) << tunnel.messageText().toStdString();
-    const QList<standin::HttpRequest> requests = backend.recorder().requests(QStringLiteral("/api/chart"));
+    const QList<standin::HttpRequest> requests = backend.requestsTo(QStringLiteral("/api/chart"));
     ASSERT_EQ(requests.size(), 1) << "thirteen weeks of hours are one range";
     EXPECT_EQ(requests[0].query().queryItemValue(QStringLiteral("resolution")), QStringLiteral("1h"));
     ASSERT_GT(tunnel.firingCount(), 0);

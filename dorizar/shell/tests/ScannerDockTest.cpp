@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
+        stopStandin();
         SnapshotStore::instance().clear();
     }
 

@@ -10,7 +10,7 @@
 #include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 
-#include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -29,17 +29,15 @@
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
 
 constexpr int kOverviewDocksWaitMs = 20'000;
 
 // The shell on a real engine, its bar feed and panel fetches pointed at the stand-in.
-class SectorBreadthDocksTest : public testing_support::ShellFixture {
+class SectorBreadthDocksTest : public testing_support::ShellFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
         ShellFixture::SetUp();
         clearProxies();
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
@@ -53,7 +51,7 @@ protected:
         shell.reset();
         clearProxies();
         ShellFixture::TearDown();
-        address.reset();
+        stopStandin();
     }
 
     void clearProxies() const
@@ -66,7 +64,7 @@ protected:
     QJsonObject standinQuote(const QString& symbol)
     {
         QNetworkAccessManager network;
-        const QUrl url(backend.httpUrl().toString() + "/api/panels/batch-quote?symbols=" + symbol);
+        const QUrl url(standinAddress() + "/api/panels/batch-quote?symbols=" + symbol);
         QNetworkReply* reply = network.get(QNetworkRequest(url));
         EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
         const QJsonObject quote =
@@ -76,11 +74,8 @@ protected:
     }
 
     EngineHandle engine;
-    // The tiles' change comes from the seeds' history, which keeps the real calendar: on the tests'
-    // session clock a shut market's quote would tell another day than its bars.
-    ScopedEnv realHours{"VELTRANE_STANDIN_SESSION_CLOCK", std::nullopt};
-    standin::BackendStandin backend;
-    std::unique_ptr<ScopedEnv> address;
+    // The tiles' change comes from the seeds' history.
+    testing_support::StandinOnRealHours realHours;
     std::unique_ptr<MainShellWindow> shell;
 };
 

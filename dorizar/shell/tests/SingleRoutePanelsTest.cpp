@@ -30,15 +30,13 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         ASSERT_TRUE(startStandin());
-        const QString token = QString::fromLatin1(
-            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
+        signInWithStandinToken();
     }
     void TearDown() override
     {
-        setSessionTokenSource({});
+        signOut();
         SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
+        stopStandin();
     }
 
 };

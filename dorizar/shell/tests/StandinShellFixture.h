@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        standin::StandinOptions options;
-        options.clockMs = standinClock;
-        ASSERT_TRUE(startStandin(options));
+        ASSERT_TRUE(startStandinOnClock(standinClock));
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     }
 

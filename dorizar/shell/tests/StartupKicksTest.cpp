@@ -34,6 +34,7 @@
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ScopedSettingsStore.h"
 #include "ShellTestSupport.h"
 #include "SilentWav.h"
@@ -456,9 +457,9 @@ TEST_F(StartupKicksTest, GreetingFragmentsCarryTheLanguagePrefixOutsideEnglish)
 
 TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start());
-    shell->chartFetcher->setBaseUrlProvider([&backend] { return backend.httpUrl(); });
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandinUnpointed());
+    shell->chartFetcher->setBaseUrlProvider([&backend] { return backend.standin().httpUrl(); });
     shell->chartFetcher->setTokenProvider([] { return QString(); });
     shell->deferStartupKicks();
 
@@ -466,7 +467,7 @@ TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             asked.clear();
-            for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/api/chart")))
+            for (const standin::HttpRequest& request : backend.requestsTo(QStringLiteral("/api/chart")))
                 asked << request.queryItem(QStringLiteral("symbol"));
             return asked.size() >= 4;
         },

@@ -18,6 +18,7 @@
 #include "shell/ShellPanelHelpers.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
 #include "TestHttpServer.h"
@@ -71,21 +72,6 @@ public:
     }
 };
 
-// Points the terminal's addresses somewhere for one test and puts them back afterwards.
-class SessionWiringAddresses {
-public:
-    void set(const char* name, const QString& value)
-    {
-        // ScopedEnv keeps the pointer, so the name must outlive it.
-        names_.push_back(std::make_unique<std::string>(name));
-        held_.push_back(std::make_unique<ScopedEnv>(names_.back()->c_str(), value.toStdString()));
-    }
-
-private:
-    std::vector<std::unique_ptr<std::string>> names_;
-    std::vector<std::unique_ptr<ScopedEnv>> held_;
-};
-
 class StreamSessionWiringTest : public testing_support::ShellFixture {
 protected:
     void SetUp() override
@@ -104,13 +90,14 @@ protected:
     // Backend requests and the refresh go to `backend`, the market stream to `stream`.
     void pointTerminalAt(const test::TestHttpServer& backend, const test::StreamServer& stream)
     {
-        addresses.set("VELTRANE_BACKEND_URL", backend.baseUrl());
-        addresses.set("VELTRANE_API_URL", backend.baseUrl());
-        addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+        addresses.set("VELTRANE_BACKEND_URL", backend.baseUrl().toStdString());
+        addresses.set("VELTRANE_API_URL", backend.baseUrl().toStdString());
+        addresses.set("VELTRANE_WS_URL", stream.baseUrl().toStdString());
     }
 
     SessionWiringKeychain keychain;
-    SessionWiringAddresses addresses;
+    // Points the terminal's addresses somewhere for one test.
+    testing_support::ScopedEnvs addresses;
     ScopedEnv noRefresh{"VELTRANE_NO_LIVE_REFRESH", std::nullopt};
 };
 
@@ -127,14 +114,12 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
     qint64 standinMs = QDateTime::currentMSecsSinceEpoch();
     standin::StandinOptions options;
     options.clockMs = [&standinMs] { return standinMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    for (const auto& [name, value] : backend.terminalEnvironment())
-        addresses.set(name.toLatin1().constData(), value);
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandinForTerminal(options));
 
     int64_t authMs = QDateTime::currentMSecsSinceEpoch();
     auto shell = startedSessionShell();
-    ASSERT_TRUE(waitFor([&] { return backend.recorder().requests(QStringLiteral("/ws")).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return backend.requestCount(QStringLiteral("/ws")) == 1; }));
     shell->authManager->setClock([&authMs] { return authMs; });
     // Only the stream's refusal may ask for the refresh here: a chart request refused first
     // would refresh the token before the stream reconnected with the stale one.
@@ -142,11 +127,11 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
                                     &AuthManager::refreshNow));
 
     // Tokens of an hour ago: the access token has expired, its refresh token has not.
-    const QString subject = backend.tokens().defaultSubject();
-    const QString stale = QString::fromLatin1(backend.tokens().issueAccess(subject, QStringLiteral("pro")));
-    const QString refresh = QString::fromLatin1(backend.tokens().issueRefresh(subject, QStringLiteral("pro")));
+    const QString subject = backend.standin().tokens().defaultSubject();
+    const QString stale = QString::fromLatin1(backend.standin().tokens().issueAccess(subject, QStringLiteral("pro")));
+    const QString refresh = QString::fromLatin1(backend.standin().tokens().issueRefresh(subject, QStringLiteral("pro")));
     standinMs += 2 * 3600 * 1000;
-    ASSERT_FALSE(backend.tokens().verify(stale.toLatin1()).has_value());
+    ASSERT_FALSE(backend.standin().tokens().verify(stale.toLatin1()).has_value());
     shell->authManager->signInWithTokens(stale, refresh, 3600, QStringLiteral("pro"));
     // Past the sign-in guard by the time the stream refuses the token.
     authMs += 150000;
@@ -154,37 +139,37 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
     // The stream reconnects with the stale token, is refused, and the refusal refreshes it.
     const auto streamTokens = [&backend] {
         QStringList tokens;
-        for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/ws")))
+        for (const standin::HttpRequest& request : backend.requestsTo(QStringLiteral("/ws")))
             tokens << request.queryItem(QStringLiteral("token"));
         return tokens;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return streamTokens().contains(stale); }, kSessionWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !backend.recorder().requests(QStringLiteral("/api/auth/refresh")).isEmpty(); }, kSessionWaitMs));
-    const standin::HttpRequest sent = backend.recorder().requests(QStringLiteral("/api/auth/refresh")).first();
+        [&] { return !backend.requestsTo(QStringLiteral("/api/auth/refresh")).isEmpty(); }, kSessionWaitMs));
+    const standin::HttpRequest sent = backend.requestsTo(QStringLiteral("/api/auth/refresh")).first();
     EXPECT_EQ(sent.cookie("refresh_token"), refresh.toLatin1());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->authManager->token() != stale; }, kSessionWaitMs));
     const QString fresh = shell->authManager->token();
-    ASSERT_TRUE(backend.tokens().verify(fresh.toLatin1()).has_value()) << "the stand-in's own, unexpired token";
+    ASSERT_TRUE(backend.standin().tokens().verify(fresh.toLatin1()).has_value()) << "the stand-in's own, unexpired token";
     EXPECT_TRUE(QTest::qWaitFor([&] { return streamTokens().constLast() == fresh; }, kSessionWaitMs))
         << streamTokens().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/auth/refresh")).size(), 1);
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/auth/refresh")), 1);
 
     // A role change pushed on the user's own channel asks for a fresh token as well.
     const QString userChannel = QStringLiteral("user:") + subject;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const quint64 session : backend.stream().sessionIds())
-                if (backend.stream().channelsOf(session).contains(userChannel))
+            for (const quint64 session : backend.standin().stream().sessionIds())
+                if (backend.standin().stream().channelsOf(session).contains(userChannel))
                     return true;
             return false;
         },
         kSessionWaitMs));
     authMs += 150000;
-    backend.pushRoleChanged(subject, QStringLiteral("pro"), QStringLiteral("elite"));
+    backend.standin().pushRoleChanged(subject, QStringLiteral("pro"), QStringLiteral("elite"));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return backend.recorder().requests(QStringLiteral("/api/auth/refresh")).size() == 2; }, kSessionWaitMs));
+        [&] { return backend.requestCount(QStringLiteral("/api/auth/refresh")) == 2; }, kSessionWaitMs));
 }
 
 // -- delayed history while signed in --
@@ -315,7 +300,7 @@ QString sessionStreamFrame(const char* type, const QString& channel)
 TEST_F(StreamSessionWiringTest, PrintsOfASymbolStayWhileOnePanelFollowsItAndGoWithTheLast)
 {
     test::StreamServer stream;
-    addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    addresses.set("VELTRANE_WS_URL", stream.baseUrl().toStdString());
     auto shell = startedSessionShell();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.frames.join(' ').contains("ETH-PERP"); }, kSessionWaitMs));
     // Frames of one client reach the stand-in in the order they were asked for: a marker
@@ -355,7 +340,7 @@ TEST_F(StreamSessionWiringTest, PrintsOfASymbolStayWhileOnePanelFollowsItAndGoWi
 TEST_F(StreamSessionWiringTest, AWatchlistEntryKeepsTheSymbolTheBusLeaves)
 {
     test::StreamServer stream;
-    addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    addresses.set("VELTRANE_WS_URL", stream.baseUrl().toStdString());
     auto shell = startedSessionShell();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.frames.join(' ').contains("ETH-PERP"); }, kSessionWaitMs));
 
@@ -408,7 +393,7 @@ TEST(StreamSymbolFollowersTest, ASymbolIsJoinedByItsFirstFollowerAndLeftByItsLas
 TEST_F(StreamSessionWiringTest, StartUpLoadsTheSavedSnapshotFilesOnce)
 {
     test::StreamServer stream;
-    addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    addresses.set("VELTRANE_WS_URL", stream.baseUrl().toStdString());
     SnapshotStore::instance().clear();
     ASSERT_TRUE(QDir().mkpath(demoSnapshotFolder()));
     QFile file(demoSnapshotFolder() + QStringLiteral("/zzs.today.json"));

@@ -2,6 +2,7 @@
 
 #include "InkTestSupport.h"
 #include "StyleTestSupport.h"
+#include "services/tests/LogTestSupport.h"
 #include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -143,17 +146,8 @@ TEST_F(DenseKitTest, MnemonicForCommandMatchesTrimmedIdExactly)
 TEST_F(DenseKitTest, CaptureModeIsReadOncePerProcess)
 {
     const bool first = dense::captureMode();
-    const QByteArray previous = qgetenv("VELTRANE_CAPTURE");
-    const bool wasSet = qEnvironmentVariableIsSet("VELTRANE_CAPTURE");
-    if (first)
-        qunsetenv("VELTRANE_CAPTURE");
-    else
-        qputenv("VELTRANE_CAPTURE", "1");
+    const testing_support::ScopedEnv flipped("VELTRANE_CAPTURE", first ? std::nullopt : std::optional<std::string>("1"));
     EXPECT_EQ(dense::captureMode(), first);
-    if (wasSet)
-        qputenv("VELTRANE_CAPTURE", previous);
-    else
-        qunsetenv("VELTRANE_CAPTURE");
 }
 
 // ---- header strip ----

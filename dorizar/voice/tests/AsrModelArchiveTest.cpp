@@ -384,16 +384,13 @@ TEST_F(AsrModelArchiveTest, AModelThatFailsItsCheckAfterTheMoveGivesTheOldOneBac
     }
 }
 
-// The stand-in started with its model in the archive form: the terminal asks for that
+// The stand-in started again with its model in the archive form: the terminal asks for that
 // archive, nothing queued, and installs the model it holds.
 TEST_F(AsrModelArchiveTest, TheStandinsArchiveFormInstallsItsModel)
 {
     standin::StandinOptions options;
     options.asrModelForm = standin::AsrModelForm::Archive;
-    standin::BackendStandin archiveForm(options);
-    ASSERT_TRUE(archiveForm.start());
-    backendUrl.reset();
-    backendUrl.emplace("VELTRANE_BACKEND_URL", archiveForm.httpUrl().toString().toStdString());
+    ASSERT_TRUE(startStandin(options));
     AsrModelSync asr;
     QSignalSpy ready(&asr, &AsrModelSync::modelReady);
     asr.checkForUpdates();
@@ -401,7 +398,7 @@ TEST_F(AsrModelArchiveTest, TheStandinsArchiveFormInstallsItsModel)
 
     ASSERT_EQ(ready.count(), 1);
     const QString asked = QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive));
-    EXPECT_EQ(archiveForm.recorder().requests(asked).size(), 1);
+    EXPECT_EQ(requestCount(asked), 1);
     for (const standin::AsrModelFile& file : standin::asrModelFiles()) {
         QFile installed(AsrModelSync::hostedModelPath() + QLatin1Char('/') + file.name);
         ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << file.name.toStdString();

@@ -199,7 +199,7 @@ TEST_F(TavrinYesterdayCardTest, TheFirstReceiptOfAStorePlaysByItselfOnce)
 
 TEST_F(TavrinYesterdayCardTest, AnUnreachableBackendShowsNoReceipt)
 {
-    backendUrl.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    pointTerminalAt(QStringLiteral("http://127.0.0.1:9"));
     auto card = settled();
     EXPECT_FALSE(card->hasShownReceipt());
     EXPECT_TRUE(logged("tavrin-yesterday: receipt not fetched ("));

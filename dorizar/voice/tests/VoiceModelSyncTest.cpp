@@ -301,7 +301,7 @@ TEST_F(VoiceModelSyncNetworkTest, AnArchivePastItsCeilingOrStalledIsAbandoned)
     EXPECT_TRUE(logged("VoiceModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model"));
     EXPECT_TRUE(ready.isEmpty());
 
-    backendUrl.emplace("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    pointTerminalAt(QStringLiteral("http://127.0.0.1:9"));
     sync.checkForUpdates();
     waitIdle();
     EXPECT_TRUE(logged("VoiceModelSync: manifest unavailable ("));

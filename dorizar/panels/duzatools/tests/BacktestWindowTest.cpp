@@ -218,8 +218,7 @@ TEST_F(BacktestWindowTest, MetricsAreWrittenWithTheirSignsAndColours)
 
 TEST_F(BacktestWindowTest, TheTokenNeverTravelsToAPlainRemoteAddress)
 {
-    backendUrl.reset();
-    backendUrl.emplace("VELTRANE_BACKEND_URL", std::string("http://backtest.example.com"));
+    pointTerminalAt(QStringLiteral("http://backtest.example.com"));
     QSignalSpy started(&BacktestResultBus::instance(), &BacktestResultBus::runStarted);
     window->onRun();
     EXPECT_EQ(started.count(), 0);

@@ -10,6 +10,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
 #include "TranslationMissRun.h"
@@ -76,9 +77,8 @@ void expectLiveAgainstStandIn(const char* title)
 
 TEST_F(EconomyCardsTest, EveryCardGoesLiveAgainstTheStandIn)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     expectLiveAgainstStandIn<JoltsWindow>("LABOR TURNOVER");
     expectLiveAgainstStandIn<ConsumerPulseWindow>("CONSUMER PULSE");
     expectLiveAgainstStandIn<IndustrialProductionWindow>("INDUSTRIAL PRODUCTION");

@@ -7,6 +7,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
 
@@ -61,9 +62,8 @@ TEST_F(MacroDashboardWindowTest, AsksForTheSeventeenMarkersInTableOrder)
 // Over a real socket: every marker gets a quote at its own scale, so a yield reads as one.
 TEST_F(MacroDashboardWindowTest, FillsEveryRowFromTheStandInAtRealScales)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     MacroDashboardWindow panel(nullptr);
     auto* fetcher = panel.findChild<PanelDataFetcher*>();
     QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);

@@ -5,6 +5,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "FrameworkTestSupport.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
@@ -323,9 +324,8 @@ TEST_F(BreadthScannerWindowTest, ListsStopAboveTheFooter)
 
 TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhenShown)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    const ScopedEnv address("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     BreadthScannerWindow window(&bus);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.universeCount() > 0 && window.indexStripList().size() == 5; },
                                 30'000));
@@ -333,13 +333,13 @@ TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhe
     EXPECT_EQ(window.statusText(), QStringLiteral("LIVE"));
     EXPECT_EQ(window.sectorNetList().size(), 11u);
     EXPECT_EQ(window.indexStripList()[0].symbol, QStringLiteral("SPX"));
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/stocks/screener")).size(), 1);
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/panels/macro-indices")).size(), 1);
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/stocks/screener")), 1);
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/panels/macro-indices")), 1);
 
     window.resize(940, 620);
     window.show();
     // Both go out at once and reach the stand-in in either order.
-    const auto asked = [&](const char* path) { return backend.recorder().requests(QLatin1String(path)).size(); };
+    const auto asked = [&](const char* path) { return backend.requestCount(QLatin1String(path)); };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return asked("/api/panels/macro-indices") >= 2 && asked("/api/stocks/screener") >= 2; }, 30'000));
     EXPECT_EQ(asked("/api/panels/macro-indices"), 2);

@@ -12,6 +12,7 @@
 #include "zorevav/DataFreshness.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "FrameworkTestSupport.h"
 
 #include <QImage>
@@ -163,14 +164,14 @@ TEST_F(OverviewWindowTest, TilesFromTheStandinShowTheirChangeColourAndSparkline)
     int64_t clockMs = kOverviewNowMs - 2 * 3'600'000;
     standin::StandinOptions options;
     options.clockMs = [&clockMs] { return clockMs; };
-    standin::BackendStandin backend(options);
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandinUnpointed(options));
     for (const QString& symbol : OverviewWindow::defaultSymbols())
-        ASSERT_NE(backend.market().tape(symbol), nullptr) << symbol.toStdString();
+        ASSERT_NE(backend.standin().market().tape(symbol), nullptr) << symbol.toStdString();
     clockMs = kOverviewNowMs;
-    backend.market().advance();
+    backend.standin().market().advance();
     BarFeed feed(&engine);
-    feed.setBaseUrlProvider([&] { return backend.httpUrl().toString(); });
+    feed.setBaseUrlProvider([&] { return backend.standinAddress(); });
     feed.setTokenProvider([] { return QString(); });
     feed.setClock([] { return kOverviewNowMs; });
     feed.addSymbols(OverviewWindow::defaultSymbols());

@@ -16,12 +16,9 @@ public:
     {
         gammaTestApp();
         started_ = bool(startStandin());
-        if (!started_)
-            return;
-        const QByteArray token = backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
-        setSessionTokenSource([token] { return QString::fromLatin1(token); });
+        if (started_)
+            signInWithStandinToken(QStringLiteral("demo"), QStringLiteral("pro"));
     }
-    ~GammaStandin() { setSessionTokenSource({}); }
     GammaStandin(const GammaStandin&) = delete;
     GammaStandin& operator=(const GammaStandin&) = delete;
 

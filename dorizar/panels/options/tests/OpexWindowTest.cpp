@@ -5,7 +5,7 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
-#include "OptionsStandin.h"
+#include "StandinOnLoopback.h"
 #include "PixelCount.h"
 
 #include <QDateTime>
@@ -40,8 +40,8 @@ struct ClockAt {
 
 TEST(OpexWindowTest, FetchesTheCalendarAtConstructionAlsoWhileHidden)
 {
-    testing_support::OptionsStandin standin;
-    ASSERT_TRUE(standin.started());
+    testing_support::StandinOnLoopback standin;
+    ASSERT_TRUE(standin.startStandin());
     OpexWindow window(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.status() != QStringLiteral("Connecting…"); }, 20000));
     ASSERT_EQ(window.status(), QStringLiteral("LIVE")) << window.error().toStdString();

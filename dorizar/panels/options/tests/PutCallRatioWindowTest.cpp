@@ -4,7 +4,7 @@
 
 #include "ui/UiPalette.h"
 
-#include "OptionsStandin.h"
+#include "StandinOnLoopback.h"
 #include "PixelCount.h"
 
 #include <QImage>
@@ -27,8 +27,8 @@ QByteArray pcrBody(const char* rows, const char* summary = nullptr)
 
 TEST(PutCallRatioWindowTest, AShownPanelFetchesTheRatiosAndRanksThemPutHeavyFirst)
 {
-    testing_support::OptionsStandin standin;
-    ASSERT_TRUE(standin.started());
+    testing_support::StandinOnLoopback standin;
+    ASSERT_TRUE(standin.startStandin());
     PutCallRatioWindow window(nullptr);
     window.resize(600, 400);
     window.show();

@@ -19,9 +19,8 @@ protected:
     void SetUp() override
     {
         StandinPanelFixture::SetUp();
-        standin::TokenIssuer& tokens = backend->tokens();
-        const QString token = QString::fromLatin1(tokens.issueAccess(tokens.defaultSubject(), tokens.defaultRole()));
-        setSessionTokenSource([token] { return token; });
+        if (!HasFatalFailure())
+            signInWithStandinToken();
     }
 };
 

@@ -181,17 +181,15 @@ protected:
     {
         NewsAlerterWindowTest::SetUp();
         ASSERT_TRUE(startStandin());
-        const QString token = QString::fromLatin1(
-            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
-        setSessionTokenSource([token] { return token; });
+        signInWithStandinToken();
     }
     void TearDown() override
     {
         window.reset();
-        setSessionTokenSource({});
+        signOut();
         NewsAlerterWindowTest::TearDown();
     }
-    qsizetype newsRequests() { return backend->recorder().requests(QLatin1String(NewsAlerterWindow::kNewsPath)).size(); }
+    qsizetype newsRequests() { return requestCount(QLatin1String(NewsAlerterWindow::kNewsPath)); }
 
 };
 

@@ -8,6 +8,7 @@
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
 #include "ScopedSettingsStore.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -29,7 +30,7 @@ inline standin::HttpReply jsonBodyReply(const QByteArray& body)
     return reply;
 }
 
-class DirectFeedFixture : public ::testing::Test {
+class DirectFeedFixture : public ::testing::Test, protected StandinOnLoopback {
 protected:
     void SetUp() override
     {
@@ -37,26 +38,16 @@ protected:
         ASSERT_TRUE(settingsDir.isValid());
         settingsStore.emplace(settingsDir.path());
         testing_support::TestSettings().clear();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        feedHost.emplace("VELTRANE_DIRECT_FEED_URL", backend->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin({}, {"VELTRANE_DIRECT_FEED_URL"}));
         ByodFetcher::rereadFixtureFolder();
     }
 
-    void TearDown() override
-    {
-        feedHost.reset();
-        backend.reset();
-    }
-
-    qsizetype requestCount(const QString& path) const { return backend->recorder().requests(path).size(); }
+    void TearDown() override { stopStandin(); }
 
     QTemporaryDir settingsDir;
     std::optional<ScopedSettingsStore> settingsStore; // ends before the folder goes
     ScopedEnv byodFixtures{"VELTRANE_BYOD_FIXTURES", std::nullopt};
     ScopedEnv capture{"VELTRANE_CAPTURE", std::nullopt};
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> feedHost;
 };
 
 } // namespace veltrane::testing_support

@@ -19,7 +19,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::QuantBackend;
 
 // An answer of `symbols` with `cells` generated cells; the cell (i, j) comes from `cell`.
 QByteArray answer(const QStringList& symbols, int cells, const std::function<QJsonObject(int, int)>& cell,
@@ -51,8 +50,8 @@ protected:
 
 TEST_F(CorrelationMatrixTest, ReadsTheStandInsMatrixOverTheNetwork)
 {
-    QuantBackend backend;
-    ASSERT_TRUE(backend.started);
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     CorrelationMatrixWindow window(nullptr, nullptr);
     EXPECT_EQ(window.statusText(), QStringLiteral("Connecting…"));
     window.resize(640, 640);

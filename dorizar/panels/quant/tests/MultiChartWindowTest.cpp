@@ -19,7 +19,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::QuantBackend;
 
 QJsonObject bar(double o, double h, double l, double c)
 {
@@ -46,8 +45,8 @@ protected:
 
 TEST_F(MultiChartTest, FetchesFourResolutionsFromTheStandIn)
 {
-    QuantBackend backend;
-    ASSERT_TRUE(backend.started);
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     SymbolBus bus;
     MultiChartWindow window(nullptr, &bus);
     EXPECT_EQ(window.shownSymbol(), QStringLiteral("ES"));

@@ -23,7 +23,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::QuantBackend;
 
 constexpr qint64 kPatternNowMs = 1'772'409'600'000;
 constexpr qint64 kPatternQueryMs = kPatternNowMs - 3'600'000 + 12'345;
@@ -36,7 +35,7 @@ protected:
 
 class PatternMemoryWindowTest : public PatternMemoryAppTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(backend.started); }
+    void SetUp() override { ASSERT_TRUE(backend.startStandinOnClock([] { return kPatternNowMs; })); }
 
     PatternMemoryWindow& makeWindow()
     {
@@ -56,10 +55,10 @@ protected:
         standin::HttpReply reply;
         reply.status = status;
         reply.body = body;
-        backend->queueReply(QStringLiteral("/api/chart/similar"), reply);
+        backend.standin().queueReply(QStringLiteral("/api/chart/similar"), reply);
     }
 
-    QuantBackend backend{[] { return kPatternNowMs; }};
+    testing_support::StandinOnLoopback backend;
     std::unique_ptr<PatternMemoryWindow> window;
 };
 
@@ -69,7 +68,7 @@ TEST_F(PatternMemoryWindowTest, AQueryAsksForThirtyMinuteMatchesOfTheMinute)
     w.query(QStringLiteral("es"), kPatternQueryMs, QStringLiteral("x"));
     EXPECT_EQ(w.statusWord(), QStringLiteral("READING TAPE"));
     ASSERT_TRUE(waitForAnswer());
-    const QList<standin::HttpRequest> requests = backend->recorder().requests(QStringLiteral("/api/chart/similar"));
+    const QList<standin::HttpRequest> requests = backend.requestsTo(QStringLiteral("/api/chart/similar"));
     ASSERT_EQ(requests.size(), 1);
     const QUrlQuery q = requests[0].query();
     EXPECT_EQ(q.queryItemValue(QStringLiteral("symbol")), QStringLiteral("ES"));
@@ -116,11 +115,11 @@ TEST_F(PatternMemoryWindowTest, AnswersAndFailuresGiveTheirStatusAndSentence)
 TEST_F(PatternMemoryWindowTest, AnUnreachableTapeIsSaidSo)
 {
     PatternMemoryWindow& w = makeWindow();
-    ASSERT_TRUE(backend->setRefuseConnections(true));
+    ASSERT_TRUE(backend.standin().setRefuseConnections(true));
     w.query(QStringLiteral("ES"), kPatternQueryMs, QStringLiteral("x"));
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(w.failureText(), QStringLiteral("Couldn't reach the recorded tape."));
-    backend->setRefuseConnections(false);
+    backend.standin().setRefuseConnections(false);
 }
 
 TEST_F(PatternMemoryWindowTest, PastTheTapeEdgeNamesWhereItStops)

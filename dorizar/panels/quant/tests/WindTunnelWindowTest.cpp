@@ -29,7 +29,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::QuantBackend;
 using testing_support::rsiSpec;
 using testing_support::seededWalkBars;
 
@@ -228,7 +227,7 @@ TEST_F(WindTunnelWindowTest, AFiringIsReplayedFromHalfAnHourBeforeItsClose)
 // Fetching recorded bars from the backend stand-in.
 class WindTunnelFetchTest : public WindTunnelWindowTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(backend.started); }
+    void SetUp() override { ASSERT_TRUE(backend.startStandinOnClock([] { return kTunnelNowMs; })); }
 
     WindTunnelWindow& makeWindow(const QString& symbol, const QString& timeframe)
     {
@@ -249,7 +248,7 @@ protected:
         return QTest::qWaitFor([&] { return window->runState() != 1; }, 30000);
     }
 
-    QList<standin::HttpRequest> chartRequests() { return backend->recorder().requests(QStringLiteral("/api/chart")); }
+    QList<standin::HttpRequest> chartRequests() { return backend.requestsTo(QStringLiteral("/api/chart")); }
 
     static QJsonObject row(qint64 time, double close, const char* source = nullptr)
     {
@@ -267,7 +266,7 @@ protected:
     }
 
     static inline std::vector<int> delays;
-    QuantBackend backend{[] { return kTunnelNowMs; }};
+    testing_support::StandinOnLoopback backend;
     std::unique_ptr<WindTunnelWindow> window;
 };
 
@@ -333,7 +332,7 @@ TEST_F(WindTunnelFetchTest, RowsAreCleanedBeforeTheRun)
     ohlc.append(row(from + 7200, 6000, "trades"));           // repeated time: the first stays
     for (int i = 3; i < 600; ++i)
         ohlc.append(row(from + 3600 * i, 5000 + (i % 7), i == 300 ? "vendor" : "trades"));
-    backend->queueReply(QStringLiteral("/api/chart"), rows(ohlc));
+    backend.standin().queueReply(QStringLiteral("/api/chart"), rows(ohlc));
     w.validateSetup();
     ASSERT_TRUE(waitUntilSettled());
     ASSERT_NE(w.heldBars(), nullptr);
@@ -377,7 +376,7 @@ TEST_F(WindTunnelFetchTest, FailuresOfTheFetchSayWhatCameBack)
         delays.clear();
         WindTunnelWindow& w = makeWindow(QStringLiteral("ES"), QStringLiteral("1h"));
         w.lookbackChoices()->setCurrentIndex(0);
-        c.script(*backend, kTunnelNowMs / 1000 - 4 * 604'800);
+        c.script(backend.standin(), kTunnelNowMs / 1000 - 4 * 604'800);
         const qsizetype before = chartRequests().size();
         w.validateSetup();
         ASSERT_TRUE(waitUntilSettled()) << c.name;

@@ -24,6 +24,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "StandinOnLoopback.h"
 
 #include <QImage>
 #include <QTest>
@@ -65,25 +66,12 @@ StandinCase plainPanel(const char* name, const char* dataText)
             [](QWidget& w, QPainter& p) { static_cast<Panel&>(w).paintPanel(p, w.rect()); }, dataText};
 }
 
-class RatesPanelStandinTest : public ::testing::TestWithParam<StandinCase> {
+class RatesPanelStandinTest : public ::testing::TestWithParam<StandinCase>, protected testing_support::StandinOnLoopback {
 protected:
     RatesPanelStandinTest() { testing_support::panelTestApp(); }
 
-    void SetUp() override
-    {
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-    }
-
-    void TearDown() override
-    {
-        backendUrl.reset();
-        backend.reset();
-    }
-
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
+    void SetUp() override { ASSERT_TRUE(startStandin()); }
+    void TearDown() override { stopStandin(); }
 };
 
 TEST_P(RatesPanelStandinTest, GoesLiveOnTheStandinAndPaintsItsData)

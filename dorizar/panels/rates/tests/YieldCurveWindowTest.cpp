@@ -7,6 +7,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
 
@@ -163,9 +164,8 @@ TEST_F(YieldCurveWindowTest, AnswerIsSortedSpreadsFallBackToNaNAndShortHistories
 // Hidden panels do not fetch; the first show fetches the stand-in's curve over a real socket.
 TEST_F(YieldCurveWindowTest, FetchesOnlyOnceShownAndHoldsTheStandInCurve)
 {
-    standin::BackendStandin backend;
-    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    ScopedEnv url("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     YieldCurveWindow panel(nullptr);
     auto* fetcher = panel.findChild<PanelDataFetcher*>();
     QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);

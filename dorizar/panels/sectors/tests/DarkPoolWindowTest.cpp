@@ -204,8 +204,7 @@ TEST_F(DarkPoolWindowTest, NoDataShowsTheNote)
 
 TEST_F(DarkPoolWindowTest, StandinAnswerFollowsTheAskedSymbol)
 {
-    const QByteArray token = backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
-    setSessionTokenSource([token] { return QString::fromLatin1(token); });
+    signInWithStandinToken(QStringLiteral("demo"), QStringLiteral("pro"));
     DarkPoolWindow panel(nullptr, nullptr);
     panel.resize(900, 300);
     panel.show();

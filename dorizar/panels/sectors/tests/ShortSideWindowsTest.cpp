@@ -358,8 +358,7 @@ TEST_F(ShortSidePanelTest, EachFlashTablePaintsItsHeadingsCellsAndDate)
 
 TEST_F(ShortSidePanelTest, StandinAnswersFillEachPanel)
 {
-    const QByteArray token = backend->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
-    setSessionTokenSource([token] { return QString::fromLatin1(token); });
+    signInWithStandinToken(QStringLiteral("demo"), QStringLiteral("pro"));
     RegShoWindow regsho;
     ShortVolumeWindow shortVolume;
     FtdWindow ftd;

@@ -16,7 +16,6 @@
 namespace veltrane {
 namespace {
 
-using testing_support::QuantBackend;
 using testing_support::statisticsTestApp;
 
 // A reply of `n` symbols; rho(i, j) from `rhoOf`, every cell with `observations`.
@@ -198,8 +197,8 @@ TEST(CorrelationNetworkWindowTest, MissingCoefficientsReadAsNotAvailable)
 
 TEST(CorrelationNetworkWindowTest, FetchesTheStandinMatrixWhenShownAndPaintsTheSheet)
 {
-    QuantBackend backend;
-    ASSERT_TRUE(backend.started);
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
     NetworkPanel network;
     network.panel.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return network.panel.statusText() == QLatin1String("LIVE"); }, 10000));

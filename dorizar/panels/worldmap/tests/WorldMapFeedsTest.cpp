@@ -6,6 +6,7 @@
 #include "marketdata/PanelDataFetcher.h"
 
 #include "BackendStandin.h"
+#include "StandinOnLoopback.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -20,34 +21,28 @@
 namespace veltrane {
 namespace {
 
-class WorldMapFeedsTest : public worldmap_test::WorldMapTest {
+class WorldMapFeedsTest : public worldmap_test::WorldMapTest, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
     {
         WorldMapTest::SetUp();
-        backend_ = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend_->start()) << backend_->errorString().toStdString();
-        backendUrl_.emplace("VELTRANE_BACKEND_URL", backend_->httpUrl().toString().toStdString());
+        ASSERT_TRUE(startStandin());
     }
     void TearDown() override
     {
-        backendUrl_.reset();
-        backend_.reset();
+        stopStandin();
         WorldMapTest::TearDown();
     }
 
-    int requestsFor(MapFeed feed) const { return int(backend_->recorder().requests(mapFeedPath(feed)).size()); }
+    int requestsFor(MapFeed feed) const { return int(requestCount(mapFeedPath(feed))); }
 
     QSet<QString> requestedPaths() const
     {
         QSet<QString> paths;
-        for (const standin::HttpRequest& request : backend_->recorder().requests())
+        for (const standin::HttpRequest& request : backend->recorder().requests())
             paths.insert(QString::fromLatin1(request.target).section(QLatin1Char('?'), 0, 0));
         return paths;
     }
-
-    std::unique_ptr<standin::BackendStandin> backend_;
-    std::optional<testing_support::ScopedEnv> backendUrl_;
 };
 
 TEST_F(WorldMapFeedsTest, ConstructionAsksEveryFeedOnceAndFxOnlyInFxMode)
@@ -139,8 +134,8 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
                !map->sanctionedImo.isEmpty() && !map->sanctionRegimes.isEmpty() && map->haveEvents;
     };
     ASSERT_TRUE(QTest::qWaitFor(filled, 15000));
-    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
-    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/api/panels/world-map/flights")).size(), 0u)
+    EXPECT_EQ(requestCount(QStringLiteral("/map-data/power-plants.json")), 1u);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/panels/world-map/flights")), 0u)
         << "a layer stored off is not fetched";
     EXPECT_EQ(layer(9).values.size(), layer(9).shapes.size());
     for (float weight : layer(9).values) {
@@ -163,17 +158,17 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
     // Restored layers with data are not fetched again by the minute's refresh.
     map->refreshLiveLayers();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return backend_->recorder().requests(QStringLiteral("/api/panels/world-map/drought")).size() == 2u; },
+        [&] { return requestCount(QStringLiteral("/api/panels/world-map/drought")) == 2u; },
         10000));
-    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+    EXPECT_EQ(requestCount(QStringLiteral("/map-data/power-plants.json")), 1u);
 
     // The legend's switch: a layer with data is not fetched again; one without is, once.
     map->setOverlayLayerEnabled(8, false);
     map->setOverlayLayerEnabled(8, true);
     map->setOverlayLayerEnabled(0, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !layer(0).points.empty(); }, 10000));
-    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/api/panels/world-map/flights")).size(), 1u);
-    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/panels/world-map/flights")), 1u);
+    EXPECT_EQ(requestCount(QStringLiteral("/map-data/power-plants.json")), 1u);
 
     // The FX matrix's strengths are fractions of a day's move, the scale the map's tones read.
     map->setChoroplethMode(Fx);
