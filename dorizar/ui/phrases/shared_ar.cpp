@@ -5918,6 +5918,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1: not enough bars (got %2, need 60+)...", "ar", "%1: الشموع غير كافية (%2، المطلوب 60+)..."},
         {"%1: too few lag windows...", "ar", "%1: نوافذ التأخر قليلة جدًا..."},
         {"rule (%1 cond)", "ar", "قاعدة (%1 شرط)"},
+        {"%1 (unknown key)", "ar", "%1 (مفتاح غير معروف)"},
+        {"%1 (alt)", "ar", "%1 (بديل)"},
+        {"Ambient bed", "ar", "الخلفية الصوتية"},
+        {"Ambient bed (alt)", "ar", "الخلفية الصوتية (بديل)"},
+        {"Boot stage %1", "ar", "مرحلة الإقلاع %1"},
+        {"Boot stage %1 (session bell)", "ar", "مرحلة الإقلاع %1 (جرس الجلسة)"},
     };
     return kRows;
 }

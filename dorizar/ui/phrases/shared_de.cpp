@@ -5914,6 +5914,12 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1: not enough bars (got %2, need 60+)...", "de", "%1: zu wenige Bars (%2, nötig 60+)..."},
         {"%1: too few lag windows...", "de", "%1: zu wenige Lag-Fenster..."},
         {"rule (%1 cond)", "de", "Regel (%1 Bed.)"},
+        {"%1 (unknown key)", "de", "%1 (unbekannter Schlüssel)"},
+        {"%1 (alt)", "de", "%1 (Alternative)"},
+        {"Ambient bed", "de", "Ambient-Teppich"},
+        {"Ambient bed (alt)", "de", "Ambient-Teppich (Alternative)"},
+        {"Boot stage %1", "de", "Startphase %1"},
+        {"Boot stage %1 (session bell)", "de", "Startphase %1 (Glocke zum Handelsbeginn)"},
     };
     return kRows;
 }

@@ -5914,6 +5914,12 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1: not enough bars (got %2, need 60+)...", "es", "%1: barras insuficientes (hay %2, se necesitan 60+)..."},
         {"%1: too few lag windows...", "es", "%1: muy pocas ventanas de rezago..."},
         {"rule (%1 cond)", "es", "regla (%1 cond.)"},
+        {"%1 (unknown key)", "es", "%1 (clave desconocida)"},
+        {"%1 (alt)", "es", "%1 (alternativa)"},
+        {"Ambient bed", "es", "Fondo ambiental"},
+        {"Ambient bed (alt)", "es", "Fondo ambiental (alternativa)"},
+        {"Boot stage %1", "es", "Fase de arranque %1"},
+        {"Boot stage %1 (session bell)", "es", "Fase de arranque %1 (campana de sesión)"},
     };
     return kRows;
 }

@@ -5919,6 +5919,12 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1: not enough bars (got %2, need 60+)...", "fr", "%1 : pas assez de barres (%2, il en faut 60+)..."},
         {"%1: too few lag windows...", "fr", "%1 : trop peu de fenêtres de décalage..."},
         {"rule (%1 cond)", "fr", "règle (%1 cond.)"},
+        {"%1 (unknown key)", "fr", "%1 (clé inconnue)"},
+        {"%1 (alt)", "fr", "%1 (variante)"},
+        {"Ambient bed", "fr", "Nappe d'ambiance"},
+        {"Ambient bed (alt)", "fr", "Nappe d'ambiance (variante)"},
+        {"Boot stage %1", "fr", "Étape de démarrage %1"},
+        {"Boot stage %1 (session bell)", "fr", "Étape de démarrage %1 (cloche de séance)"},
     };
     return kRows;
 }

@@ -5914,6 +5914,12 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1: not enough bars (got %2, need 60+)...", "it", "%1: barre insufficienti (%2, servono 60+)..."},
         {"%1: too few lag windows...", "it", "%1: troppo poche finestre di ritardo..."},
         {"rule (%1 cond)", "it", "regola (%1 cond.)"},
+        {"%1 (unknown key)", "it", "%1 (chiave sconosciuta)"},
+        {"%1 (alt)", "it", "%1 (alternativa)"},
+        {"Ambient bed", "it", "Tappeto ambientale"},
+        {"Ambient bed (alt)", "it", "Tappeto ambientale (alternativa)"},
+        {"Boot stage %1", "it", "Fase di avvio %1"},
+        {"Boot stage %1 (session bell)", "it", "Fase di avvio %1 (campana di sessione)"},
     };
     return kRows;
 }

@@ -5919,6 +5919,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1: not enough bars (got %2, need 60+)...", "ja", "%1: バー不足（%2 本、60 本以上必要）..."},
         {"%1: too few lag windows...", "ja", "%1: ラグ窓が少なすぎます..."},
         {"rule (%1 cond)", "ja", "ルール（条件 %1）"},
+        {"%1 (unknown key)", "ja", "%1（不明なキー）"},
+        {"%1 (alt)", "ja", "%1（代替）"},
+        {"Ambient bed", "ja", "アンビエント・ベッド"},
+        {"Ambient bed (alt)", "ja", "アンビエント・ベッド（代替）"},
+        {"Boot stage %1", "ja", "起動段階 %1"},
+        {"Boot stage %1 (session bell)", "ja", "起動段階 %1（セッション開始の鐘）"},
     };
     return kRows;
 }

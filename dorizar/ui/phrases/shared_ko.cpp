@@ -5917,6 +5917,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1: not enough bars (got %2, need 60+)...", "ko", "%1: 봉 부족 (%2개, 60개 이상 필요)..."},
         {"%1: too few lag windows...", "ko", "%1: 래그 구간이 너무 적음..."},
         {"rule (%1 cond)", "ko", "규칙 (조건 %1개)"},
+        {"%1 (unknown key)", "ko", "%1 (알 수 없는 키)"},
+        {"%1 (alt)", "ko", "%1 (대체)"},
+        {"Ambient bed", "ko", "앰비언트 베드"},
+        {"Ambient bed (alt)", "ko", "앰비언트 베드 (대체)"},
+        {"Boot stage %1", "ko", "부팅 단계 %1"},
+        {"Boot stage %1 (session bell)", "ko", "부팅 단계 %1 (세션 시작 종)"},
     };
     return kRows;
 }

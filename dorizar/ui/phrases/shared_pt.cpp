@@ -5920,6 +5920,12 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1: not enough bars (got %2, need 60+)...", "pt", "%1: barras insuficientes (%2, são necessárias 60+)..."},
         {"%1: too few lag windows...", "pt", "%1: poucas janelas de defasagem..."},
         {"rule (%1 cond)", "pt", "regra (%1 cond.)"},
+        {"%1 (unknown key)", "pt", "%1 (chave desconhecida)"},
+        {"%1 (alt)", "pt", "%1 (alternativa)"},
+        {"Ambient bed", "pt", "Fundo ambiente"},
+        {"Ambient bed (alt)", "pt", "Fundo ambiente (alternativa)"},
+        {"Boot stage %1", "pt", "Etapa de inicialização %1"},
+        {"Boot stage %1 (session bell)", "pt", "Etapa de inicialização %1 (sino da sessão)"},
     };
     return kRows;
 }

@@ -5919,6 +5919,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1: not enough bars (got %2, need 60+)...", "zh", "%1：K线不足（%2 根，需要 60 根以上）..."},
         {"%1: too few lag windows...", "zh", "%1：滞后窗口太少..."},
         {"rule (%1 cond)", "zh", "规则（%1 个条件）"},
+        {"%1 (unknown key)", "zh", "%1（未知的键名）"},
+        {"%1 (alt)", "zh", "%1（备选）"},
+        {"Ambient bed", "zh", "环境音床"},
+        {"Ambient bed (alt)", "zh", "环境音床（备选）"},
+        {"Boot stage %1", "zh", "启动阶段 %1"},
+        {"Boot stage %1 (session bell)", "zh", "启动阶段 %1（交易时段开始铃）"},
     };
     return kRows;
 }
