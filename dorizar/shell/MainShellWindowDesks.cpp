@@ -224,7 +224,7 @@ void MainShellWindow::loadLayout(const QString& name)
     const QString linkGroups = settingValue(group + QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
     // Refused before anything closes, so the arrangement on screen stays.
     if (QString refusal; !saved.isEmpty() && dockXmlForLibrary(saved, &refusal).isEmpty()) {
-        announceDockStateRefused(QString::fromLatin1(kDeskLayoutNamed).arg(name), refusal);
+        announceDockStateRefused(translate(QLatin1String(kDeskLayoutNamed)).arg(name), refusal);
         return;
     }
 
