@@ -5963,6 +5963,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"it is larger than %1 KiB", "ar", "الترتيب أكبر من %1 كيبيبايت"},
         {"its version %1 is not one this window reads", "ar", "الإصدار %1 ليس مما تقرؤه هذه النافذة"},
         {"Layout \"%1\"", "ar", "التخطيط \"%1\""},
+        {"SIM", "ar", "محاكاة"},
+        {"REPLAY", "ar", "إعادة العرض"},
     };
     return kRows;
 }

@@ -5959,6 +5959,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"it is larger than %1 KiB", "de", "die Anordnung ist größer als %1 KiB"},
         {"its version %1 is not one this window reads", "de", "die Version %1 liest dieses Fenster nicht"},
         {"Layout \"%1\"", "de", "Layout „%1“"},
+        {"SIM", "de", "SIMULATION"},
+        {"REPLAY", "de", "WIEDERGABE"},
     };
     return kRows;
 }

@@ -5959,6 +5959,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"it is larger than %1 KiB", "es", "ocupa más de %1 KiB"},
         {"its version %1 is not one this window reads", "es", "su versión %1 no es una que esta ventana lea"},
         {"Layout \"%1\"", "es", "El diseño «%1»"},
+        {"SIM", "es", "SIMULACIÓN"},
+        {"REPLAY", "es", "REPETICIÓN"},
     };
     return kRows;
 }

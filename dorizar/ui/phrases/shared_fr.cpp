@@ -5964,6 +5964,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"it is larger than %1 KiB", "fr", "elle dépasse %1 Kio"},
         {"its version %1 is not one this window reads", "fr", "sa version %1 n'est pas une que cette fenêtre lit"},
         {"Layout \"%1\"", "fr", "La disposition « %1 »"},
+        {"SIM", "fr", "SIMULATION"},
+        {"REPLAY", "fr", "REJEU"},
     };
     return kRows;
 }

@@ -5959,6 +5959,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"it is larger than %1 KiB", "it", "supera %1 KiB"},
         {"its version %1 is not one this window reads", "it", "la sua versione %1 non è una che questa finestra legge"},
         {"Layout \"%1\"", "it", "Il layout «%1»"},
+        {"SIM", "it", "SIMULAZIONE"},
+        {"REPLAY", "it", "REPLICA"},
     };
     return kRows;
 }

@@ -5964,6 +5964,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"it is larger than %1 KiB", "ja", "%1 KiB を超えています"},
         {"its version %1 is not one this window reads", "ja", "バージョン %1 はこのウィンドウで読めません"},
         {"Layout \"%1\"", "ja", "レイアウト「%1」"},
+        {"SIM", "ja", "模擬"},
+        {"REPLAY", "ja", "リプレイ"},
     };
     return kRows;
 }

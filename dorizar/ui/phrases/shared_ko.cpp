@@ -5962,6 +5962,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"it is larger than %1 KiB", "ko", "%1KiB를 넘습니다"},
         {"its version %1 is not one this window reads", "ko", "버전 %1은(는) 이 창이 읽지 않는 버전입니다"},
         {"Layout \"%1\"", "ko", "레이아웃 \"%1\""},
+        {"SIM", "ko", "모의"},
+        {"REPLAY", "ko", "리플레이"},
     };
     return kRows;
 }

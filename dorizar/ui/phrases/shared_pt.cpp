@@ -5965,6 +5965,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"it is larger than %1 KiB", "pt", "tem mais de %1 KiB"},
         {"its version %1 is not one this window reads", "pt", "sua versão %1 não é uma que esta janela lê"},
         {"Layout \"%1\"", "pt", "O layout \"%1\""},
+        {"SIM", "pt", "SIMULAÇÃO"},
+        {"REPLAY", "pt", "REPRISE"},
     };
     return kRows;
 }

@@ -5964,6 +5964,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"it is larger than %1 KiB", "zh", "其大于 %1 KiB"},
         {"its version %1 is not one this window reads", "zh", "其版本 %1 不是此窗口能读取的"},
         {"Layout \"%1\"", "zh", "布局“%1”"},
+        {"SIM", "zh", "模拟"},
+        {"REPLAY", "zh", "回放"},
     };
     return kRows;
 }
