@@ -88,7 +88,8 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
     }
     const QString subject = n == 1 ? QStringLiteral("this trade") : QStringLiteral("%1 trades").arg(n);
 
-    QMenu* tagMenu = menu.addMenu(translate(QStringLiteral("Tag %1")).arg(subject));
+    QMenu* tagMenu =
+        menu.addMenu(n == 1 ? translate(QStringLiteral("Tag this trade")) : translate(QStringLiteral("Tag %1 trades")).arg(n));
     tagMenu->setToolTipsVisible(true);
     QHash<QAction*, int> tagActions;
     const QList<JournalTag>& tags = store.tags();
@@ -182,11 +183,11 @@ void JournalWindow::deleteTradeWithUndo(qlonglong tradeId)
         loadTradeEditors(nullptr);
     }
     const QString label = QString::fromUtf8("%1 %2 · %3")
-                              .arg(trade.symbol, trade.direction > 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT"),
+                              .arg(trade.symbol, translate(trade.direction > 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT")),
                                    formatSignedDollars(trade.netPnl));
     if (!store.deleteTrade(tradeId))
         return;
-    showStatus(QStringLiteral("Deleted %1.").arg(label));
+    showStatus(translate(QStringLiteral("Deleted %1.")).arg(label));
     undoDeleteButton->show();
     undoTimer->start();
 }

@@ -19,6 +19,7 @@
 #include "journal/TradeStoreTestHooks.h"
 #include "journal/ViewTabButton.h"
 #include "journal/WatchedFolderImport.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
@@ -31,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -228,6 +230,47 @@ TEST_F(JournalWindowActionsTest, DeletingFromTheMenuClearsTheEditorsAndOffersThe
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Nothing to restore."));
     EXPECT_FALSE(window->undoDeleteButton->isVisible());
     EXPECT_TRUE(store->tradeById(other));
+}
+
+// The status line's texts are filled at run time (a count, the deleted trade); each reads
+// in the language shown.
+TEST_F(JournalWindowActionsTest, TheStatusLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* deleted; // %1 the trade's net
+        const char* restored;
+        const char* nothing;
+        const char* twoSelected;
+    } cases[] = {
+        {"de", "NQ LONG · %1 gelöscht.", "Trade wiederhergestellt.", "Nichts wiederherzustellen.",
+         "2 Trades ausgewählt — der Editor bearbeitet nur die aktuelle Zeile. Rechtsklick, um alle 2 zu taggen, oder "
+         "Strg+D, um die Tags der Zeile darüber zu kopieren."},
+        {"ja", "NQ ロング · %1 を削除しました。", "トレードを復元しました。", "復元するものはありません。",
+         "2 件のトレードを選択中 — エディターが編集するのは現在の行だけです。右クリックで 2 件すべてにタグを付けるか、"
+         "Ctrl+D で上の行のタグをコピーします。"},
+        {"ar", "حُذفت NQ شراء · %1.", "استُعيدت الصفقة.", "لا شيء للاستعادة.",
+         "حُددت 2 صفقات — المحرر يحرر الصف الحالي فقط. انقر بزر الفأرة الأيمن لوسم الـ 2 كلها، أو اضغط Ctrl+D لنسخ "
+         "وسوم الصف الذي في الأعلى."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const int64_t id = putTrade(QStringLiteral("NQ"));
+        const int64_t other = putTrade(QStringLiteral("ES"));
+        auto window = shownWindow();
+
+        window->deleteTradeWithUndo(id);
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.deleted).arg(formatSignedDollars(10.0)));
+        window->restoreDeletedTrade();
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.restored));
+        window->restoreDeletedTrade();
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.nothing));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*window, id) >= 0; }, 2000));
+        selectRows(*window, {id, other});
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.twoSelected));
+    }
 }
 
 TEST_F(JournalWindowActionsTest, DeletingAnotherTradeLeavesTheEditorsAlone)
