@@ -196,7 +196,7 @@ void MainShellWindow::onSaveLayoutAs()
     if (name.isEmpty())
         return;
     if (isReservedDeskLayoutName(name)) {
-        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
+        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(name));
         return;
     }
     const auto save = [this, name] {
@@ -330,7 +330,7 @@ void MainShellWindow::onManageLayouts()
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
-            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
+            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(newName));
             return;
         }
         const auto rename = [this, picked, newName] { renameLayout(picked, newName); };

@@ -6023,6 +6023,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 parse error", "ar", "تعذّر تحليل %1"},
         {"%1 chain empty", "ar", "سلسلة %1 فارغة"},
         {"%1 strikes (%2)", "ar", "%1 أسعار تنفيذ (%2)"},
+        {"Cannot write %1", "ar", "تتعذّر كتابة %1"},
+        {"Cannot read %1", "ar", "تتعذّر قراءة %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ar", "حجم %1 يتجاوز 16 ميبيبايت فلم يُستورد — لم يتغير شيء."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "ar", "لا يحتوي %1 على إعدادات مساحة عمل يمكن استخدامها — لم يتغير شيء."},
+        {"\"%1\" is a built-in preset. Pick another name.", "ar", "\"%1\" إعداد مسبق مدمج. اختر اسمًا آخر."},
     };
     return kRows;
 }

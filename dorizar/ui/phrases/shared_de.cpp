@@ -6019,6 +6019,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 parse error", "de", "%1 nicht lesbar"},
         {"%1 chain empty", "de", "Kette für %1 leer"},
         {"%1 strikes (%2)", "de", "%1 Strikes (%2)"},
+        {"Cannot write %1", "de", "%1 kann nicht geschrieben werden"},
+        {"Cannot read %1", "de", "%1 kann nicht gelesen werden"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "de", "%1 ist größer als 16 MiB und wurde nicht importiert — nichts wurde geändert."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "de", "%1 enthält keine Arbeitsbereich-Einstellungen, die ich verwenden kann — nichts wurde geändert."},
+        {"\"%1\" is a built-in preset. Pick another name.", "de", "„%1“ ist eine eingebaute Vorlage. Wähle einen anderen Namen."},
     };
     return kRows;
 }

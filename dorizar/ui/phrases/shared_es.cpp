@@ -6019,6 +6019,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 parse error", "es", "%1 ilegible"},
         {"%1 chain empty", "es", "cadena de %1 vacía"},
         {"%1 strikes (%2)", "es", "%1 precios de ejercicio (%2)"},
+        {"Cannot write %1", "es", "No se puede escribir %1"},
+        {"Cannot read %1", "es", "No se puede leer %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "es", "%1 ocupa más de 16 MiB y no se importó — no se cambió nada."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "es", "%1 no contiene ajustes del espacio de trabajo que pueda usar — no se cambió nada."},
+        {"\"%1\" is a built-in preset. Pick another name.", "es", "«%1» es un preajuste integrado. Elige otro nombre."},
     };
     return kRows;
 }

@@ -6024,6 +6024,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 parse error", "fr", "%1 illisible"},
         {"%1 chain empty", "fr", "chaîne %1 vide"},
         {"%1 strikes (%2)", "fr", "%1 prix d'exercice (%2)"},
+        {"Cannot write %1", "fr", "Impossible d'écrire %1"},
+        {"Cannot read %1", "fr", "Impossible de lire %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "fr", "%1 dépasse 16 Mio et n'a pas été importé — rien n'a changé."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "fr", "%1 ne contient aucun réglage d'espace de travail utilisable — rien n'a changé."},
+        {"\"%1\" is a built-in preset. Pick another name.", "fr", "« %1 » est un préréglage intégré. Choisis un autre nom."},
     };
     return kRows;
 }

@@ -6019,6 +6019,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 parse error", "it", "%1 illeggibile"},
         {"%1 chain empty", "it", "catena %1 vuota"},
         {"%1 strikes (%2)", "it", "%1 strike (%2)"},
+        {"Cannot write %1", "it", "Impossibile scrivere %1"},
+        {"Cannot read %1", "it", "Impossibile leggere %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "it", "%1 supera 16 MiB e non è stato importato — non è cambiato nulla."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "it", "%1 non contiene impostazioni dell'area di lavoro utilizzabili — non è cambiato nulla."},
+        {"\"%1\" is a built-in preset. Pick another name.", "it", "«%1» è un preset integrato. Scegli un altro nome."},
     };
     return kRows;
 }

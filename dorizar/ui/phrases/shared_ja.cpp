@@ -6024,6 +6024,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 parse error", "ja", "%1 を解析できません"},
         {"%1 chain empty", "ja", "%1 のチェーンが空です"},
         {"%1 strikes (%2)", "ja", "権利行使価格 %1 本（%2）"},
+        {"Cannot write %1", "ja", "%1 に書き込めません"},
+        {"Cannot read %1", "ja", "%1 を読み取れません"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ja", "%1 は 16 MiB を超えるためインポートしませんでした — 何も変更していません。"},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "ja", "%1 には使えるワークスペースの設定がありません — 何も変更していません。"},
+        {"\"%1\" is a built-in preset. Pick another name.", "ja", "「%1」は組み込みのプリセットです。別の名前を選んでください。"},
     };
     return kRows;
 }

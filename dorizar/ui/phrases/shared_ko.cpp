@@ -6022,6 +6022,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 parse error", "ko", "%1 구문 분석 오류"},
         {"%1 chain empty", "ko", "%1 체인 비어 있음"},
         {"%1 strikes (%2)", "ko", "행사가 %1개 (%2)"},
+        {"Cannot write %1", "ko", "%1에 쓸 수 없습니다"},
+        {"Cannot read %1", "ko", "%1을(를) 읽을 수 없습니다"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ko", "%1은(는) 16MiB를 넘어 가져오지 않았습니다 — 아무것도 바뀌지 않았습니다."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "ko", "%1에는 쓸 수 있는 작업 공간 설정이 없습니다 — 아무것도 바뀌지 않았습니다."},
+        {"\"%1\" is a built-in preset. Pick another name.", "ko", "\"%1\"은(는) 기본 제공 프리셋입니다. 다른 이름을 고르세요."},
     };
     return kRows;
 }

@@ -6025,6 +6025,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 parse error", "pt", "%1 ilegível"},
         {"%1 chain empty", "pt", "cadeia de %1 vazia"},
         {"%1 strikes (%2)", "pt", "%1 preços de exercício (%2)"},
+        {"Cannot write %1", "pt", "Não é possível gravar %1"},
+        {"Cannot read %1", "pt", "Não é possível ler %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "pt", "%1 tem mais de 16 MiB e não foi importado — nada foi alterado."},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "pt", "%1 não contém configurações de espaço de trabalho que eu possa usar — nada foi alterado."},
+        {"\"%1\" is a built-in preset. Pick another name.", "pt", "\"%1\" é uma predefinição embutida. Escolha outro nome."},
     };
     return kRows;
 }

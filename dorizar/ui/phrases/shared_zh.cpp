@@ -6024,6 +6024,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 parse error", "zh", "%1 解析错误"},
         {"%1 chain empty", "zh", "%1 期权链为空"},
         {"%1 strikes (%2)", "zh", "%1 个行权价（%2）"},
+        {"Cannot write %1", "zh", "无法写入 %1"},
+        {"Cannot read %1", "zh", "无法读取 %1"},
+        {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "zh", "%1 大于 16 MiB，未导入 — 未做任何更改。"},
+        {"%1 holds no workspace settings I can use — nothing was changed.", "zh", "%1 中没有可用的工作区设置 — 未做任何更改。"},
+        {"\"%1\" is a built-in preset. Pick another name.", "zh", "“%1”是内置预设。请换一个名称。"},
     };
     return kRows;
 }
