@@ -6028,6 +6028,18 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ar", "حجم %1 يتجاوز 16 ميبيبايت فلم يُستورد — لم يتغير شيء."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "ar", "لا يحتوي %1 على إعدادات مساحة عمل يمكن استخدامها — لم يتغير شيء."},
         {"\"%1\" is a built-in preset. Pick another name.", "ar", "\"%1\" إعداد مسبق مدمج. اختر اسمًا آخر."},
+        {"FIRED %1", "ar", "انطلق %1"},
+        {"FIRED", "ar", "انطلق"},
+        {"last %1", "ar", "آخر مرة %1"},
+        {"disabled", "ar", "معطّل"},
+        {"snoozed %1m", "ar", "مؤجَّل %1 د"},
+        {"re-arms in %1s", "ar", "يُعاد تفعيله بعد %1 ث"},
+        {"confirming %1/%2", "ar", "قيد التأكيد %1/%2"},
+        {"armed", "ar", "مفعّل"},
+        {"%1 · stale", "ar", "%1 · غير محدّث"},
+        {"%1 · no data", "ar", "%1 · لا بيانات"},
+        {"%1 · unavailable", "ar", "%1 · غير متاح"},
+        {"%1 · no bars", "ar", "%1 · لا شموع"},
     };
     return kRows;
 }

@@ -6024,6 +6024,18 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "de", "%1 ist größer als 16 MiB und wurde nicht importiert — nichts wurde geändert."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "de", "%1 enthält keine Arbeitsbereich-Einstellungen, die ich verwenden kann — nichts wurde geändert."},
         {"\"%1\" is a built-in preset. Pick another name.", "de", "„%1“ ist eine eingebaute Vorlage. Wähle einen anderen Namen."},
+        {"FIRED %1", "de", "AUSGELÖST %1"},
+        {"FIRED", "de", "AUSGELÖST"},
+        {"last %1", "de", "zuletzt %1"},
+        {"disabled", "de", "deaktiviert"},
+        {"snoozed %1m", "de", "pausiert %1 min"},
+        {"re-arms in %1s", "de", "wieder scharf in %1 s"},
+        {"confirming %1/%2", "de", "bestätigt %1/%2"},
+        {"armed", "de", "scharf"},
+        {"%1 · stale", "de", "%1 · veraltet"},
+        {"%1 · no data", "de", "%1 · keine Daten"},
+        {"%1 · unavailable", "de", "%1 · nicht verfügbar"},
+        {"%1 · no bars", "de", "%1 · keine Bars"},
     };
     return kRows;
 }

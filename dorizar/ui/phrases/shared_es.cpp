@@ -6024,6 +6024,18 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "es", "%1 ocupa más de 16 MiB y no se importó — no se cambió nada."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "es", "%1 no contiene ajustes del espacio de trabajo que pueda usar — no se cambió nada."},
         {"\"%1\" is a built-in preset. Pick another name.", "es", "«%1» es un preajuste integrado. Elige otro nombre."},
+        {"FIRED %1", "es", "DISPARADA %1"},
+        {"FIRED", "es", "DISPARADA"},
+        {"last %1", "es", "última %1"},
+        {"disabled", "es", "desactivada"},
+        {"snoozed %1m", "es", "pospuesta %1 min"},
+        {"re-arms in %1s", "es", "se rearma en %1 s"},
+        {"confirming %1/%2", "es", "confirmando %1/%2"},
+        {"armed", "es", "armada"},
+        {"%1 · stale", "es", "%1 · desfasado"},
+        {"%1 · no data", "es", "%1 · sin datos"},
+        {"%1 · unavailable", "es", "%1 · no disponible"},
+        {"%1 · no bars", "es", "%1 · sin barras"},
     };
     return kRows;
 }

@@ -6029,6 +6029,18 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "fr", "%1 dépasse 16 Mio et n'a pas été importé — rien n'a changé."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "fr", "%1 ne contient aucun réglage d'espace de travail utilisable — rien n'a changé."},
         {"\"%1\" is a built-in preset. Pick another name.", "fr", "« %1 » est un préréglage intégré. Choisis un autre nom."},
+        {"FIRED %1", "fr", "DÉCLENCHÉE %1"},
+        {"FIRED", "fr", "DÉCLENCHÉE"},
+        {"last %1", "fr", "dernière %1"},
+        {"disabled", "fr", "désactivée"},
+        {"snoozed %1m", "fr", "en pause %1 min"},
+        {"re-arms in %1s", "fr", "réarmée dans %1 s"},
+        {"confirming %1/%2", "fr", "confirmation %1/%2"},
+        {"armed", "fr", "armée"},
+        {"%1 · stale", "fr", "%1 · périmé"},
+        {"%1 · no data", "fr", "%1 · pas de données"},
+        {"%1 · unavailable", "fr", "%1 · indisponible"},
+        {"%1 · no bars", "fr", "%1 · aucune barre"},
     };
     return kRows;
 }

@@ -6024,6 +6024,18 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "it", "%1 supera 16 MiB e non è stato importato — non è cambiato nulla."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "it", "%1 non contiene impostazioni dell'area di lavoro utilizzabili — non è cambiato nulla."},
         {"\"%1\" is a built-in preset. Pick another name.", "it", "«%1» è un preset integrato. Scegli un altro nome."},
+        {"FIRED %1", "it", "SCATTATO %1"},
+        {"FIRED", "it", "SCATTATO"},
+        {"last %1", "it", "ultimo %1"},
+        {"disabled", "it", "disattivato"},
+        {"snoozed %1m", "it", "in pausa %1 min"},
+        {"re-arms in %1s", "it", "si riarma tra %1 s"},
+        {"confirming %1/%2", "it", "conferma %1/%2"},
+        {"armed", "it", "armato"},
+        {"%1 · stale", "it", "%1 · obsoleto"},
+        {"%1 · no data", "it", "%1 · nessun dato"},
+        {"%1 · unavailable", "it", "%1 · non disponibile"},
+        {"%1 · no bars", "it", "%1 · nessuna barra"},
     };
     return kRows;
 }

@@ -6029,6 +6029,18 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ja", "%1 は 16 MiB を超えるためインポートしませんでした — 何も変更していません。"},
         {"%1 holds no workspace settings I can use — nothing was changed.", "ja", "%1 には使えるワークスペースの設定がありません — 何も変更していません。"},
         {"\"%1\" is a built-in preset. Pick another name.", "ja", "「%1」は組み込みのプリセットです。別の名前を選んでください。"},
+        {"FIRED %1", "ja", "発動 %1"},
+        {"FIRED", "ja", "発動"},
+        {"last %1", "ja", "前回 %1"},
+        {"disabled", "ja", "無効"},
+        {"snoozed %1m", "ja", "スヌーズ %1分"},
+        {"re-arms in %1s", "ja", "%1秒後に再有効"},
+        {"confirming %1/%2", "ja", "確認中 %1/%2"},
+        {"armed", "ja", "有効"},
+        {"%1 · stale", "ja", "%1 · 更新停止"},
+        {"%1 · no data", "ja", "%1 · データなし"},
+        {"%1 · unavailable", "ja", "%1 · 利用不可"},
+        {"%1 · no bars", "ja", "%1 · 足なし"},
     };
     return kRows;
 }

@@ -6027,6 +6027,18 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "ko", "%1은(는) 16MiB를 넘어 가져오지 않았습니다 — 아무것도 바뀌지 않았습니다."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "ko", "%1에는 쓸 수 있는 작업 공간 설정이 없습니다 — 아무것도 바뀌지 않았습니다."},
         {"\"%1\" is a built-in preset. Pick another name.", "ko", "\"%1\"은(는) 기본 제공 프리셋입니다. 다른 이름을 고르세요."},
+        {"FIRED %1", "ko", "발동 %1"},
+        {"FIRED", "ko", "발동"},
+        {"last %1", "ko", "최근 %1"},
+        {"disabled", "ko", "비활성"},
+        {"snoozed %1m", "ko", "일시 중지 %1분"},
+        {"re-arms in %1s", "ko", "%1초 후 재활성"},
+        {"confirming %1/%2", "ko", "확인 중 %1/%2"},
+        {"armed", "ko", "활성"},
+        {"%1 · stale", "ko", "%1 · 지연"},
+        {"%1 · no data", "ko", "%1 · 데이터 없음"},
+        {"%1 · unavailable", "ko", "%1 · 사용 불가"},
+        {"%1 · no bars", "ko", "%1 · 봉 없음"},
     };
     return kRows;
 }

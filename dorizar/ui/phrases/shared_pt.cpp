@@ -6030,6 +6030,18 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "pt", "%1 tem mais de 16 MiB e não foi importado — nada foi alterado."},
         {"%1 holds no workspace settings I can use — nothing was changed.", "pt", "%1 não contém configurações de espaço de trabalho que eu possa usar — nada foi alterado."},
         {"\"%1\" is a built-in preset. Pick another name.", "pt", "\"%1\" é uma predefinição embutida. Escolha outro nome."},
+        {"FIRED %1", "pt", "DISPARADO %1"},
+        {"FIRED", "pt", "DISPARADO"},
+        {"last %1", "pt", "último %1"},
+        {"disabled", "pt", "desativado"},
+        {"snoozed %1m", "pt", "adiado %1 min"},
+        {"re-arms in %1s", "pt", "rearma em %1 s"},
+        {"confirming %1/%2", "pt", "confirmando %1/%2"},
+        {"armed", "pt", "armado"},
+        {"%1 · stale", "pt", "%1 · desatualizado"},
+        {"%1 · no data", "pt", "%1 · sem dados"},
+        {"%1 · unavailable", "pt", "%1 · indisponível"},
+        {"%1 · no bars", "pt", "%1 · sem barras"},
     };
     return kRows;
 }

@@ -6029,6 +6029,18 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 is larger than 16 MiB and was not imported — nothing was changed.", "zh", "%1 大于 16 MiB，未导入 — 未做任何更改。"},
         {"%1 holds no workspace settings I can use — nothing was changed.", "zh", "%1 中没有可用的工作区设置 — 未做任何更改。"},
         {"\"%1\" is a built-in preset. Pick another name.", "zh", "“%1”是内置预设。请换一个名称。"},
+        {"FIRED %1", "zh", "已触发 %1"},
+        {"FIRED", "zh", "已触发"},
+        {"last %1", "zh", "上次 %1"},
+        {"disabled", "zh", "已停用"},
+        {"snoozed %1m", "zh", "已暂停 %1 分钟"},
+        {"re-arms in %1s", "zh", "%1 秒后重新启用"},
+        {"confirming %1/%2", "zh", "确认中 %1/%2"},
+        {"armed", "zh", "已启用"},
+        {"%1 · stale", "zh", "%1 · 未更新"},
+        {"%1 · no data", "zh", "%1 · 无数据"},
+        {"%1 · unavailable", "zh", "%1 · 不可用"},
+        {"%1 · no bars", "zh", "%1 · 无K线"},
     };
     return kRows;
 }
