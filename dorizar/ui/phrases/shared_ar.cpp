@@ -6040,6 +6040,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 · no data", "ar", "%1 · لا بيانات"},
         {"%1 · unavailable", "ar", "%1 · غير متاح"},
         {"%1 · no bars", "ar", "%1 · لا شموع"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "ar", "الدفتر التاريخي · خطوات الدفتر ~%1 ث · التدفق المنفّذ مباشر"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "ar", "الدفتر التاريخي · خطوات الدفتر ~%1 م.ث · التدفق المنفّذ مباشر"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "ar", "الدفتر التاريخي · لقطات متدرجة · التدفق المنفّذ مباشر"},
+        {"%1 · PARTIAL", "ar", "%1 · جزئي"},
     };
     return kRows;
 }

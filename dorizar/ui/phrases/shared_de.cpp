@@ -6036,6 +6036,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 · no data", "de", "%1 · keine Daten"},
         {"%1 · unavailable", "de", "%1 · nicht verfügbar"},
         {"%1 · no bars", "de", "%1 · keine Bars"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "de", "HISTORISCHES ORDERBUCH · Buchschritte ~%1 s · ausgeführter Flow live"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "de", "HISTORISCHES ORDERBUCH · Buchschritte ~%1 ms · ausgeführter Flow live"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "de", "HISTORISCHES ORDERBUCH · schrittweise Schnappschüsse · ausgeführter Flow live"},
+        {"%1 · PARTIAL", "de", "%1 · TEILWEISE"},
     };
     return kRows;
 }

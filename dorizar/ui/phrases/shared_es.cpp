@@ -6036,6 +6036,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 · no data", "es", "%1 · sin datos"},
         {"%1 · unavailable", "es", "%1 · no disponible"},
         {"%1 · no bars", "es", "%1 · sin barras"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "es", "LIBRO HISTÓRICO · pasos del libro ~%1 s · flujo ejecutado en vivo"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "es", "LIBRO HISTÓRICO · pasos del libro ~%1 ms · flujo ejecutado en vivo"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "es", "LIBRO HISTÓRICO · instantáneas por pasos · flujo ejecutado en vivo"},
+        {"%1 · PARTIAL", "es", "%1 · PARCIAL"},
     };
     return kRows;
 }

@@ -6041,6 +6041,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 · no data", "fr", "%1 · pas de données"},
         {"%1 · unavailable", "fr", "%1 · indisponible"},
         {"%1 · no bars", "fr", "%1 · aucune barre"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "fr", "CARNET HISTORIQUE · pas du carnet ~%1 s · flux exécuté en direct"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "fr", "CARNET HISTORIQUE · pas du carnet ~%1 ms · flux exécuté en direct"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "fr", "CARNET HISTORIQUE · instantanés par pas · flux exécuté en direct"},
+        {"%1 · PARTIAL", "fr", "%1 · PARTIEL"},
     };
     return kRows;
 }

@@ -6036,6 +6036,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 · no data", "it", "%1 · nessun dato"},
         {"%1 · unavailable", "it", "%1 · non disponibile"},
         {"%1 · no bars", "it", "%1 · nessuna barra"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "it", "BOOK STORICO · passi del book ~%1 s · flusso eseguito dal vivo"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "it", "BOOK STORICO · passi del book ~%1 ms · flusso eseguito dal vivo"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "it", "BOOK STORICO · istantanee a passi · flusso eseguito dal vivo"},
+        {"%1 · PARTIAL", "it", "%1 · PARZIALE"},
     };
     return kRows;
 }

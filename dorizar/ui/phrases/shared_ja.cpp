@@ -6041,6 +6041,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 · no data", "ja", "%1 · データなし"},
         {"%1 · unavailable", "ja", "%1 · 利用不可"},
         {"%1 · no bars", "ja", "%1 · 足なし"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "ja", "過去の板 · 板の刻み ~%1 秒 · 約定フローはライブ"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "ja", "過去の板 · 板の刻み ~%1 ミリ秒 · 約定フローはライブ"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "ja", "過去の板 · 段階的なスナップショット · 約定フローはライブ"},
+        {"%1 · PARTIAL", "ja", "%1 · 一部のみ"},
     };
     return kRows;
 }

@@ -6039,6 +6039,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 · no data", "ko", "%1 · 데이터 없음"},
         {"%1 · unavailable", "ko", "%1 · 사용 불가"},
         {"%1 · no bars", "ko", "%1 · 봉 없음"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "ko", "과거 호가창 · 호가창 간격 ~%1초 · 체결 흐름 실시간"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "ko", "과거 호가창 · 호가창 간격 ~%1ms · 체결 흐름 실시간"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "ko", "과거 호가창 · 단계별 스냅샷 · 체결 흐름 실시간"},
+        {"%1 · PARTIAL", "ko", "%1 · 일부"},
     };
     return kRows;
 }

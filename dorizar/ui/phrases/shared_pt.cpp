@@ -6042,6 +6042,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 · no data", "pt", "%1 · sem dados"},
         {"%1 · unavailable", "pt", "%1 · indisponível"},
         {"%1 · no bars", "pt", "%1 · sem barras"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "pt", "LIVRO HISTÓRICO · passos do livro ~%1 s · fluxo executado ao vivo"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "pt", "LIVRO HISTÓRICO · passos do livro ~%1 ms · fluxo executado ao vivo"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "pt", "LIVRO HISTÓRICO · instantâneos em passos · fluxo executado ao vivo"},
+        {"%1 · PARTIAL", "pt", "%1 · PARCIAL"},
     };
     return kRows;
 }

@@ -6041,6 +6041,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 · no data", "zh", "%1 · 无数据"},
         {"%1 · unavailable", "zh", "%1 · 不可用"},
         {"%1 · no bars", "zh", "%1 · 无K线"},
+        {"HISTORICAL BOOK · book steps ~%1 s · executed flow live", "zh", "历史订单簿 · 订单簿步长 ~%1 秒 · 已成交流实时"},
+        {"HISTORICAL BOOK · book steps ~%1 ms · executed flow live", "zh", "历史订单簿 · 订单簿步长 ~%1 毫秒 · 已成交流实时"},
+        {"HISTORICAL BOOK · stepped snapshots · executed flow live", "zh", "历史订单簿 · 分步快照 · 已成交流实时"},
+        {"%1 · PARTIAL", "zh", "%1 · 部分"},
     };
     return kRows;
 }
