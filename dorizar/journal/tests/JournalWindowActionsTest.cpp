@@ -557,6 +557,45 @@ TEST_F(JournalWindowActionsTest, ARightClickOnAnUnselectedRowSelectsItAlone)
     EXPECT_FALSE(shown.find(QStringLiteral("Clear tags from this trade"))->enabled) << "no tags to clear";
 }
 
+// The context menu counts the selection at run time; each of its phrases reads whole in the
+// language shown, for one trade and for several.
+TEST_F(JournalWindowActionsTest, TheMenusCountedPhrasesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int tag = store->createTag(freshTagName("Counted"), 0, 0, 0);
+    const QList<qint64> ids = {putTrade(QStringLiteral("ES"), {tag}), putTrade(QStringLiteral("NQ")),
+                               putTrade(QStringLiteral("CL"))};
+    const struct {
+        const char* language;
+        const char* clearOne;
+        const char* clearThree;
+        const char* applyThree;  // the tag's tooltip when some of the three lack it
+        const char* tagOfThree;  // %1 the tag's name
+    } cases[] = {
+        {"de", "Tags von diesem Trade entfernen", "Tags von 3 Trades entfernen", "Auf 3 Trades anwenden", "%1   (1 von 3)"},
+        {"ja", "このトレードのタグを消去", "3 件のトレードのタグを消去", "3 件のトレードに適用", "%1   （3 件中 1 件）"},
+        {"ar", "مسح الوسوم من هذه الصفقة", "مسح الوسوم من 3 صفقات", "تطبيق على 3 صفقات", "%1   (1 من 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        auto window = shownWindow();
+        const ShownContextMenu one = rightClick(*window, ids[1]);
+        EXPECT_NE(one.find(QString::fromUtf8(c.clearOne)), nullptr);
+        selectRows(*window, ids);
+        const ShownContextMenu three = rightClick(*window, ids[0]);
+        EXPECT_NE(three.find(QString::fromUtf8(c.clearThree)), nullptr);
+        const JournalTag* counted = nullptr;
+        for (const JournalTag& known : store->tags())
+            if (known.id == tag)
+                counted = &known;
+        ASSERT_NE(counted, nullptr);
+        const ShownMenuEntry* entry = three.find(QString::fromUtf8(c.tagOfThree).arg(counted->name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->toolTip, QString::fromUtf8(c.applyThree));
+    }
+}
+
 TEST_F(JournalWindowActionsTest, TheTradeEntriesActOnTheRightClickedTradeAlone)
 {
     const QList<qint64> ids = {putTrade(QStringLiteral("ES")), putTrade(QStringLiteral("NQ")),
