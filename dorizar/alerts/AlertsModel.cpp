@@ -464,7 +464,10 @@ int AlertsModel::barCountFor(const AlertEntry& entry) const
 
 QString AlertsModel::basisText(const AlertEntry& entry) const
 {
-    const QString basis = alertBasisLabel(entry);
+    // The webhook and the log carry the English label; the table shows it in the language shown.
+    const QString basis = entry.isBookAlert()             ? translate(QStringLiteral("dealer book"))
+                          : entry.hasNonPriceCondition() ? alertBasisLabel(entry)
+                                                         : translate(QStringLiteral("last price"));
     const bool watching = entry.armed && !entry.fired;
     if (!watching)
         return basis;

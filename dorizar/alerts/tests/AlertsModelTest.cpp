@@ -139,13 +139,18 @@ TEST_F(AlertsModelTest, TheStatusReadsInTheLanguageShown)
         std::array<const char*, 5> statuses;
         const char* unavailable;
         const char* noBars;
+        const char* lastPrice;
+        const char* bookNoData;
     } cases[] = {
         {"de", {"AUSGELÖST 10:00:00 @ 5012.25", "deaktiviert", "pausiert 5 min", "wieder scharf in 2 s", "scharf"},
-         "5m · nicht verfügbar", "5m · keine Bars"},
-        {"ja", {"発動 10:00:00 @ 5012.25", "無効", "スヌーズ 5分", "2秒後に再有効", "有効"}, "5m · 利用不可", "5m · 足なし"},
+         "5m · nicht verfügbar", "5m · keine Bars", "letzter Kurs", "Dealer-Buch · keine Daten"},
+        {"ja", {"発動 10:00:00 @ 5012.25", "無効", "スヌーズ 5分", "2秒後に再有効", "有効"}, "5m · 利用不可", "5m · 足なし",
+         "直近価格", "ディーラーの板 · データなし"},
         {"ar", {"انطلق 10:00:00 @ 5012.25", "معطّل", "مؤجَّل 5 د", "يُعاد تفعيله بعد 2 ث", "مفعّل"}, "5m · غير متاح",
-         "5m · لا شموع"},
+         "5m · لا شموع", "آخر سعر", "دفتر المتعاملين · لا بيانات"},
     };
+    AlertEntry book = esAlert();
+    book.book_metric = 2;
     setDepthClockMs(kAlertsTenAm);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -160,6 +165,11 @@ TEST_F(AlertsModelTest, TheStatusReadsInTheLanguageShown)
         EXPECT_EQ(cell(3), QString::fromUtf8(c.unavailable));
         model_->setBarCounts({{bars, 0}});
         EXPECT_EQ(cell(3), QString::fromUtf8(c.noBars));
+        holding(esAlert());
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.lastPrice));
+        holding(book);
+        model_->setBookStatus({}, {});
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.bookNoData));
     }
 }
 

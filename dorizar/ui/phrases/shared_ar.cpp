@@ -6049,6 +6049,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Clear tags from this trade", "ar", "مسح الوسوم من هذه الصفقة"},
         {"Clear tags from %1 trades", "ar", "مسح الوسوم من %1 صفقات"},
         {"%1   (%2 of %3)", "ar", "%1   (%2 من %3)"},
+        {"dealer book", "ar", "دفتر المتعاملين"},
+        {"last price", "ar", "آخر سعر"},
     };
     return kRows;
 }

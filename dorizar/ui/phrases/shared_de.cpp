@@ -6045,6 +6045,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Clear tags from this trade", "de", "Tags von diesem Trade entfernen"},
         {"Clear tags from %1 trades", "de", "Tags von %1 Trades entfernen"},
         {"%1   (%2 of %3)", "de", "%1   (%2 von %3)"},
+        {"dealer book", "de", "Dealer-Buch"},
+        {"last price", "de", "letzter Kurs"},
     };
     return kRows;
 }

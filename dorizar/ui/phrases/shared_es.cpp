@@ -6045,6 +6045,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Clear tags from this trade", "es", "Quitar etiquetas de esta operación"},
         {"Clear tags from %1 trades", "es", "Quitar etiquetas de %1 operaciones"},
         {"%1   (%2 of %3)", "es", "%1   (%2 de %3)"},
+        {"dealer book", "es", "libro de los dealers"},
+        {"last price", "es", "último precio"},
     };
     return kRows;
 }

@@ -6050,6 +6050,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Clear tags from this trade", "fr", "Effacer les tags de ce trade"},
         {"Clear tags from %1 trades", "fr", "Effacer les tags de %1 trades"},
         {"%1   (%2 of %3)", "fr", "%1   (%2 sur %3)"},
+        {"dealer book", "fr", "carnet des dealers"},
+        {"last price", "fr", "dernier prix"},
     };
     return kRows;
 }

@@ -6045,6 +6045,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Clear tags from this trade", "it", "Rimuovi i tag da questo trade"},
         {"Clear tags from %1 trades", "it", "Rimuovi i tag da %1 trade"},
         {"%1   (%2 of %3)", "it", "%1   (%2 su %3)"},
+        {"dealer book", "it", "book dei dealer"},
+        {"last price", "it", "ultimo prezzo"},
     };
     return kRows;
 }

@@ -6050,6 +6050,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Clear tags from this trade", "ja", "このトレードのタグを消去"},
         {"Clear tags from %1 trades", "ja", "%1 件のトレードのタグを消去"},
         {"%1   (%2 of %3)", "ja", "%1   （%3 件中 %2 件）"},
+        {"dealer book", "ja", "ディーラーの板"},
+        {"last price", "ja", "直近価格"},
     };
     return kRows;
 }

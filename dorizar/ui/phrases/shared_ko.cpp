@@ -6048,6 +6048,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Clear tags from this trade", "ko", "이 거래의 태그 지우기"},
         {"Clear tags from %1 trades", "ko", "거래 %1건의 태그 지우기"},
         {"%1   (%2 of %3)", "ko", "%1   (%3건 중 %2건)"},
+        {"dealer book", "ko", "딜러 북"},
+        {"last price", "ko", "최근 가격"},
     };
     return kRows;
 }

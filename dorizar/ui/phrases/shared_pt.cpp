@@ -6051,6 +6051,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Clear tags from this trade", "pt", "Limpar tags desta operação"},
         {"Clear tags from %1 trades", "pt", "Limpar tags de %1 operações"},
         {"%1   (%2 of %3)", "pt", "%1   (%2 de %3)"},
+        {"dealer book", "pt", "livro dos dealers"},
+        {"last price", "pt", "último preço"},
     };
     return kRows;
 }

@@ -6050,6 +6050,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Clear tags from this trade", "zh", "清除此交易的标签"},
         {"Clear tags from %1 trades", "zh", "清除 %1 笔交易的标签"},
         {"%1   (%2 of %3)", "zh", "%1   （%3 笔中 %2 笔）"},
+        {"dealer book", "zh", "做市商账簿"},
+        {"last price", "zh", "最新价"},
     };
     return kRows;
 }
