@@ -412,30 +412,30 @@ QString AlertsModel::lastFireSummary() const
 QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const
 {
     const auto fireText = [&entry](const char* format) {
-        QString text = QString::fromUtf8(format).arg(alertsModelClockText(entry.firedAtMs));
+        QString text = translateUtf8(format).arg(alertsModelClockText(entry.firedAtMs));
         if (entry.firedPrice > 0)
             text += QStringLiteral(" @ %1").arg(formatPriceForSymbol(entry.firedPrice, entry.symbol));
         return text;
     };
     if (entry.fired)
-        return entry.firedAtMs > 0 ? fireText("FIRED %1") : QStringLiteral("FIRED");
+        return entry.firedAtMs > 0 ? fireText("FIRED %1") : translate(QStringLiteral("FIRED"));
     if (entry.cooldown_secs > 0 && entry.firedAtMs > 0)
         return fireText("last %1");
     if (!entry.armed)
-        return QStringLiteral("disabled");
+        return translate(QStringLiteral("disabled"));
     if (entry.next_eligible_ms > nowMs) {
         const int64_t seconds = (entry.next_eligible_ms - nowMs + 999) / 1000;
         if (entry.cooldown_secs <= 0)
-            return QStringLiteral("snoozed %1m").arg((seconds + 59) / 60);
-        return QStringLiteral("re-arms in %1s").arg(seconds);
+            return translate(QStringLiteral("snoozed %1m")).arg((seconds + 59) / 60);
+        return translate(QStringLiteral("re-arms in %1s")).arg(seconds);
     }
     if (entry.isBookAlert()) {
         const int confirming = confirmCounts_.value(entry.id);
         if (confirming > 0)
-            return QStringLiteral("confirming %1/%2").arg(QString::number(confirming),
+            return translate(QStringLiteral("confirming %1/%2")).arg(QString::number(confirming),
                                                           QString::number(kBookConfirmCycles));
     }
-    return QStringLiteral("armed");
+    return translate(QStringLiteral("armed"));
 }
 
 QVariant AlertsModel::statusColor(const AlertEntry& entry, int64_t nowMs) const
@@ -464,7 +464,10 @@ int AlertsModel::barCountFor(const AlertEntry& entry) const
 
 QString AlertsModel::basisText(const AlertEntry& entry) const
 {
-    const QString basis = alertBasisLabel(entry);
+    // The webhook and the log carry the English label; the table shows it in the language shown.
+    const QString basis = entry.isBookAlert()             ? translate(QStringLiteral("dealer book"))
+                          : entry.hasNonPriceCondition() ? alertBasisLabel(entry)
+                                                         : translate(QStringLiteral("last price"));
     const bool watching = entry.armed && !entry.fired;
     if (!watching)
         return basis;
@@ -474,18 +477,18 @@ QString AlertsModel::basisText(const AlertEntry& entry) const
         if (state == 1)
             return basis;
         if (state == 2)
-            return QStringLiteral("%1 · stale").arg(basis);
+            return translate(QStringLiteral("%1 · stale")).arg(basis);
         if (state == 0)
-            return QStringLiteral("%1 · no data").arg(basis);
+            return translate(QStringLiteral("%1 · no data")).arg(basis);
         return basis;
     }
     if (!firstNonPriceCondition(entry))
         return basis;
     const int bars = barCountFor(entry);
     if (bars < 0)
-        return QStringLiteral("%1 · unavailable").arg(basis);
+        return translate(QStringLiteral("%1 · unavailable")).arg(basis);
     if (bars == 0)
-        return QStringLiteral("%1 · no bars").arg(basis);
+        return translate(QStringLiteral("%1 · no bars")).arg(basis);
     return basis;
 }
 

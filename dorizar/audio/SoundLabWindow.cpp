@@ -88,6 +88,13 @@ constexpr char kLoopingBed[] = "Looping bed";
 constexpr char kBedTip[] =
     "Assign via Import manifest… (ambient section) or Settings; toggle via the ♪ chip's right-click menu.";
 constexpr char kAmbientCategory[] = "ambient";
+// The staged rows' names, whole templates so that each reads as one phrase.
+constexpr char kUnknownKeyLabel[] = "%1 (unknown key)";
+constexpr char kAlternateLabel[] = "%1 (alt)";
+constexpr char kAmbientBedLabel[] = "Ambient bed";
+constexpr char kAmbientBedAlternateLabel[] = "Ambient bed (alt)";
+constexpr char kBootStageLabel[] = "Boot stage %1";
+constexpr char kSessionBellStageLabel[] = "Boot stage %1 (session bell)";
 constexpr int kEventRowRole = Qt::UserRole + 1;
 
 // Every text the lab shows, in the language shown.
@@ -697,19 +704,19 @@ bool SoundLabWindow::importManifest(const QString& path)
         const QString key = entry.value(QLatin1String("key")).toString();
         const int event = eventIndexForKey(key);
         const bool known = event >= 0;
-        const QString label = known ? eventLabel(event) : QStringLiteral("%1 (unknown key)").arg(key);
+        const QString label = known ? eventLabel(event) : labText(kUnknownKeyLabel).arg(key);
         stage(QStringLiteral("event"), key, label, entry.value(QLatin1String("file")).toString(),
               entry.value(QLatin1String("note")).toString(), known, true);
         for (const QJsonValue& alternate : entry.value(QLatin1String("alternates")).toArray())
-            stage(QStringLiteral("event"), key, label + QStringLiteral(" (alt)"), alternate.toString(), QString(), known, false);
+            stage(QStringLiteral("event"), key, labText(kAlternateLabel).arg(label), alternate.toString(), QString(), known, false);
     }
     const QJsonArray ambient = root.value(QLatin1String("ambient")).toArray();
     for (qsizetype i = 0; i < ambient.size(); ++i) {
         const QJsonValue value = ambient.at(i);
         const QString file = value.isString() ? value.toString() : value.toObject().value(QLatin1String("file")).toString();
         const QString note = value.isString() ? QString() : value.toObject().value(QLatin1String("note")).toString();
-        stage(QStringLiteral("ambient"), QString(), QStringLiteral("Ambient bed%1").arg(i == 0 ? QString() : QStringLiteral(" (alt)")),
-              file, note, true, i == 0);
+        stage(QStringLiteral("ambient"), QString(), labText(i == 0 ? kAmbientBedLabel : kAmbientBedAlternateLabel), file, note,
+              true, i == 0);
     }
     for (const QJsonValue& value : root.value(QLatin1String("boot")).toArray()) {
         const QJsonObject entry = value.toObject();
@@ -722,9 +729,7 @@ bool SoundLabWindow::importManifest(const QString& path)
             key = QStringLiteral("boot_stage%1").arg(stageNumber);
         else if (stageNumber == 5)
             key = QStringLiteral("session_open");
-        const QString label =
-            QStringLiteral("Boot stage %1%2").arg(QString::number(stageNumber),
-                                                  stageNumber == 5 ? QStringLiteral(" (session bell)") : QString());
+        const QString label = labText(stageNumber == 5 ? kSessionBellStageLabel : kBootStageLabel).arg(stageNumber);
         stage(QStringLiteral("boot"), key, label, entry.value(QLatin1String("file")).toString(),
               entry.value(QLatin1String("note")).toString(), !key.isEmpty(), true);
     }

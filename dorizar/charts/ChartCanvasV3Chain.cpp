@@ -9,6 +9,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -66,7 +67,7 @@ void ChartCanvasV3::fetchOptionsChain()
         return;
     const QString underlying = optionsUnderlyingFor(symbol_);
     chain_.underlying = underlying;
-    chain_.status = QStringLiteral("fetching %1...").arg(underlying);
+    chain_.status = translate(QStringLiteral("fetching %1...")).arg(underlying);
     ++chain_.generation;
     markFrameDirty();
     logFormat(LogLevel::Info, "chart greeks: fetching chain for {} (chart {})", underlying.toStdString(),
@@ -83,7 +84,7 @@ void ChartCanvasV3::fetchOptionsChain()
 void ChartCanvasV3::onChainFetchFailed(const QString& reason)
 {
     // The points of the last good chain stay.
-    chain_.status = QStringLiteral("error: ") + reason.left(kChainReasonChars);
+    chain_.status = translate(QStringLiteral("error: %1")).arg(reason.left(kChainReasonChars));
     logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
     ++chain_.generation;
     markFrameDirty();
@@ -136,7 +137,7 @@ void ChartCanvasV3::reparseOptionsChain()
         }
         if (!failure.isNull()) {
             chain_.points.clear();
-            chain_.status = underlying + QStringLiteral(" parse error");
+            chain_.status = translate(QStringLiteral("%1 parse error")).arg(underlying);
             logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),
                       failure.toStdString());
         }
@@ -144,9 +145,9 @@ void ChartCanvasV3::reparseOptionsChain()
     if (chain_.points.isEmpty()) {
         // The fetching text or a parse error already shown stays.
         if (!body.isEmpty() && chain_.status.isEmpty())
-            chain_.status = underlying + QStringLiteral(" chain empty");
+            chain_.status = translate(QStringLiteral("%1 chain empty")).arg(underlying);
     } else {
-        chain_.status = QStringLiteral("%1 strikes (%2)").arg(QString::number(chain_.points.size()), underlying);
+        chain_.status = translate(QStringLiteral("%1 strikes (%2)")).arg(QString::number(chain_.points.size()), underlying);
     }
     logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
               chain_.points.size(), chain_.status.toStdString());

@@ -21,6 +21,12 @@ namespace veltrane {
 
 namespace {
 
+// An overlay's title and why it draws nothing, the reason in the language shown.
+QString optionStatusLine(const QString& title, const char* status)
+{
+    return title + QStringLiteral(": ") + translateUtf8(status);
+}
+
 constexpr float kOptionBoxShare = 0.2f;
 constexpr float kOptionHalfShare = 0.1f;
 constexpr float kOptionRowStep = 2.0f;
@@ -111,18 +117,18 @@ bool ChartCanvasV3::prepareOptionLegs(QPainter& canvas, const QString& prefix, i
                                       int& atm)
 {
     if (chain_.points.isEmpty()) {
-        const QString status = chain_.status.isEmpty() ? QStringLiteral("awaiting options chain") : chain_.status;
+        const QString status = chain_.status.isEmpty() ? translate(QStringLiteral("awaiting options chain")) : chain_.status;
         drawOverlayStatus(canvas, prefix + QStringLiteral(": ") + status);
         return false;
     }
     const double reference = optionReferencePrice();
     if (!(reference > 0)) {
-        drawOverlayStatus(canvas, prefix + QStringLiteral(": awaiting price"));
+        drawOverlayStatus(canvas, optionStatusLine(prefix, "awaiting price"));
         return false;
     }
     atm = atTheMoneyRow(chain_.points, reference);
     if (atm < 0 || std::abs(chain_.points[atm].strike - reference) > kOptionAlignShare * reference) {
-        drawOverlayStatus(canvas, prefix + QStringLiteral(": chain not aligned"));
+        drawOverlayStatus(canvas, optionStatusLine(prefix, "chain not aligned"));
         return false;
     }
     return optionStructureLegs(structure, atm, optionStrikeStep(int(chain_.points.size())), legs);
@@ -179,12 +185,12 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
         return;
     OptionLegs legs;
     int atm = -1;
-    if (!prepareOptionLegs(canvas, QStringLiteral("PAYOFF"), structure, legs, atm))
+    if (!prepareOptionLegs(canvas, translate(QStringLiteral("PAYOFF")), structure, legs, atm))
         return;
     const QString title = QString::fromLatin1(name);
     for (const OptionLeg& leg : legs) {
         if (leg.row < 0 || leg.row >= chain_.points.size() || !(optionLegPremium(chain_.points, leg) > 0)) {
-            drawOverlayStatus(canvas, title + QStringLiteral(": incomplete quotes"));
+            drawOverlayStatus(canvas, optionStatusLine(title, "incomplete quotes"));
             return;
         }
     }
@@ -215,7 +221,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     }
     const double peak = models_.payoffScaleMax;
     if (!(peak > 0)) {
-        drawOverlayStatus(canvas, title + QStringLiteral(": degenerate"));
+        drawOverlayStatus(canvas, optionStatusLine(title, "degenerate"));
         return;
     }
 
@@ -323,24 +329,24 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
         return;
     OptionLegs legs;
     int atm = -1;
-    if (!prepareOptionLegs(canvas, vega ? QStringLiteral("VEGA CONE") : QStringLiteral("DELTA CONE"), structure, legs,
+    if (!prepareOptionLegs(canvas, translate(vega ? QStringLiteral("VEGA CONE") : QStringLiteral("DELTA CONE")), structure, legs,
                            atm))
         return;
     const QString title = QString::fromLatin1(name);
     for (const OptionLeg& leg : legs) {
         if (leg.row < 0 || leg.row >= chain_.points.size()) {
-            drawOverlayStatus(canvas, title + QStringLiteral(": strikes out of range"));
+            drawOverlayStatus(canvas, optionStatusLine(title, "strikes out of range"));
             return;
         }
         if (!(optionLegVolPercent(chain_.points, leg) > 0)) {
-            drawOverlayStatus(canvas, title + QStringLiteral(": no implied vol"));
+            drawOverlayStatus(canvas, optionStatusLine(title, "no implied vol"));
             return;
         }
     }
     const qint64 now = nowMs();
     const double years = std::max((double(chain_.expirySec) - double(now) / 1000.0) / kOptionSecondsPerYear, 0.0);
     if (chain_.expirySec < 1 || !(years > 0)) {
-        drawOverlayStatus(canvas, title + QStringLiteral(": expiry unknown"));
+        drawOverlayStatus(canvas, optionStatusLine(title, "expiry unknown"));
         return;
     }
     const double nearYears = std::max(kOptionNearExpiryShare * years, kOptionHalfDayYears);
@@ -399,7 +405,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     }
     const double peak = cache.peak;
     if (!(peak > 0)) {
-        drawOverlayStatus(canvas, title + (vega ? QStringLiteral(": flat vega") : QStringLiteral(": flat delta")));
+        drawOverlayStatus(canvas, optionStatusLine(title, vega ? "flat vega" : "flat delta"));
         return;
     }
 

@@ -116,8 +116,8 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
     font.size = kGreeksFontSize;
     float x = plot_.left + 6;
     if (chain_.points.isEmpty()) {
-        const QString status = chain_.status.isEmpty() ? QStringLiteral("awaiting") : chain_.status;
-        const QByteArray text = translateLabelPair(QStringLiteral("OPTIONS CHAIN: ") + status).toUtf8();
+        const QString status = chain_.status.isEmpty() ? translate(QStringLiteral("awaiting")) : chain_.status;
+        const QByteArray text = (translate(QStringLiteral("OPTIONS CHAIN")) + QStringLiteral(": ") + status).toUtf8();
         drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(theme_.fgDimmed));
         return;
     }

@@ -19,6 +19,18 @@ namespace {
 const char* const kSelectFirst = "Select a trade first.";
 const char* const kWriteRefused = "Journal write refused — no tags were changed.";
 const char* const kNothingAbove = "Nothing above the selection to copy tags from.";
+const char* const kNoTagsAbove = "The trade above has no tags to copy.";
+const char* const kNoTagChange = "No change — tags already as asked.";
+const char* const kTagsAlreadyThere = "Already carries those tags — nothing to copy.";
+// Whole sentences for one and for many, so that each language words its own plural.
+const char* const kTaggedOne = "Tagged 1 trade.";
+const char* const kTaggedMany = "Tagged %1 trades.";
+const char* const kClearedOne = "Cleared tags on 1 trade.";
+const char* const kClearedMany = "Cleared tags on %1 trades.";
+const char* const kCopiedOneOntoOne = "Copied 1 tag from the trade above onto 1 trade.";
+const char* const kCopiedOneOntoMany = "Copied 1 tag from the trade above onto %1 trades.";
+const char* const kCopiedManyOntoOne = "Copied %1 tags from the trade above onto 1 trade.";
+const char* const kCopiedManyOntoMany = "Copied %1 tags from the trade above onto %2 trades.";
 
 QList<int32_t> toTagIds(const QList<int>& ids)
 {
@@ -83,19 +95,20 @@ void bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const 
                    QObject* receiver, BlotterStatus told)
 {
     if (ids.isEmpty()) {
-        told(QString::fromUtf8(kSelectFirst));
+        told(translateUtf8(kSelectFirst));
         return;
     }
-    const QString verb = addTagIds.isEmpty() ? QStringLiteral("Cleared tags on") : QStringLiteral("Tagged");
+    const bool clearing = addTagIds.isEmpty();
     TradeStore::instance().bulkTag(toTradeIds(ids), toTagIds(addTagIds), toTagIds(removeTagIds), receiver,
-                                   [verb, told = std::move(told)](int32_t n) {
+                                   [clearing, told = std::move(told)](int32_t n) {
                                        if (n < 0)
-                                           told(QString::fromUtf8(kWriteRefused));
+                                           told(translateUtf8(kWriteRefused));
                                        else if (n == 0)
-                                           told(QString::fromUtf8("No change — tags already as asked."));
+                                           told(translateUtf8(kNoTagChange));
+                                       else if (n == 1)
+                                           told(translateUtf8(clearing ? kClearedOne : kTaggedOne));
                                        else
-                                           told(QStringLiteral("%1 %2 trade%3.").arg(verb, QString::number(n),
-                                                                                      pluralS(n)));
+                                           told(translateUtf8(clearing ? kClearedMany : kTaggedMany).arg(n));
                                    });
 }
 
@@ -103,31 +116,35 @@ void copyTagsFromAbove(QAbstractItemView* view, QObject* receiver, BlotterStatus
 {
     const QList<qint64> ids = selectedTradeIds(view);
     if (ids.isEmpty()) {
-        told(QString::fromUtf8(kSelectFirst));
+        told(translateUtf8(kSelectFirst));
         return;
     }
     const int top = topSelectedRow(view);
     const qint64 sourceId = top >= 1 && view->model() ? view->model()->index(top - 1, 0).data(TradeIdRole).toLongLong() : 0;
     JournalTrade source;
     if (sourceId == 0 || !TradeStore::instance().tradeById(sourceId, source)) {
-        told(QString::fromUtf8(kNothingAbove));
+        told(translateUtf8(kNothingAbove));
         return;
     }
     if (source.tagIds.isEmpty()) {
-        told(QStringLiteral("The trade above has no tags to copy."));
+        told(translateUtf8(kNoTagsAbove));
         return;
     }
     const int tagCount = int(source.tagIds.size());
     TradeStore::instance().bulkTag(toTradeIds(ids), source.tagIds, {}, receiver,
                                    [tagCount, told = std::move(told)](int32_t n) {
                                        if (n < 0)
-                                           told(QString::fromUtf8(kWriteRefused));
+                                           told(translateUtf8(kWriteRefused));
                                        else if (n == 0)
-                                           told(QString::fromUtf8("Already carries those tags — nothing to copy."));
+                                           told(translateUtf8(kTagsAlreadyThere));
+                                       else if (tagCount == 1 && n == 1)
+                                           told(translateUtf8(kCopiedOneOntoOne));
+                                       else if (tagCount == 1)
+                                           told(translateUtf8(kCopiedOneOntoMany).arg(n));
+                                       else if (n == 1)
+                                           told(translateUtf8(kCopiedManyOntoOne).arg(tagCount));
                                        else
-                                           told(QStringLiteral("Copied %1 tag%2 from the trade above onto %3 trade%4.")
-                                                    .arg(QString::number(tagCount), pluralS(tagCount),
-                                                         QString::number(n), pluralS(n)));
+                                           told(translateUtf8(kCopiedManyOntoMany).arg(QString::number(tagCount), QString::number(n)));
                                    });
 }
 

@@ -715,7 +715,7 @@ void JournalWindow::restoreDeletedTrade()
 {
     // The button waits for the journal's answer: a second click would restore nothing.
     undoDeleteButton->setEnabled(false);
-    showStatus(QString::fromUtf8(kJournalRestoring));
+    showStatus(translateUtf8(kJournalRestoring));
     TradeStore::instance().undoDelete(this, [this](int64_t restored) { onDeletedTradeRestored(restored); });
 }
 
@@ -724,19 +724,19 @@ void JournalWindow::onDeletedTradeRestored(qint64 restored)
     undoDeleteButton->setEnabled(true);
     if (restored == 0 && TradeStore::instance().undoArmed()) {
         // The trade is still in the slot: the button stays for another try.
-        showStatus(QString::fromUtf8(kJournalRestoreFailed));
+        showStatus(translateUtf8(kJournalRestoreFailed));
         return;
     }
     undoDeleteButton->hide();
     undoTimer->stop();
-    showStatus(QString::fromLatin1(restored != 0 ? kJournalTradeRestored : kJournalNothingToRestore));
+    showStatus(translateUtf8(restored != 0 ? kJournalTradeRestored : kJournalNothingToRestore));
 }
 
 void JournalWindow::showMultiRowHint()
 {
     const qsizetype rows = blotterView->selectionModel()->selectedRows(0).size();
     if (rows > 1)
-        showStatus(QString::fromUtf8(kJournalMultiRowHint).arg(rows));
+        showStatus(translateUtf8(kJournalMultiRowHint).arg(rows));
 }
 
 void JournalWindow::markDebriefForRecompute()
@@ -759,7 +759,7 @@ void JournalWindow::onSessionMark(const QString& markId)
         dayRitualCard->setDate(today);
     }
     markDebriefForRecompute();
-    showStatus(QString::fromUtf8(kJournalSessionClosed));
+    showStatus(translateUtf8(kJournalSessionClosed));
 }
 
 void JournalWindow::pruneFilterTags()
@@ -927,11 +927,11 @@ void JournalWindow::onExportCsv()
         tagNames.insert(tag.id, tag.name);
     const qsizetype count = trades.size();
     exportCsvButton->setEnabled(false);
-    showStatus(QStringLiteral("Exporting %1 trade(s)…").arg(count));
+    showStatus(translate(QStringLiteral("Exporting %1 trade(s)…")).arg(count));
     startJournalCsvExport(this, path, trades, tagNames, [this, path, count](bool written) {
         exportCsvButton->setEnabled(true);
-        showStatus(written ? QStringLiteral("Exported %1 trade(s) → %2").arg(QString::number(count), QFileInfo(path).fileName())
-                           : QStringLiteral("Export FAILED — could not write %1").arg(path));
+        showStatus(written ? translate(QStringLiteral("Exported %1 trade(s) → %2")).arg(QString::number(count), QFileInfo(path).fileName())
+                           : translate(QStringLiteral("Export FAILED — could not write %1")).arg(path));
     });
 }
 

@@ -203,7 +203,7 @@ void JournalWindow::onNoteEdited()
         return;
     TradeStore::instance().setRatingNote(selectedTradeId, tradeNoteEdit->toPlainText(), this, [this](bool saved) {
         if (!saved)
-            showStatus(QString::fromUtf8(kTradeNoteNotSaved));
+            showStatus(translateUtf8(kTradeNoteNotSaved));
     });
 }
 
@@ -213,7 +213,7 @@ void JournalWindow::onDayNoteEdited()
         noteDay = localNow().date();
     TradeStore::instance().saveDayNoteText(noteDay, dayNoteEdit->toPlainText(), this, [this](bool saved) {
         if (!saved)
-            showStatus(QString::fromUtf8(kDayNoteNotSaved));
+            showStatus(translateUtf8(kDayNoteNotSaved));
     });
 }
 

@@ -86,9 +86,14 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
         for (int32_t tagId : trade.tagIds)
             ++counts[tagId];
     }
-    const QString subject = n == 1 ? QStringLiteral("this trade") : QStringLiteral("%1 trades").arg(n);
+    // Whole phrases for one trade and for many, so that each language words its own case.
+    const bool one = n == 1;
+    const auto forSelection = [one, n](const char* single, const char* many) {
+        return one ? translateUtf8(single) : translateUtf8(many).arg(n);
+    };
 
-    QMenu* tagMenu = menu.addMenu(translate(QStringLiteral("Tag %1")).arg(subject));
+    QMenu* tagMenu =
+        menu.addMenu(n == 1 ? translate(QStringLiteral("Tag this trade")) : translate(QStringLiteral("Tag %1 trades")).arg(n));
     tagMenu->setToolTipsVisible(true);
     QHash<QAction*, int> tagActions;
     const QList<JournalTag>& tags = store.tags();
@@ -102,13 +107,12 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
             const int count = counts.value(tag.id);
             QString label = literalMenuText(tag.name);
             if (count > 0 && count < n)
-                label += QStringLiteral("   (%1 of %2)").arg(QString::number(count), QString::number(n));
+                label = translate(QStringLiteral("%1   (%2 of %3)")).arg(label, QString::number(count), QString::number(n));
             QAction* action = tagMenu->addAction(label);
             action->setCheckable(true);
             action->setChecked(count == n);
-            action->setToolTip((count == n ? translate(QStringLiteral("Remove from %1"))
-                                           : translate(QStringLiteral("Apply to %1")))
-                                   .arg(subject));
+            action->setToolTip(count == n ? forSelection("Remove from this trade", "Remove from %1 trades")
+                                          : forSelection("Apply to this trade", "Apply to %1 trades"));
             tagActions.insert(action, tag.id);
         }
     }
@@ -126,9 +130,11 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
         copyAbove->setEnabled(false);
         copyAbove->setToolTip(QString::fromUtf8(kBlotterMenuAboveUntagged));
     } else {
-        copyAbove->setToolTip(translate(QStringLiteral("Apply to %1: %2")).arg(subject, tagNamesOf(above.tagIds, tags)));
+        const QString names = tagNamesOf(above.tagIds, tags);
+        copyAbove->setToolTip(one ? translate(QStringLiteral("Apply to this trade: %1")).arg(names)
+                                  : translate(QStringLiteral("Apply to %1 trades: %2")).arg(QString::number(n), names));
     }
-    QAction* clearTags = menu.addAction(translate(QStringLiteral("Clear tags from %1")).arg(subject));
+    QAction* clearTags = menu.addAction(forSelection("Clear tags from this trade", "Clear tags from %1 trades"));
     clearTags->setEnabled(!counts.isEmpty());
     menu.addSeparator();
     QAction* showOnChart = menu.addAction(QString::fromUtf8(kBlotterMenuShowOnChart));
@@ -182,11 +188,11 @@ void JournalWindow::deleteTradeWithUndo(qlonglong tradeId)
         loadTradeEditors(nullptr);
     }
     const QString label = QString::fromUtf8("%1 %2 · %3")
-                              .arg(trade.symbol, trade.direction > 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT"),
+                              .arg(trade.symbol, translate(trade.direction > 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT")),
                                    formatSignedDollars(trade.netPnl));
     if (!store.deleteTrade(tradeId))
         return;
-    showStatus(QStringLiteral("Deleted %1.").arg(label));
+    showStatus(translate(QStringLiteral("Deleted %1.")).arg(label));
     undoDeleteButton->show();
     undoTimer->start();
 }

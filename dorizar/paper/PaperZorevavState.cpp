@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/StateFileWriter.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -174,18 +175,18 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString why = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                     : QStringLiteral("not an object");
-        reason = QStringLiteral("not readable JSON (%1)").arg(why);
+                                                                     : translate(QStringLiteral("not an object"));
+        reason = translate(QStringLiteral("not readable JSON (%1)")).arg(why);
         return false;
     }
     const QJsonObject root = document.object();
     if (root.value(QLatin1String("fmt")).toString() != QLatin1String(kPaperStateFormat)) {
-        reason = QStringLiteral("not a paper-state file");
+        reason = translate(QStringLiteral("not a paper-state file"));
         return false;
     }
     const int version = root.value(QLatin1String("ver")).toInt(-1);
     if (version != kPaperStateVersion) {
-        reason = QStringLiteral("saved by a different version (file v%1, this build reads v%2)")
+        reason = translate(QStringLiteral("saved by a different version (file v%1, this build reads v%2)"))
                      .arg(QString::number(version), QString::number(kPaperStateVersion));
         return false;
     }
@@ -193,7 +194,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
     QHash<QString, PaperPosition> positions;
     for (const QJsonValue& row : root.value(QLatin1String("positions")).toArray()) {
         if (!row.isObject()) {
-            reason = QStringLiteral("malformed position row");
+            reason = translate(QStringLiteral("malformed position row"));
             return false;
         }
         const QJsonObject object = row.toObject();
@@ -201,11 +202,11 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         const int qty = object.value(QLatin1String("qty")).toInt(0);
         const double avg = paperStateNumber(object, "avg");
         if (symbol.isEmpty() || qty == 0 || !std::isfinite(avg) || avg <= 0.0) {
-            reason = QStringLiteral("invalid position for '%1'").arg(symbol);
+            reason = translate(QStringLiteral("invalid position for '%1'")).arg(symbol);
             return false;
         }
         if (positions.contains(symbol)) {
-            reason = QStringLiteral("duplicate position for '%1'").arg(symbol);
+            reason = translate(QStringLiteral("duplicate position for '%1'")).arg(symbol);
             return false;
         }
         PaperPosition position;
@@ -221,7 +222,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
     uint64_t largestGroupId = 0;
     for (const QJsonValue& row : root.value(QLatin1String("orders")).toArray()) {
         if (!row.isObject()) {
-            reason = QStringLiteral("malformed order row");
+            reason = translate(QStringLiteral("malformed order row"));
             return false;
         }
         const QJsonObject object = row.toObject();
@@ -242,7 +243,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         const bool priced = market ? order.price == 0.0 : std::isfinite(order.price) && order.price > 0.0;
         if (order.id == 0 || order.symbol.isEmpty() || order.qty <= 0 || !knownKind || !priced
             || !std::isfinite(order.tick) || order.tick < 0.0) {
-            reason = QStringLiteral("invalid working order (id %1)").arg(order.id);
+            reason = translate(QStringLiteral("invalid working order (id %1)")).arg(order.id);
             return false;
         }
         if (orderIds.contains(order.id) && duplicateId == 0)
@@ -253,14 +254,14 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         orders[order.symbol].append(order);
     }
     if (duplicateId != 0) {
-        reason = QStringLiteral("duplicate order id %1").arg(duplicateId);
+        reason = translate(QStringLiteral("duplicate order id %1")).arg(duplicateId);
         return false;
     }
 
     QHash<uint64_t, PaperBracketSpec> pending;
     for (const QJsonValue& row : root.value(QLatin1String("pending")).toArray()) {
         if (!row.isObject()) {
-            reason = QStringLiteral("malformed bracket spec");
+            reason = translate(QStringLiteral("malformed bracket spec"));
             return false;
         }
         const QJsonObject object = row.toObject();
@@ -275,7 +276,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         if (id == 0 || spec.targetTicks < 0 || spec.stopTicks < 0 || !std::isfinite(spec.tick) || spec.tick <= 0.0
             || spec.mode < 0 || spec.mode > 2 || !std::isfinite(spec.tpAbs) || spec.tpAbs < 0.0
             || !std::isfinite(spec.slAbs) || spec.slAbs < 0.0) {
-            reason = QStringLiteral("invalid bracket spec (order %1)").arg(id);
+            reason = translate(QStringLiteral("invalid bracket spec (order %1)")).arg(id);
             return false;
         }
         pending.insert(id, spec);
@@ -285,7 +286,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
     QHash<uint64_t, PaperBracketGroup> groups;
     for (const QJsonValue& row : root.value(QLatin1String("groups")).toArray()) {
         if (!row.isObject()) {
-            reason = QStringLiteral("malformed bracket group");
+            reason = translate(QStringLiteral("malformed bracket group"));
             return false;
         }
         const QJsonObject object = row.toObject();
@@ -296,7 +297,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         group.breakEven = object.value(QLatin1String("be")).toBool(false);
         group.moved = object.value(QLatin1String("moved")).toBool(false);
         if (groupId == 0 || group.symbol.isEmpty() || !std::isfinite(group.entry) || group.entry <= 0.0) {
-            reason = QStringLiteral("invalid bracket group %1").arg(groupId);
+            reason = translate(QStringLiteral("invalid bracket group %1")).arg(groupId);
             return false;
         }
         groups.insert(groupId, group);
@@ -317,7 +318,7 @@ bool PaperZorevavEngine::stateFromJson(const QByteArray& bytes, QString& reason)
         fill.child = object.value(QLatin1String("child")).toBool(false);
         if (!row.isObject() || fill.key.isEmpty() || fill.symbol.isEmpty() || fill.qty <= 0
             || !std::isfinite(fill.price) || fill.price <= 0.0) {
-            reason = QStringLiteral("invalid fill record '%1'").arg(fill.key);
+            reason = translate(QStringLiteral("invalid fill record '%1'")).arg(fill.key);
             return false;
         }
         fills.append(fill);
@@ -441,7 +442,7 @@ bool PaperZorevavEngine::restoreState(const QString& key)
     restoredSymbols_.clear();
     lastRejectReason_.clear();
     if (statePath_.isEmpty()) {
-        lastRejectReason_ = QStringLiteral("no writable app-data location");
+        lastRejectReason_ = translate(QStringLiteral("no writable app-data location"));
         emit stateRejected(lastRejectReason_);
         return false;
     }
@@ -449,7 +450,7 @@ bool PaperZorevavEngine::restoreState(const QString& key)
     if (!file.exists())
         return false;
     if (!file.open(QIODevice::ReadOnly)) {
-        lastRejectReason_ = QStringLiteral("saved paper state could not be opened");
+        lastRejectReason_ = translate(QStringLiteral("saved paper state could not be opened"));
         logFormat(LogLevel::Info, "paper: state unreadable at {}", statePath_.toStdString());
         emit stateRejected(lastRejectReason_);
         return false;
@@ -473,7 +474,7 @@ bool PaperZorevavEngine::restoreState(const QString& key)
         QFile::remove(rejected);
         QFile::rename(statePath_, rejected);
         lastRejectReason_ =
-            QStringLiteral("Saved paper state was not restored (%1). The paper book started empty.").arg(reason);
+            translate(QStringLiteral("Saved paper state was not restored (%1). The paper book started empty.")).arg(reason);
         logFormat(LogLevel::Info, "paper: REJECTED saved state — {}", reason.toStdString());
         emit stateRejected(lastRejectReason_);
         return false;

@@ -1,6 +1,7 @@
 // The film's order book: recorded depth snapshots, the book's episodes asked of the backend, and the
 // placeholder book where nothing was recorded.
 #include "replay/GameFilmWindow.h"
+#include "ui/Translate.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -173,19 +174,20 @@ void GameFilmWindow::onDepthLoaded(int snapCount, bool /*truncated*/)
 void GameFilmWindow::refreshBookLabel()
 {
     if (!bookLoaded_) {
-        bookModeLabel->setText(QString::fromUtf8(kFilmTapeOnlyBook));
+        bookModeLabel->setText(translateUtf8(kFilmTapeOnlyBook));
         return;
     }
-    QString step;
+    // Whole lines, so that each language words the step its own way.
+    QString text;
     if (bookStepMs_ >= 1000)
-        step = QStringLiteral("book steps ~%1 s").arg(double(bookStepMs_) / 1000.0, 0, 'f', 1);
+        text = translate(QStringLiteral("HISTORICAL BOOK · book steps ~%1 s · executed flow live"))
+                   .arg(double(bookStepMs_) / 1000.0, 0, 'f', 1);
     else if (bookStepMs_ >= 1)
-        step = QStringLiteral("book steps ~%1 ms").arg(bookStepMs_);
+        text = translate(QStringLiteral("HISTORICAL BOOK · book steps ~%1 ms · executed flow live")).arg(bookStepMs_);
     else
-        step = QStringLiteral("stepped snapshots");
-    QString text = QStringLiteral("HISTORICAL BOOK · %1 · executed flow live").arg(step);
+        text = translate(QStringLiteral("HISTORICAL BOOK · stepped snapshots · executed flow live"));
     if (feed_->depthTruncated())
-        text += QStringLiteral(" · PARTIAL");
+        text = translate(QStringLiteral("%1 · PARTIAL")).arg(text);
     bookModeLabel->setText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/BoundedInflate.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QtGlobal>
 #include <QHash>
@@ -25,6 +26,12 @@ constexpr qsizetype kCompressedHeaderBytes = 4;
 bool isPlainState(const QByteArray& state)
 {
     return state.startsWith("<?xml");
+}
+
+// A reason goes into a message the trader reads: in the language shown, filled after.
+QString dockReasonText(const char* text)
+{
+    return translateUtf8(text);
 }
 
 // qCompress leads with the inflated size (32-bit big-endian). A claim past the bound is
@@ -286,11 +293,11 @@ QString dockXmlRefusalText(DockXmlRead why)
 {
     switch (why) {
     case DockXmlRead::TooDeep:
-        return QStringLiteral("its panels nest deeper than %1 levels").arg(kMaxDockXmlDepth);
+        return dockReasonText("its panels nest deeper than %1 levels").arg(kMaxDockXmlDepth);
     case DockXmlRead::TooMany:
-        return QStringLiteral("it holds more than %1 elements").arg(kMaxDockXmlElements);
+        return dockReasonText("it holds more than %1 elements").arg(kMaxDockXmlElements);
     default:
-        return QStringLiteral("it is damaged or not a panel layout");
+        return dockReasonText("it is damaged or not a panel layout");
     }
 }
 
@@ -341,12 +348,12 @@ QString strayTextFault(const DockXmlNode& node)
 {
     if (node.text.isEmpty())
         return {};
-    return QStringLiteral("its %1 holds stray text").arg(node.name);
+    return dockReasonText("its %1 holds stray text").arg(node.name);
 }
 
 QString misplacedFault(const DockXmlNode& child, const DockXmlNode& parent)
 {
-    return QStringLiteral("its %1 holds a misplaced element %2").arg(parent.name, child.name.left(40));
+    return dockReasonText("its %1 holds a misplaced element %2").arg(parent.name, child.name.left(40));
 }
 
 QString sizesFault(const DockXmlNode& sizes, int panes)
@@ -358,10 +365,10 @@ QString sizesFault(const DockXmlNode& sizes, int panes)
     for (const QString& word : words) {
         const std::optional<int> size = wholeNumber(word);
         if (!size || *size > kMaxPaneSize)
-            return QStringLiteral("a pane size %1 is not a whole number of pixels").arg(quoted(word));
+            return dockReasonText("a pane size %1 is not a whole number of pixels").arg(quoted(word));
     }
     if (words.size() != panes)
-        return QStringLiteral("a Splitter lists %1 sizes for %2 panes")
+        return dockReasonText("a Splitter lists %1 sizes for %2 panes")
             .arg(QString::number(words.size()), QString::number(panes));
     return {};
 }
@@ -382,15 +389,15 @@ QString widgetFault(const DockXmlNode& widget, DockWalk& walk)
     const QString name = dockXmlAttribute(widget, u"Name");
     const QString closed = dockXmlAttribute(widget, u"Closed");
     if (closed != u"0" && closed != u"1")
-        return QStringLiteral("the Widget %1 is marked Closed=%2, not 0 or 1").arg(quoted(name), quoted(closed));
+        return dockReasonText("the Widget %1 is marked Closed=%2, not 0 or 1").arg(quoted(name), quoted(closed));
     if (name.isEmpty())
         return {};
     // A dock has one place: moved out of an area the library has placed, it leaves that
     // area dangling, and a dock in every floating window makes each of them anew.
     if (const auto met = walk.places.constFind(name); met != walk.places.cend()) {
-        const QString where = *met == walk.window ? QStringLiteral("twice in one window")
-                                                  : QStringLiteral("in two windows");
-        return QStringLiteral("the Widget %1 appears %2").arg(quoted(name), where);
+        return dockReasonText(*met == walk.window ? "the Widget %1 appears twice in one window"
+                                              : "the Widget %1 appears in two windows")
+            .arg(quoted(name));
     }
     walk.places.insert(name, walk.window);
     return {};
@@ -400,17 +407,17 @@ QString areaAttributeFault(const DockXmlNode& area, const QStringList& docks)
 {
     const QString tabs = dockXmlAttribute(area, u"Tabs");
     if (wholeNumber(tabs) != docks.size())
-        return QStringLiteral("an Area says Tabs=%1 but holds %2 Widgets")
+        return dockReasonText("an Area says Tabs=%1 but holds %2 Widgets")
             .arg(quoted(tabs), QString::number(docks.size()));
     const QString current = dockXmlAttribute(area, u"Current");
     if (!current.isEmpty() && !docks.contains(current))
-        return QStringLiteral("an Area's Current tab %1 is none of its Widgets").arg(quoted(current));
+        return dockReasonText("an Area's Current tab %1 is none of its Widgets").arg(quoted(current));
     const QString allowed = dockXmlAttribute(area, u"AllowedAreas");
     if (!allowed.isEmpty() && !isHexWithin(allowed, kAllDockAreas))
-        return QStringLiteral("an Area's AllowedAreas %1 are not dock areas").arg(quoted(allowed));
+        return dockReasonText("an Area's AllowedAreas %1 are not dock areas").arg(quoted(allowed));
     const QString flags = dockXmlAttribute(area, u"Flags");
     if (!flags.isEmpty() && !isHexWithin(flags, kAllDockAreaFlags))
-        return QStringLiteral("an Area's Flags %1 are not area flags").arg(quoted(flags));
+        return dockReasonText("an Area's Flags %1 are not area flags").arg(quoted(flags));
     return {};
 }
 
@@ -438,9 +445,9 @@ QString splitterFault(const DockXmlNode& splitter, DockWalk& walk)
         return fault;
     const QString orientation = dockXmlAttribute(splitter, u"Orientation");
     if (orientation != u"|" && orientation != u"-")
-        return QStringLiteral("a Splitter's Orientation %1 is neither | nor -").arg(quoted(orientation));
+        return dockReasonText("a Splitter's Orientation %1 is neither | nor -").arg(quoted(orientation));
     if (splitter.children.isEmpty() || splitter.children.last().name != u"Sizes")
-        return QStringLiteral("a Splitter does not end with its Sizes");
+        return dockReasonText("a Splitter does not end with its Sizes");
     const qsizetype panes = splitter.children.size() - 1;
     for (qsizetype i = 0; i < panes; ++i) {
         if (!isDockPane(splitter.children[i]))
@@ -450,7 +457,7 @@ QString splitterFault(const DockXmlNode& splitter, DockWalk& walk)
     }
     const QString count = dockXmlAttribute(splitter, u"Count");
     if (wholeNumber(count) != panes)
-        return QStringLiteral("a Splitter says Count=%1 but holds %2 panes").arg(quoted(count), QString::number(panes));
+        return dockReasonText("a Splitter says Count=%1 but holds %2 panes").arg(quoted(count), QString::number(panes));
     return sizesFault(splitter.children.last(), int(panes));
 }
 
@@ -465,7 +472,7 @@ QString geometryFault(const DockXmlNode& geometry)
         return misplacedFault(geometry.children.first(), geometry);
     static const QRegularExpression hexBytes(QStringLiteral("^[0-9a-fA-F\\s]*[0-9a-fA-F][0-9a-fA-F\\s]*$"));
     if (!hexBytes.match(geometry.text).hasMatch())
-        return QStringLiteral("a floating window's Geometry is not hexadecimal bytes");
+        return dockReasonText("a floating window's Geometry is not hexadecimal bytes");
     return {};
 }
 
@@ -479,15 +486,15 @@ QString containerFault(const DockXmlNode& container, DockWalk& walk)
         return fault;
     const QString floating = dockXmlAttribute(container, u"Floating");
     if (floating != (isMain ? u"0" : u"1")) {
-        const QString which = isMain ? QStringLiteral("first") : QStringLiteral("floating");
-        return QStringLiteral("its %1 Container says Floating=%2").arg(which, quoted(floating));
+        return dockReasonText(isMain ? "its first Container says Floating=%1" : "its floating Container says Floating=%1")
+            .arg(quoted(floating));
     }
     if (!isMain && container.children.isEmpty())
         return {};
     qsizetype next = 0;
     if (!isMain) {
         if (container.children.isEmpty() || container.children.first().name != u"Geometry")
-            return QStringLiteral("a floating window has no Geometry");
+            return dockReasonText("a floating window has no Geometry");
         if (const QString fault = geometryFault(container.children.first()); !fault.isEmpty())
             return fault;
         next = 1;
@@ -495,7 +502,7 @@ QString containerFault(const DockXmlNode& container, DockWalk& walk)
     if (container.children.size() == next)
         return {};
     if (container.children.size() > next + 1 || container.children[next].name != u"Splitter")
-        return QStringLiteral("a Container holds more than its one Splitter");
+        return dockReasonText("a Container holds more than its one Splitter");
     return splitterFault(container.children[next], walk);
 }
 
@@ -503,12 +510,12 @@ QString rootAttributeFault(const DockXmlNode& root)
 {
     const QString version = dockXmlAttribute(root, u"Version");
     if (const std::optional<int> number = wholeNumber(version); !number || *number > kNewestDockStateVersion)
-        return QStringLiteral("its Version %1 is not one this terminal reads").arg(quoted(version));
+        return dockReasonText("its Version %1 is not one this terminal reads").arg(quoted(version));
     // Both only counts: the library reads neither Containers nor, when absent, UserVersion.
     for (const QStringView name : {u"UserVersion", u"Containers"}) {
         const QString value = dockXmlAttribute(root, name);
         if (!value.isEmpty() && !wholeNumber(value))
-            return QStringLiteral("its %1 %2 is not a number").arg(name.toString(), quoted(value));
+            return dockReasonText("its %1 %2 is not a number").arg(name.toString(), quoted(value));
     }
     return {};
 }
@@ -522,10 +529,10 @@ QString dockLayoutFault(const DockXmlNode& root)
     if (const QString fault = strayTextFault(root); !fault.isEmpty())
         return fault;
     if (root.children.isEmpty())
-        return QStringLiteral("it holds no Container");
+        return dockReasonText("it holds no Container");
     // Every Container after the main window's is a floating window.
     if (root.children.size() - 1 > kMaxFloatingWindows)
-        return QStringLiteral("it opens more than %1 floating windows").arg(kMaxFloatingWindows);
+        return dockReasonText("it opens more than %1 floating windows").arg(kMaxFloatingWindows);
     DockWalk walk;
     for (qsizetype i = 0; i < root.children.size(); ++i) {
         const DockXmlNode& child = root.children[i];
@@ -626,7 +633,7 @@ QByteArray dockXmlForLibrary(const QByteArray& state, QString* refusal)
     InflateOutcome outcome = InflateOutcome::Damaged;
     const QByteArray xml = inflateDockStateFor(state, &outcome);
     if (outcome == InflateOutcome::OverLimit)
-        return refuse(QStringLiteral("it inflates past %1 MiB").arg(kMaxInflatedBytes >> 20));
+        return refuse(dockReasonText("it inflates past %1 MiB").arg(kMaxInflatedBytes >> 20));
     if (xml.isEmpty())
         return refuse(dockXmlRefusalText(DockXmlRead::Damaged));
     if (const QString why = dockLayoutRefusal(xml); !why.isEmpty())

@@ -196,7 +196,7 @@ void MainShellWindow::onSaveLayoutAs()
     if (name.isEmpty())
         return;
     if (isReservedDeskLayoutName(name)) {
-        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
+        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(name));
         return;
     }
     const auto save = [this, name] {
@@ -224,7 +224,7 @@ void MainShellWindow::loadLayout(const QString& name)
     const QString linkGroups = settingValue(group + QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
     // Refused before anything closes, so the arrangement on screen stays.
     if (QString refusal; !saved.isEmpty() && dockXmlForLibrary(saved, &refusal).isEmpty()) {
-        announceDockStateRefused(QString::fromLatin1(kDeskLayoutNamed).arg(name), refusal);
+        announceDockStateRefused(translate(QLatin1String(kDeskLayoutNamed)).arg(name), refusal);
         return;
     }
 
@@ -330,7 +330,7 @@ void MainShellWindow::onManageLayouts()
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
-            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
+            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(newName));
             return;
         }
         const auto rename = [this, picked, newName] { renameLayout(picked, newName); };

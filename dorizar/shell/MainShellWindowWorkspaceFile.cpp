@@ -156,7 +156,7 @@ void MainShellWindow::onExportWorkspaceJson()
         },
         [this, path, caption, exported](bool) {
             if (!exported->written) {
-                showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
+                showInfoPrompt(this, caption, translateUtf8(kWsFileCannotWrite).arg(path));
                 return;
             }
             statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path, QString::number(exported->count)),
@@ -174,12 +174,12 @@ void MainShellWindow::onImportWorkspaceJson()
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotRead).arg(path));
+        showInfoPrompt(this, caption, translateUtf8(kWsFileCannotRead).arg(path));
         return;
     }
     if (file.size() > kWorkspaceFileMaxBytes) {
         logFormat(LogLevel::Warn, "workspace: import of {} refused: {} bytes", path.toStdString(), file.size());
-        showInfoPrompt(this, caption, QString::fromUtf8(kWsFileTooLarge).arg(path));
+        showInfoPrompt(this, caption, translateUtf8(kWsFileTooLarge).arg(path));
         return;
     }
     // A file that grows while it is read is still cut at the limit.
@@ -188,7 +188,7 @@ void MainShellWindow::onImportWorkspaceJson()
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (bytes.size() > kWorkspaceFileMaxBytes || error.error != QJsonParseError::NoError || !parsed.isObject()) {
-        showInfoPrompt(this, caption, QLatin1String(kWsFileNotWorkspace));
+        showInfoPrompt(this, caption, translateUtf8(kWsFileNotWorkspace));
         return;
     }
     WorkspaceImportReport report;
@@ -201,7 +201,7 @@ void MainShellWindow::onImportWorkspaceJson()
         ToastManager::instance().showToast(kWorkspaceFileToastWarning, translate(QLatin1String(kWsFileSkippedTitle)), skipped);
     }
     if (written <= 0) {
-        showInfoPrompt(this, caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
+        showInfoPrompt(this, caption, translateUtf8(kWsFileNothingUsable).arg(path));
         return;
     }
     // Stored on the commit thread after any commit on its way; the window restores from

@@ -1,6 +1,7 @@
 #include "shell/MainWindowState.h"
 
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QByteArrayView>
 
@@ -34,6 +35,12 @@ constexpr quint8 kFloatingFlag = 0x2;
 constexpr qint32 kMaxWindowSize = 16777215;
 constexpr quint32 kNullText = 0xffffffff;
 
+// A reason goes into a message the trader reads: in the language shown, filled after.
+QString windowReasonText(const char* text)
+{
+    return translateUtf8(text);
+}
+
 // The order the sections come in; only the floating groups repeat.
 enum class Section { None, Docks, Groups, ToolBars };
 
@@ -55,7 +62,7 @@ private:
         return false;
     }
 
-    bool damaged() { return refuse(QStringLiteral("it is damaged or not a window arrangement")); }
+    bool damaged() { return refuse(windowReasonText("it is damaged or not a window arrangement")); }
 
     bool byte(quint8* out)
     {
@@ -79,7 +86,7 @@ private:
     {
         if (value >= low && value <= high)
             return true;
-        return refuse(QStringLiteral("a size or place in it (%1) is past any window").arg(value));
+        return refuse(windowReasonText("a size or place in it (%1) is past any window").arg(value));
     }
 
     // A size, where -1 stands for none.
@@ -135,7 +142,7 @@ private:
         if (length % 2 != 0)
             return damaged();
         if (length / 2 > quint32(kMaxWindowStateNameChars))
-            return refuse(QStringLiteral("a name in it is longer than %1 characters").arg(kMaxWindowStateNameChars));
+            return refuse(windowReasonText("a name in it is longer than %1 characters").arg(kMaxWindowStateNameChars));
         if (qsizetype(length) > bytes_.size() - position_)
             return damaged();
         position_ += qsizetype(length);
@@ -150,7 +157,7 @@ private:
         if (*count < 0)
             return damaged();
         if (*count > kMaxWindowDockEntries - dockEntries_)
-            return refuse(QStringLiteral("it places more than %1 docked windows").arg(kMaxWindowDockEntries));
+            return refuse(windowReasonText("it places more than %1 docked windows").arg(kMaxWindowDockEntries));
         dockEntries_ += *count;
         return true;
     }
@@ -159,7 +166,7 @@ private:
     bool dockRun(int depth)
     {
         if (depth > kMaxWindowDockNesting)
-            return refuse(QStringLiteral("its docked windows nest deeper than %1 levels").arg(kMaxWindowDockNesting));
+            return refuse(windowReasonText("its docked windows nest deeper than %1 levels").arg(kMaxWindowDockNesting));
         quint8 marker = 0;
         if (!byte(&marker))
             return false;
@@ -209,7 +216,7 @@ private:
         if (!integer(&sides))
             return false;
         if (sides < 0 || sides > kWindowSides)
-            return refuse(QStringLiteral("it lists %1 sides of the window for docked windows").arg(sides));
+            return refuse(windowReasonText("it lists %1 sides of the window for docked windows").arg(sides));
         bool seen[kWindowSides] = {};
         for (qint32 i = 0; i < sides; ++i) {
             qint32 side = 0;
@@ -237,7 +244,7 @@ private:
     bool dockGroup()
     {
         if (++dockGroups_ > kMaxWindowDockGroups)
-            return refuse(QStringLiteral("it opens more than %1 floating groups of docked windows").arg(kMaxWindowDockGroups));
+            return refuse(windowReasonText("it opens more than %1 floating groups of docked windows").arg(kMaxWindowDockGroups));
         return place() && place() && place() && place() && dockRun(1);
     }
 
@@ -250,14 +257,14 @@ private:
     // Rows of tool bars, each on a side of the window.
     bool toolBarSection()
     {
-        const QString tooMany = QStringLiteral("it names more than %1 tool bars").arg(kMaxWindowToolBars);
+        const QString tooMany = windowReasonText("it names more than %1 tool bars").arg(kMaxWindowToolBars);
         qint32 rows = 0;
         if (!integer(&rows))
             return false;
         if (rows < 0)
             return damaged();
         if (rows > kMaxWindowToolBars)
-            return refuse(QStringLiteral("it lays out more than %1 rows of tool bars").arg(kMaxWindowToolBars));
+            return refuse(windowReasonText("it lays out more than %1 rows of tool bars").arg(kMaxWindowToolBars));
         for (qint32 row = 0; row < rows; ++row) {
             qint32 side = 0;
             qint32 count = 0;
@@ -301,7 +308,7 @@ private:
     bool readState()
     {
         if (bytes_.size() > kMaxMainWindowStateBytes)
-            return refuse(QStringLiteral("it is larger than %1 KiB").arg(kMaxMainWindowStateBytes / 1024));
+            return refuse(windowReasonText("it is larger than %1 KiB").arg(kMaxMainWindowStateBytes / 1024));
         qint32 marker = 0;
         qint32 version = 0;
         if (!integer(&marker) || !integer(&version))
@@ -309,7 +316,7 @@ private:
         if (marker != kVersionMarker)
             return damaged();
         if (version != kMainWindowStateVersion)
-            return refuse(QStringLiteral("its version %1 is not one this window reads").arg(version));
+            return refuse(windowReasonText("its version %1 is not one this window reads").arg(version));
         while (position_ < bytes_.size()) {
             quint8 next = 0;
             if (!byte(&next) || !section(next))

@@ -320,6 +320,8 @@ constexpr GlossaryException kExceptions[] = {
     {"target", "Pick the target EVENT"},                                // the cue a sound is assigned to
     {"session", "SESSION EXPIRED"},                                     // the sign-in session
     {"session", "Your session refreshed"},                              // the sign-in session
+    {"size", "a pane size %1 is not a whole number of pixels"},         // a pane's width on screen
+    {"size", "a size or place in it (%1) is past any window"},          // a window's size on screen
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.

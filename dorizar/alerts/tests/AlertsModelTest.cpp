@@ -5,13 +5,17 @@
 #include "services/SettingsBehind.h"
 
 #include "alerts/AlertsModel.h"
+#include "ui/Translate.h"
 
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <array>
 
 namespace veltrane {
 namespace {
@@ -105,6 +109,67 @@ TEST_F(AlertsModelTest, StatusTextAndColourFollowTheEntryAndTheClock)
         holding(c.entry);
         EXPECT_EQ(cell(5), QString::fromUtf8(c.status)) << c.name;
         EXPECT_EQ(statusColor(), QLatin1String(c.colour)) << c.name;
+    }
+}
+
+// The status cell is built at run time (a clock, a count of minutes or seconds); it reads
+// in the language shown.
+TEST_F(AlertsModelTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    AlertEntry fired = esAlert();
+    fired.fired = true;
+    fired.firedAtMs = kAlertsTenAm;
+    fired.firedPrice = 5012.25;
+    AlertEntry disarmed = esAlert();
+    disarmed.armed = false;
+    AlertEntry snoozed = esAlert();
+    snoozed.next_eligible_ms = kAlertsTenAm + 299000;
+    AlertEntry cooling = esAlert();
+    cooling.cooldown_secs = 30;
+    cooling.next_eligible_ms = kAlertsTenAm + 1500;
+    const AlertEntry entries[] = {fired, disarmed, snoozed, cooling, esAlert()};
+    AlertEntry rule = esAlert();
+    rule.timeframe = QStringLiteral("5m");
+    rule.conditions = {priceCondition(0, 5000)};
+    rule.conditions.push_back(priceCondition(1, 30));
+    rule.conditions.back().field = AlertCondition::Rsi14;
+    const struct {
+        const char* language;
+        std::array<const char*, 5> statuses;
+        const char* unavailable;
+        const char* noBars;
+        const char* lastPrice;
+        const char* bookNoData;
+    } cases[] = {
+        {"de", {"AUSGELÖST 10:00:00 @ 5012.25", "deaktiviert", "pausiert 5 min", "wieder scharf in 2 s", "scharf"},
+         "5m · nicht verfügbar", "5m · keine Bars", "letzter Kurs", "Dealer-Buch · keine Daten"},
+        {"ja", {"発動 10:00:00 @ 5012.25", "無効", "スヌーズ 5分", "2秒後に再有効", "有効"}, "5m · 利用不可", "5m · 足なし",
+         "直近価格", "ディーラーの板 · データなし"},
+        {"ar", {"انطلق 10:00:00 @ 5012.25", "معطّل", "مؤجَّل 5 د", "يُعاد تفعيله بعد 2 ث", "مفعّل"}, "5m · غير متاح",
+         "5m · لا شموع", "آخر سعر", "دفتر المتعاملين · لا بيانات"},
+    };
+    AlertEntry book = esAlert();
+    book.book_metric = 2;
+    setDepthClockMs(kAlertsTenAm);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            holding(entries[i]);
+            EXPECT_EQ(cell(5), QString::fromUtf8(c.statuses[i])) << i;
+        }
+        holding(rule);
+        const QString bars = alertBarKey(QStringLiteral("ES"), QStringLiteral("5m"));
+        model_->setBarCounts({{bars, -1}});
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.unavailable));
+        model_->setBarCounts({{bars, 0}});
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.noBars));
+        holding(esAlert());
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.lastPrice));
+        holding(book);
+        model_->setBookStatus({}, {});
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.bookNoData));
     }
 }
 

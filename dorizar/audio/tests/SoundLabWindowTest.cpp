@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <sys/stat.h>
 
 namespace veltrane {
@@ -377,6 +379,47 @@ TEST_F(SoundManifestTest, LabelsAndVerdictsOfOddEntries)
     }
     EXPECT_TRUE(lab.staged().at(2).label.endsWith(QStringLiteral(" (alt)")));
     EXPECT_TRUE(lab.staged().at(3).path.isEmpty());
+}
+
+// The staged rows' names are filled at run time from the manifest; each reads as one
+// phrase in the language shown.
+TEST_F(SoundManifestTest, StagedLabelsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    writeLibrary();
+    const QJsonObject manifest{
+        {"libraryRoot", "lib"},
+        {"events", QJsonArray{QJsonObject{{"key", "no_such_event"}, {"file", "mid.wav"}, {"alternates", QJsonArray{"bed.wav"}}}}},
+        {"ambient", QJsonArray{"bed.wav", "mid.wav"}},
+        {"boot", QJsonArray{QJsonObject{{"stage", 2}, {"file", "mid.wav"}}, QJsonObject{{"stage", 5}, {"file", "mid.wav"}}}}};
+    const QString file = writeManifest(manifest);
+    const struct {
+        const char* code;
+        std::array<const char*, 6> labels;
+    } cases[] = {
+        {"de",
+         {"no_such_event (unbekannter Schlüssel)", "no_such_event (unbekannter Schlüssel) (Alternative)", "Ambient-Teppich",
+          "Ambient-Teppich (Alternative)", "Startphase 2", "Startphase 5 (Glocke zum Handelsbeginn)"}},
+        {"ja",
+         {"no_such_event（不明なキー）", "no_such_event（不明なキー）（代替）", "アンビエント・ベッド", "アンビエント・ベッド（代替）",
+          "起動段階 2", "起動段階 5（セッション開始の鐘）"}},
+        {"ar",
+         {"no_such_event (مفتاح غير معروف)", "no_such_event (مفتاح غير معروف) (بديل)", "الخلفية الصوتية",
+          "الخلفية الصوتية (بديل)", "مرحلة الإقلاع 2", "مرحلة الإقلاع 5 (جرس الجلسة)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SoundLabWindow lab;
+        ASSERT_TRUE(lab.importManifest(file));
+        QStringList labels;
+        for (const SoundLabStagedRow& row : lab.staged())
+            labels << row.label;
+        QStringList expected;
+        for (const char* label : c.labels)
+            expected << u8(label);
+        EXPECT_EQ(labels, expected);
+    }
 }
 
 TEST_F(SoundManifestTest, UnreadableManifestsStageNothing)

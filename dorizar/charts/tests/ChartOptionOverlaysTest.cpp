@@ -3,6 +3,7 @@
 // rendered off screen and read back for its colours and texts.
 #include "ChartOwnerFixture.h"
 #include "OverlayPaintProbe.h"
+#include "ui/Translate.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,40 @@ TEST_F(ChartOptionOverlaysTest, TheChainsFetchStatusFollowsThePrefix)
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: SPY parse error"), plotLeft(c) + 6, plotTop(c) + 14,
                                  kTitleFont, c.theme().fgDimmed));
+}
+
+// The overlay's status and the chain's own are built at run time; both read in the
+// language shown.
+TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* noChain;
+        const char* parseError;
+        const char* notAligned;
+    } cases[] = {
+        {"de", "GUV-PROFIL: warte auf Optionskette", "SPY nicht lesbar", "GUV-PROFIL: Kette passt nicht zum Kurs"},
+        {"ja", "損益図: オプションチェーン待ち", "SPY を解析できません", "損益図: チェーンが価格と合っていません"},
+        {"ar", "منحنى العائد: بانتظار سلسلة الخيارات", "تعذّر تحليل SPY", "منحنى العائد: السلسلة لا تطابق السعر"},
+    };
+    const QList<OptionRowSpec> far = {{.strike = 6000, .callMid = 5, .putMid = 5}, {.strike = 6100, .callMid = 5, .putMid = 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        ChartCanvasV3& chart = shownChart();
+        const auto shows = [&](const char* text) {
+            return showsOverlayText(paint(chart, Overlay::Payoff, 1, 4900, 5100), QString::fromUtf8(text),
+                                    plotLeft(chart) + 6, plotTop(chart) + 14, kTitleFont, chart.theme().fgDimmed);
+        };
+        EXPECT_TRUE(shows(c.noChain));
+        ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
+                                                                 R"({"underlying":"SPY","entries":[{"strike":null}]})"));
+        EXPECT_EQ(chart.chainStatus(), QString::fromUtf8(c.parseError));
+        storeChain(far);
+        EXPECT_TRUE(shows(c.notAligned));
+        SnapshotStore::instance().clear();
+    }
 }
 
 TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)

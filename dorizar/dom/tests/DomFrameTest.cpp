@@ -415,6 +415,36 @@ TEST_F(DomHeaderChipsTest, WordsReadInTheLanguageShown)
     }
 }
 
+// The game film's ladder names its mode (drilling against the tape, or only watching it) in
+// the language shown, as the paper book's chip does.
+TEST_F(DomHeaderChipsTest, TheFilmsModeChipReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* sim;
+        const char* replay;
+    } cases[] = {
+        {"de", "SIMULATION", "WIEDERGABE"},
+        {"ja", "模擬", "リプレイ"},
+        {"ar", "محاكاة", "إعادة العرض"},
+    };
+    const auto modeChip = [](const char* mode) {
+        DomHeaderState state = baseState();
+        state.tradeModeLabel = mode;
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        const HeaderChip* chip = chips.find(ChipTradeMode);
+        return chip ? QString::fromUtf8(chip->label) : QStringLiteral("<absent>");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(modeChip("SIM"), QString::fromUtf8(c.sim));
+        EXPECT_EQ(modeChip("REPLAY"), QString::fromUtf8(c.replay));
+    }
+}
+
 // At the ladder's least width the strip drops chips from the left; the translated words
 // must not push out a chip the English strip keeps. The Arabic words lay out right to left,
 // the number of "QTY 3" standing left of its word.

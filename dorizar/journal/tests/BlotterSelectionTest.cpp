@@ -4,11 +4,13 @@
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "journal/TradeStoreTestHooks.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -177,6 +179,37 @@ TEST_F(BlotterSelectionTest, BulkTagsAreWrittenOnTheWriterAndToldOnceOnDisk)
         EXPECT_EQ(tagRowsOnDisk(id, tagA), 1) << id;
     }
     EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+}
+
+// The bulk tag lines count trades at run time; each reads whole in the language shown.
+TEST_F(BlotterSelectionTest, BulkTagTextsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    storeTrades(3);
+    const QList<qint64> all = {kSelectionIdBase + 1, kSelectionIdBase + 2, kSelectionIdBase + 3};
+    const struct {
+        const char* language;
+        const char* selectFirst;
+        const char* taggedMany;
+        const char* clearedOne;
+        const char* noChange;
+    } cases[] = {
+        {"de", "Wähle zuerst einen Trade aus.", "3 Trades getaggt.", "Tags von 1 Trade entfernt.",
+         "Keine Änderung — die Tags sind schon so."},
+        {"ja", "まずトレードを選んでください。", "3 件のトレードにタグを付けました。", "1 件のトレードのタグを外しました。",
+         "変更なし — タグはすでにそのとおりです。"},
+        {"ar", "اختر صفقة أولًا.", "وُسمت 3 صفقات.", "أُزيلت الوسوم من صفقة واحدة.", "لا تغيير — الوسوم كما طُلبت بالفعل."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(tagged({}, {tagA}, {}), QString::fromUtf8(c.selectFirst));
+        EXPECT_EQ(tagged(all, {tagA}, {}), QString::fromUtf8(c.taggedMany));
+        EXPECT_EQ(tagged(all, {tagA}, {}), QString::fromUtf8(c.noChange));
+        EXPECT_EQ(tagged({kSelectionIdBase + 2}, {}, {tagA}), QString::fromUtf8(c.clearedOne));
+        // The next language starts from untagged trades.
+        tagged(all, {}, {tagA});
+    }
 }
 
 TEST_F(BlotterSelectionTest, CopyingTagsFromTheRowAbove)

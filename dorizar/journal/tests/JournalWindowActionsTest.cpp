@@ -19,6 +19,7 @@
 #include "journal/TradeStoreTestHooks.h"
 #include "journal/ViewTabButton.h"
 #include "journal/WatchedFolderImport.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadStatements.h"
 #include "JournalViewsTestSupport.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -229,6 +231,47 @@ TEST_F(JournalWindowActionsTest, DeletingFromTheMenuClearsTheEditorsAndOffersThe
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Nothing to restore."));
     EXPECT_FALSE(window->undoDeleteButton->isVisible());
     EXPECT_TRUE(store->tradeById(other));
+}
+
+// The status line's texts are filled at run time (a count, the deleted trade); each reads
+// in the language shown.
+TEST_F(JournalWindowActionsTest, TheStatusLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* deleted; // %1 the trade's net
+        const char* restored;
+        const char* nothing;
+        const char* twoSelected;
+    } cases[] = {
+        {"de", "NQ LONG · %1 gelöscht.", "Trade wiederhergestellt.", "Nichts wiederherzustellen.",
+         "2 Trades ausgewählt — der Editor bearbeitet nur die aktuelle Zeile. Rechtsklick, um alle 2 zu taggen, oder "
+         "Strg+D, um die Tags der Zeile darüber zu kopieren."},
+        {"ja", "NQ ロング · %1 を削除しました。", "トレードを復元しました。", "復元するものはありません。",
+         "2 件のトレードを選択中 — エディターが編集するのは現在の行だけです。右クリックで 2 件すべてにタグを付けるか、"
+         "Ctrl+D で上の行のタグをコピーします。"},
+        {"ar", "حُذفت NQ شراء · %1.", "استُعيدت الصفقة.", "لا شيء للاستعادة.",
+         "حُددت 2 صفقات — المحرر يحرر الصف الحالي فقط. انقر بزر الفأرة الأيمن لوسم الـ 2 كلها، أو اضغط Ctrl+D لنسخ "
+         "وسوم الصف الذي في الأعلى."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const int64_t id = putTrade(QStringLiteral("NQ"));
+        const int64_t other = putTrade(QStringLiteral("ES"));
+        auto window = shownWindow();
+
+        window->deleteTradeWithUndo(id);
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.deleted).arg(formatSignedDollars(10.0)));
+        window->restoreDeletedTrade();
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.restored));
+        window->restoreDeletedTrade();
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.nothing));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*window, id) >= 0; }, 2000));
+        selectRows(*window, {id, other});
+        EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8(c.twoSelected));
+    }
 }
 
 TEST_F(JournalWindowActionsTest, DeletingAnotherTradeLeavesTheEditorsAlone)
@@ -513,6 +556,45 @@ TEST_F(JournalWindowActionsTest, ARightClickOnAnUnselectedRowSelectsItAlone)
     EXPECT_EQ(shown.tagMenuTitle, QStringLiteral("Tag this trade"));
     EXPECT_NE(shown.find(QStringLiteral("Clear tags from this trade")), nullptr);
     EXPECT_FALSE(shown.find(QStringLiteral("Clear tags from this trade"))->enabled) << "no tags to clear";
+}
+
+// The context menu counts the selection at run time; each of its phrases reads whole in the
+// language shown, for one trade and for several.
+TEST_F(JournalWindowActionsTest, TheMenusCountedPhrasesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int tag = store->createTag(freshTagName("Counted"), 0, 0, 0);
+    const QList<qint64> ids = {putTrade(QStringLiteral("ES"), {tag}), putTrade(QStringLiteral("NQ")),
+                               putTrade(QStringLiteral("CL"))};
+    const struct {
+        const char* language;
+        const char* clearOne;
+        const char* clearThree;
+        const char* applyThree;  // the tag's tooltip when some of the three lack it
+        const char* tagOfThree;  // %1 the tag's name
+    } cases[] = {
+        {"de", "Tags von diesem Trade entfernen", "Tags von 3 Trades entfernen", "Auf 3 Trades anwenden", "%1   (1 von 3)"},
+        {"ja", "このトレードのタグを消去", "3 件のトレードのタグを消去", "3 件のトレードに適用", "%1   （3 件中 1 件）"},
+        {"ar", "مسح الوسوم من هذه الصفقة", "مسح الوسوم من 3 صفقات", "تطبيق على 3 صفقات", "%1   (1 من 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        auto window = shownWindow();
+        const ShownContextMenu one = rightClick(*window, ids[1]);
+        EXPECT_NE(one.find(QString::fromUtf8(c.clearOne)), nullptr);
+        selectRows(*window, ids);
+        const ShownContextMenu three = rightClick(*window, ids[0]);
+        EXPECT_NE(three.find(QString::fromUtf8(c.clearThree)), nullptr);
+        const JournalTag* counted = nullptr;
+        for (const JournalTag& known : store->tags())
+            if (known.id == tag)
+                counted = &known;
+        ASSERT_NE(counted, nullptr);
+        const ShownMenuEntry* entry = three.find(QString::fromUtf8(c.tagOfThree).arg(counted->name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->toolTip, QString::fromUtf8(c.applyThree));
+    }
 }
 
 TEST_F(JournalWindowActionsTest, TheTradeEntriesActOnTheRightClickedTradeAlone)

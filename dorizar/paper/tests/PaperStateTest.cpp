@@ -6,6 +6,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
+#include "ui/Translate.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -541,6 +543,45 @@ TEST_P(PaperStateRejectTest, ARefusedFileIsSetAsideAndTheBookStartsEmpty)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaperStateRejectTest, ::testing::ValuesIn(kRejectCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The toast that tells why the book started empty is filled at run time; it reads whole,
+// the reason too, in the language shown.
+TEST_F(PaperStateTest, TheRefusalReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* otherVersion;
+        const char* duplicateOrder;
+    } cases[] = {
+        {"de",
+         "Der gespeicherte Stand des Demokontos wurde nicht wiederhergestellt (von einer anderen Version gespeichert "
+         "(Datei v2, dieser Build liest v1)). Das Demokonto startet leer.",
+         "Der gespeicherte Stand des Demokontos wurde nicht wiederhergestellt (doppelte Order-ID 7). Das Demokonto "
+         "startet leer."},
+        {"ja",
+         "保存した模擬口座の状態は復元されませんでした（別のバージョンで保存されています（ファイル v2、このビルドが読むのは "
+         "v1））。模擬口座は空の状態で始まりました。",
+         "保存した模擬口座の状態は復元されませんでした（注文 ID 7 が重複しています）。模擬口座は空の状態で始まりました。"},
+        {"ar",
+         "لم تُستعد حالة الحساب التجريبي المحفوظة (محفوظ بإصدار آخر (الملف v2، وهذا الإصدار يقرأ v1)). بدأ الحساب "
+         "التجريبي فارغًا.",
+         "لم تُستعد حالة الحساب التجريبي المحفوظة (معرّف أمر مكرر 7). بدأ الحساب التجريبي فارغًا."},
+    };
+    const auto refusal = [this](const char* document) {
+        writeFile(QByteArray(document));
+        PaperZorevavEngine book;
+        EXPECT_FALSE(book.restoreState(QStringLiteral("paper")));
+        return book.lastRejectReason();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(refusal(R"({"fmt":"veltrane.paper.state","ver":2})"), QString::fromUtf8(c.otherVersion));
+        EXPECT_EQ(refusal(R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":7,"sym":"ES","qty":1,"px":1,"kind":"LMT"},{"id":7,"sym":"NQ","qty":1,"px":1,"kind":"STP"}]})"),
+                  QString::fromUtf8(c.duplicateOrder));
+    }
+}
 
 TEST_F(PaperStateTest, AnOlderRejectedFileIsReplacedByTheNewOne)
 {

@@ -1,4 +1,5 @@
 #include "replay/GameFilmWindow.h"
+#include "ui/Translate.h"
 
 #include "ReplayTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QImage>
 #include <QLabel>
@@ -168,6 +170,42 @@ TEST(GameFilmHelpers, BookEpisodesJoinWithinFiveSeconds)
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (QList<QList<qint64>>{{105, 1, 11001, 11001}, {105, 7, 1000, 6000}, {110, 2, 1000, 1000}}));
+}
+
+// The book line is built at run time from what the film holds; it reads in the language shown.
+TEST_F(GameFilmWindowTest, TheBookLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* tapeOnly;
+        const char* stepped;
+    } cases[] = {
+        {"de", "TAPE-REPLAY — kein historisches Orderbuch · nur ausgeführter Flow",
+         "HISTORISCHES ORDERBUCH · schrittweise Schnappschüsse · ausgeführter Flow live"},
+        {"ja", "テープ・リプレイ — 過去の板なし · 約定フローのみ", "過去の板 · 段階的なスナップショット · 約定フローはライブ"},
+        {"ar", "إعادة عرض الشريط — لا دفتر تاريخي · التدفق المنفّذ فقط", "الدفتر التاريخي · لقطات متدرجة · التدفق المنفّذ مباشر"},
+    };
+    const qint64 from = 1781100000000;
+    const QJsonArray snapshots{QJsonObject{{QStringLiteral("t"), double(from)},
+                                           {QStringLiteral("bids"), QJsonArray{QJsonObject{{QStringLiteral("price"), 4999.75},
+                                                                                           {QStringLiteral("size"), 10}}}},
+                                           {QStringLiteral("asks"), QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
+                                                                                           {QStringLiteral("size"), 12}}}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        GameFilmWindow film(nullptr, false);
+        film.resetForWindow(QStringLiteral("ES"), from, from + 12'000, QString());
+        EXPECT_EQ(film.bookModeLabel->text(), QString::fromUtf8(c.tapeOnly));
+        const QList<testing_support::ReplayTapePrint> prints =
+            testing_support::replayEvenPrints(from * 1000 + 100'000, 110, 100'000);
+        ASSERT_TRUE(film.feed()->loadFromJson(QStringLiteral("ES"),
+                                              testing_support::replayTapeDocument(from, from + 12'000, prints)));
+        ASSERT_TRUE(film.feed()->parseDepth(QStringLiteral("ES"),
+                                            QJsonDocument(QJsonObject{{QStringLiteral("snapshots"), snapshots}}).toJson()));
+        EXPECT_EQ(film.bookModeLabel->text(), QString::fromUtf8(c.stepped));
+    }
 }
 
 TEST_F(GameFilmWindowTest, ARecordedBookPlaysOntoTheLadderAndNamesItsStep)

@@ -12,6 +12,7 @@
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "DockStateFixture.h"
 #include "ShellTestSupport.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -170,6 +172,51 @@ TEST_F(DockStateRefusalTest, TheStartRefusesFloatingWindowsPastTheBoundAndADockI
 
         expectArrangementKept(*shell);
         EXPECT_EQ(toasts, QStringList{refusedToast(QStringLiteral("The saved panel layout"), c.refusal)});
+        toasts.clear();
+    }
+}
+
+// The reason and the layout's name are filled into the toast at run time; both read in
+// the language shown, as the toast around them does.
+TEST_F(DockStateRefusalTest, TheReasonAndTheLayoutsNameReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    QByteArray misshapen = testing_support::dockStateXml({{{QStringLiteral("alpha")}, QStringLiteral("alpha")}});
+    misshapen.replace("<Widget Name=\"alpha\" Closed=\"0\"/>", "<Widget Name=\"alpha\" Closed=\"0\"/><Bogus/>");
+    const struct {
+        const char* language;
+        const char* tooDeep;
+        const char* misplaced;
+        const char* layoutNamed;
+    } cases[] = {
+        {"de", "die Panels des Layouts sind tiefer als 256 Ebenen verschachtelt",
+         "das Element Area enthält ein falsch platziertes Element Bogus", "Layout „Deep“"},
+        {"ja", "パネルの入れ子が 256 階層を超えています", "Area 要素に場違いな要素 Bogus があります", "レイアウト「Deep」"},
+        {"ar", "اللوحات فيه متداخلة لأكثر من 256 مستويات", "العنصر Area يحتوي على عنصر في غير موضعه Bogus",
+         "التخطيط \"Deep\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const QString title = translate(QStringLiteral("Layout not restored"));
+        const auto toast = [&title](const QString& what, const char* why) {
+            return ToastManager::recordText(
+                title, translate(QStringLiteral("%1 was not restored: %2. The panels stay as they are."))
+                           .arg(what, QString::fromUtf8(why)));
+        };
+        const QString savedLayout = translate(QStringLiteral("The saved panel layout"));
+        storeCraftedLayout(QStringLiteral("Deep"));
+        for (const QByteArray& stored : {nestedSplitterState(kCraftedDepth, "alpha"), qCompress(misshapen, 9)}) {
+            testing_support::storeSetting(QLatin1String(kDockStateKey), stored);
+            const auto shell = makeShell();
+            shell->applyState();
+            shell->rebuildDesksMenu();
+            QAction* entry = menuEntry(shell->desksMenu, QStringLiteral("Deep"));
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+        }
+        EXPECT_EQ(toasts, (QStringList{toast(savedLayout, c.tooDeep), toast(QString::fromUtf8(c.layoutNamed), c.tooDeep),
+                                       toast(savedLayout, c.misplaced), toast(QString::fromUtf8(c.layoutNamed), c.tooDeep)}));
         toasts.clear();
     }
 }

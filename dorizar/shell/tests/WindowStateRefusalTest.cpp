@@ -12,12 +12,14 @@
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 #include "WorkspaceFileFixture.h"
 #include "WindowStateFixture.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -139,6 +141,46 @@ TEST_F(WindowStateRefusalTest, AnImportKeepsThisMachinesWindowStateAndSaysWhy)
                                                  "not imported, because ")
                                   + kCraftedRefusal + QStringLiteral("; it keeps its value here.")});
     EXPECT_TRUE(shell.statusBar()->currentMessage().startsWith(QStringLiteral("Workspace imported from ")));
+}
+
+// The reason is filled into the import's toast at run time; it reads in the language shown.
+TEST_F(WindowStateRefusalTest, TheImportsReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QByteArray own = ownState();
+    const QString path = dir.filePath(QStringLiteral("crafted.json"));
+    ASSERT_TRUE(testing_support::writeWorkspaceFile(
+        path, QJsonObject{{QLatin1String(kMainStateKey), encodeWorkspaceValue(craftedWindowState(own))},
+                          {QLatin1String(kChartTimeframeKey), encodeWorkspaceValue(QStringLiteral("5m"))}}));
+    const struct {
+        const char* language;
+        const char* body;
+    } cases[] = {
+        {"de", "Die Anordnung der Symbolleisten des Fensters wurde nicht importiert (Grund: die Anordnung nennt mehr als "
+               "16 Symbolleisten); sie behält hier ihren Wert."},
+        {"ja", "ウィンドウのツールバーの配置はインポートしませんでした（理由: ツールバーを 16 個を超えて挙げています）。"
+               "ここでの値のままです。"},
+        {"ar", "لم يُستورد ترتيب أشرطة أدوات النافذة، لأن الترتيب يسمّي أكثر من 16 أشرطة أدوات؛ ويحتفظ بقيمته هنا."},
+    };
+    QStringList toasts;
+    const auto unhook = qScopeGuard([] { ToastManager::instance().setRecorder({}); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        toasts.clear();
+        MainShellWindow shell(nullptr, nullptr, nullptr, true);
+        shell.workspaceState->openFilePrompt = [&path](const QString&) { return path; };
+        ToastManager::instance().setRecorder([&toasts](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                toasts << text;
+        });
+
+        shell.onImportWorkspaceJson();
+        testing_support::landWorkspaceStore(shell);
+
+        EXPECT_EQ(toasts, QStringList{ToastManager::recordText(translate(QStringLiteral("Workspace import")),
+                                                               QString::fromUtf8(c.body))});
+    }
 }
 
 } // namespace

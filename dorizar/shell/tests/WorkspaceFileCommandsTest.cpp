@@ -266,6 +266,56 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
     }
 }
 
+// A refused file is named in the message at run time; the message reads in the language
+// shown.
+TEST_F(WorkspaceFileCommandsTest, ARefusedFileIsToldInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QByteArray onlyMachineKeys =
+        QJsonDocument(QJsonObject{{QStringLiteral("_format"), QStringLiteral("veltrane-workspace-v2")},
+                                  {QStringLiteral("keys"),
+                                   QJsonObject{{QStringLiteral("eula/accepted"), encodeWorkspaceValue(true)}}}})
+            .toJson();
+    const struct {
+        const char* language;
+        const char* cannotRead; // %1 the path
+        const char* notWorkspace;
+        const char* nothingUsable;
+        const char* reservedName;
+    } cases[] = {
+        {"de", "%1 kann nicht gelesen werden", "Die Datei ist kein gültiges Veltrane-Workspace-JSON.",
+         "%1 enthält keine Arbeitsbereich-Einstellungen, die ich verwenden kann — nichts wurde geändert.",
+         "„Research“ ist eine eingebaute Vorlage. Wähle einen anderen Namen."},
+        {"ja", "%1 を読み取れません", "ファイルは有効な Veltrane ワークスペース JSON ではありません。",
+         "%1 には使えるワークスペースの設定がありません — 何も変更していません。",
+         "「Research」は組み込みのプリセットです。別の名前を選んでください。"},
+        {"ar", "تتعذّر قراءة %1", "الملف ليس JSON صالحًا لمساحة عمل Veltrane.",
+         "لا يحتوي %1 على إعدادات مساحة عمل يمكن استخدامها — لم يتغير شيء.", "\"Research\" إعداد مسبق مدمج. اختر اسمًا آخر."},
+    };
+    const QString absent = dir.filePath(QStringLiteral("absent.json"));
+    const QString notJson = writeFile(QStringLiteral("not-json.json"), "this is not json");
+    const QString machineOnly = writeFile(QStringLiteral("machine-only.json"), onlyMachineKeys);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        told.clear();
+        for (const QString& path : {absent, notJson, machineOnly}) {
+            const auto shell = makeShell();
+            shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
+            shell->onImportWorkspaceJson();
+            testing_support::landWorkspaceStore(*shell);
+        }
+        // A layout saved under a built-in desk's name is refused with the name inside.
+        const auto shell = makeShell();
+        shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) {
+            return std::optional<QString>(QStringLiteral("Research"));
+        };
+        shell->onSaveLayoutAs();
+        EXPECT_EQ(told, (QStringList{QString::fromUtf8(c.cannotRead).arg(absent), QString::fromUtf8(c.notWorkspace),
+                                     QString::fromUtf8(c.nothingUsable).arg(machineOnly), QString::fromUtf8(c.reservedName)}));
+    }
+}
+
 TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfirmed)
 {
     const QStringList resetKeys{QStringLiteral("shell/mainGeometry"), QStringLiteral("shell/mainState"),
