@@ -5918,6 +5918,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1: not enough bars (got %2, need 60+)...", "ar", "%1: الشموع غير كافية (%2، المطلوب 60+)..."},
         {"%1: too few lag windows...", "ar", "%1: نوافذ التأخر قليلة جدًا..."},
         {"rule (%1 cond)", "ar", "قاعدة (%1 شرط)"},
+        {"wk %1", "ar", "أسبوع %1"},
+        {"%1 %2/print", "ar", "%1 %2/صفقة"},
+        {"HIT  %1  [%2]", "ar", "بلغ  %1  [%2]"},
     };
     return kRows;
 }

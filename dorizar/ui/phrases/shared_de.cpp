@@ -5914,6 +5914,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1: not enough bars (got %2, need 60+)...", "de", "%1: zu wenige Bars (%2, nötig 60+)..."},
         {"%1: too few lag windows...", "de", "%1: zu wenige Lag-Fenster..."},
         {"rule (%1 cond)", "de", "Regel (%1 Bed.)"},
+        {"wk %1", "de", "Wo. %1"},
+        {"%1 %2/print", "de", "%1 %2/Abschluss"},
+        {"HIT  %1  [%2]", "de", "TREFFER  %1  [%2]"},
     };
     return kRows;
 }

@@ -5914,6 +5914,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1: not enough bars (got %2, need 60+)...", "es", "%1: barras insuficientes (hay %2, se necesitan 60+)..."},
         {"%1: too few lag windows...", "es", "%1: muy pocas ventanas de rezago..."},
         {"rule (%1 cond)", "es", "regla (%1 cond.)"},
+        {"wk %1", "es", "sem. %1"},
+        {"%1 %2/print", "es", "%1 %2/operación"},
+        {"HIT  %1  [%2]", "es", "RESULTADO  %1  [%2]"},
     };
     return kRows;
 }

@@ -5919,6 +5919,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1: not enough bars (got %2, need 60+)...", "fr", "%1 : pas assez de barres (%2, il en faut 60+)..."},
         {"%1: too few lag windows...", "fr", "%1 : trop peu de fenêtres de décalage..."},
         {"rule (%1 cond)", "fr", "règle (%1 cond.)"},
+        {"wk %1", "fr", "sem. %1"},
+        {"%1 %2/print", "fr", "%1 %2/transaction"},
+        {"HIT  %1  [%2]", "fr", "RÉSULTAT  %1  [%2]"},
     };
     return kRows;
 }

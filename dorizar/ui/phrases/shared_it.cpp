@@ -5914,6 +5914,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1: not enough bars (got %2, need 60+)...", "it", "%1: barre insufficienti (%2, servono 60+)..."},
         {"%1: too few lag windows...", "it", "%1: troppo poche finestre di ritardo..."},
         {"rule (%1 cond)", "it", "regola (%1 cond.)"},
+        {"wk %1", "it", "sett. %1"},
+        {"%1 %2/print", "it", "%1 %2/eseguito"},
+        {"HIT  %1  [%2]", "it", "RISULTATO  %1  [%2]"},
     };
     return kRows;
 }

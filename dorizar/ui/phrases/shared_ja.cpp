@@ -5919,6 +5919,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1: not enough bars (got %2, need 60+)...", "ja", "%1: バー不足（%2 本、60 本以上必要）..."},
         {"%1: too few lag windows...", "ja", "%1: ラグ窓が少なすぎます..."},
         {"rule (%1 cond)", "ja", "ルール（条件 %1）"},
+        {"wk %1", "ja", "%1 の週"},
+        {"%1 %2/print", "ja", "%1 %2株/約定"},
+        {"HIT  %1  [%2]", "ja", "到達  %1  [%2]"},
     };
     return kRows;
 }

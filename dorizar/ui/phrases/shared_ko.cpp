@@ -5917,6 +5917,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1: not enough bars (got %2, need 60+)...", "ko", "%1: 봉 부족 (%2개, 60개 이상 필요)..."},
         {"%1: too few lag windows...", "ko", "%1: 래그 구간이 너무 적음..."},
         {"rule (%1 cond)", "ko", "규칙 (조건 %1개)"},
+        {"wk %1", "ko", "%1 주간"},
+        {"%1 %2/print", "ko", "%1 %2주/체결"},
+        {"HIT  %1  [%2]", "ko", "도달  %1  [%2]"},
     };
     return kRows;
 }

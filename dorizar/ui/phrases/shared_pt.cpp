@@ -5920,6 +5920,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1: not enough bars (got %2, need 60+)...", "pt", "%1: barras insuficientes (%2, são necessárias 60+)..."},
         {"%1: too few lag windows...", "pt", "%1: poucas janelas de defasagem..."},
         {"rule (%1 cond)", "pt", "regra (%1 cond.)"},
+        {"wk %1", "pt", "sem. %1"},
+        {"%1 %2/print", "pt", "%1 %2/negócio"},
+        {"HIT  %1  [%2]", "pt", "RESULTADO  %1  [%2]"},
     };
     return kRows;
 }

@@ -5919,6 +5919,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1: not enough bars (got %2, need 60+)...", "zh", "%1：K线不足（%2 根，需要 60 根以上）..."},
         {"%1: too few lag windows...", "zh", "%1：滞后窗口太少..."},
         {"rule (%1 cond)", "zh", "规则（%1 个条件）"},
+        {"wk %1", "zh", "%1 当周"},
+        {"%1 %2/print", "zh", "%1 %2股/笔"},
+        {"HIT  %1  [%2]", "zh", "触及  %1  [%2]"},
     };
     return kRows;
 }
