@@ -6008,6 +6008,20 @@ std::span<const PhraseRow> sharedRows_de()
         {"ABOVE", "de", "DARÜBER"},
         {"BELOW", "de", "DARUNTER"},
         {"AT VWAP", "de", "AM VWAP"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "de", "%1 · %2 · %3 bps/Bar · R² %4 · %5σ · %6 Bars"},
+        {"UP (slope)", "de", "STEIGEND"},
+        {"DOWN (slope)", "de", "FALLEND"},
+        {"no CP", "de", "kein BP"},
+        {"CP %1 (%2 ago)", "de", "BP %1 (vor %2)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "de", "%1 · %2 · %3% von h · σ̂ %4 · %5"},
+        {"UP-SHIFT", "de", "AUFWÄRTSBRUCH"},
+        {"DOWN-SHIFT", "de", "ABWÄRTSBRUCH"},
+        {"DRIFT", "de", "DRIFT-PHASE"},
+        {"STABLE", "de", "STABIL"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "de", "%1 · %2 · %3 Bars (k=%4) · %5% Leistung · N=%6"},
+        {"STRONG CYCLE", "de", "STARKER ZYKLUS"},
+        {"MODERATE", "de", "MÄSSIG"},
+        {"NEAR-FLAT", "de", "FAST FLACH"},
     };
     return kRows;
 }

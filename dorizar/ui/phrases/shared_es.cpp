@@ -6008,6 +6008,20 @@ std::span<const PhraseRow> sharedRows_es()
         {"ABOVE", "es", "POR ENCIMA"},
         {"BELOW", "es", "POR DEBAJO"},
         {"AT VWAP", "es", "EN EL VWAP"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "es", "%1 · %2 · %3 pb/barra · R² %4 · %5σ · %6 barras"},
+        {"UP (slope)", "es", "ALCISTA"},
+        {"DOWN (slope)", "es", "BAJISTA"},
+        {"no CP", "es", "sin PC"},
+        {"CP %1 (%2 ago)", "es", "PC %1 (hace %2)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "es", "%1 · %2 · %3% de h · σ̂ %4 · %5"},
+        {"UP-SHIFT", "es", "CAMBIO AL ALZA"},
+        {"DOWN-SHIFT", "es", "CAMBIO A LA BAJA"},
+        {"DRIFT", "es", "DERIVA"},
+        {"STABLE", "es", "ESTABLE"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "es", "%1 · %2 · %3 barras (k=%4) · %5% de potencia · N=%6"},
+        {"STRONG CYCLE", "es", "CICLO FUERTE"},
+        {"MODERATE", "es", "MODERADO"},
+        {"NEAR-FLAT", "es", "CASI PLANO"},
     };
     return kRows;
 }

@@ -6013,6 +6013,20 @@ std::span<const PhraseRow> sharedRows_fr()
         {"ABOVE", "fr", "AU-DESSUS"},
         {"BELOW", "fr", "AU-DESSOUS"},
         {"AT VWAP", "fr", "AU VWAP"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "fr", "%1 · %2 · %3 pb/barre · R² %4 · %5σ · %6 barres"},
+        {"UP (slope)", "fr", "HAUSSIER"},
+        {"DOWN (slope)", "fr", "BAISSIER"},
+        {"no CP", "fr", "aucun PR"},
+        {"CP %1 (%2 ago)", "fr", "PR %1 (il y a %2)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "fr", "%1 · %2 · %3% de h · σ̂ %4 · %5"},
+        {"UP-SHIFT", "fr", "RUPTURE HAUSSIÈRE"},
+        {"DOWN-SHIFT", "fr", "RUPTURE BAISSIÈRE"},
+        {"DRIFT", "fr", "DÉRIVE"},
+        {"STABLE", "fr", "STABILITÉ"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "fr", "%1 · %2 · %3 barres (k=%4) · %5% de puissance · N=%6"},
+        {"STRONG CYCLE", "fr", "CYCLE MARQUÉ"},
+        {"MODERATE", "fr", "MODÉRÉ"},
+        {"NEAR-FLAT", "fr", "PRESQUE PLAT"},
     };
     return kRows;
 }

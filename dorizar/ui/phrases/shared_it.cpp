@@ -6008,6 +6008,20 @@ std::span<const PhraseRow> sharedRows_it()
         {"ABOVE", "it", "SOPRA"},
         {"BELOW", "it", "SOTTO"},
         {"AT VWAP", "it", "AL VWAP"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "it", "%1 · %2 · %3 pb/barra · R² %4 · %5σ · %6 barre"},
+        {"UP (slope)", "it", "RIALZISTA"},
+        {"DOWN (slope)", "it", "RIBASSISTA"},
+        {"no CP", "it", "nessun PC"},
+        {"CP %1 (%2 ago)", "it", "PC %1 (%2 fa)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "it", "%1 · %2 · %3% di h · σ̂ %4 · %5"},
+        {"UP-SHIFT", "it", "SALTO AL RIALZO"},
+        {"DOWN-SHIFT", "it", "SALTO AL RIBASSO"},
+        {"DRIFT", "it", "DERIVA"},
+        {"STABLE", "it", "STABILE"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "it", "%1 · %2 · %3 barre (k=%4) · %5% di potenza · N=%6"},
+        {"STRONG CYCLE", "it", "CICLO FORTE"},
+        {"MODERATE", "it", "MODERATO"},
+        {"NEAR-FLAT", "it", "QUASI PIATTO"},
     };
     return kRows;
 }

@@ -6013,6 +6013,20 @@ std::span<const PhraseRow> sharedRows_ja()
         {"ABOVE", "ja", "上"},
         {"BELOW", "ja", "下"},
         {"AT VWAP", "ja", "VWAP付近"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "ja", "%1 · %2 · %3 bps/本 · R² %4 · %5σ · %6 本"},
+        {"UP (slope)", "ja", "上向き"},
+        {"DOWN (slope)", "ja", "下向き"},
+        {"no CP", "ja", "変化点なし"},
+        {"CP %1 (%2 ago)", "ja", "変化点 %1（%2 本前）"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "ja", "%1 · %2 · h の %3% · σ̂ %4 · %5"},
+        {"UP-SHIFT", "ja", "上方シフト"},
+        {"DOWN-SHIFT", "ja", "下方シフト"},
+        {"DRIFT", "ja", "ドリフト"},
+        {"STABLE", "ja", "安定"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "ja", "%1 · %2 · %3 本 (k=%4) · パワー %5% · N=%6"},
+        {"STRONG CYCLE", "ja", "強い周期"},
+        {"MODERATE", "ja", "中程度"},
+        {"NEAR-FLAT", "ja", "ほぼ平坦"},
     };
     return kRows;
 }

@@ -6011,6 +6011,20 @@ std::span<const PhraseRow> sharedRows_ko()
         {"ABOVE", "ko", "위"},
         {"BELOW", "ko", "아래"},
         {"AT VWAP", "ko", "VWAP 부근"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "ko", "%1 · %2 · %3 bps/봉 · R² %4 · %5σ · %6봉"},
+        {"UP (slope)", "ko", "상승"},
+        {"DOWN (slope)", "ko", "하락"},
+        {"no CP", "ko", "변화점 없음"},
+        {"CP %1 (%2 ago)", "ko", "변화점 %1 (%2봉 전)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "ko", "%1 · %2 · h의 %3% · σ̂ %4 · %5"},
+        {"UP-SHIFT", "ko", "상방 전환"},
+        {"DOWN-SHIFT", "ko", "하방 전환"},
+        {"DRIFT", "ko", "드리프트"},
+        {"STABLE", "ko", "안정적"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "ko", "%1 · %2 · %3봉 (k=%4) · 파워 %5% · N=%6"},
+        {"STRONG CYCLE", "ko", "강한 주기"},
+        {"MODERATE", "ko", "보통"},
+        {"NEAR-FLAT", "ko", "거의 평탄"},
     };
     return kRows;
 }

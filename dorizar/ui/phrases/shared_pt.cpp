@@ -6014,6 +6014,20 @@ std::span<const PhraseRow> sharedRows_pt()
         {"ABOVE", "pt", "ACIMA"},
         {"BELOW", "pt", "ABAIXO"},
         {"AT VWAP", "pt", "NO VWAP"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "pt", "%1 · %2 · %3 bps/barra · R² %4 · %5σ · %6 barras"},
+        {"UP (slope)", "pt", "ALTA"},
+        {"DOWN (slope)", "pt", "BAIXA"},
+        {"no CP", "pt", "sem PM"},
+        {"CP %1 (%2 ago)", "pt", "PM %1 (há %2)"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "pt", "%1 · %2 · %3% de h · σ̂ %4 · %5"},
+        {"UP-SHIFT", "pt", "MUDANÇA PARA CIMA"},
+        {"DOWN-SHIFT", "pt", "MUDANÇA PARA BAIXO"},
+        {"DRIFT", "pt", "DERIVA"},
+        {"STABLE", "pt", "ESTÁVEL"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "pt", "%1 · %2 · %3 barras (k=%4) · %5% da potência · N=%6"},
+        {"STRONG CYCLE", "pt", "CICLO FORTE"},
+        {"MODERATE", "pt", "MODERADO"},
+        {"NEAR-FLAT", "pt", "QUASE PLANO"},
     };
     return kRows;
 }

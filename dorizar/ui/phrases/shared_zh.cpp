@@ -6013,6 +6013,20 @@ std::span<const PhraseRow> sharedRows_zh()
         {"ABOVE", "zh", "上方"},
         {"BELOW", "zh", "下方"},
         {"AT VWAP", "zh", "VWAP附近"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars", "zh", "%1 · %2 · %3 基点/根 · R² %4 · %5σ · %6 根"},
+        {"UP (slope)", "zh", "向上"},
+        {"DOWN (slope)", "zh", "向下"},
+        {"no CP", "zh", "无变点"},
+        {"CP %1 (%2 ago)", "zh", "变点 %1（%2 根前）"},
+        {"%1 · %2 · %3% of h · σ̂ %4 · %5", "zh", "%1 · %2 · h 的 %3% · σ̂ %4 · %5"},
+        {"UP-SHIFT", "zh", "向上突变"},
+        {"DOWN-SHIFT", "zh", "向下突变"},
+        {"DRIFT", "zh", "漂移"},
+        {"STABLE", "zh", "稳定"},
+        {"%1 · %2 · %3 bars (k=%4) · %5% power · N=%6", "zh", "%1 · %2 · %3 根 (k=%4) · 功率 %5% · N=%6"},
+        {"STRONG CYCLE", "zh", "强周期"},
+        {"MODERATE", "zh", "中等"},
+        {"NEAR-FLAT", "zh", "近乎平坦"},
     };
     return kRows;
 }
