@@ -6026,6 +6026,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"STRONG CYCLE", "ar", "دورة قوية"},
         {"MODERATE", "ar", "معتدل"},
         {"NEAR-FLAT", "ar", "شبه مسطح"},
+        {"Breadth", "ar", "اتساع السوق"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "ar", "Arms %1 — %2 (%3 من الأسهم الكبرى، وليس مؤشر NYSE بأكمله)"},
+        {"buying breadth", "ar", "اتساع شرائي"},
+        {"selling breadth", "ar", "اتساع بيعي"},
+        {"back to neutral", "ar", "العودة إلى الحياد"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "ar", "انقلب A/D إلى إيجابي — %1 صاعدة / %2 هابطة من %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "ar", "انقلب A/D إلى سلبي — %1 صاعدة / %2 هابطة من %3"},
     };
     return kRows;
 }

@@ -6022,6 +6022,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"STRONG CYCLE", "de", "STARKER ZYKLUS"},
         {"MODERATE", "de", "MÄSSIG"},
         {"NEAR-FLAT", "de", "FAST FLACH"},
+        {"Breadth", "de", "Marktbreite"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "de", "Arms %1 — %2 (%3 Large Caps, nicht der NYSE-weite Index)"},
+        {"buying breadth", "de", "Kaufbreite"},
+        {"selling breadth", "de", "Verkaufsbreite"},
+        {"back to neutral", "de", "zurück auf neutral"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "de", "A/D dreht positiv — %1 steigend / %2 fallend von %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "de", "A/D dreht negativ — %1 steigend / %2 fallend von %3"},
     };
     return kRows;
 }

@@ -6022,6 +6022,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"STRONG CYCLE", "es", "CICLO FUERTE"},
         {"MODERATE", "es", "MODERADO"},
         {"NEAR-FLAT", "es", "CASI PLANO"},
+        {"Breadth", "es", "Amplitud"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "es", "Arms %1 — %2 (%3 de gran capitalización, no el índice de toda la NYSE)"},
+        {"buying breadth", "es", "amplitud compradora"},
+        {"selling breadth", "es", "amplitud vendedora"},
+        {"back to neutral", "es", "de vuelta a neutral"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "es", "A/D pasa a positivo — %1 suben / %2 bajan de %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "es", "A/D pasa a negativo — %1 suben / %2 bajan de %3"},
     };
     return kRows;
 }

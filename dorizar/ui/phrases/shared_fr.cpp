@@ -6027,6 +6027,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"STRONG CYCLE", "fr", "CYCLE MARQUÉ"},
         {"MODERATE", "fr", "MODÉRÉ"},
         {"NEAR-FLAT", "fr", "PRESQUE PLAT"},
+        {"Breadth", "fr", "Ampleur"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "fr", "Arms %1 — %2 (%3 grandes capitalisations, pas l'indice de toute la NYSE)"},
+        {"buying breadth", "fr", "ampleur acheteuse"},
+        {"selling breadth", "fr", "ampleur vendeuse"},
+        {"back to neutral", "fr", "retour à neutre"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "fr", "A/D repasse positif — %1 en hausse / %2 en baisse sur %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "fr", "A/D repasse négatif — %1 en hausse / %2 en baisse sur %3"},
     };
     return kRows;
 }

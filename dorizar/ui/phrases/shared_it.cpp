@@ -6022,6 +6022,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"STRONG CYCLE", "it", "CICLO FORTE"},
         {"MODERATE", "it", "MODERATO"},
         {"NEAR-FLAT", "it", "QUASI PIATTO"},
+        {"Breadth", "it", "Ampiezza"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "it", "Arms %1 — %2 (%3 large cap, non l'indice dell'intera NYSE)"},
+        {"buying breadth", "it", "ampiezza in acquisto"},
+        {"selling breadth", "it", "ampiezza in vendita"},
+        {"back to neutral", "it", "di nuovo neutrale"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "it", "A/D passa in positivo — %1 in rialzo / %2 in ribasso su %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "it", "A/D passa in negativo — %1 in rialzo / %2 in ribasso su %3"},
     };
     return kRows;
 }

@@ -6027,6 +6027,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"STRONG CYCLE", "ja", "強い周期"},
         {"MODERATE", "ja", "中程度"},
         {"NEAR-FLAT", "ja", "ほぼ平坦"},
+        {"Breadth", "ja", "騰落"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "ja", "Arms %1 — %2（大型株 %3 銘柄、NYSE 全体の指数ではありません）"},
+        {"buying breadth", "ja", "買い優勢の騰落"},
+        {"selling breadth", "ja", "売り優勢の騰落"},
+        {"back to neutral", "ja", "中立に戻る"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "ja", "騰落が上昇優勢に転換 — 値上がり %1 / 値下がり %2（%3 銘柄中）"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "ja", "騰落が下落優勢に転換 — 値上がり %1 / 値下がり %2（%3 銘柄中）"},
     };
     return kRows;
 }

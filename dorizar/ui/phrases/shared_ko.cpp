@@ -6025,6 +6025,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"STRONG CYCLE", "ko", "강한 주기"},
         {"MODERATE", "ko", "보통"},
         {"NEAR-FLAT", "ko", "거의 평탄"},
+        {"Breadth", "ko", "시장 폭"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "ko", "Arms %1 — %2 (대형주 %3종목, NYSE 전체 지수 아님)"},
+        {"buying breadth", "ko", "매수 우위 등락"},
+        {"selling breadth", "ko", "매도 우위 등락"},
+        {"back to neutral", "ko", "중립 복귀"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "ko", "등락 양전 — 상승 %1 / 하락 %2 (총 %3)"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "ko", "등락 음전 — 상승 %1 / 하락 %2 (총 %3)"},
     };
     return kRows;
 }

@@ -6028,6 +6028,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"STRONG CYCLE", "pt", "CICLO FORTE"},
         {"MODERATE", "pt", "MODERADO"},
         {"NEAR-FLAT", "pt", "QUASE PLANO"},
+        {"Breadth", "pt", "Amplitude"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "pt", "Arms %1 — %2 (%3 large caps, não o índice de toda a NYSE)"},
+        {"buying breadth", "pt", "amplitude compradora"},
+        {"selling breadth", "pt", "amplitude vendedora"},
+        {"back to neutral", "pt", "de volta ao neutro"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "pt", "A/D vira positivo — %1 em alta / %2 em baixa de %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "pt", "A/D vira negativo — %1 em alta / %2 em baixa de %3"},
     };
     return kRows;
 }

@@ -6027,6 +6027,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"STRONG CYCLE", "zh", "强周期"},
         {"MODERATE", "zh", "中等"},
         {"NEAR-FLAT", "zh", "近乎平坦"},
+        {"Breadth", "zh", "市场广度"},
+        {"Arms %1 — %2 (%3 large caps, not the NYSE-wide index)", "zh", "Arms %1 — %2（%3 只大盘股，并非纽交所全市场指数）"},
+        {"buying breadth", "zh", "买方广度"},
+        {"selling breadth", "zh", "卖方广度"},
+        {"back to neutral", "zh", "回到中性"},
+        {"A/D flipped positive — %1 adv / %2 decl of %3", "zh", "涨跌转正 — 上涨 %1 / 下跌 %2，共 %3"},
+        {"A/D flipped negative — %1 adv / %2 decl of %3", "zh", "涨跌转负 — 上涨 %1 / 下跌 %2，共 %3"},
     };
     return kRows;
 }
