@@ -6033,6 +6033,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"back to neutral", "ar", "العودة إلى الحياد"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "ar", "انقلب A/D إلى إيجابي — %1 صاعدة / %2 هابطة من %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "ar", "انقلب A/D إلى سلبي — %1 صاعدة / %2 هابطة من %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "ar", "لم يُحفظ القالب \"%1\": تعذرت الكتابة في مخزن الإعدادات."},
+        {"Delete template \"%1\"?", "ar", "حذف القالب \"%1\"؟"},
+        {"DELETE", "ar", "حذف"},
+        {"LONG %1 SPY @ $%2 to neutralize", "ar", "شراء %1 SPY @ $%2 للتحييد"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "ar", "بيع %1 SPY @ $%2 للتحييد"},
     };
     return kRows;
 }

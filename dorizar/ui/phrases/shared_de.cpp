@@ -6029,6 +6029,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"back to neutral", "de", "zurück auf neutral"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "de", "A/D dreht positiv — %1 steigend / %2 fallend von %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "de", "A/D dreht negativ — %1 steigend / %2 fallend von %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "de", "Vorlage „%1“ wurde nicht gespeichert: Der Einstellungsspeicher konnte nicht geschrieben werden."},
+        {"Delete template \"%1\"?", "de", "Vorlage „%1“ löschen?"},
+        {"DELETE", "de", "LÖSCHEN"},
+        {"LONG %1 SPY @ $%2 to neutralize", "de", "LONG %1 SPY @ $%2 zum Neutralisieren"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "de", "SHORT %1 SPY @ $%2 zum Neutralisieren"},
     };
     return kRows;
 }

@@ -6029,6 +6029,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"back to neutral", "es", "de vuelta a neutral"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "es", "A/D pasa a positivo — %1 suben / %2 bajan de %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "es", "A/D pasa a negativo — %1 suben / %2 bajan de %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "es", "La plantilla «%1» no se guardó: no se pudo escribir el almacén de ajustes."},
+        {"Delete template \"%1\"?", "es", "¿Eliminar la plantilla «%1»?"},
+        {"DELETE", "es", "ELIMINAR"},
+        {"LONG %1 SPY @ $%2 to neutralize", "es", "LARGO %1 SPY @ $%2 para neutralizar"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "es", "CORTO %1 SPY @ $%2 para neutralizar"},
     };
     return kRows;
 }

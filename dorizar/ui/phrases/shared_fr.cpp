@@ -6034,6 +6034,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"back to neutral", "fr", "retour à neutre"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "fr", "A/D repasse positif — %1 en hausse / %2 en baisse sur %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "fr", "A/D repasse négatif — %1 en hausse / %2 en baisse sur %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "fr", "Le modèle « %1 » n'a pas été enregistré : impossible d'écrire le stockage des réglages."},
+        {"Delete template \"%1\"?", "fr", "Supprimer le modèle « %1 » ?"},
+        {"DELETE", "fr", "SUPPRIMER"},
+        {"LONG %1 SPY @ $%2 to neutralize", "fr", "LONG %1 SPY @ $%2 pour neutraliser"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "fr", "SHORT %1 SPY @ $%2 pour neutraliser"},
     };
     return kRows;
 }

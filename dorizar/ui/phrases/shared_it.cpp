@@ -6029,6 +6029,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"back to neutral", "it", "di nuovo neutrale"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "it", "A/D passa in positivo — %1 in rialzo / %2 in ribasso su %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "it", "A/D passa in negativo — %1 in rialzo / %2 in ribasso su %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "it", "Il modello «%1» non è stato salvato: impossibile scrivere l'archivio delle impostazioni."},
+        {"Delete template \"%1\"?", "it", "Eliminare il modello «%1»?"},
+        {"DELETE", "it", "ELIMINA"},
+        {"LONG %1 SPY @ $%2 to neutralize", "it", "LONG %1 SPY @ $%2 per neutralizzare"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "it", "SHORT %1 SPY @ $%2 per neutralizzare"},
     };
     return kRows;
 }

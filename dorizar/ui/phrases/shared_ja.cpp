@@ -6034,6 +6034,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"back to neutral", "ja", "中立に戻る"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "ja", "騰落が上昇優勢に転換 — 値上がり %1 / 値下がり %2（%3 銘柄中）"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "ja", "騰落が下落優勢に転換 — 値上がり %1 / 値下がり %2（%3 銘柄中）"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "ja", "テンプレート「%1」を保存できませんでした: 設定ストアに書き込めません。"},
+        {"Delete template \"%1\"?", "ja", "テンプレート「%1」を削除しますか?"},
+        {"DELETE", "ja", "削除"},
+        {"LONG %1 SPY @ $%2 to neutralize", "ja", "SPY %1 株をロング @ $%2 で中立化"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "ja", "SPY %1 株をショート @ $%2 で中立化"},
     };
     return kRows;
 }

@@ -6032,6 +6032,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"back to neutral", "ko", "중립 복귀"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "ko", "등락 양전 — 상승 %1 / 하락 %2 (총 %3)"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "ko", "등락 음전 — 상승 %1 / 하락 %2 (총 %3)"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "ko", "템플릿 \"%1\"을(를) 저장하지 못했습니다: 설정 저장소에 쓸 수 없습니다."},
+        {"Delete template \"%1\"?", "ko", "템플릿 \"%1\"을(를) 삭제할까요?"},
+        {"DELETE", "ko", "삭제"},
+        {"LONG %1 SPY @ $%2 to neutralize", "ko", "SPY %1주 롱 @ $%2 으로 중립화"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "ko", "SPY %1주 숏 @ $%2 으로 중립화"},
     };
     return kRows;
 }

@@ -6035,6 +6035,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"back to neutral", "pt", "de volta ao neutro"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "pt", "A/D vira positivo — %1 em alta / %2 em baixa de %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "pt", "A/D vira negativo — %1 em alta / %2 em baixa de %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "pt", "O modelo \"%1\" não foi salvo: não foi possível gravar o armazenamento de configurações."},
+        {"Delete template \"%1\"?", "pt", "Excluir o modelo \"%1\"?"},
+        {"DELETE", "pt", "EXCLUIR"},
+        {"LONG %1 SPY @ $%2 to neutralize", "pt", "COMPRADO %1 SPY @ $%2 para neutralizar"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "pt", "VENDIDO %1 SPY @ $%2 para neutralizar"},
     };
     return kRows;
 }

@@ -6034,6 +6034,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"back to neutral", "zh", "回到中性"},
         {"A/D flipped positive — %1 adv / %2 decl of %3", "zh", "涨跌转正 — 上涨 %1 / 下跌 %2，共 %3"},
         {"A/D flipped negative — %1 adv / %2 decl of %3", "zh", "涨跌转负 — 上涨 %1 / 下跌 %2，共 %3"},
+        {"Template \"%1\" was not saved: the settings store could not be written.", "zh", "模板“%1”未保存：无法写入设置存储。"},
+        {"Delete template \"%1\"?", "zh", "删除模板“%1”？"},
+        {"DELETE", "zh", "删除"},
+        {"LONG %1 SPY @ $%2 to neutralize", "zh", "做多 %1 股 SPY @ $%2 以中和"},
+        {"SHORT %1 SPY @ $%2 to neutralize", "zh", "做空 %1 股 SPY @ $%2 以中和"},
     };
     return kRows;
 }
