@@ -6038,6 +6038,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"DELETE", "ar", "حذف"},
         {"LONG %1 SPY @ $%2 to neutralize", "ar", "شراء %1 SPY @ $%2 للتحييد"},
         {"SHORT %1 SPY @ $%2 to neutralize", "ar", "بيع %1 SPY @ $%2 للتحييد"},
+        {"BREADTH  %1", "ar", "الاتساع  %1"},
+        {"RISK-ON", "ar", "إقبال على المخاطرة"},
+        {"RISK-OFF", "ar", "عزوف عن المخاطرة"},
+        {"NEUTRAL", "ar", "محايد"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ar", "NH-NL %1  ·  %2↑ / %3↓  ·  العينة %4"},
+        {"%1%   %2 up / %3 down", "ar", "%1%   %2 صاعدة / %3 هابطة"},
     };
     return kRows;
 }

@@ -5992,7 +5992,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"BULLISH DIV", "de", "BULLISCHE DIV."},
         {"BUY FLOW", "de", "KAUFSTROM"},
         {"SELL FLOW", "de", "VERKAUFSSTROM"},
-        {"FLAT (no net flow)", "de", "NEUTRAL"},
+        {"FLAT (no net flow)", "de", "AUSGEGLICHEN"},
         {"UPTREND", "de", "AUFWÄRTSTREND"},
         {"DOWNTREND", "de", "ABWÄRTSTREND"},
         {"STRONG BULL", "de", "STARK BULLISCH"},
@@ -6034,6 +6034,12 @@ std::span<const PhraseRow> sharedRows_de()
         {"DELETE", "de", "LÖSCHEN"},
         {"LONG %1 SPY @ $%2 to neutralize", "de", "LONG %1 SPY @ $%2 zum Neutralisieren"},
         {"SHORT %1 SPY @ $%2 to neutralize", "de", "SHORT %1 SPY @ $%2 zum Neutralisieren"},
+        {"BREADTH  %1", "de", "BREITE  %1"},
+        {"RISK-ON", "de", "RISIKOFREUDE"},
+        {"RISK-OFF", "de", "RISIKOSCHEU"},
+        {"NEUTRAL", "de", "AUSGEGLICHEN"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "de", "NH-NL %1  ·  %2↑ / %3↓  ·  Univ. %4"},
+        {"%1%   %2 up / %3 down", "de", "%1%   %2 steigend / %3 fallend"},
     };
     return kRows;
 }

@@ -6034,6 +6034,12 @@ std::span<const PhraseRow> sharedRows_es()
         {"DELETE", "es", "ELIMINAR"},
         {"LONG %1 SPY @ $%2 to neutralize", "es", "LARGO %1 SPY @ $%2 para neutralizar"},
         {"SHORT %1 SPY @ $%2 to neutralize", "es", "CORTO %1 SPY @ $%2 para neutralizar"},
+        {"BREADTH  %1", "es", "AMPLITUD  %1"},
+        {"RISK-ON", "es", "APETITO DE RIESGO"},
+        {"RISK-OFF", "es", "AVERSIÓN AL RIESGO"},
+        {"NEUTRAL", "es", "NEUTRO"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "es", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
+        {"%1%   %2 up / %3 down", "es", "%1%   %2 suben / %3 bajan"},
     };
     return kRows;
 }

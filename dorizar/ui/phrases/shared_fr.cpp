@@ -6039,6 +6039,12 @@ std::span<const PhraseRow> sharedRows_fr()
         {"DELETE", "fr", "SUPPRIMER"},
         {"LONG %1 SPY @ $%2 to neutralize", "fr", "LONG %1 SPY @ $%2 pour neutraliser"},
         {"SHORT %1 SPY @ $%2 to neutralize", "fr", "SHORT %1 SPY @ $%2 pour neutraliser"},
+        {"BREADTH  %1", "fr", "AMPLEUR  %1"},
+        {"RISK-ON", "fr", "GOÛT DU RISQUE"},
+        {"RISK-OFF", "fr", "AVERSION AU RISQUE"},
+        {"NEUTRAL", "fr", "NEUTRE"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "fr", "NH-NL %1  ·  %2↑ / %3↓  ·  univers %4"},
+        {"%1%   %2 up / %3 down", "fr", "%1%   %2 en hausse / %3 en baisse"},
     };
     return kRows;
 }

@@ -6034,6 +6034,12 @@ std::span<const PhraseRow> sharedRows_it()
         {"DELETE", "it", "ELIMINA"},
         {"LONG %1 SPY @ $%2 to neutralize", "it", "LONG %1 SPY @ $%2 per neutralizzare"},
         {"SHORT %1 SPY @ $%2 to neutralize", "it", "SHORT %1 SPY @ $%2 per neutralizzare"},
+        {"BREADTH  %1", "it", "AMPIEZZA  %1"},
+        {"RISK-ON", "it", "PROPENSIONE AL RISCHIO"},
+        {"RISK-OFF", "it", "AVVERSIONE AL RISCHIO"},
+        {"NEUTRAL", "it", "NEUTRO"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "it", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
+        {"%1%   %2 up / %3 down", "it", "%1%   %2 in rialzo / %3 in ribasso"},
     };
     return kRows;
 }

@@ -6039,6 +6039,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"DELETE", "ja", "削除"},
         {"LONG %1 SPY @ $%2 to neutralize", "ja", "SPY %1 株をロング @ $%2 で中立化"},
         {"SHORT %1 SPY @ $%2 to neutralize", "ja", "SPY %1 株をショート @ $%2 で中立化"},
+        {"BREADTH  %1", "ja", "騰落  %1"},
+        {"RISK-ON", "ja", "リスクオン"},
+        {"RISK-OFF", "ja", "リスクオフ"},
+        {"NEUTRAL", "ja", "中立"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ja", "NH-NL %1  ·  %2↑ / %3↓  ·  対象 %4"},
+        {"%1%   %2 up / %3 down", "ja", "%1%   上昇 %2 / 下落 %3"},
     };
     return kRows;
 }

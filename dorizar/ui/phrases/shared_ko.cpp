@@ -6037,6 +6037,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"DELETE", "ko", "삭제"},
         {"LONG %1 SPY @ $%2 to neutralize", "ko", "SPY %1주 롱 @ $%2 으로 중립화"},
         {"SHORT %1 SPY @ $%2 to neutralize", "ko", "SPY %1주 숏 @ $%2 으로 중립화"},
+        {"BREADTH  %1", "ko", "시장 폭  %1"},
+        {"RISK-ON", "ko", "위험 선호"},
+        {"RISK-OFF", "ko", "위험 회피"},
+        {"NEUTRAL", "ko", "중립"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ko", "NH-NL %1  ·  %2↑ / %3↓  ·  대상 %4"},
+        {"%1%   %2 up / %3 down", "ko", "%1%   상승 %2 / 하락 %3"},
     };
     return kRows;
 }

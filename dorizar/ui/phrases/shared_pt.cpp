@@ -6040,6 +6040,12 @@ std::span<const PhraseRow> sharedRows_pt()
         {"DELETE", "pt", "EXCLUIR"},
         {"LONG %1 SPY @ $%2 to neutralize", "pt", "COMPRADO %1 SPY @ $%2 para neutralizar"},
         {"SHORT %1 SPY @ $%2 to neutralize", "pt", "VENDIDO %1 SPY @ $%2 para neutralizar"},
+        {"BREADTH  %1", "pt", "AMPLITUDE  %1"},
+        {"RISK-ON", "pt", "APETITE A RISCO"},
+        {"RISK-OFF", "pt", "AVERSÃO A RISCO"},
+        {"NEUTRAL", "pt", "NEUTRO"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "pt", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
+        {"%1%   %2 up / %3 down", "pt", "%1%   %2 em alta / %3 em baixa"},
     };
     return kRows;
 }

@@ -6039,6 +6039,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"DELETE", "zh", "删除"},
         {"LONG %1 SPY @ $%2 to neutralize", "zh", "做多 %1 股 SPY @ $%2 以中和"},
         {"SHORT %1 SPY @ $%2 to neutralize", "zh", "做空 %1 股 SPY @ $%2 以中和"},
+        {"BREADTH  %1", "zh", "广度  %1"},
+        {"RISK-ON", "zh", "风险偏好"},
+        {"RISK-OFF", "zh", "避险"},
+        {"NEUTRAL", "zh", "中性"},
+        {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "zh", "NH-NL %1  ·  %2↑ / %3↓  ·  样本 %4"},
+        {"%1%   %2 up / %3 down", "zh", "%1%   上涨 %2 / 下跌 %3"},
     };
     return kRows;
 }
