@@ -6044,6 +6044,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NEUTRAL", "ar", "محايد"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ar", "NH-NL %1  ·  %2↑ / %3↓  ·  العينة %4"},
         {"%1%   %2 up / %3 down", "ar", "%1%   %2 صاعدة / %3 هابطة"},
+        {"Loading %1...", "ar", "جارٍ تحميل %1..."},
     };
     return kRows;
 }

@@ -6040,6 +6040,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"NEUTRAL", "de", "AUSGEGLICHEN"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "de", "NH-NL %1  ·  %2↑ / %3↓  ·  Univ. %4"},
         {"%1%   %2 up / %3 down", "de", "%1%   %2 steigend / %3 fallend"},
+        {"Loading %1...", "de", "Lade %1..."},
     };
     return kRows;
 }

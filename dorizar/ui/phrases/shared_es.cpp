@@ -6040,6 +6040,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"NEUTRAL", "es", "NEUTRO"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "es", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "es", "%1%   %2 suben / %3 bajan"},
+        {"Loading %1...", "es", "Cargando %1..."},
     };
     return kRows;
 }

@@ -6045,6 +6045,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"NEUTRAL", "fr", "NEUTRE"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "fr", "NH-NL %1  ·  %2↑ / %3↓  ·  univers %4"},
         {"%1%   %2 up / %3 down", "fr", "%1%   %2 en hausse / %3 en baisse"},
+        {"Loading %1...", "fr", "Chargement de %1..."},
     };
     return kRows;
 }

@@ -6040,6 +6040,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"NEUTRAL", "it", "NEUTRO"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "it", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "it", "%1%   %2 in rialzo / %3 in ribasso"},
+        {"Loading %1...", "it", "Caricamento di %1..."},
     };
     return kRows;
 }

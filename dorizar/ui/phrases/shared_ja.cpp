@@ -6045,6 +6045,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NEUTRAL", "ja", "中立"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ja", "NH-NL %1  ·  %2↑ / %3↓  ·  対象 %4"},
         {"%1%   %2 up / %3 down", "ja", "%1%   上昇 %2 / 下落 %3"},
+        {"Loading %1...", "ja", "%1 を読み込み中..."},
     };
     return kRows;
 }

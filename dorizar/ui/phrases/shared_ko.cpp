@@ -6043,6 +6043,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"NEUTRAL", "ko", "중립"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ko", "NH-NL %1  ·  %2↑ / %3↓  ·  대상 %4"},
         {"%1%   %2 up / %3 down", "ko", "%1%   상승 %2 / 하락 %3"},
+        {"Loading %1...", "ko", "%1 불러오는 중..."},
     };
     return kRows;
 }

@@ -6046,6 +6046,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"NEUTRAL", "pt", "NEUTRO"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "pt", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "pt", "%1%   %2 em alta / %3 em baixa"},
+        {"Loading %1...", "pt", "Carregando %1..."},
     };
     return kRows;
 }

@@ -6045,6 +6045,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NEUTRAL", "zh", "中性"},
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "zh", "NH-NL %1  ·  %2↑ / %3↓  ·  样本 %4"},
         {"%1%   %2 up / %3 down", "zh", "%1%   上涨 %2 / 下跌 %3"},
+        {"Loading %1...", "zh", "正在加载 %1..."},
     };
     return kRows;
 }
