@@ -218,11 +218,13 @@ void MarketInternalsWindow::checkToasts(std::int64_t nowMs)
     } else {
         if (zone != armsZone_ && nowMs - lastArmsToastMs_ > kToastCooldownMs) {
             lastArmsToastMs_ = nowMs;
-            const char* reading = zone < 0 ? "buying breadth" : zone > 0 ? "selling breadth" : "back to neutral";
+            const QString reading = translate(zone < 0   ? QStringLiteral("buying breadth")
+                                              : zone > 0 ? QStringLiteral("selling breadth")
+                                                         : QStringLiteral("back to neutral"));
             ToastManager::instance().showToast(
-                zone == 0 ? 0 : 2, QStringLiteral("Breadth"),
-                QStringLiteral("Arms %1 — %2 (%3 large caps, not the NYSE-wide index)")
-                    .arg(QString::number(arms_, 'f', 2), QLatin1String(reading), QString::number(priced_)));
+                zone == 0 ? 0 : 2, translate(QStringLiteral("Breadth")),
+                translate(QStringLiteral("Arms %1 — %2 (%3 large caps, not the NYSE-wide index)"))
+                    .arg(QString::number(arms_, 'f', 2), reading, QString::number(priced_)));
         }
         // A turn inside the cool-down is absorbed.
         armsZone_ = zone;
@@ -232,10 +234,10 @@ void MarketInternalsWindow::checkToasts(std::int64_t nowMs)
     if (sign != adSign_ && adSign_ != 0 && nowMs - lastAdToastMs_ > kToastCooldownMs) {
         lastAdToastMs_ = nowMs;
         ToastManager::instance().showToast(
-            0, QStringLiteral("Breadth"),
-            QStringLiteral("A/D flipped %1 — %2 adv / %3 decl of %4")
-                .arg(sign > 0 ? QStringLiteral("positive") : QStringLiteral("negative"), QString::number(advancers_),
-                     QString::number(decliners_), QString::number(priced_)));
+            0, translate(QStringLiteral("Breadth")),
+            translate(sign > 0 ? QStringLiteral("A/D flipped positive — %1 adv / %2 decl of %3")
+                               : QStringLiteral("A/D flipped negative — %1 adv / %2 decl of %3"))
+                .arg(QString::number(advancers_), QString::number(decliners_), QString::number(priced_)));
     }
     adSign_ = sign;
 }

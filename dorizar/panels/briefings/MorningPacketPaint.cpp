@@ -131,7 +131,8 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
         const dense::ColoredText pill =
             panelStatusPill(calendarFetchedMs, true, calendarError, QDateTime::currentMSecsSinceEpoch());
         dense::drawPanelHeader(p, rect.width(), QStringLiteral("MORNING PACKET"),
-                               QStringLiteral("CAL %1  %2").arg(pill.text, today), pill.color);
+                               translate(QStringLiteral("CAL %1  %2")).arg(dense::headerStatusWord(pill.text), today),
+                               pill.color);
     }
 
     const int W = rect.width() - 20;
@@ -151,7 +152,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
                                                   QChar(streak > 0 ? QLatin1Char('W') : QLatin1Char('L')))
                      : kPlaceholder,
          {}, streak > 0 ? pal.positive : streak < 0 ? pal.negative : pal.textMuted, {}},
-        {QStringLiteral("OPEN POSITIONS"), openCount != 0 ? QString::number(openCount) : QStringLiteral("FLAT"),
+        {QStringLiteral("OPEN POSITIONS"), openCount != 0 ? QString::number(openCount) : translate(QStringLiteral("FLAT")),
          openCount > 0 ? signedMoney(openNetTotal) : QString(), openCount != 0 ? pal.textPrimary : pal.textMuted,
          signedColour(openNetTotal)},
         {translate(QStringLiteral("WORKING ORDERS")),
@@ -161,7 +162,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
         {translate(QStringLiteral("ALERTS ARMED")), QString::number(armedAlertCount), {},
          armedAlertCount > 0 ? pal.textPrimary : pal.textMuted, {}},
         {translate(QStringLiteral("EVENTS TODAY")), calendarLoaded ? QString::number(calendarTodayCount) : kPlaceholder,
-         calendarTodayHighCount > 0 ? QStringLiteral("%1 HIGH").arg(calendarTodayHighCount) : QString(),
+         calendarTodayHighCount > 0 ? translate(QStringLiteral("%1 HIGH")).arg(calendarTodayHighCount) : QString(),
          calendarTodayCount > 0 ? pal.textPrimary : pal.textMuted, pal.negative},
     };
     const int tileWidth = (rect.width() - 40) / 6;
@@ -368,7 +369,9 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
                          p.fontMetrics().elidedText(row.name, Qt::ElideRight, C - 94), fonts.body,
                          row.today ? pal.textPrimary : pal.textDim, Qt::AlignLeft);
                 drawCell(p, QRect(x + C - 38, y, 34, 16),
-                         row.high ? translate(QStringLiteral("HIGH")) : translate(QStringLiteral("MED")), fonts.bold,
+                         row.high ? translateKeyed(QStringLiteral("HIGH"), QStringLiteral("HIGH (importance)"))
+                                  : translate(QStringLiteral("MED")),
+                         fonts.bold,
                          row.high ? pal.negative : pal.accent, Qt::AlignRight);
                 y += 16;
                 ++drawn;
@@ -452,11 +455,12 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
                 break;
             dense::paintRowBackground(p, QRect(X, y, B, 16), drawn, 0.0, 0);
             drawCell(p, QRect(X + 4, y, 52, 16), row.symbol, fonts.bold, pal.accent, Qt::AlignLeft);
-            drawCell(p, QRect(X + 58, y, 46, 16), row.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), fonts.bold,
+            drawCell(p, QRect(X + 58, y, 46, 16), row.buy ? translate(QStringLiteral("BUY")) : translate(QStringLiteral("SELL")), fonts.bold,
                      row.buy ? pal.positive : pal.negative, Qt::AlignLeft);
             drawCell(p, QRect(X + 106, y, B - 176, 16),
                      QStringLiteral("%1 @ %2 %3")
-                         .arg(QString::number(row.quantity), formatOrPlaceholder(row.price, "%.2f"), row.type),
+                         .arg(QString::number(row.quantity), formatOrPlaceholder(row.price, "%.2f"),
+                              translateOrKeep(row.type)),
                      fonts.body, pal.textSecondary, Qt::AlignLeft);
             if (row.bracketLeg)
                 drawCell(p, QRect(X + B - 66, y, 62, 16), translate(QStringLiteral("TP/SL leg")), fonts.body,

@@ -7,6 +7,7 @@
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,7 +124,7 @@ void TradeIdeaWindow::addMacroIdea()
     const double change = bars.size() >= 2 ? (bars.back().close / bars.front().close - 1.0) * 100.0 : 0.0;
     if (!std::isfinite(change) || std::abs(change) < 5.0)
         return;
-    ideas.push_back({QStringLiteral("VIX"), TradeIdeaKind::Macro, QString::asprintf("vol regime %+.1f%%", change),
+    ideas.push_back({QStringLiteral("VIX"), TradeIdeaKind::Macro, translate(QStringLiteral("vol regime %1%")).arg(QString::asprintf("%+.1f", change)),
                      change > 0 ? QStringLiteral("HEDGE / SHORT-EQ") : QStringLiteral("LONG-EQ"),
                      QStringLiteral("regime shift"), std::min(5.0 * std::abs(change) + 40.0, 100.0)});
 }
@@ -149,7 +150,7 @@ void TradeIdeaWindow::onGappersFetched(const QByteArray& body)
         const QString symbol = row.value(QLatin1String("symbol")).toString();
         if (symbol.isEmpty())
             continue;
-        candidates.push_back({symbol, TradeIdeaKind::Gapper, QString::asprintf("gap %+.2f%%", gap),
+        candidates.push_back({symbol, TradeIdeaKind::Gapper, translate(QStringLiteral("gap %1%")).arg(QString::asprintf("%+.2f", gap)),
                               gap > 0 ? QStringLiteral("LONG break") : QStringLiteral("SHORT failure"),
                               QStringLiteral("intraday"), std::min(8.0 * std::abs(gap) + 30.0, 100.0)});
     }
@@ -181,7 +182,7 @@ void TradeIdeaWindow::onEarningsFetched(const QByteArray& body)
         const QJsonValue implied = entry.value(QLatin1String("implied_move"));
         const double score = implied.isNull() ? 60.0 : std::min(200.0 * std::abs(implied.toDouble()) + 60.0, 95.0);
         candidates.push_back({symbol, TradeIdeaKind::Earnings,
-                              QStringLiteral("reports today %1").arg(earningsReportTimeCode(entry.value(QLatin1String("time_of_day")).toString(), QStringLiteral("TBD"))),
+                              translate(QStringLiteral("reports today %1")).arg(earningsReportTimeCode(entry.value(QLatin1String("time_of_day")).toString(), QStringLiteral("TBD"))),
                               QStringLiteral("STRADDLE / WATCH"), QStringLiteral("post-earnings"), score});
         if (candidates.size() >= kEarningsCandidates)
             break;

@@ -202,10 +202,10 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
         cell(1, y, QString::asprintf("%.0f", idea.score), bold,
              idea.score >= 80.0 ? c.blue : idea.score >= 60.0 ? c.accent : c.soft);
         cell(2, y, idea.ticker, bold, c.accent);
-        cell(3, y, tradeIdeaKindName(idea.kind), bold, kindColour(idea.kind, c));
+        cell(3, y, translate(tradeIdeaKindName(idea.kind)), bold, kindColour(idea.kind, c));
         cell(4, y, idea.trigger, normal, c.title);
-        cell(5, y, idea.action, bold, actionColour(idea.action, c));
-        cell(6, y, idea.expiry, normal, c.muted);
+        cell(5, y, translate(idea.action), bold, actionColour(idea.action, c));
+        cell(6, y, translate(idea.expiry), normal, c.muted);
     }
 
     p.setFont(font(8.5, 400));

@@ -115,7 +115,7 @@ QTableWidgetItem* signedItem(const QString& text, double value)
 
 QTableWidgetItem* failureItem(const QString& error)
 {
-    auto* item = new QTableWidgetItem(error.isEmpty() ? QStringLiteral("failed") : error);
+    auto* item = new QTableWidgetItem(error.isEmpty() ? translate(QStringLiteral("failed")) : error);
     item->setForeground(uiPalette().negative);
     return item;
 }
@@ -405,7 +405,8 @@ void BacktestWindow::readAnswer(QNetworkReply* reply, std::function<void(const R
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.transportOk = replyError(*reply) == QNetworkReply::NoError && answer.status == 200;
     answer.tooLarge = replyTooLarge(*reply);
-    answer.failure = answer.tooLarge ? replyTooLargeText(*reply) : QStringLiteral("HTTP %1").arg(answer.status);
+    answer.failure =
+        answer.tooLarge ? translateWithNumber(replyTooLargeText(*reply)) : QStringLiteral("HTTP %1").arg(answer.status);
     runOnPool(
         this,
         [answer, body = readCappedReply(*reply), observe = answerParseObserver_]() mutable {
@@ -423,14 +424,14 @@ void BacktestWindow::onRunAnswer(const RunnerAnswer& answer)
     runBusy = false;
     setControlsEnabled(true);
     if (answer.tooLarge) {
-        showFailure(QStringLiteral("Backtest failed (%1).").arg(answer.failure));
+        showFailure(translate(QStringLiteral("Backtest failed (%1).")).arg(answer.failure));
         return;
     }
     if (!answer.transportOk) {
         const int status = answer.status;
         const bool unavailable = status == 0 || status == 502 || status == 503;
-        const QString fallback = unavailable ? QStringLiteral("Backtest runner unavailable \u2014 try again shortly.")
-                                             : QStringLiteral("Backtest failed (HTTP %1).").arg(status);
+        const QString fallback = unavailable ? translate(QStringLiteral("Backtest runner unavailable \u2014 try again shortly."))
+                                             : translate(QStringLiteral("Backtest failed (HTTP %1).")).arg(status);
         showFailure(errorStringOr(answer.object, fallback));
         return;
     }
@@ -441,9 +442,9 @@ void BacktestWindow::applyRunResult(const RunnerAnswer& runnerAnswer)
 {
     const QJsonObject& answer = runnerAnswer.object;
     bool scriptFailed = false;
-    const QString scriptError = firstScriptError(answer, QStringLiteral("see script"), &scriptFailed);
+    const QString scriptError = firstScriptError(answer, translate(QStringLiteral("see script")), &scriptFailed);
     if (scriptFailed) {
-        showFailure(QStringLiteral("Strategy error: %1").arg(scriptError));
+        showFailure(translate(QStringLiteral("Strategy error: %1")).arg(scriptError));
         return;
     }
     BacktestResult record = runnerAnswer.record;
@@ -639,7 +640,7 @@ void BacktestWindow::onSweepAnswer(const RunnerAnswer& answer, int index)
     if (!answer.transportOk) {
         row.ok = false;
         row.error = errorStringOr(answer.object, answer.failure);
-    } else if (const QString error = firstScriptError(answer.object, QStringLiteral("script error"), &scriptFailed);
+    } else if (const QString error = firstScriptError(answer.object, translate(QStringLiteral("script error")), &scriptFailed);
                scriptFailed) {
         row.ok = false;
         row.error = error;
@@ -762,7 +763,7 @@ void BacktestWindow::runWalkForwardStep(int fold, int candidate)
         if (!inSample && f.bestSlow == -1) {
             f.oosOk = false;
             if (f.error.isEmpty())
-                f.error = QStringLiteral("in-sample: no candidate ran");
+                f.error = translate(QStringLiteral("in-sample: no candidate ran"));
             ++fold;
             candidate = 0;
             continue;
@@ -777,10 +778,10 @@ void BacktestWindow::runWalkForwardStep(int fold, int candidate)
             return;
         }
         const int total = int(wfFolds.size());
-        setStatus(inSample ? QStringLiteral("Walk-forward fold %1/%2: in-sample slow=%3 (%4/%5)\u2026")
+        setStatus(inSample ? translate(QStringLiteral("Walk-forward fold %1/%2: in-sample slow=%3 (%4/%5)\u2026"))
                                  .arg(QString::number(fold + 1), QString::number(total), QString::number(slow),
                                       QString::number(candidate + 1), QString::number(n))
-                           : QStringLiteral("Walk-forward fold %1/%2: OUT-OF-SAMPLE with slow=%3\u2026")
+                           : translate(QStringLiteral("Walk-forward fold %1/%2: OUT-OF-SAMPLE with slow=%3\u2026"))
                                  .arg(QString::number(fold + 1), QString::number(total), QString::number(slow)));
         connect(reply, &QNetworkReply::finished, this, [this, reply, fold, candidate] {
             readAnswer(reply, [this, fold, candidate](const RunnerAnswer& answer) {
@@ -800,7 +801,7 @@ void BacktestWindow::onWalkForwardAnswer(const RunnerAnswer& answer, int fold, i
     bool scriptFailed = false;
     QString failure;
     if (answer.transportOk)
-        failure = firstScriptError(answer.object, QStringLiteral("script error"), &scriptFailed);
+        failure = firstScriptError(answer.object, translate(QStringLiteral("script error")), &scriptFailed);
     else
         failure = errorStringOr(answer.object, answer.failure);
     const bool good = answer.transportOk && !scriptFailed;

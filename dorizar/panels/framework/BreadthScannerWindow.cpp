@@ -343,7 +343,7 @@ void BreadthScannerWindow::paintHeader(QPainter& painter, int w)
         word = "RISK-OFF";
         wordColour = palette.negative;
     }
-    const QString pill = QStringLiteral("BREADTH  ") + QLatin1String(word);
+    const QString pill = translate(QStringLiteral("BREADTH  %1")).arg(translate(QLatin1String(word)));
     const QFont pillFont = breadthFont(font(), 9.0, kBoldWeight, 108.0);
     const int pillWidth = QFontMetrics(pillFont, this).horizontalAdvance(pill) + 20;
     const QRect pillRect(std::max((w - pillWidth) / 2, kBreadthMinRegimeX), 6, pillWidth, 18);
@@ -533,7 +533,9 @@ void BreadthScannerWindow::paintFooter(QPainter& painter, int w, int h, const QC
     painter.setFont(breadthFont(font(), 8.5, kBoldWeight, 100.0));
     painter.setPen(net >= 0 ? palette.positive : palette.negative);
     painter.drawText(QRect(0, footer.top(), w - 12, kBreadthFooterHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::asprintf("NH-NL %+d  ·  %d↑ / %d↓  ·  univ %d", net, nh, nl, universe));
+                     translate(QStringLiteral("NH-NL %1  ·  %2↑ / %3↓  ·  univ %4"))
+                         .arg(QString::asprintf("%+d", net), QString::number(nh), QString::number(nl),
+                              QString::number(universe)));
 }
 
 } // namespace veltrane

@@ -16,6 +16,7 @@ namespace {
 constexpr int kEconColumnCount = 4;
 constexpr const char* kEconHeaders[kEconColumnCount] = {"Time", "CC", "Event", "Imp"};
 constexpr const char* kEconStars[] = {"*", "**", "***"};
+constexpr char kEconToday[] = "Today";
 constexpr char kEconTomorrow[] = "Tmrw";
 constexpr int kEconHighImportance = 3;
 
@@ -110,13 +111,13 @@ QString EconCalendarModel::timeText(const EconEvent& event, const QDate& today) 
     const QDateTime shown = toDisplayTime(event.time);
     const QString label = displayZoneLabel(event.time.toSecsSinceEpoch());
     const int64_t days = today.daysTo(shown.date());
-    // The quotes make the formatter copy the label as it is.
+    // The zone label stays out of the format, so the translated format is the one looked up.
+    const QString clock = shown.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + label;
     if (days == 0)
-        return shown.toString(QStringLiteral("'Today' HH:mm '%1'").arg(label));
+        return translate(QString::fromLatin1(kEconToday)) + QLatin1Char(' ') + clock;
     if (days == 1)
-        return translate(QString::fromLatin1(kEconTomorrow)) + QLatin1Char(' ')
-               + shown.toString(QStringLiteral("HH:mm '%1'").arg(label));
-    return localizedDateTime(shown, QStringLiteral("ddd MMM d HH:mm '%1'").arg(label));
+        return translate(QString::fromLatin1(kEconTomorrow)) + QLatin1Char(' ') + clock;
+    return localizedDateTime(shown, QStringLiteral("ddd MMM d")) + QLatin1Char(' ') + clock;
 }
 
 QVariant EconCalendarModel::data(const QModelIndex& index, int role) const

@@ -70,6 +70,7 @@ constexpr char kScannerStale[] = "STALE — %1";
 constexpr char kScannerEmptyWatchlist[] = "watchlist is empty — add symbols in Watchlist";
 constexpr char kScannerQuoteFeedError[] = "STALE — quote feed error";
 constexpr char kScannerNoQuotes[] = "no quotes for these symbols";
+constexpr char kScannerHitText[] = "HIT  %1  [%2]";
 constexpr char kScannerNoSectorTip[] =
     "The watchlist quote feed carries no sector, so this filter is unavailable while scanning it.";
 constexpr char kScannerAlertTip[] = "Toast + alert cue when a symbol newly matches every condition on a live "
@@ -797,11 +798,12 @@ void ScannerWindow::onAlertToggled(bool on)
         writeSettingBehind(QLatin1String(kScannerAlertOnHitKey), on);
 }
 
-QString ScannerWindow::describeConditions() const
+QString ScannerWindow::describeConditions(bool inLanguageShown) const
 {
     QStringList parts;
     for (const ScanCondition& condition : collectConditions()) {
-        const QString name = scannerFieldName(condition.field);
+        const QString english = scannerFieldName(condition.field);
+        const QString name = inLanguageShown ? translate(english) : english;
         parts.append(QStringLiteral("%1 %2 %3")
                          .arg(condition.op == 2 ? QStringLiteral("|%1|").arg(name) : name,
                               condition.op == 1 ? QStringLiteral("<=") : QStringLiteral(">="),
@@ -866,8 +868,10 @@ void ScannerWindow::raiseHitAlert(QStringList newly, int64_t now)
     QString symbols = newly.mid(0, kScannerSymbolsShown).join(QLatin1Char(' '));
     if (newly.size() > kScannerSymbolsShown)
         symbols += QStringLiteral(" +%1").arg(newly.size() - kScannerSymbolsShown);
-    const QString label = QStringLiteral("HIT  %1  [%2]").arg(symbols, describeConditions());
-    logFormat(LogLevel::Info, "ScannerWindow scan hit — {}", label.toStdString());
+    // The log keeps English; the trader reads the hit in the language shown.
+    const QString logged = QString::fromLatin1(kScannerHitText).arg(symbols, describeConditions());
+    logFormat(LogLevel::Info, "ScannerWindow scan hit — {}", logged.toStdString());
+    const QString label = translate(QString::fromLatin1(kScannerHitText)).arg(symbols, describeConditions(true));
     if (alertAudioEnabled()) {
         SoundEngine& sound = SoundEngine::instance();
         if (!sound.settingsLoaded())
@@ -875,7 +879,7 @@ void ScannerWindow::raiseHitAlert(QStringList newly, int64_t now)
         sound.prepareFactoryPackInBackground();
         sound.play(sound.resolveCuePath(SoundEvent::alert_info).isEmpty() ? SoundEvent::alert : SoundEvent::alert_info);
     }
-    ToastManager::instance().showToast(kScannerHitToastLevel, QStringLiteral("Scanner"), label);
+    ToastManager::instance().showToast(kScannerHitToastLevel, translate(QStringLiteral("Scanner")), label);
     emit scanHit(symbols, label);
 }
 

@@ -70,7 +70,7 @@ public:
     void saveConditions();
     void restoreScanSettings();
     void evaluateHits(bool live);
-    QString describeConditions() const;
+    QString describeConditions(bool inLanguageShown = false) const;
 
     ScannerModel* scannerModel() const { return model; }
     int currentUniverse() const { return universe; }

@@ -291,7 +291,8 @@ void SectorHeatmapWindow::paintEvent(QPaintEvent*)
     painter.setFont(heatmapFont(font(), 9.0, 700));
     painter.setPen(average >= 0.0 ? palette.positive : palette.negative);
     painter.drawText(summary.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::asprintf("%+.2f%%   %d up / %d down", average, up, down));
+                     translate(QStringLiteral("%1%   %2 up / %3 down"))
+                         .arg(QString::asprintf("%+.2f", average), QString::number(up), QString::number(down)));
 
     const int columns = std::clamp(lastWidth / kHeatmapColumnWidth, 2, 4);
     const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;

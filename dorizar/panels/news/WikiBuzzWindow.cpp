@@ -71,7 +71,7 @@ void WikiBuzzWindow::setSymbol(const QString& symbol)
     else if (hasControlChar(s))
         frame_.status = QStringLiteral("REFUSED - the symbol holds control characters");
     else
-        frame_.status = QStringLiteral("Loading %1...").arg(s);
+        frame_.status = translate(QStringLiteral("Loading %1...")).arg(s);
     markContentDirty();
     refresh();
 }

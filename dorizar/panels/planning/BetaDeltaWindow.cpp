@@ -106,9 +106,9 @@ int64_t benchmarkShares(double net, double close)
 
 QString neutralizeText(int64_t shares, double close)
 {
-    return QStringLiteral("%1 %2 SPY @ $%3 to neutralize")
-        .arg(shares < 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT"), QString::number(std::llabs(shares)),
-             QString::number(close, 'f', 2));
+    return translate(shares < 0 ? QStringLiteral("LONG %1 SPY @ $%2 to neutralize")
+                                : QStringLiteral("SHORT %1 SPY @ $%2 to neutralize"))
+        .arg(QString::number(std::llabs(shares)), QString::number(close, 'f', 2));
 }
 
 BetaDeltaWindow::BetaDeltaWindow(EngineHandle* engine, PositionsModel* positionsModel, QWidget* parent)

@@ -207,8 +207,8 @@ void BracketTemplateWindow::saveTemplate(const QString& name)
 void BracketTemplateWindow::tellNotSaved(const QString& name)
 {
     ToastManager::instance().showToast(
-        ToastManager::Error, QStringLiteral("Bracket"),
-        QStringLiteral("Template \"%1\" was not saved: the settings store could not be written.").arg(name));
+        ToastManager::Error, translate(QStringLiteral("Bracket")),
+        translate(QStringLiteral("Template \"%1\" was not saved: the settings store could not be written.")).arg(name));
 }
 
 void BracketTemplateWindow::selectName(const QString& name)
@@ -223,9 +223,9 @@ void BracketTemplateWindow::onSave()
     const QString name = name_->text().trimmed();
     if (name.isEmpty()) {
         if (notice_)
-            notice_(QStringLiteral("Bracket"), QStringLiteral("Name cannot be empty."));
+            notice_(translate(QStringLiteral("Bracket")), translate(QStringLiteral("Name cannot be empty.")));
         else
-            prompt::info(this, QStringLiteral("Bracket"), QStringLiteral("Name cannot be empty."));
+            prompt::info(this, translate(QStringLiteral("Bracket")), translate(QStringLiteral("Name cannot be empty.")));
         return;
     }
     saveTemplate(name);
@@ -237,8 +237,8 @@ void BracketTemplateWindow::onDelete()
     if (!current)
         return;
     const QString name = current->text();
-    if (!prompt::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete template \"%1\"?").arg(name),
-                         QStringLiteral("DELETE")))
+    if (!prompt::confirm(this, translate(QStringLiteral("Delete")),
+                         translate(QStringLiteral("Delete template \"%1\"?")).arg(name), translate(QStringLiteral("DELETE"))))
         return;
     writeSettingsBehindThen(this, {{QLatin1String(kBracketsGroup) + u'/' + name, QVariant()}},
                             [this](bool) { reloadTemplates(); });

@@ -34,8 +34,6 @@ constexpr char kDarkPoolEmptyFooter[] =
     "FINRA weekly ATS report · shares are a share of THIS SYMBOL'S off-exchange prints, never of tape";
 constexpr char kDarkPoolFooter[] =
     "FINRA weekly ATS · %1 prints, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape";
-constexpr const char* kDarkPoolMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 double darkPoolNumber(const QJsonObject& object, const char* key)
 {
@@ -68,11 +66,10 @@ QString DarkPoolWindow::atsWeekLabel(const QString& week)
 {
     if (week.size() < 10)
         return week;
-    const int month = week.mid(5, 2).toInt();
-    if (month < 1 || month > 12)
+    const QDate date(week.left(4).toInt(), week.mid(5, 2).toInt(), week.mid(8, 2).toInt());
+    if (!date.isValid())
         return week;
-    return QStringLiteral("wk %1 %2").arg(QString::number(week.mid(8, 2).toInt()),
-                                          QLatin1String(kDarkPoolMonths[month - 1]));
+    return translate(QStringLiteral("wk %1")).arg(localizedDate(date, QStringLiteral("d MMM")));
 }
 
 DarkPoolWindow::DarkPoolWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
@@ -180,7 +177,7 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
                                                                        QString::number(topPctOfAts_, 'f', 1)), QColor()},
         {QStringLiteral("BLOCKS"),
          blockFirm_.isEmpty() ? QString()
-                              : QStringLiteral("%1 %2/print").arg(blockFirm_,
+                              : translate(QStringLiteral("%1 %2/print")).arg(blockFirm_,
                                                                   QString::number(blockAvgTradeSize_, 'f', 0)),
          palette.accent}};
     const int hb = dense::drawPanelHeaderWithStats(

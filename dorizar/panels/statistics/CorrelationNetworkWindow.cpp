@@ -266,9 +266,9 @@ QString CorrelationNetworkWindow::hoverCaption() const
     const int s = order[static_cast<size_t>(hoverRow)];
     const std::vector<double>* history = rollingOf(anchor, s);
     const QString was = history && !history->empty()
-                            ? QStringLiteral(", was %1 four months ago").arg(history->front(), 0, 'f', 2)
+                            ? translate(QStringLiteral(", was %1 four months ago")).arg(history->front(), 0, 'f', 2)
                             : QString();
-    return QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1")
+    return translate(QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1"))
         .arg(symbols.at(s), symbols.at(anchor), signedTwo(rhoOf(anchor, s)),
              QString::number(observations[static_cast<size_t>(anchor)][static_cast<size_t>(s)]), was);
 }
@@ -298,21 +298,21 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
     hero.title = QStringLiteral("MARKET COUPLING - MEAN |RHO| ACROSS EVERY PAIR");
     if (coupling.empty()) {
         hero.valueText = QStringLiteral("--");
-        hero.noteText = QStringLiteral("no history");
+        hero.noteText = translate(QStringLiteral("no history"));
         hero.verdictText = QStringLiteral("-");
         hero.verdictColor = muted;
     } else {
         hero.valueText = QString::asprintf("%.2f", coupling.back());
-        hero.noteText = QStringLiteral("was %1").arg(coupling.front(), 0, 'f', 2);
+        hero.noteText = translate(QStringLiteral("was %1")).arg(coupling.front(), 0, 'f', 2);
         const double change = coupling.back() - coupling.front();
         if (change > 0.04) {
-            hero.verdictText = QStringLiteral("COUPLING UP");
+            hero.verdictText = translate(QStringLiteral("COUPLING UP"));
             hero.verdictColor = analysisColour(AnalysisRole::Red);
         } else if (change < -0.04) {
-            hero.verdictText = QStringLiteral("DECOUPLING");
+            hero.verdictText = translate(QStringLiteral("DECOUPLING"));
             hero.verdictColor = analysisColour(AnalysisRole::Blue);
         } else {
-            hero.verdictText = QStringLiteral("STEADY");
+            hero.verdictText = translate(QStringLiteral("STEADY"));
             hero.verdictColor = muted;
         }
         hero.series = coupling;
@@ -320,7 +320,7 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
 
     SheetSpec spec;
     const QString name = displayNames.value(anchor);
-    spec.title = QStringLiteral("VS %1%2 - %3 - CLICK A ROW TO RE-ANCHOR")
+    spec.title = translate(QStringLiteral("VS %1%2 - %3 - CLICK A ROW TO RE-ANCHOR"))
                      .arg(symbols.at(anchor), name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), windowLabel);
     spec.valueCaption = QStringLiteral("RHO");
     spec.barCaption = translate(QStringLiteral("AGAINST / WITH"));

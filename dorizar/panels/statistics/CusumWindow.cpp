@@ -129,12 +129,12 @@ QString CusumWindow::statusText() const
         return noResultStatus();
     const int bars = static_cast<int>(closes_.size());
     const QString changes = run_.changePoints.empty()
-                                ? QStringLiteral("no CP")
-                                : QStringLiteral("CP %1 (%2 ago)")
+                                ? translate(QStringLiteral("no CP"))
+                                : translate(QStringLiteral("CP %1 (%2 ago)"))
                                       .arg(QString::number(run_.changePoints.size()),
                                            QString::number(bars - run_.changePoints.back() - 1));
-    return QStringLiteral("%1 · %2 · %3% of h · σ̂ %4 · %5")
-        .arg(symbol(), word, QString::number(level() / std::max(1e-9, run_.alarm) * 100, 'f', 0),
+    return translate(QStringLiteral("%1 · %2 · %3% of h · σ̂ %4 · %5"))
+        .arg(symbol(), translate(word), QString::number(level() / std::max(1e-9, run_.alarm) * 100, 'f', 0),
              QString::number(run_.sigma, 'f', 4), changes);
 }
 

@@ -119,8 +119,8 @@ QString FftPeriodogramWindow::statusText() const
     if (!hasResult())
         return noResultStatus();
     const double period = static_cast<double>(spectrum.size) / spectrum.dominant;
-    return QStringLiteral("%1 · %2 · %3 bars (k=%4) · %5% power · N=%6")
-        .arg(symbol(), verdictText(), QString::number(period, 'f', 1), QString::number(spectrum.dominant),
+    return translate(QStringLiteral("%1 · %2 · %3 bars (k=%4) · %5% power · N=%6"))
+        .arg(symbol(), translate(verdictText()), QString::number(period, 'f', 1), QString::number(spectrum.dominant),
              QString::number(spectrum.powerShare, 'f', 1), QString::number(spectrum.size));
 }
 

@@ -99,8 +99,12 @@ QString RegressionChannelWindow::statusText() const
 {
     if (window.empty())
         return noResultStatus();
-    return QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars")
-        .arg(symbol(), directionText(), QString::number(slopeBps(), 'f', 1), QString::number(line.rSquared, 'f', 3),
+    // The slope's word in its own sense: "UP" and "DOWN" also head other things.
+    const QString direction = line.slope > 0   ? translateKeyed(QStringLiteral("UP"), QStringLiteral("UP (slope)"))
+                              : line.slope < 0 ? translateKeyed(QStringLiteral("DOWN"), QStringLiteral("DOWN (slope)"))
+                                               : translateKeyed(QStringLiteral("FLAT"), QStringLiteral("FLAT (no drift)"));
+    return translate(QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars"))
+        .arg(symbol(), direction, QString::number(slopeBps(), 'f', 1), QString::number(line.rSquared, 'f', 3),
              QString::number(lastZ(), 'f', 2), QString::number(window.size()));
 }
 

@@ -1,4 +1,5 @@
 #include "panels/statistics/SheetPainter.h"
+#include "ui/Translate.h"
 
 #include "ui/PanelFont.h"
 #include "panels/statistics/AnalysisColours.h"
@@ -119,13 +120,17 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
 
     painter.setFont(panelFont(8, 700));
     const auto captionCell = [&](int x, int w) { return QRect(x, y, w, kCaptionHeight); };
-    drawCell(painter, captionCell(10, spec.symbolWidth), Qt::AlignLeft, spec.symbolCaption, analysisColour(AnalysisRole::Muted));
-    drawCell(painter, captionCell(groupX, spec.groupWidth), Qt::AlignLeft, spec.groupCaption, analysisColour(AnalysisRole::Muted));
-    drawCell(painter, captionCell(valueX, spec.valueWidth), Qt::AlignRight, spec.valueCaption, analysisColour(AnalysisRole::Muted));
-    drawCell(painter, captionCell(barX, widths.bar + 8), Qt::AlignHCenter, spec.barCaption, analysisColour(AnalysisRole::Muted));
-    drawCell(painter, captionCell(historyX, widths.history), Qt::AlignHCenter, spec.historyCaption, analysisColour(AnalysisRole::Muted));
+    // Heads the trade writes alike everywhere (RHO, BETA) have no row and stay as they are.
+    const auto drawCaption = [&](const QRect& cell, int flags, const QString& caption) {
+        drawCell(painter, cell, flags, translateOrKeep(caption), analysisColour(AnalysisRole::Muted));
+    };
+    drawCaption(captionCell(10, spec.symbolWidth), Qt::AlignLeft, spec.symbolCaption);
+    drawCaption(captionCell(groupX, spec.groupWidth), Qt::AlignLeft, spec.groupCaption);
+    drawCaption(captionCell(valueX, spec.valueWidth), Qt::AlignRight, spec.valueCaption);
+    drawCaption(captionCell(barX, widths.bar + 8), Qt::AlignHCenter, spec.barCaption);
+    drawCaption(captionCell(historyX, widths.history), Qt::AlignHCenter, spec.historyCaption);
     for (int x = extrasX; const SheetColumn& column : spec.extraColumns) {
-        drawCell(painter, captionCell(x, column.width), Qt::AlignRight, column.caption, analysisColour(AnalysisRole::Muted));
+        drawCaption(captionCell(x, column.width), Qt::AlignRight, column.caption);
         x += column.width;
     }
     y += kCaptionHeight + 1;

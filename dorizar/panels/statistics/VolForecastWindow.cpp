@@ -106,9 +106,11 @@ QString VolForecastWindow::statusText() const
     if (history_.empty())
         return noResultStatus();
     const double last = history_.back();
-    const QString perBar = spacing_.daily ? QStringLiteral("%/d") : QStringLiteral("%/bar");
-    const QString horizon = spacing_.daily ? QStringLiteral("%1d").arg(horizon_) : QStringLiteral("%1 bars").arg(horizon_);
-    return QStringLiteral("%1 · σ %2%3 · %4%/yr · %5→%6% · λ=%7")
+    const QString perBar = translate(spacing_.daily ? QStringLiteral("%/d") : QStringLiteral("%/bar"));
+    const QString horizon = (spacing_.daily ? translateKeyed(QStringLiteral("%1d"), QStringLiteral("%1d (days ahead)"))
+                                            : translate(QStringLiteral("%1 bars")))
+                                .arg(horizon_);
+    return translate(QStringLiteral("%1 · σ %2%3 · %4%/yr · %5→%6% · λ=%7"))
         .arg(symbol(), QString::number(last * 100, 'f', 2), perBar,
              QString::number(last * std::sqrt(spacing_.barsPerYear) * 100, 'f', 1), horizon,
              QString::number(last * std::sqrt(static_cast<double>(horizon_)) * 100, 'f', 2),

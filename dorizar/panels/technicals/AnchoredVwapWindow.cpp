@@ -89,8 +89,8 @@ QString AnchoredVwapWindow::statusText() const
         return noResultStatus();
     const double sigma = vwap.upper1.back() - vwap.vwap.back();
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
-    return QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars")
-        .arg(symbol(), anchoredVwapVerdict(zScore()).word, number(vwap.vwap.back()),
+    return translate(QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars"))
+        .arg(symbol(), translate(anchoredVwapVerdict(zScore()).word), number(vwap.vwap.back()),
              dense::moneyText(closes_.back() - vwap.vwap.back(), {2, false, false, false}), number(zScore()),
              number(sigma),
              QString::number(static_cast<int>(closes_.size()) - vwap.anchor));

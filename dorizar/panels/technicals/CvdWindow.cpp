@@ -87,15 +87,22 @@ QColor CvdWindow::flowColour() const
     return analysisColour(AnalysisRole::Muted);
 }
 
+QString CvdWindow::statusText() const
+{
+    if (close_.empty())
+        return noResultStatus();
+    const QString word = flowWord();
+    return translate(QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars"))
+        .arg(symbol(),
+             word == QLatin1String("FLAT") ? translateKeyed(word, QStringLiteral("FLAT (no net flow)")) : translate(word),
+             QString::number(cvd_.back(), 'f', 0), QString::number(delta_.back(), 'f', 0),
+             QString::number(close_.size()));
+}
+
 void CvdWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     fillSurface(painter, rect);
-    QString status = noResultStatus();
-    if (!close_.empty())
-        status = QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars")
-                     .arg(symbol(), flowWord(), QString::number(cvd_.back(), 'f', 0),
-                          QString::number(delta_.back(), 'f', 0), QString::number(close_.size()));
-    const int top = drawHeader(painter, rect, QStringLiteral("CVD"), status, flowColour());
+    const int top = drawHeader(painter, rect, QStringLiteral("CVD"), statusText(), flowColour());
     if (close_.empty()) {
         drawBodyEmptyState(painter, rect, top,
                            noFlow_ ? translate(QStringLiteral("No buy/sell volume in these bars")) : awaitingText());

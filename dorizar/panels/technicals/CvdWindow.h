@@ -28,6 +28,8 @@ public:
     bool noFlowRecorded() const { return noFlow_; }
     // The header's word and its colour; empty without results.
     QString flowWord() const;
+    // The header's status: symbol, flow word, cumulative and last delta, bar count.
+    QString statusText() const;
     QColor flowColour() const;
 
 protected:

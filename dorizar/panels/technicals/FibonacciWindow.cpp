@@ -68,8 +68,8 @@ QString FibonacciWindow::statusText() const
         return noResultStatus();
     const double from = swing_.uptrend ? swing_.low : swing_.high;
     const double to = swing_.uptrend ? swing_.high : swing_.low;
-    return QStringLiteral("%1 · %2 · swing %3 → %4 · range %5")
-        .arg(symbol(), swing_.uptrend ? QStringLiteral("UPTREND") : QStringLiteral("DOWNTREND"),
+    return translate(QStringLiteral("%1 · %2 · swing %3 → %4 · range %5"))
+        .arg(symbol(), swing_.uptrend ? translate(QStringLiteral("UPTREND")) : translate(QStringLiteral("DOWNTREND")),
              QString::number(from, 'f', 2), QString::number(to, 'f', 2),
              QString::number(swing_.high - swing_.low, 'f', 2));
 }

@@ -97,8 +97,8 @@ QString IchimokuWindow::statusText() const
     const double a = ichimoku.spanA[last];
     const double b = ichimoku.spanB[last];
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
-    return QStringLiteral("%1 · %2 · cloud %3 · T %4 K %5 A %6 B %7")
-        .arg(symbol(), verdict().word, a > b ? QStringLiteral("bull") : QStringLiteral("bear"),
+    return translate(QStringLiteral("%1 · %2 · cloud %3 · T %4 K %5 A %6 B %7"))
+        .arg(symbol(), translate(verdict().word), a > b ? translate(QStringLiteral("bull")) : translate(QStringLiteral("bear")),
              number(ichimoku.tenkan[last]), number(ichimoku.kijun[last]), number(a), number(b));
 }
 

@@ -114,9 +114,9 @@ QString PivotPointsWindow::statusText() const
     if (!hasLevels_)
         return symbol() + QStringLiteral(" · ") + methodWord() + QStringLiteral(" · —");
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
-    return QStringLiteral("%1 · %2 · spot %3 · pivot %4 · prior H %5 / L %6 / C %7 · %8")
+    return translate(QStringLiteral("%1 · %2 · spot %3 · pivot %4 · prior H %5 / L %6 / C %7 · %8"))
         .arg(symbol(), methodWord(), number(spot), number(set.pivot), number(set.priorHigh), number(set.priorLow),
-             number(set.priorClose), pivotVerdict(spot, set.pivot).word);
+             number(set.priorClose), translate(pivotVerdict(spot, set.pivot).word));
 }
 
 void PivotPointsWindow::paintContent(QPainter& painter, const QRect& rect)

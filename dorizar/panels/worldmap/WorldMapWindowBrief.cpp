@@ -122,16 +122,16 @@ void WorldMapWindow::deriveSignals()
     for (const QuakeMarker& quake : quakes) {
         if (quake.magnitude >= kSignalQuakeMagnitude)
             pushSignal(QStringLiteral("eq:%1").arg(quake.timeMs),
-                       QStringLiteral("M%1 earthquake").arg(quake.magnitude, 0, 'f', 1),
-                       QStringLiteral("major seismic event"), QString(), kSignalOrange);
+                       translate(QStringLiteral("M%1 earthquake")).arg(quake.magnitude, 0, 'f', 1),
+                       translate(QStringLiteral("major seismic event")), QString(), kSignalOrange);
     }
     for (const StormTrack& storm : storms) {
         if (storm.category < kSignalStormCategory)
             continue;
         const QString name = storm.name.isEmpty() ? translate(QStringLiteral("Storm")) : storm.name;
-        pushSignal(QStringLiteral("st:%1").arg(name), QStringLiteral("%1 · cat %2").arg(name,
-                                                                                        QString::number(storm.category)),
-                   QStringLiteral("energy infra risk"), QStringLiteral("CL"), kSignalRed);
+        pushSignal(QStringLiteral("st:%1").arg(name),
+                   translate(QStringLiteral("%1 · cat %2")).arg(name, QString::number(storm.category)),
+                   translate(QStringLiteral("energy infra risk")), QStringLiteral("CL"), kSignalRed);
     }
     for (const WorldMarketQuote& quote : worldMarkets) {
         if (quote.category != QLatin1String("EQUITY") || std::fabs(quote.change) < kSignalIndexMove)
@@ -139,20 +139,20 @@ void WorldMapWindow::deriveSignals()
         // The backend's symbol: a card only names one a typed symbol could be.
         pushSignal(QStringLiteral("ix:%1").arg(quote.symbol),
                    QStringLiteral("%1 %2%").arg(quote.symbol, signedFixed(quote.change * 100.0, 1)),
-                   QStringLiteral("equity index move"), isPublishableSymbol(quote.symbol) ? quote.symbol : QString(),
+                   translate(QStringLiteral("equity index move")), isPublishableSymbol(quote.symbol) ? quote.symbol : QString(),
                    quote.change >= 0.0 ? kSignalBlue : kSignalRed);
     }
     if (haveRates && std::isfinite(us10y5dChangeBps) && std::fabs(us10y5dChangeBps) >= kSignalYieldBps) {
-        pushSignal(QStringLiteral("y10"), QStringLiteral("US 10Y %1bp").arg(signedFixed(us10y5dChangeBps, 0)),
-                   QStringLiteral("duration repricing"), QStringLiteral("ZN"),
+        pushSignal(QStringLiteral("y10"), translate(QStringLiteral("US 10Y %1bp")).arg(signedFixed(us10y5dChangeBps, 0)),
+                   translate(QStringLiteral("duration repricing")), QStringLiteral("ZN"),
                    us10y5dChangeBps >= 0.0 ? kSignalRed : kSignalBlue);
     }
     for (auto it = eventSeverity.constBegin(); it != eventSeverity.constEnd(); ++it) {
         if (*it < kSignalRiskSeverity)
             continue;
         pushSignal(QStringLiteral("ge:%1").arg(it.key()),
-                   QStringLiteral("%1 geopolitical risk %2%").arg(it.key(), QString::number(*it * 100.0, 'f', 0)),
-                   QStringLiteral("geopolitical alert"), countryEtfs.value(it.key()), kSignalOrange);
+                   translate(QStringLiteral("%1 geopolitical risk %2%")).arg(it.key(), QString::number(*it * 100.0, 'f', 0)),
+                   translate(QStringLiteral("geopolitical alert")), countryEtfs.value(it.key()), kSignalOrange);
     }
 }
 
@@ -335,7 +335,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     row("RISK", riskValue, hot >= 4 ? red : text);
     row("RATES",
         std::isfinite(us10yPct)
-            ? QStringLiteral("10Y %1%  %2bp/5d").arg(QString::number(us10yPct, 'f', 2),
+            ? translate(QStringLiteral("10Y %1%  %2bp/5d")).arg(QString::number(us10yPct, 'f', 2),
                                                      QString::number(us10y5dChangeBps, 'f', 0))
             : translate(QLatin1String(kWarmingUp)),
         text);

@@ -63,10 +63,10 @@ QString vesselDetail(const VesselMarker& vessel)
     if (vessel.velocityKn >= 0.0) {
         if (!text.isEmpty())
             text += QStringLiteral("  ·  ");
-        text += QStringLiteral("%1 kn").arg(vessel.velocityKn, 0, 'f', 1);
+        text += translate(QStringLiteral("%1 kn")).arg(vessel.velocityKn, 0, 'f', 1);
     }
     if (vessel.headingDeg >= 0.0)
-        text += QStringLiteral("  ·  hdg %1").arg(vessel.headingDeg, 0, 'f', 0);
+        text += QStringLiteral("  ·  ") + translate(QStringLiteral("hdg %1")).arg(vessel.headingDeg, 0, 'f', 0);
     return text;
 }
 
@@ -154,14 +154,16 @@ void WorldMapWindow::updateHover(float x, float y)
                   translate(longSide ? QStringLiteral("Net long %1% of open interest")
                                      : QStringLiteral("Net short %1% of open interest"))
                       .arg(std::fabs(mark.netRatio) * 100.0, 0, 'f', 0),
-                  mark.symbol.isEmpty() ? QString() : QStringLiteral("click → load %1").arg(mark.symbol), mark.symbol);
+                  mark.symbol.isEmpty() ? QString() : translate(QStringLiteral("click → load %1")).arg(mark.symbol),
+                  mark.symbol);
         }
     }
     const auto sites = [&](const std::vector<SiteMarker>& list, const char* kind, QRgb colour) {
         for (const SiteMarker& site : list) {
             const QString ticker = operatorTickers.value(site.tag);
-            offer(site.lon, site.lat, colour, QStringLiteral("%1 · %2").arg(site.name, QLatin1String(kind)), site.tag,
-                  ticker.isEmpty() ? QString() : QStringLiteral("click → load %1").arg(ticker), ticker);
+            offer(site.lon, site.lat, colour, QStringLiteral("%1 · %2").arg(site.name, translate(QLatin1String(kind))),
+                  site.tag, ticker.isEmpty() ? QString() : translate(QStringLiteral("click → load %1")).arg(ticker),
+                  ticker);
         }
     };
     if (layerEnabled[LayerFabs])
@@ -172,14 +174,16 @@ void WorldMapWindow::updateHover(float x, float y)
     }
     if (layerEnabled[LayerQuakes]) {
         for (const QuakeMarker& quake : quakes)
-            offer(quake.lon, quake.lat, kHoverOrange, QStringLiteral("M%1 earthquake").arg(quake.magnitude, 0, 'f', 1),
-                  QStringLiteral("live seismic"), QString(), QString());
+            offer(quake.lon, quake.lat, kHoverOrange,
+                  translate(QStringLiteral("M%1 earthquake")).arg(quake.magnitude, 0, 'f', 1),
+                  translate(QStringLiteral("live seismic")), QString(), QString());
     }
     if (layerEnabled[LayerVolcanoes]) {
         for (const VolcanoMarker& volcano : volcanoes)
-            offer(volcano.lon, volcano.lat, kHoverRed, volcano.name.isEmpty() ? QStringLiteral("Volcano") : volcano.name,
-                  volcano.colorCode.isEmpty() ? QStringLiteral("eruption watch")
-                                              : QStringLiteral("alert: %1").arg(volcano.colorCode),
+            offer(volcano.lon, volcano.lat, kHoverRed,
+                  volcano.name.isEmpty() ? translate(QStringLiteral("Volcano")) : volcano.name,
+                  volcano.colorCode.isEmpty() ? translate(QStringLiteral("eruption watch"))
+                                              : translate(QStringLiteral("alert: %1")).arg(volcano.colorCode),
                   QString(), QString());
     }
     if (layerEnabled[LayerStorms]) {
@@ -233,17 +237,18 @@ void WorldMapWindow::updateHover(float x, float y)
             if ((!sanctioned && !vesselsOn) || far(vessel.lon, vessel.lat))
                 continue;
             offer(vessel.lon, vessel.lat, sanctioned ? kHoverRed : vessel.isLng ? kHoverBlue : kHoverOrange,
-                  vessel.shipName.isEmpty() ? QStringLiteral("Vessel") : vessel.shipName, vesselDetail(vessel),
-                  sanctioned ? QStringLiteral("! SANCTIONED · %1").arg(vessel.sanctionPrograms) : QString(), QString());
+                  vessel.shipName.isEmpty() ? translate(QStringLiteral("Vessel")) : vessel.shipName, vesselDetail(vessel),
+                  sanctioned ? translate(QStringLiteral("! SANCTIONED · %1")).arg(vessel.sanctionPrograms) : QString(),
+                  QString());
         }
     }
     if (layerEnabled[LayerSanctionZones]) {
         for (const SanctionEventRow& zone : sanctionEvents) {
             if (!far(zone.centroid.lon, zone.centroid.lat))
                 offer(zone.centroid.lon, zone.centroid.lat, kHoverRed,
-                      QStringLiteral("%1 — %2 sanctioned").arg(zone.iso2,
-                                                               QString::number(zone.entityCount)), zone.programs,
-                      zone.sample.isEmpty() ? QString() : QStringLiteral("e.g. %1").arg(zone.sample), QString());
+                      translate(QStringLiteral("%1 — %2 sanctioned")).arg(zone.iso2, QString::number(zone.entityCount)),
+                      zone.programs,
+                      zone.sample.isEmpty() ? QString() : translate(QStringLiteral("e.g. %1")).arg(zone.sample), QString());
         }
     }
 }

@@ -468,4 +468,9 @@ int drawTranslatedSectionHeader(QPainter& painter, int x, int y, int width, cons
     return y + height;
 }
 
+QString headerStatusWord(const QString& statusText)
+{
+    return statusWord(statusText);
+}
+
 } // namespace veltrane::dense

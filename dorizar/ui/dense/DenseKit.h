@@ -56,6 +56,8 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
 // The same for a box at fractional coordinates, as drawText(QRectF, flags, text) draws it.
 void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
+// A header status as the header shows it: the word in the language shown, a live pill's age too.
+QString headerStatusWord(const QString& statusText);
 // The 22-px strip at the top of a panel; returns its bottom y.
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
                     const QColor& statusColor, const QString& commandId = {}, bool rawTitle = false);

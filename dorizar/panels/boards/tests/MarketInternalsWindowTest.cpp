@@ -283,6 +283,39 @@ TEST_F(MarketInternalsTest, ZoneAndFlipToastsPrimeThenHonourTheCooldown)
     EXPECT_EQ(toastBodies().back(), QStringLiteral("Breadth — A/D flipped negative — 60 adv / 140 decl of 200"));
 }
 
+// The zone and flip toasts read in the language shown, their title and reading too.
+TEST_F(MarketInternalsTest, TheToastsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* arms;
+        const char* flip;
+    };
+    const Case cases[] = {
+        {"de", "Marktbreite — Arms 0.75 — Kaufbreite (200 Large Caps, nicht der NYSE-weite Index)",
+         "Marktbreite — A/D dreht negativ — 60 steigend / 140 fallend von 200"},
+        {"ja", "騰落 — Arms 0.75 — 買い優勢の騰落（大型株 200 銘柄、NYSE 全体の指数ではありません）",
+         "騰落 — 騰落が下落優勢に転換 — 値上がり 60 / 値下がり 140（200 銘柄中）"},
+        {"ar", "اتساع السوق — Arms 0.75 — اتساع شرائي (200 من الأسهم الكبرى، وليس مؤشر NYSE بأكمله)",
+         "اتساع السوق — انقلب A/D إلى سلبي — 60 صاعدة / 140 هابطة من 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        toasts.clear();
+        MarketInternalsWindow& panel = make();
+        panel.onFetched(internalsScreener(150, 50, 0, 1e6, 1e6));
+        clockMs += 121'000;
+        panel.onFetched(internalsScreener(150, 50, 0, 1e6, 7.5e5));
+        clockMs += 121'000;
+        panel.onFetched(internalsScreener(60, 140, 0, 1e6, 7.5e5));
+        ASSERT_GE(toastBodies().size(), 2);
+        EXPECT_EQ(toastBodies()[0], QString::fromUtf8(c.arms));
+        EXPECT_EQ(toastBodies().back(), QString::fromUtf8(c.flip));
+    }
+}
+
 // What the panel shot reads to tell a reading from a placeholder: a thin sample holds none.
 TEST_F(MarketInternalsTest, ItReportsWhatItHoldsAfterEachAnswerAndFailure)
 {

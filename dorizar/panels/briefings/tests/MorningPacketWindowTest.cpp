@@ -541,6 +541,44 @@ TEST_F(MorningPacketTest, ARuleAlertReadsInTheLanguageShown)
     }
 }
 
+// The calendar's header pill, today's high-importance count and tag, and a working order's
+// side and type read in the language shown.
+TEST_F(MorningPacketTest, TheCalendarAndTheOrdersReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* calendar;  // the header's start
+        const char* highCount;
+        const char* highTag;
+        const char* buy;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"de", "KAL. ", "1 WICHTIG", "WICHTIG", "KAUF", "LMT"},
+        {"ja", "カレンダー ", "重要 1", "重要", "買い", "指値"},
+        {"ar", "التقويم ", "1 عالية الأهمية", "عالية", "شراء", "محدد"},
+    };
+    follow("ES");
+    PaperZorevavEngine paper;
+    ASSERT_NE(paper.placeOrder("ES", true, 1, 5985, false, 0, 0, 0.25, 0), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const auto window = packet(&paper);
+        window->onCalendarFetched(calendarBody({calendarEvent(QDate::currentDate(), "CPI", "high")}));
+        const testing_support::PaintRecord page = testing_support::paintOf(*window, {1000, 600});
+        // Texts are painted in runs of one script or one word each: what is painted, read in one line.
+        QString painted;
+        for (const auto& item : page.texts)
+            painted += item.text;
+        EXPECT_TRUE(page.hasContaining(QString::fromUtf8(c.calendar)));
+        EXPECT_FALSE(page.hasContaining(QStringLiteral("CAL ")));
+        for (const char* text : {c.highCount, c.highTag, c.buy, c.limit})
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(text))) << text;
+    }
+}
+
 TEST_F(MorningPacketTest, ArmedAlertsComeNearestFirstFromTheSavedRulesWithoutThePanel)
 {
     const int64_t day = QDateTime::currentSecsSinceEpoch() / kDay;

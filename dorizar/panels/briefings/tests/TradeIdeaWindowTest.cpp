@@ -5,8 +5,10 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -297,6 +299,47 @@ TEST_F(TradeIdeaTest, TheHeaderCountsTheIdeasAndMarksStaleFeeds)
     window->onEarningsFetched(body({{"entries", QJsonArray{}}}));
     page = testing_support::paintOf(*window, {820, 380});
     EXPECT_TRUE(page.has(QStringLiteral("5 ideas ranked")));
+}
+
+// A gapper's and a report's rows read in the language shown: kind, trigger, action and horizon,
+// the action keeping the colour of its side.
+TEST_F(TradeIdeaTest, TheRowsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::vector<const char*> gapper;  // kind, trigger, action, horizon
+        std::vector<const char*> report;
+    };
+    const Case cases[] = {
+        {"de", {"Gap-Wert", "Gap +4.00%", "LONG Ausbruch", "Intraday"},
+         {"Earnings", "Zahlen heute AMC", "STRADDLE / BEOBACHTEN", "nach Zahlen"}},
+        {"ja", {"ギャップ銘柄", "ギャップ +4.00%", "ロング ブレイク", "日中"},
+         {"決算", "本日決算 AMC", "ストラドル / 監視", "決算後"}},
+        {"ar", {"سهم فجوة", "فجوة", "شراء اختراق", "خلال اليوم"},  // the signed figure runs apart
+         {"الأرباح", "يعلن نتائجه اليوم AMC", "سترادل / مراقبة", "بعد النتائج"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const auto window = ideas(&engine);
+        window->onGappersFetched(body({{"rows", QJsonArray{gapRow("UP", 0.04)}}}));
+        window->onEarningsFetched(body({{"entries", QJsonArray{QJsonObject{
+                                             {"symbol", "REP"}, {"days_to_report", 0}, {"time_of_day", "AFTERCLOSE"}}}}}));
+        const testing_support::PaintRecord page = testing_support::paintOf(*window, {820, 380});
+        // Texts are painted in runs of one script or one word each: each word of a text is painted.
+        QString painted;
+        for (const auto& item : page.texts)
+            painted += item.text;
+        for (const auto* row : {&c.gapper, &c.report})
+            for (const char* text : *row)
+                for (const QString& word : QString::fromUtf8(text).split(u' '))
+                    EXPECT_TRUE(painted.contains(word)) << text;
+        ASSERT_NE(page.find(QString::fromUtf8(c.gapper[2])), nullptr);
+        EXPECT_EQ(page.find(QString::fromUtf8(c.gapper[2]))->pen, QColor(0x3b82f6));
+        for (const char* english : {"LONG break", "intraday", "Gapper", "post-earnings"})
+            EXPECT_FALSE(page.has(QString::fromLatin1(english))) << english;
+    }
 }
 
 TEST_F(TradeIdeaTest, OnlyATopRowOfSeventyOrMoreIsHighlighted)

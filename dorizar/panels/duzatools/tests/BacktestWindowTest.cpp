@@ -1,5 +1,6 @@
 #include "panels/duzatools/BacktestResultBus.h"
 #include "panels/duzatools/BacktestWindow.h"
+#include "ui/Translate.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,42 @@ TEST_F(BacktestWindowTest, RefusalsAndFailuresReachTheStatusAndTheBus)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(window->statusText(), QStringLiteral("Write a strategy first."));
     EXPECT_EQ(runRequests(), before);
+}
+
+// A failed run says why in the language shown, on the status line and on the bus.
+TEST_F(BacktestWindowTest, FailuresReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* forbidden;
+        const char* unavailable;
+        const char* scriptError;
+        const char* noMessage;
+    };
+    const Case cases[] = {
+        {"de", "Backtest fehlgeschlagen (HTTP 403).", "Backtest-Dienst nicht verfügbar — gleich erneut versuchen.",
+         "Strategiefehler: line 3: bad", "Strategiefehler: siehe Skript"},
+        {"ja", "バックテスト失敗（HTTP 403）。", "バックテスト実行環境を利用できません — 少し待ってから再試行してください。",
+         "ストラテジーエラー: line 3: bad", "ストラテジーエラー: スクリプトを確認"},
+        {"ar", "فشل الاختبار الرجعي (HTTP 403).", "خدمة الاختبار الرجعي غير متاحة — أعد المحاولة بعد قليل.",
+         "خطأ في الاستراتيجية: line 3: bad", "خطأ في الاستراتيجية: راجع النص البرمجي"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const std::pair<QByteArray, int> answers[] = {{R"({"detail":"x"})", 403},
+                                                      {"", 502},
+                                                      {R"({"errors":[{"message":"line 3: bad"}]})", 200},
+                                                      {R"({"errors":[{}]})", 200}};
+        const char* expected[] = {c.forbidden, c.unavailable, c.scriptError, c.noMessage};
+        for (int i = 0; i < 4; ++i) {
+            queueJson(answers[i].first, answers[i].second);
+            ASSERT_TRUE(runAndWait());
+            EXPECT_EQ(window->statusText(), QString::fromUtf8(expected[i]));
+            EXPECT_EQ(BacktestResultBus::instance().error, QString::fromUtf8(expected[i]));
+        }
+    }
 }
 
 TEST_F(BacktestWindowTest, MetricsAreWrittenWithTheirSignsAndColours)

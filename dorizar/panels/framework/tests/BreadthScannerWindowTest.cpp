@@ -375,5 +375,38 @@ TEST_F(BreadthScannerWindowTest, BucketsTilesAndHeadsReadInTheLanguageShown)
     }
 }
 
+// The regime pill and the new-highs footer read in the language shown.
+TEST_F(BreadthScannerWindowTest, TheRegimeAndTheFooterReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* riskOn;
+        const char* neutral;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {"de", "BREITE  RISIKOFREUDE", "BREITE  AUSGEGLICHEN", "NH-NL +2  ·  2↑ / 0↓  ·  Univ. 2"},
+        {"ja", "騰落  リスクオン", "騰落  中立", "NH-NL +2  ·  2↑ / 0↓  ·  対象 2"},
+        {"ar", "الاتساع  إقبال على المخاطرة", "الاتساع  محايد", "NH-NL +2  ·  2↑ / 0↓  ·  العينة 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto window = makeOffline();
+        window->onFetched(screenerBody({{"HIA", "Technology", 100.0, 100.0, 0.0}, {"HIB", "Energy", 50.0, 50.0, 0.0}}));
+        // A text may be painted in runs of one script each: each word of it is painted.
+        const QString rising = paintedTexts(*window).join(QString());
+        for (const QString& word : (QString::fromUtf8(c.riskOn) + u' ' + QString::fromUtf8(c.footer))
+                                       .split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(rising.contains(word)) << word.toStdString();
+        window->onFetched(screenerBody({{"MIDA", "Technology", 75.0, 100.0, 50.0}}));
+        const QString flat = paintedTexts(*window).join(QString());
+        for (const QString& word : QString::fromUtf8(c.neutral).split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(flat.contains(word)) << word.toStdString();
+        EXPECT_FALSE(flat.contains(QStringLiteral("BREADTH")));
+    }
+}
+
 } // namespace
 } // namespace veltrane

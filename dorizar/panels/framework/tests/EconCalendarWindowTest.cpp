@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "settings/DisplayZone.h"
 #include "ui/PanelDataState.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
@@ -434,6 +436,37 @@ TEST_F(EconCalendarWindowTest, TimesReadInTheDisplayZoneWithItsLabel)
     for (const Case& c : cases) {
         useDisplayZone(c.mode, c.zone);
         EXPECT_EQ(timeText(QString::fromLatin1(c.name), c.date), QString::fromUtf8(c.text)) << c.mode << " " << c.zone;
+    }
+}
+
+// Today, tomorrow and a later date read in the language shown, the zone label kept as it is.
+TEST_F(EconCalendarWindowTest, TimesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    backend->queueReply(QString::fromLatin1(kEconCalendarPath),
+                        calendarReply({calendarEvent("2024-07-05", "Nonfarm Payrolls"),
+                                       calendarEvent("2024-07-02", "CPI"),
+                                       calendarEvent("2024-07-03", "Existing Home Sales")}));
+    makeWindow();
+    ASSERT_TRUE(waitForAnswers(1));
+    useDisplayZone(kDisplayTzModeExchange);
+    struct Case {
+        const char* code;
+        const char* today;
+        const char* tomorrow;
+        const char* later;
+    };
+    const Case cases[] = {
+        {"de", "Heute 08:30 ET", "Morgen 10:00 ET", "Fr., 5. Juli 08:30 ET"},
+        {"ja", "今日 08:30 ET", "明日 10:00 ET", "7月5日(金) 08:30 ET"},
+        {"ar", "اليوم 08:30 ET", "غداً 10:00 ET", "الجمعة 5 يوليو 08:30 ET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(timeText(QStringLiteral("CPI"), QDate(2024, 7, 2)), QString::fromUtf8(c.today));
+        EXPECT_EQ(timeText(QStringLiteral("Existing Home Sales"), QDate(2024, 7, 3)), QString::fromUtf8(c.tomorrow));
+        EXPECT_EQ(timeText(QStringLiteral("Nonfarm Payrolls"), QDate(2024, 7, 5)), QString::fromUtf8(c.later));
     }
 }
 

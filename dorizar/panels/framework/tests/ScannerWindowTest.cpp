@@ -8,6 +8,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "FrameworkTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QDir>
 #include <QFile>
@@ -627,6 +629,37 @@ TEST_F(ScannerWindowTest, ANewHitAlertsOnceAndARepeatedHitNever)
     EXPECT_EQ(hits.count(), 1);
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(SoundEngine::instance().raisedEvents().size(), 1);
+}
+
+// The hit's toast and the label the shell shows read in the language shown; the log keeps English.
+TEST_F(ScannerWindowTest, AHitReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* label;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"de", "TREFFER  BBB  [Änd.% >= 2.0%]", "Scanner — TREFFER  BBB  [Änd.% >= 2.0%]"},
+        {"ja", "到達  BBB  [変化率% >= 2.0%]", "スキャナー — 到達  BBB  [変化率% >= 2.0%]"},
+        {"ar", "بلغ  BBB  [التغير% >= 2.0%]", "الماسح — بلغ  BBB  [التغير% >= 2.0%]"},
+    };
+    storeScan(R"([{"field":1,"op":0,"value":2}])", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        toasts.clear();
+        ScannerWindow& scanner = makeWindow();
+        QSignalSpy hits(&scanner, &ScannerWindow::scanHit);
+        scanner.onMoversFetched(moversBody({mover("AAA", 0.03)}));
+        scanner.onMoversFetched(moversBody({mover("AAA", 0.03), mover("BBB", 0.025)}));
+        ASSERT_EQ(hits.count(), 1);
+        EXPECT_EQ(hits[0][1].toString(), QString::fromUtf8(c.label));
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].text, QString::fromUtf8(c.toast));
+        EXPECT_TRUE(logged("ScannerWindow scan hit — HIT  BBB  [Chg% >= 2.0%]"));
+    }
 }
 
 // A new install's first hit writes the built-in cues on a worker: the hit's frame waits on

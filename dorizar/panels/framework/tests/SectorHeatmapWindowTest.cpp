@@ -5,12 +5,14 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/SectorProxySymbols.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "FrameworkTestSupport.h"
 #include "PaintRecording.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,31 @@ TEST_F(SectorHeatmapWindowTest, LargestMovesComeFirstAndTheHeaderSumsThemUp)
                                                                    << texts.join(" | ").toStdString();
     }
     EXPECT_EQ(texts.count(QStringLiteral("-")), 6) << "one dash per invalid tile";
+}
+
+// The summary's up and down counts read in the language shown.
+TEST_F(SectorHeatmapWindowTest, TheSummaryReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "+5.01%   2 steigend / 1 fallend"}, {"ja", "+5.01%   上昇 2 / 下落 1"}, {"ar", "5.01%   2 صاعدة / 1 هابطة"}};  // in Arabic the sign runs apart
+    ingest("Index", twoDays(1.0, 1.125));
+    ingest("Tech", twoDays(1.0, 0.875));
+    ingest("Vol", twoDays(1.0, 1.25));
+    ingest("Auto", twoDays(1.0, 1.0005));
+    ingest("Rates", twoDays(1.0, 1.0));
+    for (const auto& [code, summary] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        auto window = makeWindow(1000, 500);
+        const QStringList texts = paintedTexts(*window);
+        // A text may be painted in runs of one script each, right to left in visual order: each
+        // word of it is painted.
+        const QString painted = texts.join(QString());
+        for (const QString& word : QString::fromUtf8(summary).split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(painted.contains(word)) << word.toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("+5.01%   2 up / 1 down")));
+    }
 }
 
 TEST_F(SectorHeatmapWindowTest, NothingToReadShowsNoData)

@@ -5,7 +5,9 @@
 #include "marketdata/PanelDataFetcher.h"
 
 #include "NewsTestSupport.h"
+#include "ui/Translate.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +36,21 @@ TEST_F(WikiBuzzWindowTest, AReplyForAnEarlierSymbolNeverLandsUnderAFuture)
     EXPECT_EQ(panel.statusText(), QStringLiteral("EQUITY ONLY"));
     EXPECT_FALSE(panel.hasData());
     EXPECT_TRUE(panel.views().empty());
+}
+
+// While a symbol loads the status names it in the language shown.
+TEST_F(WikiBuzzWindowTest, TheLoadingStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "Lade AAPL..."}, {"ja", "AAPL を読み込み中..."}, {"ar", "جارٍ تحميل AAPL..."}};
+    for (const auto& [code, status] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        WikiBuzzWindow panel(nullptr);
+        panel.setSymbol(QStringLiteral("AAPL"));
+        EXPECT_EQ(panel.statusText(), QString::fromUtf8(status));
+    }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "zorevav/PositionsModel.h"
 
 #include "PaintRecording.h"
+#include "ui/Translate.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,28 @@ protected:
     EngineHandle engine;
     PositionsModel model;
 };
+
+// The hedge line reads in the language shown, its side and figures filled in.
+TEST(BetaDeltaMath, TheHedgeLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* shortLine;
+        const char* longLine;
+    };
+    const Case cases[] = {
+        {"de", "SHORT 100 SPY @ $450.00 zum Neutralisieren", "LONG 1 SPY @ $450.00 zum Neutralisieren"},
+        {"ja", "SPY 100 株をショート @ $450.00 で中立化", "SPY 1 株をロング @ $450.00 で中立化"},
+        {"ar", "بيع 100 SPY @ $450.00 للتحييد", "شراء 1 SPY @ $450.00 للتحييد"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(neutralizeText(benchmarkShares(45000, 450), 450), QString::fromUtf8(c.shortLine));
+        EXPECT_EQ(neutralizeText(benchmarkShares(-225, 450), 450), QString::fromUtf8(c.longLine));
+    }
+}
 
 TEST_F(BetaDeltaWindowTest, MeasuredBetaWeightsTheDollarDelta)
 {

@@ -17,6 +17,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
+#include "ui/Translate.h"
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -196,6 +199,43 @@ TEST_F(BracketTemplateWindowTest, ATemplateTheStoreCannotTakeKeepsTheFormAndSays
     EXPECT_TRUE(toasts[0].second.contains(QStringLiteral("Template \"Fade\" was not saved")));
     EXPECT_EQ(window->nameEdit()->text(), QStringLiteral("Fade"));
     EXPECT_EQ(window->qtyBox()->value(), 44);
+}
+
+// The delete question and the not-saved toast read in the language shown, the name filled in.
+TEST_F(BracketTemplateWindowTest, TheQuestionAndTheFailureReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* question;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"de", "Vorlage „Breakout_3R“ löschen?", "Vorlage „Fade“ wurde nicht gespeichert"},
+        {"ja", "テンプレート「Breakout_3R」を削除しますか?", "テンプレート「Fade」を保存できませんでした"},
+        {"ar", "حذف القالب \"Breakout_3R\"؟", "لم يُحفظ القالب \"Fade\""},
+    };
+    confirmAnswer = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        confirmTexts.clear();
+        toasts.clear();
+        open();
+        land();
+        window->templateList()->setCurrentRow(0);
+        window->onDelete();
+        EXPECT_EQ(confirmTexts, QStringList{QString::fromUtf8(c.question)});
+        const QString file = testing_support::TestSettings().fileName();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file));
+        window->nameEdit()->setText(QStringLiteral("Fade"));
+        window->onSave();
+        land();
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_TRUE(toasts[0].second.contains(QString::fromUtf8(c.failure))) << toasts[0].second.toStdString();
+        ASSERT_TRUE(QDir(file).removeRecursively());
+    }
 }
 
 } // namespace

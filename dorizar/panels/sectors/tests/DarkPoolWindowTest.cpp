@@ -4,6 +4,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PaintRecording.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,40 @@ TEST_F(DarkPoolWindowTest, PaintsVenuesBlocksAndChanges)
     answer(panel, testing_support::rawJsonReply("<html>"));
     EXPECT_EQ(panel.status(), QStringLiteral("bad json"));
     EXPECT_EQ(panel.venues().size(), 4u);
+}
+
+// The week and the block venue's size per print read in the language shown.
+TEST_F(DarkPoolWindowTest, WeekAndBlockSizeReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* week;
+        const char* block;
+    };
+    const Case cases[] = {
+        {"de", "Wo. 14. Juni", "Blockhaven 2400/Abschluss"},
+        {"ja", "6月14日 の週", "Blockhaven 2400株/約定"},
+        {"ar", "أسبوع 14 يونيو", "Blockhaven 2400/صفقة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(DarkPoolWindow::atsWeekLabel(QStringLiteral("2024-06-14")), QString::fromUtf8(c.week));
+        DarkPoolWindow panel(nullptr, nullptr);
+        panel.resize(900, 300);
+        panel.show();
+        answer(panel, standin::HttpReply::json(200, weekAnswer()), QStringLiteral("AAPL"));
+        const auto record = testing_support::paintOf(panel, panel.size());
+        // A text may be painted in runs of one script each, right to left in visual order: each
+        // word of it is painted.
+        QString painted;
+        for (const auto& item : record.texts)
+            painted += item.text;
+        for (const QString& word : QString::fromUtf8(c.week).split(u' ') + QString::fromUtf8(c.block).split(u' '))
+            EXPECT_TRUE(painted.contains(word)) << word.toStdString();
+        EXPECT_FALSE(record.has(QStringLiteral("Blockhaven 2400/print")));
+    }
 }
 
 // An error answer never reads as data: the venues stay and the header names the error, in

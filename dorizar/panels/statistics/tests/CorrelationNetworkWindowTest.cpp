@@ -3,12 +3,14 @@
 #include "StatisticsTestSupport.h"
 #include "panels/quant/tests/QuantTestSupport.h"
 #include "ui/PanelDataState.h"
+#include "ui/Translate.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,47 @@ TEST(CorrelationNetworkWindowTest, MissingCoefficientsReadAsNotAvailable)
     network.hover(network.panel.rowRectangles()[1]);
     EXPECT_TRUE(network.panel.footerCaption().startsWith(QStringLiteral("S2 vs S0 -- over 101 sessions")))
         << network.panel.footerCaption().toStdString();
+}
+
+// The hovered pair's sentence and the coupling verdict read in the language shown.
+TEST(CorrelationNetworkWindowTest, TheHoverSentenceAndTheVerdictReadInTheLanguageShown)
+{
+    statisticsTestApp();
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* sentence;
+        const char* verdict;
+        const char* heads;  // the coupling's older value, the group head and the hero's title
+    };
+    const Case cases[] = {
+        {"de", "S1 gegen S0 +0.30 über 101 Sessions, vor vier Monaten 0.10 - klicken, um S1 als Anker zu setzen",
+         "KOPPLUNG STEIGT", "früher 0.30 GRUPPE MARKTKOPPLUNG"},
+        {"ja", "S1 対 S0 +0.30（101 セッション）、4 か月前は 0.10 - クリックで S1 を基準に", "連動強まる", "前回 0.30 グループ 市場の連動"},
+        {"ar", "S1 مقابل S0 +0.30 على مدى 101 جلسة، وكان 0.10 قبل أربعة أشهر - انقر لجعل S1 المرجع", "الارتباط يتصاعد",
+         "كان 0.30 المجموعة ارتباط السوق"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        testing_support::PaintProbe<CorrelationNetworkWindow> panel{nullptr};
+        panel.resize(640, 420);
+        panel.onFetched(reply(4, hub));
+        (void)panel.paintedTexts();
+        ASSERT_EQ(panel.anchorIndex(), 0);
+        const auto row = std::find(panel.rowOrder().begin(), panel.rowOrder().end(), 1) - panel.rowOrder().begin();
+        const QPointF at = panel.rowRectangles()[size_t(row)].center();
+        QMouseEvent move(QEvent::MouseMove, at, panel.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&panel, &move);
+        const QStringList painted = panel.paintedTexts();
+        EXPECT_EQ(panel.footerCaption(), QString::fromUtf8(c.sentence));
+        // Texts are painted in runs of one script or one word each: each word of a text is painted.
+        const QString line = painted.join(QString());
+        for (const QString& word : QString::fromUtf8(c.verdict).split(u' ') + QString::fromUtf8(c.heads).split(u' '))
+            EXPECT_TRUE(line.contains(word)) << word.toStdString();
+        for (const char* english : {"COUPLING UP", "GROUP", "MARKET COUPLING"})
+            EXPECT_FALSE(line.contains(QString::fromLatin1(english))) << english;
+    }
 }
 
 TEST(CorrelationNetworkWindowTest, FetchesTheStandinMatrixWhenShownAndPaintsTheSheet)

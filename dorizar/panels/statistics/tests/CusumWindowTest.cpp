@@ -1,8 +1,10 @@
 #include "panels/statistics/CusumWindow.h"
 
 #include "BarPanelFixture.h"
+#include "ui/Translate.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 
@@ -72,6 +74,35 @@ TEST_F(CusumWindowTest, SixtyFourBarsWaitAndSixtyFiveCompute)
         EXPECT_EQ(panel.run().sPlus.size(), 64u);
         EXPECT_EQ(panel.verdict(), QStringLiteral("STABLE"));
         EXPECT_EQ(panel.statusText(), QStringLiteral("%1 · STABLE · 0% of h · σ̂ 0.0000 · no CP").arg(symbol));
+    }
+}
+
+// The status reads in the language shown: the verdict, the change-point count and the template.
+TEST_F(CusumWindowTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* calm;
+        const char* changePoints;
+    };
+    const Case cases[] = {
+        {"de", "%1 · STABIL · 0% von h · σ̂ 0.0000 · kein BP", "BP %1 (vor "},
+        {"ja", "%1 · 安定 · h の 0% · σ̂ 0.0000 · 変化点なし", "変化点 %1（"},
+        {"ar", "%1 · مستقر · 0% من h · σ̂ 0.0000 · لا نقطة تغير", "نقاط التغير %1 (قبل "},
+    };
+    const QString still = feed(std::vector<double>(65, 20.0), "ST");
+    const QString shifted = feed(closesFromReturns(shiftedReturns(200, 120)), "SH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        CusumProbe panel(&engine, &bus);
+        bus.setSymbol(still);
+        EXPECT_EQ(panel.statusText(), QString::fromUtf8(c.calm).arg(still));
+        bus.setSymbol(shifted);
+        ASSERT_FALSE(panel.run().changePoints.empty());
+        EXPECT_TRUE(panel.statusText().contains(QString::fromUtf8(c.changePoints).arg(panel.run().changePoints.size())))
+            << panel.statusText().toStdString();
     }
 }
 

@@ -2,8 +2,10 @@
 #include "panels/statistics/RegressionChannelWindow.h"
 
 #include "BarPanelFixture.h"
+#include "ui/Translate.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QDoubleSpinBox>
 
@@ -108,6 +110,42 @@ TEST_F(BarPanelTest, FftPanelFollowsTheBusAndPaintsTheDominantBinInMagenta)
 
     panel.findChild<QSpinBox*>()->setValue(48);
     EXPECT_EQ(panel.result().size, 32);
+}
+
+// The cycle's and the channel's statuses read in the language shown: verdict, slope word and
+// template; the channel's flat slope in its own sense.
+TEST_F(BarPanelTest, CycleAndChannelStatusesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* cycle;
+        const char* rising;
+        const char* flat;
+    };
+    const Case cases[] = {
+        {"de", " · STARKER ZYKLUS · 16.0 Bars (k=8) · ", " · STEIGEND · ", " · SEITWÄRTS · "},
+        {"ja", " · 強い周期 · 16.0 本 (k=8) · パワー ", " · 上向き · ", " · 横ばい · "},
+        {"ar", " · دورة قوية · 16.0 شمعة (k=8) · القدرة ", " · صاعد · ", " · ثابت · "},
+    };
+    std::vector<double> rising;
+    for (int i = 0; i < 240; ++i)
+        rising.push_back(100.0 + 0.5 * i + (i % 2 ? 1.0 : -1.0));
+    const QString sine = feed(sineCloses(300, 16), "SN");
+    const QString up = feed(rising, "UP");
+    const QString flat = feed(std::vector<double>(240, 50.0), "FL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        FftPeriodogramWindow cycle(&engine, &bus);
+        RegressionChannelWindow channel(&engine, &bus);
+        bus.setSymbol(sine);
+        EXPECT_TRUE(cycle.statusText().contains(QString::fromUtf8(c.cycle))) << cycle.statusText().toStdString();
+        bus.setSymbol(up);
+        EXPECT_TRUE(channel.statusText().contains(QString::fromUtf8(c.rising))) << channel.statusText().toStdString();
+        bus.setSymbol(flat);
+        EXPECT_TRUE(channel.statusText().contains(QString::fromUtf8(c.flat))) << channel.statusText().toStdString();
+    }
 }
 
 TEST_F(BarPanelTest, RegressionPanelNeedsOneBarMoreThanTheLookback)

@@ -1,7 +1,9 @@
 #include "panels/statistics/VolForecastWindow.h"
 
 #include "BarPanelFixture.h"
+#include "ui/Translate.h"
 
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <cmath>
@@ -96,6 +98,38 @@ TEST_F(VolForecastWindowTest, IntradayBarsAreQuotedPerBarAndAnnualisedByTheirOwn
     EXPECT_TRUE(status.contains(QStringLiteral("10 bars→")));
     const QString yearly = QString::number(sigma * std::sqrt(252.0 * 24) * 100, 'f', 1) + QStringLiteral("%/yr");
     EXPECT_TRUE(status.contains(yearly)) << status.toStdString() << " wants " << yearly.toStdString();
+}
+
+// The per-bar, per-day and per-year units and the horizon read in the language shown.
+TEST_F(VolForecastWindowTest, TheUnitsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QString daily = QStringLiteral("VF-DAILY");
+    engine.ingestBars(fnv1a64(daily), zigzagBars(200, 86400));
+    const QString hourly = QStringLiteral("VF-HOURLY");
+    engine.ingestBars(fnv1a64(hourly), zigzagBars(200, 3600));
+    struct Case {
+        const char* code;
+        std::vector<const char*> daily;
+        std::vector<const char*> hourly;
+    };
+    const Case cases[] = {
+        {"de", {"%/Tag", "%/Jahr", " · 10 T→"}, {"%/Bar", "%/Jahr", " · 10 Balken→"}},
+        {"ja", {"%/日", "%/年", " · 10日→"}, {"%/本", "%/年", " · 10 本→"}},
+        {"ar", {"%/يوم", "%/سنة", " · 10 ي→"}, {"%/شمعة", "%/سنة", " · 10 شمعة→"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        for (const auto& [symbol, parts] : {std::pair{daily, c.daily}, std::pair{hourly, c.hourly}}) {
+            VolProbe panel(&engine, &bus);
+            bus.setSymbol(symbol);
+            const QString status = panel.statusText();
+            for (const char* part : parts)
+                EXPECT_TRUE(status.contains(QString::fromUtf8(part))) << status.toStdString() << " wants " << part;
+            EXPECT_FALSE(status.contains(QStringLiteral("/yr")));
+        }
+    }
 }
 
 TEST_F(VolForecastWindowTest, TheRenderShowsHistoryForecastAndPercentiles)

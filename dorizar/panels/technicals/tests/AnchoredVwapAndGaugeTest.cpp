@@ -2,12 +2,16 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 
 #include "IndicatorPanelFixture.h"
+#include "ui/Translate.h"
 
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -84,6 +88,41 @@ TEST_F(FlowPanelTest, AnchoredVwapPanelCountsTheBarsFromItsAnchorAndDrawsTheBand
 std::deque<OrderflowBucket> buckets(int count, double buy, double sell, double price = 100)
 {
     return std::deque<OrderflowBucket>(static_cast<size_t>(count), OrderflowBucket{buy, sell, price});
+}
+
+// The anchored VWAP status reads in the language shown: its verdict, distance and bar count.
+TEST_F(FlowPanelTest, AnchoredVwapStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::map<std::string, const char*> verdicts;
+        const char* distance;
+        const char* bars;
+    };
+    const Case cases[] = {
+        {"de", {{"ABOVE", "DARÜBER"}, {"BELOW", "DARUNTER"}, {"AT VWAP", "AM VWAP"}}, " · Abst. ", " · 101 Bars"},
+        {"ja", {{"ABOVE", "上"}, {"BELOW", "下"}, {"AT VWAP", "VWAP付近"}}, " · 乖離 ", " · 101 本"},
+        {"ar", {{"ABOVE", "فوق"}, {"BELOW", "تحت"}, {"AT VWAP", "عند VWAP"}}, " · المسافة ", " · 101 شمعة"},
+    };
+    std::vector<double> closes;
+    for (int i = 0; i < 300; ++i)
+        closes.push_back(100 + 8 * std::sin(i / 9.0));
+    const QString symbol = feed(closes, "AV");
+    AnchoredVwapWindow english(&engine, &bus);
+    bus.setSymbol(symbol);
+    const std::string verdict = english.statusText().section(QStringLiteral(" · "), 1, 1).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        AnchoredVwapWindow panel(&engine, &bus);
+        bus.setSymbol(symbol);
+        const QString status = panel.statusText();
+        ASSERT_EQ(c.verdicts.count(verdict), 1u) << verdict;
+        EXPECT_EQ(status.section(QStringLiteral(" · "), 1, 1), QString::fromUtf8(c.verdicts.at(verdict)));
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.distance))) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QString::fromUtf8(c.bars)));
+    }
 }
 
 TEST(OrderflowReadoutTest, ShareImbalanceAndVerdictOverTheWindow)

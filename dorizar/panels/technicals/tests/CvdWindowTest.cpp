@@ -4,11 +4,13 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include "panels/statistics/tests/StatisticsTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,33 @@ TEST_F(CvdWindowTest, DeltasSumIntoTheCumulativeLineAndTheWordFollowsItsSign)
                                          .arg(30 * (c.buy - c.sell))
                                          .arg(c.buy - c.sell)))
             << painted.toStdString();
+    }
+}
+
+// The status reads in the language shown: the flow word and the template around the figures.
+TEST_F(CvdWindowTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* buying;
+        const char* balanced;
+    };
+    const Case cases[] = {
+        {"de", " · KAUFSTROM · kum. Δ 1200 · zuletzt 40 · 30 Bars", " · AUSGEGLICHEN · kum. Δ 0 · zuletzt 0 · 30 Bars"},
+        {"ja", " · 買い優勢 · 累積Δ 1200 · 直近 40 · 30 本", " · 拮抗 · 累積Δ 0 · 直近 0 · 30 本"},
+        {"ar", " · تدفق شراء · Δ التراكمي 1200 · الأخير 40 · 30 شمعة", " · متوازن · Δ التراكمي 0 · الأخير 0 · 30 شمعة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        CvdProbe panel(&engine, &bus);
+        panel.resize(1400, 460);
+        for (const auto& [buy, expected] : {std::pair{70.0, c.buying}, std::pair{50.0, c.balanced}}) {
+            show(panel, flowBars(std::vector<double>(30, 10.0), std::vector<double>(30, buy),
+                                 std::vector<double>(30, 100.0 - buy)));
+            EXPECT_EQ(panel.statusText(), panel.symbol() + QString::fromUtf8(expected));
+        }
     }
 }
 

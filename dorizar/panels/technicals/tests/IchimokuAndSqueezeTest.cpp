@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -165,6 +167,47 @@ TEST_F(CloudPanelTest, IchimokuNeedsEightyBarsAndDrawsTheCloudAhead)
                           [](const QColor& p) { return std::abs(p.red() - p.blue()) > 12 && p.red() + p.blue() > 30; }),
               100)
         << "a tinted cloud past the now line";
+}
+
+// The cloud status reads in the language shown: the verdict, the cloud's colour and its template.
+TEST_F(CloudPanelTest, IchimokuStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::map<std::string, const char*> verdicts;
+        const char* cloud;
+        std::map<std::string, const char*> colours;
+    };
+    const Case cases[] = {
+        {"de", {{"STRONG BULL", "STARK BULLISCH"}, {"STRONG BEAR", "STARK BÄRISCH"}, {"ABOVE CLOUD", "ÜBER DER WOLKE"},
+                {"BELOW CLOUD", "UNTER DER WOLKE"}, {"IN CLOUD", "IN DER WOLKE"}},
+         " · Wolke ", {{"bull", "bullisch"}, {"bear", "bärisch"}}},
+        {"ja", {{"STRONG BULL", "強い上昇"}, {"STRONG BEAR", "強い下落"}, {"ABOVE CLOUD", "雲の上"}, {"BELOW CLOUD", "雲の下"},
+                {"IN CLOUD", "雲の中"}},
+         " · 雲 ", {{"bull", "強気"}, {"bear", "弱気"}}},
+        {"ar", {{"STRONG BULL", "صعود قوي"}, {"STRONG BEAR", "هبوط قوي"}, {"ABOVE CLOUD", "فوق السحابة"},
+                {"BELOW CLOUD", "تحت السحابة"}, {"IN CLOUD", "داخل السحابة"}},
+         " · السحابة ", {{"bull", "صعودي"}, {"bear", "هبوطي"}}},
+    };
+    const QString symbol = feed(wave(120), "IL");
+    IchimokuWindow english(&engine, &bus);
+    bus.setSymbol(symbol);
+    const QStringList parts = english.statusText().split(QStringLiteral(" · "));
+    ASSERT_GE(parts.size(), 3);
+    const std::string verdict = parts[1].toStdString();
+    const std::string colour = parts[2].section(u' ', 1, 1).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        IchimokuWindow panel(&engine, &bus);
+        bus.setSymbol(symbol);
+        ASSERT_EQ(c.verdicts.count(verdict), 1u) << verdict;
+        ASSERT_EQ(c.colours.count(colour), 1u) << colour;
+        EXPECT_EQ(panel.statusText().section(QStringLiteral(" · "), 0, 2),
+                  symbol + QStringLiteral(" · ") + QString::fromUtf8(c.verdicts.at(verdict)) + QString::fromUtf8(c.cloud) +
+                      QString::fromUtf8(c.colours.at(colour)));
+    }
 }
 
 TEST_F(CloudPanelTest, SqueezeNeedsThreePeriodsAndShadesTheSqueeze)

@@ -2,13 +2,17 @@
 #include "panels/technicals/PivotPointsWindow.h"
 
 #include "IndicatorPanelFixture.h"
+#include "ui/Translate.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -162,6 +166,60 @@ TEST_F(LevelPanelTest, FibonacciPanelNeedsLookbackPlusFiveAndMarksTheSwing)
 
     panel.findChild<QSpinBox*>()->setValue(110);
     EXPECT_TRUE(panel.closes().empty()) << "115 bars needed now";
+}
+
+// The pivot and Fibonacci statuses read in the language shown: the template, the trend and the
+// verdict, the figures as in English.
+TEST_F(LevelPanelTest, TheStatusesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* spot;         // the pivot status's text after the method word
+        const char* priorHigh;
+        std::map<std::string, const char*> verdicts;
+        const char* uptrend;
+        const char* swing;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"de", " · Kurs ", " · Vortag H ", {{"ABOVE PIVOT", "ÜBER PIVOT"}, {"BELOW PIVOT", "UNTER PIVOT"}, {"AT PIVOT", "AM PIVOT"}},
+         "AUFWÄRTSTREND", " · Swing ", " · Spanne "},
+        {"ja", " · 現在値 ", " · 前日 H ", {{"ABOVE PIVOT", "ピボット上"}, {"BELOW PIVOT", "ピボット下"}, {"AT PIVOT", "ピボット付近"}},
+         "上昇トレンド", " · スイング ", " · 値幅 "},
+        {"ar", " · السعر ", " · السابق H ", {{"ABOVE PIVOT", "فوق المحور"}, {"BELOW PIVOT", "تحت المحور"}, {"AT PIVOT", "عند المحور"}},
+         "اتجاه صاعد", " · التأرجح ", " · المدى "},
+    };
+    std::vector<double> waves;
+    for (int i = 0; i < 150; ++i)
+        waves.push_back(100 + 5 * std::sin(i / 6.0));
+    std::vector<double> rising;
+    for (int i = 0; i < 105; ++i)
+        rising.push_back(50 + 0.2 * i);
+    const QString pivotSymbol = feed(waves, "PV");
+    const QString fibSymbol = feed(rising, "FB");
+    PivotPointsWindow english(&engine, &bus);
+    bus.setSymbol(pivotSymbol);
+    ASSERT_TRUE(english.hasLevels());
+    const std::string verdict = english.statusText().section(QStringLiteral(" · "), -1).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        PivotPointsWindow pivots(&engine, &bus);
+        FibonacciWindow fib(&engine, &bus);
+        bus.setSymbol(pivotSymbol);
+        const QString pivotStatus = pivots.statusText();
+        EXPECT_TRUE(pivotStatus.contains(QString::fromUtf8(c.spot))) << pivotStatus.toStdString();
+        EXPECT_TRUE(pivotStatus.contains(QString::fromUtf8(c.priorHigh)));
+        ASSERT_EQ(c.verdicts.count(verdict), 1u) << verdict;
+        EXPECT_TRUE(pivotStatus.endsWith(QStringLiteral(" · ") + QString::fromUtf8(c.verdicts.at(verdict))));
+        bus.setSymbol(fibSymbol);
+        const QString fibStatus = fib.statusText();
+        EXPECT_TRUE(fibStatus.startsWith(fibSymbol + QStringLiteral(" · ") + QString::fromUtf8(c.uptrend)))
+            << fibStatus.toStdString();
+        EXPECT_TRUE(fibStatus.contains(QString::fromUtf8(c.swing)));
+        EXPECT_TRUE(fibStatus.contains(QString::fromUtf8(c.range)));
+    }
 }
 
 } // namespace

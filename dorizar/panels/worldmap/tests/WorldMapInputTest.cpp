@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -300,6 +301,58 @@ TEST_F(WorldMapInputTest, HoverFindsTheNearestMarkerWithinSevenAndAHalfPixels)
     QCoreApplication::sendEvent(map.get(), &leave);
     EXPECT_FALSE(map->hoverCard.visible);
     EXPECT_EQ(map->hoveredCountry, -1);
+}
+
+// The hover card of a quake, an unnamed vessel and a sanctioned one reads in the language shown.
+TEST_F(WorldMapInputTest, TheHoverCardReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* quake;
+        const char* seismic;
+        const char* vessel;
+        const char* detail;
+        const char* sanctioned;
+    };
+    const Case cases[] = {
+        {"de", "Erdbeben M5.4", "Seismik live", "Schiff", "12.0 Knoten  ·  Kurs 90", "! SANKTIONIERT · OFAC"},
+        {"ja", "M5.4 の地震", "リアルタイム地震", "船舶", "12.0 ノット  ·  針路 90", "! 制裁対象 · OFAC"},
+        {"ar", "زلزال M5.4", "نشاط زلزالي مباشر", "سفينة", "12.0 عقدة  ·  الاتجاه 90", "! خاضع للعقوبات · OFAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto map = makeMap(1000, 700);
+        clearView(*map);
+        renderFrame(*map);
+        double lon = 0.0;
+        double lat = 0.0;
+        map->unproject(500.0f, 300.0f, lon, lat);
+        map->quakes = {QuakeMarker{lat, lon, 5.4, 1}};
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(map->project(lon, lat, x, y));
+        map->updateHover(x, y);
+        ASSERT_TRUE(map->hoverCard.visible);
+        EXPECT_EQ(map->hoverCard.title, QString::fromUtf8(c.quake));
+        EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.seismic));
+
+        map->layerEnabled[LayerVessels] = true;
+        map->layerEnabled[LayerSanctionedShips] = true;
+        VesselMarker vessel;
+        vessel.lat = lat;
+        vessel.lon = lon;
+        vessel.velocityKn = 12.0;
+        vessel.headingDeg = 90.0;
+        vessel.sanctioned = true;
+        vessel.sanctionPrograms = QStringLiteral("OFAC");
+        map->vessels = {vessel};
+        map->updateHover(x, y);
+        EXPECT_EQ(map->hoverCard.title, QString::fromUtf8(c.vessel));
+        EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.detail));
+        EXPECT_EQ(map->hoverCard.line2, QString::fromUtf8(c.sanctioned));
+    }
 }
 
 TEST_F(WorldMapInputTest, AnExchangesCardSaysItsStateAndWhetherItsHolidaysAreKnown)

@@ -121,6 +121,45 @@ TEST_F(WorldMapMarketsTest, LegendCalloutsAndRibbonShowTheQuotes)
     EXPECT_EQ(after.pixel(x0 + 154, 59), QColor::fromRgba(riskColor(63.5 / 64)).rgb());
 }
 
+// A signal card's line and its detail read in the language shown, the figures filled in.
+TEST_F(WorldMapMarketsTest, SignalsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        const char* risk;
+        const char* riskDetail;
+        const char* yield;
+        const char* storm;
+        const char* quake;
+        const char* quakeDetail;
+    };
+    const Case cases[] = {
+        {"de", "RU geopolitisches Risiko 88%", "geopolitische Warnung", "US 10J -12 Bp", "Sturm · Kat. 4", "Erdbeben M6.2",
+         "schweres Erdbeben"},
+        {"ja", "RU 地政学リスク 88%", "地政学アラート", "米10年 -12bp", "嵐 · カテゴリー 4", "M6.2 の地震", "大規模地震"},
+        {"ar", "المخاطر الجيوسياسية لـ RU 88%", "تنبيه جيوسياسي", "العائد الأمريكي 10 سنوات -12 نقطة أساس",
+         "عاصفة · الفئة 4", "زلزال M6.2", "زلزال كبير"},
+    };
+    setDepthClockMs(newYorkMs(2026, 3, 4, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        auto map = makeMap();
+        map->onFeedFetched(MapFeed::Events, R"({"countries": [{"iso2": "RU", "severity": 0.879}]})");
+        map->onFeedFetched(MapFeed::Rates, R"({"us": {"yld_10y_pct": 4.4, "yld_10y_5d_change_bps": -12}})");
+        map->onFeedFetched(MapFeed::Storms, R"({"storms": [{"lat": 20, "lon": -60, "category": 4}]})");
+        map->onFeedFetched(MapFeed::Earthquakes, R"({"earthquakes": [{"lat": 1, "lon": 1, "magnitude": 6.2, "time_ms": 1}]})");
+        ASSERT_EQ(map->mapSignals.size(), 4u);
+        EXPECT_EQ(map->mapSignals[0].text, QString::fromUtf8(c.risk));
+        EXPECT_EQ(map->mapSignals[0].detail, QString::fromUtf8(c.riskDetail));
+        EXPECT_EQ(map->mapSignals[1].text, QString::fromUtf8(c.yield));
+        EXPECT_EQ(map->mapSignals[2].text, QString::fromUtf8(c.storm));
+        EXPECT_EQ(map->mapSignals[3].text, QString::fromUtf8(c.quake));
+        EXPECT_EQ(map->mapSignals[3].detail, QString::fromUtf8(c.quakeDetail));
+    }
+}
+
 TEST_F(WorldMapMarketsTest, SignalsFireOncePerKeyAndKeepTheFiveNewest)
 {
     setDepthClockMs(newYorkMs(2026, 3, 4, 10));
