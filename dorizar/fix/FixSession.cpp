@@ -237,7 +237,10 @@ void FixSession::ensureStoreWriter()
         this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
     // A sequence number is not held back: the broker refuses a number it has seen.
     storeWriter->setSpacingMs(0);
-    storeWriter->setCommit([](const QString& at, const QByteArray& document, StateFileWriter::Stage*) {
+    storeWriter->setCommit([commit = storeCommit](const QString& at, const QByteArray& document,
+                                                  StateFileWriter::Stage*) {
+        if (commit)
+            return commit(at, document.toULongLong());
         QString error;
         if (!putStoredNumber(at, document.toULongLong(), &error))
             return error.isEmpty() ? QStringLiteral("unknown error") : error;
