@@ -27,6 +27,8 @@ class QTimer;
 
 namespace veltrane {
 
+struct StoredNumber;
+
 // What an execution report says beyond the order's figures: the broker's id of the
 // report, by which a booked fill is known again when it is sent a second time, and the
 // instrument, by which a fill of an order no longer held in memory is booked.
@@ -392,8 +394,16 @@ private:
     void ensureStoreWriter();
     void onStoreWritten(const StateFileWriter::Outcome& outcome);
     void reportStoreFailure(const QString& path, uint64_t value, const QString& error);
-    // Raises the alarm and stays offline while either sequence store is damaged or lost.
+    // True while either sequence store is damaged or lost: the broken one is read again on a
+    // worker, and the connect goes ahead from there once it is put right, or raises the
+    // alarm and stays offline.
     bool refuseForBrokenStore();
+    bool storeReadInFlight = false;
+    void raiseBrokenStoreAlarms();
+    // The rest of connectToBroker, once the stores are sound.
+    void openConnection();
+    void applyStoredSequence(const StoredNumber& stored);
+    void applyStoredInbound(const StoredNumber& stored);
     // Returns the MsgSeqNum for the next message and stores the one after it first.
     uint64_t takeOutboundSeqNum();
     // True only when every byte of the frame was handed to the socket.

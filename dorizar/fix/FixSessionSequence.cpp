@@ -353,7 +353,14 @@ void FixSession::restoreInboundExpectation()
         return;
     const QString path = inboundSequenceFile();
     sweepStoredNumberLeftovers(path);
-    const StoredNumber stored = readStoredNumber(path);
+    applyStoredInbound(readStoredNumber(path));
+}
+
+void FixSession::applyStoredInbound(const StoredNumber& stored)
+{
+    inboundStoreDamaged = false;
+    inboundStoreMissing = false;
+    const QString path = inboundSequenceFile();
     switch (stored.status) {
     case StoredNumberStatus::Fresh:
         return;
