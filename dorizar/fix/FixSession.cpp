@@ -2,6 +2,7 @@
 
 #include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -185,7 +186,12 @@ void FixSession::restoreSequence()
 {
     flushSequenceStores();
     const QString& path = config_.sequenceFile;
-    const StoredNumber stored = readStoredNumber(path);
+    applyStoredSequence(readStoredNumber(path));
+}
+
+void FixSession::applyStoredSequence(const StoredNumber& stored)
+{
+    const QString& path = config_.sequenceFile;
     sequenceStoreDamaged = stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing;
     sequenceStoreMissing = stored.status == StoredNumberStatus::Missing;
     if (stored.status == StoredNumberStatus::Fresh)
@@ -242,10 +248,12 @@ void FixSession::ensureStoreWriter()
     QStringList leftoversOf;
     if (!config_.sequenceFile.isEmpty())
         leftoversOf = {config_.sequenceFile, inboundSequenceFile()};
-    storeWriter->setCommit([leftoversOf](const QString& at, const QByteArray& document,
-                                         StateFileWriter::Stage*) mutable {
+    storeWriter->setCommit([leftoversOf, commit = storeCommit](const QString& at, const QByteArray& document,
+                                                               StateFileWriter::Stage*) mutable {
         for (const QString& store : std::exchange(leftoversOf, {}))
             sweepStoredNumberLeftovers(store);
+        if (commit)
+            return commit(at, document.toULongLong());
         QString error;
         if (!putStoredNumber(at, document.toULongLong(), &error))
             return error.isEmpty() ? QStringLiteral("unknown error") : error;
@@ -314,10 +322,44 @@ bool FixSession::refuseForBrokenStore()
 {
     if (!sequenceStoreDamaged && !inboundStoreDamaged)
         return false;
-    restoreSequence();
-    restoreInboundExpectation();
-    if (!sequenceStoreDamaged && !inboundStoreDamaged)
-        return false;
+    if (storeReadInFlight)
+        return true;
+    storeReadInFlight = true;
+    // Nothing is ever handed to the writer for a broken store, so it has nothing of it on its
+    // way; the sound one's newest number is the session's own and is not read again.
+    const QString outbound = sequenceStoreDamaged ? config_.sequenceFile : QString();
+    const QString inbound = inboundStoreDamaged ? inboundSequenceFile() : QString();
+    using Reads = std::pair<std::optional<StoredNumber>, std::optional<StoredNumber>>;
+    runOnPool(
+        this,
+        [outbound, inbound] {
+            Reads reads;
+            for (const auto& [path, read] : {std::pair{outbound, &reads.first}, std::pair{inbound, &reads.second}}) {
+                if (path.isEmpty())
+                    continue;
+                sweepStoredNumberLeftovers(path);
+                *read = readStoredNumber(path);
+            }
+            return reads;
+        },
+        [this](Reads reads) {
+            storeReadInFlight = false;
+            if (isShutDown)
+                return;
+            if (reads.first)
+                applyStoredSequence(*reads.first);
+            if (reads.second)
+                applyStoredInbound(*reads.second);
+            if (sequenceStoreDamaged || inboundStoreDamaged)
+                raiseBrokenStoreAlarms();
+            else
+                openConnection();
+        });
+    return true;
+}
+
+void FixSession::raiseBrokenStoreAlarms()
+{
     reconnectTimer->stop();
     if (sequenceStoreDamaged) {
         const QString& path = config_.sequenceFile;
@@ -338,7 +380,6 @@ bool FixSession::refuseForBrokenStore()
                        QStringLiteral("connect refused: inbound sequence store %1 is damaged").arg(path));
     }
     setState(OffLine);
-    return true;
 }
 
 void FixSession::connectToBroker()
@@ -362,6 +403,11 @@ void FixSession::connectToBroker()
     }
     if (refuseForBrokenStore())
         return;
+    openConnection();
+}
+
+void FixSession::openConnection()
+{
     if (state_ == OffLine || state_ == CircuitOpen)
         reconnectBackoffSecs = config_.reconnectInitialBackoffSecs;
     reconnectTimer->stop();

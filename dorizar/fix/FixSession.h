@@ -27,6 +27,8 @@ class QTimer;
 
 namespace veltrane {
 
+struct StoredNumber;
+
 // What an execution report says beyond the order's figures: the broker's id of the
 // report, by which a booked fill is known again when it is sent a second time, and the
 // instrument, by which a fill of an order no longer held in memory is booked.
@@ -271,6 +273,11 @@ public:
     // The clock of the ledger, the ack watchdog and the circuit breaker, in ms since
     // the epoch; tests pin it.
     void setNowMsSource(std::function<int64_t()> source) { nowMsSource = std::move(source); }
+    // The stores' write itself, on the writer thread: empty when it landed, else the reason;
+    // unset, the stored-number file is put in place and synced. Set before the first write;
+    // tests hold or fail it.
+    using StoreCommit = std::function<QString(const QString& path, uint64_t value)>;
+    void setStoreCommit(StoreCommit commit) { storeCommit = std::move(commit); }
     // Waits until both sequence stores hold the newest numbers handed over, reporting
     // failed writes first. A read of a store after this sees what the session meant.
     void flushSequenceStores();
@@ -375,17 +382,28 @@ private:
     uint64_t outboundLandedUpTo = 0;
     bool writeFrameNow(const QByteArray& frame);
     void sendFramesStored(uint64_t upTo);
+    // The session was given up while its Logout waited for its store: the link ends once it is out.
+    bool abortWhenStored = false;
     // Both stores reach the disk through one writer thread, the newest number per file
     // first in line; anything that reads a store waits for it first.
     std::unique_ptr<StateFileWriter> storeWriter;
+    StoreCommit storeCommit;
     QMap<uint64_t, uint64_t> outboundInWrite; // serial -> number, until its outcome
     QMap<uint64_t, uint64_t> inboundInWrite;
     void handOverStoredNumber(const QString& path, uint64_t value);
     void ensureStoreWriter();
     void onStoreWritten(const StateFileWriter::Outcome& outcome);
     void reportStoreFailure(const QString& path, uint64_t value, const QString& error);
-    // Raises the alarm and stays offline while either sequence store is damaged or lost.
+    // True while either sequence store is damaged or lost: the broken one is read again on a
+    // worker, and the connect goes ahead from there once it is put right, or raises the
+    // alarm and stays offline.
     bool refuseForBrokenStore();
+    bool storeReadInFlight = false;
+    void raiseBrokenStoreAlarms();
+    // The rest of connectToBroker, once the stores are sound.
+    void openConnection();
+    void applyStoredSequence(const StoredNumber& stored);
+    void applyStoredInbound(const StoredNumber& stored);
     // Returns the MsgSeqNum for the next message and stores the one after it first.
     uint64_t takeOutboundSeqNum();
     // True only when every byte of the frame was handed to the socket.

@@ -78,7 +78,8 @@ FrameFault checkFrame(QByteArrayView frame, qsizetype trailer)
 
 void FixSession::onSocketReadyRead()
 {
-    if (!socket)
+    // A session given up reads nothing more; its link ends once the Logout is out.
+    if (!socket || abortWhenStored)
         return;
     // Never more than the buffer's room and one byte: a peer past the cap is dropped on
     // that byte, before more of its stream is taken in. Qt signals once for what is
@@ -163,15 +164,16 @@ void FixSession::handleInboundFrame(const QByteArray& frame)
     const bool firstOfConnection = inboundExpectedSeqNum == 0;
     if (!admitInboundSequence(message))
         return;
-    // Where the connection's stream starts is on disk before the message is handled:
-    // the Logon answer turns the session online, and from then on the broker may send
-    // fills. Its own number, so a kill in between asks for everything from it on; a
-    // new install's empty store would otherwise take the broker's next number as its
-    // start and pass over whatever came in between.
+    // Where the connection's stream starts moves on to its own number. Until that lands the
+    // mark before it stands, which only asks for more. Without one (a new install's empty
+    // store would take the broker's next number as its start after a kill, passing over
+    // whatever came in between) it is on disk before the Logon answer is handled, once.
     if (firstOfConnection) {
+        const bool noMarkYet = storedInboundMark == 0;
         const uint64_t seq = fixFieldUInt64(message, 34);
         storeInboundMark(inboundExpectedSeqNum == seq + 1 ? seq : currentInboundMark());
-        flushSequenceStores(); // once per connection
+        if (noMarkYet)
+            flushSequenceStores();
     }
     dispatchInbound(message, msgType);
     // Where a connection starts, and every few messages after, the mark moves on; a

@@ -68,6 +68,9 @@ bool FixSession::writeFrame(const QByteArray& frame)
 {
     if (frame.isEmpty() || !socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
+    // A session given up sends nothing after its Logout.
+    if (abortWhenStored)
+        return false;
     if (socket == tlsSocket && !tlsHandshakeDone) {
         logFormat(LogLevel::Error, "fix_session: refused to write before the encrypted handshake completed");
         return false;
@@ -90,6 +93,13 @@ void FixSession::sendFramesStored(uint64_t upTo)
             continue;
         }
         writeFrameNow(frame);
+    }
+    if (abortWhenStored && framesAwaitingStore.isEmpty()) {
+        abortWhenStored = false;
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+            socket->flush();
+            socket->abort();
+        }
     }
 }
 
@@ -293,6 +303,7 @@ void FixSession::onSocketDisconnected()
         logFormat(LogLevel::Warn, "fix_session: {} message(s) waiting for their stored number dropped with the link",
                   framesAwaitingStore.size());
     framesAwaitingStore.clear();
+    abortWhenStored = false;
     connectTimeoutTimer->stop();
     heartbeatTimer->stop();
     heartbeatWatchdogTimer->stop();
@@ -310,8 +321,9 @@ void FixSession::onSocketDisconnected()
     resendAttempts = 0;
     inboundExpectedSeqNum = 0;
     inboundBuffer.clear();
-    persistInboundExpectation(); // the mark survives a restart
-    flushSequenceStores();
+    // The mark survives a restart once the writer lands it; until then the one before it
+    // stands, which only asks the broker for more. The next logon's number waits for its own store.
+    persistInboundExpectation();
 
     if (!unackedOrders.isEmpty()) {
         QStringList all;

@@ -281,9 +281,14 @@ void FixSession::dropSession(QByteArrayView reason)
     if (state_ == Online)
         sendLogout(reason.toByteArray());
     if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-        // abort() throws away unwritten bytes: the Logout waits for its number's store, then
-        // goes to the system first.
-        flushSequenceStores();
+        // Nothing of the old stream is handled once the session is given up.
+        inboundBuffer.clear();
+        // abort() throws away unwritten bytes: a Logout waiting for its number's store goes
+        // out from the store's completion, and the link ends there.
+        if (!framesAwaitingStore.isEmpty()) {
+            abortWhenStored = true;
+            return;
+        }
         socket->flush();
         socket->abort();
         return;
@@ -347,7 +352,14 @@ void FixSession::restoreInboundExpectation()
     if (config_.sequenceFile.isEmpty())
         return;
     const QString path = inboundSequenceFile();
-    const StoredNumber stored = readStoredNumber(path);
+    applyStoredInbound(readStoredNumber(path));
+}
+
+void FixSession::applyStoredInbound(const StoredNumber& stored)
+{
+    inboundStoreDamaged = false;
+    inboundStoreMissing = false;
+    const QString path = inboundSequenceFile();
     switch (stored.status) {
     case StoredNumberStatus::Fresh:
         return;

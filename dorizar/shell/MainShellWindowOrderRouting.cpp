@@ -27,6 +27,7 @@
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
@@ -399,7 +400,10 @@ void refuseClOrdWaiters(MainShellWindow* win, const std::string& why)
     std::deque<ShellOrderState::ClOrdNumberWaiter> waiters;
     waiters.swap(win->orderState->clOrdNumberWaiters);
     for (ShellOrderState::ClOrdNumberWaiter& waiter : waiters) {
-        logFormat(LogLevel::Error, "Order numbered {} NOT sent: {} — nothing was routed", waiter.number, why);
+        if (waiter.number > 0)
+            logFormat(LogLevel::Error, "Order numbered {} NOT sent: {} — nothing was routed", waiter.number, why);
+        else
+            logFormat(LogLevel::Error, "Order NOT sent: {} — nothing was routed", why);
         if (waiter.refused)
             waiter.refused();
     }
@@ -462,61 +466,105 @@ void askForNextClOrdBlock(MainShellWindow* win)
     state.clOrdBlocksInWrite.insert(serial, state.clOrdNumberAskedUpTo);
 }
 
-// Reads the counter once a run; false, with the user told when `tell`, when it cannot be used.
-bool loadClOrdCounter(MainShellWindow* win, bool tell)
+// What the counter's file held, once the reader is through; nothing before that.
+void applyClOrdCounterRead(MainShellWindow* win)
 {
-    if (win->orderState->clOrdNumberLoaded)
-        return true;
+    ShellOrderState& state = *win->orderState;
+    if (!state.clOrdNumberLoading || !state.clOrdNumberRead || !*state.clOrdNumberRead)
+        return;
+    const StoredNumber stored = **state.clOrdNumberRead;
+    state.clOrdNumberRead.reset();
+    state.clOrdNumberLoading = false;
     const QString& path = clOrdNumberPath(win);
-    const StoredNumber stored = readStoredClOrdNumber(path);
-    if (stored.status == StoredNumberStatus::Damaged) {
-        if (tell) {
+    if (stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing) {
+        // Told once an order asks: the logon's early read stays quiet, and the next order reads again.
+        if (state.clOrdNumberWaiters.empty())
+            return;
+        const bool damaged = stored.status == StoredNumberStatus::Damaged;
+        if (damaged)
             logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
                       path.toStdString());
-            refuseForCounter(*win, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
-        }
-        return false;
-    }
-    if (stored.status == StoredNumberStatus::Missing) {
-        if (tell) {
+        else
             logFormat(LogLevel::Error, "ClOrdID counter {} is missing although orders were numbered before — "
                                        "refusing to number orders",
                       path.toStdString());
-            refuseForCounter(*win, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
-        }
-        return false;
+        refuseForCounter(*win, translate(utf8(damaged ? kCounterDamaged : kCounterMissing))
+                                   .arg(QDir::toNativeSeparators(path)));
+        refuseClOrdWaiters(win, "the order-number counter cannot be read");
+        return;
     }
     if (stored.status == StoredNumberStatus::Read)
         win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
-    win->orderState->clOrdNumberStoredUpTo = 0;
-    win->orderState->clOrdNumberAskedUpTo = 0;
-    win->orderState->clOrdNumberLoaded = true;
-    return true;
+    state.clOrdNumberStoredUpTo = 0;
+    state.clOrdNumberAskedUpTo = 0;
+    state.clOrdNumberLoaded = true;
+    for (ShellOrderState::ClOrdNumberWaiter& waiter : state.clOrdNumberWaiters)
+        waiter.number = win->nextClOrdNumber++;
+    askForNextClOrdBlock(win);
+}
+
+// Reads the counter off the GUI thread unless it was read or is being read.
+void readClOrdCounterBehind(MainShellWindow* win)
+{
+    ShellOrderState& state = *win->orderState;
+    if (state.clOrdNumberLoaded || state.clOrdNumberLoading)
+        return;
+    state.clOrdNumberLoading = true;
+    if (!state.clOrdNumberReader) {
+        state.clOrdNumberReader = std::make_shared<QThreadPool>();
+        state.clOrdNumberReader->setMaxThreadCount(1);
+    }
+    auto read = std::make_shared<std::optional<StoredNumber>>();
+    state.clOrdNumberRead = read;
+    const QString path = clOrdNumberPath(win);
+    const QPointer<MainShellWindow> self(win);
+    state.clOrdNumberReader->start([read, path, self] {
+        *read = readStoredClOrdNumber(path);
+        // Posted to the application object, which outlives the window; the guard is read there.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    applyClOrdCounterRead(self);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
 
 void flushClOrdNumbers(MainShellWindow* win)
 {
-    if (win->orderState->clOrdNumberWriter)
-        win->orderState->clOrdNumberWriter->flush();
+    ShellOrderState& state = *win->orderState;
+    if (state.clOrdNumberReader) {
+        state.clOrdNumberReader->waitForDone();
+        applyClOrdCounterRead(win);
+    }
+    if (state.clOrdNumberWriter)
+        state.clOrdNumberWriter->flush();
 }
 
 void reserveClOrdNumbers(MainShellWindow* win)
 {
-    if (loadClOrdCounter(win, false))
+    if (win->orderState->clOrdNumberLoaded)
         askForNextClOrdBlock(win);
+    else
+        readClOrdCounterBehind(win);
 }
 
 ClOrdNumberTake takeClOrdNumber(MainShellWindow* win, std::function<void(qint64)> send,
                                 std::function<void()> refused)
 {
-    if (!loadClOrdCounter(win, true))
-        return ClOrdNumberTake::Refused;
+    ShellOrderState& state = *win->orderState;
+    if (!state.clOrdNumberLoaded) {
+        // Numbered, in turn, once the counter's file is read.
+        readClOrdCounterBehind(win);
+        state.clOrdNumberWaiters.push_back({0, std::move(send), std::move(refused)});
+        return ClOrdNumberTake::Waiting;
+    }
     const qint64 taken = win->nextClOrdNumber++;
     // The block asked here covers this number and half a block past it.
     askForNextClOrdBlock(win);
-    ShellOrderState& state = *win->orderState;
     if (taken < state.clOrdNumberStoredUpTo && state.clOrdNumberWaiters.empty()) {
         send(taken);
         return ClOrdNumberTake::Now;

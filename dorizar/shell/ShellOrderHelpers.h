@@ -105,20 +105,20 @@ void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
 enum class ClOrdNumberTake : uint8_t { Now, Waiting, Refused };
 // Runs `send` with the order's number once the counter's file covers it: at once when a
 // block stored ahead does (Now), else from the counter writer's completion once its block
-// landed, in the order the numbers were taken (Waiting); the GUI thread never writes or
-// waits for it. `refused` runs instead when that block did not land. Refused, with neither
-// run, when the counter cannot be read. The user is told of every refusal; nothing may be
-// sent then.
+// landed, in the order the numbers were taken (Waiting); the GUI thread never reads, writes
+// or waits for the file. Before the counter was read the order waits for its number too.
+// `refused` runs instead when the counter cannot be read or that block did not land. The
+// user is told of every refusal; nothing may be sent then.
 ClOrdNumberTake takeClOrdNumber(MainShellWindow* win, std::function<void(qint64)> send,
                                 std::function<void()> refused = {});
 // The orders still waiting for their number are refused, each logged: the window goes.
 void refuseClOrdNumberWaiters(MainShellWindow* win);
-// Reads the counter when it was not read yet and has its next block stored ahead, off the
-// GUI thread, so that the first order of the run does not wait for the disk; a counter that
-// does not read is left to takeClOrdNumber to refuse.
+// Reads the counter when it was not read yet and has its next block stored ahead, both off
+// the GUI thread, so that the first order of the run does not wait for the disk; a counter
+// that does not read is left to the orders that ask for a number to refuse.
 void reserveClOrdNumbers(MainShellWindow* win);
-// Waits until the counter's writer landed what it was handed, and sends what waited for it.
-// In tests.
+// Waits until the counter was read and its writer landed what it was handed, and sends what
+// waited for it. In tests.
 void flushClOrdNumbers(MainShellWindow* win);
 // Run once by the deferred start-up: a lockout stored for this trade day comes back
 // (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.

@@ -6,6 +6,7 @@
 // fill book's keys and file, the last prints and the fill notifications' fallback. Held by
 // the main window; read by its order, routing, risk, fill, position and paper sources.
 
+#include "fix/StoredNumberFile.h"
 #include "shell/FillClipTracker.h"
 #include "shell/PositionBook.h"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QStringList>
 
 #include <deque>
@@ -44,6 +46,11 @@ struct ShellOrderState {
     // The highest bound handed to the counter's writer; its landing moves the one above.
     qint64 clOrdNumberAskedUpTo = 0;
     bool clOrdNumberLoaded = false;
+    // The counter's file is read once a run on its own thread; the orders asking for a number
+    // meanwhile wait unnumbered, and are numbered in turn from the read.
+    bool clOrdNumberLoading = false;
+    std::shared_ptr<QThreadPool> clOrdNumberReader;
+    std::shared_ptr<std::optional<StoredNumber>> clOrdNumberRead; // filled by the reader
     // Stores the counter's blocks ahead of use off the GUI thread; made on first use.
     std::shared_ptr<StateFileWriter> clOrdNumberWriter;
     QMap<uint64_t, qint64> clOrdBlocksInWrite; // serial -> bound, until its outcome

@@ -184,6 +184,8 @@ TEST_F(FixSessionConnectTest, DamagedStoreRefusesLogonUntilRepaired)
         AlarmLog alarms(*session);
 
         session->connectToBroker();
+        // The broken store is read again off the GUI thread; the refusal comes from there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alarms.count(FixSession::SequenceStoreFailure) > 0; }, 2000));
         EXPECT_EQ(session->state(), FixSession::OffLine);
         ASSERT_EQ(alarms.count(FixSession::SequenceStoreFailure), 1);
         EXPECT_TRUE(alarms.alarms.front().second.contains(seqPath()));

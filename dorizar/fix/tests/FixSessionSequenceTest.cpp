@@ -411,11 +411,12 @@ TEST_F(FixSessionGapTest, NumbersSentWhileTheLinkWasDownAreAskedForAfterTheNextL
     ASSERT_TRUE(QTest::qWaitFor([&] { return Probe::resumeMark(*session) == 202u; }, 2000))
         << "Probe::resumeMark(*session) never became 202u";
     const QString storePath = Probe::inboundFile(*session);
-    {
-        QFile stored(storePath);
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        EXPECT_EQ(stored.readAll(), QByteArray("202\n"));
-    }
+    // The writer lands the mark after the drop; the GUI thread does not wait for it.
+    const auto storedNow = [&] {
+        QFile file(storePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedNow() == "202\n"; }, 2000)) << storedNow().toStdString();
 
     acceptor->skipSeqNums(3); // the next Logon answer carries 205
     acceptor->clearReceived();

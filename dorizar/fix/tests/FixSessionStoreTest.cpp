@@ -255,6 +255,8 @@ TEST_F(FixSessionStoreTest, TruncatedGarbledOrLostStoreRefusesToConnect)
         auto session = std::make_unique<FixSession>(config(acceptor.port()));
         QSignalSpy alarms(session.get(), &FixSession::sessionAlarm);
         session->connectToBroker();
+        // The broken store is read again off the GUI thread; the refusal comes from there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alarms.count() > 0; }, 2000));
         EXPECT_EQ(session->state(), FixSession::OffLine);
         ASSERT_EQ(alarms.count(), 1);
         EXPECT_EQ(alarms.front().at(0).value<FixSession::Alarm>(), FixSession::SequenceStoreFailure);
@@ -279,6 +281,50 @@ TEST_F(FixSessionStoreTest, TruncatedGarbledOrLostStoreRefusesToConnect)
         repaired.connectToBroker();
         ASSERT_TRUE(acceptor.waitFor("A"));
         EXPECT_EQ(acceptor.last("A")->seqNum, 1234u);
+    }
+}
+
+// A connect over a broken store reads it again on a worker: the leftover of a killed write
+// beside it is swept there, not on the GUI thread, and the refusal, and the connect once the
+// file is put right, come back from that read.
+TEST_F(FixSessionStoreTest, AConnectOverABrokenStoreReadsItOffTheGuiThread)
+{
+    for (const bool inbound : {false, true}) {
+        SCOPED_TRACE(inbound ? "inbound" : "outbound");
+        QDir(temp_.filePath(QStringLiteral("fix"))).removeRecursively();
+        QString error;
+        ASSERT_TRUE(writeStoredNumber(outboundPath(), 1234, &error));
+        ASSERT_TRUE(writeStoredNumber(inboundPath(), 567, &error));
+        const QString broken = inbound ? inboundPath() : outboundPath();
+        putStoreFile(broken, "12");
+        FixAcceptor acceptor;
+        ASSERT_TRUE(acceptor.listen());
+        auto session = std::make_unique<FixSession>(config(acceptor.port()));
+        QSignalSpy alarms(session.get(), &FixSession::sessionAlarm);
+        const QString leftover = broken + QStringLiteral(".a1b2c3");
+        putStoreFile(leftover, "13\n");
+        {
+            const testing_support::FileCallRecorder calls;
+            session->connectToBroker();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return alarms.count() > 0; }, 2000)) << "no refusal";
+            EXPECT_EQ(calls.callsOn("broker_seq"), 0) << "the GUI thread touched a store";
+        }
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << "the read again did not sweep the leftover";
+        EXPECT_EQ(alarms.front().at(0).value<FixSession::Alarm>(), FixSession::SequenceStoreFailure);
+        EXPECT_EQ(session->state(), FixSession::OffLine);
+        EXPECT_EQ(storeFileText(broken), QByteArray("12"));
+
+        putStoreFile(broken, inbound ? "567\n" : "1234\n");
+        putStoreFile(leftover, "13\n");
+        {
+            const testing_support::FileCallRecorder calls;
+            session->connectToBroker();
+            ASSERT_TRUE(acceptor.waitFor("A")) << "the repaired store was not read again";
+            EXPECT_EQ(calls.callsOn("broker_seq"), 0) << "the GUI thread touched a store";
+        }
+        EXPECT_EQ(acceptor.last("A")->seqNum, 1234u);
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+        EXPECT_EQ(alarms.count(), 1);
     }
 }
 

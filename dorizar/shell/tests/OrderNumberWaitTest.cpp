@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -374,6 +376,43 @@ TEST_F(OrderNumberWaitTest, OrdersStillWaitingWhenTheWindowGoesAreRefusedInTheLo
         EXPECT_TRUE(logged("ERROR Order numbered " + std::to_string(n)
                            + " NOT sent: the terminal closed before its order number was stored"))
             << n;
+}
+
+// The counter's file is read on its own thread at logon, and the leftover of a killed write
+// beside it swept there too: an order clicked as the session turns online waits for that
+// read and goes out numbered from what the file held, once the block past it is stored.
+TEST_F(OrderNumberWaitTest, TheCounterIsReadOffTheGuiThreadAndAnOrderAtLogonIsNumberedFromIt)
+{
+    const QString counter = shell->orderState->clOrdNumberFile;
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(counter, 500, &error)) << error.toStdString();
+    const QString leftover = counter + QStringLiteral(".a1b2c3");
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("9\n");
+    }
+    std::optional<bool> routed;
+    {
+        const testing_support::FileCallRecorder calls;
+        FixSessionConfig config;
+        config.port = acceptor.port();
+        config.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
+        config.heartBtIntSecs = 30;
+        shell->setupFixSession(config, true);
+        ASSERT_TRUE(shell->fixSession);
+        QObject::connect(shell->fixSession, &FixSession::stateChanged, shell.get(), [&](FixSession::State state) {
+            if (state == FixSession::Online && !routed)
+                routed = click(0);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return routed.has_value(); }, 5000)) << "never online";
+        EXPECT_TRUE(*routed);
+        ASSERT_TRUE(acceptor.waitFor("D")) << "the order never went out";
+        EXPECT_EQ(calls.callsOn("clordid_seq"), 0) << "the GUI thread touched the counter's files";
+    }
+    EXPECT_EQ(numberOf(*acceptor.last("D")), 500);
+    EXPECT_GT(stored(), 500) << "the number went out before the file covered it";
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the read did not sweep the leftover";
 }
 
 } // namespace
