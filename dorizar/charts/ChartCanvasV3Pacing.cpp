@@ -132,8 +132,6 @@ void ChartCanvasV3::frameTick()
         refreshLiveState();
         SnapshotStore::HistoryStatus status;
         if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
-            statusFlags_.live = status.live;
-            statusFlags_.lastUpdateSec = status.lastUpdateSec;
             statusFlags_.stale = status.stale;
         }
         // The running bar's clock advances.
