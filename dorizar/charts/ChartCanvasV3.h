@@ -22,6 +22,7 @@
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
+#include "charts/ChartIdentity.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
@@ -172,8 +173,8 @@ public:
     void stopFrameTimerForTest();
 
     EngineHandle* engine() const { return engine_; }
-    const QString& symbol() const { return symbol_; }
-    const QString& timeframe() const { return timeframe_; }
+    const QString& symbol() const { return identity_.symbol; }
+    const QString& timeframe() const { return identity_.timeframe; }
 
     // Backend and frame pump.
     void chooseRenderBackend();
@@ -224,10 +225,10 @@ public:
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {
-        displayLabel_ = shown;
+        identity_.displayLabel = shown;
         markFrameDirty();
     }
-    const QString& displaySymbol() const { return displayLabel_; }
+    const QString& displaySymbol() const { return identity_.displayLabel; }
     void setReplayMode(bool on)
     {
         replayMode_ = on;
@@ -280,9 +281,9 @@ public:
     bool rebuildPending() const { return build_.rebuildAgain; }
     bool isLoading() const { return build_.loading; }
     bool liveFlag() const { return liveFlag_; }
-    double tickSize() const { return cachedTickSize_; }
-    int64_t cachedTimeframeMs() const { return cachedTimeframeMs_; }
-    const SessionTemplate* sessionTemplate() const { return cachedSessionTemplate_; }
+    double tickSize() const { return identity_.tickSize; }
+    int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
+    const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
 
     // View.
     int64_t firstBarTimeMs() const;
@@ -513,13 +514,7 @@ private:
     QImage frameImage_;
     uint64_t studyGeneration_ = 0;
 
-    // Identity.
-    QString symbol_ = QStringLiteral("ES");
-    QString timeframe_ = QStringLiteral("VOL");
-    QString displayLabel_;
-    int64_t cachedTimeframeMs_ = 0;
-    double cachedTickSize_ = 0.01;
-    const SessionTemplate* cachedSessionTemplate_ = nullptr;
+    ChartIdentity identity_;
 
     // Workspace.
     ChartWorkspaceBuild build_;
@@ -580,7 +575,7 @@ public:
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
-    int64_t timeframeMsValue() const { return cachedTimeframeMs_; }
+    int64_t timeframeMsValue() const { return identity_.timeframeMs; }
     // Whether the view may ask for bars before beforeSec now: nothing in flight, history
     // not exhausted, a new beforeSec, a timeframe with a length, and not the page that
     // just failed within the retry gap.
@@ -772,7 +767,7 @@ public:
     void setScaleInverted(bool on);
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
-    int linkTag() const { return linkTag_; }
+    int linkTag() const { return identity_.linkTag; }
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
@@ -809,7 +804,6 @@ private:
 
     using RangeCache = ChartVisibleRangeCache;
     ChartFrameLayout frame_;
-    int linkTag_ = 0;
     // (end of frame layout)
 
     // -- paint path and layers --
@@ -1594,8 +1588,8 @@ public:
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
-    bool delayedFeed() const { return delayedFeed_; }
-    int delayedFeedMinutes() const { return delayedFeedMinutes_; }
+    bool delayedFeed() const { return identity_.delayedFeed; }
+    int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
     using PlacementPoint = ChartPlacementPoint;
@@ -1709,8 +1703,6 @@ signals:
 private:
     DrawTool drawTool_ = Select;
     bool drawingAuthoring_ = true;
-    bool delayedFeed_ = false;
-    int delayedFeedMinutes_ = 0;
     ChartDrawingState drawing_;
     // (end of drawings)
 

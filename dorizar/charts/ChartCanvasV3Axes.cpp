@@ -298,7 +298,7 @@ void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& v
             painter.fillRect(QRectF(x0, plot_.top, x1 - x0, plot_.height), shade);
     };
     SessionClock clock;
-    clock.tmpl = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_ : clock.tmpl;
+    clock.tmpl = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate : clock.tmpl;
     bool open = false;
     float runLeft = 0;
     float runRight = 0;
@@ -335,7 +335,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(theme_.gridMinor);
     const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, cachedTickSize_);
+                                      price_.percentBase, identity_.tickSize);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -363,8 +363,8 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
         return;
     const ChartViewport viewport = displayedViewport();
     const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, cachedTickSize_);
-    const int decimals = decimalsForTick(cachedTickSize_);
+                                      price_.percentBase, identity_.tickSize);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;
     for (int i = 0; i < scale.count; ++i) {
@@ -381,7 +381,7 @@ void ChartCanvasV3::logFirstCandleOnce()
         return;
     firstCandleSeen_ = true;
     if (firstCandleStartMs > 0)
-        logFormat(LogLevel::Info, kFirstCandleLine, symbol_.toStdString(), nowMs() - firstCandleStartMs);
+        logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), nowMs() - firstCandleStartMs);
 }
 
 void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport)
@@ -410,7 +410,7 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
         tags[std::size_t(count++)] = {extraPriceTag, theme_.accent, 0};
     layoutPriceTags(tags.data(), count, viewport, plotTop, plotBottom);
 
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float boxLeft = float(width()) - kChartPriceAxisWidth;
     for (int i = 0; i < count; ++i) {
@@ -432,7 +432,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
         times[std::size_t(i)] = toDisplayBrokenDownTime(barTimeSec(barAt(index)[chart_slot::kTime]));
     }
     const std::array<QString, kTimeLabelCount> texts =
-        timeAxisLabels(times, cachedTimeframeMs_ >= kDayMs, currentLanguage());
+        timeAxisLabels(times, identity_.timeframeMs >= kDayMs, currentLanguage());
     const SkFont font = axisLabelFont(0);
     const float baseline = float(height()) - kTimeLabelBaselineFromBottom;
     const float plotLeft = plot_.left;

@@ -263,9 +263,9 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(0, 0, w, kChromeTopBarHeight), chromeColour(theme_.bgPanel));
     chromeRule(painter, 0, w, kChromeTopBarHeight, theme_.borderStrong);
-    if (linkTag_ >= 1 && linkTag_ <= 5)
+    if (identity_.linkTag >= 1 && identity_.linkTag <= 5)
         painter.fillRect(QRectF(QPointF(w - 14, 5), QPointF(w - 8, 11)),
-                         chromeColour(kChromeLinkColours[linkTag_ - 1]));
+                         chromeColour(kChromeLinkColours[identity_.linkTag - 1]));
     if (gridActive_)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), theme_.accent);
 
@@ -294,23 +294,23 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 
 QString ChartCanvasV3::sessionPhaseText() const
 {
-    if (isCryptoSymbol(symbol_))
+    if (isCryptoSymbol(identity_.symbol))
         return QStringLiteral("24/7");
     const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(symbol_), chromeHolidayTest);
+    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(identity_.symbol), chromeHolidayTest);
     return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 
 void ChartCanvasV3::drawHeaderLine(QPainter& painter)
 {
-    const QString& shown = displayLabel_.isEmpty() ? symbol_ : displayLabel_;
+    const QString& shown = identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel;
     if (shown != chrome_.headerSymbol) {
         chrome_.headerSymbol = shown;
         chrome_.headerSymbolText = shown.toUpper().toUtf8();
     }
-    if (timeframe_ != chrome_.headerTimeframe) {
-        chrome_.headerTimeframe = timeframe_;
-        chrome_.headerTimeframeText = timeframe_.toUpper().toUtf8();
+    if (identity_.timeframe != chrome_.headerTimeframe) {
+        chrome_.headerTimeframe = identity_.timeframe;
+        chrome_.headerTimeframeText = identity_.timeframe.toUpper().toUtf8();
     }
     const SkFont font = chromeFont(12);
     const QByteArray line =
@@ -369,7 +369,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     int selectedTimeframe = -1;
     for (int i = 0; i < kTimeframeChips; ++i) {
         timeframes[i] = QLatin1String(kChromeTimeframeChipIds[std::size_t(i)]);
-        if (selectedTimeframe < 0 && timeframes[i] == timeframe_)
+        if (selectedTimeframe < 0 && timeframes[i] == identity_.timeframe)
             selectedTimeframe = i;
     }
     drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, chrome_.timeframeChips.data());

@@ -76,14 +76,14 @@ double compareCloseAt(const CompareSeriesData& data, double rawBarTime)
 void ChartCanvasV3::setCompareSymbol(const QString& symbol)
 {
     QString next = symbol.trimmed().toUpper();
-    if (next == symbol_.toUpper())
+    if (next == identity_.symbol.toUpper())
         next.clear();
     if (next == compare_.symbol)
         return;
     compare_.symbol = next;
     clearCompareData();
     if (!compare_.symbol.isEmpty()) {
-        emit historyRequested(compare_.symbol, timeframe_);
+        emit historyRequested(compare_.symbol, identity_.timeframe);
         rebuildCompareSeries();
     }
     invalidateLayers();
@@ -116,7 +116,7 @@ void ChartCanvasV3::rebuildCompareSeries()
 {
     if (compare_.symbol.isEmpty() || compare_.token != 0)
         return;
-    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(timeframe_));
+    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(identity_.timeframe));
     if (body.isEmpty() || body == compare_.bytes)
         return;
     compare_.pendingBytes = body;
@@ -283,7 +283,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     const qreal separatorY = std::round(top - 2) + 0.5;
     painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
-    drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
+    drawCompareText(painter, identity_.symbol.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
 
     if (!compare_.data || compare_.data->closes.isEmpty()) {
@@ -292,7 +292,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     }
     const int64_t n = loadedBars();
     if (n <= 0 || visibleBarCount() <= 0) {
-        drawSpreadNotice(painter, QStringLiteral("waiting for ") + symbol_.toUpper());
+        drawSpreadNotice(painter, QStringLiteral("waiting for ") + identity_.symbol.toUpper());
         return;
     }
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);

@@ -128,14 +128,14 @@ QString ChartCanvasV3::crosshairPriceText(double price) const
         return QString::asprintf("%+.2f%%", (price / base - 1.0) * 100.0);
     if (plot_.scaleMode == 3 && base > 0)
         return QString::asprintf("%.1f", price / base * 100.0);
-    return QString::asprintf("%.*f", decimalsForTick(cachedTickSize_), price);
+    return QString::asprintf("%.*f", decimalsForTick(identity_.tickSize), price);
 }
 
 QString ChartCanvasV3::crosshairTimeText(int64_t timeMs) const
 {
     const int64_t sec = timeMs / 1000;
     const std::tm when = toDisplayBrokenDownTime(sec);
-    if (cachedTimeframeMs_ < kCrosshairDayMs)
+    if (identity_.timeframeMs < kCrosshairDayMs)
         return QString::asprintf("%02d:%02d %s", when.tm_hour, when.tm_min, crosshairZoneLabel(sec).toLatin1().constData());
     return QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday);
 }
@@ -172,7 +172,7 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
     const bool fractional = std::abs(delta - std::round(delta)) > kWholeDeltaEpsilon;
     const bool zero = std::abs(delta) < (fractional ? 0.005 : 0.5);
 
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const uint32_t closeColour = bar.close >= previous ? theme_.up : theme_.down;
     const auto price = [decimals](double v) { return QString::asprintf("%.*f", decimals, v); };
     DataBoxRow deltaRow{QStringLiteral("DLT"), QString(), theme_.fgMuted};
@@ -197,7 +197,7 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
     const int64_t sec = barTimeMs(barAt(index)[chart_slot::kTime]) / 1000;
     const std::tm when = toDisplayBrokenDownTime(sec);
     const bool english = currentLanguage() == QLatin1String("en");
-    if (cachedTimeframeMs_ < kCrosshairDayMs) {
+    if (identity_.timeframeMs < kCrosshairDayMs) {
         const QString clock = QString::asprintf("%02d:%02d:%02d", when.tm_hour, when.tm_min, when.tm_sec);
         const QString day = english ? QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday)
                                     : localizedDate(crosshairDate(when), QStringLiteral("MMM dd"));

@@ -119,8 +119,8 @@ void ChartCanvasV3::setDrawingAuthoring(bool on)
 
 void ChartCanvasV3::setDelayedFeed(bool delayed, int minutes)
 {
-    delayedFeed_ = delayed;
-    delayedFeedMinutes_ = minutes;
+    identity_.delayedFeed = delayed;
+    identity_.delayedFeedMinutes = minutes;
     markFrameDirty();
 }
 
@@ -172,7 +172,7 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
     if (!isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)))
         return;
     obj.id = 0;
-    obj.symbol = symbol_;
+    obj.symbol = identity_.symbol;
     applyActiveDrawingStyle(obj);
     drawingNotStored_ = false;
     emit levelCreateRequested(obj);
@@ -183,7 +183,7 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
 void ChartCanvasV3::addZigZag()
 {
     LevelObject obj;
-    obj.symbol = symbol_;
+    obj.symbol = identity_.symbol;
     obj.kind = LevelObject::kZigZag;
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
     applyActiveDrawingStyle(obj);

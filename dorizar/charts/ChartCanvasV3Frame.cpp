@@ -204,13 +204,13 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (liveFlag_ || build_.loading || replayMode_ || symbol_.isEmpty())
+    if (liveFlag_ || build_.loading || replayMode_ || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
     if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
         return;
     lastStaleRefreshMs_ = now;
-    emit historyRequested(symbol_, timeframe_);
+    emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
 uint64_t ChartCanvasV3::findHoverBar() const
@@ -311,8 +311,8 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldScaled(key, price_.scaleFactor, 1000);
     key = foldScaled(key, price_.centerOffset, 1000);
     key = foldKey(key, flag(gridActive_));
-    key = foldKey(key, uint64_t(linkTag_));
-    key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
+    key = foldKey(key, uint64_t(identity_.linkTag));
+    key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
     key = foldKey(key, flag(filmMode_));
     key = foldKey(key, uint64_t(loadedBars()));
     key = foldScaled(key, motion_.displayLow, 1000);
@@ -413,7 +413,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // A new ladder records the layers, and that renders in full.
     key = foldKey(key, marketOverlayKey());
     // The bar-close countdown ticks every second.
-    if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayIntervalMs)
+    if (!replayMode_ && liveFlag_ && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())

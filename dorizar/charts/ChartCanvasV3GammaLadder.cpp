@@ -144,7 +144,7 @@ double ChartCanvasV3::gammaVisibleMax() const
 
 bool ChartCanvasV3::isGammaTopStrike(double strike) const
 {
-    const double tolerance = std::max(cachedTickSize_ * 0.5, 1e-9);
+    const double tolerance = std::max(identity_.tickSize * 0.5, 1e-9);
     return std::any_of(market_.topStrikes.begin(), market_.topStrikes.end(),
                        [&](const QPointF& top) { return std::abs(top.x() - strike) <= tolerance; });
 }
@@ -394,7 +394,7 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
     if (layout.ladderMode == kLadderNone)
         return;
     const GammaWalls walls = nearestGammaWalls();
-    const double tolerance = std::max(cachedTickSize_ * 0.5, 1e-9);
+    const double tolerance = std::max(identity_.tickSize * 0.5, 1e-9);
     const auto nearWall = [&](double price, const std::optional<GexStrike>& wall) {
         return wall && std::abs(wall->strike - price) <= tolerance;
     };

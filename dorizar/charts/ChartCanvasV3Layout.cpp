@@ -514,9 +514,9 @@ void ChartCanvasV3::setScaleInverted(bool on)
 void ChartCanvasV3::setLinkTag(int tag)
 {
     const int clamped = std::clamp(tag, 0, 5);
-    if (clamped == linkTag_)
+    if (clamped == identity_.linkTag)
         return;
-    linkTag_ = clamped;
+    identity_.linkTag = clamped;
     markFrameDirty();
 }
 

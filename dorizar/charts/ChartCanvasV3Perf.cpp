@@ -187,7 +187,7 @@ void ChartCanvasV3::logPerfCounters()
     logFormat(LogLevel::Info,
               "chartv3 perf [{}] {}: paints={} draws={} blits={} layerRec={} imgRaster={} studyCompute={} "
               "updates={} idleTicks={} p50={:.2f}ms p95={:.2f}ms last={:.2f}ms fps={:.1f}",
-              "tick", symbol_.toStdString(), perf.paints, perf.draws, perf.blits, perf.layerRec, perf.imgRaster,
+              "tick", identity_.symbol.toStdString(), perf.paints, perf.draws, perf.blits, perf.layerRec, perf.imgRaster,
               perf.studyCompute, perf.updates, perf.idleTicks, frameTimePercentile(50), frameTimePercentile(95),
               perf.lastFrameMs, perf.fps);
 }

@@ -150,7 +150,7 @@ QList<ChartCanvasV3::BarSession> ChartCanvasV3::regularSessions(int64_t first, i
         return sessions;
     last = std::min(last, int64_t(bars->bar_count) - 1);
     SessionClock clock;
-    clock.tmpl = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_ : sessionTemplateFor(symbol_);
+    clock.tmpl = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate : sessionTemplateFor(identity_.symbol);
     bool open = false;
     BarSession current;
     int64_t day = 0;

@@ -43,7 +43,7 @@ void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
     if (bar >= 0)
         menu->addAction(QString::fromUtf8(kAutopsyEntryText), this, [this, bar] { openCandleAutopsy(bar); });
     if (price > 0)
-        menu->addAction(translate(QString::fromUtf8(kDossierEntryText)).arg(formatPriceForSymbol(price, symbol_)), this,
+        menu->addAction(translate(QString::fromUtf8(kDossierEntryText)).arg(formatPriceForSymbol(price, identity_.symbol)), this,
                         [this, price] { openPriceDossier(price); });
 }
 

@@ -1064,7 +1064,7 @@ void ChartCanvasV3::onGpuPathLost()
     // canvas must go all the same.
     if (!gl_.active && gl_.canvas == nullptr)
         return;
-    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
     gl_.active = false;
     if (gl_.canvas != nullptr) {
         gl_.canvas->hide();
@@ -1090,7 +1090,7 @@ void ChartCanvasV3::firstFrameWatchdog()
     // The crash flag stays set: the next start goes straight to raster.
     logFormat(LogLevel::Warn,
               "chartv3 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
-              symbol_.toStdString());
+              identity_.symbol.toStdString());
     onGpuPathLost();
 }
 

@@ -75,7 +75,7 @@ QString ChartCanvasV3::snapshotCaption(int64_t now) const
 {
     const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
     return QString::fromUtf8(kSnapshotCaptionFormat)
-        .arg(symbol_, timeframe_, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
+        .arg(identity_.symbol, identity_.timeframe, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
 }
 
 void ChartCanvasV3::copySnapshotToClipboard()
@@ -90,8 +90,8 @@ void ChartCanvasV3::copySnapshotToClipboard()
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(captioned);
     logFormat(LogLevel::Info, "chartv3: snapshot -> clipboard ({}x{} dpr={:.1f} {})", captioned.width(),
-              captioned.height(), captioned.devicePixelRatio(), symbol_.toStdString());
-    emit snapshotCopied(symbol_);
+              captioned.height(), captioned.devicePixelRatio(), identity_.symbol.toStdString());
+    emit snapshotCopied(identity_.symbol);
 }
 
 int64_t ChartCanvasV3::barCount() const

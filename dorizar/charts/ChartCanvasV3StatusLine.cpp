@@ -66,11 +66,11 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     const double reference = secondaryOr(first.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double change = lastPrice - reference;
     const double percent = reference != 0 ? change / reference * 100.0 : 0.0;
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
 
     const int64_t nowSec = nowMs() / 1000;
     const int64_t age = nowSec - statusBarTimeSec(last[chart_slot::kTime]);
-    const int64_t interval = cachedTimeframeMs_ / 1000;
+    const int64_t interval = identity_.timeframeMs / 1000;
     const bool staleByAge = interval > 0 && age > std::max<int64_t>(3 * interval, kStatusMinStaleAgeSec);
     const bool showStale = !liveFlag_ || statusFlags_.stale || staleByAge;
     const int weekday = weekdayOfDay(utcDayOf(nowSec - kStatusEasternShiftSec));
@@ -120,7 +120,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     }
 
     const int64_t endMs = currentBarEndMs();
-    if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ < kStatusDayMs && endMs > 0) {
+    if (!replayMode_ && liveFlag_ && identity_.timeframeMs < kStatusDayMs && endMs > 0) {
         const int64_t leftMs = endMs - depthClockMs();
         const int64_t seconds = leftMs > 0 ? (leftMs + 999) / 1000 : 0;
         const LabelBlob& countdown = labelBlob(font, 0, statusCountdownText(seconds));

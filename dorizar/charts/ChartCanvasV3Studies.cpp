@@ -305,8 +305,8 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
         context.notFaulted.append(entry->blockReason.empty());
         context.onPricePane.append(entry->study != nullptr && !entry->ownPane());
     }
-    context.tickSize = cachedTickSize_;
-    context.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
+    context.tickSize = identity_.tickSize;
+    context.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     context.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
     return context;
 }
@@ -342,13 +342,13 @@ void ChartCanvasV3::rebuildStudiesAsync()
     if (result == nullptr)
         return;
     StudiesOnlyJob job;
-    job.symbol = symbol_;
+    job.symbol = identity_.symbol;
     job.specs = studyList_->specs();
     fillStudyBars(result, candleStyle_ == 1 || candleStyle_ == 2, job.bars);
-    job.tickSize = cachedTickSize_;
+    job.tickSize = identity_.tickSize;
     job.historyOnly = !isLive();
-    job.rollHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
-    job.barSeconds = studyBarSeconds(cachedTimeframeMs_);
+    job.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+    job.barSeconds = studyBarSeconds(identity_.timeframeMs);
     studyBuild_.generationAtSubmit = build_.generation;
     studyBuild_.keyAtSubmit = studyLayoutKey();
     studyBuild_.token = service.submit(std::move(job));
@@ -390,10 +390,10 @@ void ChartCanvasV3::ensureStudiesCurrent()
     const studies::StudyContext context{
         .bars = studyBuild_.bars.data(),
         .count = studyBuild_.bars.size(),
-        .tickSize = cachedTickSize_,
+        .tickSize = identity_.tickSize,
         .lastBarClosed = !isLive(),
-        .sessionHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0,
-        .barSeconds = studyBarSeconds(cachedTimeframeMs_),
+        .sessionHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0,
+        .barSeconds = studyBarSeconds(identity_.timeframeMs),
         .derived = nullptr,
     };
     if (!full) {
@@ -401,7 +401,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
             ++studyBuild_.resultsVersion;
         return;
     }
-    const StudyNoteScope note(symbol_);
+    const StudyNoteScope note(identity_.symbol);
     studyList_->computeAll(context);
     ++studyBuild_.syncComputeCount;
     ++perf.studyCompute;

@@ -83,7 +83,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
     const QList<BarSession> sessions = regularSessions(0, n - 1);
     if (sessions.isEmpty())
         return;
-    const double tick = cachedTickSize_;
+    const double tick = identity_.tickSize;
     const int64_t firstVisible = int64_t(firstVisibleBar());
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
