@@ -45,6 +45,7 @@
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartWorkspaceBuild.h"
+#include "charts/ChartWorkspaceFlags.h"
 #include "charts/OptionStructure.h"
 #include "charts/RestingLevel.h"
 #include "charts/VolumeProfileBins.h"
@@ -220,8 +221,8 @@ public:
     uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
-    void setOwnerFedHistory(bool on) { ownerFedHistory_ = on; }
-    bool ownerFedHistory() const { return ownerFedHistory_; }
+    void setOwnerFedHistory(bool on) { flags_.ownerFedHistory = on; }
+    bool ownerFedHistory() const { return flags_.ownerFedHistory; }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {
@@ -231,11 +232,11 @@ public:
     const QString& displaySymbol() const { return identity_.displayLabel; }
     void setReplayMode(bool on)
     {
-        replayMode_ = on;
+        flags_.replay = on;
         markFrameDirty();
         update();
     }
-    bool replayMode() const { return replayMode_; }
+    bool replayMode() const { return flags_.replay; }
     void invalidateLayers();
     // The pictures are recorded again; the main-layer image and the base stay on screen
     // until the new image comes from the pool, as for a new study result.
@@ -280,7 +281,7 @@ public:
     bool hasParkedWorkspace() const { return build_.parkedSnapshot != nullptr; }
     bool rebuildPending() const { return build_.rebuildAgain; }
     bool isLoading() const { return build_.loading; }
-    bool liveFlag() const { return liveFlag_; }
+    bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
     int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
     const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
@@ -518,10 +519,7 @@ private:
 
     // Workspace.
     ChartWorkspaceBuild build_;
-    bool liveFlag_ = false;
-    bool replayMode_ = false;
-    bool ownerFedHistory_ = false;
-    bool frozenView_ = false;
+    ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
@@ -738,8 +736,8 @@ public:
     QString snapshotCaption(int64_t nowMs) const;
     // Set by the self-test and screenshot modes: the view stays where they put it and no
     // older history is paged in.
-    void setFrozenView(bool on) { frozenView_ = on; }
-    bool isFrozenView() const { return frozenView_; }
+    void setFrozenView(bool on) { flags_.frozenView = on; }
+    bool isFrozenView() const { return flags_.frozenView; }
     // (end of snapshot and probes)
 
     // -- frame layout --

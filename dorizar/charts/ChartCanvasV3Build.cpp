@@ -134,7 +134,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.submittedAtMs = nowMs();
     request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    request.replayMode = replayMode_;
+    request.replayMode = flags_.replay;
     request.calendarBars = isCalendarTimeframe(identity_.timeframe);
     build_.token = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
@@ -250,7 +250,7 @@ bool ChartCanvasV3::isLive() const
     const ChartV2Result* result = resultOf(build_.workspace);
     const uint64_t n = result != nullptr ? result->bar_count : 0;
     const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
-    return chartBarsLive(n, lastRaw, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), replayMode_, nowMs());
+    return chartBarsLive(n, lastRaw, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const
@@ -265,9 +265,9 @@ int64_t ChartCanvasV3::currentBarEndMs() const
 void ChartCanvasV3::refreshLiveState()
 {
     const bool live = isLive();
-    if (live == liveFlag_)
+    if (live == flags_.live)
         return;
-    liveFlag_ = live;
+    flags_.live = live;
     if (chartType_ != 0 || isNakedPocEnabled())
         invalidateLayers();
     markFrameDirty();

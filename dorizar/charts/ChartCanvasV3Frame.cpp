@@ -204,7 +204,7 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (liveFlag_ || build_.loading || replayMode_ || identity_.symbol.isEmpty())
+    if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
     if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
@@ -334,7 +334,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
-    key = foldKey(key, flag(liveFlag_));
+    key = foldKey(key, flag(flags_.live));
     key = foldKey(key, flag(build_.loading));
     key = foldKey(key, compare_.generation);
     key = foldKey(key, uint64_t(drawTool_));
@@ -413,7 +413,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // A new ladder records the layers, and that renders in full.
     key = foldKey(key, marketOverlayKey());
     // The bar-close countdown ticks every second.
-    if (!replayMode_ && liveFlag_ && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
+    if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())

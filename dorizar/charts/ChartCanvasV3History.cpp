@@ -119,7 +119,7 @@ bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
 
 bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
 {
-    return !ownerFedHistory_ && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
+    return !flags_.ownerFedHistory && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
            && timeframeSeconds(identity_.timeframe) >= 1 && !olderRequestWaitsForRetry(beforeSec);
 }
 
@@ -147,7 +147,7 @@ void ChartCanvasV3::followOlderHistory()
         history_.olderInFlight = false;
     history_.oldestLoadedMs = firstMs;
     // The automatic first layout never pages; only a view the user moved does.
-    if (view_.barSpacing <= 0 || replayMode_ || frozenView_ || view_.firstBar != 0)
+    if (view_.barSpacing <= 0 || flags_.replay || flags_.frozenView || view_.firstBar != 0)
         return;
     const qint64 beforeSec = history_.oldestLoadedMs / 1000;
     if (olderRequestAllowed(beforeSec))

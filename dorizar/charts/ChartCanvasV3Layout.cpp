@@ -299,7 +299,7 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         return;
     }
     const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
-    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0
+    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs > 0 && firstMs > 0
         && firstMs < history_.oldestLoadedMs) {
         const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
@@ -372,7 +372,7 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
         return in;
     }
     // Before the first print there is no traded price to stretch the range to.
-    if (liveFlag_ && live_.lastPrice > 0) {
+    if (flags_.live && live_.lastPrice > 0) {
         in.hasLiveExtent = true;
         in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
         return in;

@@ -84,7 +84,7 @@ bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
 
 void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)
 {
-    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, identity_.tickSize, liveFlag_))
+    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, identity_.tickSize, flags_.live))
         markFrameDirty();
 }
 

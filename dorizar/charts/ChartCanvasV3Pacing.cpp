@@ -135,7 +135,7 @@ void ChartCanvasV3::frameTick()
             statusFlags_.stale = status.stale;
         }
         // The running bar's clock advances.
-        if (!replayMode_ && liveFlag_ && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayBarMs)
+        if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayBarMs)
             markFrameDirty();
         if (econCountdownDue())
             markFrameDirty();

@@ -571,7 +571,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
     const double p = live_.lastPrice;
-    if (liveFlag_ || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+    if (flags_.live || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float y = vp.priceToY(p);
@@ -756,7 +756,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldScaled(key, barSpacingPx(), 100);
     if (chartType_ != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
-        key = foldKey(key, liveFlag_ ? 1 : 0);
+        key = foldKey(key, flags_.live ? 1 : 0);
     }
     key = foldKey(key, studyLayoutKey());
     key = foldKey(key, isVolumeProfileEnabled() ? 1 : 0);

@@ -391,7 +391,7 @@ QPolygonF ChartCanvasV3::closePoints(const ChartViewport& viewport, bool live) c
     points.reserve(end - first);
     for (int64_t i = first; i < end; ++i) {
         double close = styledBar(barAt(i).data(), candleStyle_).close;
-        if (live && i == n - 1 && liveFlag_ && live_.lastPrice > 0)
+        if (live && i == n - 1 && flags_.live && live_.lastPrice > 0)
             close = live_.lastPrice;
         points.append(QPointF(slotCentreX(viewport, i), viewport.priceToY(close)));
     }

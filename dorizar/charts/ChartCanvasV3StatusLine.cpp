@@ -72,7 +72,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     const int64_t age = nowSec - statusBarTimeSec(last[chart_slot::kTime]);
     const int64_t interval = identity_.timeframeMs / 1000;
     const bool staleByAge = interval > 0 && age > std::max<int64_t>(3 * interval, kStatusMinStaleAgeSec);
-    const bool showStale = !liveFlag_ || statusFlags_.stale || staleByAge;
+    const bool showStale = !flags_.live || statusFlags_.stale || staleByAge;
     const int weekday = weekdayOfDay(utcDayOf(nowSec - kStatusEasternShiftSec));
     const bool weekend = weekday == 0 || weekday == 6;
 
@@ -120,7 +120,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     }
 
     const int64_t endMs = currentBarEndMs();
-    if (!replayMode_ && liveFlag_ && identity_.timeframeMs < kStatusDayMs && endMs > 0) {
+    if (!flags_.replay && flags_.live && identity_.timeframeMs < kStatusDayMs && endMs > 0) {
         const int64_t leftMs = endMs - depthClockMs();
         const int64_t seconds = leftMs > 0 ? (leftMs + 999) / 1000 : 0;
         const LabelBlob& countdown = labelBlob(font, 0, statusCountdownText(seconds));

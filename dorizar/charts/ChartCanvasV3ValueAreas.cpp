@@ -143,7 +143,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
             canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kDevelopingPocAlpha), nullptr));
             canvas.drawPath(paths.poc);
         }
-        if (!nakedOn || (session.last == n - 1 && liveFlag_))
+        if (!nakedOn || (session.last == n - 1 && flags_.live))
             continue;
         double price = bins.pocPrice();
         if (tick > 0)
