@@ -27,6 +27,7 @@
 #include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
+#include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
@@ -989,13 +990,13 @@ private:
 
     // -- theme and price series --
 public:
-    const ChartTheme& theme() const { return theme_; }
-    uint64_t themeFingerprint() const { return themeFingerprint_; }
+    const ChartTheme& theme() const { return look_.theme; }
+    uint64_t themeFingerprint() const { return look_.fingerprint; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
     // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
-    const QString& themeOverrideId() const { return themeOverrideId_; }
-    void setThemeOverrideId(const QString& id) { themeOverrideId_ = id; }
+    const QString& themeOverrideId() const { return look_.overrideId; }
+    void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
     // The "Appearance" entries: follow the shell, the presets, a theme of its own. Null
     // while nobody listens for an override.
     QMenu* addAppearanceMenu(QMenu* parent);
@@ -1030,9 +1031,7 @@ private:
     // The visible closes as points; `live` lets the last trade end the line.
     QPolygonF closePoints(const ChartViewport& viewport, bool live) const;
 
-    ChartTheme theme_;
-    uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
-    QString themeOverrideId_;
+    ChartLook look_;
     bool areaFill_ = false;
     // (end of theme and price series)
 

@@ -250,12 +250,12 @@ double ChartCanvasV3::tradedClose(int64_t index) const
 
 uint32_t ChartCanvasV3::sessionShadeColor()
 {
-    const uint64_t fingerprint = themeFingerprint_;
+    const uint64_t fingerprint = look_.fingerprint;
     if (axisLabels_.sessionShadeValid && fingerprint == axisLabels_.sessionShadeFingerprint)
         return axisLabels_.sessionShade;
-    const uint32_t bg = theme_.bg;
-    const uint32_t over = theme_.fgDimmed;
-    const int alpha = theme_.ethShadeAlpha;
+    const uint32_t bg = look_.theme.bg;
+    const uint32_t over = look_.theme.fgDimmed;
+    const int alpha = look_.theme.ethShadeAlpha;
     const auto channel = [&](int shift) {
         const int below = int((bg >> shift) & 0xFF);
         const int above = int((over >> shift) & 0xFF);
@@ -333,7 +333,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotLeft = plot_.left;
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
-    const QPen gridPen = hairline(theme_.gridMinor);
+    const QPen gridPen = hairline(look_.theme.gridMinor);
     const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
                                       price_.percentBase, identity_.tickSize);
     for (int i = 0; i < scale.count; ++i)
@@ -353,7 +353,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
     if (previousClose > motion_.displayLow && previousClose < motion_.displayHigh)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
-                           hairline(withAlpha(theme_.fgDimmed, kPrevCloseAlpha)));
+                           hairline(withAlpha(look_.theme.fgDimmed, kPrevCloseAlpha)));
     painter.restore();
 }
 
@@ -371,7 +371,7 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
         const AxisLevel& level = scale.levels[std::size_t(i)];
         const LabelBlob& label = labelBlob(font, 0, axisLevelText(scale, level, decimals));
         drawLabel(painter, label, right - label.width, viewport.priceToY(level.price) + kLabelBaselineShift,
-                  theme_.fgMuted);
+                  look_.theme.fgMuted);
     }
 }
 
@@ -399,15 +399,15 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
     const float plotBottom = plot_.top + plot_.height;
 
     const float lineY = std::clamp(viewport.priceToY(lastPrice), plotTop + 1, plotBottom - 1);
-    QPen dashed = hairline(withAlpha(theme_.accent, kLastPriceAlpha));
+    QPen dashed = hairline(withAlpha(look_.theme.accent, kLastPriceAlpha));
     dashed.setDashPattern(dashEffect3x3());
     drawHorizontalRule(painter, plot_.left, plot_.left + plot_.width, lineY, dashed);
 
     std::array<PriceTag, 2> tags{};
     int count = 0;
-    tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? theme_.up : theme_.down, 0};
+    tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? look_.theme.up : look_.theme.down, 0};
     if (extraPriceTag > 0)
-        tags[std::size_t(count++)] = {extraPriceTag, theme_.accent, 0};
+        tags[std::size_t(count++)] = {extraPriceTag, look_.theme.accent, 0};
     layoutPriceTags(tags.data(), count, viewport, plotTop, plotBottom);
 
     const int decimals = decimalsForTick(identity_.tickSize);
@@ -419,7 +419,7 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
                          argbColour(tag.argb));
         const LabelBlob& label = labelBlob(font, 0, QString::asprintf("%.*f", decimals, tag.price));
         const float x = std::max(boxLeft + kTagTextInset, boxLeft + (kChartPriceAxisWidth - label.width) / 2);
-        drawLabel(painter, label, x, tag.y + kLabelBaselineShift, theme_.fg);
+        drawLabel(painter, label, x, tag.y + kLabelBaselineShift, look_.theme.fg);
     }
 }
 
@@ -439,7 +439,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
     const float plotRight = plot_.left + plot_.width;
     std::array<float, kTimeLabelCount> xs{};
     float ascent = 0;
-    uint64_t key = foldKey(foldKey(kKeySeed, theme_.fgMuted), std::bit_cast<uint32_t>(baseline));
+    uint64_t key = foldKey(foldKey(kKeySeed, look_.theme.fgMuted), std::bit_cast<uint32_t>(baseline));
     for (int i = 0; i < kTimeLabelCount; ++i) {
         const QString& text = texts[std::size_t(i)];
         const LabelBlob& label = labelBlob(font, 0, text);
@@ -456,7 +456,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
                            .intersected(rect());
     axisLabels_.timeLabelsPatch.draw(painter, band, key, [&](QPainter& p) {
         for (int i = 0; i < kTimeLabelCount; ++i)
-            drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, theme_.fgMuted);
+            drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, look_.theme.fgMuted);
     });
 }
 

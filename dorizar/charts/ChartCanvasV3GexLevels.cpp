@@ -430,17 +430,17 @@ void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const
     for (const float value : {entry.x, entry.rightEnd, yy, entry.width, font.size})
         key = foldKey(key, std::bit_cast<uint32_t>(value));
     for (const uint64_t value : {uint64_t(entry.baseLength), uint64_t(entry.agree), uint64_t(entry.argb),
-                                 uint64_t(theme_.accent), uint64_t(theme_.bgPanel),
+                                 uint64_t(look_.theme.accent), uint64_t(look_.theme.bgPanel),
                                  uint64_t(font.typeface ? font.typeface->uniqueId : 0)})
         key = foldKey(key, value);
     patch.draw(canvas, area, key, [&](QPainter& p) {
-        p.fillRect(backing, QColor::fromRgba(theme_.bgPanel));
+        p.fillRect(backing, QColor::fromRgba(look_.theme.bgPanel));
         if (partOnly) {
             drawGexText(p, part, entry.x + 3, yy + 3, font, entry.argb);
         } else if (entry.agree >= 2) {
             drawGexText(p, base, entry.x + 3, yy + 3, font, entry.argb);
             drawGexText(p, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,
-                        theme_.accent);
+                        look_.theme.accent);
         } else {
             drawGexText(p, entry.text, entry.x + 3, yy + 3, font, entry.argb);
         }

@@ -237,14 +237,14 @@ void ChartCanvasV3::drawPerfHud(QPainter& painter)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(left, top, w, kPerfHudHeight), QColor::fromRgba(withAlpha(theme_.bgPanel, 0xE6)));
-    QPen border(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(QRectF(left, top, w, kPerfHudHeight), QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xE6)));
+    QPen border(QColor::fromRgba(look_.theme.borderStrong), 1);
     border.setCosmetic(true);
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(left, top, w, kPerfHudHeight));
     for (size_t i = 0; i < lines.size(); ++i) {
-        const uint32_t argb = i == 0 ? theme_.accent : theme_.fgSecondary;
+        const uint32_t argb = i == 0 ? look_.theme.accent : look_.theme.fgSecondary;
         drawSkText(&painter, lines[i].constData(), left + 6, top + 14 + 12 * float(i), font, QColor::fromRgba(argb));
     }
     painter.restore();

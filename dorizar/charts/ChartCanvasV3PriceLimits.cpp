@@ -118,10 +118,10 @@ void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
     // The last wording is clipped when even it does not fit.
     const QRectF strip(QPointF(left, bottom - 14), QPointF(std::min(right, left + chosenWidth + 6), bottom - 2));
     painter.save();
-    painter.fillRect(strip, QColor::fromRgba(withAlpha(theme_.bgPanel, kLimitStripAlpha)));
+    painter.fillRect(strip, QColor::fromRgba(withAlpha(look_.theme.bgPanel, kLimitStripAlpha)));
     painter.setClipRect(strip, Qt::IntersectClip);
     drawSkText(&painter, chosen->constData(), left + 3, bottom - 5, font,
-               QColor::fromRgba(withAlpha(theme_.fgDimmed, kLimitTextAlpha)));
+               QColor::fromRgba(withAlpha(look_.theme.fgDimmed, kLimitTextAlpha)));
     painter.restore();
 }
 

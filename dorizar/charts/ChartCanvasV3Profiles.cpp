@@ -224,11 +224,11 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
         fillProfileBin(canvas, bins, i, top, bottom, right, length, -1,
                        {poc ? kSideProfilePocAlpha : kSideProfileAlpha, poc ? kSideProfilePocSteel : kSideProfileSteel});
     }
-    const uint32_t valueArea = withAlpha(theme_.accent, kValueAreaLineAlpha);
+    const uint32_t valueArea = withAlpha(look_.theme.accent, kValueAreaLineAlpha);
     drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, bins.vahPrice()), valueArea, false);
     drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, bins.valPrice()), valueArea, false);
     extraPriceTag = bins.pocPrice();
-    drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, extraPriceTag), theme_.accent, false);
+    drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, extraPriceTag), look_.theme.accent, false);
     canvas.restore();
 }
 
@@ -282,10 +282,10 @@ void ChartCanvasV3::paintSessionProfile(QPainter& canvas, const ChartViewport& v
                        {poc ? kSessionProfilePocAlpha : kSessionProfileAlpha,
                         poc ? kSessionProfilePocSteel : kSessionProfileSteel});
     }
-    const uint32_t valueArea = withAlpha(theme_.accent, kValueAreaLineAlpha);
+    const uint32_t valueArea = withAlpha(look_.theme.accent, kValueAreaLineAlpha);
     drawProfileLine(canvas, left, right, profileLineY(viewport, grid.vahPrice()), valueArea, true);
     drawProfileLine(canvas, left, right, profileLineY(viewport, grid.valPrice()), valueArea, true);
-    drawProfileLine(canvas, left, right, profileLineY(viewport, grid.pocPrice()), theme_.accent, false);
+    drawProfileLine(canvas, left, right, profileLineY(viewport, grid.pocPrice()), look_.theme.accent, false);
 }
 
 } // namespace veltrane

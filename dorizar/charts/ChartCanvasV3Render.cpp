@@ -285,7 +285,7 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
         blitSurface(widgetPainter, damaged);
     } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
-            widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
+            widgetPainter.fillRect(rect, QColor::fromRgba(look_.theme.bg));
     } else {
         widgetPainter.setClipRegion(damaged);
         widgetPainter.drawImage(QRectF(rect()), surface_.previous);
@@ -361,7 +361,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope backgroundTime(perf.sgridNs);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(theme_.bg));
+        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(look_.theme.bg));
         painter.restore();
         drawGrid(painter);
     }
@@ -531,7 +531,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
-    QPen border(QColor::fromRgba(theme_.axisSpine), 1);
+    QPen border(QColor::fromRgba(look_.theme.axisSpine), 1);
     border.setCosmetic(true);
     painter.save();
     painter.setPen(border);
@@ -577,7 +577,7 @@ void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
     const float y = vp.priceToY(p);
     const float r = plot_.left + plot_.width;
     painter.save();
-    QPen pen(QColor::fromRgba(withAlpha(theme_.accent, 0xB4)), 1);
+    QPen pen(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB4)), 1);
     pen.setCosmetic(true);
     pen.setDashPattern(dashEffect2x4());
     painter.setPen(pen);
@@ -589,7 +589,7 @@ void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
     const QByteArray text = translate(QStringLiteral("TAPE AHEAD - SYNCING BARS")).toUtf8();
     const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
     drawSkText(&painter, text.constData(), r - 30 - textWidth, y - 11, font,
-               QColor::fromRgba(withAlpha(theme_.accent, 0xC8)));
+               QColor::fromRgba(withAlpha(look_.theme.accent, 0xC8)));
     painter.restore();
 }
 
@@ -770,14 +770,14 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(candleStyle_));
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     return key;
 }
 
 uint64_t ChartCanvasV3::heatViewKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
     key = foldBits(key, layers_.recordedLow);

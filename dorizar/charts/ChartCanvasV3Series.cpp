@@ -280,10 +280,10 @@ void paintCandleInto(FillRun& run, const ChartTheme& theme, int candleStyle, con
 void ChartCanvasV3::setTheme(const ChartTheme& theme)
 {
     const uint64_t fingerprint = chartThemeFingerprint(theme);
-    if (fingerprint == themeFingerprint_)
+    if (fingerprint == look_.fingerprint)
         return;
-    theme_ = theme;
-    themeFingerprint_ = fingerprint;
+    look_.theme = theme;
+    look_.fingerprint = fingerprint;
     invalidateLayers();
     markFrameDirty();
 }
@@ -305,7 +305,7 @@ void ChartCanvasV3::paintCandle(QPainter& canvas, const ChartViewport& viewport,
                                 double high, double low, double close, bool up, int climaxTier, float width) const
 {
     FillRun run(canvas);
-    paintCandleInto(run, theme_, candleStyle_, viewport, barIndex, {open, high, low, close, up, climaxTier}, width);
+    paintCandleInto(run, look_.theme, candleStyle_, viewport, barIndex, {open, high, low, close, up, climaxTier}, width);
 }
 
 void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first,
@@ -331,7 +331,7 @@ void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& view
             lastHaUp = bar.up;
         }
         merged.up = candleStyle_ == kStyleHaColours ? lastHaUp : merged.close >= merged.open;
-        paintCandleInto(run, theme_, candleStyle_, viewport, i, merged, groupWidth);
+        paintCandleInto(run, look_.theme, candleStyle_, viewport, i, merged, groupWidth);
     }
 }
 
@@ -341,7 +341,7 @@ bool ChartCanvasV3::candlesDisjoint(int64_t first, int64_t end, int64_t group, f
 {
     if (width < kOhlcBelowWidth || candleStyle_ == kStyleClimaxBodies)
         return false;
-    for (const uint32_t argb : {theme_.up, theme_.down, theme_.upBorder, theme_.downBorder}) {
+    for (const uint32_t argb : {look_.theme.up, look_.theme.down, look_.theme.upBorder, look_.theme.downBorder}) {
         if (!opaque(argb))
             return false;
     }
@@ -410,7 +410,7 @@ void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewp
     const auto atOrAbove = [inverted](double y, double referenceY) {
         return inverted ? y >= referenceY : y <= referenceY;
     };
-    const uint32_t trend = atOrAbove(points.back().y(), points.front().y()) ? theme_.up : theme_.down;
+    const uint32_t trend = atOrAbove(points.back().y(), points.front().y()) ? look_.theme.up : look_.theme.down;
 
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
@@ -421,15 +421,15 @@ void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewp
         const float exactRefY = viewport.priceToY(reference);
         const float refY = std::round(exactRefY) + 0.5f;
         const QPainterPath fill = closedFillPath(points, bottom);
-        const uint32_t aboveColour = inverted ? theme_.down : theme_.up;
-        const uint32_t belowColour = inverted ? theme_.up : theme_.down;
+        const uint32_t aboveColour = inverted ? look_.theme.down : look_.theme.up;
+        const uint32_t belowColour = inverted ? look_.theme.up : look_.theme.down;
         // A reference beyond the plot leaves one side empty.
         const float split = std::clamp(refY, plot_.top, bottom);
         const QRectF above(plotRect.left(), plotRect.top(), plotRect.width(), split - plotRect.top());
         const QRectF below(plotRect.left(), split, plotRect.width(), bottom - split);
         fillClippedAntialiased(canvas, fill, above, colour(withAlpha(aboveColour, kBaselineFillAlpha)));
         fillClippedAntialiased(canvas, fill, below, colour(withAlpha(belowColour, kBaselineFillAlpha)));
-        QPen refPen(colour(withAlpha(theme_.fgDimmed, kBaselineRefAlpha)), 1.0);
+        QPen refPen(colour(withAlpha(look_.theme.fgDimmed, kBaselineRefAlpha)), 1.0);
         refPen.setCosmetic(true);
         canvas.setPen(refPen);
         canvas.drawLine(QPointF(plotRect.left(), refY), QPointF(plotRect.right(), refY));
@@ -437,7 +437,7 @@ void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewp
         segmentPen.setCapStyle(Qt::FlatCap);
         for (qsizetype i = 1; i < points.size(); ++i) {
             const double midY = (points[i - 1].y() + points[i].y()) / 2;
-            segmentPen.setColor(colour(atOrAbove(midY, exactRefY) ? theme_.up : theme_.down));
+            segmentPen.setColor(colour(atOrAbove(midY, exactRefY) ? look_.theme.up : look_.theme.down));
             canvas.setPen(segmentPen);
             canvas.drawLine(points[i - 1], points[i]);
         }
@@ -471,7 +471,7 @@ void ChartCanvasV3::paintAreaFill(QPainter& canvas, const ChartViewport& viewpor
         return;
     const double firstClose = styledBar(barAt(first).data(), candleStyle_).close;
     const double lastClose = styledBar(barAt(end - 1).data(), candleStyle_).close;
-    const uint32_t tone = lastClose >= firstClose ? theme_.up : theme_.down;
+    const uint32_t tone = lastClose >= firstClose ? look_.theme.up : look_.theme.down;
     const float bottom = plot_.top + plot_.height;
     const auto gradient = makeVerticalGradient(float(points.front().x()), std::max(highestY(points), plot_.top),
                                                bottom, withAlpha(tone, kAreaFillAlpha));

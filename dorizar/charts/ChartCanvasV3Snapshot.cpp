@@ -42,7 +42,7 @@ QImage ChartCanvasV3::grabImage(float scale)
                  std::max(1, int(std::lround(surface_.height * ratio))), QImage::Format_RGB32);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
-        image.fill(QColor::fromRgba(theme_.bg));
+        image.fill(QColor::fromRgba(look_.theme.bg));
         QPainter painter(&image);
         renderScene(painter);
         painter.end();

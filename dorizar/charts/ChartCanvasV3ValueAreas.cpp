@@ -137,10 +137,10 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
             continue;
         if (paths.started) {
             canvas.setBrush(Qt::NoBrush);
-            canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kDevelopingBandAlpha), &dashEffect2x4()));
+            canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kDevelopingBandAlpha), &dashEffect2x4()));
             canvas.drawPath(paths.vah);
             canvas.drawPath(paths.val);
-            canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kDevelopingPocAlpha), nullptr));
+            canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kDevelopingPocAlpha), nullptr));
             canvas.drawPath(paths.poc);
         }
         if (!nakedOn || (session.last == n - 1 && flags_.live))
@@ -157,7 +157,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
         const float startX = std::max(viewport.barToX(uint64_t(session.last)) + half, plot_.left);
         if (!(startX < plotRight))
             continue;
-        canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kNakedPocLineAlpha), &dashEffect6x4()));
+        canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kNakedPocLineAlpha), &dashEffect6x4()));
         canvas.drawLine(QPointF(startX, y), QPointF(plotRight, y));
         nakedPocLines_.append(NakedPocLine{y, startX, price, {}});
     }
@@ -167,7 +167,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
     SkFont font;
     font.typeface = monoTypeface();
     font.size = kNakedPocLabelSize;
-    const QColor labelColour = QColor::fromRgba(withAlpha(theme_.accent, kNakedPocLabelAlpha));
+    const QColor labelColour = QColor::fromRgba(withAlpha(look_.theme.accent, kNakedPocLabelAlpha));
     const int decimals = decimalsForTick(tick);
     float lastY = -1e9f;
     for (NakedPocLine& line : nakedPocLines_) {
