@@ -231,10 +231,10 @@ void ChartCanvasV3::applySwitch(bool& field, bool on)
 
 void ChartCanvasV3::setCandleStyle(int style)
 {
-    if (style == candleStyle_)
+    if (style == seriesStyle_.candleStyle)
         return;
-    const bool classChanged = candleGroup(style) != candleGroup(candleStyle_);
-    candleStyle_ = style;
+    const bool classChanged = candleGroup(style) != candleGroup(seriesStyle_.candleStyle);
+    seriesStyle_.candleStyle = style;
     if (classChanged) {
         // The studies read the other price set now.
         invalidateStudies();

@@ -38,6 +38,7 @@
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartSeriesStyle.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
@@ -310,9 +311,9 @@ public:
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
-    int candleStyle() const { return candleStyle_; }
+    int candleStyle() const { return seriesStyle_.candleStyle; }
     void setCandleStyle(int style);
-    int chartType() const { return chartType_; }
+    int chartType() const { return seriesStyle_.chartType; }
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
@@ -549,8 +550,6 @@ private:
     ChartViewState view_;
     ChartPlotGeometry plot_;
     ChartPriceScale price_;
-    int chartType_ = 0;
-    int candleStyle_ = 1;
 
     ChartOwnerInputs inputs_;
     bool chartTrading_ = false;
@@ -793,7 +792,7 @@ public:
 
 private:
     ChartViewport displayedViewport() const;
-    bool useSecondaryPrices() const { return candleStyle_ == 1 || candleStyle_ == 2; }
+    bool useSecondaryPrices() const { return seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2; }
     // The visible bars' low and high, cached while the bars and the window stay the same.
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
@@ -1003,7 +1002,7 @@ public:
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
-    bool isAreaFillEnabled() const { return areaFill_; }
+    bool isAreaFillEnabled() const { return seriesStyle_.areaFill; }
     Q_SLOT void setAreaFillEnabled(bool on);
 
     // One candle, OHLC bar (under 3 px) or merged group of bars, centred on the bar's
@@ -1032,7 +1031,7 @@ private:
     QPolygonF closePoints(const ChartViewport& viewport, bool live) const;
 
     ChartLook look_;
-    bool areaFill_ = false;
+    ChartSeriesStyle seriesStyle_;
     // (end of theme and price series)
 
     // -- grid, axes and price tags --

@@ -132,7 +132,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         request.studySpecs = studyList_->specs();
     request.timeframeMs = identity_.timeframeMs;
     request.submittedAtMs = nowMs();
-    request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
+    request.useSecondaryPrices = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
     request.calendarBars = isCalendarTimeframe(identity_.timeframe);
@@ -231,7 +231,7 @@ void ChartCanvasV3::reseedLiveBar()
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(build_.workspace), candleStyle_ == 1 || candleStyle_ == 2);
+    return veltrane::dataTailHash(resultOf(build_.workspace), seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2);
 }
 
 // The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
@@ -268,7 +268,7 @@ void ChartCanvasV3::refreshLiveState()
     if (live == flags_.live)
         return;
     flags_.live = live;
-    if (chartType_ != 0 || isNakedPocEnabled())
+    if (seriesStyle_.chartType != 0 || isNakedPocEnabled())
         invalidateLayers();
     markFrameDirty();
 }

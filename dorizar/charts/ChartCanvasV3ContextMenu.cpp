@@ -332,11 +332,11 @@ void ChartCanvasV3::addChartTypeMenus(QMenu& menu)
 {
     QMenu* type = menu.addMenu(ctxMenuText("Chart Type"));
     for (int i = 0; i < int(std::size(kCtxMenuChartTypes)); ++i)
-        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), chartType_ == i), &QAction::triggered,
+        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), seriesStyle_.chartType == i), &QAction::triggered,
                 this, [this, i] { setChartType(i); });
     QMenu* style = menu.addMenu(ctxMenuText("Candle Style"));
     for (int i = 0; i < int(std::size(kCtxMenuCandleStyles)); ++i)
-        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), candleStyle_ == i), &QAction::triggered,
+        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), seriesStyle_.candleStyle == i), &QAction::triggered,
                 this, [this, i] { setCandleStyle(i); });
 }
 
@@ -353,8 +353,8 @@ void ChartCanvasV3::addLinkGroupMenu(QMenu& menu)
 void ChartCanvasV3::addViewEntries(QMenu& menu)
 {
     menu.addSeparator();
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), areaFill_), &QAction::triggered, this,
-            [this] { setAreaFillEnabled(!areaFill_); });
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), seriesStyle_.areaFill), &QAction::triggered, this,
+            [this] { setAreaFillEnabled(!seriesStyle_.areaFill); });
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
         connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
                 this, [this] {

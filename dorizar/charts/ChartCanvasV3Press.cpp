@@ -153,12 +153,12 @@ void ChartCanvasV3::openToolOverflowMenu()
 
 void ChartCanvasV3::clickChartTypeChip(int chip)
 {
-    if (chip == 0 && chartType_ == 0) {
+    if (chip == 0 && seriesStyle_.chartType == 0) {
         // CANDLE on a candle chart cycles the candle style; a move between the
         // Heikin-Ashi and the plain family recomputes the studies.
-        setCandleStyle((candleStyle_ + 1) % kPressCandleStyles);
+        setCandleStyle((seriesStyle_.candleStyle + 1) % kPressCandleStyles);
         markFrameDirty();
-    } else if (chip != chartType_) {
+    } else if (chip != seriesStyle_.chartType) {
         setChartType(chip);
     } else {
         invalidateLayers();

@@ -556,7 +556,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!live_.liveBar.valid || chartType_ != 0 || !lastInView)
+    if (!live_.liveBar.valid || seriesStyle_.chartType != 0 || !lastInView)
         return;
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
@@ -609,7 +609,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
-        if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
+        if (role != LayerRole::Lite && isAreaFillEnabled() && seriesStyle_.chartType == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
@@ -621,7 +621,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintSessionValueAreas(painter, vp);
             paintGammaLadder(painter, vp);
         }
-        if (chartType_ >= 1 && chartType_ <= 3) {
+        if (seriesStyle_.chartType >= 1 && seriesStyle_.chartType <= 3) {
             paintLineSeries(painter, vp);
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
@@ -670,7 +670,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.variantDiffers = variantNeeded;
-    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && seriesStyle_.chartType == 0);
     layers_.variant.reset();
     layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
@@ -754,7 +754,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
-    if (chartType_ != 0) {
+    if (seriesStyle_.chartType != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
         key = foldKey(key, flags_.live ? 1 : 0);
     }
@@ -766,8 +766,8 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
     key = foldKey(key, market_.ladderGeneration);
-    key = foldKey(key, uint64_t(chartType_));
-    key = foldKey(key, uint64_t(candleStyle_));
+    key = foldKey(key, uint64_t(seriesStyle_.chartType));
+    key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
     key = foldKey(key, look_.fingerprint);
@@ -1142,7 +1142,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(candleStyle_)));
+    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(seriesStyle_.candleStyle)));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
