@@ -14,6 +14,7 @@
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
+#include "charts/ChartDrawingTool.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
@@ -399,7 +400,7 @@ public:
     void setLevels(const QList<LevelObject>& levels);
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
-    void noteDrawingNotStored() { drawingNotStored_ = true; }
+    void noteDrawingNotStored() { tool_.notStored = true; }
     const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
@@ -1563,14 +1564,14 @@ public:
     };
     Q_ENUM(DrawTool)
 
-    DrawTool drawTool() const { return drawTool_; }
+    DrawTool drawTool() const { return tool_.tool; }
     // A new tool drops any placement in progress.
     Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
     // The tool no placement can use (8: not a tool of the toolbar).
     static constexpr DrawTool kDisabledTool = DrawTool(8);
     // Off: the tool becomes the disabled one and anchors and the pending point are dropped.
     void setDrawingAuthoring(bool on);
-    bool drawingAuthoring() const { return drawingAuthoring_; }
+    bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
     int anchorCount() const
     {
@@ -1580,7 +1581,7 @@ public:
     bool hasDrawingResidue() const
     {
         return anchorCount() > 0 || measureState.active || gestureInProgress() ||
-               (drawTool_ != Select && drawTool_ != kDisabledTool);
+               (tool_.tool != Select && tool_.tool != kDisabledTool);
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
@@ -1611,7 +1612,6 @@ public:
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
-    bool drawingNotStored_ = false;
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
@@ -1697,8 +1697,7 @@ signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
 
 private:
-    DrawTool drawTool_ = Select;
-    bool drawingAuthoring_ = true;
+    ChartDrawingTool<DrawTool> tool_;
     ChartDrawingState drawing_;
     // (end of drawings)
 

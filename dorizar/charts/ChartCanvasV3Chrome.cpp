@@ -382,7 +382,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     int selectedTool = -1;
     for (int i = 0; i < kToolChips; ++i) {
         tools[i] = QLatin1String(kChromeToolChipLabels[i]);
-        if (kChromeToolChipTools[std::size_t(i)] == drawTool_)
+        if (kChromeToolChipTools[std::size_t(i)] == tool_.tool)
             selectedTool = i;
     }
     // What does not fit before the band's right edge goes into the "»" menu, the studies

@@ -513,7 +513,7 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (filmMode_ || !drawingAuthoring_ || inputs_.levels.isEmpty())
+    if (filmMode_ || !tool_.authoring || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(inputs_.levels))

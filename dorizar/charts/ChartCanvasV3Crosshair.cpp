@@ -370,7 +370,7 @@ bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
 {
     if ((liveTagRect.width() == 0 && liveTagRect.height() == 0) || !liveTagRect.contains(pos))
         return false;
-    if (drawTool_ != kLiveTagSelectTool && drawTool_ != kLiveTagProbeTool)
+    if (tool_.tool != kLiveTagSelectTool && tool_.tool != kLiveTagProbeTool)
         return false;
     const int64_t n = loadedBars();
     if (n <= 0 || frame_.visibleBarCount == 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)

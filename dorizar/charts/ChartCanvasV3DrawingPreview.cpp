@@ -51,9 +51,9 @@ bool previewBandsFromFirstPoint(ChartCanvasV3::DrawTool tool)
 
 bool ChartCanvasV3::placementPreviewStretches() const
 {
-    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
     return (twoClick && pendingFirstPoint.set)
-        || ((drawTool_ == Channel || drawTool_ == Fork) && threeClickStage.stage >= 1);
+        || ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1);
 }
 
 void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
@@ -70,7 +70,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
 {
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
     const QPointF pointer(hover_.crosshairX, hover_.crosshairY);
-    const bool toolActive = drawTool_ != Select && int(drawTool_) != kPreviewSelfTestTool;
+    const bool toolActive = tool_.tool != Select && int(tool_.tool) != kPreviewSelfTestTool;
     if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
         || hover_.crosshairX < 0 || hover_.crosshairY < 0 || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
@@ -92,16 +92,16 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
     if (twoClick && pendingFirstPoint.set) {
         const QPointF anchor = anchorAt(pendingFirstPoint.timeMs, pendingFirstPoint.price);
         painter.setPen(band);
-        if (drawTool_ == Rect || drawTool_ == Vpvr)
+        if (tool_.tool == Rect || tool_.tool == Vpvr)
             painter.drawRect(QRectF(anchor, point).normalized());
         else
             painter.drawLine(anchor, point);
         drawAnchorDot(painter, anchor);
-    } else if ((drawTool_ == Channel || drawTool_ == Fork) && threeClickStage.stage >= 1) {
+    } else if ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1) {
         const QPointF first = anchorAt(threeClickStage.first.timeMs, threeClickStage.first.price);
         drawAnchorDot(painter, first);
         if (threeClickStage.stage == 1) {
@@ -123,7 +123,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
         painter.drawLine(QPointF(plot.left(), startY), QPointF(plot.right(), startY));
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
         drawAnchorDot(painter, QPointF(plot.center().x(), startY));
-    } else if (drawTool_ == Horizontal) {
+    } else if (tool_.tool == Horizontal) {
         painter.setPen(band);
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
     }
