@@ -39,6 +39,7 @@
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartRoles.h"
 #include "charts/ChartSeriesStyle.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
@@ -307,8 +308,8 @@ public:
     bool scaleDragging = false;
 
     // Only the main chart offers the click-trading entries of its context menu.
-    bool chartTradingEnabled() const { return chartTrading_; }
-    void setChartTradingEnabled(bool on) { chartTrading_ = on; }
+    bool chartTradingEnabled() const { return roles_.trading; }
+    void setChartTradingEnabled(bool on) { roles_.trading = on; }
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
@@ -553,7 +554,6 @@ private:
     ChartPriceScale price_;
 
     ChartOwnerInputs inputs_;
-    bool chartTrading_ = false;
     int layerInvalidations_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
@@ -1998,11 +1998,11 @@ public:
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
-    bool isFilmMode() const { return filmMode_; }
+    bool isFilmMode() const { return roles_.film; }
     void setChromeLocked(bool on) { setFilmMode(on); }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
-    bool isGridActive() const { return gridActive_; }
+    bool isGridActive() const { return roles_.gridActive; }
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
@@ -2088,8 +2088,7 @@ private:
     // a paint renders what it is asked for at once, as their gates expect.
     static bool pacesWholeRenders();
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
-    bool filmMode_ = false;
-    bool gridActive_ = false;
+    ChartRoles roles_;
     ChartStudyLegend legend_;
 
     // Presses, band clicks and keys.

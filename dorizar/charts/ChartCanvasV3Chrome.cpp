@@ -174,17 +174,17 @@ void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer na
 
 void ChartCanvasV3::setFilmMode(bool on)
 {
-    if (on == filmMode_)
+    if (on == roles_.film)
         return;
-    filmMode_ = on;
+    roles_.film = on;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGridActive(bool active)
 {
-    if (active == gridActive_)
+    if (active == roles_.gridActive)
         return;
-    gridActive_ = active;
+    roles_.gridActive = active;
     markFrameDirty();
     update();
 }
@@ -266,7 +266,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (identity_.linkTag >= 1 && identity_.linkTag <= 5)
         painter.fillRect(QRectF(QPointF(w - 14, 5), QPointF(w - 8, 11)),
                          chromeColour(kChromeLinkColours[identity_.linkTag - 1]));
-    if (gridActive_)
+    if (roles_.gridActive)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), look_.theme.accent);
 
     if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
@@ -362,7 +362,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
     drawBandSegments(painter, types, kChartTypeChips, seriesStyle_.chartType, chrome_.chartTypeChips.data());
-    if (filmMode_)
+    if (roles_.film)
         return;
 
     QString timeframes[kTimeframeChips];

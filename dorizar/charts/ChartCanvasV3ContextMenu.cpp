@@ -127,13 +127,13 @@ bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos
 void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 {
     addOrderEntries(menu, float(pos.y()));
-    if (!filmMode_) {
+    if (!roles_.film) {
         menu.addAction(ctxMenuText("Set Symbol…"), this, &ChartCanvasV3::pickSymbol);
         addTimeframeMenu(menu);
     }
     addChartTypeMenus(menu);
     addAppearanceMenu(&menu);
-    if (!filmMode_) {
+    if (!roles_.film) {
         addLinkGroupMenu(menu);
         addCompareMenu(&menu);
         addDrawingsMenu(&menu);
@@ -147,7 +147,7 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 void ChartCanvasV3::addOrderEntries(QMenu& menu, float y)
 {
     const double last = live_.lastPrice;
-    if (!chartTrading_ || filmMode_ || !(last > 0))
+    if (!roles_.trading || roles_.film || !(last > 0))
         return;
     // The price offered is the one placed: on the instrument's tick, written with its decimals.
     const double tick = tickSizeForSymbol(identity_.symbol);
@@ -432,7 +432,7 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
     if (!alertEntry && bar >= 0)
         menu.addSeparator();
     addReadoutEntries(&menu, pos);
-    if (bar < 0 || filmMode_)
+    if (bar < 0 || roles_.film)
         return;
     if (isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested)))
         menu.addAction(ctxMenuText("Replay From Here"), this, [this, bar] { requestReplayFromBar(bar); });
@@ -513,7 +513,7 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (filmMode_ || !tool_.authoring || inputs_.levels.isEmpty())
+    if (roles_.film || !tool_.authoring || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(inputs_.levels))

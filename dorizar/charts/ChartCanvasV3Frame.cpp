@@ -310,10 +310,10 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldScaled(key, view_.barSpacing, 100);
     key = foldScaled(key, price_.scaleFactor, 1000);
     key = foldScaled(key, price_.centerOffset, 1000);
-    key = foldKey(key, flag(gridActive_));
+    key = foldKey(key, flag(roles_.gridActive));
     key = foldKey(key, uint64_t(identity_.linkTag));
     key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
-    key = foldKey(key, flag(filmMode_));
+    key = foldKey(key, flag(roles_.film));
     key = foldKey(key, uint64_t(loadedBars()));
     key = foldScaled(key, motion_.displayLow, 1000);
     key = foldScaled(key, motion_.displayHigh, 1000);

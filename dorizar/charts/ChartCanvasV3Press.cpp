@@ -81,7 +81,7 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
             return true;
         }
     }
-    if (!filmMode_) {
+    if (!roles_.film) {
         for (int i = 0; i < kTimeframeChips; ++i) {
             if (pressInRange(chrome_.timeframeChips[std::size_t(i)], x)) {
                 setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));

@@ -419,7 +419,7 @@ QString ChartCanvasV3::askSymbol()
 
 void ChartCanvasV3::pickSymbol()
 {
-    if (filmMode_)
+    if (roles_.film)
         return;
     if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);
