@@ -12,6 +12,7 @@
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
 #include "dom/DomBookPanel.h"
+#include "dom/DomBookQuote.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -299,7 +300,7 @@ public:
     // (end of core: interface)
 
     // -- book: interface --
-    bool hasBook() const { return hasBook_; }
+    bool hasBook() const { return quote_.hasBook; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
     static constexpr int kFeedConnected = 0;
@@ -307,10 +308,10 @@ public:
     static constexpr int kFeedSessionExpired = 2;
     static constexpr int kFeedNone = 3;
     void setFeedState(int state);
-    int feedState() const { return feedState_; }
-    double bestBid() const { return bestBid_; }
-    double bestAsk() const { return bestAsk_; }
-    double refPrice() const { return refPrice_; }
+    int feedState() const { return quote_.feedState; }
+    double bestBid() const { return quote_.bid; }
+    double bestAsk() const { return quote_.ask; }
+    double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs; }
     int64_t lastDepthMs() const { return guards_.lastDepthMs; }
     const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
@@ -674,11 +675,8 @@ private:
 
     // -- book: members --
     int64_t lastRecentreMs_ = 0;
-    double refPrice_ = 0;
-    double bestBid_ = 0;
-    double bestAsk_ = 0;
-    bool hasBook_ = false;
-    int feedState_ = kFeedNone;
+    DomBookQuote quote_;
+    static_assert(DomBookQuote{}.feedState == kFeedNone);
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
     uint64_t staticRebuildCount_ = 0;

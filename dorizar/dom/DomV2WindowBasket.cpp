@@ -78,12 +78,12 @@ int basketCellAlpha(double volume, double largest)
 float DomV2Window::basketPriceLineY() const
 {
     double ref = 0;
-    if (bestBid_ > 0 && bestAsk_ > 0)
-        ref = (bestBid_ + bestAsk_) / 2;
-    else if (bestBid_ > 0)
-        ref = bestBid_;
-    else if (bestAsk_ > 0)
-        ref = bestAsk_;
+    if (quote_.bid > 0 && quote_.ask > 0)
+        ref = (quote_.bid + quote_.ask) / 2;
+    else if (quote_.bid > 0)
+        ref = quote_.bid;
+    else if (quote_.ask > 0)
+        ref = quote_.ask;
     else if (grid_.anchorPrice > 0)
         ref = grid_.anchorPrice;
     const double step = rowStep();

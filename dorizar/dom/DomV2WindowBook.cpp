@@ -179,7 +179,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
     guards_.haveLastKey = kind != DepthStampKind::None;
     guards_.lastKeyBrokerDirect = brokerDirect;
 
-    if (hasBook_ && isPostReconnectPullGap(now, guards_.lastDepthMs))
+    if (quote_.hasBook && isPostReconnectPullGap(now, guards_.lastDepthMs))
         rebase = true;
     guards_.lastDepthMs = now;
     return true;
@@ -395,8 +395,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     placeAnchor(reference, step, t, now);
     grid_.bookTick = t;
-    bestBid_ = bid;
-    bestAsk_ = ask;
+    quote_.bid = bid;
+    quote_.ask = ask;
 
     // Built aside and swapped in, so the renderer never sees a half-built grid.
     std::vector<DomRow> rows = std::move(spareRows_);
@@ -432,12 +432,12 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     grid_.rows.swap(rows);
     spareRows_ = std::move(rows);
-    refPrice_ = mid;
+    quote_.reference = mid;
     // A book handed over from another user keeps its own age.
     guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
     prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
 
-    if (hasBook_) {
+    if (quote_.hasBook) {
         repaintSoon_ = true;
         const bool wheelQuiet = lastUserScrollMs_ <= 0 || now - lastUserScrollMs_ > kWheelQuietMs;
         if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !dragActive_ && wheelQuiet
@@ -453,7 +453,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
 void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
 {
-    hasBook_ = true;
+    quote_.hasBook = true;
     prints_.sessionVwap = 0;
     prints_.volumeBuckets.clear();
     prints_.bucketByPrice.clear();

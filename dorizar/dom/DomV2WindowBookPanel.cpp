@@ -150,7 +150,7 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
             painter.drawRect(QRectF(area.x() + 0.5, std::min(y1, y2), area.width() - 1, std::abs(y2 - y1)));
         }
 
-        const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : grid_.anchorPrice;
+        const double mid = quote_.bid > 0 && quote_.ask > 0 ? (quote_.bid + quote_.ask) / 2 : grid_.anchorPrice;
         if (mid >= bookPanel_.low && mid <= bookPanel_.high)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 

@@ -848,8 +848,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
 
     // The ladder colours sides, not aggressors: at or above the mid is the ask side.
     double ref = price;
-    if (bestBid_ > 0 && bestAsk_ > 0)
-        ref = (bestBid_ + bestAsk_) / 2;
+    if (quote_.bid > 0 && quote_.ask > 0)
+        ref = (quote_.bid + quote_.ask) / 2;
     else if (prints_.lastTradePrice > 0)
         ref = prints_.lastTradePrice;
     const bool askSide = price >= ref;
@@ -1029,7 +1029,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
                 .add(cluster.updateSeq)
                 .add(prints_.printSeq)
                 .add(prints_.avgPrintSize);
-            v.add(bestBid_).add(bestAsk_).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
+            v.add(quote_.bid).add(quote_.ask).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};

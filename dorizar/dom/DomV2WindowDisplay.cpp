@@ -188,14 +188,14 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
 
 void DomV2Window::resetDeltaProfile(int mode)
 {
-    applyDeltaReset(mode, refPrice_ > 0 ? refPrice_ : bestBid_);
+    applyDeltaReset(mode, quote_.reference > 0 ? quote_.reference : quote_.bid);
 }
 
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
         baseline_.anchorPrice = price;
-    applyDeltaReset(mode, price > 0 ? price : (refPrice_ > 0 ? refPrice_ : bestBid_));
+    applyDeltaReset(mode, price > 0 ? price : (quote_.reference > 0 ? quote_.reference : quote_.bid));
 }
 
 void DomV2Window::applyDeltaReset(int mode, double lastPrice)

@@ -114,7 +114,7 @@ void DomV2Window::paintFrame(QPainter& painter)
 
     const float W = float(surface_.width);
     const float H = float(surface_.height);
-    if (!hasBook_) {
+    if (!quote_.hasBook) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
         paintFeedStatusOverlay(painter);
@@ -260,11 +260,11 @@ uint32_t DomV2Window::headerChipColor(int id) const
 
 void DomV2Window::setFeedState(int state)
 {
-    if (state == feedState_)
+    if (state == quote_.feedState)
         return;
-    feedState_ = state;
+    quote_.feedState = state;
     // Only a frame without a book shows the feed state.
-    if (!hasBook_)
+    if (!quote_.hasBook)
         update();
 }
 
@@ -286,7 +286,7 @@ std::pair<QString, QString> DomV2Window::feedStatusLines(int feedState)
 // Why there is no ladder yet, and what happens next: two centred lines.
 void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 {
-    const auto [headline, subline] = feedStatusLines(feedState_);
+    const auto [headline, subline] = feedStatusLines(quote_.feedState);
     const double cx = surface_.width / 2.0;
     const double cy = surface_.height / 2.0;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -318,12 +318,12 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
 
 int DomV2Window::bestBidRow() const
 {
-    return bestBid_ > 0 ? rowForPrice(bestBid_) : -1;
+    return quote_.bid > 0 ? rowForPrice(quote_.bid) : -1;
 }
 
 int DomV2Window::bestAskRow() const
 {
-    return bestAsk_ > 0 ? rowForPrice(bestAsk_) : -1;
+    return quote_.ask > 0 ? rowForPrice(quote_.ask) : -1;
 }
 
 // Running depth from the inside out: bids summed downward from the best bid row, asks

@@ -175,7 +175,7 @@ int DomV2Window::paceIntervalMs() const
         return 33;
     if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
         return 100;
-    if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
+    if (quote_.hasBook && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
         return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
     return 0;
 }

@@ -112,7 +112,7 @@ void DomV2Window::resetRows()
 {
     const auto count = size_t(std::max(grid_.visibleRows, 0));
     grid_.rows.assign(count, DomRow{});
-    refPrice_ = 0;
+    quote_.reference = 0;
     prints_.sessionVwap = 0;
     prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;

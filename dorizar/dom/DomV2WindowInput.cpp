@@ -229,7 +229,7 @@ void DomV2Window::recentreIfFar()
 {
     if (!settings_.followPrice || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
         return;
-    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
+    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
     if (!(reference > 0))
         return;
     const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
@@ -240,7 +240,7 @@ void DomV2Window::recentreIfFar()
     grid_.scrollTicks = 0;
     staticLayerValid_ = false;
     ++recentreCount_;
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
 }
 

@@ -121,13 +121,13 @@ void DomV2Window::cycleFollowChip()
 
 void DomV2Window::anchorOnBestBid()
 {
-    if (bestBid_ > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(bestBid_, tickInUse(), settings_.tickGroup);
+    if (quote_.bid > 0)
+        grid_.anchorPrice = snapPriceToRowGrid(quote_.bid, tickInUse(), settings_.tickGroup);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
 {
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     else
         update();
@@ -189,7 +189,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 {
     const double y = pos.y();
     if (ticket_.zorevavEnabled) {
-        if (!hasBook_) {
+        if (!quote_.hasBook) {
             // Nothing to price a click against: say so instead of passing it on silently.
             if (y < kDomHeaderHeight || y >= surface_.height)
                 return false;
@@ -217,7 +217,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
     }
-    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
+    if (quote_.hasBook && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
         prepareViewDrag(float(y), false);
         return true;
     }
@@ -290,7 +290,7 @@ void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
     bool bid = pointer_.hoverIsBid;
-    if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
+    if (ticket_.armed && ticket_.zorevavEnabled && quote_.hasBook && !ticket_.riskLockout) {
         const bool inBid = targets_.bidColumn.contains(pos);
         if (inBid || targets_.askColumn.contains(pos)) {
             row = rowAtY(pos.y());

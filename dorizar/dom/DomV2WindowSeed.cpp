@@ -265,7 +265,7 @@ void DomV2Window::startNewSession()
     startSessionVwapSeed();
     bookMemory_.bidPeakSizes.clear();
     bookMemory_.askPeakSizes.clear();
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     prints_.profileDirty = true;
     prints_.volumeBucketsDirty = true;

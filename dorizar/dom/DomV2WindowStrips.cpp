@@ -124,7 +124,7 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
     painter.fillRect(QRectF(x, top, kPrintsStripWidth, ladderH), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(x - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
-    const double centre = grid_.visibleRows > 0 ? rowPrice(grid_.visibleRows / 2) : refPrice_;
+    const double centre = grid_.visibleRows > 0 ? rowPrice(grid_.visibleRows / 2) : quote_.reference;
     const double step = rowStep();
     const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
     if (n == 0 || !(step > 0))

@@ -148,7 +148,7 @@ void DomV2Window::fetchOwedHistory()
 void DomV2Window::loadSymbolSettings()
 {
     // Book state.
-    hasBook_ = false;
+    quote_.hasBook = false;
     guards_.brokerDepthUntilMs = 0;
     prints_.brokerTradeUntilMs = 0;
     guards_.lastDepthMs = 0;
@@ -162,8 +162,8 @@ void DomV2Window::loadSymbolSettings()
     // Trade markers and the click flash.
     prints_.lastTradePrice = 0;
     prints_.lastTradeIsBuy = true;
-    bestBid_ = 0;
-    bestAsk_ = 0;
+    quote_.bid = 0;
+    quote_.ask = 0;
     prints_.lastTradeMs = 0;
     prints_.lastTradeRowKey = 0;
     prints_.lastTradeRowIsBuy = false;
@@ -269,7 +269,7 @@ void DomV2Window::setTickGroup(int n)
     if (grid_.anchorPrice > 0)
         grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
     staticLayerValid_ = false;
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     update();
 }

@@ -183,7 +183,7 @@ void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 
 double DomV2Window::marketFlashPrice() const
 {
-    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
+    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
 }
 
 void DomV2Window::requestMarketOrder(bool buy)
@@ -195,9 +195,9 @@ void DomV2Window::requestMarketOrder(bool buy)
 
 bool DomV2Window::hotkeyLimitAtBest(bool buy)
 {
-    if (!hotkeyArmedCheck() || !hasBook_)
+    if (!hotkeyArmedCheck() || !quote_.hasBook)
         return false;
-    const double price = buy ? bestBid_ : bestAsk_;
+    const double price = buy ? quote_.bid : quote_.ask;
     if (!(price > 0))
         return false;
     if (bookTooOldToTrade(depthClockMs()))
