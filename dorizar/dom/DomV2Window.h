@@ -21,6 +21,7 @@
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomLadderSettings.h"
+#include "dom/DomOrderBar.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
@@ -738,14 +739,7 @@ private:
     DomTicket ticket_;
     DomOrderMarks orders_;
     DomStatsSource stats_;
-    QPushButton* buyButton_ = nullptr;
-    QPushButton* sellButton_ = nullptr;
-    QPushButton* mktButton_ = nullptr;
-    QPushButton* lmtButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QPushButton* flattenButton_ = nullptr;
-    QPushButton* reverseButton_ = nullptr;
-    QPushButton* hedgeButton_ = nullptr;
+    DomOrderBar orderBar_;
 
     void onBuyClicked();
     void onSellClicked();

@@ -114,33 +114,33 @@ int DomV2Window::bracketPresetContracts(int index)
 void DomV2Window::buildOrderBar()
 {
     const QString orderModelTip = translate(QString::fromUtf8(kOrderModelTip));
-    buyButton_ = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
-    sellButton_ = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
-    mktButton_ = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
-    mktButton_->setToolTip(orderModelTip);
-    lmtButton_ = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
-    lmtButton_->setToolTip(orderModelTip);
-    cancelButton_ = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
-    setSenseText(cancelButton_, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
-    cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
-    flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
-    reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
-    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
+    orderBar_.buy = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
+    orderBar_.sell = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
+    orderBar_.mkt = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
+    orderBar_.mkt->setToolTip(orderModelTip);
+    orderBar_.lmt = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
+    orderBar_.lmt->setToolTip(orderModelTip);
+    orderBar_.cancel = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
+    setSenseText(orderBar_.cancel, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
+    orderBar_.cancel->setToolTip(translate(QString::fromUtf8(kCancelTip)));
+    orderBar_.flatten = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
+    orderBar_.reverse = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
+    orderBar_.hedge = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
                                       kGreyStyle);
-    hedgeButton_->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
+    orderBar_.hedge->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
 
-    connect(buyButton_, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
-    connect(sellButton_, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
-    connect(cancelButton_, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
-    connect(flattenButton_, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
-    connect(reverseButton_, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
-    connect(hedgeButton_, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
+    connect(orderBar_.buy, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
+    connect(orderBar_.sell, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
+    connect(orderBar_.cancel, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
+    connect(orderBar_.flatten, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
+    connect(orderBar_.reverse, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
+    connect(orderBar_.hedge, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
 }
 
 QList<QPushButton*> DomV2Window::orderBarButtons() const
 {
-    return {buyButton_,    sellButton_,    mktButton_,     lmtButton_,
-            cancelButton_, flattenButton_, reverseButton_, hedgeButton_};
+    return {orderBar_.buy,    orderBar_.sell,    orderBar_.mkt,     orderBar_.lmt,
+            orderBar_.cancel, orderBar_.flatten, orderBar_.reverse, orderBar_.hedge};
 }
 
 void DomV2Window::refuseNotArmed()
@@ -406,8 +406,8 @@ void DomV2Window::setZorevavEnabled(bool enabled)
 void DomV2Window::setHedgingAllowed(bool allowed)
 {
     ticket_.hedgingAllowed = allowed;
-    if (hedgeButton_)
-        hedgeButton_->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
+    if (orderBar_.hedge)
+        orderBar_.hedge->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
 }
 
 void DomV2Window::setTradeModeLabel(const QString& label)
