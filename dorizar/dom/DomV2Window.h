@@ -21,6 +21,7 @@
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomLadderSettings.h"
+#include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomPaintSnapshot.h"
@@ -1077,7 +1078,7 @@ private:
     // before and after.
     using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
-    std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    DomMtfWindows mtf_;
     using TapeStripContent = DomTapeStripContent;
     using TapeStripColumn = DomTapeStripColumn;
     using TapeStripDrawn = DomTapeStripDrawn;
@@ -1092,8 +1093,6 @@ private:
     void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
-    int64_t mtfBuiltMs_ = 0;
-    double mtfBuiltStep_ = 0;
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
@@ -1101,7 +1100,7 @@ public:
     // Footprint cells drawn afresh, in whole bars or alone.
     uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
+    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,

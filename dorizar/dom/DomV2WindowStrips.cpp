@@ -147,9 +147,9 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
 
 void DomV2Window::rebuildMtfWindows(int64_t now, double step)
 {
-    if (now - mtfBuiltMs_ < kMtfRebuildMs + 1 && std::abs(step - mtfBuiltStep_) <= 1e-9)
+    if (now - mtf_.builtMs < kMtfRebuildMs + 1 && std::abs(step - mtf_.builtStep) <= 1e-9)
         return;
-    for (QHash<int64_t, double>& window : mtfWindows_)
+    for (QHash<int64_t, double>& window : mtf_.volume)
         window.clear();
     for (const DomMtfPrint& print : prints_.mtfPrints) {
         const int64_t age = now - print.timeMs;
@@ -157,13 +157,13 @@ void DomV2Window::rebuildMtfWindows(int64_t now, double step)
         for (int w = 0; w < 4; ++w) {
             if (age <= kMtfWindowsMs[w]) {
                 for (int into = w; into < 4; ++into)
-                    mtfWindows_[size_t(into)][key] += print.size;
+                    mtf_.volume[size_t(into)][key] += print.size;
                 break;
             }
         }
     }
-    mtfBuiltMs_ = now;
-    mtfBuiltStep_ = step;
+    mtf_.builtMs = now;
+    mtf_.builtStep = step;
 }
 
 void DomV2Window::paintMtfProfile(QPainter& painter)
@@ -183,7 +183,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     std::array<std::vector<double>, 4> shares;
     std::array<int, 4> pocRows{-1, -1, -1, -1};
     for (int w = 0; w < 4; ++w) {
-        const QHash<int64_t, double>& window = mtfWindows_[size_t(w)];
+        const QHash<int64_t, double>& window = mtf_.volume[size_t(w)];
         double most = 0;
         int64_t mostKey = 0;
         for (auto it = window.cbegin(); it != window.cend(); ++it) {
