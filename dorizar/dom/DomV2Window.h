@@ -682,9 +682,7 @@ private:
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
     uint64_t staticRebuildCount_ = 0;
-    int64_t lastUserScrollMs_ = 0;
     int64_t lastStaticRebuildMs_ = 0;
-    bool dragActive_ = false;
     std::vector<DomRow> spareRows_;
 
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);

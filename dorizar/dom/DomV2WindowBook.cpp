@@ -439,8 +439,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     if (quote_.hasBook) {
         repaintSoon_ = true;
-        const bool wheelQuiet = lastUserScrollMs_ <= 0 || now - lastUserScrollMs_ > kWheelQuietMs;
-        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !dragActive_ && wheelQuiet
+        const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
+        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !pointer_.viewDragging && wheelQuiet
             && now - lastStaticRebuildMs_ > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
             lastStaticRebuildMs_ = now;

@@ -227,7 +227,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 void DomV2Window::prepareViewDrag(float y, bool priceColumn)
 {
     pointer_.mouseDownOnLadder = true;
-    dragActive_ = false;
+    pointer_.viewDragging = false;
     pointer_.priceColumnPress = priceColumn;
     pointer_.dragStartY = y;
     pointer_.dragStartScroll = grid_.scrollTicks;
@@ -273,10 +273,10 @@ void DomV2Window::dragOrderTo(const QPointF& pos)
 void DomV2Window::dragView(float y)
 {
     const double dy = double(y) - pointer_.dragStartY;
-    if (!dragActive_) {
+    if (!pointer_.viewDragging) {
         if (std::abs(dy) < kDragThresholdPx)
             return;
-        dragActive_ = true;
+        pointer_.viewDragging = true;
     }
     settings_.followPrice = false;
     const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
@@ -334,10 +334,10 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     if (pointer_.mouseDownOnLadder) {
-        if (!dragActive_ && pointer_.priceColumnPress)
+        if (!pointer_.viewDragging && pointer_.priceColumnPress)
             refuseNotArmed();
         pointer_.mouseDownOnLadder = false;
-        dragActive_ = false;
+        pointer_.viewDragging = false;
         pointer_.priceColumnPress = false;
         e->accept();
         return;
@@ -391,7 +391,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     if (stepBracketTicksByWheel(pos, steps))
         return;
     settings_.followPrice = false;
-    lastUserScrollMs_ = now;
+    pointer_.lastScrollMs = now;
     scrollRowsBy(steps * kRowsPerWheelStep);
 }
 
