@@ -30,6 +30,7 @@
 #include "dom/DomPressTargets.h"
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
+#include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
@@ -202,7 +203,7 @@ public:
     // For an owner that replays its own prints: no back-fill or session seed from now on,
     // and whatever of them is under way stops.
     void stopLiveBackfill();
-    uint64_t recentreCount() const { return recentreCount_; }
+    uint64_t recentreCount() const { return pacing_.recentres; }
 
     static QList<DomColumn> defaultColumns();
     static QList<DomColumn> loadColumns(const QString& stored);
@@ -324,12 +325,12 @@ public:
     const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
     const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
     uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
-    uint64_t staticRebuildCount() const { return staticRebuildCount_; }
+    uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
-    uint64_t layerInvalidationCount() const { return staticRebuildCount_; }
+    uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
     QString profileReport() const { return profileSummaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
@@ -639,7 +640,6 @@ private:
     bool screenshotMode_ = false;
     DomLayerValidity staticLayerValid_;
     bool repaintSoon_ = false;
-    uint64_t recentreCount_ = 0;
 
     DomRowGrid grid_;
 
@@ -676,13 +676,11 @@ private:
     // (end of core: members)
 
     // -- book: members --
-    int64_t lastRecentreMs_ = 0;
+    DomRebuildPacing pacing_;
     DomBookQuote quote_;
     static_assert(DomBookQuote{}.feedState == kFeedNone);
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
-    uint64_t staticRebuildCount_ = 0;
-    int64_t lastStaticRebuildMs_ = 0;
     std::vector<DomRow> spareRows_;
 
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);

@@ -217,8 +217,8 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
             x += band;
         else
             x = 0;
-        const int64_t dt = lastRecentreMs_ > 0 ? std::clamp<int64_t>(now - lastRecentreMs_, 1, 500) : 100;
-        lastRecentreMs_ = now;
+        const int64_t dt = pacing_.lastFollowMs > 0 ? std::clamp<int64_t>(now - pacing_.lastFollowMs, 1, 500) : 100;
+        pacing_.lastFollowMs = now;
         if (x != 0) {
             const long limit = std::min<long>(
                 kFollowMaxStepRows,
@@ -441,10 +441,10 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
         repaintSoon_ = true;
         const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
         if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !pointer_.viewDragging && wheelQuiet
-            && now - lastStaticRebuildMs_ > kStaticRebuildGapMs) {
+            && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
-            lastStaticRebuildMs_ = now;
-            ++staticRebuildCount_;
+            pacing_.lastRebuildMs = now;
+            ++pacing_.rebuilds;
         }
         return;
     }

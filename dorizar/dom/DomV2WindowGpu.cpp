@@ -204,10 +204,10 @@ bool DomV2Window::paceFrame()
         else if (zeroScroll)
             gap = 200;
         gap = std::max(gap, 3 * surface_.lastLayerPaintMs);
-        if (now - lastStaticRebuildMs_ >= gap) {
+        if (now - pacing_.lastRebuildMs >= gap) {
             staticLayerValid_.invalidateContent();
-            lastStaticRebuildMs_ = now;
-            ++staticRebuildCount_;
+            pacing_.lastRebuildMs = now;
+            ++pacing_.rebuilds;
         }
     }
     recentreIfFar();

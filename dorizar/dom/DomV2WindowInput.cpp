@@ -239,7 +239,7 @@ void DomV2Window::recentreIfFar()
     grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), settings_.tickGroup);
     grid_.scrollTicks = 0;
     staticLayerValid_ = false;
-    ++recentreCount_;
+    ++pacing_.recentres;
     if (quote_.hasBook)
         rebuildRowsFromMaps();
 }

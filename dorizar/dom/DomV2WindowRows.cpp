@@ -379,9 +379,9 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
         const int64_t now = frameScales_.now;
-        if (now - lastStaticRebuildMs_ < kScaleRebuildGapMs)
+        if (now - pacing_.lastRebuildMs < kScaleRebuildGapMs)
             return;
-        lastStaticRebuildMs_ = now;
+        pacing_.lastRebuildMs = now;
         fullPaint = true;
     }
 
