@@ -87,7 +87,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);
-    symbolHash_ = fnv1a64(symbol_);
+    identity_.symbolHash = fnv1a64(identity_.symbol);
 
     const SymbolSettings stored = readSymbolSettings();
     settings_.tickGroup = stored.tickGroup;

@@ -20,6 +20,7 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
@@ -177,8 +178,8 @@ public:
     EngineHandle* engine() const { return engine_; }
 
     // -- core: interface --
-    const QString& symbol() const { return symbol_; }
-    uint64_t symbolHash() const { return symbolHash_; }
+    const QString& symbol() const { return identity_.symbol; }
+    uint64_t symbolHash() const { return identity_.symbolHash; }
     int visibleRows() const { return grid_.visibleRows; }
     int tickGroup() const { return settings_.tickGroup; }
     double baseTick() const { return grid_.baseTick; }
@@ -631,8 +632,7 @@ private:
     EngineHandle* engine_ = nullptr;
 
     // -- core: members --
-    QString symbol_ = QStringLiteral("ES");
-    uint64_t symbolHash_ = 0;
+    DomIdentity identity_;
     ChartTheme theme_;
     DomLadderSettings settings_;
     DomViewSwitches switches_;

@@ -176,7 +176,7 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
-    const char* title = isEurexSymbol(symbol_) ? kFdaxFootprintTitle : kMag7FootprintTitle;
+    const char* title = isEurexSymbol(identity_.symbol) ? kFdaxFootprintTitle : kMag7FootprintTitle;
     drawText(painter, QString::fromLatin1(title), area.x() + 2, area.y() - 3, makeMonoFont(kBasketTitlePt, false),
              kBasketTitleColor);
 }

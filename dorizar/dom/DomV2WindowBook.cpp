@@ -125,7 +125,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
                 logFormat(LogLevel::Warn,
                           "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
                           "(card 90fb20)",
-                          symbol_.toStdString(), book.bestBid, book.bestAsk);
+                          identity_.symbol.toStdString(), book.bestBid, book.bestAsk);
             }
             return false;
         }
@@ -149,7 +149,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
                 logFormat(LogLevel::Warn,
                           "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
                           "(card 90fb20)",
-                          symbol_.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
+                          identity_.symbol.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
             }
             return false;
         }
@@ -158,7 +158,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
             logFormat(LogLevel::Warn,
                       "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
                       "treating as a producer clock step, re-basing (card 90fb20)",
-                      symbol_.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
+                      identity_.symbol.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
                       guards_.lastKeyValue);
         }
         rebase = true;
@@ -172,7 +172,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
         logFormat(LogLevel::Warn,
                   "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
                   "crossed-BBO re-base guards this ladder (card 90fb20)",
-                  symbol_.toStdString());
+                  identity_.symbol.toStdString());
     }
     guards_.lastKeyKind = kind;
     guards_.lastKeyValue = value;
@@ -196,7 +196,7 @@ double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) c
 
 double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask)
 {
-    const QString& instrument = symbol_.isEmpty() ? bookSymbol : symbol_;
+    const QString& instrument = identity_.symbol.isEmpty() ? bookSymbol : identity_.symbol;
     if (instrument.isEmpty())
         return bookTickFor(book, bid, ask);
     grid_.baseTick = tickSizeForSymbol(instrument);
@@ -377,7 +377,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 {
     if (!book)
         return;
-    if (!symbol.isEmpty() && !symbol_.isEmpty() && !ladderSymbolMatches(symbol_, symbol))
+    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
         return;
     const int64_t now = depthClockMs();
     bool rebase = false;
@@ -461,7 +461,7 @@ void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask
     prints_.recentSignedPrints.clear();
     prints_.volumeBucketsDirty = true;
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
-              symbol_.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
+              identity_.symbol.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
               book.swapped ? ", feed sides auto-corrected" : "");
     staticLayerValid_ = false;
     update();

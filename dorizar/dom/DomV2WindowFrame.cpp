@@ -144,7 +144,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     fillFrameBackground(painter, layerCopiedBand(blit));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
-    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
+    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
     if (layout.footprintPanel > 8) {
         const QString title =
             footprintPanelTitle(settings_.fpBrick, renko_.status, renko_.delayed, settings_.fpTimeframeMin);
@@ -231,8 +231,8 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
 
 QString DomV2Window::headerTitle() const
 {
-    const QString note = InstrumentCatalogue::instance().defaultTickNote(symbol_);
-    return note.isEmpty() ? symbol_ : QStringLiteral("%1 · %2").arg(symbol_, note);
+    const QString note = InstrumentCatalogue::instance().defaultTickNote(identity_.symbol);
+    return note.isEmpty() ? identity_.symbol : QStringLiteral("%1 · %2").arg(identity_.symbol, note);
 }
 
 QString DomV2Window::headerChipText(int id) const

@@ -72,13 +72,13 @@ void DomV2Window::retryGpuAdoption()
         go = verdict.verdict == kGpuVerdictSafe;
     }
     if (!go) {
-        logFormat(LogLevel::Info, "dom v2 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+        logFormat(LogLevel::Info, "dom v2 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
                   reason.toStdString());
         return;
     }
 
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
         [this] { return isVisible() && !gl_.canvas && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
@@ -98,7 +98,7 @@ void DomV2Window::startGpu(const QString& reason)
     gl_.active = true;
     resizeGlCanvas();
     canvas->show();
-    logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, [this, watched = QPointer<QWidget>(canvas)] {
         gpuFirstFrameWatchdog(watched);
     });
@@ -121,7 +121,7 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
     if (!gl_.active)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
-              symbol_.toStdString());
+              identity_.symbol.toStdString());
     onGpuPathLost();
 }
 
@@ -129,7 +129,7 @@ void DomV2Window::onGpuPathLost()
 {
     if (!gl_.active && !gl_.canvas)
         return;
-    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
     gl_.active = false;
     if (QWidget* canvas = gl_.canvas.data()) {
         canvas->hide();

@@ -77,7 +77,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     if (side == 0)
         return false;
     recordClickFlash(side > 0, ticket_.qty, price);
-    emit stopOrderRequested(symbol_, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
+    emit stopOrderRequested(identity_.symbol, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
     update();
     return true;
 }
@@ -97,13 +97,13 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     const int row = quote_.hasBook && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
     const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
     if (price > 0) {
-        const QString priceText = priceFormatForSymbol(symbol_) == 1
+        const QString priceText = priceFormatForSymbol(identity_.symbol) == 1
                                       ? formatPrice32nds(price, grid_.baseTick)
                                       : QString::number(price, 'f', decimalsForTick(tickInUse()));
         const double reference = quote_.bid > 0 ? quote_.bid : quote_.reference;
         const bool above = reference <= 0 || price >= reference;
         connect(menu->addAction(translate(QStringLiteral("Alert at %1")).arg(priceText)), &QAction::triggered, this,
-                [this, price, above] { emit alertAtPriceRequested(symbol_, price, above); });
+                [this, price, above] { emit alertAtPriceRequested(identity_.symbol, price, above); });
     }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Columns…")), &QAction::triggered, this, [this] { openColumnsDialog(); });

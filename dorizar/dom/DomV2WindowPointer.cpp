@@ -211,7 +211,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             if (!(price > 0))
                 return true;
             recordClickFlash(inBid, ticket_.qty, price);
-            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+            emit orderClickRequested(identity_.symbol, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                                      ticket_.bracketMode);
             update();
             return true;

@@ -58,7 +58,7 @@ double DomV2Window::setFootprintBrick(double points)
     if (brick == settings_.fpBrick)
         return previous;
     settings_.fpBrick = brick;
-    writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
+    writeSettingBehind(kRenkoBrickKeyPrefix + identity_.symbol, brick);
     renko_.bricks.clear();
     prints_.renkoPrints.clear();
     renko_.lastBrickMs = 0;
@@ -87,7 +87,7 @@ bool DomV2Window::renkoRefreshRunning() const
 
 void DomV2Window::fetchRenkoBricks()
 {
-    if (settings_.fpBrick <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
+    if (settings_.fpBrick <= 0 || screenshotMode_ || identity_.symbol.isEmpty() || !isVisible())
         return;
     if (!renko_.fetcher) {
         renko_.fetcher = new PanelDataFetcher(this);
@@ -95,7 +95,7 @@ void DomV2Window::fetchRenkoBricks()
         connect(renko_.fetcher, &PanelDataFetcher::failed, this, &DomV2Window::onRenkoFailed);
     }
     renko_.fetcher->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol_)),
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(identity_.symbol)),
                                   QString::number(settings_.fpBrick, 'g', 6)),
                          kRenkoTimeoutMs);
 }

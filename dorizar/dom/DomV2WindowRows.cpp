@@ -207,7 +207,7 @@ void DomV2Window::computeRowScales()
     s.askScale = quantileOfScratch(q);
 
     s.decimals = decimalsForTick(tickInUse());
-    s.is32nds = priceFormatForSymbol(symbol_) == 1;
+    s.is32nds = priceFormatForSymbol(identity_.symbol) == 1;
 
     for (int i = 0; i < int(grid_.rows.size()); ++i) {
         if (s.firstBidRow < 0 && grid_.rows[size_t(i)].bidSize != 0)

@@ -65,11 +65,11 @@ void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 
 void DomV2Window::startSessionVwapSeed()
 {
-    if (!historyFetchEnabled_ || depthClockPinned() || symbol_.isEmpty() || sessionToken().isEmpty())
+    if (!historyFetchEnabled_ || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
-    if (seed_.symbol == symbol_ && seed_.state != SeedIdle)
+    if (seed_.symbol == identity_.symbol && seed_.state != SeedIdle)
         return;
-    seed_.symbol = symbol_;
+    seed_.symbol = identity_.symbol;
     seed_.state = Seeding;
     seed_.gotData = false;
     seed_.emptyWindows = 0;
@@ -165,7 +165,7 @@ void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64
 {
     // The fetcher upper-cases what it asks for.
     if (seed_.state != Seeding || symbol.compare(seed_.symbol, Qt::CaseInsensitive) != 0
-        || symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
+        || symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
     foldSeedTicks(ticks);
     if (!ticks.isEmpty()) {

@@ -78,7 +78,7 @@ StatsInks statsInks()
 
 DomStatsBoxContent DomV2Window::statsBoxContent() const
 {
-    return statsBoxContentFor(stats_.sessionStats, stats_.edge, symbol_);
+    return statsBoxContentFor(stats_.sessionStats, stats_.edge, identity_.symbol);
 }
 
 DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, const EdgeHint& edge,

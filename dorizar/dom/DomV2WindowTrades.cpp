@@ -58,7 +58,7 @@ void DomV2Window::ingestTrade(const QString& symbol, double price, double size, 
 void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
                                     bool brokerDirect)
 {
-    if (!symbol.isEmpty() && !symbol_.isEmpty() && !ladderSymbolMatches(symbol_, symbol))
+    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
         return;
     // An unreadable or non-positive price would poison the VWAP and every per-price memory.
     if (!std::isfinite(price) || price <= 0 || !std::isfinite(size) || size <= 0)
@@ -132,8 +132,8 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
 
 void DomV2Window::takeRecentPrints(const DomV2Window& other)
 {
-    if (&other == this || !prints_.tape.empty() || other.prints_.tape.empty() || symbol_.isEmpty()
-        || symbol_.compare(other.symbol_, Qt::CaseInsensitive) != 0)
+    if (&other == this || !prints_.tape.empty() || other.prints_.tape.empty() || identity_.symbol.isEmpty()
+        || identity_.symbol.compare(other.identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
     prints_.tape = other.prints_.tape;
     const DomTapePrint& last = prints_.tape.back();
@@ -258,7 +258,7 @@ void DomV2Window::addToVolumeBucket(int64_t key, int signedSize, double size)
 {
     prints_.bucketByPrice[key] += signedSize;
     prints_.bucketVolume += saturatedInt(size);
-    if (prints_.bucketVolume < volumeBucketSizeFor(symbol_))
+    if (prints_.bucketVolume < volumeBucketSizeFor(identity_.symbol))
         return;
     prints_.volumeBuckets.append({std::move(prints_.bucketByPrice), prints_.bucketVolume});
     prints_.bucketByPrice = {};

@@ -189,7 +189,7 @@ double DomV2Window::marketFlashPrice() const
 void DomV2Window::requestMarketOrder(bool buy)
 {
     recordClickFlash(buy, ticket_.qty, marketFlashPrice());
-    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+    emit marketOrderRequested(identity_.symbol, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                               ticket_.bracketMode);
 }
 
@@ -203,7 +203,7 @@ bool DomV2Window::hotkeyLimitAtBest(bool buy)
     if (bookTooOldToTrade(depthClockMs()))
         return false;
     recordClickFlash(buy, ticket_.qty, price);
-    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+    emit orderClickRequested(identity_.symbol, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                              ticket_.bracketMode);
     update();
     return true;
@@ -297,7 +297,7 @@ bool DomV2Window::hotkeyFlatten()
 {
     if (!exitActionAllowed())
         return false;
-    emit flattenRequested(symbol_);
+    emit flattenRequested(identity_.symbol);
     return true;
 }
 
@@ -346,13 +346,13 @@ void DomV2Window::onReverseClicked()
         refuseNotArmed();
         return;
     }
-    emit reverseRequested(symbol_);
+    emit reverseRequested(identity_.symbol);
 }
 
 void DomV2Window::onFlattenClicked()
 {
     if (exitActionAllowed())
-        emit flattenRequested(symbol_);
+        emit flattenRequested(identity_.symbol);
 }
 
 void DomV2Window::onCancelClicked()
@@ -456,14 +456,14 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 
 void DomV2Window::refreshEdgeHint()
 {
-    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0 || !isVisible() || symbol_.isEmpty())
+    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0 || !isVisible() || identity_.symbol.isEmpty())
         return;
     const int64_t now = depthClockMs();
-    const bool sameSymbol = stats_.edge.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
+    const bool sameSymbol = stats_.edge.symbol.compare(identity_.symbol, Qt::CaseInsensitive) == 0;
     const bool sameTrades = !stats_.sessionStats.valid || stats_.sessionStats.trades == stats_.edgeTrades;
     if (stats_.edgeMs != 0 && sameSymbol && sameTrades && now - stats_.edgeMs <= kEdgeHintMaxAgeMs)
         return;
-    stats_.edge = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
+    stats_.edge = edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0});
     stats_.edgeMs = now;
     stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
     repaintSoon_ = true;
