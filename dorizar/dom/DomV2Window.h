@@ -18,6 +18,7 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomFramePump.h"
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
@@ -488,8 +489,8 @@ public:
     void layoutOrderBar();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
-    bool repaintSoon() const { return repaintSoon_; }
-    void requestRepaintSoon() { repaintSoon_ = true; }
+    bool repaintSoon() const { return frames_.repaintSoon; }
+    void requestRepaintSoon() { frames_.repaintSoon = true; }
     int64_t baselineMs() const { return baseline_.ms; }
     const DomProfile& baselineProfile() const { return baseline_.profile; }
     double deltaAnchorPrice() const { return baseline_.anchorPrice; }
@@ -498,7 +499,7 @@ public:
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    uint64_t framePaintCount() const { return framePaintCount_; }
+    uint64_t framePaintCount() const { return frames_.paints; }
     float rowsTop() const { return rowsTop_; }
     float rowHeight() const { return rowHeight_; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
@@ -639,7 +640,7 @@ private:
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;
     DomLayerValidity staticLayerValid_;
-    bool repaintSoon_ = false;
+    DomFramePump frames_;
 
     DomRowGrid grid_;
 
@@ -821,7 +822,6 @@ private:
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
-    int64_t legAnimUntilMs_ = 0;
 
     DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
@@ -835,7 +835,6 @@ private:
     // (end of presentation: members)
 
     // -- frame: members --
-    uint64_t framePaintCount_ = 0;
     float rowsTop_ = 0;
     float rowHeight_ = 0;
     DomPressTargets targets_;

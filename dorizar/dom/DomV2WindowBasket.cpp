@@ -120,7 +120,7 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
         else
             animating = true;
     }
-    legAnimUntilMs_ = animating ? now + kBasketLegAnimateMs : 0;
+    frames_.animateUntilMs = animating ? now + kBasketLegAnimateMs : 0;
 }
 
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)

@@ -438,7 +438,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
 
     if (quote_.hasBook) {
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
         if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !pointer_.viewDragging && wheelQuiet
             && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {

@@ -150,7 +150,7 @@ void DomV2Window::setScreenshotMode(bool on)
 void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
 {
     if (assignChanged(gamma_.levels, g))
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::setGexStatus(const QString& status)
@@ -183,7 +183,7 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     basket_.tick = tick;
     ++basket_.version;
     if (switches_.mag7)
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::resetDeltaProfile(int mode)
@@ -310,7 +310,7 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
     // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
     // that follows would paint the same snapshot again in the same pass.
     surface_.lastPaintTickMs = depthClockMs();
-    repaintSoon_ = false;
+    frames_.repaintSoon = false;
 }
 
 void DomV2Window::paintEvent(QPaintEvent* event)

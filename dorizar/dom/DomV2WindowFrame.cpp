@@ -107,7 +107,7 @@ void DomV2Window::renderScene(QPainter& painter)
 
 void DomV2Window::paintFrame(QPainter& painter)
 {
-    ++framePaintCount_;
+    ++frames_.paints;
     std::optional<ProfileScope> prologue(std::in_place, &frameProfile_, ProfilePrologue);
     const int64_t now = depthClockMs();
     snapshotForPaint(now);

@@ -167,11 +167,11 @@ int DomV2Window::paceIntervalMs() const
     const bool settled = !active && grid_.scrollTicks == 0 && rowHeight_ > 0
                          && std::abs(grid_.scrollFrac) * rowHeight_ <= 0.01;
 
-    if (repaintSoon_)
+    if (frames_.repaintSoon)
         return (gl_.canvas || settled) ? 16 : 33;
     if (active)
         return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
-    if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
+    if (frames_.animateUntilMs > 0 && now < frames_.animateUntilMs)
         return 33;
     if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
         return 100;
@@ -189,7 +189,7 @@ bool DomV2Window::paceFrame()
     if (now - surface_.lastPaintTickMs < interval)
         return false;
     surface_.lastPaintTickMs = now;
-    repaintSoon_ = false;
+    frames_.repaintSoon = false;
 
     const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
                         || within(orders_.clickFlashMs, now, kClickFlashMs)

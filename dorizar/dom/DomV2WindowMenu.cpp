@@ -145,7 +145,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                     settings_.sizePct = pct;
                     writeSettingBehind(QLatin1String(kSizePctSetting), pct);
                     staticLayerValid_ = false;
-                    repaintSoon_ = true;
+                    frames_.repaintSoon = true;
                     update();
                 });
     }
@@ -157,7 +157,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     connect(paced, &QAction::toggled, this, [this](bool on) {
         settings_.tapePacedFade = on;
         writeSettingBehind(QLatin1String(kTapePacedFadeSetting), on);
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
     });
     QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
@@ -181,7 +181,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                 &QAction::triggered, this, [this, p] {
                     settings_.statsBoxPlacement = p;
                     writeSettingBehind(QLatin1String(kStatsPlacementSetting), p);
-                    repaintSoon_ = true;
+                    frames_.repaintSoon = true;
                     update();
                 });
     }

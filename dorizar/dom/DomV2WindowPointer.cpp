@@ -328,7 +328,7 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         else if (pointer_.dragPrice > 0 && std::abs(pointer_.dragPrice - pointer_.dragOrigPrice) > kPriceEpsilon)
             emit modifyOrderRequested(id, pointer_.dragPrice);
         pointer_.dragOrderMoved = false;
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
         e->accept();
         return;
@@ -433,7 +433,7 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape && pointer_.dragOrderId != 0) {
         pointer_.dragOrderId = 0;
         pointer_.dragOrderMoved = false;
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
         e->accept();
         return;

@@ -75,7 +75,7 @@ double DomV2Window::setFootprintBrick(double points)
     } else if (renko_.timer) {
         renko_.timer->stop();
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
     return previous;
 }
@@ -163,7 +163,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
     }
     while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
         prints_.renkoPrints.pop_front();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -174,7 +174,7 @@ void DomV2Window::onRenkoFailed(const QString& /*reason*/)
         const bool tooSmall = renko_.fetcher && renko_.fetcher->lastStatus() == 400;
         renko_.status = tooSmall ? QStringLiteral("brick too small for today") : QStringLiteral("unavailable");
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 

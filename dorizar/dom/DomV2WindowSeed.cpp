@@ -157,7 +157,7 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
     prints_.volumeBucketsDirty = true;
     // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
     // own for each filled the passes the charts paint in.
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
@@ -208,7 +208,7 @@ void DomV2Window::finishSeed(int state)
     if (seed_.fetcher)
         seed_.fetcher->cancel();
     prints_.volumeBucketsDirty = true;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
     releaseSeedSlot();
 }
@@ -226,7 +226,7 @@ void DomV2Window::stopLiveBackfill()
     seed_.windowsLeft = 0;
     seedQueue().removeAll(QPointer<DomV2Window>(this));
     releaseSeedSlot();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -270,7 +270,7 @@ void DomV2Window::startNewSession()
     prints_.profileDirty = true;
     prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 

@@ -282,7 +282,7 @@ void DomV2Window::setFootprintMinutes(int n)
     settings_.fpTimeframeMin = n;
     writeSettingBehind(kFootprintMinutesKeyPrefix + identity_.symbol, n);
     setFootprintBrick(0);
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -377,7 +377,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
 
     prints_.volumeBucketsDirty = true;
     // The next paced frame shows it, as with the seed's windows.
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)

@@ -127,7 +127,7 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
 
     if (switches_.volumeBuckets)
         addToVolumeBucket(key, signedSize, size);
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::takeRecentPrints(const DomV2Window& other)
@@ -145,7 +145,7 @@ void DomV2Window::takeRecentPrints(const DomV2Window& other)
     prints_.lastTradeRowKey = step > 0 ? ladderPriceKey(std::round(last.price / step) * step) : key;
     prints_.lastTradeRowIsBuy = last.isBuy;
     prints_.lastTradeRowChanged = true;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::addToSecondBucket(int64_t now, double size, bool isBuy)

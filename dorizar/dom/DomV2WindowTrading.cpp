@@ -152,7 +152,7 @@ void DomV2Window::refuseClick(ClickRefusal reason)
 {
     clickRefusal_ = reason;
     orders_.notArmedFlashMs = depthClockMs();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -178,7 +178,7 @@ void DomV2Window::recordClickFlash(bool buy, int qty, double price)
     orders_.clickFlashBuy = buy;
     orders_.clickFlashQty = qty;
     orders_.clickFlashMs = depthClockMs();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 double DomV2Window::marketFlashPrice() const
@@ -318,7 +318,7 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
     const int64_t now = depthClockMs();
     pushBounded(orders_.rowFlashes, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
     orders_.clickFlashMs = now;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -376,7 +376,7 @@ void DomV2Window::setRiskLockout(bool locked)
         SoundEngine::instance().playClip(kDisarmClip, 1);
         emit armedChanged(false);
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -435,14 +435,14 @@ void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
         }
     }
     orders_.workingOrders = orders;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
 void DomV2Window::setPaperPosition(const PaperPosition& pos)
 {
     orders_.position = pos;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
@@ -451,7 +451,7 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
     stats_.sessionStats = stats;
     refreshEdgeHint();
     if (changed)
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::refreshEdgeHint()
@@ -466,7 +466,7 @@ void DomV2Window::refreshEdgeHint()
     stats_.edge = edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0});
     stats_.edgeMs = now;
     stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 } // namespace veltrane
