@@ -26,6 +26,7 @@
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderMarks.h"
+#include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
 #include "dom/DomPointerState.h"
@@ -200,8 +201,8 @@ public:
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
     const std::vector<DomRow>& rows() const { return grid_.rows; }
-    bool historyFetchEnabled() const { return historyFetchEnabled_; }
-    void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
+    bool historyFetchEnabled() const { return modes_.historyFetch; }
+    void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
     // and whatever of them is under way stops.
     void stopLiveBackfill();
@@ -436,7 +437,7 @@ public:
     bool isMtfVaEnabled() const { return switches_.mtfVa; }
     bool isMag7Enabled() const { return switches_.mag7; }
     bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
-    bool isScreenshotMode() const { return screenshotMode_; }
+    bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
@@ -637,8 +638,7 @@ private:
     ChartTheme theme_;
     DomLadderSettings settings_;
     DomViewSwitches switches_;
-    bool historyFetchEnabled_ = true;
-    bool screenshotMode_ = false;
+    DomOwnerModes modes_;
     DomLayerValidity staticLayerValid_;
     DomFramePump frames_;
 

@@ -139,7 +139,7 @@ void DomV2Window::setMag7Enabled(bool on)
 
 void DomV2Window::setScreenshotMode(bool on)
 {
-    if (!assignChanged(screenshotMode_, on))
+    if (!assignChanged(modes_.screenshot, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -174,7 +174,7 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
 {
     const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
     const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
-    const QList<Mag7Candle> shownCandles = screenshotMode_ ? QList<Mag7Candle>() : candles;
+    const QList<Mag7Candle> shownCandles = modes_.screenshot ? QList<Mag7Candle>() : candles;
     if (norm == basket_.legNorm && tick == basket_.tick && legs == basket_.legs && shownCandles == basket_.candles)
         return;
     basket_.legs = legs;

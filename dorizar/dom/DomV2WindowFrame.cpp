@@ -78,7 +78,7 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
     DomLayoutFlags flags;
     flags.footprintOn = switches_.footprint;
     flags.mtfVaOn = switches_.mtfVa;
-    flags.screenshotMode = screenshotMode_;
+    flags.screenshotMode = modes_.screenshot;
     flags.cumDepthOn = switches_.cumDepth;
     flags.mag7On = switches_.mag7;
     flags.reconTapeOn = switches_.reconTape;

@@ -65,7 +65,7 @@ double DomV2Window::setFootprintBrick(double points)
     renko_.lastBrickClose = 0;
     renko_.delayed = false;
     renko_.status = brick > 0 ? QStringLiteral("loading") : QString();
-    if (brick > 0 && !screenshotMode_) {
+    if (brick > 0 && !modes_.screenshot) {
         if (!renko_.timer) {
             renko_.timer = new QTimer(this);
             connect(renko_.timer, &QTimer::timeout, this, &DomV2Window::fetchRenkoBricks);
@@ -87,7 +87,7 @@ bool DomV2Window::renkoRefreshRunning() const
 
 void DomV2Window::fetchRenkoBricks()
 {
-    if (settings_.fpBrick <= 0 || screenshotMode_ || identity_.symbol.isEmpty() || !isVisible())
+    if (settings_.fpBrick <= 0 || modes_.screenshot || identity_.symbol.isEmpty() || !isVisible())
         return;
     if (!renko_.fetcher) {
         renko_.fetcher = new PanelDataFetcher(this);

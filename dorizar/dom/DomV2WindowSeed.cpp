@@ -65,7 +65,7 @@ void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 
 void DomV2Window::startSessionVwapSeed()
 {
-    if (!historyFetchEnabled_ || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
+    if (!modes_.historyFetch || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
     if (seed_.symbol == identity_.symbol && seed_.state != SeedIdle)
         return;
@@ -215,7 +215,7 @@ void DomV2Window::finishSeed(int state)
 
 void DomV2Window::stopLiveBackfill()
 {
-    historyFetchEnabled_ = false;
+    modes_.historyFetch = false;
     if (backfill_.fetcher)
         backfill_.fetcher->cancel();
     if (seed_.fetcher)

@@ -124,7 +124,7 @@ void DomV2Window::setSymbol(const QString& symbol)
     identity_.symbol = symbol;
     identity_.symbolHash = fnv1a64(identity_.symbol);
     loadSymbolSettings();
-    if (!screenshotMode_)
+    if (!modes_.screenshot)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -140,7 +140,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
 
 void DomV2Window::fetchOwedHistory()
 {
-    if (!screenshotMode_ && backfill_.symbol != identity_.symbol)
+    if (!modes_.screenshot && backfill_.symbol != identity_.symbol)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -311,7 +311,7 @@ void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 
 void DomV2Window::backfillRecentTicks()
 {
-    if (!historyFetchEnabled_ || identity_.symbol.isEmpty() || sessionToken().isEmpty())
+    if (!modes_.historyFetch || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
     if (!backfill_.fetcher)
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));

@@ -87,14 +87,14 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     if (flowDetector_.config().enabled && now - tradeMs <= kFlowDetectorMaxAgeMs)
         flowDetector_.onTrade(key, size, isBuy, now);
 
-    if (switches_.mtfVa && !screenshotMode_) {
+    if (switches_.mtfVa && !modes_.screenshot) {
         prints_.mtfPrints.push_back({price, size, tradeMs});
         while (!prints_.mtfPrints.empty() && now - prints_.mtfPrints.front().timeMs > kMtfWindowMs)
             prints_.mtfPrints.pop_front();
         while (prints_.mtfPrints.size() > kMaxMtfPrints)
             prints_.mtfPrints.pop_front();
     }
-    if (!screenshotMode_)
+    if (!modes_.screenshot)
         addToFootprint(price, size, isBuy, tradeMs);
 
     prints_.vwapNotional += price * size;
