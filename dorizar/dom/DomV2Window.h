@@ -501,8 +501,8 @@ public:
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
     uint64_t framePaintCount() const { return frames_.paints; }
-    float rowsTop() const { return rowsTop_; }
-    float rowHeight() const { return rowHeight_; }
+    float rowsTop() const { return grid_.rowsTop; }
+    float rowHeight() const { return grid_.rowHeight; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return targets_.title; }
@@ -835,8 +835,6 @@ private:
     // (end of presentation: members)
 
     // -- frame: members --
-    float rowsTop_ = 0;
-    float rowHeight_ = 0;
     DomPressTargets targets_;
     DomFrameProfile frameProfile_;
 

@@ -90,8 +90,8 @@ float DomV2Window::basketPriceLineY() const
     if (!(ref > 0) || step <= 0 || grid_.anchorPrice <= 0)
         return kBasketNoPriceY;
     const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2
-                 + grid_.scrollFrac * rowHeight_);
+    return float(fractionalRowForPrice(snapped) * grid_.rowHeight + grid_.rowsTop + grid_.rowHeight / 2
+                 + grid_.scrollFrac * grid_.rowHeight);
 }
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)
@@ -126,10 +126,10 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (column.w <= 0 || ladderH <= 0)
         return;
-    const QRectF area(column.x, rowsTop_, column.w, ladderH);
+    const QRectF area(column.x, grid_.rowsTop, column.w, ladderH);
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
@@ -146,10 +146,10 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
+    const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
     if (basket_.candles.isEmpty()) {
         basket_.panelImage = QImage();
         painter.fillRect(area, argbColor(DomPalette::basketPanelBg));

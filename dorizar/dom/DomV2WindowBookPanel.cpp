@@ -94,12 +94,12 @@ uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
         return;
-    const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
+    const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
 
     if (gl_.active) {
         paintBookLevels(painter, area);

@@ -129,8 +129,8 @@ void DomV2Window::paintFrame(QPainter& painter)
         grid_.rows.resize(size_t(layout.rows));
         rebuildRowsFromMaps();
     }
-    rowsTop_ = layout.rowsTop;
-    rowHeight_ = layout.rowH;
+    grid_.rowsTop = layout.rowsTop;
+    grid_.rowHeight = layout.rowH;
     targets_.bidColumn = layout.bidColumnRect;
     targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;

@@ -57,7 +57,7 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(rowHeight_ > 0) || !isSurfaceInSync())
+    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(grid_.rowHeight > 0) || !isSurfaceInSync())
         return false;
     const bool inBid = targets_.bidColumn.contains(pos);
     const bool inAsk = targets_.askColumn.contains(pos);
@@ -94,7 +94,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     auto menu = std::make_unique<QMenu>(this);
 
-    const int row = quote_.hasBook && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
+    const int row = quote_.hasBook && grid_.rowHeight > 0 ? rowAtY(pos.y()) : -1;
     const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
     if (price > 0) {
         const QString priceText = priceFormatForSymbol(identity_.symbol) == 1

@@ -197,7 +197,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
         const bool inBid = targets_.bidColumn.contains(pos);
-        if (rowHeight_ > 0 && (inBid || targets_.askColumn.contains(pos))) {
+        if (grid_.rowHeight > 0 && (inBid || targets_.askColumn.contains(pos))) {
             if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
@@ -217,7 +217,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
     }
-    if (quote_.hasBook && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
+    if (quote_.hasBook && grid_.rowHeight > 0 && y >= grid_.rowsTop && y < grid_.rowsTop + grid_.visibleRows * double(grid_.rowHeight)) {
         prepareViewDrag(float(y), false);
         return true;
     }
@@ -238,12 +238,12 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (pointer_.dragOrderId != 0 && leftHeld && rowHeight_ > 0) {
+    if (pointer_.dragOrderId != 0 && leftHeld && grid_.rowHeight > 0) {
         dragOrderTo(pos);
         e->accept();
         return;
     }
-    if (pointer_.mouseDownOnLadder && leftHeld && rowHeight_ > 0) {
+    if (pointer_.mouseDownOnLadder && leftHeld && grid_.rowHeight > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -279,7 +279,7 @@ void DomV2Window::dragView(float y)
         pointer_.viewDragging = true;
     }
     settings_.followPrice = false;
-    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / grid_.rowHeight,
                                 double(-kMaxScrollRows), double(kMaxScrollRows));
     grid_.scrollTicks = int(std::lround(c));
     grid_.scrollFrac = c - grid_.scrollTicks;
