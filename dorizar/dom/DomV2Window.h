@@ -38,6 +38,7 @@
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
+#include "dom/DomRowScales.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
@@ -845,46 +846,17 @@ private:
 
     // -- rows: the frame's scales, the cached row layer and its cells --
 public:
-    // The statistics of one frame that the row cells are drawn against.
-    struct FrameScales {
-        int peakMax = 1;
-        uint64_t bidPeakSum = 0;
-        uint64_t askPeakSum = 0;
-        double volMax = 1;
-        double reconMax = 0;
-        double reconScale = 0;
-        double bidScale = 1;
-        double askScale = 1;
-        int decimals = 2;
-        bool is32nds = false;
-        int64_t now = 0;
-        double flowScale = 1;
-        double markScale = 1;
-        double printsScale = 1;
-        int firstBidRow = -1;
-        int lastAskRow = -1;
-        bool spreadShown = false;
-        int curRow = -1;
-        double curRowPrice = 0;
-        int64_t curRowKey = -1;
-        int64_t lastTradeKey = -1;
-        double deltaScale = 1;
-    };
-    // Buy and sell printed at one price in the last five seconds.
-    struct RecentPrints {
-        int64_t key = 0;
-        double buy = 0;
-        double sell = 0;
-    };
+    using FrameScales = DomFrameScales;
+    using RecentPrints = DomRecentPrints;
     static constexpr int kLayerSpareRows = 20;
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = 3;
 
-    const FrameScales& frameScales() const { return frameScales_; }
+    const FrameScales& frameScales() const { return scales_.frame; }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return visiblePoc_; }
+    double visiblePoc() const { return scales_.visiblePoc; }
     // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
+    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s; }
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
@@ -912,10 +884,7 @@ private:
     struct RowContext;
 
     DomFrameLayout frameLayout_;
-    FrameScales frameScales_;
-    double visiblePoc_ = 0;
-    std::vector<RecentPrints> prints5s_;
-    std::vector<double> quantileScratch_;
+    DomRowScales scales_;
 
     DomRowLayer layer_;
     using LayerInkLine = DomLayerInkLine;
