@@ -432,9 +432,6 @@ public:
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
-    // Snapshots asked for, copied or not.
-    int snapshotRequests = 0;
-
 public slots:
     void setSymbol(const QString& symbol);
     void onDisplayClockChanged();
@@ -1851,7 +1848,6 @@ public:
 
 private:
     struct ProfileBar {
-        int64_t timeSec = 0;
         double low = 0;
         double high = 0;
         double volume = 0;

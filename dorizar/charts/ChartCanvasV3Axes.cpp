@@ -108,10 +108,8 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     key.reserve(text.size() + 2);
     key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
     auto found = axisLabels_.cache.find(key);
-    if (found != axisLabels_.cache.end()) {
-        found->lastUse = ++axisLabels_.useCounter;
+    if (found != axisLabels_.cache.end())
         return *found;
-    }
     if (axisLabels_.cache.size() > kMaxLabelEntries)
         axisLabels_.cache.clear();
 
@@ -129,7 +127,6 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
-    entry.lastUse = ++axisLabels_.useCounter;
     return *axisLabels_.cache.insert(key, std::move(entry));
 }
 

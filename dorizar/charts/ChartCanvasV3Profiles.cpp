@@ -112,7 +112,6 @@ bool ChartCanvasV3::profileBarAt(int64_t index, ProfileBar& out) const
     if (bars == nullptr || index < 0 || index >= int64_t(bars->bar_count))
         return false;
     const ChartV2Bar& bar = bars->bars[index];
-    out.timeSec = barTimeMs(double(bar.time)) / 1000;
     out.low = std::min(bar.ha_high, bar.ha_low);
     out.high = std::max(bar.ha_high, bar.ha_low);
     out.volume = bar.volume;

@@ -80,7 +80,6 @@ QString ChartCanvasV3::snapshotCaption(int64_t now) const
 
 void ChartCanvasV3::copySnapshotToClipboard()
 {
-    ++snapshotRequests;
     QImage image = grabImage(kSnapshotScale);
     if (image.isNull())
         image = grab().toImage();
