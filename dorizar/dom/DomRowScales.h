@@ -11,8 +11,6 @@ namespace veltrane {
 // The statistics of one frame that the row cells are drawn against.
 struct DomFrameScales {
     int peakMax = 1;
-    uint64_t bidPeakSum = 0;
-    uint64_t askPeakSum = 0;
     double volMax = 1;
     double reconMax = 0;
     double reconScale = 0;

@@ -181,8 +181,6 @@ void DomV2Window::computeRowScales()
     double pocPrice = 0;
     for (const DomRow& row : grid_.rows) {
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
-        s.bidPeakSum += row.bidPeak;
-        s.askPeakSum += row.askPeak;
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded == paintSnapshot_.profile.cend())
             continue;
