@@ -1279,12 +1279,9 @@ public:
     // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
     // where neither applies.
     void addReadoutEntries(QMenu* menu, const QPoint& pos);
-    // The levels store's touch summaries by level id; the owner replaces them.
-    const QHash<int64_t, LevelTouchSummary>& levelTouchSummaries() const { return levelTouchSummaries_; }
-    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-
-private:
-    QHash<int64_t, LevelTouchSummary> levelTouchSummaries_;
+    // The levels store's touch summaries by level id, the ones the drawings show
+    // (setLevelSummaries).
+    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries) { setLevelSummaries(summaries); }
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:

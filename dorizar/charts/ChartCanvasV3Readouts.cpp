@@ -47,9 +47,4 @@ void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
                         [this, price] { openPriceDossier(price); });
 }
 
-void ChartCanvasV3::setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
-{
-    levelTouchSummaries_ = summaries;
-}
-
 } // namespace veltrane
