@@ -197,15 +197,15 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 
 void ChartCanvasV3::invalidateLayers()
 {
-    layerImage_ = QImage();
-    frameImage_ = QImage();
+    layers_.image = QImage();
+    layers_.baseFrame = QImage();
     invalidateLayerPictures();
 }
 
 void ChartCanvasV3::invalidateLayerPictures()
 {
     dropLayerPictures();
-    ++layerInvalidations_;
+    ++layers_.invalidations;
     markFrameDirty();
 }
 

@@ -258,7 +258,7 @@ public:
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
     bool presentsRasterFrames() const { return !gl_.active && isVisible() && width() > 0 && height() > 0; }
-    bool hasCachedLayers() const { return !layerImage_.isNull(); }
+    bool hasCachedLayers() const { return !layers_.image.isNull(); }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -408,7 +408,7 @@ public:
 
     qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
     double crosshairFraction() const { return hover_.externalCrosshairFraction; }
-    int layerInvalidations() const { return layerInvalidations_; }
+    int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
     void setWorkingOrders(const QList<PaperOrder>& orders);
@@ -511,9 +511,6 @@ private:
     GpuCanvasPath gl_;
     ChartHoverState hover_;
     ChartFramePump pump_;
-    // The main layer rasterised, and the frame before its live pass (no crosshair).
-    QImage layerImage_;
-    QImage frameImage_;
     uint64_t studyGeneration_ = 0;
 
     ChartIdentity identity_;
@@ -551,7 +548,6 @@ private:
     ChartPriceScale price_;
 
     ChartOwnerInputs inputs_;
-    int layerInvalidations_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
 
@@ -842,8 +838,8 @@ public:
     const LayerPicture& litePicture();
     // Layer pictures recorded, of any role.
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
-    const QImage& mainLayerImage() const { return layerImage_; }
-    const QImage& baseSnapshot() const { return frameImage_; }
+    const QImage& mainLayerImage() const { return layers_.image; }
+    const QImage& baseSnapshot() const { return layers_.baseFrame; }
     const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
     bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
     // A heat layer is being built on the pool.

@@ -408,7 +408,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
         surface_.image = spares.surface;
         surface_.image.setDevicePixelRatio(surface_.dpr);
     }
-    if (frameImage_.isNull())
+    if (layers_.baseFrame.isNull())
         surface_.frameSpare = spares.frame;
     if (chrome_.spare.isNull())
         chrome_.spare = spares.chrome;
@@ -420,8 +420,8 @@ void ChartCanvasV3::dropAllLayerCaches()
 {
     dropLayerPictures();
     dropHeatCaches();
-    layerImage_ = QImage();
-    frameImage_ = QImage();
+    layers_.image = QImage();
+    layers_.baseFrame = QImage();
     chrome_.spare = QImage();
 }
 

@@ -159,7 +159,7 @@ void ChartCanvasV3::frameTick()
         pump_.lastThrottledFrameMs = now;
     }
     const bool partial = hover_.crosshairRepaintPending && !pump_.dirty && !pump_.animationRunning && !dragging
-        && !gl_.active && !fullPresentForced() && !frameImage_.isNull();
+        && !gl_.active && !fullPresentForced() && !layers_.baseFrame.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.

@@ -155,7 +155,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // when no key input moved with them; while their image is made on the pool, the base
     // keeps the image before, and the image's arrival renders.
     const bool layersRecorded
-        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layerImage_.isNull() && drawsLayerImage());
+        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layers_.image.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         pass_.lastSceneKey = scene;
         pass_.lastFrameKey = frame;
@@ -173,7 +173,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         if (!waitsForImage)
             fullRender();
     } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
-        if (frameImage_.isNull()) {
+        if (layers_.baseFrame.isNull()) {
             fullRender();
         } else {
             pass_.lastFrameKey = frame;
@@ -314,21 +314,21 @@ void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 // row: both are the same RGB32 image size.
 void ChartCanvasV3::restoreBase(const QRegion& region)
 {
-    const bool sameLayout = frameImage_.size() == surface_.image.size()
-                            && frameImage_.format() == surface_.image.format()
-                            && frameImage_.bytesPerLine() == surface_.image.bytesPerLine();
+    const bool sameLayout = layers_.baseFrame.size() == surface_.image.size()
+                            && layers_.baseFrame.format() == surface_.image.format()
+                            && layers_.baseFrame.bytesPerLine() == surface_.image.bytesPerLine();
     if (!sameLayout) {
         QPainter surfacePainter(&surface_.image);
         surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
         surfacePainter.setClipRegion(region);
-        surfacePainter.drawImage(QPointF(0, 0), frameImage_);
+        surfacePainter.drawImage(QPointF(0, 0), layers_.baseFrame);
         return;
     }
     const qreal dpr = surface_.dpr;
     const QRect bounds(QPoint(0, 0), surface_.image.size());
     const qsizetype stride = surface_.image.bytesPerLine();
     const int depthBytes = surface_.image.depth() / 8;
-    const uchar* from = frameImage_.constBits();
+    const uchar* from = layers_.baseFrame.constBits();
     uchar* to = surface_.image.bits();
     for (const QRect& logical : region) {
         const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
@@ -411,10 +411,10 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     bool drawn = false;
     if (drawsLayerImage()) {
-        if (layerImage_.isNull() && layers_.main)
+        if (layers_.image.isNull() && layers_.main)
             rasterizeMainLayer();
-        if (!layerImage_.isNull()) {
-            drawLayerImage(painter, layerImage_);
+        if (!layers_.image.isNull()) {
+            drawLayerImage(painter, layers_.image);
             drawn = true;
         }
     }
@@ -478,7 +478,7 @@ void ChartCanvasV3::keepBaseSnapshot()
                                || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (gl_.active || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
-        frameImage_ = QImage();
+        layers_.baseFrame = QImage();
         return;
     }
     // A deep copy: the painter still writes into the surface's buffer. Into the last
@@ -489,14 +489,14 @@ void ChartCanvasV3::keepBaseSnapshot()
             && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
     };
     // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(surface_.frameSpare))
-        frameImage_ = std::exchange(surface_.frameSpare, QImage());
-    if (!laidOutAsSurface(frameImage_)) {
-        frameImage_ = surface_.image.copy();
+    if (!laidOutAsSurface(layers_.baseFrame) && laidOutAsSurface(surface_.frameSpare))
+        layers_.baseFrame = std::exchange(surface_.frameSpare, QImage());
+    if (!laidOutAsSurface(layers_.baseFrame)) {
+        layers_.baseFrame = surface_.image.copy();
         return;
     }
-    std::memcpy(frameImage_.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
-    frameImage_.setDevicePixelRatio(surface_.image.devicePixelRatio());
+    std::memcpy(layers_.baseFrame.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
+    layers_.baseFrame.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -647,7 +647,7 @@ void ChartCanvasV3::recordLayers()
         layers_.main = recordPicture(size(), {});
         layers_.variant = layers_.main;
         layers_.lite = layers_.variant;
-        layerImage_ = QImage();
+        layers_.image = QImage();
         return;
     }
     layers_.recordedLow = displayLow();
@@ -687,7 +687,7 @@ void ChartCanvasV3::recordLayers()
             startAsyncLayerRaster();
         return;
     }
-    layerImage_ = QImage();
+    layers_.image = QImage();
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
@@ -706,7 +706,7 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
-    return !syncLayerRasterForced() && !gl_.active && !layerImage_.isNull() && !depthClockPinned()
+    return !syncLayerRasterForced() && !gl_.active && !layers_.image.isNull() && !depthClockPinned()
         && layerRasterKey() == layers_.rasterKey;
 }
 
@@ -714,7 +714,7 @@ bool ChartCanvasV3::waitForLayerImage()
 {
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layerImage_.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
+    const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surface_.presented || !surface_.previous.isNull();
     if (syncLayerRasterForced() || gl_.active || depthClockPinned() || !frameShown || !layers_.main || imageKept
@@ -922,10 +922,10 @@ QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 void ChartCanvasV3::rasterizeMainLayer()
 {
     const PerfScope rasterTime(perf.rastNs);
-    layerImage_ = QImage();
+    layers_.image = QImage();
     if (!layers_.main)
         return;
-    layerImage_ = rasterizePicture(*layers_.main);
+    layers_.image = rasterizePicture(*layers_.main);
     layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     // A job still on the pool makes an older picture's image.
@@ -989,7 +989,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     const bool onPool = !surface_.image.isNull() && !gl_.active && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
-    if (!onPool || !layers_.main || !layerImage_.isNull() || !drawsLayerImage()) {
+    if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
         ready();
         return;
     }
@@ -1037,15 +1037,15 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         layers_.rerasterWanted = false;
         // A newer picture came while this one was made: its image is made for the view now,
         // and a frame waiting for it keeps waiting.
-        if (key == layerRasterKey() || layerImage_.isNull()) {
+        if (key == layerRasterKey() || layers_.image.isNull()) {
             startAsyncLayerRaster();
             return;
         }
-        layerImage_ = QImage();
+        layers_.image = QImage();
     } else if (key != layerRasterKey()) {
-        layerImage_ = QImage();
+        layers_.image = QImage();
     } else if (!image.isNull()) {
-        layerImage_ = image;
+        layers_.image = image;
         layers_.rasterKey = key;
         ++perf.imgRaster;
     }
