@@ -976,8 +976,6 @@ private:
     bool hasOverlayStudy(bool withCones) const;
 
     ChartViewMotion motion_;
-    // Wall-clock ms of the last history request made because the chart was not live.
-    int64_t lastStaleRefreshMs_ = 0;
     uint64_t hoverBar_ = kNoHoverBar;
     // (end of frame preparation)
 

@@ -207,9 +207,9 @@ void ChartCanvasV3::requestStaleHistory()
     if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
-    if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
+    if (now - history_.lastStaleRefreshMs <= kStaleRefreshMs)
         return;
-    lastStaleRefreshMs_ = now;
+    history_.lastStaleRefreshMs = now;
     emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
