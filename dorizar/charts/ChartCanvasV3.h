@@ -919,7 +919,7 @@ private:
 
     // -- frame preparation --
 public:
-    static constexpr uint64_t kNoHoverBar = std::numeric_limits<uint64_t>::max();
+    static constexpr uint64_t kNoHoverBar = ChartHoverState::kNoBar;
 
     // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
     // compared exactly by their bits.
@@ -964,7 +964,7 @@ public:
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hoverBar_; }
+    uint64_t hoverBar() const { return hover_.bar; }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -976,7 +976,6 @@ private:
     bool hasOverlayStudy(bool withCones) const;
 
     ChartViewMotion motion_;
-    uint64_t hoverBar_ = kNoHoverBar;
     // (end of frame preparation)
 
     // -- theme and price series --

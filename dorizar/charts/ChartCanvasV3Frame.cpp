@@ -254,7 +254,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     easeDisplayedRange(dtSec);
-    hoverBar_ = findHoverBar();
+    hover_.bar = findHoverBar();
     pump_.animationRunning =
         motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
@@ -404,7 +404,7 @@ uint64_t ChartCanvasV3::frameKey() const
     key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
     key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
     key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
-    key = foldKey(key, hoverBar_);
+    key = foldKey(key, hover_.bar);
     key = foldScaled(key, live_.lastPrice, 100);
     key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());
