@@ -211,7 +211,7 @@ void ChartCanvasV3::invalidateLayerPictures()
 
 void ChartCanvasV3::invalidateStudies()
 {
-    ++studyGeneration_;
+    ++studyBuild_.generation;
     invalidateLayers();
 }
 

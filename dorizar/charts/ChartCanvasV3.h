@@ -388,7 +388,7 @@ public:
     // Appends the array's studies to those on the chart; bindings between them are
     // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
-    uint64_t studyGeneration() const { return studyGeneration_; }
+    uint64_t studyGeneration() const { return studyBuild_.generation; }
 
     // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;
@@ -511,7 +511,6 @@ private:
     GpuCanvasPath gl_;
     ChartHoverState hover_;
     ChartFramePump pump_;
-    uint64_t studyGeneration_ = 0;
 
     ChartIdentity identity_;
 

@@ -185,7 +185,7 @@ void ChartCanvasV3::finishBuildResult()
     if (build_.tailHashAtSubmit != dataTailHash())
         invalidateStudies();
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit) {
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
         studyBuild_.tailPending = true;
     } else if (studyList_ != nullptr) {
         // The study set changed while the build ran: its results stayed out, and the set

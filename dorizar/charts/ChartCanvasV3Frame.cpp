@@ -296,7 +296,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
 {
     uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));

@@ -746,7 +746,7 @@ uint64_t ChartCanvasV3::layerKey() const
     uint64_t key = kKeySeed;
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
     key = foldKey(key, studyBuild_.resultsVersion);
@@ -784,7 +784,7 @@ uint64_t ChartCanvasV3::heatViewKey() const
     key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, view_.firstBar);
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);

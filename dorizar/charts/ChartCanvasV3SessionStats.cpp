@@ -248,7 +248,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
         return;
 
     const uint64_t minute = uint64_t(nowMs() / 60000);
-    const uint64_t key = foldKey(foldKey(kKeySeed, studyGeneration_), minute);
+    const uint64_t key = foldKey(foldKey(kKeySeed, studyBuild_.generation), minute);
     if (key != sessionStatsBox_.key) {
         sessionStatsBox_.key = key;
         sessionStatsBox_.stats = computeSessionStats(result->bars, int64_t(result->bar_count), tickSize());

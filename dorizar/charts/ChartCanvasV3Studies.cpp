@@ -332,7 +332,7 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     if (!studyList_ || studyList_->entries().empty()) {
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
         return;
     }
     WorkspaceBuildService& service = buildService();
@@ -359,7 +359,7 @@ void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> resul
     const bool current = token != 0 && token == studyBuild_.token;
     if (current)
         studyBuild_.token = 0;
-    const uint64_t generationOnEntry = studyGeneration_;
+    const uint64_t generationOnEntry = studyBuild_.generation;
     if (current && result && studyList_ && build_.generation == studyBuild_.generationAtSubmit) {
         if (studyLayoutKey() == studyBuild_.keyAtSubmit) {
             const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
@@ -379,11 +379,11 @@ void ChartCanvasV3::ensureStudiesCurrent()
 {
     if (!studyList_ || studyList_->entries().empty())
         return;
-    const bool full = studyGeneration_ != studyBuild_.outputsGeneration && studyBuild_.token == 0;
+    const bool full = studyBuild_.generation != studyBuild_.outputsGeneration && studyBuild_.token == 0;
     if (!full && !studyBuild_.tailPending)
         return;
     if (full)
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
     studyBuild_.tailPending = false;
     const bool secondary = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
     fillStudyBars(chartBarsOf(build_.workspace.get()), secondary, studyBuild_.bars);

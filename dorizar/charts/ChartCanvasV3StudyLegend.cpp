@@ -302,7 +302,7 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
     }
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, studyBuild_.resultsVersion);
     key = foldScaled(key, plot_.top, 100);
     key = foldScaled(key, plot_.left, 100);

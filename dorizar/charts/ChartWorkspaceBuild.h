@@ -34,6 +34,8 @@ struct ChartWorkspaceBuild {
 };
 
 struct ChartStudyBuild {
+    // Bumped whenever the studies change; the outputs are stale while they lag it.
+    uint64_t generation = 0;
     qulonglong token = 0;
     uint64_t outputsGeneration = 0;
     bool tailPending = false;
