@@ -521,8 +521,6 @@ private:
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
-    // Null: the process-wide service.
-    WorkspaceBuildService* buildService_ = nullptr;
     WorkspaceBuildService& buildService() const;
     // The visible studies' lines and levels: price-pane ones over the candles, the others
     // in their panes.

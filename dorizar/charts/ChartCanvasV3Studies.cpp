@@ -313,7 +313,7 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
 
 WorkspaceBuildService& ChartCanvasV3::buildService() const
 {
-    return buildService_ != nullptr ? *buildService_ : WorkspaceBuildService::instance();
+    return build_.service != nullptr ? *build_.service : WorkspaceBuildService::instance();
 }
 
 // The process-wide service stays connected as well: tokens come from one counter, so its
@@ -322,11 +322,11 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 {
     if (service == &WorkspaceBuildService::instance())
         service = nullptr;
-    if (buildService_ != nullptr)
-        disconnect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-    buildService_ = service;
-    if (buildService_ != nullptr)
-        connect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    if (build_.service != nullptr)
+        disconnect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    build_.service = service;
+    if (build_.service != nullptr)
+        connect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
 }
 
 void ChartCanvasV3::rebuildStudiesAsync()

@@ -15,9 +15,12 @@
 namespace veltrane {
 
 class ChartV2Workspace;
+class WorkspaceBuildService;
 struct ChartComputedSnapshot;
 
 struct ChartWorkspaceBuild {
+    // The service builds are submitted to; null: the process-wide one.
+    WorkspaceBuildService* service = nullptr;
     std::shared_ptr<ChartV2Workspace> workspace;
     QByteArray bytes;
     QByteArray pendingBytes;
