@@ -1,6 +1,6 @@
-// When the ladder last stepped its anchor after the price and last rebuilt its cached rows,
-// which pace the next step and rebuild, and how many recentring jumps and rebuilds there
-// were, which the load bench reads.
+// When the ladder's anchor last followed the price (a step may be none) and when it last
+// rebuilt its cached rows, which pace the next step and rebuild, and how many recentring
+// jumps and rebuilds there were, which the load bench reads.
 #pragma once
 
 #include <cstdint>
