@@ -21,12 +21,10 @@ struct ChartLabelBlob {
     QFont font;
     float width = 0;
     float ascent = 0;
-    uint64_t lastUse = 0;
 };
 
 struct ChartAxisLabels {
     QHash<QString, ChartLabelBlob> cache;
-    uint64_t useCounter = 0;
     // fgDimmed at ethShadeAlpha over bg, recomputed only for a new theme.
     uint32_t sessionShade = 0;
     uint64_t sessionShadeFingerprint = 0;

@@ -70,7 +70,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(chain_.fetcher, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
     connect(chain_.fetcher, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
-        if (symbol.toUpper() == optionsUnderlyingFor(symbol_).toUpper())
+        if (symbol.toUpper() == optionsUnderlyingFor(identity_.symbol).toUpper())
             reparseOptionsChain();
     });
     chain_.timer = new QTimer(this);
@@ -140,8 +140,8 @@ qint64 ChartCanvasV3::nowMs() const
 void ChartCanvasV3::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!symbol_.isEmpty())
-        emit historyRequested(symbol_, timeframe_);
+    if (!identity_.symbol.isEmpty())
+        emit historyRequested(identity_.symbol, identity_.timeframe);
     chooseRenderBackend();
     adaptFrameInterval();
     if (perfScenarioRequested())
@@ -154,30 +154,30 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
 
 void ChartCanvasV3::historyPollTick()
 {
-    if (symbol_.isEmpty() || !isVisible())
+    if (identity_.symbol.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!chartPollDue(now, cachedTimeframeMs_, history_.lastPollMs, history_.lastPollBar, live_.printsSincePoll))
+    if (!chartPollDue(now, identity_.timeframeMs, history_.lastPollMs, history_.lastPollBar, live_.printsSincePoll))
         return;
     history_.lastPollMs = now;
     live_.printsSincePoll = 0;
-    if (cachedTimeframeMs_ > 0)
-        history_.lastPollBar = (now - 1500) / cachedTimeframeMs_;
-    emit historyRequested(symbol_, timeframe_);
+    if (identity_.timeframeMs > 0)
+        history_.lastPollBar = (now - 1500) / identity_.timeframeMs;
+    emit historyRequested(identity_.symbol, identity_.timeframe);
     if (!compare_.symbol.isEmpty())
-        emit historyRequested(compare_.symbol, timeframe_);
+        emit historyRequested(compare_.symbol, identity_.timeframe);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
 {
-    if (symbol.isEmpty() || symbol == symbol_)
+    if (symbol.isEmpty() || symbol == identity_.symbol)
         return;
     resetInteraction();
-    symbol_ = symbol;
+    identity_.symbol = symbol;
     live_.printSymbolMatches.clear();
     setTradeOverlay(ChartTradeOverlay{});
     refreshSymbolDerived();
-    displayLabel_.clear();
+    identity_.displayLabel.clear();
     resetViewState();
     resetPagingState();
     resetLiveState();
@@ -190,28 +190,28 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
         setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();
-    emit symbolChanged(symbol_);
-    emit historyRequested(symbol_, timeframe_);
+    emit symbolChanged(identity_.symbol);
+    emit historyRequested(identity_.symbol, identity_.timeframe);
     fetchOptionsChain();
 }
 
 void ChartCanvasV3::invalidateLayers()
 {
-    layerImage_ = QImage();
-    frameImage_ = QImage();
+    layers_.image = QImage();
+    layers_.baseFrame = QImage();
     invalidateLayerPictures();
 }
 
 void ChartCanvasV3::invalidateLayerPictures()
 {
     dropLayerPictures();
-    ++layerInvalidations_;
+    ++layers_.invalidations;
     markFrameDirty();
 }
 
 void ChartCanvasV3::invalidateStudies()
 {
-    ++studyGeneration_;
+    ++studyBuild_.generation;
     invalidateLayers();
 }
 
@@ -231,10 +231,10 @@ void ChartCanvasV3::applySwitch(bool& field, bool on)
 
 void ChartCanvasV3::setCandleStyle(int style)
 {
-    if (style == candleStyle_)
+    if (style == seriesStyle_.candleStyle)
         return;
-    const bool classChanged = candleGroup(style) != candleGroup(candleStyle_);
-    candleStyle_ = style;
+    const bool classChanged = candleGroup(style) != candleGroup(seriesStyle_.candleStyle);
+    seriesStyle_.candleStyle = style;
     if (classChanged) {
         // The studies read the other price set now.
         invalidateStudies();

@@ -14,6 +14,7 @@
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingState.h"
+#include "charts/ChartDrawingTool.h"
 #include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
@@ -22,10 +23,12 @@
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
 #include "charts/ChartHoverState.h"
+#include "charts/ChartIdentity.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
 #include "charts/ChartLiveFeed.h"
+#include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
@@ -36,6 +39,8 @@
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
+#include "charts/ChartRoles.h"
+#include "charts/ChartSeriesStyle.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
@@ -44,6 +49,7 @@
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartWorkspaceBuild.h"
+#include "charts/ChartWorkspaceFlags.h"
 #include "charts/OptionStructure.h"
 #include "charts/RestingLevel.h"
 #include "charts/VolumeProfileBins.h"
@@ -172,8 +178,8 @@ public:
     void stopFrameTimerForTest();
 
     EngineHandle* engine() const { return engine_; }
-    const QString& symbol() const { return symbol_; }
-    const QString& timeframe() const { return timeframe_; }
+    const QString& symbol() const { return identity_.symbol; }
+    const QString& timeframe() const { return identity_.timeframe; }
 
     // Backend and frame pump.
     void chooseRenderBackend();
@@ -219,22 +225,22 @@ public:
     uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
-    void setOwnerFedHistory(bool on) { ownerFedHistory_ = on; }
-    bool ownerFedHistory() const { return ownerFedHistory_; }
+    void setOwnerFedHistory(bool on) { flags_.ownerFedHistory = on; }
+    bool ownerFedHistory() const { return flags_.ownerFedHistory; }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {
-        displayLabel_ = shown;
+        identity_.displayLabel = shown;
         markFrameDirty();
     }
-    const QString& displaySymbol() const { return displayLabel_; }
+    const QString& displaySymbol() const { return identity_.displayLabel; }
     void setReplayMode(bool on)
     {
-        replayMode_ = on;
+        flags_.replay = on;
         markFrameDirty();
         update();
     }
-    bool replayMode() const { return replayMode_; }
+    bool replayMode() const { return flags_.replay; }
     void invalidateLayers();
     // The pictures are recorded again; the main-layer image and the base stay on screen
     // until the new image comes from the pool, as for a new study result.
@@ -252,7 +258,7 @@ public:
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
     bool presentsRasterFrames() const { return !gl_.active && isVisible() && width() > 0 && height() > 0; }
-    bool hasCachedLayers() const { return !layerImage_.isNull(); }
+    bool hasCachedLayers() const { return !layers_.image.isNull(); }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -279,10 +285,10 @@ public:
     bool hasParkedWorkspace() const { return build_.parkedSnapshot != nullptr; }
     bool rebuildPending() const { return build_.rebuildAgain; }
     bool isLoading() const { return build_.loading; }
-    bool liveFlag() const { return liveFlag_; }
-    double tickSize() const { return cachedTickSize_; }
-    int64_t cachedTimeframeMs() const { return cachedTimeframeMs_; }
-    const SessionTemplate* sessionTemplate() const { return cachedSessionTemplate_; }
+    bool liveFlag() const { return flags_.live; }
+    double tickSize() const { return identity_.tickSize; }
+    int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
+    const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
 
     // View.
     int64_t firstBarTimeMs() const;
@@ -302,14 +308,14 @@ public:
     bool scaleDragging = false;
 
     // Only the main chart offers the click-trading entries of its context menu.
-    bool chartTradingEnabled() const { return chartTrading_; }
-    void setChartTradingEnabled(bool on) { chartTrading_ = on; }
+    bool chartTradingEnabled() const { return roles_.trading; }
+    void setChartTradingEnabled(bool on) { roles_.trading = on; }
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
-    int candleStyle() const { return candleStyle_; }
+    int candleStyle() const { return seriesStyle_.candleStyle; }
     void setCandleStyle(int style);
-    int chartType() const { return chartType_; }
+    int chartType() const { return seriesStyle_.chartType; }
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
@@ -382,7 +388,7 @@ public:
     // Appends the array's studies to those on the chart; bindings between them are
     // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
-    uint64_t studyGeneration() const { return studyGeneration_; }
+    uint64_t studyGeneration() const { return studyBuild_.generation; }
 
     // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;
@@ -395,14 +401,14 @@ public:
     void setLevels(const QList<LevelObject>& levels);
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
-    void noteDrawingNotStored() { drawingNotStored_ = true; }
+    void noteDrawingNotStored() { tool_.notStored = true; }
     const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
 
     qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
     double crosshairFraction() const { return hover_.externalCrosshairFraction; }
-    int layerInvalidations() const { return layerInvalidations_; }
+    int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
     void setWorkingOrders(const QList<PaperOrder>& orders);
@@ -425,9 +431,6 @@ public:
     int timeBandRevision() const { return inputs_.timeBandRevision; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
-
-    // Snapshots asked for, copied or not.
-    int snapshotRequests = 0;
 
 public slots:
     void setSymbol(const QString& symbol);
@@ -508,31 +511,16 @@ private:
     GpuCanvasPath gl_;
     ChartHoverState hover_;
     ChartFramePump pump_;
-    // The main layer rasterised, and the frame before its live pass (no crosshair).
-    QImage layerImage_;
-    QImage frameImage_;
-    uint64_t studyGeneration_ = 0;
 
-    // Identity.
-    QString symbol_ = QStringLiteral("ES");
-    QString timeframe_ = QStringLiteral("VOL");
-    QString displayLabel_;
-    int64_t cachedTimeframeMs_ = 0;
-    double cachedTickSize_ = 0.01;
-    const SessionTemplate* cachedSessionTemplate_ = nullptr;
+    ChartIdentity identity_;
 
     // Workspace.
     ChartWorkspaceBuild build_;
-    bool liveFlag_ = false;
-    bool replayMode_ = false;
-    bool ownerFedHistory_ = false;
-    bool frozenView_ = false;
+    ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
-    // Null: the process-wide service.
-    WorkspaceBuildService* buildService_ = nullptr;
     WorkspaceBuildService& buildService() const;
     // The visible studies' lines and levels: price-pane ones over the candles, the others
     // in their panes.
@@ -555,12 +543,8 @@ private:
     ChartViewState view_;
     ChartPlotGeometry plot_;
     ChartPriceScale price_;
-    int chartType_ = 0;
-    int candleStyle_ = 1;
 
     ChartOwnerInputs inputs_;
-    bool chartTrading_ = false;
-    int layerInvalidations_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
 
@@ -580,7 +564,7 @@ public:
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
-    int64_t timeframeMsValue() const { return cachedTimeframeMs_; }
+    int64_t timeframeMsValue() const { return identity_.timeframeMs; }
     // Whether the view may ask for bars before beforeSec now: nothing in flight, history
     // not exhausted, a new beforeSec, a timeframe with a length, and not the page that
     // just failed within the retry gap.
@@ -743,8 +727,8 @@ public:
     QString snapshotCaption(int64_t nowMs) const;
     // Set by the self-test and screenshot modes: the view stays where they put it and no
     // older history is paged in.
-    void setFrozenView(bool on) { frozenView_ = on; }
-    bool isFrozenView() const { return frozenView_; }
+    void setFrozenView(bool on) { flags_.frozenView = on; }
+    bool isFrozenView() const { return flags_.frozenView; }
     // (end of snapshot and probes)
 
     // -- frame layout --
@@ -772,7 +756,7 @@ public:
     void setScaleInverted(bool on);
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
-    int linkTag() const { return linkTag_; }
+    int linkTag() const { return identity_.linkTag; }
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
@@ -799,7 +783,7 @@ public:
 
 private:
     ChartViewport displayedViewport() const;
-    bool useSecondaryPrices() const { return candleStyle_ == 1 || candleStyle_ == 2; }
+    bool useSecondaryPrices() const { return seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2; }
     // The visible bars' low and high, cached while the bars and the window stay the same.
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
@@ -809,7 +793,6 @@ private:
 
     using RangeCache = ChartVisibleRangeCache;
     ChartFrameLayout frame_;
-    int linkTag_ = 0;
     // (end of frame layout)
 
     // -- paint path and layers --
@@ -852,8 +835,8 @@ public:
     const LayerPicture& litePicture();
     // Layer pictures recorded, of any role.
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
-    const QImage& mainLayerImage() const { return layerImage_; }
-    const QImage& baseSnapshot() const { return frameImage_; }
+    const QImage& mainLayerImage() const { return layers_.image; }
+    const QImage& baseSnapshot() const { return layers_.baseFrame; }
     const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
     bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
     // A heat layer is being built on the pool.
@@ -933,7 +916,7 @@ private:
 
     // -- frame preparation --
 public:
-    static constexpr uint64_t kNoHoverBar = std::numeric_limits<uint64_t>::max();
+    static constexpr uint64_t kNoHoverBar = ChartHoverState::kNoBar;
 
     // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
     // compared exactly by their bits.
@@ -978,7 +961,7 @@ public:
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hoverBar_; }
+    uint64_t hoverBar() const { return hover_.bar; }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -990,27 +973,24 @@ private:
     bool hasOverlayStudy(bool withCones) const;
 
     ChartViewMotion motion_;
-    // Wall-clock ms of the last history request made because the chart was not live.
-    int64_t lastStaleRefreshMs_ = 0;
-    uint64_t hoverBar_ = kNoHoverBar;
     // (end of frame preparation)
 
     // -- theme and price series --
 public:
-    const ChartTheme& theme() const { return theme_; }
-    uint64_t themeFingerprint() const { return themeFingerprint_; }
+    const ChartTheme& theme() const { return look_.theme; }
+    uint64_t themeFingerprint() const { return look_.fingerprint; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
     // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
-    const QString& themeOverrideId() const { return themeOverrideId_; }
-    void setThemeOverrideId(const QString& id) { themeOverrideId_ = id; }
+    const QString& themeOverrideId() const { return look_.overrideId; }
+    void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
     // The "Appearance" entries: follow the shell, the presets, a theme of its own. Null
     // while nobody listens for an override.
     QMenu* addAppearanceMenu(QMenu* parent);
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
-    bool isAreaFillEnabled() const { return areaFill_; }
+    bool isAreaFillEnabled() const { return seriesStyle_.areaFill; }
     Q_SLOT void setAreaFillEnabled(bool on);
 
     // One candle, OHLC bar (under 3 px) or merged group of bars, centred on the bar's
@@ -1038,10 +1018,8 @@ private:
     // The visible closes as points; `live` lets the last trade end the line.
     QPolygonF closePoints(const ChartViewport& viewport, bool live) const;
 
-    ChartTheme theme_;
-    uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
-    QString themeOverrideId_;
-    bool areaFill_ = false;
+    ChartLook look_;
+    ChartSeriesStyle seriesStyle_;
     // (end of theme and price series)
 
     // -- grid, axes and price tags --
@@ -1291,12 +1269,9 @@ public:
     // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
     // where neither applies.
     void addReadoutEntries(QMenu* menu, const QPoint& pos);
-    // The levels store's touch summaries by level id; the owner replaces them.
-    const QHash<int64_t, LevelTouchSummary>& levelTouchSummaries() const { return levelTouchSummaries_; }
-    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-
-private:
-    QHash<int64_t, LevelTouchSummary> levelTouchSummaries_;
+    // The levels store's touch summaries by level id, the ones the drawings show
+    // (setLevelSummaries).
+    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries) { setLevelSummaries(summaries); }
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:
@@ -1573,14 +1548,14 @@ public:
     };
     Q_ENUM(DrawTool)
 
-    DrawTool drawTool() const { return drawTool_; }
+    DrawTool drawTool() const { return tool_.tool; }
     // A new tool drops any placement in progress.
     Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
     // The tool no placement can use (8: not a tool of the toolbar).
     static constexpr DrawTool kDisabledTool = DrawTool(8);
     // Off: the tool becomes the disabled one and anchors and the pending point are dropped.
     void setDrawingAuthoring(bool on);
-    bool drawingAuthoring() const { return drawingAuthoring_; }
+    bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
     int anchorCount() const
     {
@@ -1590,12 +1565,12 @@ public:
     bool hasDrawingResidue() const
     {
         return anchorCount() > 0 || measureState.active || gestureInProgress() ||
-               (drawTool_ != Select && drawTool_ != kDisabledTool);
+               (tool_.tool != Select && tool_.tool != kDisabledTool);
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
-    bool delayedFeed() const { return delayedFeed_; }
-    int delayedFeedMinutes() const { return delayedFeedMinutes_; }
+    bool delayedFeed() const { return identity_.delayedFeed; }
+    int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
     using PlacementPoint = ChartPlacementPoint;
@@ -1621,7 +1596,6 @@ public:
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
-    bool drawingNotStored_ = false;
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
@@ -1707,10 +1681,7 @@ signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
 
 private:
-    DrawTool drawTool_ = Select;
-    bool drawingAuthoring_ = true;
-    bool delayedFeed_ = false;
-    int delayedFeedMinutes_ = 0;
+    ChartDrawingTool<DrawTool> tool_;
     ChartDrawingState drawing_;
     // (end of drawings)
 
@@ -1864,7 +1835,6 @@ public:
 
 private:
     struct ProfileBar {
-        int64_t timeSec = 0;
         double low = 0;
         double high = 0;
         double volume = 0;
@@ -2011,11 +1981,11 @@ public:
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
-    bool isFilmMode() const { return filmMode_; }
+    bool isFilmMode() const { return roles_.film; }
     void setChromeLocked(bool on) { setFilmMode(on); }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
-    bool isGridActive() const { return gridActive_; }
+    bool isGridActive() const { return roles_.gridActive; }
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
@@ -2101,8 +2071,7 @@ private:
     // a paint renders what it is asked for at once, as their gates expect.
     static bool pacesWholeRenders();
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
-    bool filmMode_ = false;
-    bool gridActive_ = false;
+    ChartRoles roles_;
     ChartStudyLegend legend_;
 
     // Presses, band clicks and keys.

@@ -22,20 +22,20 @@ QMenu* ChartCanvasV3::addAppearanceMenu(QMenu* parent)
     QMenu* menu = parent->addMenu(QString::fromUtf8(kAppearanceMenuText));
     QAction* global = menu->addAction(QString::fromUtf8(kUseGlobalThemeText));
     global->setCheckable(true);
-    global->setChecked(themeOverrideId_.isEmpty());
+    global->setChecked(look_.overrideId.isEmpty());
     connect(global, &QAction::triggered, this, [this] { emit themeOverrideSelected(QString()); });
     menu->addSeparator();
     for (const ChartThemePreset& preset : kChartThemePresets) {
         const QString id = QString::fromLatin1(preset.id);
         QAction* action = menu->addAction(QString::fromUtf8(preset.name));
         action->setCheckable(true);
-        action->setChecked(themeOverrideId_ == id);
+        action->setChecked(look_.overrideId == id);
         connect(action, &QAction::triggered, this, [this, id] { emit themeOverrideSelected(id); });
     }
     menu->addSeparator();
     QAction* customize = menu->addAction(QString::fromUtf8(kCustomizeChartText));
     customize->setCheckable(true);
-    customize->setChecked(themeOverrideId_ == QLatin1String(kCustomThemeOverrideId));
+    customize->setChecked(look_.overrideId == QLatin1String(kCustomThemeOverrideId));
     connect(customize, &QAction::triggered, this, [this] { emit themeCustomizeRequested(); });
     return menu;
 }

@@ -163,7 +163,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         v.sellVolume = bar.sell_volume;
     }
 
-    const int64_t interval = cachedTimeframeMs_;
+    const int64_t interval = identity_.timeframeMs;
     int64_t end = 0;
     if (barIndex < lastIndex)
         end = barTimeMs(double(bars->bars[barIndex + 1].time));
@@ -175,7 +175,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         interval < kAutopsyDayMs ? QStringLiteral("dd MMM  HH:mm:ss") : QStringLiteral("ddd dd MMM yyyy");
 
     auto dialog = std::make_unique<ChartReadoutDialog>(
-        QStringLiteral("Candle Autopsy — %1 · %2").arg(symbol_.toUpper(), timeframe_.toUpper()),
+        QStringLiteral("Candle Autopsy — %1 · %2").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()),
         QStringList{QStringLiteral("TIME"), QStringLiteral("PRICE"), QStringLiteral("SIZE"), QStringLiteral("SIDE")},
         this);
     dialog->addSection(QStringLiteral("BAR  ·  %1").arg(displayTimeText(t0, dateFormat)));
@@ -185,15 +185,15 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     // The bar's prices: the open and close of the bar, not the verbs of a button.
     addAutopsyField(d, fields, QStringLiteral("OPEN"),
                     translateKeyed(QStringLiteral("OPEN"), QStringLiteral("OPEN (opening price)")),
-                    autopsyPriceText(v.open, symbol_), ReadoutTone::Plain);
+                    autopsyPriceText(v.open, identity_.symbol), ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("HIGH"), translate(QStringLiteral("HIGH")),
-                    autopsyPriceText(v.high, symbol_), ReadoutTone::Plain);
+                    autopsyPriceText(v.high, identity_.symbol), ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("LOW"), translate(QStringLiteral("LOW")),
-                    autopsyPriceText(v.low, symbol_), ReadoutTone::Plain);
+                    autopsyPriceText(v.low, identity_.symbol), ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("CLOSE"),
                     translateKeyed(QStringLiteral("CLOSE"), QStringLiteral("CLOSE (closing price)")),
-                    autopsyPriceText(v.close, symbol_), v.close >= v.open ? ReadoutTone::Up : ReadoutTone::Down);
-    const double tick = cachedTickSize_;
+                    autopsyPriceText(v.close, identity_.symbol), v.close >= v.open ? ReadoutTone::Up : ReadoutTone::Down);
+    const double tick = identity_.tickSize;
     const int decimals = decimalsForTick(tick);
     const double range = v.high - v.low;
     const QString rangeText = tick > 0 ? QStringLiteral("%1  (%2 ticks)")
@@ -247,7 +247,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         for (qsizetype i = first; i < prints.size(); ++i) {
             const ChartPrint& print = prints.at(i);
             d.addRow({displayTimeText(print.timeMs, QStringLiteral("HH:mm:ss.zzz")),
-                      autopsyPriceText(print.price, symbol_), formatQuantity(print.size),
+                      autopsyPriceText(print.price, identity_.symbol), formatQuantity(print.size),
                       print.buy ? QStringLiteral("BUY") : QStringLiteral("SELL")},
                      print.buy ? ReadoutTone::Up : ReadoutTone::Down);
         }

@@ -108,10 +108,8 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     key.reserve(text.size() + 2);
     key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
     auto found = axisLabels_.cache.find(key);
-    if (found != axisLabels_.cache.end()) {
-        found->lastUse = ++axisLabels_.useCounter;
+    if (found != axisLabels_.cache.end())
         return *found;
-    }
     if (axisLabels_.cache.size() > kMaxLabelEntries)
         axisLabels_.cache.clear();
 
@@ -129,7 +127,6 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
-    entry.lastUse = ++axisLabels_.useCounter;
     return *axisLabels_.cache.insert(key, std::move(entry));
 }
 
@@ -250,12 +247,12 @@ double ChartCanvasV3::tradedClose(int64_t index) const
 
 uint32_t ChartCanvasV3::sessionShadeColor()
 {
-    const uint64_t fingerprint = themeFingerprint_;
+    const uint64_t fingerprint = look_.fingerprint;
     if (axisLabels_.sessionShadeValid && fingerprint == axisLabels_.sessionShadeFingerprint)
         return axisLabels_.sessionShade;
-    const uint32_t bg = theme_.bg;
-    const uint32_t over = theme_.fgDimmed;
-    const int alpha = theme_.ethShadeAlpha;
+    const uint32_t bg = look_.theme.bg;
+    const uint32_t over = look_.theme.fgDimmed;
+    const int alpha = look_.theme.ethShadeAlpha;
     const auto channel = [&](int shift) {
         const int below = int((bg >> shift) & 0xFF);
         const int above = int((over >> shift) & 0xFF);
@@ -298,7 +295,7 @@ void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& v
             painter.fillRect(QRectF(x0, plot_.top, x1 - x0, plot_.height), shade);
     };
     SessionClock clock;
-    clock.tmpl = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_ : clock.tmpl;
+    clock.tmpl = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate : clock.tmpl;
     bool open = false;
     float runLeft = 0;
     float runRight = 0;
@@ -333,9 +330,9 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotLeft = plot_.left;
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
-    const QPen gridPen = hairline(theme_.gridMinor);
+    const QPen gridPen = hairline(look_.theme.gridMinor);
     const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, cachedTickSize_);
+                                      price_.percentBase, identity_.tickSize);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -353,7 +350,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
     if (previousClose > motion_.displayLow && previousClose < motion_.displayHigh)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
-                           hairline(withAlpha(theme_.fgDimmed, kPrevCloseAlpha)));
+                           hairline(withAlpha(look_.theme.fgDimmed, kPrevCloseAlpha)));
     painter.restore();
 }
 
@@ -363,15 +360,15 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
         return;
     const ChartViewport viewport = displayedViewport();
     const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, cachedTickSize_);
-    const int decimals = decimalsForTick(cachedTickSize_);
+                                      price_.percentBase, identity_.tickSize);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;
     for (int i = 0; i < scale.count; ++i) {
         const AxisLevel& level = scale.levels[std::size_t(i)];
         const LabelBlob& label = labelBlob(font, 0, axisLevelText(scale, level, decimals));
         drawLabel(painter, label, right - label.width, viewport.priceToY(level.price) + kLabelBaselineShift,
-                  theme_.fgMuted);
+                  look_.theme.fgMuted);
     }
 }
 
@@ -381,7 +378,7 @@ void ChartCanvasV3::logFirstCandleOnce()
         return;
     firstCandleSeen_ = true;
     if (firstCandleStartMs > 0)
-        logFormat(LogLevel::Info, kFirstCandleLine, symbol_.toStdString(), nowMs() - firstCandleStartMs);
+        logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), nowMs() - firstCandleStartMs);
 }
 
 void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport)
@@ -399,18 +396,18 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
     const float plotBottom = plot_.top + plot_.height;
 
     const float lineY = std::clamp(viewport.priceToY(lastPrice), plotTop + 1, plotBottom - 1);
-    QPen dashed = hairline(withAlpha(theme_.accent, kLastPriceAlpha));
+    QPen dashed = hairline(withAlpha(look_.theme.accent, kLastPriceAlpha));
     dashed.setDashPattern(dashEffect3x3());
     drawHorizontalRule(painter, plot_.left, plot_.left + plot_.width, lineY, dashed);
 
     std::array<PriceTag, 2> tags{};
     int count = 0;
-    tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? theme_.up : theme_.down, 0};
+    tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? look_.theme.up : look_.theme.down, 0};
     if (extraPriceTag > 0)
-        tags[std::size_t(count++)] = {extraPriceTag, theme_.accent, 0};
+        tags[std::size_t(count++)] = {extraPriceTag, look_.theme.accent, 0};
     layoutPriceTags(tags.data(), count, viewport, plotTop, plotBottom);
 
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float boxLeft = float(width()) - kChartPriceAxisWidth;
     for (int i = 0; i < count; ++i) {
@@ -419,7 +416,7 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
                          argbColour(tag.argb));
         const LabelBlob& label = labelBlob(font, 0, QString::asprintf("%.*f", decimals, tag.price));
         const float x = std::max(boxLeft + kTagTextInset, boxLeft + (kChartPriceAxisWidth - label.width) / 2);
-        drawLabel(painter, label, x, tag.y + kLabelBaselineShift, theme_.fg);
+        drawLabel(painter, label, x, tag.y + kLabelBaselineShift, look_.theme.fg);
     }
 }
 
@@ -432,14 +429,14 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
         times[std::size_t(i)] = toDisplayBrokenDownTime(barTimeSec(barAt(index)[chart_slot::kTime]));
     }
     const std::array<QString, kTimeLabelCount> texts =
-        timeAxisLabels(times, cachedTimeframeMs_ >= kDayMs, currentLanguage());
+        timeAxisLabels(times, identity_.timeframeMs >= kDayMs, currentLanguage());
     const SkFont font = axisLabelFont(0);
     const float baseline = float(height()) - kTimeLabelBaselineFromBottom;
     const float plotLeft = plot_.left;
     const float plotRight = plot_.left + plot_.width;
     std::array<float, kTimeLabelCount> xs{};
     float ascent = 0;
-    uint64_t key = foldKey(foldKey(kKeySeed, theme_.fgMuted), std::bit_cast<uint32_t>(baseline));
+    uint64_t key = foldKey(foldKey(kKeySeed, look_.theme.fgMuted), std::bit_cast<uint32_t>(baseline));
     for (int i = 0; i < kTimeLabelCount; ++i) {
         const QString& text = texts[std::size_t(i)];
         const LabelBlob& label = labelBlob(font, 0, text);
@@ -456,7 +453,7 @@ void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewp
                            .intersected(rect());
     axisLabels_.timeLabelsPatch.draw(painter, band, key, [&](QPainter& p) {
         for (int i = 0; i < kTimeLabelCount; ++i)
-            drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, theme_.fgMuted);
+            drawLabel(p, labelBlob(font, 0, texts[std::size_t(i)]), xs[std::size_t(i)], baseline, look_.theme.fgMuted);
     });
 }
 

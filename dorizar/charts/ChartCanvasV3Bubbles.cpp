@@ -118,14 +118,14 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
         if (!std::isfinite(y) || plotTop > y + r || plotBottom < y - r)
             continue;
         const bool buy = cluster.sell_dominant == 0;
-        const uint32_t rim = buy ? theme_.bubbleBuyRim : theme_.bubbleSellRim;
-        const uint32_t fill = buy ? theme_.bubbleBuyFill : theme_.bubbleSellFill;
+        const uint32_t rim = buy ? look_.theme.bubbleBuyRim : look_.theme.bubbleSellRim;
+        const uint32_t fill = buy ? look_.theme.bubbleBuyFill : look_.theme.bubbleSellFill;
         const QPointF centre(x, y);
-        fillBubbleDisc(painter, centre, r + kBubbleOuterHalo, bubbleColour(rim, theme_.bubbleHaloOuterA));
-        fillBubbleDisc(painter, centre, r + kBubbleInnerHalo, bubbleColour(rim, theme_.bubbleHaloInnerA));
-        fillBubbleDisc(painter, centre, r, bubbleColour(rim, theme_.bubbleRimA));
+        fillBubbleDisc(painter, centre, r + kBubbleOuterHalo, bubbleColour(rim, look_.theme.bubbleHaloOuterA));
+        fillBubbleDisc(painter, centre, r + kBubbleInnerHalo, bubbleColour(rim, look_.theme.bubbleHaloInnerA));
+        fillBubbleDisc(painter, centre, r, bubbleColour(rim, look_.theme.bubbleRimA));
         fillBubbleDisc(painter, centre, std::max(r * 0.5f, r - kBubbleCoreInset),
-                       bubbleColour(fill, theme_.bubbleFillA));
+                       bubbleColour(fill, look_.theme.bubbleFillA));
 
         const QByteArray label = clusterBubbleLabel(v);
         SkFont font;
@@ -137,7 +137,7 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
         // Centred on the disc: half the way from the ascent to the descent.
         const float baseline = y + float(metrics.ascent() - metrics.descent()) * 0.5f;
         drawSkText(&painter, label.constData(), x - width * 0.5f, baseline, font,
-                   bubbleColour(white, theme_.bubbleLabelA));
+                   bubbleColour(white, look_.theme.bubbleLabelA));
     }
     painter.restore();
 }

@@ -68,9 +68,9 @@ int64_t ChartCanvasV3::timeframeMs(const QString& timeframe)
 
 void ChartCanvasV3::refreshSymbolDerived()
 {
-    cachedTimeframeMs_ = timeframeMs(timeframe_);
-    cachedTickSize_ = tickSizeForSymbol(symbol_);
-    cachedSessionTemplate_ = sessionTemplateFor(symbol_);
+    identity_.timeframeMs = timeframeMs(identity_.timeframe);
+    identity_.tickSize = tickSizeForSymbol(identity_.symbol);
+    identity_.sessionTemplate = sessionTemplateFor(identity_.symbol);
 }
 
 int64_t ChartCanvasV3::loadedBars() const
@@ -97,7 +97,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         build_.rebuildAgain = true;
         return;
     }
-    const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
+    const QByteArray body = SnapshotStore::instance().historyJson(identity_.symbol, storeTimeframeKey(identity_.timeframe));
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
     if (build_.workspace && !body.isEmpty() && body == build_.bytes) {
         build_.token = 0;
@@ -125,17 +125,17 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     build_.pendingBytes = body;
     build_.studyKeyAtSubmit = studyLayoutKey();
     ChartBuildRequest request;
-    request.symbol = symbol_;
+    request.symbol = identity_.symbol;
     request.history = body;
-    request.tickSize = cachedTickSize_;
+    request.tickSize = identity_.tickSize;
     if (studyList_ != nullptr)
         request.studySpecs = studyList_->specs();
-    request.timeframeMs = cachedTimeframeMs_;
+    request.timeframeMs = identity_.timeframeMs;
     request.submittedAtMs = nowMs();
-    request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
-    request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
-    request.replayMode = replayMode_;
-    request.calendarBars = isCalendarTimeframe(timeframe_);
+    request.useSecondaryPrices = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
+    request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+    request.replayMode = flags_.replay;
+    request.calendarBars = isCalendarTimeframe(identity_.timeframe);
     build_.token = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
     ++build_.buildsSubmitted;
@@ -172,7 +172,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         installWorkspace(*snapshot);
     } else {
         logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
-                  symbol_.toStdString());
+                  identity_.symbol.toStdString());
     }
     finishBuildResult();
 }
@@ -185,7 +185,7 @@ void ChartCanvasV3::finishBuildResult()
     if (build_.tailHashAtSubmit != dataTailHash())
         invalidateStudies();
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit) {
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
         studyBuild_.tailPending = true;
     } else if (studyList_ != nullptr) {
         // The study set changed while the build ran: its results stayed out, and the set
@@ -226,12 +226,12 @@ void ChartCanvasV3::reseedLiveBar()
 {
     const int64_t n = loadedBars();
     const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
-    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, cachedTickSize_, isLive());
+    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, identity_.tickSize, isLive());
 }
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(build_.workspace), candleStyle_ == 1 || candleStyle_ == 2);
+    return veltrane::dataTailHash(resultOf(build_.workspace), seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2);
 }
 
 // The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
@@ -242,7 +242,7 @@ int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
     if (result == nullptr || result->bar_count == 0)
         return 0;
     lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
-    return liveBarSpanMs(lastBarMs, cachedTimeframeMs_, isCalendarTimeframe(timeframe_));
+    return liveBarSpanMs(lastBarMs, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe));
 }
 
 bool ChartCanvasV3::isLive() const
@@ -250,12 +250,12 @@ bool ChartCanvasV3::isLive() const
     const ChartV2Result* result = resultOf(build_.workspace);
     const uint64_t n = result != nullptr ? result->bar_count : 0;
     const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
-    return chartBarsLive(n, lastRaw, cachedTimeframeMs_, isCalendarTimeframe(timeframe_), replayMode_, nowMs());
+    return chartBarsLive(n, lastRaw, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const
 {
-    if (cachedTimeframeMs_ <= 0)
+    if (identity_.timeframeMs <= 0)
         return 0;
     int64_t lastBarMs = 0;
     const int64_t barMs = normalizedBarSpan(lastBarMs);
@@ -265,10 +265,10 @@ int64_t ChartCanvasV3::currentBarEndMs() const
 void ChartCanvasV3::refreshLiveState()
 {
     const bool live = isLive();
-    if (live == liveFlag_)
+    if (live == flags_.live)
         return;
-    liveFlag_ = live;
-    if (chartType_ != 0 || isNakedPocEnabled())
+    flags_.live = live;
+    if (seriesStyle_.chartType != 0 || isNakedPocEnabled())
         invalidateLayers();
     markFrameDirty();
 }
@@ -408,7 +408,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
         surface_.image = spares.surface;
         surface_.image.setDevicePixelRatio(surface_.dpr);
     }
-    if (frameImage_.isNull())
+    if (layers_.baseFrame.isNull())
         surface_.frameSpare = spares.frame;
     if (chrome_.spare.isNull())
         chrome_.spare = spares.chrome;
@@ -420,8 +420,8 @@ void ChartCanvasV3::dropAllLayerCaches()
 {
     dropLayerPictures();
     dropHeatCaches();
-    layerImage_ = QImage();
-    frameImage_ = QImage();
+    layers_.image = QImage();
+    layers_.baseFrame = QImage();
     chrome_.spare = QImage();
 }
 

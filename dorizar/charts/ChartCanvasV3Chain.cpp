@@ -63,15 +63,15 @@ ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
 
 void ChartCanvasV3::fetchOptionsChain()
 {
-    if (!hasOptionStudy() || symbol_.isEmpty() || chain_.fetcher == nullptr)
+    if (!hasOptionStudy() || identity_.symbol.isEmpty() || chain_.fetcher == nullptr)
         return;
-    const QString underlying = optionsUnderlyingFor(symbol_);
+    const QString underlying = optionsUnderlyingFor(identity_.symbol);
     chain_.underlying = underlying;
     chain_.status = translate(QStringLiteral("fetching %1...")).arg(underlying);
     ++chain_.generation;
     markFrameDirty();
     logFormat(LogLevel::Info, "chart greeks: fetching chain for {} (chart {})", underlying.toStdString(),
-              symbol_.toStdString());
+              identity_.symbol.toStdString());
     // Encoded, a symbol cannot add query items; a control byte is refused outright.
     if (hasControlChar(underlying)) {
         onChainFetchFailed(QString::fromLatin1(kControlCharInSymbol));
@@ -110,7 +110,7 @@ void ChartCanvasV3::reparseOptionsChain()
 {
     chain_.points.clear();
     chain_.spot = 0;
-    const QString underlying = optionsUnderlyingFor(symbol_);
+    const QString underlying = optionsUnderlyingFor(identity_.symbol);
     const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
     if (!body.isEmpty()) {
         QString failure;

@@ -174,17 +174,17 @@ void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer na
 
 void ChartCanvasV3::setFilmMode(bool on)
 {
-    if (on == filmMode_)
+    if (on == roles_.film)
         return;
-    filmMode_ = on;
+    roles_.film = on;
     markFrameDirty();
 }
 
 void ChartCanvasV3::setGridActive(bool active)
 {
-    if (active == gridActive_)
+    if (active == roles_.gridActive)
         return;
-    gridActive_ = active;
+    roles_.gridActive = active;
     markFrameDirty();
     update();
 }
@@ -261,13 +261,13 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     const float h = float(height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(0, 0, w, kChromeTopBarHeight), chromeColour(theme_.bgPanel));
-    chromeRule(painter, 0, w, kChromeTopBarHeight, theme_.borderStrong);
-    if (linkTag_ >= 1 && linkTag_ <= 5)
+    painter.fillRect(QRectF(0, 0, w, kChromeTopBarHeight), chromeColour(look_.theme.bgPanel));
+    chromeRule(painter, 0, w, kChromeTopBarHeight, look_.theme.borderStrong);
+    if (identity_.linkTag >= 1 && identity_.linkTag <= 5)
         painter.fillRect(QRectF(QPointF(w - 14, 5), QPointF(w - 8, 11)),
-                         chromeColour(kChromeLinkColours[linkTag_ - 1]));
-    if (gridActive_)
-        chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), theme_.accent);
+                         chromeColour(kChromeLinkColours[identity_.linkTag - 1]));
+    if (roles_.gridActive)
+        chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), look_.theme.accent);
 
     if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
@@ -277,7 +277,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
         clearBandRanges();
         const SkFont font = chromeFont(14);
         const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
-        chromeText(painter, text, (w - chromeTextWidth(font, text)) / 2, h / 2, font, theme_.fgMuted);
+        chromeText(painter, text, (w - chromeTextWidth(font, text)) / 2, h / 2, font, look_.theme.fgMuted);
     }
     painter.restore();
 }
@@ -294,28 +294,28 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 
 QString ChartCanvasV3::sessionPhaseText() const
 {
-    if (isCryptoSymbol(symbol_))
+    if (isCryptoSymbol(identity_.symbol))
         return QStringLiteral("24/7");
     const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(symbol_), chromeHolidayTest);
+    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(identity_.symbol), chromeHolidayTest);
     return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 
 void ChartCanvasV3::drawHeaderLine(QPainter& painter)
 {
-    const QString& shown = displayLabel_.isEmpty() ? symbol_ : displayLabel_;
+    const QString& shown = identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel;
     if (shown != chrome_.headerSymbol) {
         chrome_.headerSymbol = shown;
         chrome_.headerSymbolText = shown.toUpper().toUtf8();
     }
-    if (timeframe_ != chrome_.headerTimeframe) {
-        chrome_.headerTimeframe = timeframe_;
-        chrome_.headerTimeframeText = timeframe_.toUpper().toUtf8();
+    if (identity_.timeframe != chrome_.headerTimeframe) {
+        chrome_.headerTimeframe = identity_.timeframe;
+        chrome_.headerTimeframeText = identity_.timeframe.toUpper().toUtf8();
     }
     const SkFont font = chromeFont(12);
     const QByteArray line =
         chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
-    chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
+    chromeText(painter, line, 8, kChromeHeaderBaseline, font, look_.theme.fg);
     symbolChipRect = QRectF(8, 3, chromeTextWidth(font, chrome_.headerSymbolText) + 6, 18);
     chrome_.headerTextEnd = chromeTextWidth(font, line) + 8 + 18;
 
@@ -330,7 +330,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
     const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
     if (counterX < statusLineReserve() + chrome_.headerTextEnd)
         return;
-    chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, theme_.fgDimmed);
+    chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, look_.theme.fgDimmed);
     chrome_.headerRightLimit = counterX;
 }
 
@@ -355,21 +355,21 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     chrome_.bandBottom = kChromeBandBottom;
     const float w = float(width());
     painter.fillRect(QRectF(QPointF(0, kChromeBandTop), QPointF(w, kChromeBandBottom)),
-                     chromeColour(theme_.bgPanel));
-    chromeRule(painter, 0, w, kChromeBandBottom, theme_.borderStrong);
+                     chromeColour(look_.theme.bgPanel));
+    chromeRule(painter, 0, w, kChromeBandBottom, look_.theme.borderStrong);
     chrome_.bandCursor = 8;
 
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
-    drawBandSegments(painter, types, kChartTypeChips, chartType_, chrome_.chartTypeChips.data());
-    if (filmMode_)
+    drawBandSegments(painter, types, kChartTypeChips, seriesStyle_.chartType, chrome_.chartTypeChips.data());
+    if (roles_.film)
         return;
 
     QString timeframes[kTimeframeChips];
     int selectedTimeframe = -1;
     for (int i = 0; i < kTimeframeChips; ++i) {
         timeframes[i] = QLatin1String(kChromeTimeframeChipIds[std::size_t(i)]);
-        if (selectedTimeframe < 0 && timeframes[i] == timeframe_)
+        if (selectedTimeframe < 0 && timeframes[i] == identity_.timeframe)
             selectedTimeframe = i;
     }
     drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, chrome_.timeframeChips.data());
@@ -382,7 +382,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     int selectedTool = -1;
     for (int i = 0; i < kToolChips; ++i) {
         tools[i] = QLatin1String(kChromeToolChipLabels[i]);
-        if (kChromeToolChipTools[std::size_t(i)] == drawTool_)
+        if (kChromeToolChipTools[std::size_t(i)] == tool_.tool)
             selectedTool = i;
     }
     // What does not fit before the band's right edge goes into the "»" menu, the studies
@@ -438,26 +438,26 @@ void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, i
         widths[std::size_t(i)] = chromeTextWidth(font, texts[std::size_t(i)]) + 16;
         total += widths[std::size_t(i)];
     }
-    chromeOutline(painter, QRectF(QPointF(x, t + 3), QPointF(x + total, t + 19)), withAlpha(theme_.accent, 0x40));
+    chromeOutline(painter, QRectF(QPointF(x, t + 3), QPointF(x + total, t + 19)), withAlpha(look_.theme.accent, 0x40));
     float left = x;
     for (int i = 0; i < count; ++i) {
         const float right = left + widths[std::size_t(i)];
         const bool on = i == selected;
         if (on) {
             painter.fillRect(QRectF(QPointF(left + 1, t + 4), QPointF(right - 1, t + 18)),
-                             chromeColour(withAlpha(theme_.accent, 0x22)));
-            QPen underline(chromeColour(theme_.accent), 2.0);
+                             chromeColour(withAlpha(look_.theme.accent, 0x22)));
+            QPen underline(chromeColour(look_.theme.accent), 2.0);
             underline.setCapStyle(Qt::FlatCap);
             painter.setPen(underline);
             painter.drawLine(QPointF(left + 4, t + 17.5), QPointF(right - 4, t + 17.5));
         }
         if (i > 0) {
-            QPen separator(chromeColour(withAlpha(theme_.accent, 0x28)), 1.0);
+            QPen separator(chromeColour(withAlpha(look_.theme.accent, 0x28)), 1.0);
             separator.setCosmetic(true);
             painter.setPen(separator);
             painter.drawLine(QPointF(left, t + 4), QPointF(left, t + 18));
         }
-        chromeText(painter, texts[std::size_t(i)], left + 8, t + 15, font, on ? theme_.accent : theme_.fgMuted);
+        chromeText(painter, texts[std::size_t(i)], left + 8, t + 15, font, on ? look_.theme.accent : look_.theme.fgMuted);
         out[i] = {left, right};
         left = right;
     }
@@ -473,12 +473,12 @@ void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool
     const float w = chromeTextWidth(font, text) + 14;
     const QRectF box(QPointF(x, t + 3), QPointF(x + w, t + 19));
     if (active) {
-        painter.fillRect(box, chromeColour(theme_.accent));
+        painter.fillRect(box, chromeColour(look_.theme.accent));
     } else {
-        painter.fillRect(box, chromeColour(withAlpha(theme_.accent, 0x1E)));
-        chromeOutline(painter, box, withAlpha(theme_.accent, 0x55));
+        painter.fillRect(box, chromeColour(withAlpha(look_.theme.accent, 0x1E)));
+        chromeOutline(painter, box, withAlpha(look_.theme.accent, 0x55));
     }
-    chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : theme_.fgMuted);
+    chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : look_.theme.fgMuted);
     out = {x, x + w};
     chrome_.bandCursor += w + 5;
 }
@@ -534,7 +534,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
 {
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     uint64_t key = foldKey(entryId, studyBuild_.resultsVersion);
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     key = foldBits(key, plot_.width);
     key = foldBits(key, plot_.height);
     key = foldBits(key, dpr);
@@ -544,7 +544,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
         trendPanel_.image = QImage();
         // An image of the panel's own size: one of the plot's, filled and copied from at
         // every new read-out, was megabytes of fresh memory for a corner of text.
-        const QRectF drawn = studies::trendArchitectPanelRect(theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
+        const QRectF drawn = studies::trendArchitectPanelRect(look_.theme, monoTypeface(), 0, 0, plot_.width, plot_.height,
                                                               study.panelState());
         const QRect plotDevice(0, 0, int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr)));
         const QRect device = drawn.isNull()
@@ -558,7 +558,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
             panel.fill(Qt::transparent);
             QPainter panelPainter(&panel);
             panelPainter.translate(-device.left() / dpr, -device.top() / dpr);
-            studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width, plot_.height,
+            studies::drawTrendArchitectPanel(&panelPainter, look_.theme, monoTypeface(), 0, 0, plot_.width, plot_.height,
                                              study.panelState());
             panelPainter.end();
             trendPanel_.image = panel;

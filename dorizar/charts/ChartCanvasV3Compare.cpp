@@ -76,14 +76,14 @@ double compareCloseAt(const CompareSeriesData& data, double rawBarTime)
 void ChartCanvasV3::setCompareSymbol(const QString& symbol)
 {
     QString next = symbol.trimmed().toUpper();
-    if (next == symbol_.toUpper())
+    if (next == identity_.symbol.toUpper())
         next.clear();
     if (next == compare_.symbol)
         return;
     compare_.symbol = next;
     clearCompareData();
     if (!compare_.symbol.isEmpty()) {
-        emit historyRequested(compare_.symbol, timeframe_);
+        emit historyRequested(compare_.symbol, identity_.timeframe);
         rebuildCompareSeries();
     }
     invalidateLayers();
@@ -116,7 +116,7 @@ void ChartCanvasV3::rebuildCompareSeries()
 {
     if (compare_.symbol.isEmpty() || compare_.token != 0)
         return;
-    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(timeframe_));
+    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(identity_.timeframe));
     if (body.isEmpty() || body == compare_.bytes)
         return;
     compare_.pendingBytes = body;
@@ -186,8 +186,8 @@ void ChartCanvasV3::drawCompareNotice(QPainter& painter, const QString& text)
     const float bottom = plot_.top + plot_.height;
     painter.save();
     const QRectF box(QPointF(left + 6, bottom - 21), QPointF(left + 18 + width, bottom - 6));
-    painter.fillRect(box, QColor::fromRgba(withAlpha(theme_.bgPanel, kCompareNoticeAlpha)));
-    QPen outline(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(box, QColor::fromRgba(withAlpha(look_.theme.bgPanel, kCompareNoticeAlpha)));
+    QPen outline(QColor::fromRgba(look_.theme.borderStrong), 1);
     outline.setCosmetic(true);
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
@@ -199,7 +199,7 @@ void ChartCanvasV3::drawCompareNotice(QPainter& painter, const QString& text)
 void ChartCanvasV3::drawSpreadNotice(QPainter& painter, const QString& text)
 {
     drawCompareText(painter, text, plot_.left + 6, frame_.spreadPaneTop + frame_.spreadPaneHeight / 2 + 3,
-                    withAlpha(theme_.fgDimmed, kSpreadNoticeAlpha));
+                    withAlpha(look_.theme.fgDimmed, kSpreadNoticeAlpha));
 }
 
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
@@ -276,14 +276,14 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     const float height = frame_.spreadPaneHeight;
     const float axisTextX = float(width() - kChartPriceAxisWidth + 6);
     painter.save();
-    painter.fillRect(QRectF(0, top, width(), height), QColor::fromRgba(theme_.bg));
-    QPen separator(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(QRectF(0, top, width(), height), QColor::fromRgba(look_.theme.bg));
+    QPen separator(QColor::fromRgba(look_.theme.borderStrong), 1);
     separator.setCosmetic(true);
     painter.setPen(separator);
     const qreal separatorY = std::round(top - 2) + 0.5;
     painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
-    drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
+    drawCompareText(painter, identity_.symbol.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
 
     if (!compare_.data || compare_.data->closes.isEmpty()) {
@@ -292,7 +292,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     }
     const int64_t n = loadedBars();
     if (n <= 0 || visibleBarCount() <= 0) {
-        drawSpreadNotice(painter, QStringLiteral("waiting for ") + symbol_.toUpper());
+        drawSpreadNotice(painter, QStringLiteral("waiting for ") + identity_.symbol.toUpper());
         return;
     }
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
@@ -330,14 +330,14 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     if (scaleBottom < 0 && 0 < scaleTop) {
         const float zeroY = yOf(0);
         painter.save();
-        QPen dashed(QColor::fromRgba(withAlpha(theme_.fgDimmed, kSpreadZeroAlpha)), 1);
+        QPen dashed(QColor::fromRgba(withAlpha(look_.theme.fgDimmed, kSpreadZeroAlpha)), 1);
         dashed.setCosmetic(true);
         dashed.setDashPattern(dashEffect3x3());
         painter.setPen(dashed);
         const qreal lineY = std::round(zeroY) + 0.5;
         painter.drawLine(QPointF(plot_.left, lineY), QPointF(plot_.left + plot_.width, lineY));
         painter.restore();
-        drawCompareText(painter, QStringLiteral("0"), axisTextX, zeroY + 3, theme_.fgDimmed);
+        drawCompareText(painter, QStringLiteral("0"), axisTextX, zeroY + 3, look_.theme.fgDimmed);
     }
 
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());

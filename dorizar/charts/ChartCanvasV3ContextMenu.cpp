@@ -127,13 +127,13 @@ bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos
 void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 {
     addOrderEntries(menu, float(pos.y()));
-    if (!filmMode_) {
+    if (!roles_.film) {
         menu.addAction(ctxMenuText("Set Symbol…"), this, &ChartCanvasV3::pickSymbol);
         addTimeframeMenu(menu);
     }
     addChartTypeMenus(menu);
     addAppearanceMenu(&menu);
-    if (!filmMode_) {
+    if (!roles_.film) {
         addLinkGroupMenu(menu);
         addCompareMenu(&menu);
         addDrawingsMenu(&menu);
@@ -147,18 +147,18 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 void ChartCanvasV3::addOrderEntries(QMenu& menu, float y)
 {
     const double last = live_.lastPrice;
-    if (!chartTrading_ || filmMode_ || !(last > 0))
+    if (!roles_.trading || roles_.film || !(last > 0))
         return;
     // The price offered is the one placed: on the instrument's tick, written with its decimals.
-    const double tick = tickSizeForSymbol(symbol_);
+    const double tick = tickSizeForSymbol(identity_.symbol);
     const double p = std::round(priceAtY(y) / tick) * tick;
     if (!(p > 0) || !(std::abs(p - last) > 1e-9))
         return;
-    const QString price = formatPriceForSymbol(p, symbol_);
+    const QString price = formatPriceForSymbol(p, identity_.symbol);
     const bool below = p < last;
     const QString buyText = translate(ctxMenuText(below ? "Buy limit @ %1" : "Buy stop @ %1")).arg(price);
     const QString sellText = translate(ctxMenuText(below ? "Sell stop @ %1" : "Sell limit @ %1")).arg(price);
-    const QString symbol = symbol_;
+    const QString symbol = identity_.symbol;
     menu.addAction(buyText, this, [this, symbol, p, last] { emit chartOrderRequested(symbol, true, p, p >= last); });
     menu.addAction(sellText, this, [this, symbol, p, last] { emit chartOrderRequested(symbol, false, p, p < last); });
     menu.addSeparator();
@@ -171,10 +171,10 @@ void ChartCanvasV3::addTimeframeMenu(QMenu& menu)
     QMenu* tf = menu.addMenu(ctxMenuText("Timeframe"));
     for (const char* id : kCtxMenuFixedTimeframes) {
         const QString text = QString::fromLatin1(id);
-        connect(ctxMenuCheckable(tf, text, timeframe_ == text), &QAction::triggered, this,
+        connect(ctxMenuCheckable(tf, text, identity_.timeframe == text), &QAction::triggered, this,
                 [this, text] { setTimeframe(text); });
     }
-    const int customMinutes = customTimeframeMinutes(timeframe_);
+    const int customMinutes = customTimeframeMinutes(identity_.timeframe);
     QAction* minutes = tf->addAction(customMinutes > 0 ? translate(ctxMenuText("Minutes… (%1)")).arg(customMinutes)
                                                        : ctxMenuText("Minutes…"));
     if (customMinutes > 0) {
@@ -187,13 +187,13 @@ void ChartCanvasV3::addTimeframeMenu(QMenu& menu)
     bool rangePreset = false;
     for (const int points : kCtxMenuRangePresets) {
         const QString id = QStringLiteral("R%1").arg(points);
-        rangePreset = rangePreset || timeframe_ == id;
-        connect(ctxMenuCheckable(tf, translate(ctxMenuText("%1 Range")).arg(points), timeframe_ == id),
+        rangePreset = rangePreset || identity_.timeframe == id;
+        connect(ctxMenuCheckable(tf, translate(ctxMenuText("%1 Range")).arg(points), identity_.timeframe == id),
                 &QAction::triggered, this, [this, id] { setTimeframe(id); });
     }
-    const bool customRange = timeframe_.size() >= 2 && timeframe_.startsWith(QLatin1Char('R'))
-                             && timeframe_.at(1).isDigit() && !rangePreset;
-    QAction* range = tf->addAction(customRange ? translate(ctxMenuText("Range… (%1)")).arg(timeframe_.mid(1))
+    const bool customRange = identity_.timeframe.size() >= 2 && identity_.timeframe.startsWith(QLatin1Char('R'))
+                             && identity_.timeframe.at(1).isDigit() && !rangePreset;
+    QAction* range = tf->addAction(customRange ? translate(ctxMenuText("Range… (%1)")).arg(identity_.timeframe.mid(1))
                                                : ctxMenuText("Range…"));
     if (customRange) {
         range->setCheckable(true);
@@ -206,14 +206,14 @@ void ChartCanvasV3::addTimeframeMenu(QMenu& menu)
 
     tf->addSeparator();
     QAction* jump = tf->addAction(ctxMenuText("Jump to date…"));
-    jump->setEnabled(timeframeSeconds(timeframe_) > 0);
+    jump->setEnabled(timeframeSeconds(identity_.timeframe) > 0);
     connect(jump, &QAction::triggered, this, &ChartCanvasV3::promptJumpToDate);
 }
 
 void ChartCanvasV3::addBarTypeMenus(QMenu& menu)
 {
     const auto addPreset = [this](QMenu* sub, const QString& text, const QString& id) {
-        connect(ctxMenuCheckable(sub, text, timeframe_ == id), &QAction::triggered, this,
+        connect(ctxMenuCheckable(sub, text, identity_.timeframe == id), &QAction::triggered, this,
                 [this, id] { setTimeframe(id); });
     };
     QMenu* tick = menu.addMenu(ctxMenuText("Tick Bars"));
@@ -239,9 +239,9 @@ void ChartCanvasV3::addBarTypeMenus(QMenu& menu)
 
 void ChartCanvasV3::promptCustomMinutes()
 {
-    int initial = customTimeframeMinutes(timeframe_);
+    int initial = customTimeframeMinutes(identity_.timeframe);
     if (initial <= 0)
-        initial = int(cachedTimeframeMs_ / kCtxMenuMinuteMs);
+        initial = int(identity_.timeframeMs / kCtxMenuMinuteMs);
     if (initial <= 0)
         initial = 30;
     bool ok = false;
@@ -254,9 +254,9 @@ void ChartCanvasV3::promptCustomMinutes()
 void ChartCanvasV3::promptRangeBars()
 {
     double initial = 1;
-    if (timeframe_.size() >= 2 && timeframe_.startsWith(QLatin1Char('R'))) {
+    if (identity_.timeframe.size() >= 2 && identity_.timeframe.startsWith(QLatin1Char('R'))) {
         bool parsed = false;
-        const double current = timeframe_.mid(1).toDouble(&parsed);
+        const double current = identity_.timeframe.mid(1).toDouble(&parsed);
         if (parsed && current > 0)
             initial = current;
     }
@@ -332,11 +332,11 @@ void ChartCanvasV3::addChartTypeMenus(QMenu& menu)
 {
     QMenu* type = menu.addMenu(ctxMenuText("Chart Type"));
     for (int i = 0; i < int(std::size(kCtxMenuChartTypes)); ++i)
-        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), chartType_ == i), &QAction::triggered,
+        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), seriesStyle_.chartType == i), &QAction::triggered,
                 this, [this, i] { setChartType(i); });
     QMenu* style = menu.addMenu(ctxMenuText("Candle Style"));
     for (int i = 0; i < int(std::size(kCtxMenuCandleStyles)); ++i)
-        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), candleStyle_ == i), &QAction::triggered,
+        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), seriesStyle_.candleStyle == i), &QAction::triggered,
                 this, [this, i] { setCandleStyle(i); });
 }
 
@@ -344,7 +344,7 @@ void ChartCanvasV3::addLinkGroupMenu(QMenu& menu)
 {
     QMenu* link = menu.addMenu(ctxMenuText("Link Group"));
     for (int i = 0; i < int(std::size(kCtxMenuLinkGroups)); ++i)
-        connect(ctxMenuCheckable(link, ctxMenuText(kCtxMenuLinkGroups[i]), linkTag_ == i), &QAction::triggered, this,
+        connect(ctxMenuCheckable(link, ctxMenuText(kCtxMenuLinkGroups[i]), identity_.linkTag == i), &QAction::triggered, this,
                 [this, i] { setLinkTag(i); });
 }
 
@@ -353,8 +353,8 @@ void ChartCanvasV3::addLinkGroupMenu(QMenu& menu)
 void ChartCanvasV3::addViewEntries(QMenu& menu)
 {
     menu.addSeparator();
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), areaFill_), &QAction::triggered, this,
-            [this] { setAreaFillEnabled(!areaFill_); });
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), seriesStyle_.areaFill), &QAction::triggered, this,
+            [this] { setAreaFillEnabled(!seriesStyle_.areaFill); });
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
         connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
                 this, [this] {
@@ -423,21 +423,21 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
     const bool alertEntry = q > 0;
     if (alertEntry) {
         menu.addSeparator();
-        const QString symbol = symbol_;
+        const QString symbol = identity_.symbol;
         const bool above = q >= alertReferencePrice();
-        menu.addAction(ctxMenuText("Alert at %1").arg(formatPriceForSymbol(q, symbol_)), this,
+        menu.addAction(ctxMenuText("Alert at %1").arg(formatPriceForSymbol(q, identity_.symbol)), this,
                        [this, symbol, q, above] { emit alertAtPriceRequested(symbol, q, above); });
     }
     addGammaAlertMenu(menu, !alertEntry);
     if (!alertEntry && bar >= 0)
         menu.addSeparator();
     addReadoutEntries(&menu, pos);
-    if (bar < 0 || filmMode_)
+    if (bar < 0 || roles_.film)
         return;
     if (isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested)))
         menu.addAction(ctxMenuText("Replay From Here"), this, [this, bar] { requestReplayFromBar(bar); });
-    const int64_t interval = cachedTimeframeMs_;
-    if (interval >= 1 && interval <= kCtxMenuPatternMaxBarMs && !miniRootFor(symbol_).isEmpty()
+    const int64_t interval = identity_.timeframeMs;
+    if (interval >= 1 && interval <= kCtxMenuPatternMaxBarMs && !miniRootFor(identity_.symbol).isEmpty()
         && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested)))
         menu.addAction(translate(ctxMenuText("What Happened Last Time?")), this,
                        [this, bar] { requestPatternMemoryForBar(bar); });
@@ -460,7 +460,7 @@ void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
         menu.addSeparator();
     QMenu* gamma = menu.addMenu(ctxMenuText("Alert at a Gamma Level"));
     const double reference = alertReferencePrice();
-    const QString symbol = symbol_;
+    const QString symbol = identity_.symbol;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QString text = texts.value(i);
         const double price = levels.at(i).price;
@@ -486,7 +486,7 @@ int64_t ChartCanvasV3::menuBarTimeMs(int64_t bar) const
 void ChartCanvasV3::requestReplayFromBar(int64_t bar)
 {
     const int64_t t = menuBarTimeMs(bar);
-    const int64_t d = cachedTimeframeMs_ > 0 ? cachedTimeframeMs_ : kCtxMenuMinuteMs;
+    const int64_t d = identity_.timeframeMs > 0 ? identity_.timeframeMs : kCtxMenuMinuteMs;
     const int64_t pad = std::clamp(d, kCtxMenuMinuteMs, kCtxMenuReplayMaxPadMs);
     const int64_t fromMs = t - pad;
     const int64_t toMs = std::min(t + pad + d, int64_t(nowMs()));
@@ -494,18 +494,18 @@ void ChartCanvasV3::requestReplayFromBar(int64_t bar)
         localizedDateTime(toDisplayTime(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)), QStringLiteral("dd MMM HH:mm"))
         + QLatin1Char(' ') + displayZoneLabel(t / 1000);
     const QString line =
-        translate(ctxMenuText("Replay from the %1 %2 bar at %3")).arg(symbol_.toUpper(), timeframe_.toUpper(), when);
-    emit filmRoomRequested(symbol_, fromMs, toMs, line);
+        translate(ctxMenuText("Replay from the %1 %2 bar at %3")).arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper(), when);
+    emit filmRoomRequested(identity_.symbol, fromMs, toMs, line);
 }
 
 void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 {
     const int64_t t = menuBarTimeMs(bar);
-    const int64_t d = cachedTimeframeMs_;
+    const int64_t d = identity_.timeframeMs;
     const int64_t lastMinute =
         std::min(ctxMenuMinuteStart(t + d) - kCtxMenuMinuteMs, ctxMenuMinuteStart(int64_t(nowMs())));
-    emit patternMemoryRequested(symbol_, lastMinute,
-                                QStringLiteral("%1 %2 bar").arg(symbol_.toUpper(), timeframe_.toUpper()));
+    emit patternMemoryRequested(identity_.symbol, lastMinute,
+                                QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
 }
 
 // -- drawings --
@@ -513,7 +513,7 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (filmMode_ || !drawingAuthoring_ || inputs_.levels.isEmpty())
+    if (roles_.film || !tool_.authoring || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(inputs_.levels))

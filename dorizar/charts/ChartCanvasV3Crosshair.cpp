@@ -128,14 +128,14 @@ QString ChartCanvasV3::crosshairPriceText(double price) const
         return QString::asprintf("%+.2f%%", (price / base - 1.0) * 100.0);
     if (plot_.scaleMode == 3 && base > 0)
         return QString::asprintf("%.1f", price / base * 100.0);
-    return QString::asprintf("%.*f", decimalsForTick(cachedTickSize_), price);
+    return QString::asprintf("%.*f", decimalsForTick(identity_.tickSize), price);
 }
 
 QString ChartCanvasV3::crosshairTimeText(int64_t timeMs) const
 {
     const int64_t sec = timeMs / 1000;
     const std::tm when = toDisplayBrokenDownTime(sec);
-    if (cachedTimeframeMs_ < kCrosshairDayMs)
+    if (identity_.timeframeMs < kCrosshairDayMs)
         return QString::asprintf("%02d:%02d %s", when.tm_hour, when.tm_min, crosshairZoneLabel(sec).toLatin1().constData());
     return QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday);
 }
@@ -172,32 +172,32 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
     const bool fractional = std::abs(delta - std::round(delta)) > kWholeDeltaEpsilon;
     const bool zero = std::abs(delta) < (fractional ? 0.005 : 0.5);
 
-    const int decimals = decimalsForTick(cachedTickSize_);
-    const uint32_t closeColour = bar.close >= previous ? theme_.up : theme_.down;
+    const int decimals = decimalsForTick(identity_.tickSize);
+    const uint32_t closeColour = bar.close >= previous ? look_.theme.up : look_.theme.down;
     const auto price = [decimals](double v) { return QString::asprintf("%.*f", decimals, v); };
-    DataBoxRow deltaRow{QStringLiteral("DLT"), QString(), theme_.fgMuted};
+    DataBoxRow deltaRow{QStringLiteral("DLT"), QString(), look_.theme.fgMuted};
     if (!split && bar.volume > 0) {
         deltaRow.value = QStringLiteral("--");
     } else if (zero) {
         deltaRow.value = QStringLiteral("0");
     } else {
         deltaRow.value = QString::asprintf("%+.*f", fractional ? 2 : 0, delta);
-        deltaRow.argb = delta > 0 ? theme_.up : theme_.down;
+        deltaRow.argb = delta > 0 ? look_.theme.up : look_.theme.down;
     }
     box.rows = {{
-        {QStringLiteral("O"), price(bar.open), theme_.fg},
-        {QStringLiteral("H"), price(bar.high), theme_.fg},
-        {QStringLiteral("L"), price(bar.low), theme_.fg},
+        {QStringLiteral("O"), price(bar.open), look_.theme.fg},
+        {QStringLiteral("H"), price(bar.high), look_.theme.fg},
+        {QStringLiteral("L"), price(bar.low), look_.theme.fg},
         {QStringLiteral("C"), price(bar.close), closeColour},
         {QStringLiteral("CHG"), QString::asprintf("%+.*f (%+.2f%%)", decimals, change, percent), closeColour},
-        {QStringLiteral("VOL"), QString::asprintf("%.0f", bar.volume), theme_.fgMuted},
+        {QStringLiteral("VOL"), QString::asprintf("%.0f", bar.volume), look_.theme.fgMuted},
         deltaRow,
     }};
 
     const int64_t sec = barTimeMs(barAt(index)[chart_slot::kTime]) / 1000;
     const std::tm when = toDisplayBrokenDownTime(sec);
     const bool english = currentLanguage() == QLatin1String("en");
-    if (cachedTimeframeMs_ < kCrosshairDayMs) {
+    if (identity_.timeframeMs < kCrosshairDayMs) {
         const QString clock = QString::asprintf("%02d:%02d:%02d", when.tm_hour, when.tm_min, when.tm_sec);
         const QString day = english ? QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday)
                                     : localizedDate(crosshairDate(when), QStringLiteral("MMM dd"));
@@ -243,7 +243,7 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
     const uint64_t lastVisible = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
     const uint64_t index = std::min(lastVisible, viewport.xToBar(x));
     const float centre = viewport.barToX(index);
-    const QPen pen = crosshairPen(withAlpha(theme_.fgDimmed, kCrosshairLineAlpha), dashEffect4x4());
+    const QPen pen = crosshairPen(withAlpha(look_.theme.fgDimmed, kCrosshairLineAlpha), dashEffect4x4());
     const qreal lineX = std::round(centre) + 0.5;
     drawAxisLine(painter, QPointF(lineX, top), QPointF(lineX, bottom), pen);
     drawAxisLine(painter, QPointF(left, y + 0.5), QPointF(right, y + 0.5), pen);
@@ -251,9 +251,9 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
     const SkFont font = axisLabelFont(0);
     const float boxLeft = float(width()) - kChartPriceAxisWidth;
     painter.fillRect(QRectF(boxLeft, y - kPriceBoxHalfHeight, kChartPriceAxisWidth, 2 * kPriceBoxHalfHeight),
-                     QColor::fromRgba(theme_.borderStrong));
+                     QColor::fromRgba(look_.theme.borderStrong));
     drawLabel(painter, labelBlob(font, 0, crosshairPriceText(viewport.yToPrice(y))), boxLeft + kPriceBoxTextInset,
-              y + kPriceBoxBaselineShift, theme_.fg);
+              y + kPriceBoxBaselineShift, look_.theme.fg);
 
     const int64_t n = loadedBars();
     const int64_t timeIndex = std::min<int64_t>(int64_t(index), n - 1);
@@ -263,8 +263,8 @@ void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewpo
         const float boxWidth = timeLabel.width + kTimeBoxPadding;
         const float at = std::clamp(centre - boxWidth / 2, left, right - boxWidth);
         painter.fillRect(QRectF(at, bottom + kTimeBoxTop, boxWidth, kTimeBoxHeight),
-                         QColor::fromRgba(theme_.borderStrong));
-        drawLabel(painter, timeLabel, at + kPriceBoxTextInset, bottom + kTimeBoxBaseline, theme_.fg);
+                         QColor::fromRgba(look_.theme.borderStrong));
+        drawLabel(painter, timeLabel, at + kPriceBoxTextInset, bottom + kTimeBoxBaseline, look_.theme.fg);
     }
 
     if (index >= frame_.firstVisibleBar && index <= lastVisible)
@@ -281,7 +281,7 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
         key = dataBoxFold(key, row.value);
     key = foldKey(key, content.rows[3].argb);
     key = foldKey(key, content.rows[6].argb);
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     // A different ratio needs the box rendered at its own scale.
     key = foldBits(key, ratio);
 
@@ -297,18 +297,18 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(ratio);
         QPainter box(&image);
-        box.fillRect(QRectF(0, 0, w, kDataBoxHeight), QColor::fromRgba(withAlpha(theme_.bgPanel, kDataBoxFillAlpha)));
-        QPen outline(QColor::fromRgba(theme_.borderStrong), 1.0);
+        box.fillRect(QRectF(0, 0, w, kDataBoxHeight), QColor::fromRgba(withAlpha(look_.theme.bgPanel, kDataBoxFillAlpha)));
+        QPen outline(QColor::fromRgba(look_.theme.borderStrong), 1.0);
         outline.setCosmetic(true);
         box.setPen(outline);
         box.setBrush(Qt::NoBrush);
         box.drawRect(QRectF(0, 0, w, kDataBoxHeight));
         drawQStringSk(&box, content.dateLine, kDataBoxTextX, kDataBoxDateBaseline, font,
-                      QColor::fromRgba(theme_.accent));
+                      QColor::fromRgba(look_.theme.accent));
         for (std::size_t i = 0; i < content.rows.size(); ++i) {
             const DataBoxRow& row = content.rows[i];
             const float baseline = kDataBoxFirstRow + kDataBoxRowStep * float(i);
-            drawQStringSk(&box, row.label, kDataBoxTextX, baseline, font, QColor::fromRgba(theme_.fgMuted));
+            drawQStringSk(&box, row.label, kDataBoxTextX, baseline, font, QColor::fromRgba(look_.theme.fgMuted));
             drawQStringSk(&box, row.value, w - kDataBoxTextX - dataBoxTextWidth(font, row.value), baseline, font,
                           QColor::fromRgba(row.argb));
         }
@@ -341,7 +341,7 @@ void ChartCanvasV3::drawLinkedCrosshair(QPainter& painter, const ChartViewport& 
     }
     const qreal lineX = std::round(x) + 0.5;
     drawAxisLine(painter, QPointF(lineX, plot_.top), QPointF(lineX, plot_.top + plot_.height),
-                 crosshairPen(withAlpha(theme_.accent, kLinkedLineAlpha), dashEffect3x5()));
+                 crosshairPen(withAlpha(look_.theme.accent, kLinkedLineAlpha), dashEffect3x5()));
 }
 
 void ChartCanvasV3::drawLiveTag(QPainter& painter)
@@ -356,13 +356,13 @@ void ChartCanvasV3::drawLiveTag(QPainter& painter)
     const float left = plot_.left + plot_.width - w - kLiveTagRightGap;
     const float top = plot_.top + plot_.height - kLiveTagBottomGap;
     const QRectF tag(left, top, w, kLiveTagHeight);
-    painter.fillRect(tag, QColor::fromRgba(withAlpha(theme_.accent, kLiveTagFillAlpha)));
-    QPen outline(QColor::fromRgba(withAlpha(theme_.accent, kLiveTagOutlineAlpha)), 1.0);
+    painter.fillRect(tag, QColor::fromRgba(withAlpha(look_.theme.accent, kLiveTagFillAlpha)));
+    QPen outline(QColor::fromRgba(withAlpha(look_.theme.accent, kLiveTagOutlineAlpha)), 1.0);
     outline.setCosmetic(true);
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(tag);
-    drawLabel(painter, label, left + kLiveTagTextX, top + kLiveTagBaseline, theme_.accent);
+    drawLabel(painter, label, left + kLiveTagTextX, top + kLiveTagBaseline, look_.theme.accent);
     liveTagRect = tag;
 }
 
@@ -370,7 +370,7 @@ bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
 {
     if ((liveTagRect.width() == 0 && liveTagRect.height() == 0) || !liveTagRect.contains(pos))
         return false;
-    if (drawTool_ != kLiveTagSelectTool && drawTool_ != kLiveTagProbeTool)
+    if (tool_.tool != kLiveTagSelectTool && tool_.tool != kLiveTagProbeTool)
         return false;
     const int64_t n = loadedBars();
     if (n <= 0 || frame_.visibleBarCount == 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)

@@ -468,17 +468,17 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
     if (!bars)
         return nullptr;
     PriceDossierInputs inputs;
-    inputs.symbol = symbol_;
-    inputs.tickSize = cachedTickSize_;
+    inputs.symbol = identity_.symbol;
+    inputs.tickSize = identity_.tickSize;
     inputs.lastPrice = live_.lastPrice;
     inputs.bars = std::span<const ChartV2Bar>(bars->bars, size_t(bars->bar_count));
     if (bars->swing_levels && bars->swing_level_count > 0)
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
     inputs.levels = inputs_.levels;
-    inputs.touchSummaries = levelTouchSummaries_;
+    inputs.touchSummaries = drawing_.levelSummaries;
     inputs.periodLevels = market_.periodLevels;
     inputs.gexLevels = market_.gexLevels;
-    inputs.sessionTemplate = cachedSessionTemplate_;
+    inputs.sessionTemplate = identity_.sessionTemplate;
     inputs.prints =
         live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return makePriceDossier(inputs, price, this);

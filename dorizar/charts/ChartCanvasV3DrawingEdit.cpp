@@ -427,8 +427,8 @@ void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
         return;
     const QRectF box = QRectF(QPointF(drawing_.press), drawing_.boxPoint).normalized();
     painter.save();
-    painter.fillRect(box, QColor::fromRgba(withAlpha(theme_.accent, 0x14)));
-    QPen edge(QColor::fromRgba(theme_.accent), 1);
+    painter.fillRect(box, QColor::fromRgba(withAlpha(look_.theme.accent, 0x14)));
+    QPen edge(QColor::fromRgba(look_.theme.accent), 1);
     edge.setCosmetic(true);
     painter.setPen(edge);
     painter.setBrush(Qt::NoBrush);

@@ -91,7 +91,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y,
                                                                            Qt::KeyboardModifiers modifiers)
 {
-    if (!pendingFirstPoint.set || (drawTool_ != Trendline && drawTool_ != Fib)
+    if (!pendingFirstPoint.set || (tool_.tool != Trendline && tool_.tool != Fib)
         || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || !(motion_.displayLow < motion_.displayHigh))
         return std::nullopt;

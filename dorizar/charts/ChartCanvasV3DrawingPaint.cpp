@@ -724,7 +724,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
         DrawingLook look;
         look.selected = isDrawingSelected(obj.id);
         look.muted = obj.muted;
-        look.base = levelPaletteColor(obj.color_index, theme_.accent);
+        look.base = levelPaletteColor(obj.color_index, look_.theme.accent);
         look.line = withAlpha(look.base, obj.muted ? 0x66 : look.selected ? 0xFF : 0xC8);
         look.handleAlpha = look.selected ? 255 : 176;
         look.handleHalf = look.selected ? 4.0f : 3.0f;
@@ -798,7 +798,7 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
     SkFont font;
     font.typeface = monoTypeface();
     font.size = 7.5f;
-    const uint32_t base = levelPaletteColor(level.color_index, theme_.accent);
+    const uint32_t base = levelPaletteColor(level.color_index, look_.theme.accent);
     const double x = topLeft.x();
     const double y = topLeft.y();
     const auto outline = [&](float textWidth, int alpha) {
@@ -817,16 +817,16 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
         const QByteArray text = QStringLiteral("\u2022 new").toUtf8();
         outline(drawingTextWidth(font, text), 0x66);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font,
-                   drawingColor(withAlpha(theme_.accent, 0x88)));
+                   drawingColor(withAlpha(look_.theme.accent, 0x88)));
         return;
     }
     const QByteArray held = QStringLiteral("%1\u221A ").arg(summary->respectedCount).toUtf8();
     const QByteArray broke = QStringLiteral("%1\u00D7").arg(summary->brokenCount).toUtf8();
     const float heldWidth = drawingTextWidth(font, held);
     outline(drawingTextWidth(font, held + broke), 0x99);
-    drawSkText(&painter, held.constData(), float(x + 4), float(y + 9), font, drawingColor(theme_.accent));
+    drawSkText(&painter, held.constData(), float(x + 4), float(y + 9), font, drawingColor(look_.theme.accent));
     drawSkText(&painter, broke.constData(), float(x + 4 + heldWidth), float(y + 9), font,
-               drawingColor(withAlpha(theme_.fgMuted, 0xC8)));
+               drawingColor(withAlpha(look_.theme.fgMuted, 0xC8)));
 }
 
 } // namespace veltrane

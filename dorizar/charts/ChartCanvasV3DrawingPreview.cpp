@@ -51,15 +51,15 @@ bool previewBandsFromFirstPoint(ChartCanvasV3::DrawTool tool)
 
 bool ChartCanvasV3::placementPreviewStretches() const
 {
-    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
     return (twoClick && pendingFirstPoint.set)
-        || ((drawTool_ == Channel || drawTool_ == Fork) && threeClickStage.stage >= 1);
+        || ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1);
 }
 
 void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(withAlpha(theme_.accent, 0xF0)));
+    painter.setBrush(QColor::fromRgba(withAlpha(look_.theme.accent, 0xF0)));
     painter.drawEllipse(at, 3.2, 3.2);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(previewPen(kAnchorDotRing, 1, nullptr));
@@ -70,7 +70,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
 {
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
     const QPointF pointer(hover_.crosshairX, hover_.crosshairY);
-    const bool toolActive = drawTool_ != Select && int(drawTool_) != kPreviewSelfTestTool;
+    const bool toolActive = tool_.tool != Select && int(tool_.tool) != kPreviewSelfTestTool;
     if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
         || hover_.crosshairX < 0 || hover_.crosshairY < 0 || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
@@ -87,21 +87,21 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
         bool inside = false;
         return QPointF(timeToXClamped(timeMs, vp, inside), vp.priceToY(price));
     };
-    const QPen band = previewPen(withAlpha(theme_.accent, 0xC8), 1.2, &dashEffect4x4());
+    const QPen band = previewPen(withAlpha(look_.theme.accent, 0xC8), 1.2, &dashEffect4x4());
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
     if (twoClick && pendingFirstPoint.set) {
         const QPointF anchor = anchorAt(pendingFirstPoint.timeMs, pendingFirstPoint.price);
         painter.setPen(band);
-        if (drawTool_ == Rect || drawTool_ == Vpvr)
+        if (tool_.tool == Rect || tool_.tool == Vpvr)
             painter.drawRect(QRectF(anchor, point).normalized());
         else
             painter.drawLine(anchor, point);
         drawAnchorDot(painter, anchor);
-    } else if ((drawTool_ == Channel || drawTool_ == Fork) && threeClickStage.stage >= 1) {
+    } else if ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1) {
         const QPointF first = anchorAt(threeClickStage.first.timeMs, threeClickStage.first.price);
         drawAnchorDot(painter, first);
         if (threeClickStage.stage == 1) {
@@ -109,7 +109,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
             painter.drawLine(first, point);
         } else {
             const QPointF second = anchorAt(threeClickStage.second.timeMs, threeClickStage.second.price);
-            painter.setPen(previewPen(withAlpha(theme_.accent, 0x90), 1.2, nullptr));
+            painter.setPen(previewPen(withAlpha(look_.theme.accent, 0x90), 1.2, nullptr));
             painter.drawLine(first, second);
             drawAnchorDot(painter, second);
             painter.setPen(band);
@@ -118,21 +118,21 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     } else if (gestureMode == GestureMode::ZonePlacing) {
         const double startY = vp.priceToY(zoneStartPrice);
         painter.fillRect(QRectF(QPointF(plot.left(), startY), QPointF(plot.right(), point.y())).normalized(),
-                         QColor::fromRgba(withAlpha(theme_.accent, 0x1E)));
+                         QColor::fromRgba(withAlpha(look_.theme.accent, 0x1E)));
         painter.setPen(band);
         painter.drawLine(QPointF(plot.left(), startY), QPointF(plot.right(), startY));
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
         drawAnchorDot(painter, QPointF(plot.center().x(), startY));
-    } else if (drawTool_ == Horizontal) {
+    } else if (tool_.tool == Horizontal) {
         painter.setPen(band);
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
     }
     // A constrained point always overrides the magnet, so no ring then.
     if (drawing_.magnetSnapped && !constrained) {
-        painter.setPen(previewPen(withAlpha(theme_.accent, 0xFF), 1.6, nullptr));
+        painter.setPen(previewPen(withAlpha(look_.theme.accent, 0xFF), 1.6, nullptr));
         painter.drawEllipse(drawing_.magnetPoint, 5.5, 5.5);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(withAlpha(theme_.accent, 0xB0)));
+        painter.setBrush(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB0)));
         painter.drawEllipse(drawing_.magnetPoint, 1.8, 1.8);
     }
     painter.restore();
@@ -180,13 +180,13 @@ void ChartCanvasV3::drawMeasureRuler(QPainter& painter)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(span, QColor::fromRgba(withAlpha(theme_.accent, 0x1A)));
+    painter.fillRect(span, QColor::fromRgba(withAlpha(look_.theme.accent, 0x1A)));
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(previewPen(withAlpha(theme_.accent, 0xD0), 1.2, nullptr));
+    painter.setPen(previewPen(withAlpha(look_.theme.accent, 0xD0), 1.2, nullptr));
     painter.drawLine(a, b);
-    painter.setPen(previewPen(withAlpha(theme_.accent, 0x70), 0.8, &dashEffect2x3()));
+    painter.setPen(previewPen(withAlpha(look_.theme.accent, 0x70), 0.8, &dashEffect2x3()));
     painter.drawRect(span);
-    const QColor handle = QColor::fromRgba(withAlpha(theme_.accent, 0xC0));
+    const QColor handle = QColor::fromRgba(withAlpha(look_.theme.accent, 0xC0));
     painter.fillRect(QRectF(a.x() - 3, a.y() - 3, 6, 6), handle);
     painter.fillRect(QRectF(b.x() - 3, b.y() - 3, 6, 6), handle);
 
@@ -208,9 +208,9 @@ void ChartCanvasV3::drawMeasureRuler(QPainter& painter)
     const double y = std::max(double(plot_.top) + 2, std::min(b.y() - 8, double(plot_.top + plot_.height) - 30));
     const QRectF box(x, y, boxWidth, 28);
     painter.fillRect(box, QColor::fromRgba(kRulerBoxFill));
-    painter.setPen(previewPen(withAlpha(theme_.accent, 0x99), 1, nullptr));
+    painter.setPen(previewPen(withAlpha(look_.theme.accent, 0x99), 1, nullptr));
     painter.drawRect(box);
-    const QColor ink = QColor::fromRgba(withAlpha(theme_.accent, 0xF0));
+    const QColor ink = QColor::fromRgba(withAlpha(look_.theme.accent, 0xF0));
     drawSkText(&painter, first.constData(), float(x + 6), float(y + 12), font, ink);
     drawSkText(&painter, second.constData(), float(x + 6), float(y + 24), font, ink);
     painter.restore();

@@ -90,9 +90,9 @@ LevelObject drawingAt(int32_t kind, double price, int64_t timeMs)
 
 void ChartCanvasV3::setDrawTool(DrawTool tool)
 {
-    if (tool == drawTool_)
+    if (tool == tool_.tool)
         return;
-    drawTool_ = tool;
+    tool_.tool = tool;
     pendingFirstPoint = {};
     threeClickStage = {};
     measureState = {};
@@ -103,15 +103,15 @@ void ChartCanvasV3::setDrawTool(DrawTool tool)
 
 void ChartCanvasV3::setDrawingAuthoring(bool on)
 {
-    drawingAuthoring_ = on;
+    tool_.authoring = on;
     if (!on) {
-        const bool toolChanged = drawTool_ != kDisabledTool;
-        drawTool_ = kDisabledTool;
+        const bool toolChanged = tool_.tool != kDisabledTool;
+        tool_.tool = kDisabledTool;
         pendingFirstPoint = {};
         threeClickStage = {};
         measureState = {};
         if (toolChanged)
-            emit drawToolChanged(drawTool_);
+            emit drawToolChanged(tool_.tool);
     }
     ++drawingGeneration;
     markFrameDirty();
@@ -119,8 +119,8 @@ void ChartCanvasV3::setDrawingAuthoring(bool on)
 
 void ChartCanvasV3::setDelayedFeed(bool delayed, int minutes)
 {
-    delayedFeed_ = delayed;
-    delayedFeedMinutes_ = minutes;
+    identity_.delayedFeed = delayed;
+    identity_.delayedFeedMinutes = minutes;
     markFrameDirty();
 }
 
@@ -172,18 +172,18 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
     if (!isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)))
         return;
     obj.id = 0;
-    obj.symbol = symbol_;
+    obj.symbol = identity_.symbol;
     applyActiveDrawingStyle(obj);
-    drawingNotStored_ = false;
+    tool_.notStored = false;
     emit levelCreateRequested(obj);
-    if (!std::exchange(drawingNotStored_, false))
+    if (!std::exchange(tool_.notStored, false))
         setDrawTool(Select);
 }
 
 void ChartCanvasV3::addZigZag()
 {
     LevelObject obj;
-    obj.symbol = symbol_;
+    obj.symbol = identity_.symbol;
     obj.kind = LevelObject::kZigZag;
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
     applyActiveDrawingStyle(obj);
@@ -213,7 +213,7 @@ double ChartCanvasV3::gannPlacementUnit() const
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
 {
-    const DrawTool tool = drawTool_;
+    const DrawTool tool = tool_.tool;
     if (!drawingToolPlacedByClicks(tool))
         return false;
     const auto noteProgress = [this] {
@@ -311,7 +311,7 @@ bool ChartCanvasV3::createZoneDrawing(double startPrice, double endPrice)
 bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers)
 {
     // The self-test's tool neither selects nor creates.
-    if (int(drawTool_) == kDrawingsProbeTool)
+    if (int(tool_.tool) == kDrawingsProbeTool)
         return false;
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
     if (pos.x() < plot.left() || pos.x() > plot.right() || pos.y() < plot.top() || pos.y() > plot.bottom())
@@ -320,7 +320,7 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
     if (const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pos.x()), float(pos.y()), modifiers);
         constrained && constrained->price > 0)
         point = *constrained;
-    switch (drawTool_) {
+    switch (tool_.tool) {
     case Select:
         return pressSelectTool(pos, point.price, point.timeMs, modifiers);
     case Zone:

@@ -135,8 +135,8 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
         const float x = timeToXClamped(event.timeMs, vp, inside);
         if (!std::isfinite(x) || x < plot_.left + 2 || x > plot_.left + plot_.width - 8)
             continue;
-        const QColor colour = QColor::fromRgba(event.highImpact() ? withAlpha(theme_.down, kEconHighAlpha)
-                                                                  : withAlpha(theme_.fgMuted, kEconPlainAlpha));
+        const QColor colour = QColor::fromRgba(event.highImpact() ? withAlpha(look_.theme.down, kEconHighAlpha)
+                                                                  : withAlpha(look_.theme.fgMuted, kEconPlainAlpha));
         const qreal xr = std::round(x) + 0.5;
         QPen stem(colour, 1);
         stem.setCosmetic(true);
@@ -191,20 +191,20 @@ void ChartCanvasV3::drawEconCard(QPainter& painter, const ChartEconEvent& event,
     const QRectF card(left, top, width, kEconCardHeight);
 
     painter.save();
-    painter.fillRect(card, QColor::fromRgba(withAlpha(theme_.bgPanel, kEconPanelAlpha)));
-    QPen border(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(card, QColor::fromRgba(withAlpha(look_.theme.bgPanel, kEconPanelAlpha)));
+    QPen border(QColor::fromRgba(look_.theme.borderStrong), 1);
     border.setCosmetic(true);
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(card);
     painter.restore();
     econText(painter, title, left + kEconCardPadding, top + 14.5f, font,
-             event.highImpact() ? theme_.down : theme_.fgSecondary);
+             event.highImpact() ? look_.theme.down : look_.theme.fgSecondary);
     float baseline = top + 27.5f;
     for (const auto& [label, value] : rows) {
-        econText(painter, label, left + kEconCardPadding, baseline, font, withAlpha(theme_.fgMuted, kEconLabelAlpha));
+        econText(painter, label, left + kEconCardPadding, baseline, font, withAlpha(look_.theme.fgMuted, kEconLabelAlpha));
         econText(painter, value, left + width - kEconCardPadding - econTextWidth(font, value), baseline, font,
-                 theme_.fgSecondary);
+                 look_.theme.fgSecondary);
         baseline += 13;
     }
 }
@@ -243,10 +243,10 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(withAlpha(theme_.bgPanel, kEconPanelAlpha)));
+    painter.setBrush(QColor::fromRgba(withAlpha(look_.theme.bgPanel, kEconPanelAlpha)));
     painter.drawRoundedRect(QRectF(QPointF(x - 5, y - 10), QPointF(x + textWidth + 5, y + 5)), 3, 3);
     painter.restore();
-    econText(painter, text, x, y, font, theme_.down);
+    econText(painter, text, x, y, font, look_.theme.down);
 }
 
 } // namespace veltrane

@@ -138,7 +138,7 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
         if (std::isnan(x))
             continue;
         const float y = std::clamp(viewport.priceToY(fill.price), top, bottom);
-        const QColor colour = QColor::fromRgba(withAlpha(fill.isBuy ? theme_.up : theme_.down, 0x66));
+        const QColor colour = QColor::fromRgba(withAlpha(fill.isBuy ? look_.theme.up : look_.theme.down, 0x66));
         painter.setPen(QPen(colour, 1.2));
         painter.drawPolygon(filmTriangle(x, y, fill.isBuy, 4.5f, 10.2f));
         if (fill.qty <= 1)
@@ -164,10 +164,10 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
         const float x = timeToXInBar(mark.tMs);
         if (std::isnan(x))
             continue;
-        const uint32_t colour = mark.kind == 1   ? theme_.up
-                                : mark.kind == 2 ? theme_.down
-                                : mark.kind == 3 ? theme_.fgMuted
-                                                 : theme_.accent;
+        const uint32_t colour = mark.kind == 1   ? look_.theme.up
+                                : mark.kind == 2 ? look_.theme.down
+                                : mark.kind == 3 ? look_.theme.fgMuted
+                                                 : look_.theme.accent;
         painter.setPen(QPen(QColor::fromRgba(withAlpha(colour, 0x55)), 1.2));
         painter.drawLine(QPointF(x, plot_.top + 12), QPointF(x, plot_.top + 21));
         painter.setPen(Qt::NoPen);
@@ -203,8 +203,8 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
         const float yA = viewport.priceToY(std::max(trade.mfePrice, trade.maePrice));
         const float yB = viewport.priceToY(std::min(trade.mfePrice, trade.maePrice));
         painter.fillRect(QRectF(QPointF(from, yA), QPointF(to, yB)).normalized(),
-                         QColor::fromRgba(withAlpha(theme_.accent, 0x1E)));
-        const std::pair<double, uint32_t> lines[] = {{trade.mfePrice, theme_.up}, {trade.maePrice, theme_.down}};
+                         QColor::fromRgba(withAlpha(look_.theme.accent, 0x1E)));
+        const std::pair<double, uint32_t> lines[] = {{trade.mfePrice, look_.theme.up}, {trade.maePrice, look_.theme.down}};
         for (const auto& [price, argb] : lines) {
             const float y = std::round(viewport.priceToY(price)) + 0.5f;
             painter.setPen(QPen(QColor::fromRgba(withAlpha(argb, 0x70)), 1));
@@ -220,7 +220,7 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
             continue;
         const float y = std::clamp(viewport.priceToY(fill.price), top, bottom);
         const QColor colour =
-            QColor::fromRgba(withAlpha(fill.buy ? theme_.up : theme_.down, fill.entry ? 0xE0 : 0xC0));
+            QColor::fromRgba(withAlpha(fill.buy ? look_.theme.up : look_.theme.down, fill.entry ? 0xE0 : 0xC0));
         const QPolygonF triangle = filmTriangle(x, y, fill.buy, 5, 11);
         if (fill.entry) {
             painter.setPen(Qt::NoPen);
@@ -242,9 +242,9 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
         const float x = std::min(std::max(x0 - width / 2, left + 2), right - width - 2);
         const float baseline = plot_.top + 12;
         painter.fillRect(QRectF(QPointF(x - 4, baseline - 10), QPointF(x + width + 4, baseline + 4)),
-                         QColor::fromRgba(withAlpha(theme_.bgPanel, 0xE6)));
+                         QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xE6)));
         drawSkText(&painter, text, x, baseline, font,
-                   QColor::fromRgba(trade.netPnl >= 0 ? theme_.up : theme_.down));
+                   QColor::fromRgba(trade.netPnl >= 0 ? look_.theme.up : look_.theme.down));
     }
     painter.restore();
 }

@@ -204,13 +204,13 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (liveFlag_ || build_.loading || replayMode_ || symbol_.isEmpty())
+    if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
-    if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
+    if (now - history_.lastStaleRefreshMs <= kStaleRefreshMs)
         return;
-    lastStaleRefreshMs_ = now;
-    emit historyRequested(symbol_, timeframe_);
+    history_.lastStaleRefreshMs = now;
+    emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
 uint64_t ChartCanvasV3::findHoverBar() const
@@ -254,7 +254,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     easeDisplayedRange(dtSec);
-    hoverBar_ = findHoverBar();
+    hover_.bar = findHoverBar();
     pump_.animationRunning =
         motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
@@ -296,7 +296,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
 {
     uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
@@ -310,10 +310,10 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldScaled(key, view_.barSpacing, 100);
     key = foldScaled(key, price_.scaleFactor, 1000);
     key = foldScaled(key, price_.centerOffset, 1000);
-    key = foldKey(key, flag(gridActive_));
-    key = foldKey(key, uint64_t(linkTag_));
-    key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
-    key = foldKey(key, flag(filmMode_));
+    key = foldKey(key, flag(roles_.gridActive));
+    key = foldKey(key, uint64_t(identity_.linkTag));
+    key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
+    key = foldKey(key, flag(roles_.film));
     key = foldKey(key, uint64_t(loadedBars()));
     key = foldScaled(key, motion_.displayLow, 1000);
     key = foldScaled(key, motion_.displayHigh, 1000);
@@ -331,13 +331,13 @@ uint64_t ChartCanvasV3::baseContentKey() const
     // a request alone leaves the old one drawn.
     key = foldKey(key, heatLayer_.installed);
     key = foldKey(key, flag(heatLayerShown()));
-    key = foldKey(key, uint64_t(chartType_));
+    key = foldKey(key, uint64_t(seriesStyle_.chartType));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
-    key = foldKey(key, flag(liveFlag_));
+    key = foldKey(key, flag(flags_.live));
     key = foldKey(key, flag(build_.loading));
     key = foldKey(key, compare_.generation);
-    key = foldKey(key, uint64_t(drawTool_));
+    key = foldKey(key, uint64_t(tool_.tool));
     key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {
         key = foldKey(key, uint64_t(std::lround(pane.top)));
@@ -351,7 +351,7 @@ uint64_t ChartCanvasV3::sceneKey() const
     uint64_t key = foldKey(baseContentKey(), view_.firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     key = foldKey(key, flag(motion_.recentInteraction));
-    if (chartType_ != 0) {
+    if (seriesStyle_.chartType != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
         key = foldLiveBarPrices(key, live_.liveBar);
     }
@@ -404,7 +404,7 @@ uint64_t ChartCanvasV3::frameKey() const
     key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
     key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
     key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
-    key = foldKey(key, hoverBar_);
+    key = foldKey(key, hover_.bar);
     key = foldScaled(key, live_.lastPrice, 100);
     key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());
@@ -413,7 +413,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // A new ladder records the layers, and that renders in full.
     key = foldKey(key, marketOverlayKey());
     // The bar-close countdown ticks every second.
-    if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayIntervalMs)
+    if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())

@@ -144,7 +144,7 @@ double ChartCanvasV3::gammaVisibleMax() const
 
 bool ChartCanvasV3::isGammaTopStrike(double strike) const
 {
-    const double tolerance = std::max(cachedTickSize_ * 0.5, 1e-9);
+    const double tolerance = std::max(identity_.tickSize * 0.5, 1e-9);
     return std::any_of(market_.topStrikes.begin(), market_.topStrikes.end(),
                        [&](const QPointF& top) { return std::abs(top.x() - strike) <= tolerance; });
 }
@@ -262,11 +262,11 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
     const float a = frame.anchor;
 
     canvas.save();
-    const QColor border = QColor::fromRgba(theme_.borderStrong);
+    const QColor border = QColor::fromRgba(look_.theme.borderStrong);
     canvas.fillRect(QRectF(frame.layout.ladderLabelX, plot_.top, 1, plot_.height), border);
     if (frame.centred) {
         canvas.fillRect(QRectF(frame.layout.ladderLabelX2, plot_.top, 1, plot_.height), border);
-        canvas.fillRect(QRectF(a - 0.5, plot_.top, 1, plot_.height), QColor::fromRgba(theme_.axisSpine));
+        canvas.fillRect(QRectF(a - 0.5, plot_.top, 1, plot_.height), QColor::fromRgba(look_.theme.axisSpine));
     }
 
     if (frame.layout.ladderMode == kLadderNarrow) {
@@ -383,7 +383,7 @@ void ChartCanvasV3::paintGammaLadderTitle(QPainter& canvas) const
     const float width = measureSkText(font, text.constData(), size_t(text.size()));
     const float x = market_.ladderPos == 2 ? plot_.left + 4 : plot_.left + plot_.width - width - 4;
     drawSkText(&canvas, text.constData(), x, plot_.top + 10, font,
-               QColor::fromRgba(withAlpha(theme_.fgMuted, kGammaTitleAlpha)));
+               QColor::fromRgba(withAlpha(look_.theme.fgMuted, kGammaTitleAlpha)));
 }
 
 void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
@@ -394,7 +394,7 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
     if (layout.ladderMode == kLadderNone)
         return;
     const GammaWalls walls = nearestGammaWalls();
-    const double tolerance = std::max(cachedTickSize_ * 0.5, 1e-9);
+    const double tolerance = std::max(identity_.tickSize * 0.5, 1e-9);
     const auto nearWall = [&](double price, const std::optional<GexStrike>& wall) {
         return wall && std::abs(wall->strike - price) <= tolerance;
     };
@@ -407,7 +407,7 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
         const float y = std::round(viewport.priceToY(price)) + 0.5f;
         const QPolygonF diamond{QPointF(a + kGammaDiamondHalfWidth, y), QPointF(a, y - kGammaDiamondHalfHeight),
                                 QPointF(a - kGammaDiamondHalfWidth, y), QPointF(a, y + kGammaDiamondHalfHeight)};
-        paintGammaPolygon(canvas, diamond, kGammaTopStrike, theme_.bgPanel);
+        paintGammaPolygon(canvas, diamond, kGammaTopStrike, look_.theme.bgPanel);
     }
 }
 
@@ -421,7 +421,7 @@ void ChartCanvasV3::paintGammaWallMarker(QPainter& canvas, const GexStrike& stri
     const QPolygonF triangle = down ? QPolygonF{QPointF(a - h, y - h), QPointF(a + h, y - h), QPointF(a, y + h)}
                                     : QPolygonF{QPointF(a - h, y + h), QPointF(a + h, y + h), QPointF(a, y - h)};
     paintGammaPolygon(canvas, triangle, strike.netGex >= 0 ? kGammaPositiveTiers[2] : kGammaNegativeTiers[2],
-                      theme_.bgPanel);
+                      look_.theme.bgPanel);
 }
 
 void ChartCanvasV3::paintNearestGammaWalls(QPainter& canvas) const

@@ -108,7 +108,7 @@ int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const Volume
 {
     if (level.type >= kGexFirstUncheckedType || !(level.price > displayLow() && level.price < displayHigh()))
         return 1;
-    const double tick = cachedTickSize_ > 0 ? cachedTickSize_ : kGexFallbackTick;
+    const double tick = identity_.tickSize > 0 ? identity_.tickSize : kGexFallbackTick;
     const double tolerance = std::max(level.price * kGexToleranceShare, kGexToleranceTicks * tick);
     const bool nodes = profile.hasProfile();
     return gexConfluence(level.price, tolerance, nodes ? profile.pocPrice() : 0, nodes ? profile.vahPrice() : 0,
@@ -140,13 +140,13 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
 {
     const VolumeProfileBins profile = computeVisibleVolumeProfile();
     const QList<RestingLevel> shelves = currentShelves();
-    const bool thirtySeconds = priceFormatForSymbol(symbol_) == 1;
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const bool thirtySeconds = priceFormatForSymbol(identity_.symbol) == 1;
+    const int decimals = decimalsForTick(identity_.tickSize);
     QList<std::pair<double, QString>> items;
     for (const DorizarGexLevel& level : market_.gexLevels) {
         if (!std::isfinite(level.price) || !(level.price > 0))
             continue;
-        const QString price = thirtySeconds ? formatPrice32nds(level.price, cachedTickSize_)
+        const QString price = thirtySeconds ? formatPrice32nds(level.price, identity_.tickSize)
                                             : QString::number(level.price, 'f', decimals);
         QString text = QStringLiteral("%1 %2").arg(gexLevelLabel(level), price);
         const int agree = gexLevelConfluence(level, profile, shelves);
@@ -199,7 +199,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     const ChartViewport viewport = displayedViewport();
     const VolumeProfileBins profile = computeVisibleVolumeProfile();
     const QList<RestingLevel> shelves = currentShelves();
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = gexFont(kGexLabelSize);
     QFont markerFont(monoTypeface() ? monoTypeface()->family : QString());
     markerFont.setPointSizeF(kGexLabelSize);
@@ -430,17 +430,17 @@ void ChartCanvasV3::paintGexLabel(QPainter& canvas, const GexLabel& entry, const
     for (const float value : {entry.x, entry.rightEnd, yy, entry.width, font.size})
         key = foldKey(key, std::bit_cast<uint32_t>(value));
     for (const uint64_t value : {uint64_t(entry.baseLength), uint64_t(entry.agree), uint64_t(entry.argb),
-                                 uint64_t(theme_.accent), uint64_t(theme_.bgPanel),
+                                 uint64_t(look_.theme.accent), uint64_t(look_.theme.bgPanel),
                                  uint64_t(font.typeface ? font.typeface->uniqueId : 0)})
         key = foldKey(key, value);
     patch.draw(canvas, area, key, [&](QPainter& p) {
-        p.fillRect(backing, QColor::fromRgba(theme_.bgPanel));
+        p.fillRect(backing, QColor::fromRgba(look_.theme.bgPanel));
         if (partOnly) {
             drawGexText(p, part, entry.x + 3, yy + 3, font, entry.argb);
         } else if (entry.agree >= 2) {
             drawGexText(p, base, entry.x + 3, yy + 3, font, entry.argb);
             drawGexText(p, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,
-                        theme_.accent);
+                        look_.theme.accent);
         } else {
             drawGexText(p, entry.text, entry.x + 3, yy + 3, font, entry.argb);
         }

@@ -58,7 +58,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
     snapshot->store = live_.heatStore;
     snapshot->workspace = build_.workspace;
-    snapshot->theme = theme_;
+    snapshot->theme = look_.theme;
     snapshot->viewport = viewport;
     snapshot->low = low;
     snapshot->high = high;

@@ -43,10 +43,10 @@ int64_t barMs(const ChartV2Bar& bar)
 void ChartCanvasV3::setTimeframe(const QString& timeframe)
 {
     const QString next = canonicalTimeframe(timeframe);
-    if (next.isEmpty() || next == timeframe_)
+    if (next.isEmpty() || next == identity_.timeframe)
         return;
     resetInteraction();
-    timeframe_ = next;
+    identity_.timeframe = next;
     refreshSymbolDerived();
     resetViewState();
     clearLiveBar();
@@ -56,21 +56,21 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     if (!compare_.symbol.isEmpty()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
         clearCompareData();
-        emit historyRequested(compare_.symbol, timeframe_);
+        emit historyRequested(compare_.symbol, identity_.timeframe);
     }
     rebuildWorkspace(true);
     invalidateStudies();
-    emit historyRequested(symbol_, timeframe_);
-    emit timeframeChanged(timeframe_);
+    emit historyRequested(identity_.symbol, identity_.timeframe);
+    emit timeframeChanged(identity_.timeframe);
 }
 
 void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& timeframe)
 {
-    if (timeframe != storeTimeframeKey(timeframe_))
+    if (timeframe != storeTimeframeKey(identity_.timeframe))
         return;
     if (!compare_.symbol.isEmpty() && symbol.compare(compare_.symbol, Qt::CaseInsensitive) == 0)
         rebuildCompareSeries();
-    if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
+    if (symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
     build_.loading = false;
     rebuildWorkspace(false);
@@ -119,15 +119,15 @@ bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
 
 bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
 {
-    return !ownerFedHistory_ && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
-           && timeframeSeconds(timeframe_) >= 1 && !olderRequestWaitsForRetry(beforeSec);
+    return !flags_.ownerFedHistory && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
+           && timeframeSeconds(identity_.timeframe) >= 1 && !olderRequestWaitsForRetry(beforeSec);
 }
 
 void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
 {
     history_.olderInFlight = true;
     history_.lastOlderSec = beforeSec;
-    emit olderHistoryRequested(symbol_, timeframe_, beforeSec);
+    emit olderHistoryRequested(identity_.symbol, identity_.timeframe, beforeSec);
 }
 
 void ChartCanvasV3::settleOlderRequest()
@@ -147,7 +147,7 @@ void ChartCanvasV3::followOlderHistory()
         history_.olderInFlight = false;
     history_.oldestLoadedMs = firstMs;
     // The automatic first layout never pages; only a view the user moved does.
-    if (view_.barSpacing <= 0 || replayMode_ || frozenView_ || view_.firstBar != 0)
+    if (view_.barSpacing <= 0 || flags_.replay || flags_.frozenView || view_.firstBar != 0)
         return;
     const qint64 beforeSec = history_.oldestLoadedMs / 1000;
     if (olderRequestAllowed(beforeSec))
@@ -202,7 +202,7 @@ void ChartCanvasV3::jumpToTime()
         failJump(jumpNewerText());
         return;
     }
-    if (history_.exhausted || history_.jumpAttemptsLeft <= 0 || timeframeSeconds(timeframe_) <= 0) {
+    if (history_.exhausted || history_.jumpAttemptsLeft <= 0 || timeframeSeconds(identity_.timeframe) <= 0) {
         failJump(jumpPastText());
         return;
     }

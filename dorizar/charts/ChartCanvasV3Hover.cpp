@@ -58,7 +58,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
             ++hover_.hoverGeneration;
             markFrameDirty();
         }
-        const bool grab = id != 0 && drawTool_ == kHoverSelectTool && !onChip && !onDivider;
+        const bool grab = id != 0 && tool_.tool == kHoverSelectTool && !onChip && !onDivider;
         if (grab && !hover_.grabCursorShown) {
             hover_.grabCursorShown = true;
             setCursor(Qt::PointingHandCursor);

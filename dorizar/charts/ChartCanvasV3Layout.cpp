@@ -299,7 +299,7 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         return;
     }
     const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
-    if (!replayMode_ && !frozenView_ && history_.oldestLoadedMs > 0 && firstMs > 0
+    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs > 0 && firstMs > 0
         && firstMs < history_.oldestLoadedMs) {
         const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
@@ -366,13 +366,13 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     if (live.valid) {
         const double close = secondary ? live.secondaryClose : live.close;
         in.hasLiveExtent = true;
-        in.liveLow = chartType_ == 0 ? (secondary ? live.secondaryLow : live.low) : close;
-        in.liveHigh = chartType_ == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
+        in.liveLow = seriesStyle_.chartType == 0 ? (secondary ? live.secondaryLow : live.low) : close;
+        in.liveHigh = seriesStyle_.chartType == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
         in.lastPrice = close;
         return in;
     }
     // Before the first print there is no traded price to stretch the range to.
-    if (liveFlag_ && live_.lastPrice > 0) {
+    if (flags_.live && live_.lastPrice > 0) {
         in.hasLiveExtent = true;
         in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
         return in;
@@ -514,9 +514,9 @@ void ChartCanvasV3::setScaleInverted(bool on)
 void ChartCanvasV3::setLinkTag(int tag)
 {
     const int clamped = std::clamp(tag, 0, 5);
-    if (clamped == linkTag_)
+    if (clamped == identity_.linkTag)
         return;
-    linkTag_ = clamped;
+    identity_.linkTag = clamped;
     markFrameDirty();
 }
 

@@ -123,18 +123,18 @@ void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& su
     const QByteArray title = levelCardTitle(level, decimals).left(kCardTitleChars).toUtf8();
     std::vector<LevelCardRow> rows;
     if (summary.touchCount > 0) {
-        rows.push_back({"touches", QByteArray::number(summary.touchCount), theme_.fg});
+        rows.push_back({"touches", QByteArray::number(summary.touchCount), look_.theme.fg});
         rows.push_back({QStringLiteral("\u221A held").toUtf8(), QByteArray::number(summary.respectedCount),
-                        theme_.accent});
+                        look_.theme.accent});
         rows.push_back({QStringLiteral("\u00D7 broke").toUtf8(), QByteArray::number(summary.brokenCount),
-                        withAlpha(theme_.fgMuted, 0xD0)});
+                        withAlpha(look_.theme.fgMuted, 0xD0)});
         if (summary.retestCount > 0)
-            rows.push_back({"retests", QByteArray::number(summary.retestCount), theme_.fgMuted});
+            rows.push_back({"retests", QByteArray::number(summary.retestCount), look_.theme.fgMuted});
         const long respect = std::lround(double(summary.respectedCount) * 100.0 / double(summary.touchCount));
-        rows.push_back({"respect", QByteArray::number(qlonglong(respect)) + '%', theme_.fgMuted});
+        rows.push_back({"respect", QByteArray::number(qlonglong(respect)) + '%', look_.theme.fgMuted});
     } else {
         rows.push_back({QStringLiteral("\u2022").toUtf8(), QStringLiteral("new \u2014 no touches yet").toUtf8(),
-                        theme_.fgMuted});
+                        look_.theme.fgMuted});
     }
     const QByteArray scoring = summary.backfilledFromMs < 1
         ? QByteArray("scored live since drawn")
@@ -176,26 +176,26 @@ void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& su
 
     painter.save();
     const QRectF card(x, y, w, h);
-    painter.fillRect(card, QColor::fromRgba(withAlpha(theme_.bgPanel, 0xF0)));
-    QPen hairline(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(card, QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xF0)));
+    QPen hairline(QColor::fromRgba(look_.theme.borderStrong), 1);
     hairline.setCosmetic(true);
     painter.setPen(hairline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(card);
 
-    drawSkText(&painter, title.constData(), x + 8, y + 15, titleFont, QColor::fromRgba(theme_.accent));
+    drawSkText(&painter, title.constData(), x + 8, y + 15, titleFont, QColor::fromRgba(look_.theme.accent));
     float baseline = y + 28;
     for (const LevelCardRow& row : rows) {
-        drawSkText(&painter, row.label.constData(), x + 8, baseline, rowFont, QColor::fromRgba(theme_.fgMuted));
+        drawSkText(&painter, row.label.constData(), x + 8, baseline, rowFont, QColor::fromRgba(look_.theme.fgMuted));
         drawSkText(&painter, row.value.constData(), x + w - 8 - cardTextWidth(rowFont, row.value), baseline, rowFont,
                    QColor::fromRgba(row.argb));
         baseline += kCardRowStep;
     }
     drawSkText(&painter, scoring.constData(), x + 8, baseline, rowFont,
-               QColor::fromRgba(withAlpha(theme_.fgMuted, 0xC0)));
+               QColor::fromRgba(withAlpha(look_.theme.fgMuted, 0xC0)));
     baseline += kCardRowStep + kCardRecentGap;
     for (const QByteArray& line : recent) {
-        drawSkText(&painter, line.constData(), x + 8, baseline, rowFont, QColor::fromRgba(withAlpha(theme_.fg, 0xC8)));
+        drawSkText(&painter, line.constData(), x + 8, baseline, rowFont, QColor::fromRgba(withAlpha(look_.theme.fg, 0xC8)));
         baseline += kCardRowStep;
     }
     painter.restore();

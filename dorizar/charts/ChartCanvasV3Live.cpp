@@ -32,7 +32,7 @@ bool printAccepted(const QString& chartSymbol, const QString& symbol, double pri
 
 void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double size, bool isBuy)
 {
-    if (!printAccepted(symbol_, symbol, price, size))
+    if (!printAccepted(identity_.symbol, symbol, price, size))
         return;
     ++live_.printsSincePoll;
     refreshLiveState();
@@ -77,14 +77,14 @@ bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
     }
     if (live_.printSymbolMatches.size() >= kRememberedSymbols)
         live_.printSymbolMatches.clear();
-    const bool matches = symbolsMatch(symbol_, symbol);
+    const bool matches = symbolsMatch(identity_.symbol, symbol);
     live_.printSymbolMatches.emplace_back(symbol, matches);
     return matches;
 }
 
 void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)
 {
-    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, cachedTickSize_, liveFlag_))
+    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, identity_.tickSize, flags_.live))
         markFrameDirty();
 }
 
@@ -101,7 +101,7 @@ bool ChartCanvasV3::depthSymbolMatches(const QString& incoming, const QString& c
 
 void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload)
 {
-    if (!depthSymbolMatches(symbol, symbol_))
+    if (!depthSymbolMatches(symbol, identity_.symbol))
         return;
     const int64_t now = nowMs();
     bool touched = false;
@@ -121,7 +121,7 @@ void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject
 
 void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    if (!book || !depthSymbolMatches(symbol, symbol_))
+    if (!book || !depthSymbolMatches(symbol, identity_.symbol))
         return;
     // The heat of a book handed over by another user stands at the time the book came.
     const int64_t now = depthBookTimeMs(*book, nowMs());

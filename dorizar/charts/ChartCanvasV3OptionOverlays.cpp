@@ -110,7 +110,7 @@ float ChartCanvasV3::overlayTitleBaseline() const
 void ChartCanvasV3::drawOverlayStatus(QPainter& canvas, const QString& text) const
 {
     drawQStringSk(&canvas, translateLabelPair(text), plot_.left + kOptionStatusInset, overlayTitleBaseline(),
-                  optionOverlayFont(kOptionTitleFontSize), QColor::fromRgba(theme_.fgDimmed));
+                  optionOverlayFont(kOptionTitleFontSize), QColor::fromRgba(look_.theme.fgDimmed));
 }
 
 bool ChartCanvasV3::prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs,
@@ -141,7 +141,7 @@ void ChartCanvasV3::drawOptionStrikeTicks(QPainter& canvas, const ChartViewport&
     double high = 0;
     optionVisibleRange(viewport, low, high);
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(theme_.accent, 0x90), 1));
+    canvas.setPen(optionOverlayPen(withAlpha(look_.theme.accent, 0x90), 1));
     for (const OptionLeg* leg = legs.begin(); leg != legs.end(); ++leg) {
         const bool seen = std::any_of(legs.begin(), leg, [leg](const OptionLeg& other) { return other.row == leg->row; });
         const double strike = chain_.points[leg->row].strike;
@@ -155,7 +155,7 @@ void ChartCanvasV3::drawOptionStrikeTicks(QPainter& canvas, const ChartViewport&
 void ChartCanvasV3::drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const
 {
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(theme_.fgMuted, 0x80), 1));
+    canvas.setPen(optionOverlayPen(withAlpha(look_.theme.fgMuted, 0x80), 1));
     canvas.drawLine(QPointF(x0, y), QPointF(x, y));
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setPen(Qt::NoPen);
@@ -172,10 +172,10 @@ void ChartCanvasV3::drawOptionTitle(QPainter& canvas, const char* name, const QS
     const float baseline = overlayTitleBaseline();
     const SkFont numbers = optionOverlayFont(kOptionNumberFontSize);
     drawQStringSk(&canvas, translate(QString::fromLatin1(name)), plot_.left, baseline,
-                  optionOverlayFont(kOptionTitleFontSize), QColor::fromRgba(theme_.accent));
-    drawQStringSk(&canvas, second, plot_.left, baseline + 12, numbers, QColor::fromRgba(theme_.fgMuted));
+                  optionOverlayFont(kOptionTitleFontSize), QColor::fromRgba(look_.theme.accent));
+    drawQStringSk(&canvas, second, plot_.left, baseline + 12, numbers, QColor::fromRgba(look_.theme.fgMuted));
     drawQStringSk(&canvas, translate(third), plot_.left, baseline + 23, numbers,
-                  QColor::fromRgba(withAlpha(theme_.accent, 0x80)));
+                  QColor::fromRgba(withAlpha(look_.theme.accent, 0x80)));
 }
 
 void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& viewport, int structure)
@@ -234,7 +234,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
         const float y = top + kOptionRowStep * j;
         const double value = structurePayoff(chain_.points, legs, viewport.yToPrice(y));
         const float x = optionBoxX(x0, half, value, peak);
-        const uint32_t tone = value >= 0 ? theme_.up : theme_.down;
+        const uint32_t tone = value >= 0 ? look_.theme.up : look_.theme.down;
         canvas.fillRect(QRectF(QPointF(std::min(x, x0), y), QPointF(std::max(x, x0), y + kOptionRowStep)),
                         QColor::fromRgba(withAlpha(tone, 0x22)));
         const QPointF point(x, y);
@@ -247,7 +247,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     }
 
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(theme_.accent, 0x55), 1));
+    canvas.setPen(optionOverlayPen(withAlpha(look_.theme.accent, 0x55), 1));
     canvas.drawLine(QPointF(x0, top), QPointF(x0, bottom));
     drawOptionStrikeTicks(canvas, viewport, legs);
 
@@ -256,7 +256,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     const int decimals = overlayPriceDecimals(reference);
     const SkFont numbers = optionOverlayFont(kOptionNumberFontSize);
     const float lineLeft = plot_.left + kOptionBoxShare * plot_.width;
-    const QPen breakEvenPen = optionOverlayPen(withAlpha(theme_.accent, 0xB0), 1, 3, 4);
+    const QPen breakEvenPen = optionOverlayPen(withAlpha(look_.theme.accent, 0xB0), 1, 3, 4);
     double lastPrice = viewport.yToPrice(bottom);
     double lastValue = structurePayoff(chain_.points, legs, lastPrice);
     for (float y = bottom - kOptionRowStep; y >= top; y -= kOptionRowStep) {
@@ -270,7 +270,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
             canvas.setPen(breakEvenPen);
             canvas.drawLine(QPointF(lineLeft, lineY), QPointF(plot_.left + plot_.width, lineY));
             drawQStringSk(&canvas, QString::asprintf("BE %.*f", decimals, at), lineLeft + 4, float(lineY) - 3, numbers,
-                          QColor::fromRgba(withAlpha(theme_.accent, 0xD8)));
+                          QColor::fromRgba(withAlpha(look_.theme.accent, 0xD8)));
         }
         lastValue = value;
         lastPrice = price;
@@ -280,10 +280,10 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
         const double value = structurePayoff(chain_.points, legs, reference);
         const float y = std::round(viewport.priceToY(reference));
         const float x = optionBoxX(x0, half, value, peak);
-        drawOptionMarker(canvas, x0, x, y, theme_.accent);
+        drawOptionMarker(canvas, x0, x, y, look_.theme.accent);
         const QString text = QString::asprintf("%+.*f", std::abs(value) >= 100 ? 1 : 2, value);
         const float textX = std::max(plot_.left, x - optionTextWidth(numbers, text) / 2);
-        drawQStringSk(&canvas, text, textX, y - 5, numbers, QColor::fromRgba(value >= 0 ? theme_.up : theme_.down));
+        drawQStringSk(&canvas, text, textX, y - 5, numbers, QColor::fromRgba(value >= 0 ? look_.theme.up : look_.theme.down));
     }
 
     const double premium = structureNetPremium(chain_.points, legs);
@@ -410,7 +410,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     }
 
     canvas.save();
-    const QColor band = QColor::fromRgba(withAlpha(theme_.accent, 0x22));
+    const QColor band = QColor::fromRgba(withAlpha(look_.theme.accent, 0x22));
     const size_t rows = std::min(cache.now.size(), cache.nearExpiry.size());
     for (size_t j = 0; j < rows; ++j) {
         const float y = top + kOptionRowStep * float(j);
@@ -421,10 +421,10 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
         canvas.fillRect(QRectF(QPointF(std::min(a, b), y), QPointF(std::max(a, b), y + kOptionRowStep)), band);
     }
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(theme_.accent, 0x55), 1));
+    canvas.setPen(optionOverlayPen(withAlpha(look_.theme.accent, 0x55), 1));
     canvas.drawLine(QPointF(x0, top), QPointF(x0, bottom));
-    drawConeCurve(canvas, cache.nearExpiry, withAlpha(theme_.accent, 0x90), true);
-    drawConeCurve(canvas, cache.now, vega ? kVegaConeCurveColour : withAlpha(theme_.up, 0xF0), false);
+    drawConeCurve(canvas, cache.nearExpiry, withAlpha(look_.theme.accent, 0x90), true);
+    drawConeCurve(canvas, cache.now, vega ? kVegaConeCurveColour : withAlpha(look_.theme.up, 0xF0), false);
     drawOptionStrikeTicks(canvas, viewport, legs);
 
     const double reference = optionReferencePrice();
@@ -434,11 +434,11 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     if (inView) {
         const float y = std::round(viewport.priceToY(reference));
         const float x = optionBoxX(x0, half, atReference, peak);
-        drawOptionMarker(canvas, x0, x, y, vega ? kVegaConeDotColour : theme_.up);
+        drawOptionMarker(canvas, x0, x, y, vega ? kVegaConeDotColour : look_.theme.up);
         if (!vega) {
             const QString text = QString::asprintf("%+.2f", atReference);
             const float textX = std::max(plot_.left, x - optionTextWidth(numbers, text) / 2);
-            drawQStringSk(&canvas, text, textX, y - 5, numbers, QColor::fromRgba(theme_.up));
+            drawQStringSk(&canvas, text, textX, y - 5, numbers, QColor::fromRgba(look_.theme.up));
         }
     }
     const int dte = int(std::lround(years * 365));

@@ -75,14 +75,14 @@ void ChartCanvasV3::chooseRenderBackend()
         switchGpuOn(reason);
         return;
     }
-    logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
               reason.toStdString());
 }
 
 void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
         [this] { return isVisible() && gl_.canvas == nullptr && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
@@ -92,7 +92,7 @@ void ChartCanvasV3::startGpu(const QString& reason)
     if (gl_.canvas == nullptr) {
         // No canvas, no GL start: nothing risked the process, so the flag goes again.
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
-        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
+        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", identity_.symbol.toStdString());
         return;
     }
     gl_.canvas->setGeometry(rect());
@@ -102,7 +102,7 @@ void ChartCanvasV3::startGpu(const QString& reason)
         return;
     gl_.active = true;
     gl_.canvas->show();
-    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
@@ -131,13 +131,11 @@ void ChartCanvasV3::frameTick()
         pump_.lastLiveCheckMs = now;
         refreshLiveState();
         SnapshotStore::HistoryStatus status;
-        if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
-            statusFlags_.live = status.live;
-            statusFlags_.lastUpdateSec = status.lastUpdateSec;
+        if (SnapshotStore::instance().historyStatus(identity_.symbol, storeTimeframeKey(identity_.timeframe), status)) {
             statusFlags_.stale = status.stale;
         }
         // The running bar's clock advances.
-        if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
+        if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayBarMs)
             markFrameDirty();
         if (econCountdownDue())
             markFrameDirty();
@@ -161,7 +159,7 @@ void ChartCanvasV3::frameTick()
         pump_.lastThrottledFrameMs = now;
     }
     const bool partial = hover_.crosshairRepaintPending && !pump_.dirty && !pump_.animationRunning && !dragging
-        && !gl_.active && !fullPresentForced() && !frameImage_.isNull();
+        && !gl_.active && !fullPresentForced() && !layers_.baseFrame.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.

@@ -1,5 +1,5 @@
-// The chart's own performance counters: frame times, percentiles, jitter, the periodic
-// log line and the PERF display over the plot.
+// The chart's own performance counters: frame times, the periodic log line and the PERF
+// display over the plot; the ring's percentile and jitter are the counters' own.
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
@@ -23,7 +23,6 @@ namespace {
 constexpr float kPerfHudFontSize = 9.0f;
 constexpr float kPerfHudHeight = 70.0f;
 constexpr int kPerfHudRendererChars = 28;
-constexpr int kPerfJitterMinFrames = 20;
 constexpr int64_t kPerfFpsWindowMs = 1000;
 
 std::optional<bool>& perfHudOverride()
@@ -146,35 +145,12 @@ void ChartCanvasV3::resetPerfCounters()
 
 double ChartCanvasV3::frameTimePercentile(double p) const
 {
-    const int count = perf.frameCount;
-    if (count == 0)
-        return 0;
-    std::array<double, kPerfRingFrames> sorted = perf.frameMs;
-    std::sort(sorted.begin(), sorted.begin() + count);
-    const long at = std::clamp<long>(std::lround(double(count - 1) * p / 100.0), 0, count - 1);
-    return sorted[size_t(at)];
+    return perf.frameTimePercentile(p);
 }
 
 double ChartCanvasV3::frameJitterMs() const
 {
-    const int count = perf.stampCount;
-    if (count < kPerfJitterMinFrames)
-        return -1;
-    // Oldest first: a full ring starts at its write index.
-    const int oldest = count < kPerfRingFrames ? 0 : perf.stampIndex;
-    double sum = 0;
-    double sumSquares = 0;
-    double previous = perf.frameStampMs[size_t(oldest)];
-    for (int i = 1; i < count; ++i) {
-        const double stamp = perf.frameStampMs[size_t((oldest + i) % kPerfRingFrames)];
-        const double interval = stamp - previous;
-        sum += interval;
-        sumSquares += interval * interval;
-        previous = stamp;
-    }
-    const double n = double(count - 1);
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, sumSquares / n - mean * mean));
+    return perf.frameJitterMs();
 }
 
 bool ChartCanvasV3::isReadyForMeasurement() const
@@ -187,7 +163,7 @@ void ChartCanvasV3::logPerfCounters()
     logFormat(LogLevel::Info,
               "chartv3 perf [{}] {}: paints={} draws={} blits={} layerRec={} imgRaster={} studyCompute={} "
               "updates={} idleTicks={} p50={:.2f}ms p95={:.2f}ms last={:.2f}ms fps={:.1f}",
-              "tick", symbol_.toStdString(), perf.paints, perf.draws, perf.blits, perf.layerRec, perf.imgRaster,
+              "tick", identity_.symbol.toStdString(), perf.paints, perf.draws, perf.blits, perf.layerRec, perf.imgRaster,
               perf.studyCompute, perf.updates, perf.idleTicks, frameTimePercentile(50), frameTimePercentile(95),
               perf.lastFrameMs, perf.fps);
 }
@@ -237,14 +213,14 @@ void ChartCanvasV3::drawPerfHud(QPainter& painter)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(left, top, w, kPerfHudHeight), QColor::fromRgba(withAlpha(theme_.bgPanel, 0xE6)));
-    QPen border(QColor::fromRgba(theme_.borderStrong), 1);
+    painter.fillRect(QRectF(left, top, w, kPerfHudHeight), QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xE6)));
+    QPen border(QColor::fromRgba(look_.theme.borderStrong), 1);
     border.setCosmetic(true);
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(left, top, w, kPerfHudHeight));
     for (size_t i = 0; i < lines.size(); ++i) {
-        const uint32_t argb = i == 0 ? theme_.accent : theme_.fgSecondary;
+        const uint32_t argb = i == 0 ? look_.theme.accent : look_.theme.fgSecondary;
         drawSkText(&painter, lines[i].constData(), left + 6, top + 14 + 12 * float(i), font, QColor::fromRgba(argb));
     }
     painter.restore();

@@ -291,7 +291,7 @@ void ChartCanvasV3::runPerfScenario()
     // Four ticks up and three down in every seven prints, buys and sells alternating.
     const auto nextPrint = [&](uint64_t events) {
         p += events % 7 < 4 ? 0.25 : -0.25;
-        setLastTrade(symbol_, p, 1, events % 2 == 0);
+        setLastTrade(identity_.symbol, p, 1, events % 2 == 0);
     };
     timedStep("tick_storm", 2500, 5, [&](uint64_t events, int64_t) { nextPrint(events); });
 

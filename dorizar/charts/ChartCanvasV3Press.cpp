@@ -57,7 +57,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
         }
     }
     // Alert lines are grabbed only while no drawing tool would place on them.
-    if (drawTool_ != Select && int(drawTool_) != kPressProbeTool)
+    if (tool_.tool != Select && int(tool_.tool) != kPressProbeTool)
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
@@ -81,7 +81,7 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
             return true;
         }
     }
-    if (!filmMode_) {
+    if (!roles_.film) {
         for (int i = 0; i < kTimeframeChips; ++i) {
             if (pressInRange(chrome_.timeframeChips[std::size_t(i)], x)) {
                 setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));
@@ -142,7 +142,7 @@ void ChartCanvasV3::openToolOverflowMenu()
         const auto tool = DrawTool(toolChipTools()[std::size_t(i)]);
         QAction* action = menu->addAction(QLatin1String(toolChipLabel(i)));
         action->setCheckable(true);
-        action->setChecked(tool == drawTool_);
+        action->setChecked(tool == tool_.tool);
         connect(action, &QAction::triggered, this, [this, tool] {
             setDrawTool(tool);
             update();
@@ -153,12 +153,12 @@ void ChartCanvasV3::openToolOverflowMenu()
 
 void ChartCanvasV3::clickChartTypeChip(int chip)
 {
-    if (chip == 0 && chartType_ == 0) {
+    if (chip == 0 && seriesStyle_.chartType == 0) {
         // CANDLE on a candle chart cycles the candle style; a move between the
         // Heikin-Ashi and the plain family recomputes the studies.
-        setCandleStyle((candleStyle_ + 1) % kPressCandleStyles);
+        setCandleStyle((seriesStyle_.candleStyle + 1) % kPressCandleStyles);
         markFrameDirty();
-    } else if (chip != chartType_) {
+    } else if (chip != seriesStyle_.chartType) {
         setChartType(chip);
     } else {
         invalidateLayers();
@@ -207,7 +207,7 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
 
 bool ChartCanvasV3::escapePlacement()
 {
-    const DrawTool was = drawTool_;
+    const DrawTool was = tool_.tool;
     const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
     const bool placing = pendingFirstPoint.set || threeClickStage.stage > 0 || measureState.active
         || gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring || toolPlacing;
@@ -219,7 +219,7 @@ bool ChartCanvasV3::escapePlacement()
             gestureMode = GestureMode::None;
         drawing_.magnetSnapped = false;
         drawing_.magnetPoint = QPointF(-1, -1);
-        drawTool_ = Select;
+        tool_.tool = Select;
         ++drawingGeneration;
         markFrameDirty();
         update();

@@ -52,7 +52,7 @@ void ChartCanvasV3::refreshPriceLimitLines()
 {
     const int64_t now = nowMs();
     uint64_t key = foldKey(kKeySeed, fnv1a64(currentLanguage()));
-    key = foldKey(key, fnv1a64(symbol_));
+    key = foldKey(key, fnv1a64(identity_.symbol));
     key = foldKey(key, uint64_t(now / 60000));
     if (key == priceLimits_.key)
         return;
@@ -60,11 +60,11 @@ void ChartCanvasV3::refreshPriceLimitLines()
     priceLimits_.lines = {};
 
     const QString prefix = limitPhrase("PRICE LIMITS") + QStringLiteral("  ");
-    const QString upper = symbol_.toUpper();
+    const QString upper = identity_.symbol.toUpper();
     const QString separator = QString::fromUtf8(kLimitSeparator);
     const QString rule = QString::fromUtf8(kLimitRule);
     std::array<QString, 4> lines;
-    if (isUsEquityIndexFuture(symbol_)) {
+    if (isUsEquityIndexFuture(identity_.symbol)) {
         const QString noLevels = limitPhrase("I don't receive the levels, so I draw none");
         const QString last = limitRegularSession(now / 1000)
             ? noLevels
@@ -118,10 +118,10 @@ void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
     // The last wording is clipped when even it does not fit.
     const QRectF strip(QPointF(left, bottom - 14), QPointF(std::min(right, left + chosenWidth + 6), bottom - 2));
     painter.save();
-    painter.fillRect(strip, QColor::fromRgba(withAlpha(theme_.bgPanel, kLimitStripAlpha)));
+    painter.fillRect(strip, QColor::fromRgba(withAlpha(look_.theme.bgPanel, kLimitStripAlpha)));
     painter.setClipRect(strip, Qt::IntersectClip);
     drawSkText(&painter, chosen->constData(), left + 3, bottom - 5, font,
-               QColor::fromRgba(withAlpha(theme_.fgDimmed, kLimitTextAlpha)));
+               QColor::fromRgba(withAlpha(look_.theme.fgDimmed, kLimitTextAlpha)));
     painter.restore();
 }
 

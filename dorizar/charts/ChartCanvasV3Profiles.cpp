@@ -112,7 +112,6 @@ bool ChartCanvasV3::profileBarAt(int64_t index, ProfileBar& out) const
     if (bars == nullptr || index < 0 || index >= int64_t(bars->bar_count))
         return false;
     const ChartV2Bar& bar = bars->bars[index];
-    out.timeSec = barTimeMs(double(bar.time)) / 1000;
     out.low = std::min(bar.ha_high, bar.ha_low);
     out.high = std::max(bar.ha_high, bar.ha_low);
     out.volume = bar.volume;
@@ -150,7 +149,7 @@ QList<ChartCanvasV3::BarSession> ChartCanvasV3::regularSessions(int64_t first, i
         return sessions;
     last = std::min(last, int64_t(bars->bar_count) - 1);
     SessionClock clock;
-    clock.tmpl = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_ : sessionTemplateFor(symbol_);
+    clock.tmpl = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate : sessionTemplateFor(identity_.symbol);
     bool open = false;
     BarSession current;
     int64_t day = 0;
@@ -224,11 +223,11 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
         fillProfileBin(canvas, bins, i, top, bottom, right, length, -1,
                        {poc ? kSideProfilePocAlpha : kSideProfileAlpha, poc ? kSideProfilePocSteel : kSideProfileSteel});
     }
-    const uint32_t valueArea = withAlpha(theme_.accent, kValueAreaLineAlpha);
+    const uint32_t valueArea = withAlpha(look_.theme.accent, kValueAreaLineAlpha);
     drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, bins.vahPrice()), valueArea, false);
     drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, bins.valPrice()), valueArea, false);
     extraPriceTag = bins.pocPrice();
-    drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, extraPriceTag), theme_.accent, false);
+    drawProfileLine(canvas, plot_.left, plotRight, profileLineY(viewport, extraPriceTag), look_.theme.accent, false);
     canvas.restore();
 }
 
@@ -282,10 +281,10 @@ void ChartCanvasV3::paintSessionProfile(QPainter& canvas, const ChartViewport& v
                        {poc ? kSessionProfilePocAlpha : kSessionProfileAlpha,
                         poc ? kSessionProfilePocSteel : kSessionProfileSteel});
     }
-    const uint32_t valueArea = withAlpha(theme_.accent, kValueAreaLineAlpha);
+    const uint32_t valueArea = withAlpha(look_.theme.accent, kValueAreaLineAlpha);
     drawProfileLine(canvas, left, right, profileLineY(viewport, grid.vahPrice()), valueArea, true);
     drawProfileLine(canvas, left, right, profileLineY(viewport, grid.valPrice()), valueArea, true);
-    drawProfileLine(canvas, left, right, profileLineY(viewport, grid.pocPrice()), theme_.accent, false);
+    drawProfileLine(canvas, left, right, profileLineY(viewport, grid.pocPrice()), look_.theme.accent, false);
 }
 
 } // namespace veltrane

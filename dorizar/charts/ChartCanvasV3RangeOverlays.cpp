@@ -197,7 +197,7 @@ void ChartCanvasV3::fillConeBand(QPainter& canvas, const ChartViewport& viewport
     canvas.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), Qt::IntersectClip);
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setPen(Qt::NoPen);
-    canvas.setBrush(QColor::fromRgba(withAlpha(theme_.accent, 0x0C)));
+    canvas.setBrush(QColor::fromRgba(withAlpha(look_.theme.accent, 0x0C)));
     canvas.drawPolygon(polygon);
     canvas.restore();
 }
@@ -226,7 +226,7 @@ void ChartCanvasV3::drawConeAnchorAndLabels(QPainter& canvas, const ChartViewpor
     canvas.save();
     canvas.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), Qt::IntersectClip);
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(rangeOverlayPen(withAlpha(theme_.accent, 0x60), 1, 2, 4));
+    canvas.setPen(rangeOverlayPen(withAlpha(look_.theme.accent, 0x60), 1, 2, 4));
     canvas.drawLine(QPointF(viewport.barToX(uint64_t(start)), y),
                     QPointF(viewport.barToX(uint64_t(start + length - 1)), y));
     canvas.restore();
@@ -238,10 +238,10 @@ void ChartCanvasV3::drawConeAnchorAndLabels(QPainter& canvas, const ChartViewpor
     const float bottom = plot_.top + plot_.height - 3;
     rangeDrawRightAligned(canvas, QStringLiteral("2SD 95%"), right,
                           rangeClamp(viewport.priceToY(anchor * std::exp(twoSigmaEnd)), top, bottom),
-                          withAlpha(theme_.accent, 0x90));
+                          withAlpha(look_.theme.accent, 0x90));
     rangeDrawRightAligned(canvas, QStringLiteral("1SD 68%"), right,
                           rangeClamp(viewport.priceToY(anchor * std::exp(oneSigmaEnd)), top, bottom),
-                          withAlpha(theme_.accent, 0xD0));
+                          withAlpha(look_.theme.accent, 0xD0));
 }
 
 void ChartCanvasV3::fillVolCone(QPainter& canvas, const ChartViewport& viewport)
@@ -287,8 +287,8 @@ void ChartCanvasV3::drawVolCone(QPainter& canvas, const ChartViewport& viewport)
     const VolConeModel& m = volConeModel();
     if (!m.valid)
         return;
-    const uint32_t outer = withAlpha(theme_.accent, 0x70);
-    const uint32_t inner = withAlpha(theme_.accent, 0xC8);
+    const uint32_t outer = withAlpha(look_.theme.accent, 0x70);
+    const uint32_t inner = withAlpha(look_.theme.accent, 0xC8);
     canvas.save();
     canvas.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), Qt::IntersectClip);
     drawVolConeEdge(canvas, viewport, 2, true, outer);
@@ -305,8 +305,8 @@ void ChartCanvasV3::drawForecastCone(QPainter& canvas, const ChartViewport& view
     const ForecastConeModel& m = forecastConeModel(model);
     if (!m.valid)
         return;
-    const uint32_t outer = withAlpha(theme_.accent, 0x70);
-    const uint32_t inner = withAlpha(theme_.accent, 0xD0);
+    const uint32_t outer = withAlpha(look_.theme.accent, 0x70);
+    const uint32_t inner = withAlpha(look_.theme.accent, 0xD0);
     canvas.save();
     canvas.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), Qt::IntersectClip);
     drawForecastConeEdge(canvas, viewport, model, 2, true, outer, 1.1f);
@@ -381,7 +381,7 @@ void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewpo
     const float lower = viewport.priceToY(reference - sigma);
     canvas.fillRect(QRectF(QPointF(plot_.left, std::min(upper, lower)),
                            QPointF(plot_.left + plot_.width, std::max(upper, lower))),
-                    QColor::fromRgba(withAlpha(theme_.accent, 0x0C)));
+                    QColor::fromRgba(withAlpha(look_.theme.accent, 0x0C)));
     canvas.restore();
 
     struct SigmaLevel {
@@ -405,10 +405,10 @@ void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewpo
         if (!rangeInside(level.price, low, high))
             continue;
         const qreal y = std::round(viewport.priceToY(level.price)) + 0.5;
-        canvas.setPen(rangeOverlayPen(withAlpha(theme_.accent, level.major ? 0xA0 : 0x50), 1, 3, 4));
+        canvas.setPen(rangeOverlayPen(withAlpha(look_.theme.accent, level.major ? 0xA0 : 0x50), 1, 3, 4));
         canvas.drawLine(QPointF(plot_.left, y), QPointF(right, y));
         rangeDrawRightAligned(canvas, QString::fromLatin1(level.label), right, float(y) - 2.5f,
-                              withAlpha(theme_.accent, level.major ? 0xD0 : 0x80));
+                              withAlpha(look_.theme.accent, level.major ? 0xD0 : 0x80));
     }
     canvas.restore();
 }
@@ -448,12 +448,12 @@ void ChartCanvasV3::drawRiskReward(QPainter& canvas, const ChartViewport& viewpo
     canvas.save();
     canvas.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), Qt::IntersectClip);
     canvas.fillRect(QRectF(QPointF(left, std::min(entryY, targetY)), QPointF(right, std::max(entryY, targetY))),
-                    QColor::fromRgba(withAlpha(theme_.up, 0x18)));
+                    QColor::fromRgba(withAlpha(look_.theme.up, 0x18)));
     canvas.fillRect(QRectF(QPointF(left, std::min(entryY, stopY)), QPointF(right, std::max(entryY, stopY))),
-                    QColor::fromRgba(withAlpha(theme_.down, 0x18)));
-    drawRiskRewardLine(canvas, targetY, withAlpha(theme_.up, 0xC8), true);
-    drawRiskRewardLine(canvas, stopY, withAlpha(theme_.down, 0xC8), true);
-    drawRiskRewardLine(canvas, entryY, theme_.accent, false);
+                    QColor::fromRgba(withAlpha(look_.theme.down, 0x18)));
+    drawRiskRewardLine(canvas, targetY, withAlpha(look_.theme.up, 0xC8), true);
+    drawRiskRewardLine(canvas, stopY, withAlpha(look_.theme.down, 0xC8), true);
+    drawRiskRewardLine(canvas, entryY, look_.theme.accent, false);
     canvas.restore();
 
     const int d = overlayPriceDecimals(reference);
@@ -462,11 +462,11 @@ void ChartCanvasV3::drawRiskReward(QPainter& canvas, const ChartViewport& viewpo
     const auto baseline = [&](float y) { return rangeClamp(y - 2.5f, top, bottom); };
     rangeDrawRightAligned(canvas,
                           QString::asprintf("TGT %.*f  +%.*f  %.1fR", d, target, d, std::abs(target - reference), reward),
-                          right, baseline(targetY), withAlpha(theme_.up, 0xE6));
-    rangeDrawRightAligned(canvas, QString::asprintf("ENTRY %.*f", d, reference), right, baseline(entryY), theme_.accent);
+                          right, baseline(targetY), withAlpha(look_.theme.up, 0xE6));
+    rangeDrawRightAligned(canvas, QString::asprintf("ENTRY %.*f", d, reference), right, baseline(entryY), look_.theme.accent);
     rangeDrawRightAligned(canvas,
                           QString::asprintf("STOP %.*f  -%.*f  1.0R", d, stop, d, std::abs(reference - stop)), right,
-                          baseline(stopY), withAlpha(theme_.down, 0xE6));
+                          baseline(stopY), withAlpha(look_.theme.down, 0xE6));
 }
 
 } // namespace veltrane

@@ -43,13 +43,8 @@ void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
     if (bar >= 0)
         menu->addAction(QString::fromUtf8(kAutopsyEntryText), this, [this, bar] { openCandleAutopsy(bar); });
     if (price > 0)
-        menu->addAction(translate(QString::fromUtf8(kDossierEntryText)).arg(formatPriceForSymbol(price, symbol_)), this,
+        menu->addAction(translate(QString::fromUtf8(kDossierEntryText)).arg(formatPriceForSymbol(price, identity_.symbol)), this,
                         [this, price] { openPriceDossier(price); });
-}
-
-void ChartCanvasV3::setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
-{
-    levelTouchSummaries_ = summaries;
 }
 
 } // namespace veltrane

@@ -155,7 +155,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // when no key input moved with them; while their image is made on the pool, the base
     // keeps the image before, and the image's arrival renders.
     const bool layersRecorded
-        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layerImage_.isNull() && drawsLayerImage());
+        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layers_.image.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         pass_.lastSceneKey = scene;
         pass_.lastFrameKey = frame;
@@ -173,7 +173,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         if (!waitsForImage)
             fullRender();
     } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
-        if (frameImage_.isNull()) {
+        if (layers_.baseFrame.isNull()) {
             fullRender();
         } else {
             pass_.lastFrameKey = frame;
@@ -285,7 +285,7 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
         blitSurface(widgetPainter, damaged);
     } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
-            widgetPainter.fillRect(rect, QColor::fromRgba(theme_.bg));
+            widgetPainter.fillRect(rect, QColor::fromRgba(look_.theme.bg));
     } else {
         widgetPainter.setClipRegion(damaged);
         widgetPainter.drawImage(QRectF(rect()), surface_.previous);
@@ -314,21 +314,21 @@ void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
 // row: both are the same RGB32 image size.
 void ChartCanvasV3::restoreBase(const QRegion& region)
 {
-    const bool sameLayout = frameImage_.size() == surface_.image.size()
-                            && frameImage_.format() == surface_.image.format()
-                            && frameImage_.bytesPerLine() == surface_.image.bytesPerLine();
+    const bool sameLayout = layers_.baseFrame.size() == surface_.image.size()
+                            && layers_.baseFrame.format() == surface_.image.format()
+                            && layers_.baseFrame.bytesPerLine() == surface_.image.bytesPerLine();
     if (!sameLayout) {
         QPainter surfacePainter(&surface_.image);
         surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
         surfacePainter.setClipRegion(region);
-        surfacePainter.drawImage(QPointF(0, 0), frameImage_);
+        surfacePainter.drawImage(QPointF(0, 0), layers_.baseFrame);
         return;
     }
     const qreal dpr = surface_.dpr;
     const QRect bounds(QPoint(0, 0), surface_.image.size());
     const qsizetype stride = surface_.image.bytesPerLine();
     const int depthBytes = surface_.image.depth() / 8;
-    const uchar* from = frameImage_.constBits();
+    const uchar* from = layers_.baseFrame.constBits();
     uchar* to = surface_.image.bits();
     for (const QRect& logical : region) {
         const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
@@ -361,7 +361,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope backgroundTime(perf.sgridNs);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(theme_.bg));
+        painter.fillRect(QRectF(0, 0, surface_.width, surface_.height), QColor::fromRgba(look_.theme.bg));
         painter.restore();
         drawGrid(painter);
     }
@@ -411,10 +411,10 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     bool drawn = false;
     if (drawsLayerImage()) {
-        if (layerImage_.isNull() && layers_.main)
+        if (layers_.image.isNull() && layers_.main)
             rasterizeMainLayer();
-        if (!layerImage_.isNull()) {
-            drawLayerImage(painter, layerImage_);
+        if (!layers_.image.isNull()) {
+            drawLayerImage(painter, layers_.image);
             drawn = true;
         }
     }
@@ -478,7 +478,7 @@ void ChartCanvasV3::keepBaseSnapshot()
                                || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (gl_.active || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
-        frameImage_ = QImage();
+        layers_.baseFrame = QImage();
         return;
     }
     // A deep copy: the painter still writes into the surface's buffer. Into the last
@@ -489,14 +489,14 @@ void ChartCanvasV3::keepBaseSnapshot()
             && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
     };
     // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(frameImage_) && laidOutAsSurface(surface_.frameSpare))
-        frameImage_ = std::exchange(surface_.frameSpare, QImage());
-    if (!laidOutAsSurface(frameImage_)) {
-        frameImage_ = surface_.image.copy();
+    if (!laidOutAsSurface(layers_.baseFrame) && laidOutAsSurface(surface_.frameSpare))
+        layers_.baseFrame = std::exchange(surface_.frameSpare, QImage());
+    if (!laidOutAsSurface(layers_.baseFrame)) {
+        layers_.baseFrame = surface_.image.copy();
         return;
     }
-    std::memcpy(frameImage_.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
-    frameImage_.setDevicePixelRatio(surface_.image.devicePixelRatio());
+    std::memcpy(layers_.baseFrame.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
+    layers_.baseFrame.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -531,7 +531,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
-    QPen border(QColor::fromRgba(theme_.axisSpine), 1);
+    QPen border(QColor::fromRgba(look_.theme.axisSpine), 1);
     border.setCosmetic(true);
     painter.save();
     painter.setPen(border);
@@ -556,7 +556,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!live_.liveBar.valid || chartType_ != 0 || !lastInView)
+    if (!live_.liveBar.valid || seriesStyle_.chartType != 0 || !lastInView)
         return;
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
@@ -571,13 +571,13 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
     const double p = live_.lastPrice;
-    if (liveFlag_ || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+    if (flags_.live || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
     const float y = vp.priceToY(p);
     const float r = plot_.left + plot_.width;
     painter.save();
-    QPen pen(QColor::fromRgba(withAlpha(theme_.accent, 0xB4)), 1);
+    QPen pen(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB4)), 1);
     pen.setCosmetic(true);
     pen.setDashPattern(dashEffect2x4());
     painter.setPen(pen);
@@ -589,7 +589,7 @@ void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
     const QByteArray text = translate(QStringLiteral("TAPE AHEAD - SYNCING BARS")).toUtf8();
     const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
     drawSkText(&painter, text.constData(), r - 30 - textWidth, y - 11, font,
-               QColor::fromRgba(withAlpha(theme_.accent, 0xC8)));
+               QColor::fromRgba(withAlpha(look_.theme.accent, 0xC8)));
     painter.restore();
 }
 
@@ -609,7 +609,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
-        if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
+        if (role != LayerRole::Lite && isAreaFillEnabled() && seriesStyle_.chartType == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
@@ -621,7 +621,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintSessionValueAreas(painter, vp);
             paintGammaLadder(painter, vp);
         }
-        if (chartType_ >= 1 && chartType_ <= 3) {
+        if (seriesStyle_.chartType >= 1 && seriesStyle_.chartType <= 3) {
             paintLineSeries(painter, vp);
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
@@ -647,7 +647,7 @@ void ChartCanvasV3::recordLayers()
         layers_.main = recordPicture(size(), {});
         layers_.variant = layers_.main;
         layers_.lite = layers_.variant;
-        layerImage_ = QImage();
+        layers_.image = QImage();
         return;
     }
     layers_.recordedLow = displayLow();
@@ -670,7 +670,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.variantDiffers = variantNeeded;
-    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && seriesStyle_.chartType == 0);
     layers_.variant.reset();
     layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
@@ -687,7 +687,7 @@ void ChartCanvasV3::recordLayers()
             startAsyncLayerRaster();
         return;
     }
-    layerImage_ = QImage();
+    layers_.image = QImage();
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
@@ -706,7 +706,7 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
-    return !syncLayerRasterForced() && !gl_.active && !layerImage_.isNull() && !depthClockPinned()
+    return !syncLayerRasterForced() && !gl_.active && !layers_.image.isNull() && !depthClockPinned()
         && layerRasterKey() == layers_.rasterKey;
 }
 
@@ -714,7 +714,7 @@ bool ChartCanvasV3::waitForLayerImage()
 {
     // The image a chart made before its first bars is of no use to them: they wait for
     // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layerImage_.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
+    const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surface_.presented || !surface_.previous.isNull();
     if (syncLayerRasterForced() || gl_.active || depthClockPinned() || !frameShown || !layers_.main || imageKept
@@ -746,7 +746,7 @@ uint64_t ChartCanvasV3::layerKey() const
     uint64_t key = kKeySeed;
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
     key = foldKey(key, studyBuild_.resultsVersion);
@@ -754,9 +754,9 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
-    if (chartType_ != 0) {
+    if (seriesStyle_.chartType != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
-        key = foldKey(key, liveFlag_ ? 1 : 0);
+        key = foldKey(key, flags_.live ? 1 : 0);
     }
     key = foldKey(key, studyLayoutKey());
     key = foldKey(key, isVolumeProfileEnabled() ? 1 : 0);
@@ -766,25 +766,25 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
     key = foldKey(key, market_.ladderGeneration);
-    key = foldKey(key, uint64_t(chartType_));
-    key = foldKey(key, uint64_t(candleStyle_));
+    key = foldKey(key, uint64_t(seriesStyle_.chartType));
+    key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     return key;
 }
 
 uint64_t ChartCanvasV3::heatViewKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, look_.fingerprint);
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
     key = foldBits(key, layers_.recordedLow);
     key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, view_.firstBar);
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
@@ -922,10 +922,10 @@ QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 void ChartCanvasV3::rasterizeMainLayer()
 {
     const PerfScope rasterTime(perf.rastNs);
-    layerImage_ = QImage();
+    layers_.image = QImage();
     if (!layers_.main)
         return;
-    layerImage_ = rasterizePicture(*layers_.main);
+    layers_.image = rasterizePicture(*layers_.main);
     layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     // A job still on the pool makes an older picture's image.
@@ -989,7 +989,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     const bool onPool = !surface_.image.isNull() && !gl_.active && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
-    if (!onPool || !layers_.main || !layerImage_.isNull() || !drawsLayerImage()) {
+    if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
         ready();
         return;
     }
@@ -1037,15 +1037,15 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         layers_.rerasterWanted = false;
         // A newer picture came while this one was made: its image is made for the view now,
         // and a frame waiting for it keeps waiting.
-        if (key == layerRasterKey() || layerImage_.isNull()) {
+        if (key == layerRasterKey() || layers_.image.isNull()) {
             startAsyncLayerRaster();
             return;
         }
-        layerImage_ = QImage();
+        layers_.image = QImage();
     } else if (key != layerRasterKey()) {
-        layerImage_ = QImage();
+        layers_.image = QImage();
     } else if (!image.isNull()) {
-        layerImage_ = image;
+        layers_.image = image;
         layers_.rasterKey = key;
         ++perf.imgRaster;
     }
@@ -1064,7 +1064,7 @@ void ChartCanvasV3::onGpuPathLost()
     // canvas must go all the same.
     if (!gl_.active && gl_.canvas == nullptr)
         return;
-    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
     gl_.active = false;
     if (gl_.canvas != nullptr) {
         gl_.canvas->hide();
@@ -1090,7 +1090,7 @@ void ChartCanvasV3::firstFrameWatchdog()
     // The crash flag stays set: the next start goes straight to raster.
     logFormat(LogLevel::Warn,
               "chartv3 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
-              symbol_.toStdString());
+              identity_.symbol.toStdString());
     onGpuPathLost();
 }
 
@@ -1142,7 +1142,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(candleStyle_)));
+    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(seriesStyle_.candleStyle)));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {

@@ -280,32 +280,32 @@ void paintCandleInto(FillRun& run, const ChartTheme& theme, int candleStyle, con
 void ChartCanvasV3::setTheme(const ChartTheme& theme)
 {
     const uint64_t fingerprint = chartThemeFingerprint(theme);
-    if (fingerprint == themeFingerprint_)
+    if (fingerprint == look_.fingerprint)
         return;
-    theme_ = theme;
-    themeFingerprint_ = fingerprint;
+    look_.theme = theme;
+    look_.fingerprint = fingerprint;
     invalidateLayers();
     markFrameDirty();
 }
 
 void ChartCanvasV3::setChartType(int type)
 {
-    if (type < kChartTypeCandles || type > kLastChartType || type == chartType_)
+    if (type < kChartTypeCandles || type > kLastChartType || type == seriesStyle_.chartType)
         return;
-    chartType_ = type;
+    seriesStyle_.chartType = type;
     invalidateLayers();
 }
 
 void ChartCanvasV3::setAreaFillEnabled(bool on)
 {
-    setLayerSwitch(areaFill_, on);
+    setLayerSwitch(seriesStyle_.areaFill, on);
 }
 
 void ChartCanvasV3::paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open,
                                 double high, double low, double close, bool up, int climaxTier, float width) const
 {
     FillRun run(canvas);
-    paintCandleInto(run, theme_, candleStyle_, viewport, barIndex, {open, high, low, close, up, climaxTier}, width);
+    paintCandleInto(run, look_.theme, seriesStyle_.candleStyle, viewport, barIndex, {open, high, low, close, up, climaxTier}, width);
 }
 
 void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first,
@@ -320,18 +320,18 @@ void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& view
     FillRun run(canvas, candlesDisjoint(first, end, group, groupWidth));
     for (int64_t i = first; i < end; i += group) {
         const int64_t groupEnd = std::min(end, i + group);
-        StyledBar merged = styledBar(barAt(i).data(), candleStyle_);
+        StyledBar merged = styledBar(barAt(i).data(), seriesStyle_.candleStyle);
         bool lastHaUp = merged.up;
         for (int64_t j = i + 1; j < groupEnd; ++j) {
-            const StyledBar bar = styledBar(barAt(j).data(), candleStyle_);
+            const StyledBar bar = styledBar(barAt(j).data(), seriesStyle_.candleStyle);
             merged.high = std::max(merged.high, bar.high);
             merged.low = std::min(merged.low, bar.low);
             merged.close = bar.close;
             merged.tier = bar.tier;
             lastHaUp = bar.up;
         }
-        merged.up = candleStyle_ == kStyleHaColours ? lastHaUp : merged.close >= merged.open;
-        paintCandleInto(run, theme_, candleStyle_, viewport, i, merged, groupWidth);
+        merged.up = seriesStyle_.candleStyle == kStyleHaColours ? lastHaUp : merged.close >= merged.open;
+        paintCandleInto(run, look_.theme, seriesStyle_.candleStyle, viewport, i, merged, groupWidth);
     }
 }
 
@@ -339,9 +339,9 @@ void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& view
 // (ring and glow reach the neighbours) or a translucent body is drawn, none overlap.
 bool ChartCanvasV3::candlesDisjoint(int64_t first, int64_t end, int64_t group, float width) const
 {
-    if (width < kOhlcBelowWidth || candleStyle_ == kStyleClimaxBodies)
+    if (width < kOhlcBelowWidth || seriesStyle_.candleStyle == kStyleClimaxBodies)
         return false;
-    for (const uint32_t argb : {theme_.up, theme_.down, theme_.upBorder, theme_.downBorder}) {
+    for (const uint32_t argb : {look_.theme.up, look_.theme.down, look_.theme.upBorder, look_.theme.downBorder}) {
         if (!opaque(argb))
             return false;
     }
@@ -356,13 +356,13 @@ bool ChartCanvasV3::candlesDisjoint(int64_t first, int64_t end, int64_t group, f
 void ChartCanvasV3::paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const
 {
     const int64_t n = loadedBars();
-    if (!live_.liveBar.valid || chartType_ != kChartTypeCandles || n == 0)
+    if (!live_.liveBar.valid || seriesStyle_.chartType != kChartTypeCandles || n == 0)
         return;
     const int64_t first = firstSlot(viewport);
     const int64_t last = n - 1;
     if (last < first || last >= first + visibleBarCount())
         return;
-    const StyledBar bar = styledLiveBar(live_.liveBar, candleStyle_);
+    const StyledBar bar = styledLiveBar(live_.liveBar, seriesStyle_.candleStyle);
     paintCandle(canvas, viewport, last, bar.open, bar.high, bar.low, bar.close, bar.up, bar.tier,
                 viewport.barWidth);
 }
@@ -390,8 +390,8 @@ QPolygonF ChartCanvasV3::closePoints(const ChartViewport& viewport, bool live) c
         return points;
     points.reserve(end - first);
     for (int64_t i = first; i < end; ++i) {
-        double close = styledBar(barAt(i).data(), candleStyle_).close;
-        if (live && i == n - 1 && liveFlag_ && live_.lastPrice > 0)
+        double close = styledBar(barAt(i).data(), seriesStyle_.candleStyle).close;
+        if (live && i == n - 1 && flags_.live && live_.lastPrice > 0)
             close = live_.lastPrice;
         points.append(QPointF(slotCentreX(viewport, i), viewport.priceToY(close)));
     }
@@ -410,26 +410,26 @@ void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewp
     const auto atOrAbove = [inverted](double y, double referenceY) {
         return inverted ? y >= referenceY : y <= referenceY;
     };
-    const uint32_t trend = atOrAbove(points.back().y(), points.front().y()) ? theme_.up : theme_.down;
+    const uint32_t trend = atOrAbove(points.back().y(), points.front().y()) ? look_.theme.up : look_.theme.down;
 
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setBrush(Qt::NoBrush);
-    if (chartType_ == kChartTypeBaseline) {
+    if (seriesStyle_.chartType == kChartTypeBaseline) {
         const int64_t n = loadedBars();
-        const double reference = styledBar(barAt(n >= 2 ? n - 2 : 0).data(), candleStyle_).close;
+        const double reference = styledBar(barAt(n >= 2 ? n - 2 : 0).data(), seriesStyle_.candleStyle).close;
         const float exactRefY = viewport.priceToY(reference);
         const float refY = std::round(exactRefY) + 0.5f;
         const QPainterPath fill = closedFillPath(points, bottom);
-        const uint32_t aboveColour = inverted ? theme_.down : theme_.up;
-        const uint32_t belowColour = inverted ? theme_.up : theme_.down;
+        const uint32_t aboveColour = inverted ? look_.theme.down : look_.theme.up;
+        const uint32_t belowColour = inverted ? look_.theme.up : look_.theme.down;
         // A reference beyond the plot leaves one side empty.
         const float split = std::clamp(refY, plot_.top, bottom);
         const QRectF above(plotRect.left(), plotRect.top(), plotRect.width(), split - plotRect.top());
         const QRectF below(plotRect.left(), split, plotRect.width(), bottom - split);
         fillClippedAntialiased(canvas, fill, above, colour(withAlpha(aboveColour, kBaselineFillAlpha)));
         fillClippedAntialiased(canvas, fill, below, colour(withAlpha(belowColour, kBaselineFillAlpha)));
-        QPen refPen(colour(withAlpha(theme_.fgDimmed, kBaselineRefAlpha)), 1.0);
+        QPen refPen(colour(withAlpha(look_.theme.fgDimmed, kBaselineRefAlpha)), 1.0);
         refPen.setCosmetic(true);
         canvas.setPen(refPen);
         canvas.drawLine(QPointF(plotRect.left(), refY), QPointF(plotRect.right(), refY));
@@ -437,14 +437,14 @@ void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewp
         segmentPen.setCapStyle(Qt::FlatCap);
         for (qsizetype i = 1; i < points.size(); ++i) {
             const double midY = (points[i - 1].y() + points[i].y()) / 2;
-            segmentPen.setColor(colour(atOrAbove(midY, exactRefY) ? theme_.up : theme_.down));
+            segmentPen.setColor(colour(atOrAbove(midY, exactRefY) ? look_.theme.up : look_.theme.down));
             canvas.setPen(segmentPen);
             canvas.drawLine(points[i - 1], points[i]);
         }
         canvas.restore();
         return;
     }
-    if (chartType_ == kChartTypeArea) {
+    if (seriesStyle_.chartType == kChartTypeArea) {
         const auto gradient = makeVerticalGradient(float(points.front().x()), std::max(highestY(points), plot_.top),
                                                    bottom, withAlpha(trend, kAreaGradientAlpha));
         const QBrush brush = gradient ? QBrush(*gradient) : QBrush(colour(withAlpha(trend, kAreaFlatAlpha)));
@@ -469,9 +469,9 @@ void ChartCanvasV3::paintAreaFill(QPainter& canvas, const ChartViewport& viewpor
     points.resize(std::min<qsizetype>(points.size(), end - first));
     if (points.isEmpty())
         return;
-    const double firstClose = styledBar(barAt(first).data(), candleStyle_).close;
-    const double lastClose = styledBar(barAt(end - 1).data(), candleStyle_).close;
-    const uint32_t tone = lastClose >= firstClose ? theme_.up : theme_.down;
+    const double firstClose = styledBar(barAt(first).data(), seriesStyle_.candleStyle).close;
+    const double lastClose = styledBar(barAt(end - 1).data(), seriesStyle_.candleStyle).close;
+    const uint32_t tone = lastClose >= firstClose ? look_.theme.up : look_.theme.down;
     const float bottom = plot_.top + plot_.height;
     const auto gradient = makeVerticalGradient(float(points.front().x()), std::max(highestY(points), plot_.top),
                                                bottom, withAlpha(tone, kAreaFillAlpha));

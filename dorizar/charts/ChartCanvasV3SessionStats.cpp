@@ -248,7 +248,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
         return;
 
     const uint64_t minute = uint64_t(nowMs() / 60000);
-    const uint64_t key = foldKey(foldKey(kKeySeed, studyGeneration_), minute);
+    const uint64_t key = foldKey(foldKey(kKeySeed, studyBuild_.generation), minute);
     if (key != sessionStatsBox_.key) {
         sessionStatsBox_.key = key;
         sessionStatsBox_.stats = computeSessionStats(result->bars, int64_t(result->bar_count), tickSize());
@@ -277,10 +277,10 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     const float bottom = top + height;
     sessionStatsRect = QRectF(QPointF(left, top), QPointF(right, bottom));
 
-    const QColor panelColour = QColor::fromRgba(withAlpha(theme_.bgPanel, kStatsPanelAlpha));
-    const QColor borderColour = QColor::fromRgba(theme_.borderStrong);
-    const QColor labelColour = QColor::fromRgba(withAlpha(theme_.fgMuted, kStatsLabelAlpha));
-    const QColor valueColour = QColor::fromRgba(theme_.fgSecondary);
+    const QColor panelColour = QColor::fromRgba(withAlpha(look_.theme.bgPanel, kStatsPanelAlpha));
+    const QColor borderColour = QColor::fromRgba(look_.theme.borderStrong);
+    const QColor labelColour = QColor::fromRgba(withAlpha(look_.theme.fgMuted, kStatsLabelAlpha));
+    const QColor valueColour = QColor::fromRgba(look_.theme.fgSecondary);
     uint64_t look = foldKey(kKeySeed, font.typeface ? font.typeface->uniqueId : 0);
     for (const float edge : {left, top, right, bottom})
         look = foldKey(look, std::bit_cast<uint32_t>(edge));

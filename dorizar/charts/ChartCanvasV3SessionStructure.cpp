@@ -170,10 +170,10 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
     canvas.save();
     if (on("priorday")) {
         const SessionLevelRow prior[] = {
-            {study.priorValid, study.priorHigh, "PDH", 8, 4, withAlpha(theme_.fgMuted, 0xA8)},
-            {study.priorValid, study.priorLow, "PDL", 2, 4, withAlpha(theme_.fgMuted, 0xA8)},
-            {study.priorValid, study.priorClose, "PDC", 8, 3, withAlpha(theme_.fgMuted, 0x88)},
-            {study.todayOpenValid, study.todayOpen, "O", 1, 3, withAlpha(theme_.accent, 0xA8)},
+            {study.priorValid, study.priorHigh, "PDH", 8, 4, withAlpha(look_.theme.fgMuted, 0xA8)},
+            {study.priorValid, study.priorLow, "PDL", 2, 4, withAlpha(look_.theme.fgMuted, 0xA8)},
+            {study.priorValid, study.priorClose, "PDC", 8, 3, withAlpha(look_.theme.fgMuted, 0x88)},
+            {study.todayOpenValid, study.todayOpen, "O", 1, 3, withAlpha(look_.theme.accent, 0xA8)},
         };
         for (const SessionLevelRow& row : prior) {
             float y = 0;
@@ -192,34 +192,34 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
         rows.push_back({shown, price, QByteArray(label), dashOn, dashOff, colour});
     };
     if (on("overnight") && study.overnightValid) {
-        const uint32_t c = withAlpha(theme_.fgMuted, 0x9C);
+        const uint32_t c = withAlpha(look_.theme.fgMuted, 0x9C);
         add(true, study.overnightHigh, "Overnight High", 2, 4, c);
         add(true, study.overnightLow, "Overnight Low", 2, 4, c);
     }
     if (on("ib") && study.ibValid) {
-        const uint32_t c = withAlpha(theme_.fgSecondary, 0xA6);
+        const uint32_t c = withAlpha(look_.theme.fgSecondary, 0xA6);
         add(true, study.ibHigh, "IB High", 8, 4, c);
         add(true, study.ibLow, "IB Low", 8, 4, c);
     }
     if (on("london") && study.londonValid) {
-        const uint32_t c = withAlpha(theme_.fgSecondary, 0x96);
+        const uint32_t c = withAlpha(look_.theme.fgSecondary, 0x96);
         add(true, study.londonHigh, "London High", 1, 3, c);
         add(true, (study.londonHigh + study.londonLow) / 2, "London Mid", 1, 3, c);
         add(true, study.londonOpen, "London Open", 1, 3, c);
         add(true, study.londonLow, "London Low", 1, 3, c);
     }
     if (on("asian") && study.asianValid) {
-        const uint32_t c = withAlpha(theme_.fgMuted, 0x8C);
+        const uint32_t c = withAlpha(look_.theme.fgMuted, 0x8C);
         add(true, study.asianHigh, "Asian High", 1, 3, c);
         add(true, (study.asianHigh + study.asianLow) / 2, "Asian Mid", 1, 3, c);
         add(true, study.asianLow, "Asian Low", 1, 3, c);
     }
     if (on("midnight") && study.midnightValid)
-        add(true, study.midnightOpen, "MidNight", 8, 3, withAlpha(theme_.fgDimmed, 0xA0));
+        add(true, study.midnightOpen, "MidNight", 8, 3, withAlpha(look_.theme.fgDimmed, 0xA0));
     for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels)) {
-        const uint32_t c = level.kind == 0   ? withAlpha(theme_.zoneNeutral, 0xB4)
-                           : level.kind == 1 ? withAlpha(theme_.fgSecondary, 0x7E)
-                                             : withAlpha(theme_.accent, 0x92);
+        const uint32_t c = level.kind == 0   ? withAlpha(look_.theme.zoneNeutral, 0xB4)
+                           : level.kind == 1 ? withAlpha(look_.theme.fgSecondary, 0x7E)
+                                             : withAlpha(look_.theme.accent, 0x92);
         rows.push_back({true, level.price, QString::fromLatin1(level.label).toUtf8(), 2, 4, c});
     }
 
@@ -269,12 +269,12 @@ void ChartCanvasV3::drawSwingStructure(QPainter& canvas, const ChartViewport& vi
     }
     canvas.setPen(Qt::NoPen);
     if (!highs.isEmpty())
-        canvas.fillPath(highs, QColor::fromRgba(withAlpha(theme_.down, 0xC8)));
+        canvas.fillPath(highs, QColor::fromRgba(withAlpha(look_.theme.down, 0xC8)));
     if (!lows.isEmpty())
-        canvas.fillPath(lows, QColor::fromRgba(withAlpha(theme_.up, 0xC8)));
+        canvas.fillPath(lows, QColor::fromRgba(withAlpha(look_.theme.up, 0xC8)));
 
     const SkFont labelFont = structureFont(kStructureSwingFontSize);
-    const uint32_t labelColour = withAlpha(theme_.fgMuted, 0xC0);
+    const uint32_t labelColour = withAlpha(look_.theme.fgMuted, 0xC0);
     float lastHighX = -1e9f;
     float lastLowX = -1e9f;
     for (const studies::SwingPivot& pivot : study.pivots) {
@@ -300,7 +300,7 @@ void ChartCanvasV3::drawSwingStructure(QPainter& canvas, const ChartViewport& vi
         const float y = structurePixelRow(viewport.priceToY(brk.level));
         if (y < top || y > bottom)
             continue;
-        const uint32_t base = brk.upward ? theme_.up : theme_.down;
+        const uint32_t base = brk.upward ? look_.theme.up : look_.theme.down;
         const float x0 = viewport.barToX(uint64_t(std::max(brk.pivotBar, first)));
         const float x1 = viewport.barToX(uint64_t(std::min(brk.bar, last)));
         QPen pen(QColor::fromRgba(withAlpha(base, 0xA8)), 1.0);
@@ -332,8 +332,8 @@ void ChartCanvasV3::fillSrZones(QPainter& canvas, const ChartViewport& viewport,
         // The variants without bands keep only the edges.
         if (!isRecordingVariant())
             canvas.fillRect(QRectF(left, clampedTop, right - left, clampedBottom - clampedTop),
-                            QColor::fromRgba(withAlpha(theme_.zoneNeutral, 0x16)));
-        canvas.setPen(QPen(QColor::fromRgba(withAlpha(theme_.zoneNeutral, 0x40)), 1.0));
+                            QColor::fromRgba(withAlpha(look_.theme.zoneNeutral, 0x16)));
+        canvas.setPen(QPen(QColor::fromRgba(withAlpha(look_.theme.zoneNeutral, 0x40)), 1.0));
         if (rect.top >= top) {
             const float y = structurePixelRow(rect.top);
             canvas.drawLine(QPointF(left, y), QPointF(right, y));
@@ -365,8 +365,8 @@ void ChartCanvasV3::drawSrZoneLabels(QPainter& canvas, const ChartViewport& view
         const float baseline
             = std::clamp((rect.top + rect.bottom) * 0.5f + 3, top + 11, std::max(top + 11, bottom - 3));
         canvas.fillRect(QRectF(QPointF(right - width - 14, baseline - 9.5f), QPointF(right - 4, baseline + 3.5f)),
-                        QColor::fromRgba(withAlpha(theme_.bgPanel, 0xD8)));
-        structureText(canvas, text, right - width - 9, baseline, font, withAlpha(theme_.zoneNeutral, 0xE6));
+                        QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xD8)));
+        structureText(canvas, text, right - width - 9, baseline, font, withAlpha(look_.theme.zoneNeutral, 0xE6));
     }
     canvas.restore();
 }

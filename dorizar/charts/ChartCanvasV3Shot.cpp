@@ -92,7 +92,7 @@ void ChartCanvasV3::setShotAlertLines(const QString& spec)
             continue;
         LevelObject line;
         line.id = id;
-        line.symbol = symbol_;
+        line.symbol = identity_.symbol;
         line.kind = LevelObject::kPlainLevel;
         line.price1 = price;
         line.t1_ms = anchorMs;

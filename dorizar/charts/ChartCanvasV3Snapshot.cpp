@@ -42,7 +42,7 @@ QImage ChartCanvasV3::grabImage(float scale)
                  std::max(1, int(std::lround(surface_.height * ratio))), QImage::Format_RGB32);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
-        image.fill(QColor::fromRgba(theme_.bg));
+        image.fill(QColor::fromRgba(look_.theme.bg));
         QPainter painter(&image);
         renderScene(painter);
         painter.end();
@@ -75,12 +75,11 @@ QString ChartCanvasV3::snapshotCaption(int64_t now) const
 {
     const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
     return QString::fromUtf8(kSnapshotCaptionFormat)
-        .arg(symbol_, timeframe_, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
+        .arg(identity_.symbol, identity_.timeframe, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
 }
 
 void ChartCanvasV3::copySnapshotToClipboard()
 {
-    ++snapshotRequests;
     QImage image = grabImage(kSnapshotScale);
     if (image.isNull())
         image = grab().toImage();
@@ -90,8 +89,8 @@ void ChartCanvasV3::copySnapshotToClipboard()
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(captioned);
     logFormat(LogLevel::Info, "chartv3: snapshot -> clipboard ({}x{} dpr={:.1f} {})", captioned.width(),
-              captioned.height(), captioned.devicePixelRatio(), symbol_.toStdString());
-    emit snapshotCopied(symbol_);
+              captioned.height(), captioned.devicePixelRatio(), identity_.symbol.toStdString());
+    emit snapshotCopied(identity_.symbol);
 }
 
 int64_t ChartCanvasV3::barCount() const

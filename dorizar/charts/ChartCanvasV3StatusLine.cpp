@@ -66,24 +66,24 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     const double reference = secondaryOr(first.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     const double change = lastPrice - reference;
     const double percent = reference != 0 ? change / reference * 100.0 : 0.0;
-    const int decimals = decimalsForTick(cachedTickSize_);
+    const int decimals = decimalsForTick(identity_.tickSize);
 
     const int64_t nowSec = nowMs() / 1000;
     const int64_t age = nowSec - statusBarTimeSec(last[chart_slot::kTime]);
-    const int64_t interval = cachedTimeframeMs_ / 1000;
+    const int64_t interval = identity_.timeframeMs / 1000;
     const bool staleByAge = interval > 0 && age > std::max<int64_t>(3 * interval, kStatusMinStaleAgeSec);
-    const bool showStale = !liveFlag_ || statusFlags_.stale || staleByAge;
+    const bool showStale = !flags_.live || statusFlags_.stale || staleByAge;
     const int weekday = weekdayOfDay(utcDayOf(nowSec - kStatusEasternShiftSec));
     const bool weekend = weekday == 0 || weekday == 6;
 
     QString pill;
-    uint32_t pillColour = theme_.accent;
+    uint32_t pillColour = look_.theme.accent;
     if (build_.loading && nowMs() - build_.loadingSinceMs < kStatusLoadingPillMs && showStale) {
         pill = translate(QStringLiteral("LOADING %1...")).arg(QString::fromLatin1(chrome_.headerTimeframeText));
     } else if (showStale) {
         pill = translate(QStringLiteral("STALE %1")).arg(statusAgeText(age));
         if (!weekend)
-            pillColour = theme_.down;
+            pillColour = look_.theme.down;
     }
 
     const SkFont font = axisLabelFont(0);
@@ -91,7 +91,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     float x = chrome_.headerTextEnd;
     painter.save();
     const LabelBlob& price = labelBlob(font, 0, QString::asprintf("%.*f", decimals, lastPrice));
-    drawLabel(painter, price, x, kStatusBaseline, theme_.fg);
+    drawLabel(painter, price, x, kStatusBaseline, look_.theme.fg);
     x += price.width + 8;
 
     const SkFont pillFont = axisLabelFont(1);
@@ -103,7 +103,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     const LabelBlob& changeLabel = labelBlob(font, 0, changeText);
     const float changeWidth = changeLabel.width;
     if (right >= x + changeWidth + reserve) {
-        drawLabel(painter, changeLabel, x, kStatusBaseline, change >= 0 ? theme_.up : theme_.down);
+        drawLabel(painter, changeLabel, x, kStatusBaseline, change >= 0 ? look_.theme.up : look_.theme.down);
         x += changeWidth + 12;
     }
 
@@ -120,12 +120,12 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     }
 
     const int64_t endMs = currentBarEndMs();
-    if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ < kStatusDayMs && endMs > 0) {
+    if (!flags_.replay && flags_.live && identity_.timeframeMs < kStatusDayMs && endMs > 0) {
         const int64_t leftMs = endMs - depthClockMs();
         const int64_t seconds = leftMs > 0 ? (leftMs + 999) / 1000 : 0;
         const LabelBlob& countdown = labelBlob(font, 0, statusCountdownText(seconds));
         if (right >= x + countdown.width)
-            drawLabel(painter, countdown, x, kStatusBaseline, theme_.fgDimmed);
+            drawLabel(painter, countdown, x, kStatusBaseline, look_.theme.fgDimmed);
     }
     painter.restore();
 }

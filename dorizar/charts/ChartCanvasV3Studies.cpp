@@ -305,15 +305,15 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
         context.notFaulted.append(entry->blockReason.empty());
         context.onPricePane.append(entry->study != nullptr && !entry->ownPane());
     }
-    context.tickSize = cachedTickSize_;
-    context.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
-    context.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
+    context.tickSize = identity_.tickSize;
+    context.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+    context.useSecondaryPrices = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
     return context;
 }
 
 WorkspaceBuildService& ChartCanvasV3::buildService() const
 {
-    return buildService_ != nullptr ? *buildService_ : WorkspaceBuildService::instance();
+    return build_.service != nullptr ? *build_.service : WorkspaceBuildService::instance();
 }
 
 // The process-wide service stays connected as well: tokens come from one counter, so its
@@ -322,17 +322,17 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 {
     if (service == &WorkspaceBuildService::instance())
         service = nullptr;
-    if (buildService_ != nullptr)
-        disconnect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-    buildService_ = service;
-    if (buildService_ != nullptr)
-        connect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    if (build_.service != nullptr)
+        disconnect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    build_.service = service;
+    if (build_.service != nullptr)
+        connect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
 }
 
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     if (!studyList_ || studyList_->entries().empty()) {
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
         return;
     }
     WorkspaceBuildService& service = buildService();
@@ -342,13 +342,13 @@ void ChartCanvasV3::rebuildStudiesAsync()
     if (result == nullptr)
         return;
     StudiesOnlyJob job;
-    job.symbol = symbol_;
+    job.symbol = identity_.symbol;
     job.specs = studyList_->specs();
-    fillStudyBars(result, candleStyle_ == 1 || candleStyle_ == 2, job.bars);
-    job.tickSize = cachedTickSize_;
+    fillStudyBars(result, seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2, job.bars);
+    job.tickSize = identity_.tickSize;
     job.historyOnly = !isLive();
-    job.rollHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
-    job.barSeconds = studyBarSeconds(cachedTimeframeMs_);
+    job.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+    job.barSeconds = studyBarSeconds(identity_.timeframeMs);
     studyBuild_.generationAtSubmit = build_.generation;
     studyBuild_.keyAtSubmit = studyLayoutKey();
     studyBuild_.token = service.submit(std::move(job));
@@ -359,7 +359,7 @@ void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> resul
     const bool current = token != 0 && token == studyBuild_.token;
     if (current)
         studyBuild_.token = 0;
-    const uint64_t generationOnEntry = studyGeneration_;
+    const uint64_t generationOnEntry = studyBuild_.generation;
     if (current && result && studyList_ && build_.generation == studyBuild_.generationAtSubmit) {
         if (studyLayoutKey() == studyBuild_.keyAtSubmit) {
             const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
@@ -379,21 +379,21 @@ void ChartCanvasV3::ensureStudiesCurrent()
 {
     if (!studyList_ || studyList_->entries().empty())
         return;
-    const bool full = studyGeneration_ != studyBuild_.outputsGeneration && studyBuild_.token == 0;
+    const bool full = studyBuild_.generation != studyBuild_.outputsGeneration && studyBuild_.token == 0;
     if (!full && !studyBuild_.tailPending)
         return;
     if (full)
-        studyBuild_.outputsGeneration = studyGeneration_;
+        studyBuild_.outputsGeneration = studyBuild_.generation;
     studyBuild_.tailPending = false;
-    const bool secondary = candleStyle_ == 1 || candleStyle_ == 2;
+    const bool secondary = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
     fillStudyBars(chartBarsOf(build_.workspace.get()), secondary, studyBuild_.bars);
     const studies::StudyContext context{
         .bars = studyBuild_.bars.data(),
         .count = studyBuild_.bars.size(),
-        .tickSize = cachedTickSize_,
+        .tickSize = identity_.tickSize,
         .lastBarClosed = !isLive(),
-        .sessionHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0,
-        .barSeconds = studyBarSeconds(cachedTimeframeMs_),
+        .sessionHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0,
+        .barSeconds = studyBarSeconds(identity_.timeframeMs),
         .derived = nullptr,
     };
     if (!full) {
@@ -401,7 +401,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
             ++studyBuild_.resultsVersion;
         return;
     }
-    const StudyNoteScope note(symbol_);
+    const StudyNoteScope note(identity_.symbol);
     studyList_->computeAll(context);
     ++studyBuild_.syncComputeCount;
     ++perf.studyCompute;
@@ -419,7 +419,7 @@ QString ChartCanvasV3::askSymbol()
 
 void ChartCanvasV3::pickSymbol()
 {
-    if (filmMode_)
+    if (roles_.film)
         return;
     if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);

@@ -197,8 +197,8 @@ QByteArray ChartCanvasV3::exportStudyTemplate() const
         return {};
     const QJsonObject document{{QLatin1String(kStudyTemplateFormatField), QLatin1String(kStudyTemplateFormat)},
                                {QLatin1String(kStudyTemplateVersionField), kStudyTemplateVersion},
-                               {QLatin1String(kStudyTemplateSymbolField), symbol_},
-                               {QLatin1String(kStudyTemplateTimeframeField), timeframe_},
+                               {QLatin1String(kStudyTemplateSymbolField), identity_.symbol},
+                               {QLatin1String(kStudyTemplateTimeframeField), identity_.timeframe},
                                {QLatin1String(kStudyTemplateStudiesField), studies}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }

@@ -152,7 +152,7 @@ bool ChartCanvasV3::trendPanelShown()
 void ChartCanvasV3::drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth)
 {
     painter.fillRect(QRectF(QPointF(x - 4, baseline - kLegendRowAbove), QPointF(x + textWidth + 4, baseline + 4)),
-                     QColor::fromRgba(withAlpha(theme_.bgPanel, 0xE6)));
+                     QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xE6)));
 }
 
 int64_t ChartCanvasV3::legendReadoutBar() const
@@ -223,7 +223,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         row.baseline = baseline;
         row.width = legendTextWidth(row.text);
         const uint32_t lineColour = entry->output.subgraphs.empty() ? 0 : entry->output.subgraphs.front().color;
-        row.colour = entry->output.subgraphs.empty() ? theme_.fgSecondary
+        row.colour = entry->output.subgraphs.empty() ? look_.theme.fgSecondary
             : lineColour != 0                        ? lineColour
                                                      : kLegendFallbackColour;
         row.hovered = hovered(baseline - kLegendRowAbove, baseline + kLegendRowBelow);
@@ -251,7 +251,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         row.x = plot_.left + 6;
         row.baseline = panes[i].top + 11;
         row.width = legendTextWidth(row.text);
-        row.colour = theme_.fgSecondary;
+        row.colour = look_.theme.fgSecondary;
         row.hovered = hovered(panes[i].top, panes[i].top + kLegendTitleHeight);
         row.chevrons = row.hovered && panes.size() > 1;
         row.upActive = i > 0;
@@ -295,14 +295,14 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
     key = foldKey(key, uint64_t(layout.readoutBar));
     key = foldKey(key, layout.crosshairInPlot ? 1 : 0);
     key = foldKey(key, layout.hoverZone ? 1 : 0);
-    key = foldKey(key, themeFingerprint_);
-    key = foldKey(key, uint64_t(candleStyle_));
+    key = foldKey(key, look_.fingerprint);
+    key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
         key = foldKey(key, entry.id);
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
     }
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, studyBuild_.resultsVersion);
     key = foldScaled(key, plot_.top, 100);
     key = foldScaled(key, plot_.left, 100);
@@ -347,7 +347,7 @@ void ChartCanvasV3::paintStudyLegend(QPainter& painter, const LegendLayout& layo
             if (!row.chevrons)
                 continue;
             const auto chevron = [&](float x, bool up, bool active) {
-                painter.setPen(legendPen(active ? withAlpha(theme_.fg, 0xC0) : theme_.fgDimmed, 1.3));
+                painter.setPen(legendPen(active ? withAlpha(look_.theme.fg, 0xC0) : look_.theme.fgDimmed, 1.3));
                 const float tip = up ? -1.9f : 1.9f;
                 const float foot = up ? 1.6f : -1.6f;
                 const QPointF points[] = {{x - 3.5, y + foot}, {x, y + tip}, {x + 3.5, y + foot}};
@@ -358,7 +358,7 @@ void ChartCanvasV3::paintStudyLegend(QPainter& painter, const LegendLayout& layo
             continue;
         }
         // Gear: a ring with four spokes and a hub.
-        const uint32_t gearColour = withAlpha(theme_.accent, 0xD0);
+        const uint32_t gearColour = withAlpha(look_.theme.accent, 0xD0);
         painter.setPen(legendPen(gearColour, 1.2));
         painter.drawEllipse(QPointF(first, y), 2.8, 2.8);
         for (const QPointF spoke : {QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0), QPointF(0, -1)})
@@ -377,7 +377,7 @@ void ChartCanvasV3::paintStudyLegend(QPainter& painter, const LegendLayout& layo
         // Remove: a cross.
         const float cross = eye + 17;
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(legendPen(withAlpha(theme_.down, 0xD8), 1.4));
+        painter.setPen(legendPen(withAlpha(look_.theme.down, 0xD8), 1.4));
         painter.drawLine(QPointF(cross - 3.5, y - 3.5), QPointF(cross + 3.5, y + 3.5));
         painter.drawLine(QPointF(cross - 3.5, y + 3.5), QPointF(cross + 3.5, y - 3.5));
     }
@@ -385,7 +385,7 @@ void ChartCanvasV3::paintStudyLegend(QPainter& painter, const LegendLayout& layo
         const float width = legendTextWidth(layout.hiddenText);
         drawLegendBackdrop(painter, layout.hiddenX, layout.hiddenBaseline, width);
         drawSkText(&painter, layout.hiddenText.constData(), layout.hiddenX, layout.hiddenBaseline, font,
-                   QColor::fromRgba(theme_.fgDimmed));
+                   QColor::fromRgba(look_.theme.fgDimmed));
     }
     painter.restore();
 }

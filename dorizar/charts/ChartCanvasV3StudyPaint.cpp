@@ -118,7 +118,7 @@ void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& vie
     if (chain_.points.isEmpty()) {
         const QString status = chain_.status.isEmpty() ? translate(QStringLiteral("awaiting")) : chain_.status;
         const QByteArray text = (translate(QStringLiteral("OPTIONS CHAIN")) + QStringLiteral(": ") + status).toUtf8();
-        drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(theme_.fgDimmed));
+        drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(look_.theme.fgDimmed));
         return;
     }
     double maxVega = 0;
@@ -303,8 +303,8 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
     key = foldKey(key, studyLayoutKey());
     key = foldKey(key, uint64_t(width()));
     key = foldKey(key, uint64_t(height()));
-    key = foldKey(key, themeFingerprint_);
-    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, look_.fingerprint);
+    key = foldKey(key, studyBuild_.generation);
     key = foldKey(key, studyBuild_.resultsVersion);
     for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
@@ -388,8 +388,8 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
     const float plotRight = plot_.left + plot_.width;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(0, top, float(width()), height), QColor::fromRgba(theme_.bg));
-    QPen separator(QColor::fromRgba(theme_.borderStrong), 1.0);
+    painter.fillRect(QRectF(0, top, float(width()), height), QColor::fromRgba(look_.theme.bg));
+    QPen separator(QColor::fromRgba(look_.theme.borderStrong), 1.0);
     separator.setCosmetic(true);
     separator.setCapStyle(Qt::FlatCap);
     const qreal separatorY = std::round(top - 2) + 0.5;
@@ -416,7 +416,7 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
         drawAxisLine(painter, QPointF(plot_.left, row), QPointF(plotRight, row), pen);
         if (!level.label.empty())
             drawLabel(painter, labelBlob(labelFont, 1, QString::fromStdString(level.label)),
-                      float(width()) - kChartPriceAxisWidth + 6, float(y) + 3, theme_.fgDimmed);
+                      float(width()) - kChartPriceAxisWidth + 6, float(y) + 3, look_.theme.fgDimmed);
     }
 
     const ChartViewport vp = displayedViewport();
@@ -438,7 +438,7 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
             for (int64_t i = first; i < end; ++i) {
                 if (!studyValueAt(line.values, i, v))
                     continue;
-                const uint32_t argb = histogramLines <= 1 ? (v >= 0 ? theme_.up : theme_.down) : studyLineArgb(line.color);
+                const uint32_t argb = histogramLines <= 1 ? (v >= 0 ? look_.theme.up : look_.theme.down) : studyLineArgb(line.color);
                 const double y = yOf(v);
                 painter.fillRect(QRectF(QPointF(xOf(i) - barWidth / 2, std::min(y, base)),
                                         QPointF(xOf(i) + barWidth / 2, std::max(y, base))),

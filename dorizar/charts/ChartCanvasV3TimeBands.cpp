@@ -62,7 +62,7 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     QPen stroke;
     stroke.setWidthF(1.2);
     for (const TimeBand& band : inputs_.mergedTimeBands) {
-        const uint32_t argb = bandPointsDown(band.kind) ? theme_.down : theme_.up;
+        const uint32_t argb = bandPointsDown(band.kind) ? look_.theme.down : look_.theme.up;
         if (band.isSpan()) {
             const int64_t endCount = barsUpTo(band.toMs);
             if (endCount == 0)

@@ -153,7 +153,7 @@ QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y
     const QRectF box(QPointF(right - width - 10, top), QPointF(right, top + 13));
     painter.fillRect(box, QColor::fromRgba(argb));
     drawSkText(&painter, text.constData(), float(box.left()) + 5, top + 13 - 3.5f, font,
-               QColor::fromRgba(theme_.bgPanel));
+               QColor::fromRgba(look_.theme.bgPanel));
     tradingLines_.priceTagBottom = top + 13;
     return box;
 }
@@ -265,7 +265,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     const float right = plot_.left + plot_.width;
     const int distanceWidth = std::max(decimals + 4, 8);
     for (const PaperOrder& order : std::as_const(inputs_.paperOrders)) {
-        const uint32_t side = order.buy ? theme_.up : theme_.down;
+        const uint32_t side = order.buy ? look_.theme.up : look_.theme.down;
         double price = order.price;
         if (tradingLines_.orderDrag.started && tradingLines_.orderDrag.orderId == order.id
             && tradingLines_.orderDrag.price > 0) {
@@ -282,7 +282,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
 
         Chip chips[5];
         int count = 0;
-        chips[count++] = {order.buy ? QByteArrayLiteral("B") : QByteArrayLiteral("S"), side, theme_.fg, true, 0};
+        chips[count++] = {order.buy ? QByteArrayLiteral("B") : QByteArrayLiteral("S"), side, look_.theme.fg, true, 0};
         const bool stopLeg = order.kind == QLatin1String("STP");
         const QByteArray type =
             order.child ? (stopLeg ? QByteArrayLiteral("SL") : QByteArrayLiteral("TP")) : orderChipText(order.kind.toUtf8());
@@ -314,7 +314,7 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
 void ChartCanvasV3::paintPositionLine(QPainter& painter, float y, int decimals)
 {
     const int qty = inputs_.paperPosition.qty;
-    const uint32_t colour = withAlpha(qty > 0 ? theme_.up : theme_.down, 0xD0);
+    const uint32_t colour = withAlpha(qty > 0 ? look_.theme.up : look_.theme.down, 0xD0);
     strokeTradingLine(painter, QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y), colour, 1.5);
 
     const double last = inputs_.paperPosition.last;
@@ -323,7 +323,7 @@ void ChartCanvasV3::paintPositionLine(QPainter& painter, float y, int decimals)
     const SkFont regular = tradingFont(kTradingChipFontSize, false);
     const SkFont bold = tradingFont(kTradingChipFontSize, true);
     Chip chips[3] = {
-        {qty > 0 ? QByteArrayLiteral("L") : QByteArrayLiteral("S"), colour, theme_.fg, true, 0},
+        {qty > 0 ? QByteArrayLiteral("L") : QByteArrayLiteral("S"), colour, look_.theme.fg, true, 0},
         {tradingText("%lld @ %.*f", std::llabs(qty), decimals, average), kTradingChipNeutral, kTradingChipNeutralText, false, 0},
         {tradingText("%+.*fpt", decimals, points), kTradingChipNeutral, points >= 0 ? kTradingBlue : kTradingPink, false, 0},
     };

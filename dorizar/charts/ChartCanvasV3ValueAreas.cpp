@@ -83,7 +83,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
     const QList<BarSession> sessions = regularSessions(0, n - 1);
     if (sessions.isEmpty())
         return;
-    const double tick = cachedTickSize_;
+    const double tick = identity_.tickSize;
     const int64_t firstVisible = int64_t(firstVisibleBar());
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
@@ -137,13 +137,13 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
             continue;
         if (paths.started) {
             canvas.setBrush(Qt::NoBrush);
-            canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kDevelopingBandAlpha), &dashEffect2x4()));
+            canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kDevelopingBandAlpha), &dashEffect2x4()));
             canvas.drawPath(paths.vah);
             canvas.drawPath(paths.val);
-            canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kDevelopingPocAlpha), nullptr));
+            canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kDevelopingPocAlpha), nullptr));
             canvas.drawPath(paths.poc);
         }
-        if (!nakedOn || (session.last == n - 1 && liveFlag_))
+        if (!nakedOn || (session.last == n - 1 && flags_.live))
             continue;
         double price = bins.pocPrice();
         if (tick > 0)
@@ -157,7 +157,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
         const float startX = std::max(viewport.barToX(uint64_t(session.last)) + half, plot_.left);
         if (!(startX < plotRight))
             continue;
-        canvas.setPen(valueAreaPen(withAlpha(theme_.accent, kNakedPocLineAlpha), &dashEffect6x4()));
+        canvas.setPen(valueAreaPen(withAlpha(look_.theme.accent, kNakedPocLineAlpha), &dashEffect6x4()));
         canvas.drawLine(QPointF(startX, y), QPointF(plotRight, y));
         nakedPocLines_.append(NakedPocLine{y, startX, price, {}});
     }
@@ -167,7 +167,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
     SkFont font;
     font.typeface = monoTypeface();
     font.size = kNakedPocLabelSize;
-    const QColor labelColour = QColor::fromRgba(withAlpha(theme_.accent, kNakedPocLabelAlpha));
+    const QColor labelColour = QColor::fromRgba(withAlpha(look_.theme.accent, kNakedPocLabelAlpha));
     const int decimals = decimalsForTick(tick);
     float lastY = -1e9f;
     for (NakedPocLine& line : nakedPocLines_) {

@@ -1,6 +1,6 @@
-// The chart's road to more history: the periodic poll of the stored bars, paging in older
-// bars when the view reaches the first loaded one, and a jump to a date that may wait for
-// those pages.
+// The chart's road to more history: the periodic poll of the stored bars, the request made
+// while the chart is not live, paging in older bars when the view reaches the first loaded
+// one, and a jump to a date that may wait for those pages.
 #pragma once
 
 #include <QtGlobal>
@@ -16,6 +16,8 @@ struct ChartHistoryPaging {
     QTimer* pollTimer = nullptr;
     int64_t lastPollMs = 0;
     int64_t lastPollBar = -1;
+    // Wall-clock ms of the last history request made because the chart was not live.
+    int64_t lastStaleRefreshMs = 0;
 
     // Older pages.
     int64_t oldestLoadedMs = 0;

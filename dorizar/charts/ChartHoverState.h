@@ -1,6 +1,6 @@
 // What the pointer over a chart shows: the crosshair (its own, or one another chart of the
-// link group publishes), the drawing and chrome the pointer rests on, and the data box as
-// last drawn.
+// link group publishes), the drawing, chrome and bar the pointer rests on, and the data box
+// as last drawn.
 #pragma once
 
 #include <QImage>
@@ -31,6 +31,9 @@ struct ChartHoverState {
     bool grabCursorShown = false;
     QImage dataBoxImage;
     uint64_t dataBoxKey = 0;
+    // Absolute index of the bar under the pointer; kNoBar when none.
+    static constexpr uint64_t kNoBar = std::numeric_limits<uint64_t>::max();
+    uint64_t bar = kNoBar;
 };
 
 } // namespace veltrane

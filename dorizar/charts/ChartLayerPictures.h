@@ -1,7 +1,10 @@
 // The chart's cached layer pictures: the main one with every layer, the variant without the
 // translucent fills, the lite one shown while the trader interacts, the price range they
-// were recorded for, and the main layer's image as the pool rasterises it.
+// were recorded for, the main layer's image as the pool rasterises it and the frame drawn
+// from them before its live pass.
 #pragma once
+
+#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +38,11 @@ struct ChartLayerPictures {
     bool rerasterWanted = false;
     // Draws off screen that wait for the image to land.
     std::vector<std::function<void()>> offscreenDrawWaiters;
+    // The main layer rasterised, and the frame before its live pass (no crosshair).
+    QImage image;
+    QImage baseFrame;
+    // Times the pictures were dropped to be recorded again.
+    int invalidations = 0;
 };
 
 } // namespace veltrane

@@ -60,6 +60,11 @@ struct ChartPerfCounters {
     int64_t fpsWindowStartMs = 0;
     int fpsWindowFrames = 0;
     double fps = 0;
+
+    // The p-th percentile of the ring's frame times; 0 without recorded frames.
+    double frameTimePercentile(double p) const;
+    // The standard deviation of the intervals between the ring's frames; -1 under 20.
+    double frameJitterMs() const;
 };
 
 } // namespace veltrane

@@ -15,9 +15,12 @@
 namespace veltrane {
 
 class ChartV2Workspace;
+class WorkspaceBuildService;
 struct ChartComputedSnapshot;
 
 struct ChartWorkspaceBuild {
+    // The service builds are submitted to; null: the process-wide one.
+    WorkspaceBuildService* service = nullptr;
     std::shared_ptr<ChartV2Workspace> workspace;
     QByteArray bytes;
     QByteArray pendingBytes;
@@ -34,6 +37,8 @@ struct ChartWorkspaceBuild {
 };
 
 struct ChartStudyBuild {
+    // Bumped whenever the studies change; the outputs are stale while they lag it.
+    uint64_t generation = 0;
     qulonglong token = 0;
     uint64_t outputsGeneration = 0;
     bool tailPending = false;

@@ -1,6 +1,6 @@
 // What the ladder's pointer holds between a press and its release: the working order
-// being dragged, the view drag, the wheel's remainder and the hovered row, with the order
-// badges the last frame drew for the press to find.
+// being dragged, the view drag, the wheel's remainder and last scroll, and the hovered row,
+// with the order badges the last frame drew for the press to find.
 #pragma once
 
 #include <QPointF>
@@ -30,8 +30,12 @@ struct DomPointerState {
     float dragStartY = 0;
     int dragStartScroll = 0;
     double dragStartFrac = 0;
+    // The view drag has moved the rows; rebuilds of the cached rows wait while it does.
+    bool viewDragging = false;
     double wheelAccum = 0;
     int64_t lastWheelMs = 0;
+    // When the wheel last scrolled the rows (not a wheel over the quantity or a bracket).
+    int64_t lastScrollMs = 0;
     int hoverRow = -1;
     bool hoverIsBid = false;
 };

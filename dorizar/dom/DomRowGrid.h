@@ -1,6 +1,6 @@
 // The ladder's grid of rows: how many it shows, the price it is anchored at, the ticks it
 // steps by, how far it is scrolled (whole ticks and the fraction of a row between them)
-// and the rows themselves, row 0 at the top.
+// and the rows themselves, row 0 at the top, with where the last frame laid them out.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ struct DomRowGrid {
     int scrollTicks = 0;
     double scrollFrac = 0;
     std::vector<DomRow> rows;
+    // The top of row 0 and a row's height, in widget pixels, as the last frame laid them out.
+    float rowsTop = 0;
+    float rowHeight = 0;
 };
 
 } // namespace veltrane

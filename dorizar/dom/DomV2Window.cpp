@@ -87,7 +87,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);
-    symbolHash_ = fnv1a64(symbol_);
+    identity_.symbolHash = fnv1a64(identity_.symbol);
 
     const SymbolSettings stored = readSymbolSettings();
     settings_.tickGroup = stored.tickGroup;
@@ -259,7 +259,7 @@ int DomV2Window::rowsFromAnchor() const
 double DomV2Window::centreOffsetRows() const
 {
     const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
-    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
+    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
     if (!(grid_.anchorPrice > 0) || !(step > 0) || !(tracked > 0))
         return 0.0;
     return (tracked - grid_.anchorPrice) / step;
@@ -270,7 +270,7 @@ void DomV2Window::domshotApplyScroll(int absoluteTicks)
     settings_.followPrice = false;
     grid_.scrollFrac = 0;
     grid_.scrollTicks = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     else
         update();
@@ -280,7 +280,7 @@ void DomV2Window::domshotApplyFrac(double frac)
 {
     settings_.followPrice = false;
     grid_.scrollFrac = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     else
         update();

@@ -12,25 +12,33 @@
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
 #include "dom/DomBookPanel.h"
+#include "dom/DomBookQuote.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomFramePump.h"
 #include "dom/DomGammaLevels.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
+#include "dom/DomMtfWindows.h"
+#include "dom/DomOrderBar.h"
 #include "dom/DomOrderMarks.h"
+#include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
 #include "dom/DomPointerState.h"
 #include "dom/DomPressTargets.h"
 #include "dom/DomPrintMemory.h"
 #include "dom/DomRasterSurface.h"
+#include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
+#include "dom/DomRowScales.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsSource.h"
 #include "dom/DomSymbolConstants.h"
@@ -173,8 +181,8 @@ public:
     EngineHandle* engine() const { return engine_; }
 
     // -- core: interface --
-    const QString& symbol() const { return symbol_; }
-    uint64_t symbolHash() const { return symbolHash_; }
+    const QString& symbol() const { return identity_.symbol; }
+    uint64_t symbolHash() const { return identity_.symbolHash; }
     int visibleRows() const { return grid_.visibleRows; }
     int tickGroup() const { return settings_.tickGroup; }
     double baseTick() const { return grid_.baseTick; }
@@ -194,12 +202,12 @@ public:
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
     const std::vector<DomRow>& rows() const { return grid_.rows; }
-    bool historyFetchEnabled() const { return historyFetchEnabled_; }
-    void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
+    bool historyFetchEnabled() const { return modes_.historyFetch; }
+    void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
     // and whatever of them is under way stops.
     void stopLiveBackfill();
-    uint64_t recentreCount() const { return recentreCount_; }
+    uint64_t recentreCount() const { return pacing_.recentres; }
 
     static QList<DomColumn> defaultColumns();
     static QList<DomColumn> loadColumns(const QString& stored);
@@ -299,7 +307,7 @@ public:
     // (end of core: interface)
 
     // -- book: interface --
-    bool hasBook() const { return hasBook_; }
+    bool hasBook() const { return quote_.hasBook; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
     static constexpr int kFeedConnected = 0;
@@ -307,10 +315,10 @@ public:
     static constexpr int kFeedSessionExpired = 2;
     static constexpr int kFeedNone = 3;
     void setFeedState(int state);
-    int feedState() const { return feedState_; }
-    double bestBid() const { return bestBid_; }
-    double bestAsk() const { return bestAsk_; }
-    double refPrice() const { return refPrice_; }
+    int feedState() const { return quote_.feedState; }
+    double bestBid() const { return quote_.bid; }
+    double bestAsk() const { return quote_.ask; }
+    double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs; }
     int64_t lastDepthMs() const { return guards_.lastDepthMs; }
     const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
@@ -321,12 +329,12 @@ public:
     const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
     const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
     uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
-    uint64_t staticRebuildCount() const { return staticRebuildCount_; }
+    uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
-    uint64_t layerInvalidationCount() const { return staticRebuildCount_; }
+    uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
     QString profileReport() const { return profileSummaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
@@ -430,7 +438,7 @@ public:
     bool isMtfVaEnabled() const { return switches_.mtfVa; }
     bool isMag7Enabled() const { return switches_.mag7; }
     bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
-    bool isScreenshotMode() const { return screenshotMode_; }
+    bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
@@ -483,8 +491,8 @@ public:
     void layoutOrderBar();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
-    bool repaintSoon() const { return repaintSoon_; }
-    void requestRepaintSoon() { repaintSoon_ = true; }
+    bool repaintSoon() const { return frames_.repaintSoon; }
+    void requestRepaintSoon() { frames_.repaintSoon = true; }
     int64_t baselineMs() const { return baseline_.ms; }
     const DomProfile& baselineProfile() const { return baseline_.profile; }
     double deltaAnchorPrice() const { return baseline_.anchorPrice; }
@@ -493,9 +501,9 @@ public:
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    uint64_t framePaintCount() const { return framePaintCount_; }
-    float rowsTop() const { return rowsTop_; }
-    float rowHeight() const { return rowHeight_; }
+    uint64_t framePaintCount() const { return frames_.paints; }
+    float rowsTop() const { return grid_.rowsTop; }
+    float rowHeight() const { return grid_.rowHeight; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return targets_.title; }
@@ -627,16 +635,13 @@ private:
     EngineHandle* engine_ = nullptr;
 
     // -- core: members --
-    QString symbol_ = QStringLiteral("ES");
-    uint64_t symbolHash_ = 0;
+    DomIdentity identity_;
     ChartTheme theme_;
     DomLadderSettings settings_;
     DomViewSwitches switches_;
-    bool historyFetchEnabled_ = true;
-    bool screenshotMode_ = false;
+    DomOwnerModes modes_;
     DomLayerValidity staticLayerValid_;
-    bool repaintSoon_ = false;
-    uint64_t recentreCount_ = 0;
+    DomFramePump frames_;
 
     DomRowGrid grid_;
 
@@ -673,18 +678,11 @@ private:
     // (end of core: members)
 
     // -- book: members --
-    int64_t lastRecentreMs_ = 0;
-    double refPrice_ = 0;
-    double bestBid_ = 0;
-    double bestAsk_ = 0;
-    bool hasBook_ = false;
-    int feedState_ = kFeedNone;
+    DomRebuildPacing pacing_;
+    DomBookQuote quote_;
+    static_assert(DomBookQuote{}.feedState == kFeedNone);
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
-    uint64_t staticRebuildCount_ = 0;
-    int64_t lastUserScrollMs_ = 0;
-    int64_t lastStaticRebuildMs_ = 0;
-    bool dragActive_ = false;
     std::vector<DomRow> spareRows_;
 
     bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
@@ -740,14 +738,7 @@ private:
     DomTicket ticket_;
     DomOrderMarks orders_;
     DomStatsSource stats_;
-    QPushButton* buyButton_ = nullptr;
-    QPushButton* sellButton_ = nullptr;
-    QPushButton* mktButton_ = nullptr;
-    QPushButton* lmtButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QPushButton* flattenButton_ = nullptr;
-    QPushButton* reverseButton_ = nullptr;
-    QPushButton* hedgeButton_ = nullptr;
+    DomOrderBar orderBar_;
 
     void onBuyClicked();
     void onSellClicked();
@@ -832,7 +823,6 @@ private:
     void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
-    int64_t legAnimUntilMs_ = 0;
 
     DomDeltaBaseline baseline_;
     DomPaintSnapshot paintSnapshot_;
@@ -846,9 +836,6 @@ private:
     // (end of presentation: members)
 
     // -- frame: members --
-    uint64_t framePaintCount_ = 0;
-    float rowsTop_ = 0;
-    float rowHeight_ = 0;
     DomPressTargets targets_;
     DomFrameProfile frameProfile_;
 
@@ -859,46 +846,17 @@ private:
 
     // -- rows: the frame's scales, the cached row layer and its cells --
 public:
-    // The statistics of one frame that the row cells are drawn against.
-    struct FrameScales {
-        int peakMax = 1;
-        uint64_t bidPeakSum = 0;
-        uint64_t askPeakSum = 0;
-        double volMax = 1;
-        double reconMax = 0;
-        double reconScale = 0;
-        double bidScale = 1;
-        double askScale = 1;
-        int decimals = 2;
-        bool is32nds = false;
-        int64_t now = 0;
-        double flowScale = 1;
-        double markScale = 1;
-        double printsScale = 1;
-        int firstBidRow = -1;
-        int lastAskRow = -1;
-        bool spreadShown = false;
-        int curRow = -1;
-        double curRowPrice = 0;
-        int64_t curRowKey = -1;
-        int64_t lastTradeKey = -1;
-        double deltaScale = 1;
-    };
-    // Buy and sell printed at one price in the last five seconds.
-    struct RecentPrints {
-        int64_t key = 0;
-        double buy = 0;
-        double sell = 0;
-    };
+    using FrameScales = DomFrameScales;
+    using RecentPrints = DomRecentPrints;
     static constexpr int kLayerSpareRows = 20;
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = 3;
 
-    const FrameScales& frameScales() const { return frameScales_; }
+    const FrameScales& frameScales() const { return scales_.frame; }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return visiblePoc_; }
+    double visiblePoc() const { return scales_.visiblePoc; }
     // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
+    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s; }
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
@@ -926,10 +884,7 @@ private:
     struct RowContext;
 
     DomFrameLayout frameLayout_;
-    FrameScales frameScales_;
-    double visiblePoc_ = 0;
-    std::vector<RecentPrints> prints5s_;
-    std::vector<double> quantileScratch_;
+    DomRowScales scales_;
 
     DomRowLayer layer_;
     using LayerInkLine = DomLayerInkLine;
@@ -1085,7 +1040,7 @@ private:
     // before and after.
     using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
-    std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    DomMtfWindows mtf_;
     using TapeStripContent = DomTapeStripContent;
     using TapeStripColumn = DomTapeStripColumn;
     using TapeStripDrawn = DomTapeStripDrawn;
@@ -1100,8 +1055,6 @@ private:
     void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
-    int64_t mtfBuiltMs_ = 0;
-    double mtfBuiltStep_ = 0;
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
@@ -1109,7 +1062,7 @@ public:
     // Footprint cells drawn afresh, in whole bars or alone.
     uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
+    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,

@@ -78,20 +78,20 @@ int basketCellAlpha(double volume, double largest)
 float DomV2Window::basketPriceLineY() const
 {
     double ref = 0;
-    if (bestBid_ > 0 && bestAsk_ > 0)
-        ref = (bestBid_ + bestAsk_) / 2;
-    else if (bestBid_ > 0)
-        ref = bestBid_;
-    else if (bestAsk_ > 0)
-        ref = bestAsk_;
+    if (quote_.bid > 0 && quote_.ask > 0)
+        ref = (quote_.bid + quote_.ask) / 2;
+    else if (quote_.bid > 0)
+        ref = quote_.bid;
+    else if (quote_.ask > 0)
+        ref = quote_.ask;
     else if (grid_.anchorPrice > 0)
         ref = grid_.anchorPrice;
     const double step = rowStep();
     if (!(ref > 0) || step <= 0 || grid_.anchorPrice <= 0)
         return kBasketNoPriceY;
     const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2
-                 + grid_.scrollFrac * rowHeight_);
+    return float(fractionalRowForPrice(snapped) * grid_.rowHeight + grid_.rowsTop + grid_.rowHeight / 2
+                 + grid_.scrollFrac * grid_.rowHeight);
 }
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)
@@ -120,16 +120,16 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
         else
             animating = true;
     }
-    legAnimUntilMs_ = animating ? now + kBasketLegAnimateMs : 0;
+    frames_.animateUntilMs = animating ? now + kBasketLegAnimateMs : 0;
 }
 
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (column.w <= 0 || ladderH <= 0)
         return;
-    const QRectF area(column.x, rowsTop_, column.w, ladderH);
+    const QRectF area(column.x, grid_.rowsTop, column.w, ladderH);
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
@@ -146,10 +146,10 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
+    const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
     if (basket_.candles.isEmpty()) {
         basket_.panelImage = QImage();
         painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
@@ -176,7 +176,7 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
-    const char* title = isEurexSymbol(symbol_) ? kFdaxFootprintTitle : kMag7FootprintTitle;
+    const char* title = isEurexSymbol(identity_.symbol) ? kFdaxFootprintTitle : kMag7FootprintTitle;
     drawText(painter, QString::fromLatin1(title), area.x() + 2, area.y() - 3, makeMonoFont(kBasketTitlePt, false),
              kBasketTitleColor);
 }

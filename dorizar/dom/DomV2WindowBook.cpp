@@ -125,7 +125,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
                 logFormat(LogLevel::Warn,
                           "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
                           "(card 90fb20)",
-                          symbol_.toStdString(), book.bestBid, book.bestAsk);
+                          identity_.symbol.toStdString(), book.bestBid, book.bestAsk);
             }
             return false;
         }
@@ -149,7 +149,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
                 logFormat(LogLevel::Warn,
                           "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
                           "(card 90fb20)",
-                          symbol_.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
+                          identity_.symbol.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
             }
             return false;
         }
@@ -158,7 +158,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
             logFormat(LogLevel::Warn,
                       "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
                       "treating as a producer clock step, re-basing (card 90fb20)",
-                      symbol_.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
+                      identity_.symbol.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
                       guards_.lastKeyValue);
         }
         rebase = true;
@@ -172,14 +172,14 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
         logFormat(LogLevel::Warn,
                   "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
                   "crossed-BBO re-base guards this ladder (card 90fb20)",
-                  symbol_.toStdString());
+                  identity_.symbol.toStdString());
     }
     guards_.lastKeyKind = kind;
     guards_.lastKeyValue = value;
     guards_.haveLastKey = kind != DepthStampKind::None;
     guards_.lastKeyBrokerDirect = brokerDirect;
 
-    if (hasBook_ && isPostReconnectPullGap(now, guards_.lastDepthMs))
+    if (quote_.hasBook && isPostReconnectPullGap(now, guards_.lastDepthMs))
         rebase = true;
     guards_.lastDepthMs = now;
     return true;
@@ -196,7 +196,7 @@ double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) c
 
 double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask)
 {
-    const QString& instrument = symbol_.isEmpty() ? bookSymbol : symbol_;
+    const QString& instrument = identity_.symbol.isEmpty() ? bookSymbol : identity_.symbol;
     if (instrument.isEmpty())
         return bookTickFor(book, bid, ask);
     grid_.baseTick = tickSizeForSymbol(instrument);
@@ -217,8 +217,8 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
             x += band;
         else
             x = 0;
-        const int64_t dt = lastRecentreMs_ > 0 ? std::clamp<int64_t>(now - lastRecentreMs_, 1, 500) : 100;
-        lastRecentreMs_ = now;
+        const int64_t dt = pacing_.lastFollowMs > 0 ? std::clamp<int64_t>(now - pacing_.lastFollowMs, 1, 500) : 100;
+        pacing_.lastFollowMs = now;
         if (x != 0) {
             const long limit = std::min<long>(
                 kFollowMaxStepRows,
@@ -377,7 +377,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 {
     if (!book)
         return;
-    if (!symbol.isEmpty() && !symbol_.isEmpty() && !ladderSymbolMatches(symbol_, symbol))
+    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
         return;
     const int64_t now = depthClockMs();
     bool rebase = false;
@@ -395,8 +395,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     placeAnchor(reference, step, t, now);
     grid_.bookTick = t;
-    bestBid_ = bid;
-    bestAsk_ = ask;
+    quote_.bid = bid;
+    quote_.ask = ask;
 
     // Built aside and swapped in, so the renderer never sees a half-built grid.
     std::vector<DomRow> rows = std::move(spareRows_);
@@ -432,19 +432,19 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     grid_.rows.swap(rows);
     spareRows_ = std::move(rows);
-    refPrice_ = mid;
+    quote_.reference = mid;
     // A book handed over from another user keeps its own age.
     guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
     prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
 
-    if (hasBook_) {
-        repaintSoon_ = true;
-        const bool wheelQuiet = lastUserScrollMs_ <= 0 || now - lastUserScrollMs_ > kWheelQuietMs;
-        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !dragActive_ && wheelQuiet
-            && now - lastStaticRebuildMs_ > kStaticRebuildGapMs) {
+    if (quote_.hasBook) {
+        frames_.repaintSoon = true;
+        const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
+        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !pointer_.viewDragging && wheelQuiet
+            && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
-            lastStaticRebuildMs_ = now;
-            ++staticRebuildCount_;
+            pacing_.lastRebuildMs = now;
+            ++pacing_.rebuilds;
         }
         return;
     }
@@ -453,7 +453,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
 void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
 {
-    hasBook_ = true;
+    quote_.hasBook = true;
     prints_.sessionVwap = 0;
     prints_.volumeBuckets.clear();
     prints_.bucketByPrice.clear();
@@ -461,7 +461,7 @@ void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask
     prints_.recentSignedPrints.clear();
     prints_.volumeBucketsDirty = true;
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
-              symbol_.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
+              identity_.symbol.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
               book.swapped ? ", feed sides auto-corrected" : "");
     staticLayerValid_ = false;
     update();

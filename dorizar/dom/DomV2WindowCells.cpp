@@ -324,9 +324,9 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, grid_.baseTick);
+    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick);
 
-    RowContext c{l, frameScales_, rowFontsFor(l.rowH), textImages_};
+    RowContext c{l, scales_.frame, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
     c.rowH = l.rowH;
     c.fontPx = l.fontPx;
@@ -599,7 +599,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
             tags[size_t(n++)] = {colour, name};
     };
     collectLevelTag(paintSnapshot_.vwap, DomPalette::vwapLabel, "VW");
-    collectLevelTag(visiblePoc_, DomPalette::warnAmber, "PC");
+    collectLevelTag(scales_.visiblePoc, DomPalette::warnAmber, "PC");
     if (n == 0)
         return;
 
@@ -807,9 +807,9 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
 // What printed at the price in the last five seconds.
 void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y)
 {
-    const auto found = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
+    const auto found = std::lower_bound(scales_.prints5s.begin(), scales_.prints5s.end(), key,
                                         [](const RecentPrints& p, int64_t k) { return p.key < k; });
-    if (found == prints5s_.end() || found->key != key)
+    if (found == scales_.prints5s.end() || found->key != key)
         return;
     const double total = found->buy + found->sell;
     if (!(total > 0))
@@ -848,8 +848,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
 
     // The ladder colours sides, not aggressors: at or above the mid is the ask side.
     double ref = price;
-    if (bestBid_ > 0 && bestAsk_ > 0)
-        ref = (bestBid_ + bestAsk_) / 2;
+    if (quote_.bid > 0 && quote_.ask > 0)
+        ref = (quote_.bid + quote_.ask) / 2;
     else if (prints_.lastTradePrice > 0)
         ref = prints_.lastTradePrice;
     const bool askSide = price >= ref;
@@ -972,7 +972,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
     k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy);
-    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(visiblePoc_, key));
+    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(scales_.visiblePoc, key));
 
     if (row.bidSize != 0)
         k.add(domBarRatio(row.bidSize, s.bidScale));
@@ -1012,9 +1012,9 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
             v.add(flow->signedVolume).add(f).add(level);
     }
 
-    const auto prints = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
+    const auto prints = std::lower_bound(scales_.prints5s.begin(), scales_.prints5s.end(), key,
                                          [](const RecentPrints& p, int64_t at) { return p.key < at; });
-    if (prints != prints5s_.end() && prints->key == key)
+    if (prints != scales_.prints5s.end() && prints->key == key)
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
@@ -1029,7 +1029,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
                 .add(cluster.updateSeq)
                 .add(prints_.printSeq)
                 .add(prints_.avgPrintSize);
-            v.add(bestBid_).add(bestAsk_).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
+            v.add(quote_.bid).add(quote_.ask).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};

@@ -139,7 +139,7 @@ void DomV2Window::setMag7Enabled(bool on)
 
 void DomV2Window::setScreenshotMode(bool on)
 {
-    if (!assignChanged(screenshotMode_, on))
+    if (!assignChanged(modes_.screenshot, on))
         return;
     staticLayerValid_ = false;
     update();
@@ -150,7 +150,7 @@ void DomV2Window::setScreenshotMode(bool on)
 void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
 {
     if (assignChanged(gamma_.levels, g))
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::setGexStatus(const QString& status)
@@ -174,7 +174,7 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
 {
     const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
     const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
-    const QList<Mag7Candle> shownCandles = screenshotMode_ ? QList<Mag7Candle>() : candles;
+    const QList<Mag7Candle> shownCandles = modes_.screenshot ? QList<Mag7Candle>() : candles;
     if (norm == basket_.legNorm && tick == basket_.tick && legs == basket_.legs && shownCandles == basket_.candles)
         return;
     basket_.legs = legs;
@@ -183,19 +183,19 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
     basket_.tick = tick;
     ++basket_.version;
     if (switches_.mag7)
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::resetDeltaProfile(int mode)
 {
-    applyDeltaReset(mode, refPrice_ > 0 ? refPrice_ : bestBid_);
+    applyDeltaReset(mode, quote_.reference > 0 ? quote_.reference : quote_.bid);
 }
 
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
         baseline_.anchorPrice = price;
-    applyDeltaReset(mode, price > 0 ? price : (refPrice_ > 0 ? refPrice_ : bestBid_));
+    applyDeltaReset(mode, price > 0 ? price : (quote_.reference > 0 ? quote_.reference : quote_.bid));
 }
 
 void DomV2Window::applyDeltaReset(int mode, double lastPrice)
@@ -310,7 +310,7 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
     // A whole frame (the first one on show among them) is the tick's frame: the pacing tick
     // that follows would paint the same snapshot again in the same pass.
     surface_.lastPaintTickMs = depthClockMs();
-    repaintSoon_ = false;
+    frames_.repaintSoon = false;
 }
 
 void DomV2Window::paintEvent(QPaintEvent* event)

@@ -78,7 +78,7 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
     DomLayoutFlags flags;
     flags.footprintOn = switches_.footprint;
     flags.mtfVaOn = switches_.mtfVa;
-    flags.screenshotMode = screenshotMode_;
+    flags.screenshotMode = modes_.screenshot;
     flags.cumDepthOn = switches_.cumDepth;
     flags.mag7On = switches_.mag7;
     flags.reconTapeOn = switches_.reconTape;
@@ -107,14 +107,14 @@ void DomV2Window::renderScene(QPainter& painter)
 
 void DomV2Window::paintFrame(QPainter& painter)
 {
-    ++framePaintCount_;
+    ++frames_.paints;
     std::optional<ProfileScope> prologue(std::in_place, &frameProfile_, ProfilePrologue);
     const int64_t now = depthClockMs();
     snapshotForPaint(now);
 
     const float W = float(surface_.width);
     const float H = float(surface_.height);
-    if (!hasBook_) {
+    if (!quote_.hasBook) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
         paintFeedStatusOverlay(painter);
@@ -129,8 +129,8 @@ void DomV2Window::paintFrame(QPainter& painter)
         grid_.rows.resize(size_t(layout.rows));
         rebuildRowsFromMaps();
     }
-    rowsTop_ = layout.rowsTop;
-    rowHeight_ = layout.rowH;
+    grid_.rowsTop = layout.rowsTop;
+    grid_.rowHeight = layout.rowH;
     targets_.bidColumn = layout.bidColumnRect;
     targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
@@ -144,7 +144,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     fillFrameBackground(painter, layerCopiedBand(blit));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
-    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(symbol_));
+    paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
     if (layout.footprintPanel > 8) {
         const QString title =
             footprintPanelTitle(settings_.fpBrick, renko_.status, renko_.delayed, settings_.fpTimeframeMin);
@@ -231,8 +231,8 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
 
 QString DomV2Window::headerTitle() const
 {
-    const QString note = InstrumentCatalogue::instance().defaultTickNote(symbol_);
-    return note.isEmpty() ? symbol_ : QStringLiteral("%1 · %2").arg(symbol_, note);
+    const QString note = InstrumentCatalogue::instance().defaultTickNote(identity_.symbol);
+    return note.isEmpty() ? identity_.symbol : QStringLiteral("%1 · %2").arg(identity_.symbol, note);
 }
 
 QString DomV2Window::headerChipText(int id) const
@@ -260,11 +260,11 @@ uint32_t DomV2Window::headerChipColor(int id) const
 
 void DomV2Window::setFeedState(int state)
 {
-    if (state == feedState_)
+    if (state == quote_.feedState)
         return;
-    feedState_ = state;
+    quote_.feedState = state;
     // Only a frame without a book shows the feed state.
-    if (!hasBook_)
+    if (!quote_.hasBook)
         update();
 }
 
@@ -286,7 +286,7 @@ std::pair<QString, QString> DomV2Window::feedStatusLines(int feedState)
 // Why there is no ladder yet, and what happens next: two centred lines.
 void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 {
-    const auto [headline, subline] = feedStatusLines(feedState_);
+    const auto [headline, subline] = feedStatusLines(quote_.feedState);
     const double cx = surface_.width / 2.0;
     const double cy = surface_.height / 2.0;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -318,12 +318,12 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
 
 int DomV2Window::bestBidRow() const
 {
-    return bestBid_ > 0 ? rowForPrice(bestBid_) : -1;
+    return quote_.bid > 0 ? rowForPrice(quote_.bid) : -1;
 }
 
 int DomV2Window::bestAskRow() const
 {
-    return bestAsk_ > 0 ? rowForPrice(bestAsk_) : -1;
+    return quote_.ask > 0 ? rowForPrice(quote_.ask) : -1;
 }
 
 // Running depth from the inside out: bids summed downward from the best bid row, asks

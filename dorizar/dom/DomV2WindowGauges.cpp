@@ -83,7 +83,7 @@ void DomV2Window::paintFlowGauges(QPainter& painter, const QRectF& area)
         return;
     const QRectF priceLine(area.x(), y - 0.5, area.width(), 1);
     painter.fillRect(priceLine, argbColor(DomPalette::midLine));
-    const double longest = std::min(10.0 * rowHeight_, 0.42 * area.height());
+    const double longest = std::min(10.0 * grid_.rowHeight, 0.42 * area.height());
     const double slot = std::max((area.width() - 2) / 7, 2.0);
     for (int k = 0; k < 7; ++k) {
         const double v = gauges[size_t(k)];

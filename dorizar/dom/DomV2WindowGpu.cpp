@@ -72,13 +72,13 @@ void DomV2Window::retryGpuAdoption()
         go = verdict.verdict == kGpuVerdictSafe;
     }
     if (!go) {
-        logFormat(LogLevel::Info, "dom v2 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+        logFormat(LogLevel::Info, "dom v2 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
                   reason.toStdString());
         return;
     }
 
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + symbol_.toStdString() + "]", gl_.flagPending,
+        this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
         [this] { return isVisible() && !gl_.canvas && !gl_.active; }, [this, reason] { startGpu(reason); });
 }
 
@@ -98,7 +98,7 @@ void DomV2Window::startGpu(const QString& reason)
     gl_.active = true;
     resizeGlCanvas();
     canvas->show();
-    logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, [this, watched = QPointer<QWidget>(canvas)] {
         gpuFirstFrameWatchdog(watched);
     });
@@ -121,7 +121,7 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
     if (!gl_.active)
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
-              symbol_.toStdString());
+              identity_.symbol.toStdString());
     onGpuPathLost();
 }
 
@@ -129,7 +129,7 @@ void DomV2Window::onGpuPathLost()
 {
     if (!gl_.active && !gl_.canvas)
         return;
-    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
     gl_.active = false;
     if (QWidget* canvas = gl_.canvas.data()) {
         canvas->hide();
@@ -164,18 +164,18 @@ int DomV2Window::paceIntervalMs() const
     const bool flashing =
         within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
-    const bool settled = !active && grid_.scrollTicks == 0 && rowHeight_ > 0
-                         && std::abs(grid_.scrollFrac) * rowHeight_ <= 0.01;
+    const bool settled = !active && grid_.scrollTicks == 0 && grid_.rowHeight > 0
+                         && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
 
-    if (repaintSoon_)
+    if (frames_.repaintSoon)
         return (gl_.canvas || settled) ? 16 : 33;
     if (active)
         return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
-    if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
+    if (frames_.animateUntilMs > 0 && now < frames_.animateUntilMs)
         return 33;
     if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
         return 100;
-    if (hasBook_ && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
+    if (quote_.hasBook && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
         return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
     return 0;
 }
@@ -189,25 +189,25 @@ bool DomV2Window::paceFrame()
     if (now - surface_.lastPaintTickMs < interval)
         return false;
     surface_.lastPaintTickMs = now;
-    repaintSoon_ = false;
+    frames_.repaintSoon = false;
 
     const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
                         || within(orders_.clickFlashMs, now, kClickFlashMs)
                         || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
-    const bool zeroScroll = grid_.scrollTicks == 0 && rowHeight_ > 0 && std::abs(grid_.scrollFrac) * rowHeight_ <= 0.01;
+    const bool zeroScroll = grid_.scrollTicks == 0 && grid_.rowHeight > 0 && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.
         int64_t gap = 50;
-        if (dragActive_ || within(lastUserScrollMs_, now, 260))
+        if (pointer_.viewDragging || within(pointer_.lastScrollMs, now, 260))
             gap = 80;
         else if (zeroScroll)
             gap = 200;
         gap = std::max(gap, 3 * surface_.lastLayerPaintMs);
-        if (now - lastStaticRebuildMs_ >= gap) {
+        if (now - pacing_.lastRebuildMs >= gap) {
             staticLayerValid_.invalidateContent();
-            lastStaticRebuildMs_ = now;
-            ++staticRebuildCount_;
+            pacing_.lastRebuildMs = now;
+            ++pacing_.rebuilds;
         }
     }
     recentreIfFar();

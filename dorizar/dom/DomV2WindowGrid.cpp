@@ -93,13 +93,13 @@ bool DomV2Window::locatePriceRow(double price, int& row, int& rowsBeyond, int& d
 
 int DomV2Window::rowAtY(double y) const
 {
-    const double h = rowHeight_;
+    const double h = grid_.rowHeight;
     if (h <= 0)
         return -1;
     double offset = h * grid_.scrollFrac;
     if (std::abs(offset) <= 0.01)
         offset = 0;
-    const double fromTop = y - offset - rowsTop_;
+    const double fromTop = y - offset - grid_.rowsTop;
     if (fromTop < 0)
         return -1;
     const double row = std::trunc(fromTop / h);
@@ -112,7 +112,7 @@ void DomV2Window::resetRows()
 {
     const auto count = size_t(std::max(grid_.visibleRows, 0));
     grid_.rows.assign(count, DomRow{});
-    refPrice_ = 0;
+    quote_.reference = 0;
     prints_.sessionVwap = 0;
     prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;

@@ -186,28 +186,28 @@ void DomV2Window::layoutOrderBar()
             button->setGeometry(x, y, w, kBarButtonHeight);
         x += w + gapAfter;
     };
-    place(buyButton_, widthFor(buyButton_, 56), 4);
-    place(sellButton_, widthFor(sellButton_, 56), 10);
-    place(mktButton_, widthFor(mktButton_, 40), 4);
-    place(lmtButton_, widthFor(lmtButton_, 40), 10);
-    place(cancelButton_, widthFor(cancelButton_, 52), 4);
-    place(flattenButton_, widthFor(flattenButton_, 52), 4);
+    place(orderBar_.buy, widthFor(orderBar_.buy, 56), 4);
+    place(orderBar_.sell, widthFor(orderBar_.sell, 56), 10);
+    place(orderBar_.mkt, widthFor(orderBar_.mkt, 40), 4);
+    place(orderBar_.lmt, widthFor(orderBar_.lmt, 40), 10);
+    place(orderBar_.cancel, widthFor(orderBar_.cancel, 52), 4);
+    place(orderBar_.flatten, widthFor(orderBar_.flatten, 52), 4);
     const int reverseWidth =
-        std::min(widthFor(reverseButton_, 60), std::max(widthFor(reverseButton_, 40), width() - x - 6));
-    place(reverseButton_, reverseWidth, 4);
+        std::min(widthFor(orderBar_.reverse, 60), std::max(widthFor(orderBar_.reverse, 40), width() - x - 6));
+    place(orderBar_.reverse, reverseWidth, 4);
 
     // Wide enough for either state, measured in the button's own font.
     int hedgeWidth = kHedgeMinWidth;
-    if (hedgeButton_) {
-        hedgeButton_->ensurePolished();
-        const QFontMetrics metrics = hedgeButton_->fontMetrics();
+    if (orderBar_.hedge) {
+        orderBar_.hedge->ensurePolished();
+        const QFontMetrics metrics = orderBar_.hedge->fontMetrics();
         const int widest = std::max(metrics.horizontalAdvance(translate(QStringLiteral("Hedge: Off"))),
                                     metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
         hedgeWidth = std::max(kHedgeMinWidth, widest + kBarButtonChrome);
     }
-    if (hedgeButton_) {
-        hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
-        hedgeButton_->setVisible(ticket_.zorevavEnabled && x + hedgeWidth + 6 <= width());
+    if (orderBar_.hedge) {
+        orderBar_.hedge->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
+        orderBar_.hedge->setVisible(ticket_.zorevavEnabled && x + hedgeWidth + 6 <= width());
     }
 }
 
@@ -229,7 +229,7 @@ void DomV2Window::recentreIfFar()
 {
     if (!settings_.followPrice || !(grid_.anchorPrice > 0) || !(grid_.bookTick > 0))
         return;
-    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
+    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
     if (!(reference > 0))
         return;
     const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
@@ -239,8 +239,8 @@ void DomV2Window::recentreIfFar()
     grid_.anchorPrice = snapPriceToRowGrid(reference, tickInUse(), settings_.tickGroup);
     grid_.scrollTicks = 0;
     staticLayerValid_ = false;
-    ++recentreCount_;
-    if (hasBook_)
+    ++pacing_.recentres;
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
 }
 

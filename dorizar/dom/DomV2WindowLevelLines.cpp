@@ -58,7 +58,7 @@ float DomV2Window::levelLineY(double price) const
 {
     const double step = levelLineStep();
     const double row = fractionalRowForPrice(std::round(price / step) * step);
-    return float(std::floor(rowsTop_ + row * rowHeight_ + rowHeight_ / 2)) + 0.5f;
+    return float(std::floor(grid_.rowsTop + row * grid_.rowHeight + grid_.rowHeight / 2)) + 0.5f;
 }
 
 void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb,
@@ -67,8 +67,8 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
     if (!(price > 0))
         return;
     const float y = levelLineY(price);
-    const float top = rowsTop_;
-    if (y < top || y > top + float(grid_.visibleRows) * rowHeight_)
+    const float top = grid_.rowsTop;
+    if (y < top || y > top + float(grid_.visibleRows) * grid_.rowHeight)
         return;
     const float x0 = frameLayout_.x0;
     const float x1 = frameLayout_.ladderRight;
@@ -90,14 +90,14 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
 void DomV2Window::paintLevelLines(QPainter& painter)
 {
     // Without an anchor no price has a row.
-    if (grid_.visibleRows <= 0 || !(rowHeight_ > 0) || grid_.anchorPrice <= 0)
+    if (grid_.visibleRows <= 0 || !(grid_.rowHeight > 0) || grid_.anchorPrice <= 0)
         return;
     QList<float> labels;
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
     paintLevelLine(painter, labels, paintSnapshot_.vwap, DomPalette::vwapLine,
                    QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
-    paintLevelLine(painter, labels, visiblePoc_, DomPalette::pocLine,
-                   QStringLiteral("SessPOC  %1").arg(visiblePoc_, 0, 'f', 2), 9, suffix);
+    paintLevelLine(painter, labels, scales_.visiblePoc, DomPalette::pocLine,
+                   QStringLiteral("SessPOC  %1").arg(scales_.visiblePoc, 0, 'f', 2), 9, suffix);
     if (!switches_.gex)
         return;
 
@@ -106,8 +106,8 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     // At the narrowest widths the columns run past the surface; an edge marker is set
     // against the edge a trader sees, or its name is cut to its first letters.
     const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
-    const float top = rowsTop_;
-    const float bottom = top + float(grid_.visibleRows) * rowHeight_;
+    const float top = grid_.rowsTop;
+    const float bottom = top + float(grid_.visibleRows) * grid_.rowHeight;
     if (gamma_.levels.isEmpty()) {
         if (gamma_.status.isEmpty())
             return;

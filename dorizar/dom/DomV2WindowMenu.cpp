@@ -57,7 +57,7 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!ticket_.zorevavEnabled || !ticket_.armed || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
+    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(grid_.rowHeight > 0) || !isSurfaceInSync())
         return false;
     const bool inBid = targets_.bidColumn.contains(pos);
     const bool inAsk = targets_.askColumn.contains(pos);
@@ -70,14 +70,14 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     if (!(price > 0))
         return false;
     int side = 0;
-    if (inBid && bestAsk_ > 0 && price > bestAsk_)
+    if (inBid && quote_.ask > 0 && price > quote_.ask)
         side = 1;
-    else if (inAsk && bestBid_ > 0 && price < bestBid_)
+    else if (inAsk && quote_.bid > 0 && price < quote_.bid)
         side = -1;
     if (side == 0)
         return false;
     recordClickFlash(side > 0, ticket_.qty, price);
-    emit stopOrderRequested(symbol_, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
+    emit stopOrderRequested(identity_.symbol, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
     update();
     return true;
 }
@@ -94,16 +94,16 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     auto menu = std::make_unique<QMenu>(this);
 
-    const int row = hasBook_ && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
+    const int row = quote_.hasBook && grid_.rowHeight > 0 ? rowAtY(pos.y()) : -1;
     const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
     if (price > 0) {
-        const QString priceText = priceFormatForSymbol(symbol_) == 1
+        const QString priceText = priceFormatForSymbol(identity_.symbol) == 1
                                       ? formatPrice32nds(price, grid_.baseTick)
                                       : QString::number(price, 'f', decimalsForTick(tickInUse()));
-        const double reference = bestBid_ > 0 ? bestBid_ : refPrice_;
+        const double reference = quote_.bid > 0 ? quote_.bid : quote_.reference;
         const bool above = reference <= 0 || price >= reference;
         connect(menu->addAction(translate(QStringLiteral("Alert at %1")).arg(priceText)), &QAction::triggered, this,
-                [this, price, above] { emit alertAtPriceRequested(symbol_, price, above); });
+                [this, price, above] { emit alertAtPriceRequested(identity_.symbol, price, above); });
     }
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Columns…")), &QAction::triggered, this, [this] { openColumnsDialog(); });
@@ -145,7 +145,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                     settings_.sizePct = pct;
                     writeSettingBehind(QLatin1String(kSizePctSetting), pct);
                     staticLayerValid_ = false;
-                    repaintSoon_ = true;
+                    frames_.repaintSoon = true;
                     update();
                 });
     }
@@ -157,7 +157,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     connect(paced, &QAction::toggled, this, [this](bool on) {
         settings_.tapePacedFade = on;
         writeSettingBehind(QLatin1String(kTapePacedFadeSetting), on);
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
     });
     QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
@@ -181,7 +181,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                 &QAction::triggered, this, [this, p] {
                     settings_.statsBoxPlacement = p;
                     writeSettingBehind(QLatin1String(kStatsPlacementSetting), p);
-                    repaintSoon_ = true;
+                    frames_.repaintSoon = true;
                     update();
                 });
     }
@@ -237,7 +237,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     QMenu* delta = menu->addMenu(QStringLiteral("Delta profile"));
     connect(delta->addAction(QStringLiteral("Reset all prices")), &QAction::triggered, this,
             [this] { resetDeltaProfile(0); });
-    const bool hasPrice = refPrice_ > 0 || bestBid_ > 0;
+    const bool hasPrice = quote_.reference > 0 || quote_.bid > 0;
     QAction* above = delta->addAction(QStringLiteral("Reset above the last price"));
     above->setEnabled(hasPrice);
     connect(above, &QAction::triggered, this, [this] { resetDeltaProfile(1); });

@@ -528,7 +528,7 @@ void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)
     const QFont font = makeMonoFont(10, true);
     const float textW = float(QFontMetricsF(font).horizontalAdvance(text));
     // Without a book no rows were laid out yet; the banner then sits under the header.
-    const float baseline = std::max(rowsTop_, kDomHeaderHeight) + 26;
+    const float baseline = std::max(grid_.rowsTop, kDomHeaderHeight) + 26;
     const float x = (float(surface_.width) - textW) * 0.5f;
     const QRectF box(x - 8, baseline - 13, textW + 16, 19);
     painter.fillRect(box, colorAt(DomPalette::bannerBg, 216));

@@ -121,13 +121,13 @@ void DomV2Window::cycleFollowChip()
 
 void DomV2Window::anchorOnBestBid()
 {
-    if (bestBid_ > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(bestBid_, tickInUse(), settings_.tickGroup);
+    if (quote_.bid > 0)
+        grid_.anchorPrice = snapPriceToRowGrid(quote_.bid, tickInUse(), settings_.tickGroup);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
 {
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     else
         update();
@@ -189,7 +189,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 {
     const double y = pos.y();
     if (ticket_.zorevavEnabled) {
-        if (!hasBook_) {
+        if (!quote_.hasBook) {
             // Nothing to price a click against: say so instead of passing it on silently.
             if (y < kDomHeaderHeight || y >= surface_.height)
                 return false;
@@ -197,7 +197,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
         const bool inBid = targets_.bidColumn.contains(pos);
-        if (rowHeight_ > 0 && (inBid || targets_.askColumn.contains(pos))) {
+        if (grid_.rowHeight > 0 && (inBid || targets_.askColumn.contains(pos))) {
             if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
@@ -211,13 +211,13 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             if (!(price > 0))
                 return true;
             recordClickFlash(inBid, ticket_.qty, price);
-            emit orderClickRequested(symbol_, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+            emit orderClickRequested(identity_.symbol, inBid, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                                      ticket_.bracketMode);
             update();
             return true;
         }
     }
-    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + grid_.visibleRows * double(rowHeight_)) {
+    if (quote_.hasBook && grid_.rowHeight > 0 && y >= grid_.rowsTop && y < grid_.rowsTop + grid_.visibleRows * double(grid_.rowHeight)) {
         prepareViewDrag(float(y), false);
         return true;
     }
@@ -227,7 +227,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
 void DomV2Window::prepareViewDrag(float y, bool priceColumn)
 {
     pointer_.mouseDownOnLadder = true;
-    dragActive_ = false;
+    pointer_.viewDragging = false;
     pointer_.priceColumnPress = priceColumn;
     pointer_.dragStartY = y;
     pointer_.dragStartScroll = grid_.scrollTicks;
@@ -238,12 +238,12 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (pointer_.dragOrderId != 0 && leftHeld && rowHeight_ > 0) {
+    if (pointer_.dragOrderId != 0 && leftHeld && grid_.rowHeight > 0) {
         dragOrderTo(pos);
         e->accept();
         return;
     }
-    if (pointer_.mouseDownOnLadder && leftHeld && rowHeight_ > 0) {
+    if (pointer_.mouseDownOnLadder && leftHeld && grid_.rowHeight > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -273,13 +273,13 @@ void DomV2Window::dragOrderTo(const QPointF& pos)
 void DomV2Window::dragView(float y)
 {
     const double dy = double(y) - pointer_.dragStartY;
-    if (!dragActive_) {
+    if (!pointer_.viewDragging) {
         if (std::abs(dy) < kDragThresholdPx)
             return;
-        dragActive_ = true;
+        pointer_.viewDragging = true;
     }
     settings_.followPrice = false;
-    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / rowHeight_,
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / grid_.rowHeight,
                                 double(-kMaxScrollRows), double(kMaxScrollRows));
     grid_.scrollTicks = int(std::lround(c));
     grid_.scrollFrac = c - grid_.scrollTicks;
@@ -290,7 +290,7 @@ void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
     bool bid = pointer_.hoverIsBid;
-    if (ticket_.armed && ticket_.zorevavEnabled && hasBook_ && !ticket_.riskLockout) {
+    if (ticket_.armed && ticket_.zorevavEnabled && quote_.hasBook && !ticket_.riskLockout) {
         const bool inBid = targets_.bidColumn.contains(pos);
         if (inBid || targets_.askColumn.contains(pos)) {
             row = rowAtY(pos.y());
@@ -328,16 +328,16 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         else if (pointer_.dragPrice > 0 && std::abs(pointer_.dragPrice - pointer_.dragOrigPrice) > kPriceEpsilon)
             emit modifyOrderRequested(id, pointer_.dragPrice);
         pointer_.dragOrderMoved = false;
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
         e->accept();
         return;
     }
     if (pointer_.mouseDownOnLadder) {
-        if (!dragActive_ && pointer_.priceColumnPress)
+        if (!pointer_.viewDragging && pointer_.priceColumnPress)
             refuseNotArmed();
         pointer_.mouseDownOnLadder = false;
-        dragActive_ = false;
+        pointer_.viewDragging = false;
         pointer_.priceColumnPress = false;
         e->accept();
         return;
@@ -391,7 +391,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     if (stepBracketTicksByWheel(pos, steps))
         return;
     settings_.followPrice = false;
-    lastUserScrollMs_ = now;
+    pointer_.lastScrollMs = now;
     scrollRowsBy(steps * kRowsPerWheelStep);
 }
 
@@ -433,7 +433,7 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape && pointer_.dragOrderId != 0) {
         pointer_.dragOrderId = 0;
         pointer_.dragOrderMoved = false;
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
         update();
         e->accept();
         return;

@@ -58,14 +58,14 @@ double DomV2Window::setFootprintBrick(double points)
     if (brick == settings_.fpBrick)
         return previous;
     settings_.fpBrick = brick;
-    writeSettingBehind(kRenkoBrickKeyPrefix + symbol_, brick);
+    writeSettingBehind(kRenkoBrickKeyPrefix + identity_.symbol, brick);
     renko_.bricks.clear();
     prints_.renkoPrints.clear();
     renko_.lastBrickMs = 0;
     renko_.lastBrickClose = 0;
     renko_.delayed = false;
     renko_.status = brick > 0 ? QStringLiteral("loading") : QString();
-    if (brick > 0 && !screenshotMode_) {
+    if (brick > 0 && !modes_.screenshot) {
         if (!renko_.timer) {
             renko_.timer = new QTimer(this);
             connect(renko_.timer, &QTimer::timeout, this, &DomV2Window::fetchRenkoBricks);
@@ -75,7 +75,7 @@ double DomV2Window::setFootprintBrick(double points)
     } else if (renko_.timer) {
         renko_.timer->stop();
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
     return previous;
 }
@@ -87,7 +87,7 @@ bool DomV2Window::renkoRefreshRunning() const
 
 void DomV2Window::fetchRenkoBricks()
 {
-    if (settings_.fpBrick <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
+    if (settings_.fpBrick <= 0 || modes_.screenshot || identity_.symbol.isEmpty() || !isVisible())
         return;
     if (!renko_.fetcher) {
         renko_.fetcher = new PanelDataFetcher(this);
@@ -95,7 +95,7 @@ void DomV2Window::fetchRenkoBricks()
         connect(renko_.fetcher, &PanelDataFetcher::failed, this, &DomV2Window::onRenkoFailed);
     }
     renko_.fetcher->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol_)),
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(identity_.symbol)),
                                   QString::number(settings_.fpBrick, 'g', 6)),
                          kRenkoTimeoutMs);
 }
@@ -163,7 +163,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
     }
     while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
         prints_.renkoPrints.pop_front();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -174,7 +174,7 @@ void DomV2Window::onRenkoFailed(const QString& /*reason*/)
         const bool tooSmall = renko_.fetcher && renko_.fetcher->lastStatus() == 400;
         renko_.status = tooSmall ? QStringLiteral("brick too small for today") : QStringLiteral("unavailable");
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 

@@ -160,14 +160,14 @@ uint64_t DomV2Window::reconTapeWindow(bool isBig) const
 
 double DomV2Window::quantileOfScratch(double q)
 {
-    const double value = quantileInPlace(quantileScratch_, q);
-    quantileScratch_.clear();
+    const double value = quantileInPlace(scales_.quantileScratch, q);
+    scales_.quantileScratch.clear();
     return value;
 }
 
 void DomV2Window::computeFrameScales()
 {
-    frameScales_ = FrameScales{};
+    scales_.frame = FrameScales{};
     computeRowScales();
     computeTradeScales();
     placeCurrentRow();
@@ -176,13 +176,11 @@ void DomV2Window::computeFrameScales()
 // Peaks, traded volume, the visible point of control, the size scales and the spread rows.
 void DomV2Window::computeRowScales()
 {
-    FrameScales& s = frameScales_;
+    FrameScales& s = scales_.frame;
     double pocVolume = 0;
     double pocPrice = 0;
     for (const DomRow& row : grid_.rows) {
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
-        s.bidPeakSum += row.bidPeak;
-        s.askPeakSum += row.askPeak;
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded == paintSnapshot_.profile.cend())
             continue;
@@ -194,20 +192,20 @@ void DomV2Window::computeRowScales()
         }
     }
     if (prints_.vwapVolume > 0 && pocVolume > 0)
-        visiblePoc_ = pocPrice;
+        scales_.visiblePoc = pocPrice;
 
     const double q = settings_.sizePct / 100.0;
     for (const DomRow& row : grid_.rows)
         if (row.bidSize != 0)
-            quantileScratch_.push_back(row.bidSize);
+            scales_.quantileScratch.push_back(row.bidSize);
     s.bidScale = quantileOfScratch(q);
     for (const DomRow& row : grid_.rows)
         if (row.askSize != 0)
-            quantileScratch_.push_back(row.askSize);
+            scales_.quantileScratch.push_back(row.askSize);
     s.askScale = quantileOfScratch(q);
 
     s.decimals = decimalsForTick(tickInUse());
-    s.is32nds = priceFormatForSymbol(symbol_) == 1;
+    s.is32nds = priceFormatForSymbol(identity_.symbol) == 1;
 
     for (int i = 0; i < int(grid_.rows.size()); ++i) {
         if (s.firstBidRow < 0 && grid_.rows[size_t(i)].bidSize != 0)
@@ -220,7 +218,7 @@ void DomV2Window::computeRowScales()
     for (const DomRow& row : grid_.rows) {
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded != paintSnapshot_.profile.cend())
-            quantileScratch_.push_back(std::fabs(traded->buy - traded->sell));
+            scales_.quantileScratch.push_back(std::fabs(traded->buy - traded->sell));
     }
     s.deltaScale = quantileOfScratch(0.9);
 }
@@ -228,16 +226,16 @@ void DomV2Window::computeRowScales()
 // Recon clusters, trade flow, the size that marks a print large and the last five seconds.
 void DomV2Window::computeTradeScales()
 {
-    FrameScales& s = frameScales_;
+    FrameScales& s = scales_.frame;
     if (switches_.reconTape) {
         for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
             const SizeCluster& cluster = it.value();
             if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
                 continue;
             s.reconMax = std::max(s.reconMax, cluster.totalVolume);
-            quantileScratch_.push_back(cluster.totalVolume);
+            scales_.quantileScratch.push_back(cluster.totalVolume);
         }
-        s.reconScale = quantileScratch_.empty() ? 0 : quantileOfScratch(0.9);
+        s.reconScale = scales_.quantileScratch.empty() ? 0 : quantileOfScratch(0.9);
     }
 
     s.now = depthClockMs();
@@ -247,39 +245,39 @@ void DomV2Window::computeTradeScales()
                                ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
                                : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
-            quantileScratch_.push_back(std::fabs(flow.signedVolume));
+            scales_.quantileScratch.push_back(std::fabs(flow.signedVolume));
     }
     s.flowScale = quantileOfScratch(0.9);
     s.markScale = std::max(1.0, prints_.avgPrintSize * 3);
 
     fillRecentPrints(s.now);
-    for (const RecentPrints& p : prints5s_)
-        quantileScratch_.push_back(p.buy + p.sell);
+    for (const RecentPrints& p : scales_.prints5s)
+        scales_.quantileScratch.push_back(p.buy + p.sell);
     s.printsScale = quantileOfScratch(0.9);
 }
 
 void DomV2Window::fillRecentPrints(int64_t now)
 {
-    prints5s_.clear();
+    scales_.prints5s.clear();
     for (auto it = prints_.tape.crbegin(); it != prints_.tape.crend(); ++it) {
         if (now - it->timeMs >= kRecentPrintsMs)
             break;
         const int64_t key = ladderPriceKey(it->price);
-        auto entry = std::find_if(prints5s_.begin(), prints5s_.end(),
+        auto entry = std::find_if(scales_.prints5s.begin(), scales_.prints5s.end(),
                                   [key](const RecentPrints& p) { return p.key == key; });
-        if (entry == prints5s_.end()) {
-            prints5s_.push_back({key, 0, 0});
-            entry = prints5s_.end() - 1;
+        if (entry == scales_.prints5s.end()) {
+            scales_.prints5s.push_back({key, 0, 0});
+            entry = scales_.prints5s.end() - 1;
         }
         (it->isBuy ? entry->buy : entry->sell) += it->size;
     }
-    std::sort(prints5s_.begin(), prints5s_.end(),
+    std::sort(scales_.prints5s.begin(), scales_.prints5s.end(),
               [](const RecentPrints& a, const RecentPrints& b) { return a.key < b.key; });
 }
 
 void DomV2Window::placeCurrentRow()
 {
-    FrameScales& s = frameScales_;
+    FrameScales& s = scales_.frame;
     const int rows = int(grid_.rows.size());
     s.curRow = rowForPrice(prints_.lastTradePrice);
     if (s.curRow < 0 && s.spreadShown)
@@ -291,7 +289,7 @@ void DomV2Window::placeCurrentRow()
 
 LayerScales DomV2Window::frameLayerScales() const
 {
-    const FrameScales& s = frameScales_;
+    const FrameScales& s = scales_.frame;
     LayerScales key;
     key.bidScale = s.bidScale;
     key.askScale = s.askScale;
@@ -378,10 +376,10 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
             return;
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
-        const int64_t now = frameScales_.now;
-        if (now - lastStaticRebuildMs_ < kScaleRebuildGapMs)
+        const int64_t now = scales_.frame.now;
+        if (now - pacing_.lastRebuildMs < kScaleRebuildGapMs)
             return;
-        lastStaticRebuildMs_ = now;
+        pacing_.lastRebuildMs = now;
         fullPaint = true;
     }
 
@@ -554,7 +552,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
 void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
 {
     const DomFrameLayout& l = frameLayout_;
-    const FrameScales& s = frameScales_;
+    const FrameScales& s = scales_.frame;
     if (l.rows < 1)
         return;
     painter.save();

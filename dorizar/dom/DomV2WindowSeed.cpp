@@ -65,11 +65,11 @@ void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 
 void DomV2Window::startSessionVwapSeed()
 {
-    if (!historyFetchEnabled_ || depthClockPinned() || symbol_.isEmpty() || sessionToken().isEmpty())
+    if (!modes_.historyFetch || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
-    if (seed_.symbol == symbol_ && seed_.state != SeedIdle)
+    if (seed_.symbol == identity_.symbol && seed_.state != SeedIdle)
         return;
-    seed_.symbol = symbol_;
+    seed_.symbol = identity_.symbol;
     seed_.state = Seeding;
     seed_.gotData = false;
     seed_.emptyWindows = 0;
@@ -157,7 +157,7 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
     prints_.volumeBucketsDirty = true;
     // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
     // own for each filled the passes the charts paint in.
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
@@ -165,7 +165,7 @@ void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64
 {
     // The fetcher upper-cases what it asks for.
     if (seed_.state != Seeding || symbol.compare(seed_.symbol, Qt::CaseInsensitive) != 0
-        || symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
+        || symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
     foldSeedTicks(ticks);
     if (!ticks.isEmpty()) {
@@ -208,14 +208,14 @@ void DomV2Window::finishSeed(int state)
     if (seed_.fetcher)
         seed_.fetcher->cancel();
     prints_.volumeBucketsDirty = true;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
     releaseSeedSlot();
 }
 
 void DomV2Window::stopLiveBackfill()
 {
-    historyFetchEnabled_ = false;
+    modes_.historyFetch = false;
     if (backfill_.fetcher)
         backfill_.fetcher->cancel();
     if (seed_.fetcher)
@@ -226,7 +226,7 @@ void DomV2Window::stopLiveBackfill()
     seed_.windowsLeft = 0;
     seedQueue().removeAll(QPointer<DomV2Window>(this));
     releaseSeedSlot();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -265,12 +265,12 @@ void DomV2Window::startNewSession()
     startSessionVwapSeed();
     bookMemory_.bidPeakSizes.clear();
     bookMemory_.askPeakSizes.clear();
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     prints_.profileDirty = true;
     prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 

@@ -43,11 +43,11 @@ QColor withAlphaOf(uint32_t argb, int alpha)
 
 void DomV2Window::paintScrolledStrips(QPainter& painter)
 {
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     painter.save();
-    const double scrollPx = grid_.scrollFrac * rowHeight_;
+    const double scrollPx = grid_.scrollFrac * grid_.rowHeight;
     if (std::abs(scrollPx) > 0.01) {
-        painter.setClipRect(QRectF(0, rowsTop_, surface_.width, ladderH));
+        painter.setClipRect(QRectF(0, grid_.rowsTop, surface_.width, ladderH));
         painter.translate(0, scrollPx);
     }
     if (switches_.volumeBuckets)
@@ -68,8 +68,8 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
 void DomV2Window::paintVolumeBuckets(QPainter& painter)
 {
     const DomColumnSpan& area = frameLayout_.volumeBuckets;
-    const float top = rowsTop_;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float top = grid_.rowsTop;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (area.w <= 0 || grid_.visibleRows <= 0)
         return;
     QList<const QHash<int64_t, int>*> buckets;
@@ -80,7 +80,7 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
     while (buckets.size() > kBucketColumns)
         buckets.removeFirst();
 
-    const QFont font = makeMonoFont(std::min(10.0, double(rowHeight_) - 1.5), false);
+    const QFont font = makeMonoFont(std::min(10.0, double(grid_.rowHeight) - 1.5), false);
     const qsizetype k = buckets.size();
     for (qsizetype j = 0; j < k; ++j) {
         const float cx = area.x + kBucketPitch * float(kBucketColumns - k + j);
@@ -102,11 +102,11 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
             const QColor color = t < 0.33   ? withAlphaOf(DomPalette::bucketHeatLow, 150)
                                  : t < 0.66 ? withAlphaOf(DomPalette::bucketHeatMid, 195)
                                             : withAlphaOf(DomPalette::bucketHeatHigh, 230);
-            const float y = top + float(row) * rowHeight_;
-            painter.fillRect(QRectF(cx + 1, y + 0.5, kBucketCell, rowHeight_ - 1), color);
-            if (rowHeight_ >= kDomTextRowHeight) {
+            const float y = top + float(row) * grid_.rowHeight;
+            painter.fillRect(QRectF(cx + 1, y + 0.5, kBucketCell, grid_.rowHeight - 1), color);
+            if (grid_.rowHeight >= kDomTextRowHeight) {
                 painter.setRenderHint(QPainter::Antialiasing, true);
-                drawText(painter, QString::number(sum), cx + 4, y + 0.7 * rowHeight_, font, kBucketNumberColor);
+                drawText(painter, QString::number(sum), cx + 4, y + 0.7 * grid_.rowHeight, font, kBucketNumberColor);
             }
         }
     }
@@ -117,20 +117,20 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
 void DomV2Window::paintPrintsStrip(QPainter& painter)
 {
     const float x = frameLayout_.tapeStrip.x;
-    const float top = rowsTop_;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
+    const float top = grid_.rowsTop;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
     if (frameLayout_.tapeStrip.w <= 0)
         return;
     painter.fillRect(QRectF(x, top, kPrintsStripWidth, ladderH), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(x - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
-    const double centre = grid_.visibleRows > 0 ? rowPrice(grid_.visibleRows / 2) : refPrice_;
+    const double centre = grid_.visibleRows > 0 ? rowPrice(grid_.visibleRows / 2) : quote_.reference;
     const double step = rowStep();
     const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
     if (n == 0 || !(step > 0))
         return;
     const UiPalette& palette = uiPalette();
-    const double height = std::max(double(rowHeight_) / 2, 2.0);
+    const double height = std::max(double(grid_.rowHeight) / 2, 2.0);
     for (qsizetype i = 0; i < n; ++i) {
         const DomSignedPrint& print = prints_.recentSignedPrints[size_t(i)];
         const int row = int(std::trunc((centre - print.price) / step)) + grid_.visibleRows / 2;
@@ -141,15 +141,15 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
             std::min(std::log10(std::abs(double(print.signedSize)) + 1) * 3 + 2, double(kPrintsStripWidth) - 4);
         QColor color = print.signedSize >= 1 ? palette.positive : palette.negative;
         color.setAlpha(alpha);
-        painter.fillRect(QRectF(x + 2, row * rowHeight_ + top + rowHeight_ / 4, length, height), color);
+        painter.fillRect(QRectF(x + 2, row * grid_.rowHeight + top + grid_.rowHeight / 4, length, height), color);
     }
 }
 
 void DomV2Window::rebuildMtfWindows(int64_t now, double step)
 {
-    if (now - mtfBuiltMs_ < kMtfRebuildMs + 1 && std::abs(step - mtfBuiltStep_) <= 1e-9)
+    if (now - mtf_.builtMs < kMtfRebuildMs + 1 && std::abs(step - mtf_.builtStep) <= 1e-9)
         return;
-    for (QHash<int64_t, double>& window : mtfWindows_)
+    for (QHash<int64_t, double>& window : mtf_.volume)
         window.clear();
     for (const DomMtfPrint& print : prints_.mtfPrints) {
         const int64_t age = now - print.timeMs;
@@ -157,23 +157,23 @@ void DomV2Window::rebuildMtfWindows(int64_t now, double step)
         for (int w = 0; w < 4; ++w) {
             if (age <= kMtfWindowsMs[w]) {
                 for (int into = w; into < 4; ++into)
-                    mtfWindows_[size_t(into)][key] += print.size;
+                    mtf_.volume[size_t(into)][key] += print.size;
                 break;
             }
         }
     }
-    mtfBuiltMs_ = now;
-    mtfBuiltStep_ = step;
+    mtf_.builtMs = now;
+    mtf_.builtStep = step;
 }
 
 void DomV2Window::paintMtfProfile(QPainter& painter)
 {
     const float width = frameLayout_.mtfVaPanel;
-    const float top = rowsTop_;
-    const float ladderH = float(grid_.visibleRows) * rowHeight_;
-    if (width <= 8 || grid_.visibleRows <= 0 || !(rowHeight_ > 0))
+    const float top = grid_.rowsTop;
+    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
+    if (width <= 8 || grid_.visibleRows <= 0 || !(grid_.rowHeight > 0))
         return;
-    const int rowsDrawn = std::max(4, int(std::floor(ladderH / rowHeight_)) + 1);
+    const int rowsDrawn = std::max(4, int(std::floor(ladderH / grid_.rowHeight)) + 1);
     const double step = rowStep();
     if (!(step > 0))
         return;
@@ -183,7 +183,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     std::array<std::vector<double>, 4> shares;
     std::array<int, 4> pocRows{-1, -1, -1, -1};
     for (int w = 0; w < 4; ++w) {
-        const QHash<int64_t, double>& window = mtfWindows_[size_t(w)];
+        const QHash<int64_t, double>& window = mtf_.volume[size_t(w)];
         double most = 0;
         int64_t mostKey = 0;
         for (auto it = window.cbegin(); it != window.cend(); ++it) {
@@ -204,13 +204,13 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     // Beside the footprint panel when both are shown.
     const float left = 6 + (switches_.footprint ? frameLayout_.footprintPanel : 0);
     const double columnW = std::max((width - 46 - 25) / 4.0, 8.0);
-    const double cellH = std::ceil(rowHeight_);
+    const double cellH = std::ceil(grid_.rowHeight);
     const float bottom = top + ladderH;
     painter.fillRect(QRectF(left, top, width, ladderH), argbColor(DomPalette::profilePanelBg));
     for (int w = 0; w < 4; ++w) {
         const double x = left + 5 + w * (columnW + 5);
         for (int r = 0; r < rowsDrawn; ++r) {
-            const double y = std::floor(r * rowHeight_ + top);
+            const double y = std::floor(r * grid_.rowHeight + top);
             if (y > bottom)
                 break;
             const double length = columnW * shares[size_t(w)][size_t(r)];
@@ -235,14 +235,14 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     }
     const double x = left + 5 + 4 * (columnW + 5);
     for (int r = 0; r < rowsDrawn; ++r) {
-        const double y = std::floor(r * rowHeight_ + top);
+        const double y = std::floor(r * grid_.rowHeight + top);
         if (y > bottom)
             break;
         const double length = best > 0 ? 43 * average[size_t(r)] / best : 0;
         if (length >= 0.6)
             painter.fillRect(QRectF(x, y, length, cellH), argbColor(kMtfAverageBar));
     }
-    const double y = std::floor(bestRow * rowHeight_ + top);
+    const double y = std::floor(bestRow * grid_.rowHeight + top);
     if (y > bottom)
         return;
     painter.fillRect(QRectF(x, y, 10, cellH), argbColor(kMtfAPocMark));

@@ -76,9 +76,9 @@ DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
 {
     // Read as last set: a change may still be on its way to the file.
     SymbolSettings stored;
-    stored.tickGroup = std::max(settingValue(kTickGroupKeyPrefix + symbol_, 1).toInt(), 1);
-    stored.footprintMinutes = clampFootprintTimeframe(settingValue(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
-    stored.footprintBrick = normalisedBrick(settingValue(kFootprintBrickKeyPrefix + symbol_, 0.0).toDouble());
+    stored.tickGroup = std::max(settingValue(kTickGroupKeyPrefix + identity_.symbol, 1).toInt(), 1);
+    stored.footprintMinutes = clampFootprintTimeframe(settingValue(kFootprintMinutesKeyPrefix + identity_.symbol, 1).toInt());
+    stored.footprintBrick = normalisedBrick(settingValue(kFootprintBrickKeyPrefix + identity_.symbol, 0.0).toDouble());
     return stored;
 }
 
@@ -91,7 +91,7 @@ void DomV2Window::readFeelSettings()
 
 void DomV2Window::applySymbolConstants()
 {
-    const QString& s = symbol_;
+    const QString& s = identity_.symbol;
     constants_.isCrypto = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
     if (s == QLatin1String("ES")) {
         constants_.clusterGridTicks = 1;
@@ -117,30 +117,30 @@ void DomV2Window::applySymbolConstants()
 
 void DomV2Window::setSymbol(const QString& symbol)
 {
-    if (symbol == symbol_) {
+    if (symbol == identity_.symbol) {
         fetchOwedHistory();
         return;
     }
-    symbol_ = symbol;
-    symbolHash_ = fnv1a64(symbol_);
+    identity_.symbol = symbol;
+    identity_.symbolHash = fnv1a64(identity_.symbol);
     loadSymbolSettings();
-    if (!screenshotMode_)
+    if (!modes_.screenshot)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
 
 void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
 {
-    if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
+    if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
         return;
     // A book's rows follow at its next frame.
-    grid_.baseTick = tickSizeForSymbol(symbol_);
+    grid_.baseTick = tickSizeForSymbol(identity_.symbol);
     update();
 }
 
 void DomV2Window::fetchOwedHistory()
 {
-    if (!screenshotMode_ && backfill_.symbol != symbol_)
+    if (!modes_.screenshot && backfill_.symbol != identity_.symbol)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -148,7 +148,7 @@ void DomV2Window::fetchOwedHistory()
 void DomV2Window::loadSymbolSettings()
 {
     // Book state.
-    hasBook_ = false;
+    quote_.hasBook = false;
     guards_.brokerDepthUntilMs = 0;
     prints_.brokerTradeUntilMs = 0;
     guards_.lastDepthMs = 0;
@@ -162,8 +162,8 @@ void DomV2Window::loadSymbolSettings()
     // Trade markers and the click flash.
     prints_.lastTradePrice = 0;
     prints_.lastTradeIsBuy = true;
-    bestBid_ = 0;
-    bestAsk_ = 0;
+    quote_.bid = 0;
+    quote_.ask = 0;
     prints_.lastTradeMs = 0;
     prints_.lastTradeRowKey = 0;
     prints_.lastTradeRowIsBuy = false;
@@ -265,11 +265,11 @@ void DomV2Window::setTickGroup(int n)
     if (n == settings_.tickGroup)
         return;
     settings_.tickGroup = n;
-    writeSettingBehind(kTickGroupKeyPrefix + symbol_, n);
+    writeSettingBehind(kTickGroupKeyPrefix + identity_.symbol, n);
     if (grid_.anchorPrice > 0)
         grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
     staticLayerValid_ = false;
-    if (hasBook_)
+    if (quote_.hasBook)
         rebuildRowsFromMaps();
     update();
 }
@@ -280,9 +280,9 @@ void DomV2Window::setFootprintMinutes(int n)
     if (n == settings_.fpTimeframeMin && settings_.fpBrick <= 0)
         return;
     settings_.fpTimeframeMin = n;
-    writeSettingBehind(kFootprintMinutesKeyPrefix + symbol_, n);
+    writeSettingBehind(kFootprintMinutesKeyPrefix + identity_.symbol, n);
     setFootprintBrick(0);
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -311,20 +311,20 @@ void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 
 void DomV2Window::backfillRecentTicks()
 {
-    if (!historyFetchEnabled_ || symbol_.isEmpty() || sessionToken().isEmpty())
+    if (!modes_.historyFetch || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
     if (!backfill_.fetcher)
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));
-    backfill_.symbol = symbol_;
+    backfill_.symbol = identity_.symbol;
     backfill_.windowsLeft = kBackfillFollowUps;
     const int64_t now = depthClockMs();
-    backfill_.fetcher->fetchWindow(symbol_, now - kBackfillWindowMs, now);
+    backfill_.fetcher->fetchWindow(identity_.symbol, now - kBackfillWindowMs, now);
 }
 
 void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
                                         const QList<HistoricalTick>& ticks, bool truncated, bool /*clamped*/)
 {
-    if (symbol != symbol_ || ticks.isEmpty())
+    if (symbol != identity_.symbol || ticks.isEmpty())
         return;
 
     const bool seedProfile = seed_.state == 0 && prints_.sessionProfile.isEmpty();
@@ -372,12 +372,12 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
 
     if (!truncated && backfill_.windowsLeft > 0 && backfill_.fetcher) {
         --backfill_.windowsLeft;
-        backfill_.fetcher->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
+        backfill_.fetcher->fetchWindow(identity_.symbol, fromMs - kBackfillWindowMs, fromMs);
     }
 
     prints_.volumeBucketsDirty = true;
     // The next paced frame shows it, as with the seed's windows.
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)

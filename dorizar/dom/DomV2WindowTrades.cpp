@@ -58,7 +58,7 @@ void DomV2Window::ingestTrade(const QString& symbol, double price, double size, 
 void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
                                     bool brokerDirect)
 {
-    if (!symbol.isEmpty() && !symbol_.isEmpty() && !ladderSymbolMatches(symbol_, symbol))
+    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
         return;
     // An unreadable or non-positive price would poison the VWAP and every per-price memory.
     if (!std::isfinite(price) || price <= 0 || !std::isfinite(size) || size <= 0)
@@ -87,14 +87,14 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     if (flowDetector_.config().enabled && now - tradeMs <= kFlowDetectorMaxAgeMs)
         flowDetector_.onTrade(key, size, isBuy, now);
 
-    if (switches_.mtfVa && !screenshotMode_) {
+    if (switches_.mtfVa && !modes_.screenshot) {
         prints_.mtfPrints.push_back({price, size, tradeMs});
         while (!prints_.mtfPrints.empty() && now - prints_.mtfPrints.front().timeMs > kMtfWindowMs)
             prints_.mtfPrints.pop_front();
         while (prints_.mtfPrints.size() > kMaxMtfPrints)
             prints_.mtfPrints.pop_front();
     }
-    if (!screenshotMode_)
+    if (!modes_.screenshot)
         addToFootprint(price, size, isBuy, tradeMs);
 
     prints_.vwapNotional += price * size;
@@ -127,13 +127,13 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
 
     if (switches_.volumeBuckets)
         addToVolumeBucket(key, signedSize, size);
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::takeRecentPrints(const DomV2Window& other)
 {
-    if (&other == this || !prints_.tape.empty() || other.prints_.tape.empty() || symbol_.isEmpty()
-        || symbol_.compare(other.symbol_, Qt::CaseInsensitive) != 0)
+    if (&other == this || !prints_.tape.empty() || other.prints_.tape.empty() || identity_.symbol.isEmpty()
+        || identity_.symbol.compare(other.identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
     prints_.tape = other.prints_.tape;
     const DomTapePrint& last = prints_.tape.back();
@@ -145,7 +145,7 @@ void DomV2Window::takeRecentPrints(const DomV2Window& other)
     prints_.lastTradeRowKey = step > 0 ? ladderPriceKey(std::round(last.price / step) * step) : key;
     prints_.lastTradeRowIsBuy = last.isBuy;
     prints_.lastTradeRowChanged = true;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::addToSecondBucket(int64_t now, double size, bool isBuy)
@@ -258,7 +258,7 @@ void DomV2Window::addToVolumeBucket(int64_t key, int signedSize, double size)
 {
     prints_.bucketByPrice[key] += signedSize;
     prints_.bucketVolume += saturatedInt(size);
-    if (prints_.bucketVolume < volumeBucketSizeFor(symbol_))
+    if (prints_.bucketVolume < volumeBucketSizeFor(identity_.symbol))
         return;
     prints_.volumeBuckets.append({std::move(prints_.bucketByPrice), prints_.bucketVolume});
     prints_.bucketByPrice = {};

@@ -114,33 +114,33 @@ int DomV2Window::bracketPresetContracts(int index)
 void DomV2Window::buildOrderBar()
 {
     const QString orderModelTip = translate(QString::fromUtf8(kOrderModelTip));
-    buyButton_ = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
-    sellButton_ = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
-    mktButton_ = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
-    mktButton_->setToolTip(orderModelTip);
-    lmtButton_ = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
-    lmtButton_->setToolTip(orderModelTip);
-    cancelButton_ = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
-    setSenseText(cancelButton_, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
-    cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
-    flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
-    reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
-    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
+    orderBar_.buy = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
+    orderBar_.sell = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
+    orderBar_.mkt = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
+    orderBar_.mkt->setToolTip(orderModelTip);
+    orderBar_.lmt = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
+    orderBar_.lmt->setToolTip(orderModelTip);
+    orderBar_.cancel = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
+    setSenseText(orderBar_.cancel, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
+    orderBar_.cancel->setToolTip(translate(QString::fromUtf8(kCancelTip)));
+    orderBar_.flatten = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
+    orderBar_.reverse = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
+    orderBar_.hedge = makeOrderBarButton(this, translate(QString::fromUtf8(ticket_.hedgingAllowed ? kHedgeOn : kHedgeOff)),
                                       kGreyStyle);
-    hedgeButton_->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
+    orderBar_.hedge->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
 
-    connect(buyButton_, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
-    connect(sellButton_, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
-    connect(cancelButton_, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
-    connect(flattenButton_, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
-    connect(reverseButton_, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
-    connect(hedgeButton_, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
+    connect(orderBar_.buy, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
+    connect(orderBar_.sell, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
+    connect(orderBar_.cancel, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
+    connect(orderBar_.flatten, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
+    connect(orderBar_.reverse, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
+    connect(orderBar_.hedge, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
 }
 
 QList<QPushButton*> DomV2Window::orderBarButtons() const
 {
-    return {buyButton_,    sellButton_,    mktButton_,     lmtButton_,
-            cancelButton_, flattenButton_, reverseButton_, hedgeButton_};
+    return {orderBar_.buy,    orderBar_.sell,    orderBar_.mkt,     orderBar_.lmt,
+            orderBar_.cancel, orderBar_.flatten, orderBar_.reverse, orderBar_.hedge};
 }
 
 void DomV2Window::refuseNotArmed()
@@ -152,7 +152,7 @@ void DomV2Window::refuseClick(ClickRefusal reason)
 {
     clickRefusal_ = reason;
     orders_.notArmedFlashMs = depthClockMs();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -178,32 +178,32 @@ void DomV2Window::recordClickFlash(bool buy, int qty, double price)
     orders_.clickFlashBuy = buy;
     orders_.clickFlashQty = qty;
     orders_.clickFlashMs = depthClockMs();
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 double DomV2Window::marketFlashPrice() const
 {
-    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : refPrice_;
+    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
 }
 
 void DomV2Window::requestMarketOrder(bool buy)
 {
     recordClickFlash(buy, ticket_.qty, marketFlashPrice());
-    emit marketOrderRequested(symbol_, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+    emit marketOrderRequested(identity_.symbol, buy, ticket_.qty, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                               ticket_.bracketMode);
 }
 
 bool DomV2Window::hotkeyLimitAtBest(bool buy)
 {
-    if (!hotkeyArmedCheck() || !hasBook_)
+    if (!hotkeyArmedCheck() || !quote_.hasBook)
         return false;
-    const double price = buy ? bestBid_ : bestAsk_;
+    const double price = buy ? quote_.bid : quote_.ask;
     if (!(price > 0))
         return false;
     if (bookTooOldToTrade(depthClockMs()))
         return false;
     recordClickFlash(buy, ticket_.qty, price);
-    emit orderClickRequested(symbol_, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
+    emit orderClickRequested(identity_.symbol, buy, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse(),
                              ticket_.bracketMode);
     update();
     return true;
@@ -297,7 +297,7 @@ bool DomV2Window::hotkeyFlatten()
 {
     if (!exitActionAllowed())
         return false;
-    emit flattenRequested(symbol_);
+    emit flattenRequested(identity_.symbol);
     return true;
 }
 
@@ -318,7 +318,7 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
     const int64_t now = depthClockMs();
     pushBounded(orders_.rowFlashes, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
     orders_.clickFlashMs = now;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -346,13 +346,13 @@ void DomV2Window::onReverseClicked()
         refuseNotArmed();
         return;
     }
-    emit reverseRequested(symbol_);
+    emit reverseRequested(identity_.symbol);
 }
 
 void DomV2Window::onFlattenClicked()
 {
     if (exitActionAllowed())
-        emit flattenRequested(symbol_);
+        emit flattenRequested(identity_.symbol);
 }
 
 void DomV2Window::onCancelClicked()
@@ -376,7 +376,7 @@ void DomV2Window::setRiskLockout(bool locked)
         SoundEngine::instance().playClip(kDisarmClip, 1);
         emit armedChanged(false);
     }
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
@@ -406,8 +406,8 @@ void DomV2Window::setZorevavEnabled(bool enabled)
 void DomV2Window::setHedgingAllowed(bool allowed)
 {
     ticket_.hedgingAllowed = allowed;
-    if (hedgeButton_)
-        hedgeButton_->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
+    if (orderBar_.hedge)
+        orderBar_.hedge->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
 }
 
 void DomV2Window::setTradeModeLabel(const QString& label)
@@ -435,14 +435,14 @@ void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
         }
     }
     orders_.workingOrders = orders;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
     update();
 }
 
 void DomV2Window::setPaperPosition(const PaperPosition& pos)
 {
     orders_.position = pos;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
@@ -451,22 +451,22 @@ void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
     stats_.sessionStats = stats;
     refreshEdgeHint();
     if (changed)
-        repaintSoon_ = true;
+        frames_.repaintSoon = true;
 }
 
 void DomV2Window::refreshEdgeHint()
 {
-    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0 || !isVisible() || symbol_.isEmpty())
+    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0 || !isVisible() || identity_.symbol.isEmpty())
         return;
     const int64_t now = depthClockMs();
-    const bool sameSymbol = stats_.edge.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
+    const bool sameSymbol = stats_.edge.symbol.compare(identity_.symbol, Qt::CaseInsensitive) == 0;
     const bool sameTrades = !stats_.sessionStats.valid || stats_.sessionStats.trades == stats_.edgeTrades;
     if (stats_.edgeMs != 0 && sameSymbol && sameTrades && now - stats_.edgeMs <= kEdgeHintMaxAgeMs)
         return;
-    stats_.edge = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
+    stats_.edge = edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0});
     stats_.edgeMs = now;
     stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
-    repaintSoon_ = true;
+    frames_.repaintSoon = true;
 }
 
 } // namespace veltrane

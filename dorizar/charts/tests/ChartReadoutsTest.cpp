@@ -642,6 +642,37 @@ TEST_F(ChartReadoutTest, DossierReadsLevelsReferenceLevelsSessionsAndPrintsAtAPr
     EXPECT_EQ(readoutColour(readoutFieldValue(*dialog, QStringLiteral("VS LAST"))), 0xFFEF4444u) << "below last";
 }
 
+// The shell hands the levels store's touch summaries to the chart by setLevelSummaries and
+// the harness by setLevelTouchLayer: the dossier reads the summaries the drawings show.
+TEST_F(ChartReadoutTest, DossierScoresALevelFromTheSummariesItsOwnerHandsTheChart)
+{
+    struct Case {
+        const char* name;
+        void (ChartCanvasV3::*hand)(const QHash<int64_t, LevelTouchSummary>&);
+    };
+    const Case cases[] = {
+        {"level summaries", &ChartCanvasV3::setLevelSummaries},
+        {"level-touch layer", &ChartCanvasV3::setLevelTouchLayer},
+    };
+    for (const Case& c : cases) {
+        ChartCanvasV3& chart = chartWith(QStringLiteral("1m"), {{kChartNowMs, 5000, 5001, 4999, 5000.5, 100}});
+        ASSERT_EQ(chart.barCount(), 1) << c.name;
+        chart.setLevels({dossierLevel(7, 0, 5000.75)});
+        LevelTouchSummary scored;
+        scored.touchCount = 6;
+        scored.respectedCount = 5;
+        scored.brokenCount = 1;
+        (chart.*c.hand)({{7, scored}});
+
+        const std::unique_ptr<ChartReadoutDialog> dialog = chart.buildPriceDossier(5000.75);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        const QStringList lines = readoutLines(*dialog);
+        EXPECT_TRUE(lines.contains(QStringLiteral("LEVEL 5000.75\t—\t—\t6 tests · 5 held · 1 broke · 83% held")))
+            << c.name << "\n" << dialog->readoutText().toStdString();
+        EXPECT_EQ(chart.levelSummaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
+    }
+}
+
 TEST_F(ChartReadoutTest, DossierGradesALevelOnlyFromFiveDecidedTests)
 {
     struct Case {

@@ -1,0 +1,27 @@
+// Which series the chart shows and how it names it: the symbol key and timeframe, the title
+// line's label in place of the key, the catalogue's facts cached at the last symbol or
+// timeframe change, the link group and the feed's delay the header shows.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+struct SessionTemplate;
+
+struct ChartIdentity {
+    QString symbol = QStringLiteral("ES");
+    QString timeframe = QStringLiteral("VOL");
+    QString displayLabel;
+    int64_t timeframeMs = 0;
+    double tickSize = 0.01;
+    const SessionTemplate* sessionTemplate = nullptr;
+    // 0 none, 1..5 a link group.
+    int linkTag = 0;
+    bool delayedFeed = false;
+    int delayedFeedMinutes = 0;
+};
+
+} // namespace veltrane
