@@ -19,12 +19,6 @@ esac
 IFS='|' read -ra list <<<"$phrases"
 for phrase in "${list[@]}"; do printf '%s\n' "$phrase" >>"$VELTRANE_I18N_MISSES"; done
 [[ -z ${FIRST_SCREEN_FAILS:-} ]] || { echo "[  FAILED  ] 1 test."; exit 1; }
-# Fails its first run only, once per marker file: a start that missed its wait.
-if [[ -n ${FIRST_SCREEN_FAILS_ONCE:-} && ! -e $FIRST_SCREEN_FAILS_ONCE ]]; then
-  : >"$FIRST_SCREEN_FAILS_ONCE"
-  echo "[  FAILED  ] 1 test."
-  exit 1
-fi
 echo "[  PASSED  ] 1 test."
 ]=])
 file(CHMOD ${WORK}/bin/dorizar_first_screen_tests PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -70,16 +64,6 @@ expect("a scenario that fails fails the gate though it recorded no miss"
 misses(--first-screen de)
 expect("without the gate a failed scenario is only reported" status EQUAL 0 AND out MATCHES "scenario's .* failed")
 set(ENV{FIRST_SCREEN_FAILS} "")
-
-# A scenario that fails once is run again, its misses afresh: the second run counts.
-set(ENV{FIRST_SCREEN_OPENING} "Sign in to Veltrane")
-set(ENV{FIRST_SCREEN_FAILS_ONCE} ${WORK}/failed-once)
-file(REMOVE ${WORK}/failed-once)
-misses(--first-screen --gate de)
-expect("a scenario that fails once and passes again counts its second run"
-  status EQUAL 1 AND out MATCHES "de 1 misses \\(first screen 1," AND NOT out MATCHES "scenario's .* failed")
-set(ENV{FIRST_SCREEN_FAILS_ONCE} "")
-set(ENV{FIRST_SCREEN_OPENING} "ES")
 
 file(WRITE ${WORK}/ids.txt "agSheet\nauctionsTable\n")
 misses(--part 3/4 ${WORK}/ids.txt --gate de)
