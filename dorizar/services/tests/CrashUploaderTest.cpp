@@ -390,9 +390,11 @@ TEST_F(CrashUploadPassTest, APassReadsNoLogOnTheGuiThreadAndPostsTheWholeReport)
     ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
     waitForFilesBehind();
     const int fileCalls = calls->callsOn(crashLogDir().toUtf8());
+    const int systemNameCalls = calls->callsOn("os-release");
     calls.reset();
 
     EXPECT_EQ(fileCalls, 0) << "the logs are listed, read and removed on a worker";
+    EXPECT_EQ(systemNameCalls, 0) << "the system's name sent is read with the logs";
     const standin::Submission& sent = crashes().first();
     EXPECT_EQ(sent.body.value(QStringLiteral("crashType")).toString(), QStringLiteral("SIGABRT"));
     EXPECT_EQ(sent.body.value(QStringLiteral("message")).toString(), expected.message);
