@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -389,7 +390,11 @@ TEST_F(CrashUploadPassTest, APassReadsNoLogOnTheGuiThreadAndPostsTheWholeReport)
     ASSERT_TRUE(waitForCrashes(1));
     ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
     waitForFilesBehind();
-    const int fileCalls = calls->callsOn(crashLogDir().toUtf8());
+    // The wait above looks the log up itself: what is counted is what the pass reads and writes.
+    const QByteArray folder = crashLogDir().toUtf8();
+    const auto fileCalls = std::count_if(calls->calls.begin(), calls->calls.end(), [&folder](const auto& call) {
+        return call.kind != BlockingWork::Stat && call.caller.contains(folder);
+    });
     const int systemNameCalls = calls->callsOn("os-release");
     calls.reset();
 
