@@ -232,11 +232,12 @@ void SoundEngine::reloadSettings()
     muted_ = !settings.value(QLatin1String(kAudioEnabledKey), true).toBool();
     outputDevice_ = settings.value(QLatin1String(kAudioOutputDeviceKey), QString()).toString();
     masterVolume_ = clampSoundVolume(settings.value(QLatin1String(kAudioMasterVolumeKey), 0.8).toFloat());
+    const QString previousFolder = soundFolder_;
+    const QHash<int, QString> previousFiles = eventFile_;
     soundFolder_ = settings.value(QLatin1String(kAudioFolderKey), QString()).toString();
 
     eventEnabled_.clear();
     eventFile_.clear();
-    forgetCuePaths();
     eventGain_.clear();
     for (int i = 0; i < kSoundEventCount; ++i) {
         const char* key = soundEventKey(i);
@@ -248,6 +249,10 @@ void SoundEngine::reloadSettings()
         eventFile_.insert(i, settings.value(fileKey, QString()).toString());
         eventGain_.insert(i, clampSoundGain(settings.value(soundEventSettingKey(key, "gain"), 1.0).toFloat()));
     }
+    // The cues found stay while the places they come from are the same: a reload at every
+    // alert looks nothing up on the disk again.
+    if (soundFolder_ != previousFolder || eventFile_ != previousFiles)
+        forgetCuePaths();
     categoryEnabled_.clear();
     categoryVolume_.clear();
     for (int c = 0; c < kSoundCategoryCount; ++c) {

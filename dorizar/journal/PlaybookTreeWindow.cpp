@@ -464,9 +464,8 @@ void PlaybookTreeWindow::chooseFirstDocument()
 // started editing meanwhile.
 void PlaybookTreeWindow::restoreRecoveryCopy()
 {
+    // Whether a copy is there at all is the worker's to find out: no look-up as the editor opens.
     const QString path = recoveryFilePath();
-    if (!QFile::exists(path))
-        return;
     fileWorkRunning_ = true;
     runOnPool(this, [path] { return readRecoveryFile(path); }, [this, path](PlaybookRecovery recovery) {
         fileWorkRunning_ = false;

@@ -33,6 +33,20 @@ namespace veltrane {
 
 namespace {
 
+// What the dialog reads off the GUI thread when it opens.
+struct BugDialogReads {
+    QString tail;
+    SystemNames names;
+    QList<PendingCrashReport> reports;
+};
+
+// The system's line and the log tail's heading below the dialog's own facts.
+QString osFacts(const SystemNames& names)
+{
+    return QStringLiteral("OS: %1 %2 (%3)\n").arg(names.type, names.version, QSysInfo::currentCpuArchitecture())
+        + QStringLiteral("\n--- Recent log tail (last 30 lines) ---\n");
+}
+
 const char* const kBugIntro =
     "Describe what happened. The system info below is included automatically. Click \"Send Report\" to send it "
     "straight to me (a copy is also placed on your clipboard).";
@@ -134,30 +148,19 @@ BugReportDialog::BugReportDialog(BugReportKit kit, QWidget* parent) : QDialog(pa
     layout->addWidget(sectionTitle(bugText(kBugSystemInfoTitle)));
     systemInfo_ = new QPlainTextEdit(this);
     systemInfo_->setReadOnly(true);
-    const QString facts = systemFacts();
-    systemInfo_->setPlainText(facts);
+    // The system's names and the crash folder are read with the log, on a worker.
+    const QString head = factsHead();
+    systemInfo_->setPlainText(head);
     layout->addWidget(systemInfo_, 1);
-
-    const QList<PendingCrashReport> pending = pendingCrashReports(true);
-    if (!pending.isEmpty()) {
-        const QString text = pending.size() == 1
-            ? tr_(kBugOneCrashPending).arg(pending.first().timestamp)
-            : tr_(kBugManyCrashesPending).arg(QString::number(pending.size()), pending.first().timestamp);
-        auto* crashLabel = new QLabel(text, this);
-        crashLabel->setObjectName(QStringLiteral("crashAttachLabel"));
-        crashLabel->setWordWrap(true);
-        layout->addWidget(crashLabel);
-    }
 
     auto* buttons = new QDialogButtonBox(this);
     send_ = buttons->addButton(bugText(kBugSendText), QDialogButtonBox::AcceptRole);
     send_->setDefault(true);
     copy_ = buttons->addButton(bugText(kBugCopyText), QDialogButtonBox::ActionRole);
-    if (!pending.isEmpty()) {
-        attach_ = buttons->addButton(bugText(pending.size() == 1 ? kBugAttachOneText : kBugAttachManyText),
-                                     QDialogButtonBox::ActionRole);
-        connect(attach_, &QPushButton::clicked, this, &BugReportDialog::onAttachCrashReport);
-    }
+    // Shown once the folder is known to hold a report; gone if it holds none.
+    attach_ = buttons->addButton(bugText(kBugAttachOneText), QDialogButtonBox::ActionRole);
+    attach_->hide();
+    connect(attach_, &QPushButton::clicked, this, &BugReportDialog::onAttachCrashReport);
     buttons->addButton(QDialogButtonBox::Close);
     layout->addWidget(buttons);
 
@@ -167,15 +170,37 @@ BugReportDialog::BugReportDialog(BugReportKit kit, QWidget* parent) : QDialog(pa
     // A request still running when the dialog closes is abandoned without a message.
     connect(this, &QDialog::finished, this, &BugReportDialog::abandonRequest);
 
-    // The log is read on a worker; the report can be sent, copied or extended once its
-    // tail is in the box.
+    // The report can be sent, copied or extended once the log's tail is in the box.
     setBugButtonsEnabled({send_, copy_, attach_}, false);
     runOnPool(
-        this, [path = logFilePath()] { return readLogTailOf(path); },
-        [this, facts](const QString& tail) {
-            systemInfo_->setPlainText(facts + tail);
+        this,
+        [path = logFilePath()] {
+            return BugDialogReads{readLogTailOf(path), systemNames(), pendingCrashReports(true)};
+        },
+        [this, head, layout, buttons](const BugDialogReads& reads) {
+            systemInfo_->setPlainText(head + osFacts(reads.names) + reads.tail);
+            showPendingCrashes(reads.reports, layout, layout->indexOf(buttons));
             setBugButtonsEnabled({send_, copy_, attach_}, true);
         });
+}
+
+void BugReportDialog::showPendingCrashes(const QList<PendingCrashReport>& pending, QVBoxLayout* layout, int at)
+{
+    pending_ = pending;
+    if (pending.isEmpty()) {
+        delete attach_;
+        attach_ = nullptr;
+        return;
+    }
+    const QString text = pending.size() == 1
+        ? tr_(kBugOneCrashPending).arg(pending.first().timestamp)
+        : tr_(kBugManyCrashesPending).arg(QString::number(pending.size()), pending.first().timestamp);
+    auto* crashLabel = new QLabel(text, this);
+    crashLabel->setObjectName(QStringLiteral("crashAttachLabel"));
+    crashLabel->setWordWrap(true);
+    layout->insertWidget(at, crashLabel);
+    attach_->setText(bugText(pending.size() == 1 ? kBugAttachOneText : kBugAttachManyText));
+    attach_->show();
 }
 
 BugReportDialog::~BugReportDialog()
@@ -211,6 +236,11 @@ QString BugReportDialog::buildSystemInfo() const
 
 QString BugReportDialog::systemFacts() const
 {
+    return factsHead() + osFacts(systemNames());
+}
+
+QString BugReportDialog::factsHead() const
+{
     QString info = QStringLiteral("App: Veltrane Dorizar\n");
     info += QStringLiteral("Timestamp: %1\n").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
     if (kit_.engineVersion) {
@@ -220,9 +250,6 @@ QString BugReportDialog::systemFacts() const
             // Without the engine's version the rest still helps.
         }
     }
-    info += QStringLiteral("OS: %1 %2 (%3)\n")
-                .arg(QSysInfo::productType(), QSysInfo::productVersion(), QSysInfo::currentCpuArchitecture());
-    info += QStringLiteral("\n--- Recent log tail (last 30 lines) ---\n");
     return info;
 }
 
@@ -243,7 +270,7 @@ void BugReportDialog::onCopyToClipboard()
 
 void BugReportDialog::onAttachCrashReport()
 {
-    const QList<PendingCrashReport> reports = pendingCrashReports(true);
+    const QList<PendingCrashReport>& reports = pending_;
     if (reports.isEmpty())
         return;
     systemInfo_->setPlainText(systemInfo_->toPlainText() + bugText(kBugAttachedHeader)

@@ -19,6 +19,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace veltrane {
 
@@ -70,6 +71,9 @@ private:
     void abandonRequest();
     // The system information above the log tail.
     QString systemFacts() const;
+    // Its part the dialog knows without reading a file.
+    QString factsHead() const;
+    void showPendingCrashes(const QList<PendingCrashReport>& pending, QVBoxLayout* layout, int at);
     void showInfo(const QString& title, const QString& text);
     QString tr_(const char* english) const;
     QLabel* sectionTitle(const QString& text);
@@ -82,6 +86,8 @@ private:
     QPushButton* copy_ = nullptr;
     QPushButton* attach_ = nullptr;
     QStringList attachedNames_;
+    // The reports found when the dialog opened, as offered.
+    QList<PendingCrashReport> pending_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> inFlight_;
 };

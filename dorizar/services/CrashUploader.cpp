@@ -227,6 +227,8 @@ namespace {
 // The reports of the crash folder but those named in `skipped`: file work, for any thread.
 QList<PendingCrashReport> crashReportsSkipping(const QSet<QString>& skipped)
 {
+    // Their text names the system: read here, off the GUI thread, for the upload and the dialogs.
+    systemNames();
     QList<PendingCrashReport> reports;
     for (const QFileInfo& info : uploaderCrashLogFiles()) {
         if (reports.size() >= kMaxPendingCrashReports)
@@ -261,6 +263,12 @@ CrashFolderScan scanCrashFolder(const QSet<QString>& dismissed)
 }
 
 } // namespace
+
+const SystemNames& systemNames()
+{
+    static const SystemNames names{QSysInfo::prettyProductName(), QSysInfo::productType(), QSysInfo::productVersion()};
+    return names;
+}
 
 QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
 {
@@ -297,7 +305,7 @@ QString renderCrashReports(const QList<PendingCrashReport>& reports, const QStri
             text += QStringLiteral("--- report %1 of %2 ---\n").arg(QString::number(i + 1), QString::number(count));
         text += QStringLiteral("crashType:  ") + report.crashType + QLatin1Char('\n');
         text += QStringLiteral("appVersion: ") + appVersion + QLatin1Char('\n');
-        text += QStringLiteral("os:         ") + QSysInfo::prettyProductName() + QLatin1Char('\n');
+        text += QStringLiteral("os:         ") + systemNames().pretty + QLatin1Char('\n');
         text += QStringLiteral("message:\n") + report.message + QLatin1Char('\n');
     }
     return text;
@@ -441,7 +449,7 @@ void CrashUploader::upload(const PendingCrashReport& report)
         {QStringLiteral("crashType"), report.crashType},
         {QStringLiteral("message"), report.message},
         {QStringLiteral("appVersion"), appVersion_},
-        {QStringLiteral("os"), QSysInfo::prettyProductName()},
+        {QStringLiteral("os"), systemNames().pretty},
     };
     QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kCrashUploadPath)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -63,6 +63,15 @@ bool parseCrashLog(const QString& path, ParsedCrashLog& parsed);
 // Keeps the 8 newest crash logs that parse and are not harness logs; deletes the rest.
 void pruneCrashLogs();
 
+// The system's names as QSysInfo reads them from the disk, read once for the run by the
+// first caller: the crash folder's scan and the bug report's worker ask before the GUI does.
+struct SystemNames {
+    QString pretty;
+    QString type;
+    QString version;
+};
+const SystemNames& systemNames();
+
 // Newest first, at most 8; never "qCritical" reports. Empty in a harness run.
 QList<PendingCrashReport> pendingCrashReports(bool includeDismissed);
 

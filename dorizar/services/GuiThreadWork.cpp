@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -67,6 +68,8 @@ const char* blockingWorkName(BlockingWork kind)
         return "encode";
     case BlockingWork::Read:
         return "read";
+    case BlockingWork::Stat:
+        return "stat";
     }
     return "work";
 }
@@ -223,8 +226,9 @@ constexpr int kUnwoundFrames = 64;
         watcher->fileCallMadeBy(kind, 0, QByteArray(path ? path : ""), callerFrames());
 }
 
-// A file opened for reading or a folder listed, told only to a watcher that asks for reads.
-[[gnu::noinline]] void tellReadCall(const char* path)
+// A file opened for reading, a folder listed or a path looked up, told only to a watcher
+// that asks for reads.
+[[gnu::noinline]] void tellReadCall(const char* path, BlockingWork kind = BlockingWork::Read)
 {
     GuiThreadWatcher* watcher = installedWatcher.load(std::memory_order_acquire);
     if (!watcher || !pthread_equal(pthread_self(), watchingThread.load(std::memory_order_relaxed))
@@ -235,7 +239,10 @@ constexpr int kUnwoundFrames = 64;
     if (telling)
         return;
     telling = true;
-    watcher->fileCallMadeBy(BlockingWork::Read, 0, QByteArray(path ? path : ""), callerFrames());
+    // The caller reads errno after a failed look-up.
+    const int failure = errno;
+    watcher->fileCallMadeBy(kind, 0, QByteArray(path ? path : ""), callerFrames());
+    errno = failure;
     telling = false;
 }
 
@@ -337,6 +344,84 @@ DIR* opendir(const char* path)
     DIR* listed = next(path);
     veltrane::tellReadCall(path);
     return listed;
+}
+
+// Looking a path up on the GUI thread asks the disk too: told to a watcher of reads.
+int stat(const char* path, struct stat* info)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, struct stat*)>("stat");
+    const int result = next(path, info);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int stat64(const char* path, struct stat64* info)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, struct stat64*)>("stat64");
+    const int result = next(path, info);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int lstat(const char* path, struct stat* info)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, struct stat*)>("lstat");
+    const int result = next(path, info);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int lstat64(const char* path, struct stat64* info)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, struct stat64*)>("lstat64");
+    const int result = next(path, info);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int fstatat(int dir, const char* path, struct stat* info, int flags)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    const int result = next(dir, path, info, flags);
+    // An empty path with AT_EMPTY_PATH asks of a descriptor already open.
+    if (path && *path)
+        veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int fstatat64(int dir, const char* path, struct stat64* info, int flags)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    const int result = next(dir, path, info, flags);
+    if (path && *path)
+        veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* info)
+{
+    static const auto next =
+        veltrane::nextDefinition<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    const int result = next(dir, path, flags, mask, info);
+    if (path && *path)
+        veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int access(const char* path, int mode)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(const char*, int)>("access");
+    const int result = next(path, mode);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
+}
+
+int faccessat(int dir, const char* path, int mode, int flags)
+{
+    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, int)>("faccessat");
+    const int result = next(dir, path, mode, flags);
+    veltrane::tellReadCall(path, veltrane::BlockingWork::Stat);
+    return result;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count)

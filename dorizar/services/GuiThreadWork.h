@@ -19,7 +19,7 @@ class QVariant;
 namespace veltrane {
 
 // Read: a file opened for reading or a folder listed; told only to a watcher that asks.
-enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Remove, MakeDir, Hash, Encode, Read };
+enum class BlockingWork { DatabaseStatement, FileWrite, Fsync, Rename, Remove, MakeDir, Hash, Encode, Read, Stat };
 
 // Hashing up to this many bytes is too short to matter.
 inline constexpr qint64 kNotedHashBytes = 64 * 1024;
@@ -60,8 +60,9 @@ public:
     }
     virtual void inputShutOutBegan() = 0;
     virtual void inputShutOutEnded() = 0;
-    // Whether files opened for reading and folders listed are told as well: a test that
-    // proves a click's reads are a worker's asks; the stall probe counts what writes.
+    // Whether files opened for reading, folders listed and paths looked up (a stat, an
+    // access check) are told as well: a test that proves a click's reads are a worker's
+    // asks; the stall probe counts what writes.
     virtual bool watchesReads() const { return false; }
 };
 

@@ -29,7 +29,6 @@
 #include <DockWidget.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QSettings>
@@ -108,8 +107,9 @@ void playAlertSound(MainShellWindow& shell)
     SoundEngine& engine = SoundEngine::instance();
     engine.reloadSettings();
     engine.prepareFactoryPackInBackground();
-    const QString infoCue = engine.resolveCuePath(SoundEvent::alert_info);
-    const bool infoCueOnDisk = !infoCue.isEmpty() && QFileInfo::exists(infoCue);
+    // A cue resolves only to a file found on the disk or the written built-in pack, and is
+    // kept: no look-up per alert.
+    const bool infoCueOnDisk = !engine.resolveCuePath(SoundEvent::alert_info).isEmpty();
     const SoundEvent event = infoCueOnDisk ? SoundEvent::alert_info : SoundEvent::alert;
     if (engine.play(event))
         return;

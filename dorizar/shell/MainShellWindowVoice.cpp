@@ -286,6 +286,8 @@ void onAsrPartial(MainShellWindow* win, const QString& text)
 void onLlmModelReady(MainShellWindow* win, const QString& /*path*/)
 {
     logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
+    // The setting or the bundled folder may still name another model: the look decides.
+    LlmEngine::refreshModelPath();
     win->statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
 }
 
@@ -782,7 +784,7 @@ void MainShellWindow::escalateToAssistant(const QString& heard)
 {
     const bool canAnswer = voiceSetting(kVoiceAssistantEnabledKey, false) && voiceAssistant && !isHeadlessAudioRun()
                            && QFileInfo(helperExePath(QLatin1String(kLlmHelperName))).isFile()
-                           && !LlmEngine::modelPath().isEmpty();
+                           && !LlmEngine::knownModelPath().isEmpty();
     if (!canAnswer) {
         sayAgain(heard);
         return;

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <string>
@@ -43,6 +45,35 @@ QString firstGgufInFolder(const QString& folder)
     const QString name = firstGgufIn(
         dir.entryList({QStringLiteral("*.gguf")}, QDir::Files | QDir::Hidden, QDir::Name));
     return name.isEmpty() ? QString() : dir.absoluteFilePath(name);
+}
+
+// The model file found by the last look, shared by every engine of the run: the folders are
+// listed on a worker, never on the GUI thread at a request.
+struct KnownModel {
+    QMutex mutex;
+    QString path;
+    bool known = false;
+    quint64 looksStarted = 0;
+    quint64 lookKept = 0;
+};
+
+KnownModel& knownModel()
+{
+    static KnownModel model;
+    return model;
+}
+
+// The model named by the environment, then by the setting, then the bundled folder's, then the hosted one's.
+QString findModel(const QString& fromEnv, const QString& fromSetting)
+{
+    if (!fromEnv.isEmpty())
+        return QFileInfo::exists(fromEnv) ? fromEnv : QString();
+    if (!fromSetting.isEmpty() && QFileInfo::exists(fromSetting))
+        return fromSetting;
+    const QString bundled = firstGgufInFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/models/llm"));
+    if (!bundled.isEmpty())
+        return bundled;
+    return firstGgufInFolder(LlmModelSync::hostedDir());
 }
 
 void appendSllmBlob(QByteArray& payload, const QString& text)
@@ -80,7 +111,10 @@ QString firstGgufIn(const QStringList& names)
     return {};
 }
 
-LlmEngine::LlmEngine(QObject* parent) : QObject(parent) {}
+LlmEngine::LlmEngine(QObject* parent) : QObject(parent)
+{
+    refreshModelPath();
+}
 
 LlmEngine::~LlmEngine()
 {
@@ -108,23 +142,70 @@ bool LlmEngine::isAvailable(QString* reason)
     const QString helper = llmHelperPath();
     if (!QFileInfo::exists(helper))
         return refuse(QString::fromUtf8(kLlmHelperMissingReason).arg(helper));
-    if (modelPath().isEmpty())
+    if (knownModelPath().isEmpty()) {
+        // A model put in place since is found by the next request.
+        refreshModelPath();
         return refuse(QString::fromUtf8(kLlmModelMissingReason));
+    }
     return true;
 }
 
 QString LlmEngine::modelPath()
 {
+    return findModel(qEnvironmentVariable(kLlmModelEnv), settingValue(QLatin1String(kLlmModelPathKey)).toString());
+}
+
+QString LlmEngine::knownModelPath()
+{
+    KnownModel& model = knownModel();
+    {
+        QMutexLocker lock(&model.mutex);
+        if (model.known)
+            return model.path;
+    }
+    // Asked before any look has landed: this one look is made here.
+    const QString found = modelPath();
+    QMutexLocker lock(&model.mutex);
+    if (!model.known) {
+        model.path = found;
+        model.known = true;
+    }
+    return model.path;
+}
+
+void LlmEngine::refreshModelPath(QObject* context, std::function<void()> done)
+{
+    KnownModel& model = knownModel();
+    quint64 look = 0;
+    {
+        QMutexLocker lock(&model.mutex);
+        look = ++model.looksStarted;
+    }
+    // The environment and the setting are read here; the worker only looks at the disk.
     const QString fromEnv = qEnvironmentVariable(kLlmModelEnv);
-    if (!fromEnv.isEmpty())
-        return QFileInfo::exists(fromEnv) ? fromEnv : QString();
     const QString fromSetting = settingValue(QLatin1String(kLlmModelPathKey)).toString();
-    if (!fromSetting.isEmpty() && QFileInfo::exists(fromSetting))
-        return fromSetting;
-    const QString bundled = firstGgufInFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/models/llm"));
-    if (!bundled.isEmpty())
-        return bundled;
-    return firstGgufInFolder(LlmModelSync::hostedDir());
+    QThreadPool::globalInstance()->start([look, fromEnv, fromSetting, context = QPointer<QObject>(context),
+                                          done = std::move(done)]() mutable {
+        const QString found = findModel(fromEnv, fromSetting);
+        {
+            KnownModel& known = knownModel();
+            QMutexLocker lock(&known.mutex);
+            // A look started later may have landed first: its answer stands.
+            if (look > known.lookKept) {
+                known.path = found;
+                known.known = true;
+                known.lookKept = look;
+            }
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!done || !app)
+            return;
+        // The guard is read on the application's thread, where its object lives.
+        QMetaObject::invokeMethod(app, [context, done = std::move(done)] {
+            if (context)
+                done();
+        }, Qt::QueuedConnection);
+    });
 }
 
 bool LlmEngine::helperStartingOrRunning() const
@@ -150,7 +231,7 @@ bool LlmEngine::ensureHelper(QString* reason)
         disconnect(helper_, nullptr, this, nullptr);
         helper_->deleteLater();
     }
-    const QString model = modelPath();
+    const QString model = knownModelPath();
     auto* process = new QProcess(this);
     helper_ = process;
     process->setProgram(llmHelperPath());

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 namespace veltrane {
@@ -47,8 +48,13 @@ public:
 
     // Whether the assistant can run here; `reason` (may be null) is set only on false.
     static bool isAvailable(QString* reason = nullptr);
-    // The model file to load, or empty.
+    // The model file to load, or empty: looked for on the disk, by the caller's thread.
     static QString modelPath();
+    // The model file the last look found, kept for the run; the GUI thread asks this one.
+    static QString knownModelPath();
+    // Looks for the model file again on a worker; `done` runs on the application's thread
+    // once the answer is kept (not at all if `context` is gone by then).
+    static void refreshModelPath(QObject* context = nullptr, std::function<void()> done = {});
 
     // The current helper has loaded its model.
     bool isReady() const { return ready_; }

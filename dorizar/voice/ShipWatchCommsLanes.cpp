@@ -223,7 +223,7 @@ void ShipWatch::onStatement(const QString& id, const QString& text, const QStrin
         return;
     LlmEngine* engine = assistant_ ? assistant_->engine() : nullptr;
     const bool modelCanRun = engine && !isHeadlessAudioRun() && QFileInfo(helperExePath(QLatin1String(kLlmHelperName))).isFile()
-                             && !LlmEngine::modelPath().isEmpty() && text.simplified().size() >= kStatementModelMinChars;
+                             && !LlmEngine::knownModelPath().isEmpty() && text.simplified().size() >= kStatementModelMinChars;
     if (!modelCanRun) {
         speakStatement(fallback);
         return;

@@ -202,6 +202,8 @@ TEST_F(SoundLabWindowTest, EventTableHoldsEveryWiredEvent)
 TEST_F(SoundLabWindowTest, TheCueTableLooksEachCueUpOnceUntilTheSettingsChange)
 {
     SoundEngine& engine = SoundEngine::instance();
+    // Cues an earlier case found stay found through a reload: the lab opens on a cold engine here.
+    engine.forgetCuePaths();
     const int before = engine.cuePathLookups();
     SoundLabWindow lab;
     EXPECT_EQ(engine.cuePathLookups() - before, lab.assignableEventRowCount());

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QTest>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -394,6 +395,36 @@ TEST_F(PlaybookTreeWindowTest, TheQuitsCopyOfUnsavedEditsIsWrittenOffTheGuiThrea
     }
     waitForFilesBehind();
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Opening the editor asks the disk nothing of the quit's copy on the GUI thread, whether
+// there is one or not; a copy there still comes back.
+TEST_F(PlaybookTreeWindowTest, OpeningTheEditorLooksNoRecoveryCopyUpOnTheGuiThread)
+{
+    const QByteArray path = QFile::encodeName(PlaybookTreeWindow::recoveryFilePath());
+    for (const bool withCopy : {false, true}) {
+        SCOPED_TRACE(withCopy ? "a copy left" : "no copy");
+        if (withCopy) {
+            canvas().document().findNode(2)->label = QStringLiteral("Edited before quit");
+            window->onModelEdited();
+            window->onQuitting();
+            waitForFilesBehind();
+            ASSERT_TRUE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
+        } else {
+            ASSERT_FALSE(QFile::exists(PlaybookTreeWindow::recoveryFilePath()));
+        }
+        int guiCalls = 0;
+        {
+            const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+            open();
+            guiCalls = calls.callsOn(path);
+        }
+        EXPECT_EQ(guiCalls, 0);
+        if (withCopy) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return window->isUnsaved(); }));
+            EXPECT_EQ(canvas().document().findNode(2)->label, QStringLiteral("Edited before quit"));
+        }
+    }
 }
 
 TEST_F(PlaybookTreeWindowTest, UnsavedEditsAtQuitComeBackAtTheNextStartAndACleanQuitKeepsNothing)

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include "services/SettingsBehind.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
 
@@ -283,6 +284,30 @@ TEST_F(BugReportDialogTest, OpeningTheDialogMakesNoFileCallOnTheLogFolder)
         guiCalls = calls.callsOn(folder);
     }
     EXPECT_EQ(guiCalls, 0);
+}
+
+// The crash folder and the system's names are read off the GUI thread when the dialog
+// opens; attaching the reports then reads nothing more.
+TEST_F(BugReportDialogTest, OpeningAndAttachingReadNoCrashLogAndNoSystemNameOnTheGuiThread)
+{
+    writeLogFile("the last words\n");
+    writeCrash(QStringLiteral("crash-a.log"), QStringLiteral("SIGSEGV: a"), QStringLiteral("2026-03-03T10:00:00"), 0);
+    std::optional<testing_support::FileCallRecorder> calls(std::in_place, testing_support::ReadsToo{});
+    BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
+    ASSERT_NE(dialog.attachButton(), nullptr);
+    EXPECT_TRUE(dialog.attachButton()->isVisibleTo(&dialog));
+    QTest::mouseClick(dialog.attachButton(), Qt::LeftButton);
+    const int crashFolderCalls = calls->callsOn(crashLogDir().toUtf8());
+    const int systemNameCalls = calls->callsOn("os-release");
+    calls.reset();
+
+    EXPECT_EQ(crashFolderCalls, 0);
+    EXPECT_EQ(systemNameCalls, 0);
+    EXPECT_EQ(dialog.attachedReportNames(), QStringList{QStringLiteral("crash-a.log")});
+    const QString info = dialog.systemInfoBox()->toPlainText();
+    EXPECT_TRUE(info.contains(QStringLiteral("\nOS: %1 %2 (").arg(QSysInfo::productType(), QSysInfo::productVersion())));
+    EXPECT_TRUE(info.contains(QStringLiteral("\nos:         ") + QSysInfo::prettyProductName() + "\n"));
 }
 
 TEST_F(BugReportDialogTest, MarkdownHoldsTheDescriptionAsTypedAndSystemInfoOnce)

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -389,10 +390,16 @@ TEST_F(CrashUploadPassTest, APassReadsNoLogOnTheGuiThreadAndPostsTheWholeReport)
     ASSERT_TRUE(waitForCrashes(1));
     ASSERT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));
     waitForFilesBehind();
-    const int fileCalls = calls->callsOn(crashLogDir().toUtf8());
+    // The wait above looks the log up itself: what is counted is what the pass reads and writes.
+    const QByteArray folder = crashLogDir().toUtf8();
+    const auto fileCalls = std::count_if(calls->calls.begin(), calls->calls.end(), [&folder](const auto& call) {
+        return call.kind != BlockingWork::Stat && call.caller.contains(folder);
+    });
+    const int systemNameCalls = calls->callsOn("os-release");
     calls.reset();
 
     EXPECT_EQ(fileCalls, 0) << "the logs are listed, read and removed on a worker";
+    EXPECT_EQ(systemNameCalls, 0) << "the system's name sent is read with the logs";
     const standin::Submission& sent = crashes().first();
     EXPECT_EQ(sent.body.value(QStringLiteral("crashType")).toString(), QStringLiteral("SIGABRT"));
     EXPECT_EQ(sent.body.value(QStringLiteral("message")).toString(), expected.message);

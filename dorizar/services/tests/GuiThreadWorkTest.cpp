@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -17,9 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string_view>
 #include <thread>
 
+#include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -223,6 +229,59 @@ TEST(GuiThreadWorkTest, AReadOnTheGuiThreadIsToldByItsPathOnlyToAWatcherThatAsks
     };
     EXPECT_EQ(told(file), 1) << "the GUI thread's open, not the worker's";
     EXPECT_EQ(told(folder.path()), 1) << "the folder listed";
+}
+
+
+// A path looked up on the GUI thread, whichever call asks, is told by its path as a stat to
+// a watcher that asks for reads, and to no other; a worker's is not; errno still tells a
+// missing file.
+TEST(GuiThreadWorkTest, ALookUpOnTheGuiThreadIsToldByItsPathOnlyToAWatcherThatAsks)
+{
+    auth_test::coreApp();
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("looked.json"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    const QByteArray path = file.toUtf8();
+    const QByteArray missing = folder.filePath(QStringLiteral("missing.json")).toUtf8();
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> lookUp;
+    } cases[] = {
+        {"QFileInfo::exists", [](const QByteArray& p) { return QFileInfo::exists(QString::fromUtf8(p)); }},
+        {"QFileInfo::isFile", [](const QByteArray& p) { return QFileInfo(QString::fromUtf8(p)).isFile(); }},
+        {"stat", [](const QByteArray& p) { struct stat info {}; return ::stat(p.constData(), &info) == 0; }},
+        {"lstat", [](const QByteArray& p) { struct stat info {}; return ::lstat(p.constData(), &info) == 0; }},
+        {"access", [](const QByteArray& p) { return ::access(p.constData(), F_OK) == 0; }},
+        {"faccessat", [](const QByteArray& p) { return ::faccessat(AT_FDCWD, p.constData(), F_OK, 0) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const testing_support::FileCallRecorder writesOnly;
+            EXPECT_TRUE(c.lookUp(path));
+            EXPECT_EQ(writesOnly.callsOn(path), 0) << "a watcher of writes hears of no look-up";
+        }
+        const testing_support::FileCallRecorder recorder{testing_support::ReadsToo{}};
+        EXPECT_TRUE(c.lookUp(path));
+        errno = 0;
+        EXPECT_FALSE(c.lookUp(missing));
+        if (std::string_view(c.name).find("QFileInfo") == std::string_view::npos) {
+            EXPECT_EQ(errno, ENOENT);
+        }
+        std::thread worker([&] { c.lookUp(path); });
+        worker.join();
+        const auto told = [&](const QByteArray& looked) {
+            return std::count_if(recorder.calls.begin(), recorder.calls.end(), [&](const auto& call) {
+                return call.kind == BlockingWork::Stat && call.caller == looked;
+            });
+        };
+        EXPECT_GE(told(path), 1) << "the GUI thread's look-up, not the worker's";
+        EXPECT_GE(told(missing), 1);
+        EXPECT_EQ(told(path), told(missing)) << "the worker's look-up is not told";
+    }
 }
 
 

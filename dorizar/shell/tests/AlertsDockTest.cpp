@@ -534,6 +534,38 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
     }
 }
 
+// The alert's cue is looked up once: the alerts after it ask the disk nothing of it on the
+// GUI thread, and still play it; a new pick is looked up again.
+TEST_F(AlertsDockTest, AnAlertAfterTheFirstLooksNoCueUpOnTheGuiThread)
+{
+    QTemporaryDir cues;
+    const QStringList picks{cues.filePath(QStringLiteral("alert_info.wav")), cues.filePath(QStringLiteral("other.wav"))};
+    for (const QString& pick : picks) {
+        QFile file(pick);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setMuted(false);
+    testing_support::TestSettings().setValue(QLatin1String(kAlertAudioKey), true);
+    for (const QString& pick : picks) {
+        SCOPED_TRACE(pick.toStdString());
+        testing_support::TestSettings().setValue(QStringLiteral("audio/event/alert_info/file"), pick);
+        sound.clearRaisedEvents();
+        emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
+        ASSERT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::alert_info}) << "the new pick is found";
+
+        const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+        emit model->alertFired(priceAlert("NQ", AlertEntry::Above, 5000), 5001);
+        emit model->alertFired(priceAlert("CL", AlertEntry::Above, 50), 51);
+        EXPECT_EQ(calls.callsOn(pick.toUtf8()), 0) << "the cue was looked up again on the GUI thread";
+        EXPECT_EQ(sound.raisedEvents(), (QList<SoundEvent>{SoundEvent::alert_info, SoundEvent::alert_info,
+                                                            SoundEvent::alert_info}));
+    }
+}
+
 // A new install's first alert writes the built-in cues on a worker: the alert's frame
 // waits on no disk.
 TEST_F(AlertsDockTest, TheFirstAlertWritesTheBuiltInCuesOffTheGuiThread)

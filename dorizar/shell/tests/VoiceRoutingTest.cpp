@@ -12,7 +12,10 @@
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 #include "voice/AsrEngine.h"
+#include "voice/LlmEngine.h"
+#include "voice/LlmModelSync.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "voice/TranscriptRouter.h"
@@ -397,6 +400,11 @@ TEST(VoiceRoutingLocal, AssistantTakesTheTurnOnlyWhenItCanAnswer)
     runVoiceRoutingChild("VoiceRoutingLocalChild.EscalationBeginsAnAssistantTurnOnlyWithItsHelperAndModel");
 }
 
+TEST(VoiceRoutingLocal, EscalationListsNoModelFolderOnTheGuiThread)
+{
+    runVoiceRoutingChild("VoiceRoutingLocalChild.EscalationAsksTheModelTheSyncFoundWithoutListingItsFolder");
+}
+
 class VoiceRoutingLocalChild : public testing_support::ShellFixture {
 protected:
     void SetUp() override
@@ -527,6 +535,15 @@ TEST_F(VoiceRoutingLocalChild, WakeTurnRefusesATradeEvenWithAnArmedLadder)
     EXPECT_FALSE(toasted(kArmFirstToast));
 }
 
+// The model looked for again, as a sync's report has it, and kept before the next request.
+void lookForModelAgain()
+{
+    bool kept = false;
+    QObject context;
+    LlmEngine::refreshModelPath(&context, [&kept] { kept = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&kept] { return kept; }));
+}
+
 TEST_F(VoiceRoutingLocalChild, EscalationBeginsAnAssistantTurnOnlyWithItsHelperAndModel)
 {
     const QString model = temp_.filePath(QStringLiteral("assistant.gguf"));
@@ -553,6 +570,7 @@ TEST_F(VoiceRoutingLocalChild, EscalationBeginsAnAssistantTurnOnlyWithItsHelperA
         testing_support::TestSettings().setValue(QStringLiteral("voice/assistant_enabled"), c.enabled);
         const testing_support::ScopedEnv modelEnv("VELTRANE_LLM_MODEL",
                                                   c.withModel ? model.toStdString() : std::string("/nonexistent.gguf"));
+        lookForModelAgain();
         toasts.clear();
         shell->chatTurnPending = true;
         shell->escalateToAssistant(QStringLiteral("what is the weather today"));
@@ -562,6 +580,32 @@ TEST_F(VoiceRoutingLocalChild, EscalationBeginsAnAssistantTurnOnlyWithItsHelperA
             EXPECT_FALSE(shell->chatTurnPending) << "the turn is a voice turn";
         }
     }
+}
+
+// A model the sync installs is found on a worker; the escalation after it lists no folder
+// on the GUI thread and opens no model file there.
+TEST_F(VoiceRoutingLocalChild, EscalationAsksTheModelTheSyncFoundWithoutListingItsFolder)
+{
+    const testing_support::ScopedEnv noModelEnv("VELTRANE_LLM_MODEL", std::nullopt);
+    startShell();
+    testing_support::TestSettings().setValue(QStringLiteral("voice/assistant_enabled"), true);
+    const QString hosted = LlmModelSync::hostedDir();
+    ASSERT_TRUE(QDir().mkpath(hosted));
+    const QString model = QDir(hosted).absoluteFilePath(QStringLiteral("assistant.gguf"));
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(shell->llmModelSync);
+    emit shell->llmModelSync->modelReady(model);
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return LlmEngine::knownModelPath() == model; }));
+
+    const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+    toasts.clear();
+    shell->escalateToAssistant(QStringLiteral("what is the weather today"));
+    EXPECT_TRUE(shell->voiceAssistant->turnInFlight());
+    EXPECT_FALSE(toasted(kWeatherSayAgainToast));
+    EXPECT_EQ(calls.callsOn("llm-hosted"), 0);
+    EXPECT_EQ(calls.callsOn("models/llm"), 0);
 }
 
 } // namespace

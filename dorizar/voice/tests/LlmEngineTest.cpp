@@ -287,6 +287,11 @@ TEST_F(LlmEngineChild, AvailabilityNamesWhatIsMissing)
     QFile(modelFile_).copy(hosted + "/model-a.gguf");
     testing_support::ScopedEnv missing("VELTRANE_LLM_MODEL", temp_.filePath("gone.gguf").toStdString());
     EXPECT_TRUE(LlmEngine::modelPath().isEmpty());
+    bool kept = false;
+    QObject context;
+    LlmEngine::refreshModelPath(&context, [&kept] { kept = true; });
+    ASSERT_TRUE(waitUntilTrue([&kept] { return kept; }));
+    EXPECT_TRUE(LlmEngine::knownModelPath().isEmpty());
     EXPECT_FALSE(LlmEngine::isAvailable(&reason));
     EXPECT_EQ(reason, QStringLiteral("LLM model (.gguf) not found under <exe>/models/llm — provision it "
                                      "(scripts/dorizar/fetch-llm-model.ps1) or set voice/llm_model_path"));

@@ -4,11 +4,15 @@
 
 #include "voice/CalloutLog.h"
 #include "voice/LlmEngine.h"
+#include "voice/LlmModelSync.h"
+#include "services/tests/GuiThreadWorkRecorder.h"
 
 #include "IsolatedHomeFixture.h"
 #include "LlmStandinSupport.h"
 #include "VoiceTestApp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -219,6 +223,32 @@ TEST_F(ShipWatchStatementsChild, AnOversizedStatementReachesThePromptCutTo4000Ch
     ASSERT_EQ(sent.size(), 1);
     const QString user = sent[0].value("user").toString();
     EXPECT_TRUE(user.startsWith(QStringLiteral("Statement:\n") + huge.left(kStatementPromptMaxChars) + "\n\nCopy the ONE"));
+}
+
+// The model kept from a look on a worker: a statement lists no model folder on the GUI thread.
+TEST_F(ShipWatchStatementsChild, AStatementAsksTheModelWithoutListingItsFolder)
+{
+    useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, QStringLiteral("no match here at all"))})}}});
+    model_.reset();
+    const testing_support::ScopedEnv noModel("VELTRANE_LLM_MODEL", std::nullopt);
+    const QString hosted = LlmModelSync::hostedDir();
+    ASSERT_TRUE(QDir().mkpath(hosted));
+    ASSERT_TRUE(QFile::copy(modelFile_, hosted + QStringLiteral("/model.gguf")));
+    bool kept = false;
+    QObject context;
+    LlmEngine::refreshModelPath(&context, [&kept] { kept = true; });
+    ASSERT_TRUE(waitUntilTrue([&kept] { return kept; }));
+    VoiceAssistant assistant;
+    ShipWatch watch;
+    watch.setAssistant(&assistant);
+    QObject::connect(&assistant, &VoiceAssistant::backgroundReady, &watch, &ShipWatch::onEnrichmentReady);
+
+    const testing_support::FileCallRecorder calls{testing_support::ReadsToo{}};
+    watch.onStatement(QStringLiteral("t1"), tariffStatement(), QStringLiteral("SPEAK"), QDateTime::currentMSecsSinceEpoch());
+    EXPECT_EQ(watch.pendingStatementCount(), 1) << "the model was asked";
+    EXPECT_EQ(calls.callsOn("llm-hosted"), 0);
+    EXPECT_EQ(calls.callsOn("models/llm"), 0);
+    ASSERT_TRUE(waitUntilTrue([&] { return watch.pendingStatementCount() == 0; }));
 }
 
 class ShipWatchStatementsParent : public testing_support::LlmChildParent {};
