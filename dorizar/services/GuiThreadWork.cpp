@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <gnu/lib-names.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pthread.h>
@@ -263,6 +264,45 @@ Function nextDefinition(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The C library's own definition, behind whatever the program is linked with ahead of it.
+template <typename Function>
+Function libraryDefinition(const char* name)
+{
+    void* library = dlopen(LIBC_SO, RTLD_NOW | RTLD_NOLOAD);
+    void* found = library ? dlsym(library, name) : nullptr;
+    return reinterpret_cast<Function>(found ? found : dlsym(RTLD_NEXT, name));
+}
+
+// Whether `caller` is code of the program these definitions are linked into.
+bool inThisProgram(const void* caller)
+{
+    static const void* const programBase = [] {
+        Dl_info own {};
+        return dladdr(reinterpret_cast<const void*>(&inThisProgram), &own) != 0 ? own.dli_fbase : nullptr;
+    }();
+    Dl_info from {};
+    return programBase && dladdr(caller, &from) != 0 && from.dli_fbase == programBase;
+}
+
+// Where an open made by `caller` is passed on. A library's open reaches the C library as
+// it would without these definitions: a sanitizer linked ahead of it leaves the calls of
+// the libraries it is told to ignore unrecorded, their closes included, and an open it
+// recorded (made, to it, from here) whose close it never saw turns the number's next
+// owner into a false race. The program's own opens still pass through it.
+template <typename Function>
+Function openDefinition(const void* caller, const char* name, std::atomic<Function>& fromProgram,
+                        std::atomic<Function>& fromLibrary)
+{
+    const bool own = inThisProgram(caller);
+    std::atomic<Function>& slot = own ? fromProgram : fromLibrary;
+    Function found = slot.load(std::memory_order_relaxed);
+    if (!found) {
+        found = own ? nextDefinition<Function>(name) : libraryDefinition<Function>(name);
+        slot.store(found, std::memory_order_relaxed);
+    }
+    return found;
+}
+
 } // namespace
 
 void pumpEventsForMode(int maxTimeMs)
@@ -288,7 +328,10 @@ extern "C" {
 // Opens for reading are told; the mode is passed on where the flags make a file.
 int open(const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open");
+    using Definition = int (*)(const char*, int, ...);
+    static std::atomic<Definition> fromProgram{nullptr};
+    static std::atomic<Definition> fromLibrary{nullptr};
+    const auto next = veltrane::openDefinition(__builtin_return_address(0), "open", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
     const mode_t mode = veltrane::modeOf(flags, rest);
@@ -301,7 +344,10 @@ int open(const char* path, int flags, ...)
 
 int open64(const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<int (*)(const char*, int, ...)>("open64");
+    using Definition = int (*)(const char*, int, ...);
+    static std::atomic<Definition> fromProgram{nullptr};
+    static std::atomic<Definition> fromLibrary{nullptr};
+    const auto next = veltrane::openDefinition(__builtin_return_address(0), "open64", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
     const mode_t mode = veltrane::modeOf(flags, rest);
@@ -314,7 +360,10 @@ int open64(const char* path, int flags, ...)
 
 int openat(int dir, const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat");
+    using Definition = int (*)(int, const char*, int, ...);
+    static std::atomic<Definition> fromProgram{nullptr};
+    static std::atomic<Definition> fromLibrary{nullptr};
+    const auto next = veltrane::openDefinition(__builtin_return_address(0), "openat", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
     const mode_t mode = veltrane::modeOf(flags, rest);
@@ -327,7 +376,10 @@ int openat(int dir, const char* path, int flags, ...)
 
 int openat64(int dir, const char* path, int flags, ...)
 {
-    static const auto next = veltrane::nextDefinition<int (*)(int, const char*, int, ...)>("openat64");
+    using Definition = int (*)(int, const char*, int, ...);
+    static std::atomic<Definition> fromProgram{nullptr};
+    static std::atomic<Definition> fromLibrary{nullptr};
+    const auto next = veltrane::openDefinition(__builtin_return_address(0), "openat64", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
     const mode_t mode = veltrane::modeOf(flags, rest);
@@ -340,7 +392,10 @@ int openat64(int dir, const char* path, int flags, ...)
 
 DIR* opendir(const char* path)
 {
-    static const auto next = veltrane::nextDefinition<DIR* (*)(const char*)>("opendir");
+    using Definition = DIR* (*)(const char*);
+    static std::atomic<Definition> fromProgram{nullptr};
+    static std::atomic<Definition> fromLibrary{nullptr};
+    const auto next = veltrane::openDefinition(__builtin_return_address(0), "opendir", fromProgram, fromLibrary);
     DIR* listed = next(path);
     veltrane::tellReadCall(path);
     return listed;

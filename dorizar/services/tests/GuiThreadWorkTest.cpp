@@ -21,12 +21,14 @@
 #include <cerrno>
 #include <functional>
 #include <string_view>
+#include <atomic>
 #include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -284,6 +286,40 @@ TEST(GuiThreadWorkTest, ALookUpOnTheGuiThreadIsToldByItsPathOnlyToAWatcherThatAs
     }
 }
 
+
+// A file Qt opens and closes on one thread, whose number a descriptor made on another
+// thread then takes, unordered with the first (as a socket Qt makes is): the sanitized
+// build sees Qt's close no more than before, so it must not have seen Qt's open either,
+// or the next owner's write through these definitions reads as a race.
+TEST(GuiThreadWorkConcurrencyTest, ANumberQtOpenedAndClosedOnOneThreadIsFreshForItsNextOwnerOnAnother)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("read.json"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("{}");
+    }
+    // Relaxed: the sanitizer draws no order from it, as it draws none from Qt's own locks.
+    std::atomic<int> letGo{-1};
+    std::thread opener([&] {
+        QFile read(file);
+        const int number = read.open(QIODevice::ReadOnly) ? read.handle() : -2;
+        read.close();
+        letGo.store(number, std::memory_order_relaxed);
+    });
+    int number = -1;
+    while ((number = letGo.load(std::memory_order_relaxed)) == -1)
+        std::this_thread::yield();
+    ASSERT_GE(number, 0);
+    // Made by the kernel call itself, unseen by anything linked ahead of the C library.
+    const QByteArray written = folder.filePath(QStringLiteral("written.json")).toLocal8Bit();
+    const int next = int(::syscall(SYS_openat, AT_FDCWD, written.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(next, number) << "the lowest free number is the one Qt let go of";
+    EXPECT_EQ(::write(next, "{}", 2), 2);
+    ::close(next);
+    opener.join();
+}
 
 // Sends one ioctl `request` to `target` with `source` as its clone source; the ioctl's result.
 int cloneRequest(unsigned long request, int target, int source)
