@@ -325,6 +325,24 @@ void endNumberWait(MainShellWindow& shell, const ActionRow& asked)
         model->updateOrder(asked.row.orderId, asked.row.status, asked.row.filled, asked.row.averageFillPrice);
 }
 
+// Sends the frame the engine encoded for `orderId`; false, with the engine's refusal (worded by
+// `refusal` from its status) or the send's failure on the status line, when it did not go out.
+template <typename Record, typename Refusal>
+bool sendEncodedOrder(MainShellWindow& shell, const Record& encoded, const QString& orderId, Refusal refusal,
+                      const QString& notSent)
+{
+    if (encoded.status != 0) {
+        showStatus(shell, refusal(encoded.status).arg(orderId), kRejectMs);
+        return false;
+    }
+    const QByteArray frame(reinterpret_cast<const char*>(encoded.message), static_cast<qsizetype>(encoded.message_len));
+    if (!sendBrokerOrderFrame(&shell, frame, orderId)) {
+        showStatus(shell, notSent, kRejectMs);
+        return false;
+    }
+    return true;
+}
+
 // The replace's frame with its stored number, sent; false, with the reason on the status
 // line, when it did not go out.
 bool sendNumberedReplace(MainShellWindow& shell, const ActionRow& found, double quantity, double price,
@@ -339,18 +357,11 @@ bool sendNumberedReplace(MainShellWindow& shell, const ActionRow& found, double 
         const ModifyOrderResult result = ModifyOrderResult::call(
             orderId.toUtf8(), row.symbol.toUtf8(), row.side, quantity, price, row.stopPrice, row.orderType,
             static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
-        const uint8_t status = result.result()->status;
-        if (status != 0) {
-            const char* text = status < std::size(kModifyStatusTexts) ? kModifyStatusTexts[status] : "Modify rejected for %1";
-            showStatus(shell, tr8(text).arg(orderId), kRejectMs);
+        const auto refusal = [](uint8_t status) {
+            return tr8(status < std::size(kModifyStatusTexts) ? kModifyStatusTexts[status] : "Modify rejected for %1");
+        };
+        if (!sendEncodedOrder(shell, *result.result(), orderId, refusal, tr8(kModifyNotSent)))
             return false;
-        }
-        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
-                               static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(&shell, frame, orderId)) {
-            showStatus(shell, tr8(kModifyNotSent), kRejectMs);
-            return false;
-        }
     } catch (const EngineError& error) {
         logFormat(LogLevel::Warn, "Modify of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
         showStatus(shell, tr8(kBrokerUnavailable), kRejectMs);
@@ -459,18 +470,11 @@ bool sendNumberedCancel(MainShellWindow& shell, const ActionRow& found, const QB
         const CancelOrderResult result =
             CancelOrderResult::call(orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity,
                                     static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
-        const uint8_t status = result.result()->status;
-        if (status != 0) {
-            const char* text = status < std::size(kCancelStatusTexts) ? kCancelStatusTexts[status] : "Cancel rejected for %1";
-            showStatus(shell, tr8(text).arg(orderId), kRejectMs);
+        const auto refusal = [](uint8_t status) {
+            return tr8(status < std::size(kCancelStatusTexts) ? kCancelStatusTexts[status] : "Cancel rejected for %1");
+        };
+        if (!sendEncodedOrder(shell, *result.result(), orderId, refusal, tr8(kCancelNotSent)))
             return false;
-        }
-        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
-                               static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(&shell, frame, orderId)) {
-            showStatus(shell, tr8(kCancelNotSent), kRejectMs);
-            return false;
-        }
     } catch (const EngineError& error) {
         logFormat(LogLevel::Warn, "Cancel of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
         showStatus(shell, tr8(kBrokerUnavailable), kRejectMs);
