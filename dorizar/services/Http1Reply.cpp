@@ -212,8 +212,9 @@ void deletePending()
 
 // Deleted from the thread's event loop, never inside one of its own signals, as deleteLater
 // would. The object travels under our own lock, the queued call carrying nothing, so its
-// hand-over from the thread that let go of it is ordered by the lock alone, however late
-// the call runs after that thread has ended. Once the thread has ended with the
+// hand-over from the thread that let go of it is ordered by the lock alone: also when the
+// thread, which a program that never ends its application leaves running, runs the call
+// while the process exits and Qt has already let go of its delivery hooks. Once the thread has ended with the
 // application, what was left there stays.
 void deleteOnNetworkThread(QObject* object)
 {
