@@ -190,18 +190,43 @@ QThread* networkThread()
     return startedNetworkThread().thread;
 }
 
+// Objects handed to the network thread to delete, in the order they were handed over;
+// guarded by networkThreadMutex(). Never destroyed: the thread may still be running while
+// the program's statics go.
+std::vector<QObject*>& pendingDeletes()
+{
+    static auto* const pending = new std::vector<QObject*>;
+    return *pending;
+}
+
+void deletePending()
+{
+    std::vector<QObject*> taken;
+    {
+        const std::lock_guard<std::mutex> lock(networkThreadMutex());
+        taken.swap(pendingDeletes());
+    }
+    for (QObject* object : taken)
+        delete object;
+}
+
 // Deleted from the thread's event loop, never inside one of its own signals, as deleteLater
-// would; by a queued call, whose hand-over the sanitized tests see (a deferred delete's they
-// do not). Once the thread has ended with the application, what was left there stays.
+// would. The object travels under our own lock, the queued call carrying nothing, so its
+// hand-over from the thread that let go of it is ordered by the lock alone: also when the
+// thread, which a program that never ends its application leaves running, runs the call
+// while the process exits and Qt has already let go of its delivery hooks. Once the thread has ended with the
+// application, what was left there stays.
 void deleteOnNetworkThread(QObject* object)
 {
     QObject* home = nullptr;
     {
         const std::lock_guard<std::mutex> lock(networkThreadMutex());
         home = networkThreadSlot().home;
+        if (home)
+            pendingDeletes().push_back(object);
     }
     if (home)
-        QMetaObject::invokeMethod(home, [object] { delete object; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(home, [] { deletePending(); }, Qt::QueuedConnection);
 }
 
 constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max();

@@ -15,6 +15,9 @@
 // end of the emit) are ignored, so the copies count as new memory rather than as unordered
 // writes. A functor connected directly after a queued connection of the same signal runs
 // inside that window unchecked: Qt calls it without the slot callback that ends the window.
+// A call a thread still running delivers while the process exits, once QtCore's statics
+// (its table of callbacks among them) are gone, is delivered without this edge: what such
+// a call needs from its poster has to travel under a lock of our own.
 
 #include <QCoreApplication>
 #include <QEvent>
