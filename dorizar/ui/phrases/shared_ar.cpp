@@ -6178,6 +6178,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ar", "NH-NL %1  ·  %2↑ / %3↓  ·  العينة %4"},
         {"%1%   %2 up / %3 down", "ar", "%1%   %2 صاعدة / %3 هابطة"},
         {"Loading %1...", "ar", "جارٍ تحميل %1..."},
+        {"Transcribing...", "ar", "جارٍ التفريغ..."},
+        {"Thinking...", "ar", "جارٍ التفكير..."},
+        {"Engine %1", "ar", "المحرك %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "ar", "صحّح الوسيط تنفيذًا أو سحبه (ExecType %1)"},
+        {"the report's LastPx is %1", "ar", "قيمة LastPx في التقرير %1"},
     };
     return kRows;
 }

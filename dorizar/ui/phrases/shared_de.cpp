@@ -6174,6 +6174,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "de", "NH-NL %1  ·  %2↑ / %3↓  ·  Univ. %4"},
         {"%1%   %2 up / %3 down", "de", "%1%   %2 steigend / %3 fallend"},
         {"Loading %1...", "de", "Lade %1..."},
+        {"Transcribing...", "de", "Transkribiere..."},
+        {"Thinking...", "de", "Denke nach..."},
+        {"Engine %1", "de", "Rechenkern %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "de", "der Broker hat einen Fill korrigiert oder zurückgenommen (ExecType %1)"},
+        {"the report's LastPx is %1", "de", "der LastPx der Meldung ist %1"},
     };
     return kRows;
 }

@@ -6174,6 +6174,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "es", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "es", "%1%   %2 suben / %3 bajan"},
         {"Loading %1...", "es", "Cargando %1..."},
+        {"Transcribing...", "es", "Transcribiendo..."},
+        {"Thinking...", "es", "Pensando..."},
+        {"Engine %1", "es", "Motor %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "es", "el bróker corrigió o anuló una ejecución (ExecType %1)"},
+        {"the report's LastPx is %1", "es", "el LastPx del informe es %1"},
     };
     return kRows;
 }

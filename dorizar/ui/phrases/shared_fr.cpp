@@ -6179,6 +6179,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "fr", "NH-NL %1  ·  %2↑ / %3↓  ·  univers %4"},
         {"%1%   %2 up / %3 down", "fr", "%1%   %2 en hausse / %3 en baisse"},
         {"Loading %1...", "fr", "Chargement de %1..."},
+        {"Transcribing...", "fr", "Transcription..."},
+        {"Thinking...", "fr", "Réflexion..."},
+        {"Engine %1", "fr", "Moteur %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "fr", "le courtier a corrigé ou annulé une exécution (ExecType %1)"},
+        {"the report's LastPx is %1", "fr", "le LastPx du rapport vaut %1"},
     };
     return kRows;
 }

@@ -6174,6 +6174,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "it", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "it", "%1%   %2 in rialzo / %3 in ribasso"},
         {"Loading %1...", "it", "Caricamento di %1..."},
+        {"Transcribing...", "it", "Trascrizione..."},
+        {"Thinking...", "it", "Sto pensando..."},
+        {"Engine %1", "it", "Motore %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "it", "il broker ha corretto o annullato un eseguito (ExecType %1)"},
+        {"the report's LastPx is %1", "it", "il LastPx del report è %1"},
     };
     return kRows;
 }

@@ -6179,6 +6179,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ja", "NH-NL %1  ·  %2↑ / %3↓  ·  対象 %4"},
         {"%1%   %2 up / %3 down", "ja", "%1%   上昇 %2 / 下落 %3"},
         {"Loading %1...", "ja", "%1 を読み込み中..."},
+        {"Transcribing...", "ja", "文字起こし中..."},
+        {"Thinking...", "ja", "考え中..."},
+        {"Engine %1", "ja", "エンジン %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "ja", "ブローカーが約定を訂正または取り消しました (ExecType %1)"},
+        {"the report's LastPx is %1", "ja", "レポートの LastPx が %1 です"},
     };
     return kRows;
 }

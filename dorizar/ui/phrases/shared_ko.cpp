@@ -6177,6 +6177,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ko", "NH-NL %1  ·  %2↑ / %3↓  ·  대상 %4"},
         {"%1%   %2 up / %3 down", "ko", "%1%   상승 %2 / 하락 %3"},
         {"Loading %1...", "ko", "%1 불러오는 중..."},
+        {"Transcribing...", "ko", "받아쓰는 중..."},
+        {"Thinking...", "ko", "생각 중..."},
+        {"Engine %1", "ko", "엔진 %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "ko", "브로커가 체결을 정정하거나 취소했습니다 (ExecType %1)"},
+        {"the report's LastPx is %1", "ko", "보고서의 LastPx가 %1입니다"},
     };
     return kRows;
 }

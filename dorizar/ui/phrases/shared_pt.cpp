@@ -6180,6 +6180,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "pt", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "pt", "%1%   %2 em alta / %3 em baixa"},
         {"Loading %1...", "pt", "Carregando %1..."},
+        {"Transcribing...", "pt", "Transcrevendo..."},
+        {"Thinking...", "pt", "Pensando..."},
+        {"Engine %1", "pt", "Motor %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "pt", "a corretora corrigiu ou cancelou uma execução (ExecType %1)"},
+        {"the report's LastPx is %1", "pt", "o LastPx do relatório é %1"},
     };
     return kRows;
 }

@@ -6179,6 +6179,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "zh", "NH-NL %1  ·  %2↑ / %3↓  ·  样本 %4"},
         {"%1%   %2 up / %3 down", "zh", "%1%   上涨 %2 / 下跌 %3"},
         {"Loading %1...", "zh", "正在加载 %1..."},
+        {"Transcribing...", "zh", "正在转写..."},
+        {"Thinking...", "zh", "正在思考..."},
+        {"Engine %1", "zh", "引擎 %1"},
+        {"the broker corrected or took back a fill (ExecType %1)", "zh", "经纪商更正或撤回了一笔成交 (ExecType %1)"},
+        {"the report's LastPx is %1", "zh", "回报的 LastPx 为 %1"},
     };
     return kRows;
 }
