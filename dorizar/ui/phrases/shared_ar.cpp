@@ -6183,6 +6183,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Engine %1", "ar", "المحرك %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "ar", "صحّح الوسيط تنفيذًا أو سحبه (ExecType %1)"},
         {"the report's LastPx is %1", "ar", "قيمة LastPx في التقرير %1"},
+        {"RECONNECTING %1", "ar", "جارٍ إعادة الاتصال %1"},
+        {"STREAMING — %1", "ar", "بثّ مباشر — %1"},
+        {"LAST ERROR: %1", "ar", "آخر خطأ: %1"},
+        {"Demo account (%1)", "ar", "حساب تجريبي (%1)"},
+        {"Practice (%1)", "ar", "حساب تدريب (%1)"},
+        {"Paper (%1)", "ar", "تداول ورقي (%1)"},
     };
     return kRows;
 }

@@ -6179,6 +6179,12 @@ std::span<const PhraseRow> sharedRows_de()
         {"Engine %1", "de", "Rechenkern %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "de", "der Broker hat einen Fill korrigiert oder zurückgenommen (ExecType %1)"},
         {"the report's LastPx is %1", "de", "der LastPx der Meldung ist %1"},
+        {"RECONNECTING %1", "de", "VERBINDE NEU %1"},
+        {"STREAMING — %1", "de", "STREAMT — %1"},
+        {"LAST ERROR: %1", "de", "LETZTER FEHLER: %1"},
+        {"Demo account (%1)", "de", "Demokonto (%1)"},
+        {"Practice (%1)", "de", "Übungskonto (%1)"},
+        {"Paper (%1)", "de", "Papierhandel (%1)"},
     };
     return kRows;
 }

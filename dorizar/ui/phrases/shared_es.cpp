@@ -6179,6 +6179,12 @@ std::span<const PhraseRow> sharedRows_es()
         {"Engine %1", "es", "Motor %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "es", "el bróker corrigió o anuló una ejecución (ExecType %1)"},
         {"the report's LastPx is %1", "es", "el LastPx del informe es %1"},
+        {"RECONNECTING %1", "es", "RECONECTANDO %1"},
+        {"STREAMING — %1", "es", "TRANSMITIENDO — %1"},
+        {"LAST ERROR: %1", "es", "ÚLTIMO ERROR: %1"},
+        {"Demo account (%1)", "es", "Cuenta demo (%1)"},
+        {"Practice (%1)", "es", "Práctica (%1)"},
+        {"Paper (%1)", "es", "Simulado (%1)"},
     };
     return kRows;
 }

@@ -6184,6 +6184,12 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Engine %1", "fr", "Moteur %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "fr", "le courtier a corrigé ou annulé une exécution (ExecType %1)"},
         {"the report's LastPx is %1", "fr", "le LastPx du rapport vaut %1"},
+        {"RECONNECTING %1", "fr", "RECONNEXION %1"},
+        {"STREAMING — %1", "fr", "EN FLUX — %1"},
+        {"LAST ERROR: %1", "fr", "DERNIÈRE ERREUR : %1"},
+        {"Demo account (%1)", "fr", "Compte démo (%1)"},
+        {"Practice (%1)", "fr", "Entraînement (%1)"},
+        {"Paper (%1)", "fr", "Papier (%1)"},
     };
     return kRows;
 }

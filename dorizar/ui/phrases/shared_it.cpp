@@ -6179,6 +6179,12 @@ std::span<const PhraseRow> sharedRows_it()
         {"Engine %1", "it", "Motore %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "it", "il broker ha corretto o annullato un eseguito (ExecType %1)"},
         {"the report's LastPx is %1", "it", "il LastPx del report è %1"},
+        {"RECONNECTING %1", "it", "RICONNESSIONE %1"},
+        {"STREAMING — %1", "it", "IN STREAMING — %1"},
+        {"LAST ERROR: %1", "it", "ULTIMO ERRORE: %1"},
+        {"Demo account (%1)", "it", "Conto demo (%1)"},
+        {"Practice (%1)", "it", "Pratica (%1)"},
+        {"Paper (%1)", "it", "Simulato (%1)"},
     };
     return kRows;
 }

@@ -6184,6 +6184,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Engine %1", "ja", "エンジン %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "ja", "ブローカーが約定を訂正または取り消しました (ExecType %1)"},
         {"the report's LastPx is %1", "ja", "レポートの LastPx が %1 です"},
+        {"RECONNECTING %1", "ja", "再接続中 %1"},
+        {"STREAMING — %1", "ja", "配信中 — %1"},
+        {"LAST ERROR: %1", "ja", "直近のエラー: %1"},
+        {"Demo account (%1)", "ja", "デモ口座 (%1)"},
+        {"Practice (%1)", "ja", "練習口座 (%1)"},
+        {"Paper (%1)", "ja", "ペーパー (%1)"},
     };
     return kRows;
 }

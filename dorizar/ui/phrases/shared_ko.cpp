@@ -6182,6 +6182,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Engine %1", "ko", "엔진 %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "ko", "브로커가 체결을 정정하거나 취소했습니다 (ExecType %1)"},
         {"the report's LastPx is %1", "ko", "보고서의 LastPx가 %1입니다"},
+        {"RECONNECTING %1", "ko", "재연결 중 %1"},
+        {"STREAMING — %1", "ko", "스트리밍 중 — %1"},
+        {"LAST ERROR: %1", "ko", "마지막 오류: %1"},
+        {"Demo account (%1)", "ko", "데모 계좌 (%1)"},
+        {"Practice (%1)", "ko", "연습 계좌 (%1)"},
+        {"Paper (%1)", "ko", "모의 (%1)"},
     };
     return kRows;
 }

@@ -6185,6 +6185,12 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Engine %1", "pt", "Motor %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "pt", "a corretora corrigiu ou cancelou uma execução (ExecType %1)"},
         {"the report's LastPx is %1", "pt", "o LastPx do relatório é %1"},
+        {"RECONNECTING %1", "pt", "RECONECTANDO %1"},
+        {"STREAMING — %1", "pt", "TRANSMITINDO — %1"},
+        {"LAST ERROR: %1", "pt", "ÚLTIMO ERRO: %1"},
+        {"Demo account (%1)", "pt", "Conta demo (%1)"},
+        {"Practice (%1)", "pt", "Prática (%1)"},
+        {"Paper (%1)", "pt", "Simulado (%1)"},
     };
     return kRows;
 }

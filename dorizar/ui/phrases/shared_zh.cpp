@@ -6184,6 +6184,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Engine %1", "zh", "引擎 %1"},
         {"the broker corrected or took back a fill (ExecType %1)", "zh", "经纪商更正或撤回了一笔成交 (ExecType %1)"},
         {"the report's LastPx is %1", "zh", "回报的 LastPx 为 %1"},
+        {"RECONNECTING %1", "zh", "重连中 %1"},
+        {"STREAMING — %1", "zh", "推送中 — %1"},
+        {"LAST ERROR: %1", "zh", "最近错误：%1"},
+        {"Demo account (%1)", "zh", "模拟账户 (%1)"},
+        {"Practice (%1)", "zh", "练习账户 (%1)"},
+        {"Paper (%1)", "zh", "模拟盘 (%1)"},
     };
     return kRows;
 }
