@@ -419,11 +419,11 @@ TEST_F(ConnectionsWindowPagesTest, HostChecksAndReconnectCountsReadInTheLanguage
         const char* reconnecting;
     } cases[] = {
         {"de", "Demokonto (demo.ironbeamapi.com)", "Übungskonto (api-fxpractice.oanda.com)",
-         "Papierhandel (paper-api.alpaca.markets)", "VERBINDE NEU 3"},
+         "Simuliert (paper-api.alpaca.markets)", "VERBINDE NEU 3"},
         {"ja", "デモ口座 (demo.ironbeamapi.com)", "練習口座 (api-fxpractice.oanda.com)",
          "ペーパー (paper-api.alpaca.markets)", "再接続中 3"},
         {"ar", "حساب تجريبي (demo.ironbeamapi.com)", "حساب تدريب (api-fxpractice.oanda.com)",
-         "تداول ورقي (paper-api.alpaca.markets)", "جارٍ إعادة الاتصال 3"},
+         "تجريبي (paper-api.alpaca.markets)", "جارٍ إعادة الاتصال 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

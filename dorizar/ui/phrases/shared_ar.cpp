@@ -6188,7 +6188,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"LAST ERROR: %1", "ar", "آخر خطأ: %1"},
         {"Demo account (%1)", "ar", "حساب تجريبي (%1)"},
         {"Practice (%1)", "ar", "حساب تدريب (%1)"},
-        {"Paper (%1)", "ar", "تداول ورقي (%1)"},
+        {"Paper (%1)", "ar", "تجريبي (%1)"},
+        {"%1 — not built yet", "ar", "%1 — لم يُبنَ بعد"},
     };
     return kRows;
 }

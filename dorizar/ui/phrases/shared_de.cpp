@@ -6184,7 +6184,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"LAST ERROR: %1", "de", "LETZTER FEHLER: %1"},
         {"Demo account (%1)", "de", "Demokonto (%1)"},
         {"Practice (%1)", "de", "Übungskonto (%1)"},
-        {"Paper (%1)", "de", "Papierhandel (%1)"},
+        {"Paper (%1)", "de", "Simuliert (%1)"},
+        {"%1 — not built yet", "de", "%1 — noch nicht gebaut"},
     };
     return kRows;
 }

@@ -6185,6 +6185,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Demo account (%1)", "es", "Cuenta demo (%1)"},
         {"Practice (%1)", "es", "Práctica (%1)"},
         {"Paper (%1)", "es", "Simulado (%1)"},
+        {"%1 — not built yet", "es", "%1 — aún no está construido"},
     };
     return kRows;
 }

@@ -6189,7 +6189,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"LAST ERROR: %1", "fr", "DERNIÈRE ERREUR : %1"},
         {"Demo account (%1)", "fr", "Compte démo (%1)"},
         {"Practice (%1)", "fr", "Entraînement (%1)"},
-        {"Paper (%1)", "fr", "Papier (%1)"},
+        {"Paper (%1)", "fr", "Simulé (%1)"},
+        {"%1 — not built yet", "fr", "%1 — pas encore construit"},
     };
     return kRows;
 }

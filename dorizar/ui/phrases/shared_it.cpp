@@ -6185,6 +6185,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Demo account (%1)", "it", "Conto demo (%1)"},
         {"Practice (%1)", "it", "Pratica (%1)"},
         {"Paper (%1)", "it", "Simulato (%1)"},
+        {"%1 — not built yet", "it", "%1 — non ancora realizzato"},
     };
     return kRows;
 }

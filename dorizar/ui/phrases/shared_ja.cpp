@@ -6190,6 +6190,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Demo account (%1)", "ja", "デモ口座 (%1)"},
         {"Practice (%1)", "ja", "練習口座 (%1)"},
         {"Paper (%1)", "ja", "ペーパー (%1)"},
+        {"%1 — not built yet", "ja", "%1 — 未実装"},
     };
     return kRows;
 }

@@ -6188,6 +6188,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Demo account (%1)", "ko", "데모 계좌 (%1)"},
         {"Practice (%1)", "ko", "연습 계좌 (%1)"},
         {"Paper (%1)", "ko", "모의 (%1)"},
+        {"%1 — not built yet", "ko", "%1 — 아직 만들어지지 않음"},
     };
     return kRows;
 }

@@ -6191,6 +6191,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Demo account (%1)", "pt", "Conta demo (%1)"},
         {"Practice (%1)", "pt", "Prática (%1)"},
         {"Paper (%1)", "pt", "Simulado (%1)"},
+        {"%1 — not built yet", "pt", "%1 — ainda não construído"},
     };
     return kRows;
 }

@@ -6190,6 +6190,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Demo account (%1)", "zh", "模拟账户 (%1)"},
         {"Practice (%1)", "zh", "练习账户 (%1)"},
         {"Paper (%1)", "zh", "模拟盘 (%1)"},
+        {"%1 — not built yet", "zh", "%1 — 尚未构建"},
     };
     return kRows;
 }
