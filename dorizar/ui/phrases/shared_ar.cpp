@@ -6190,6 +6190,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Practice (%1)", "ar", "حساب تدريب (%1)"},
         {"Paper (%1)", "ar", "تجريبي (%1)"},
         {"%1 — not built yet", "ar", "%1 — لم يُبنَ بعد"},
+        {"SIM · disarmed", "ar", "SIM · غير مفعّل"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "ar", "SIM · مفعّل · %1 · اليوم %2 نقطة · %3 ربح %4 خسارة"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "ar", "SIM · مفعّل · %1 · جاما %2 · اليوم %3 نقطة · %4 ربح %5 خسارة"},
+        {"in a trade", "ar", "في صفقة"},
+        {"SIM · armed · %1 opens at %2 ET", "ar", "SIM · مفعّل · %1 تبدأ الساعة %2 ET"},
+        {"the duza", "ar", "الـ duza"},
     };
     return kRows;
 }

@@ -6186,6 +6186,12 @@ std::span<const PhraseRow> sharedRows_de()
         {"Practice (%1)", "de", "Übungskonto (%1)"},
         {"Paper (%1)", "de", "Simuliert (%1)"},
         {"%1 — not built yet", "de", "%1 — noch nicht gebaut"},
+        {"SIM · disarmed", "de", "SIM · nicht scharf"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "de", "SIM · scharf · %1 · heute %2 Pkt. · %3G %4V"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "de", "SIM · scharf · %1 · Gamma %2 · heute %3 Pkt. · %4G %5V"},
+        {"in a trade", "de", "in einem Trade"},
+        {"SIM · armed · %1 opens at %2 ET", "de", "SIM · scharf · %1 öffnet um %2 ET"},
+        {"the duza", "de", "die Duza"},
     };
     return kRows;
 }

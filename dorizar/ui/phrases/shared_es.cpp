@@ -6186,6 +6186,12 @@ std::span<const PhraseRow> sharedRows_es()
         {"Practice (%1)", "es", "Práctica (%1)"},
         {"Paper (%1)", "es", "Simulado (%1)"},
         {"%1 — not built yet", "es", "%1 — aún no está construido"},
+        {"SIM · disarmed", "es", "SIM · desarmado"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "es", "SIM · armado · %1 · hoy %2 pts · %3G %4P"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "es", "SIM · armado · %1 · gamma %2 · hoy %3 pts · %4G %5P"},
+        {"in a trade", "es", "en una operación"},
+        {"SIM · armed · %1 opens at %2 ET", "es", "SIM · armado · %1 abre a las %2 ET"},
+        {"the duza", "es", "la duza"},
     };
     return kRows;
 }

@@ -6191,6 +6191,12 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Practice (%1)", "fr", "Entraînement (%1)"},
         {"Paper (%1)", "fr", "Simulé (%1)"},
         {"%1 — not built yet", "fr", "%1 — pas encore construit"},
+        {"SIM · disarmed", "fr", "SIM · désarmé"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "fr", "SIM · armé · %1 · aujourd'hui %2 pts · %3G %4P"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "fr", "SIM · armé · %1 · gamma %2 · aujourd'hui %3 pts · %4G %5P"},
+        {"in a trade", "fr", "en position"},
+        {"SIM · armed · %1 opens at %2 ET", "fr", "SIM · armé · %1 ouvre à %2 ET"},
+        {"the duza", "fr", "la duza"},
     };
     return kRows;
 }

@@ -6186,6 +6186,12 @@ std::span<const PhraseRow> sharedRows_it()
         {"Practice (%1)", "it", "Pratica (%1)"},
         {"Paper (%1)", "it", "Simulato (%1)"},
         {"%1 — not built yet", "it", "%1 — non ancora realizzato"},
+        {"SIM · disarmed", "it", "SIM · disarmato"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "it", "SIM · armato · %1 · oggi %2 pt · %3V %4P"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "it", "SIM · armato · %1 · gamma %2 · oggi %3 pt · %4V %5P"},
+        {"in a trade", "it", "in un'operazione"},
+        {"SIM · armed · %1 opens at %2 ET", "it", "SIM · armato · %1 apre alle %2 ET"},
+        {"the duza", "it", "la duza"},
     };
     return kRows;
 }

@@ -6191,6 +6191,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Practice (%1)", "ja", "練習口座 (%1)"},
         {"Paper (%1)", "ja", "ペーパー (%1)"},
         {"%1 — not built yet", "ja", "%1 — 未実装"},
+        {"SIM · disarmed", "ja", "SIM · 無効"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "ja", "SIM · 有効 · %1 · 本日 %2 pt · %3勝 %4敗"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "ja", "SIM · 有効 · %1 · ガンマ %2 · 本日 %3 pt · %4勝 %5敗"},
+        {"in a trade", "ja", "ポジション保有中"},
+        {"SIM · armed · %1 opens at %2 ET", "ja", "SIM · 有効 · %1 は %2 ET に開始"},
+        {"the duza", "ja", "Duza"},
     };
     return kRows;
 }

@@ -6189,6 +6189,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Practice (%1)", "ko", "연습 계좌 (%1)"},
         {"Paper (%1)", "ko", "모의 (%1)"},
         {"%1 — not built yet", "ko", "%1 — 아직 만들어지지 않음"},
+        {"SIM · disarmed", "ko", "SIM · 비활성"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "ko", "SIM · 활성 · %1 · 오늘 %2pt · %3승 %4패"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "ko", "SIM · 활성 · %1 · 감마 %2 · 오늘 %3pt · %4승 %5패"},
+        {"in a trade", "ko", "거래 중"},
+        {"SIM · armed · %1 opens at %2 ET", "ko", "SIM · 활성 · %1 %2 ET 시작"},
+        {"the duza", "ko", "duza"},
     };
     return kRows;
 }

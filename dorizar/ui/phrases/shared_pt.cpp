@@ -6192,6 +6192,12 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Practice (%1)", "pt", "Prática (%1)"},
         {"Paper (%1)", "pt", "Simulado (%1)"},
         {"%1 — not built yet", "pt", "%1 — ainda não construído"},
+        {"SIM · disarmed", "pt", "SIM · desarmado"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "pt", "SIM · armado · %1 · hoje %2 pts · %3G %4P"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "pt", "SIM · armado · %1 · gama %2 · hoje %3 pts · %4G %5P"},
+        {"in a trade", "pt", "em uma operação"},
+        {"SIM · armed · %1 opens at %2 ET", "pt", "SIM · armado · %1 abre às %2 ET"},
+        {"the duza", "pt", "a duza"},
     };
     return kRows;
 }

@@ -6191,6 +6191,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Practice (%1)", "zh", "练习账户 (%1)"},
         {"Paper (%1)", "zh", "模拟盘 (%1)"},
         {"%1 — not built yet", "zh", "%1 — 尚未构建"},
+        {"SIM · disarmed", "zh", "SIM · 已停用"},
+        {"SIM · armed · %1 · today %2 pts · %3W %4L", "zh", "SIM · 已启用 · %1 · 今日 %2 点 · %3胜 %4负"},
+        {"SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L", "zh", "SIM · 已启用 · %1 · 伽马 %2 · 今日 %3 点 · %4胜 %5负"},
+        {"in a trade", "zh", "持仓中"},
+        {"SIM · armed · %1 opens at %2 ET", "zh", "SIM · 已启用 · %1 于 %2 ET 开始"},
+        {"the duza", "zh", "该 duza"},
     };
     return kRows;
 }
