@@ -6196,6 +6196,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"in a trade", "ar", "في صفقة"},
         {"SIM · armed · %1 opens at %2 ET", "ar", "SIM · مفعّل · %1 تبدأ الساعة %2 ET"},
         {"the duza", "ar", "الـ duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "ar", "حذف كل التنبيهات (%1 إجمالًا)؟ لا يمكن التراجع عن ذلك."},
     };
     return kRows;
 }

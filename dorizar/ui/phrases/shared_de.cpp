@@ -6192,6 +6192,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"in a trade", "de", "in einem Trade"},
         {"SIM · armed · %1 opens at %2 ET", "de", "SIM · scharf · %1 öffnet um %2 ET"},
         {"the duza", "de", "die Duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "de", "Jeden Alert löschen (insgesamt %1)? Das kann nicht rückgängig gemacht werden."},
     };
     return kRows;
 }

@@ -6192,6 +6192,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"in a trade", "es", "en una operación"},
         {"SIM · armed · %1 opens at %2 ET", "es", "SIM · armado · %1 abre a las %2 ET"},
         {"the duza", "es", "la duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "es", "¿Borrar todas las alertas (%1 en total)? No se puede deshacer."},
     };
     return kRows;
 }

@@ -6197,6 +6197,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"in a trade", "fr", "en position"},
         {"SIM · armed · %1 opens at %2 ET", "fr", "SIM · armé · %1 ouvre à %2 ET"},
         {"the duza", "fr", "la duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "fr", "Supprimer toutes les alertes (%1 au total) ? Action irréversible."},
     };
     return kRows;
 }

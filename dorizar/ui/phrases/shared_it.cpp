@@ -6192,6 +6192,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"in a trade", "it", "in un'operazione"},
         {"SIM · armed · %1 opens at %2 ET", "it", "SIM · armato · %1 apre alle %2 ET"},
         {"the duza", "it", "la duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "it", "Eliminare tutti gli avvisi (%1 in totale)? L'operazione non si può annullare."},
     };
     return kRows;
 }

@@ -6197,6 +6197,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"in a trade", "ja", "ポジション保有中"},
         {"SIM · armed · %1 opens at %2 ET", "ja", "SIM · 有効 · %1 は %2 ET に開始"},
         {"the duza", "ja", "Duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "ja", "すべてのアラート（計 %1 件）を削除しますか? 元に戻せません。"},
     };
     return kRows;
 }

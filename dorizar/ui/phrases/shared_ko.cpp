@@ -6195,6 +6195,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"in a trade", "ko", "거래 중"},
         {"SIM · armed · %1 opens at %2 ET", "ko", "SIM · 활성 · %1 %2 ET 시작"},
         {"the duza", "ko", "duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "ko", "모든 알림(총 %1개)을 삭제할까요? 되돌릴 수 없습니다."},
     };
     return kRows;
 }

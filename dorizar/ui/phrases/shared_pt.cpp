@@ -6198,6 +6198,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"in a trade", "pt", "em uma operação"},
         {"SIM · armed · %1 opens at %2 ET", "pt", "SIM · armado · %1 abre às %2 ET"},
         {"the duza", "pt", "a duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "pt", "Excluir todos os alertas (%1 no total)? Isso não pode ser desfeito."},
     };
     return kRows;
 }

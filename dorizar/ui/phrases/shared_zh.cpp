@@ -6197,6 +6197,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"in a trade", "zh", "持仓中"},
         {"SIM · armed · %1 opens at %2 ET", "zh", "SIM · 已启用 · %1 于 %2 ET 开始"},
         {"the duza", "zh", "该 duza"},
+        {"Delete every alert (%1 total)? This cannot be undone.", "zh", "删除全部警报（共 %1 条）？此操作无法撤销。"},
     };
     return kRows;
 }
