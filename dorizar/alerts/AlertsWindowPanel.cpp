@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Prompt.h"
 #include "ui/TabularNumericDelegate.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QDialog>
@@ -314,7 +315,7 @@ void AlertsWindow::onClearAll()
     if (count == 0)
         return;
     if (!prompt::confirm(this, QStringLiteral("Clear all alerts?"),
-                         QStringLiteral("Delete every alert (%1 total)? This cannot be undone.").arg(count),
+                         translate(QStringLiteral("Delete every alert (%1 total)? This cannot be undone.")).arg(count),
                          QStringLiteral("DELETE ALL")))
         return;
     model_->clearAlerts();

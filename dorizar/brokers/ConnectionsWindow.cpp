@@ -589,9 +589,9 @@ void ConnectionsWindow::refreshIbkrStatus()
         const int state = ibkrSession_->connectionState();
         words = ibkrChipWords(state);
         if (state == 2)
-            detail = QStringLiteral("STREAMING — %1").arg(ibkrSession_->accountId().toUpper());
+            detail = translate(QStringLiteral("STREAMING — %1")).arg(ibkrSession_->accountId().toUpper());
         if (!ibkrSession_->lastError().isEmpty())
-            detail = QStringLiteral("LAST ERROR: %1").arg(ibkrSession_->lastError());
+            detail = translate(QStringLiteral("LAST ERROR: %1")).arg(ibkrSession_->lastError());
     }
     applyConnectionStatusChip(ibkrChip, QLatin1String(words.dot));
     ibkrStateLabel->setText(words.state);

@@ -256,7 +256,7 @@ void ConnectionsWindow::buildIronbeamFormPage(QVBoxLayout* layout)
     ironbeamApiKeyEdit = addSecretRow(layout, "API Key");
     layout->addWidget(makeCapsLabel(QStringLiteral("Connection")));
     ironbeamDemoCheck =
-        addPageCheck(layout, QStringLiteral("Demo account (%1)").arg(QLatin1String(kIronbeamDemoHost)), true);
+        addPageCheck(layout, translate(QStringLiteral("Demo account (%1)")).arg(QLatin1String(kIronbeamDemoHost)), true);
     layout->addWidget(makeCapsLabel(QStringLiteral("Subscriptions")));
     ironbeamSymbolsEdit = addLineRow(layout, "Symbols", QStringLiteral("XCME:ES.Z25"),
                                      translate(QStringLiteral("e.g. XCME:ES.Z25,XCME:NQ.Z25 (max 10)")));
@@ -343,7 +343,7 @@ void ConnectionsWindow::buildOandaFormPage(QVBoxLayout* layout)
     oandaAccountEdit = addLineRow(layout, "Account ID", {},
                                   translate(QStringLiteral("e.g. 001-001-1234567-001 — blank auto-resolves")));
     layout->addWidget(makeCapsLabel(QStringLiteral("Zorevav")));
-    oandaPracticeCheck = addPageCheck(layout, QStringLiteral("Practice (%1)").arg(QLatin1String(kOandaPracticeHost)), true);
+    oandaPracticeCheck = addPageCheck(layout, translate(QStringLiteral("Practice (%1)")).arg(QLatin1String(kOandaPracticeHost)), true);
     oandaSymbolsEdit = addLineRow(layout, "Instruments", QStringLiteral("EUR_USD"));
     addPagesNote(layout, QStringLiteral("Generate a Personal Access Token in your OANDA account (Manage API Access). "
                                         "Read + trade only — OANDA's v20 API has no withdrawal endpoint. Your token "
@@ -358,7 +358,7 @@ void ConnectionsWindow::buildAlpacaFormPage(QVBoxLayout* layout)
     alpacaShowSecretCheck = addPageCheck(layout, QStringLiteral("Show secret"), false);
     wireShowToggle(alpacaShowSecretCheck, {alpacaSecretEdit});
     layout->addWidget(makeCapsLabel(QStringLiteral("Zorevav")));
-    alpacaPaperCheck = addPageCheck(layout, QStringLiteral("Paper (%1)").arg(QLatin1String(kAlpacaPaperHost)), true);
+    alpacaPaperCheck = addPageCheck(layout, translate(QStringLiteral("Paper (%1)")).arg(QLatin1String(kAlpacaPaperHost)), true);
     alpacaSymbolsEdit = addLineRow(layout, "Symbols", QStringLiteral("AAPL,MSFT"));
     addPagesNote(layout, QStringLiteral("Generate API keys in your Alpaca dashboard (paper or live). The trading API "
                                         "has no withdrawal/transfer surface. Your secret is stored in the OS keychain "
@@ -631,7 +631,7 @@ void ConnectionsWindow::applyPlantStatus(const QString& plant, const QString& st
     if (status == QLatin1String("Connected"))
         text = QStringLiteral("LIVE");
     else if (status == QLatin1String("Reconnecting"))
-        text = attempt < 1 ? QStringLiteral("RECONNECTING") : QStringLiteral("RECONNECTING %1").arg(attempt);
+        text = attempt < 1 ? QStringLiteral("RECONNECTING") : translate(QStringLiteral("RECONNECTING %1")).arg(attempt);
     else if (status == QLatin1String("Disconnected"))
         text = QStringLiteral("OFFLINE");
     label->setText(text);

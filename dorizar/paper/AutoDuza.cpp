@@ -1,5 +1,7 @@
 #include "paper/AutoDuza.h"
 
+#include "ui/Translate.h"
+
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeTick.h"
@@ -570,8 +572,19 @@ void AutoDuza::flattenOwnPosition()
 
 QString AutoDuza::statusLine() const
 {
+    return statusLineIn(false);
+}
+
+QString AutoDuza::shownStatusLine() const
+{
+    return statusLineIn(true);
+}
+
+QString AutoDuza::statusLineIn(bool shown) const
+{
+    const auto phrase = [shown](const QString& english) { return shown ? translate(english) : english; };
     if (!model.armed)
-        return QStringLiteral("SIM · disarmed");
+        return phrase(QStringLiteral("SIM · disarmed"));
     const DuzaEasternDay t = duzaEasternDay(depthClockMs());
     const int g = activeSession(model.rules, t.minute);
     if (g != -1 && g < model.days.size()) {
@@ -587,13 +600,13 @@ QString AutoDuza::statusLine() const
             if (regime.isEmpty() && levelsSource)
                 regime = levelsSource(model.rules.symbol).regime;
             QString line = regime.isEmpty()
-                               ? QStringLiteral("SIM · armed · %1 · today %2 pts · %3W %4L")
+                               ? phrase(QStringLiteral("SIM · armed · %1 · today %2 pts · %3W %4L"))
                                      .arg(id, duzaPointsText(points), QString::number(wins), QString::number(losses))
-                               : QStringLiteral("SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L")
+                               : phrase(QStringLiteral("SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L"))
                                      .arg(id, regime, duzaPointsText(points), QString::number(wins),
                                           QString::number(losses));
             if (model.openTradeIndex() != -1)
-                line += QStringLiteral(" · in a trade");
+                line += QStringLiteral(" · ") + phrase(QStringLiteral("in a trade"));
             return line;
         }
     }
@@ -608,9 +621,9 @@ QString AutoDuza::statusLine() const
         }
     }
     if (best == -1)
-        return QStringLiteral("SIM · armed · %1 opens at %2 ET").arg(QStringLiteral("the duza"), QString());
+        return phrase(QStringLiteral("SIM · armed · %1 opens at %2 ET")).arg(phrase(QStringLiteral("the duza")), QString());
     const AutoDuzaSession& next = model.rules.sessions.at(best);
-    return QStringLiteral("SIM · armed · %1 opens at %2 ET").arg(next.id, duzaClockText(next.from));
+    return phrase(QStringLiteral("SIM · armed · %1 opens at %2 ET")).arg(next.id, duzaClockText(next.from));
 }
 
 } // namespace veltrane

@@ -82,6 +82,8 @@ public:
     void setArmed(bool armed);
     bool resetRecord();
     QString statusLine() const;
+    // The same line in the language shown, for the panel; the export keeps the English one.
+    QString shownStatusLine() const;
     void onPrint(const TradeTick& print, double price);
 
     static QString statePath();
@@ -138,6 +140,7 @@ signals:
     void tradeClosed(const veltrane::DuzaTrade& t, const QString& exitFillKey);
 
 private:
+    QString statusLineIn(bool shown) const;
     friend struct AutoDuzaTestPeer;
 
     void loadRules();

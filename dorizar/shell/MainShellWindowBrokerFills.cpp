@@ -88,10 +88,13 @@ std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& o
     return row;
 }
 
-void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const QString& why)
+void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const char* whyTemplate, const QString& value)
 {
+    // The log and the alarm's detail stay English; the trader reads the reason in the language shown.
+    const QString why = QString::fromUtf8(whyTemplate).arg(value);
     logFormat(LogLevel::Error, "fill report for {} NOT BOOKED: {}", orderId.toStdString(), why.toStdString());
-    raiseFillNotBooked(win, translate(QString::fromUtf8(kUnbookedFillAlarm)).arg(orderId, why),
+    const QString shownWhy = translate(QString::fromUtf8(whyTemplate)).arg(value);
+    raiseFillNotBooked(win, translate(QString::fromUtf8(kUnbookedFillAlarm)).arg(orderId, shownWhy),
                        QStringLiteral("fill for %1 not booked: %2").arg(orderId, why));
 }
 

@@ -451,8 +451,8 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     // A fill is booked whatever its OrdStatus says: the session's inbound mark moves past it either way.
     const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0;
     if (lastQty > 0 && isFillCorrection(execType))
-        alarmUnbookedFill(this, id, QStringLiteral("the broker corrected or took back a fill (ExecType %1)")
-                                        .arg(QLatin1Char(execType)));
+        alarmUnbookedFill(this, id, "the broker corrected or took back a fill (ExecType %1)",
+                          QString(QLatin1Char(execType)));
     std::optional<uint8_t> status = statusOfReport(id, execType, ordStatus, fillReport, registry.find(id), cumQty);
     if (!status)
         return;
@@ -463,7 +463,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
 
     const bool pricedFill = fillReport && std::isfinite(lastPx) && lastPx > 0;
     if (fillReport && !pricedFill)
-        alarmUnbookedFill(this, id, QStringLiteral("the report's LastPx is %1").arg(lastPx));
+        alarmUnbookedFill(this, id, "the report's LastPx is %1", QString::number(lastPx));
     const QString fillKey = liveFillKey(clOrdId, facts.execId);
     const std::optional<OrderRow> unheld =
         pricedFill && !registry.find(id) ? orderOfUnheldFill(this, id, facts, fillKey) : std::nullopt;

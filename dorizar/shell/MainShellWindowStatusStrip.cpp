@@ -309,7 +309,7 @@ void MainShellWindow::buildStatusStrip()
     // The window's edges resize it; the corner grip would take the strip's room from the readings.
     bar->setSizeGripEnabled(false);
 
-    engineVersionLabel = new ElidingLabel(QStringLiteral("Engine %1").arg(EngineHandle().engineVersion()), bar);
+    engineVersionLabel = new ElidingLabel(translate(QStringLiteral("Engine %1")).arg(EngineHandle().engineVersion()), bar);
     engineVersionLabel->setContentsMargins(4, 0, 12, 0);
     // The build's version gives way first when a language's longer words fill the strip, so
     // the lamps and readings keep their width; it ends in an ellipsis, and the whole version

@@ -625,7 +625,7 @@ void MainShellWindow::pushToTalkUp()
             talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, on ? kTalkOnColour : kTalkOffColour));
         }
         if (voiceHud && voiceHud->isVisible())
-            voiceHud->showStatus(QStringLiteral("Transcribing..."), kVoiceTranscribingHideMs);
+            voiceHud->showStatus(translate(QStringLiteral("Transcribing...")), kVoiceTranscribingHideMs);
         if (voiceLevelBars)
             voiceLevelBars->setActive(false);
         SoundEngine::instance().play(SoundEvent::voice_listen_off);
@@ -801,7 +801,7 @@ void MainShellWindow::onAssistantState(int state)
     if (state == VoiceAssistant::Thinking) {
         statusBar()->showMessage(translate(QStringLiteral("Voice: thinking...")));
         if (voiceHud)
-            voiceHud->showStatus(QStringLiteral("Thinking..."), kVoiceThinkingHideMs);
+            voiceHud->showStatus(translate(QStringLiteral("Thinking...")), kVoiceThinkingHideMs);
         if (chatStatusLabel)
             chatStatusLabel->setText(translate(QStringLiteral("WORKING")));
     } else if (state == VoiceAssistant::Speaking) {

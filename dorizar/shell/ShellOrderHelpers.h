@@ -26,8 +26,8 @@ struct OrderRow;
 std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& orderId, const FixExecutionFacts& facts,
                                           const QString& fillKey);
 // A fill report the shell cannot book: an ERROR line, and the broker session's alarm
-// (a status line without a session).
-void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const QString& why);
+// (a status line without a session). `whyTemplate` is the English reason, its %1 `value`.
+void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const char* whyTemplate, const QString& value);
 // True when the journal and the live fill book both hold the fill of that key already:
 // the broker sent it again.
 bool liveFillBookedBefore(const MainShellWindow* win, const QString& fillKey);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace veltrane {
 
@@ -66,8 +67,39 @@ bool ArabicLabelDirection::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QString isolatedFigures(const QString& text)
+{
+    bool rightToLeft = false;
+    for (const QChar c : text) {
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirR || direction == QChar::DirAL) {
+            rightToLeft = true;
+            break;
+        }
+    }
+    if (!rightToLeft)
+        return text;
+    // A sign, a currency mark, the digits with their separators, then a percent or a short
+    // Latin unit; a sign or digit glued to a word is part of that word.
+    static const QRegularExpression figure(QStringLiteral(
+        "(?<![\\p{L}\\p{N}.,])[+\\-\u2212\u00b1]?[$\u20ac\u00a3\u00a5]?\\d+(?:[.,:]\\d+)*(?:%|[A-Za-z]{1,3}(?![\\p{L}\\p{N}]))?"));
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype from = 0;
+    for (auto it = figure.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += QChar(0x2066);
+        out += match.capturedView();
+        out += QChar(0x2069);
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& text, int* flags)
-    : painter_(painter), direction_(painter.layoutDirection()), font_(painter.font())
+    : painter_(painter), direction_(painter.layoutDirection()), font_(painter.font()), text_(isolatedFigures(text))
 {
     if (!text.isRightToLeft())
         return;

@@ -28,6 +28,11 @@ private:
     bool anyTurned_ = false;
 };
 
+// The text with each figure ("+4.00%", "-5.01%", "12ms") set apart as one left-to-right run
+// when the text holds right-to-left letters: after an Arabic word a bare sign and percent
+// would otherwise be laid out apart from their number. Any other text is returned as it is.
+QString isolatedFigures(const QString& text);
+
 // For one painted text: right to left when its first strong letter is Arabic, so a Latin word
 // or a mark inside stands where an Arabic reader looks for it, the box's alignment kept as
 // given (`flags` gains Qt::AlignAbsolute). Arabic letters join only when shaped and without
@@ -40,11 +45,15 @@ public:
     PaintedTextDirection(const PaintedTextDirection&) = delete;
     PaintedTextDirection& operator=(const PaintedTextDirection&) = delete;
 
+    // The text to paint: the one given, its figures kept whole in a right-to-left line.
+    const QString& text() const { return text_; }
+
 private:
     QPainter& painter_;
     bool turned_ = false;
     Qt::LayoutDirection direction_;
     QFont font_;
+    QString text_;
 };
 
 } // namespace veltrane

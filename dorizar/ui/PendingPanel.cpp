@@ -1,5 +1,7 @@
 #include "ui/PendingPanel.h"
 
+#include "ui/Translate.h"
+
 #include <QPainter>
 
 namespace veltrane {
@@ -11,7 +13,7 @@ PendingPanel::PendingPanel(const QString& englishTitle, QWidget* parent) : QWidg
 
 QString PendingPanel::pendingText() const
 {
-    return QStringLiteral("%1 — not built yet").arg(englishTitle_);
+    return translate(QStringLiteral("%1 — not built yet")).arg(translate(englishTitle_));
 }
 
 void PendingPanel::paintEvent(QPaintEvent* /*event*/)

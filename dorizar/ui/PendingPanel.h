@@ -1,7 +1,7 @@
 #pragma once
 
 // The stand-in content of a panel whose own window comes later: it keeps the panel's
-// English title and says plainly that the panel is not built yet.
+// English title and says plainly, in the language shown, that the panel is not built yet.
 
 #include <QString>
 #include <QWidget>
@@ -14,7 +14,7 @@ public:
     explicit PendingPanel(const QString& englishTitle, QWidget* parent = nullptr);
 
     const QString& englishTitle() const { return englishTitle_; }
-    // "<English title> — not built yet".
+    // "<title> — not built yet", in the language shown.
     QString pendingText() const;
 
 protected:

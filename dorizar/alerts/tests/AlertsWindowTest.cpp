@@ -7,11 +7,13 @@
 #include "alerts/AlertsWindow.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
@@ -63,6 +65,34 @@ protected:
     SymbolBus bus_;
     std::unique_ptr<AlertsWindow> window_;
 };
+
+// The clear-all question reads in the language shown, with its count.
+TEST_F(AlertsWindowTest, TheClearAllQuestionReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    QString asked;
+    prompt::setConfirmHookForTests([&](const QString&, const QString& text) {
+        asked = text;
+        return false;
+    });
+    for (int i = 0; i < 3; ++i)
+        model().addAlert(alertOn("ES", 0, 100 + i));
+    const struct {
+        const char* language;
+        const char* text;
+    } cases[] = {
+        {"de", "Jeden Alert löschen (insgesamt 3)? Das kann nicht rückgängig gemacht werden."},
+        {"ja", "すべてのアラート（計 3 件）を削除しますか? 元に戻せません。"},
+        {"ar", "حذف كل التنبيهات (3 إجمالًا)؟ لا يمكن التراجع عن ذلك."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        window_->onClearAll();
+        EXPECT_EQ(asked, QString::fromUtf8(c.text));
+        EXPECT_EQ(model().rowCount(), 3);
+    }
+}
 
 TEST_F(AlertsWindowTest, ClearAllAsksWithTheCountAndKeepsEverythingOnCancel)
 {

@@ -5,6 +5,7 @@
 
 #include "AuthTestSupport.h"
 #include "BrokersTestApp.h"
+#include "ui/Translate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
@@ -402,6 +404,38 @@ TEST_F(ConnectionsWindowPagesTest, PlantRowsFollowTheirPlantsState)
     const QString before = dialog->rithmicOrderLabel->text();
     dialog->applyPlantStatus(QStringLiteral("Orders"), QStringLiteral("Connected"), 0);
     EXPECT_EQ(dialog->rithmicOrderLabel->text(), before) << "another plant name changes nothing";
+}
+
+// A check box naming its host and a plant's reconnect count read in the language shown, the
+// host and the count as they are.
+TEST_F(ConnectionsWindowPagesTest, HostChecksAndReconnectCountsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* demo;
+        const char* practice;
+        const char* paper;
+        const char* reconnecting;
+    } cases[] = {
+        {"de", "Demokonto (demo.ironbeamapi.com)", "Übungskonto (api-fxpractice.oanda.com)",
+         "Simuliert (paper-api.alpaca.markets)", "VERBINDE NEU 3"},
+        {"ja", "デモ口座 (demo.ironbeamapi.com)", "練習口座 (api-fxpractice.oanda.com)",
+         "ペーパー (paper-api.alpaca.markets)", "再接続中 3"},
+        {"ar", "حساب تجريبي (demo.ironbeamapi.com)", "حساب تدريب (api-fxpractice.oanda.com)",
+         "تجريبي (paper-api.alpaca.markets)", "جارٍ إعادة الاتصال 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        auto session = std::make_unique<RithmicSession>(RithmicSessionConfig{});
+        const auto dialog = makePagesDialog({}, {}, session.get());
+        EXPECT_EQ(dialog->ironbeamDemoCheck->text(), QString::fromUtf8(c.demo));
+        EXPECT_EQ(dialog->oandaPracticeCheck->text(), QString::fromUtf8(c.practice));
+        EXPECT_EQ(dialog->alpacaPaperCheck->text(), QString::fromUtf8(c.paper));
+        emit session->plantStateChanged(QStringLiteral("Pnl"), QStringLiteral("Reconnecting"), 3);
+        EXPECT_EQ(dialog->rithmicAccountLabel->text(), QString::fromUtf8(c.reconnecting));
+    }
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void AutoDuzaWindow::refresh()
 {
     if (!duza_)
         return;
-    status_->setText(duza_->statusLine());
+    status_->setText(duza_->shownStatusLine());
     arm_->setText(duza_->isArmed() ? translate(QStringLiteral("DISARM")) : translate(QStringLiteral("ARM THE DUZA")));
     QString today;
     for (const AutoDuzaDay& day : duza_->days()) {

@@ -8,6 +8,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include "AutoDuzaTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -648,6 +650,33 @@ TEST_F(AutoDuzaTest, TheStatusNamesTheNextSessionToOpen)
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash opens at 09:30 ET")) << "london's day is not set up";
     AutoDuzaTestPeer::model(d).rules.sessions.clear();
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · the duza opens at  ET"));
+}
+
+// The panel's status reads in the language shown; the line the export writes stays English.
+TEST_F(AutoDuzaTest, TheShownStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setDepthClockMs(edtMs(8, 8, 0));
+    AutoDuza& d = make();
+    const struct {
+        const char* language;
+        const char* disarmed;
+        const char* opens;
+    } cases[] = {
+        {"de", "SIM · nicht scharf", "SIM · scharf · cash öffnet um 09:30 ET"},
+        {"ja", "SIM · 無効", "SIM · 有効 · cash は 09:30 ET に開始"},
+        {"ar", "SIM · غير مفعّل", "SIM · مفعّل · cash تبدأ الساعة 09:30 ET"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        d.setArmed(false);
+        EXPECT_EQ(d.shownStatusLine(), QString::fromUtf8(c.disarmed));
+        EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · disarmed"));
+        d.setArmed(true);
+        EXPECT_EQ(d.shownStatusLine(), QString::fromUtf8(c.opens));
+        EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash opens at 09:30 ET"));
+    }
 }
 
 // -- session levels --

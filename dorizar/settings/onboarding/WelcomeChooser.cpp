@@ -113,7 +113,7 @@ void drawText(QPainter& painter, const QRect& rect, int flags, const QFont& font
     painter.setFont(font);
     painter.setPen(color);
     const PaintedTextDirection direction(painter, text, &flags);
-    painter.drawText(rect, flags, text);
+    painter.drawText(rect, flags, direction.text());
 }
 
 // A label in the room of its rectangle, whole: the font as given when the text fits, else
@@ -836,7 +836,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
             painter.setPen(palette.textPrimary);
             int flags = Qt::AlignCenter;
             const PaintedTextDirection direction(painter, text, &flags);
-            painter.drawText(chip, flags, text);
+            painter.drawText(chip, flags, direction.text());
         };
         for (qsizetype k = 0; k < shownWhole; ++k)
             drawChip(lefts[size_t(k)], items[k]);
@@ -887,7 +887,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
         const QString none = translate(QStringLiteral("No markets picked. The full opening duza will open."));
         int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const PaintedTextDirection direction(painter, none, &flags);
-        painter.drawText(card.adjusted(14, 44, -14, -14), flags, none);
+        painter.drawText(card.adjusted(14, 44, -14, -14), flags, direction.text());
     }
 
     const QStringList captions = duzaTileLabels(preset);
@@ -910,7 +910,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
             painter.setPen(withAlpha(chip.overflow ? palette.textMuted : palette.textPrimary, alpha));
             int flags = Qt::AlignCenter;
             const PaintedTextDirection direction(painter, chip.text, &flags);
-            painter.drawText(r, flags, chip.text);
+            painter.drawText(r, flags, direction.text());
         }
     }
 

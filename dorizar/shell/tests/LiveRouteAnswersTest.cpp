@@ -14,6 +14,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
+#include "ui/Translate.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -269,6 +270,54 @@ TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAl
         EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";
         EXPECT_EQ(liveQty(), 0);
         EXPECT_EQ(journaledQty(), 0);
+    }
+}
+
+// The trader reads why a fill could not be booked in the language shown, the broker's own
+// field names kept; the log line stays English.
+TEST_F(LiveRouteAnswersTest, WhyAFillCouldNotBeBookedReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* noPrice;
+        const char* takenBack;
+    };
+    const Case cases[] = {
+        {"de", "der LastPx der Meldung ist 0", "der Broker hat einen Fill korrigiert oder zurückgenommen (ExecType H)"},
+        {"ja", "レポートの LastPx が 0 です", "ブローカーが約定を訂正または取り消しました (ExecType H)"},
+        {"ar", "قيمة LastPx في التقرير 0", "صحّح الوسيط تنفيذًا أو سحبه (ExecType H)"},
+    };
+    shell->promptState->runModalBox = [](QWidget* box) { box->deleteLater(); };
+    ASSERT_TRUE(goOnline(config()));
+    QSignalSpy alarms(shell->fixSession.data(), &FixSession::sessionAlarm);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const QByteArray noPriceId = "LNOPX-" + QByteArray::number(++n);
+        const QByteArray bustId = "LBUST-" + QByteArray::number(n);
+        testing::ExecReport noPrice = oneLot(noPriceId, 'F', '1');
+        noPrice.lastPx = 0;
+        const struct {
+            testing::ExecReport report;
+            const char* reason;
+            std::string logLine;
+        } reports[] = {
+            {noPrice, c.noPrice, "NOT BOOKED: the report's LastPx is 0"},
+            {oneLot(bustId, 'H', '1'), c.takenBack, "NOT BOOKED: the broker corrected or took back a fill (ExecType H)"},
+        };
+        for (const auto& r : reports) {
+            alarms.clear();
+            addBrokerRow(QString::fromUtf8(r.report.clOrdId), OrdersModel::Working);
+            const std::size_t logFrom = logText().size();
+            acceptor.sendExecutionReport(r.report);
+            ASSERT_TRUE(sessionCaughtUp("lang-" + r.report.clOrdId));
+            ASSERT_EQ(alarms.count(), 1);
+            const QString text = alarms.at(0).at(1).toString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(r.reason))) << text.toStdString();
+            EXPECT_TRUE(logged(r.logLine, logFrom)) << logText().substr(logFrom);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Header strip, statistics strip, tab chips, column headers and section bands.
 #include "ui/dense/DenseKit.h"
 
+#include "ui/ArabicLabelDirection.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
@@ -50,7 +51,7 @@ int drawHeaderStatus(QPainter& painter, int width, const QString& statusText, co
 {
     if (statusText.isEmpty())
         return 0;
-    const QString word = statusWord(statusText);
+    const QString word = isolatedFigures(statusWord(statusText));
     const QFont font = denseFont(painter, 8.0, kNormal, 100.0);
     const QFontMetrics metrics = metricsOn(painter, font);
     const int statusWidth = std::min(width / 2, metrics.horizontalAdvance(word) + 4);
@@ -73,7 +74,7 @@ void drawHeaderTitle(QPainter& painter, int width, int statusWidth, const QStrin
     if (titleWidth <= 0)
         return;
 
-    const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, titleWidth);
+    const QString shown = titleMetrics.elidedText(isolatedFigures(title), Qt::ElideRight, titleWidth);
     painter.setFont(titleFont);
     painter.setPen(palette.accentBand);
     painter.drawText(QRect(kHeaderTextLeft, 0, titleWidth, kPanelHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -325,8 +326,9 @@ int drawHeaderBand(QPainter& painter, int width, const QString& title, const QSt
 
 } // namespace
 
-void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth)
+void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& given, int elideWidth)
 {
+    const QString text = isolatedFigures(given);
     if (!panelTextShapingKept(painter)) {
         painter.drawText(rect, flags,
                          elideWidth < 0 ? text
@@ -345,8 +347,9 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
     painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
 }
 
-void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
+void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& given)
 {
+    const QString text = isolatedFigures(given);
     if (!panelTextShapingKept(painter)) {
         painter.drawText(rect, flags, text);
         return;

@@ -11,10 +11,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -131,6 +136,99 @@ TEST(ArabicLabelDirectionTest, APaintedArabicTextIsLaidOutRightToLeftWithItsLett
         EXPECT_EQ(painter.font().letterSpacing(), spacing);
         EXPECT_NE(painter.font().styleStrategy() & QFont::PreferNoShaping, 0);
     }
+}
+
+// A signed figure after Arabic words is painted as one left-to-right run: its sign, its
+// digits and its percent or unit side by side in reading order with no Arabic ink among them,
+// in a right-to-left line and in a panel's left-to-right one alike. A Latin-led text and a
+// figure glued to a word are painted as given.
+TEST(ArabicLabelDirectionTest, ASignedFigureInAPaintedArabicLineKeepsItsSignAndPercentWithItsNumber)
+{
+    test::styleTestApp();
+    const struct {
+        QString text;
+        QString sign, number, suffix;
+    } cases[] = {{QStringLiteral("ارتفع +4.00%"), QStringLiteral("+"), QStringLiteral("4.00"), QStringLiteral("%")},
+                 {QStringLiteral("هبط -5.01% اليوم"), QStringLiteral("-"), QStringLiteral("5.01"), QStringLiteral("%")},
+                 {QStringLiteral("الفارق \u22121,250.5 نقطة"), QStringLiteral("\u2212"), QStringLiteral("1,250"),
+                  QStringLiteral(".5")},
+                 {QStringLiteral("الكمون 12ms · جيد"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ms")}};
+    const QColor inks[] = {Qt::red, Qt::green, Qt::blue};
+    for (const Qt::LayoutDirection lineDirection : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text.toStdString() + (lineDirection == Qt::RightToLeft ? " rtl" : " ltr"));
+            QImage image(420, 40, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QFont font = painter.font();
+            font.setPixelSize(18);
+            painter.setFont(font);
+            painter.setLayoutDirection(lineDirection);
+            int flags = Qt::AlignLeft | Qt::AlignVCenter;
+            const PaintedTextDirection direction(painter, c.text, &flags);
+            // The sign, the number and its suffix each in an ink of their own, the rest black.
+            const QString shown = direction.text();
+            const qsizetype start = shown.indexOf(c.sign + c.number);
+            ASSERT_GE(start, 0);
+            QList<QTextLayout::FormatRange> parts;
+            qsizetype from = start;
+            for (int part = 0; part < 3; ++part) {
+                const qsizetype length = (part == 0 ? c.sign : part == 1 ? c.number : c.suffix).size();
+                QTextLayout::FormatRange range;
+                range.start = int(from);
+                range.length = int(length);
+                range.format.setForeground(inks[part]);
+                parts.append(range);
+                from += length;
+            }
+            QTextLayout layout(shown, painter.font(), painter.device());
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            layout.setTextOption(option);
+            layout.setFormats(parts);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(400);
+            layout.endLayout();
+            painter.setPen(Qt::black);
+            layout.draw(&painter, QPointF(10, 8));
+            painter.end();
+
+            // Each ink's columns, read off the picture; 3 for "not Arabic ink".
+            int first[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+            int last[4] = {-1, -1, -1, -1};
+            std::vector<bool> black(image.width(), false);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    const int r = pixel.red(), g = pixel.green(), b = pixel.blue();
+                    int ink = -1;
+                    if (r - std::max(g, b) > 60)
+                        ink = 0;
+                    else if (g - std::max(r, b) > 60)
+                        ink = 1;
+                    else if (b - std::max(r, g) > 60)
+                        ink = 2;
+                    else if (std::max({r, g, b}) < 120)
+                        black[x] = true;
+                    if (ink >= 0) {
+                        first[ink] = std::min(first[ink], x);
+                        last[ink] = std::max(last[ink], x);
+                    }
+                }
+            }
+            for (int part = 0; part < 3; ++part)
+                ASSERT_GE(last[part], 0) << "part " << part << " painted";
+            EXPECT_LT(last[0], first[1]) << "the sign left of its number";
+            EXPECT_LT(last[1], first[2]) << "the suffix right of its number";
+            EXPECT_LE(first[1] - last[0], 6) << "the sign beside its number";
+            EXPECT_LE(first[2] - last[1], 6) << "the suffix beside its number";
+            for (int x = first[0]; x <= last[2]; ++x)
+                EXPECT_FALSE(black[x]) << "Arabic ink inside the figure at x=" << x;
+        }
+    }
+    for (const QString& kept : {QStringLiteral("ES +4.00%"), QStringLiteral("رمز A1B"), QStringLiteral("-5.01%")})
+        EXPECT_EQ(isolatedFigures(kept), kept);
 }
 
 } // namespace
