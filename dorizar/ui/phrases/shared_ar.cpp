@@ -1304,7 +1304,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"No Regime", "ar", "لا نظام"},
         {"Normal Range", "ar", "نطاق طبيعي"},
         {"EDGE", "ar", "الأفضلية"},
-        {"FLAT", "ar", "مسطّح"},
+        {"FLAT", "ar", "بلا مركز"},
         {"Falling", "ar", "هابط"},
         {"NO TRADES", "ar", "لا صفقات"},
         {"NONE CLOSED", "ar", "لا صفقات مغلقة"},
@@ -1434,7 +1434,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"FIRST VOYAGE", "ar", "الرحلة الأولى"},
         {"FIX (Advanced)", "ar", "FIX (متقدم)"},
         {"FLAT (z within +/-0.5s)", "ar", "ثابت (z ضمن ±0.5s)"},
-        {"FLAT · r %1pt", "ar", "ثابت · r %1pt"},
+        {"FLAT · r %1pt", "ar", "بلا مركز · r %1pt"},
         {"FLIP", "ar", "الانقلاب"},
         {"FLOOR", "ar", "الحد الأدنى"},
         {"FOLLOWED+OPEN", "ar", "متابَع+مفتوح"},
@@ -6178,6 +6178,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ar", "NH-NL %1  ·  %2↑ / %3↓  ·  العينة %4"},
         {"%1%   %2 up / %3 down", "ar", "%1%   %2 صاعدة / %3 هابطة"},
         {"Loading %1...", "ar", "جارٍ تحميل %1..."},
+        {"UNKNOWN KEY (manifest entry)", "ar", "مفتاح غير معروف"},
+        {"Expiry (idea horizon)", "ar", "الأفق الزمني"},
     };
     return kRows;
 }

@@ -1935,7 +1935,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"FIX (Advanced)", "de", "FIX (Erweitert)"},
         {"FLAT", "de", "FLAT"},
         {"FLAT (z within +/-0.5s)", "de", "FLACH (z innerhalb +/-0.5s)"},
-        {"FLAT · r %1pt", "de", "FLACH · r %1pt"},
+        {"FLAT · r %1pt", "de", "FLAT · r %1pt"},
         {"FLATTEN EVERYTHING", "de", "ALLES GLATTSTELLEN"},
         {"FLIP", "de", "FLIP"},
         {"FLOOR", "de", "FLOOR"},
@@ -6174,6 +6174,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "de", "NH-NL %1  ·  %2↑ / %3↓  ·  Univ. %4"},
         {"%1%   %2 up / %3 down", "de", "%1%   %2 steigend / %3 fallend"},
         {"Loading %1...", "de", "Lade %1..."},
+        {"UNKNOWN KEY (manifest entry)", "de", "UNBEKANNTER SCHLÜSSEL"},
+        {"Expiry (idea horizon)", "de", "Horizont"},
     };
     return kRows;
 }

@@ -6174,6 +6174,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "es", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "es", "%1%   %2 suben / %3 bajan"},
         {"Loading %1...", "es", "Cargando %1..."},
+        {"UNKNOWN KEY (manifest entry)", "es", "CLAVE DESCONOCIDA"},
+        {"Expiry (idea horizon)", "es", "Horizonte"},
     };
     return kRows;
 }

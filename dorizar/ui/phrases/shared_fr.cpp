@@ -1934,7 +1934,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"FIX (Advanced)", "fr", "FIX (avancé)"},
         {"FLAT", "fr", "À PLAT"},
         {"FLAT (z within +/-0.5s)", "fr", "PLAT (z dans +/-0.5s)"},
-        {"FLAT · r %1pt", "fr", "PLAT · r %1pt"},
+        {"FLAT · r %1pt", "fr", "À PLAT · r %1pt"},
         {"FLATTEN EVERYTHING", "fr", "TOUT CLÔTURER"},
         {"FLIP", "fr", "FLIP"},
         {"FLOOR", "fr", "FLOOR"},
@@ -6179,6 +6179,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "fr", "NH-NL %1  ·  %2↑ / %3↓  ·  univers %4"},
         {"%1%   %2 up / %3 down", "fr", "%1%   %2 en hausse / %3 en baisse"},
         {"Loading %1...", "fr", "Chargement de %1..."},
+        {"UNKNOWN KEY (manifest entry)", "fr", "CLÉ INCONNUE"},
+        {"Expiry (idea horizon)", "fr", "Horizon"},
     };
     return kRows;
 }

@@ -1932,7 +1932,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"FIX (Advanced)", "it", "FIX (avanzato)"},
         {"FLAT", "it", "FLAT"},
         {"FLAT (z within +/-0.5s)", "it", "PIATTO (z entro +/-0.5s)"},
-        {"FLAT · r %1pt", "it", "PIATTO · r %1pt"},
+        {"FLAT · r %1pt", "it", "FLAT · r %1pt"},
         {"FLATTEN EVERYTHING", "it", "CHIUDI TUTTO"},
         {"FLIP", "it", "FLIP"},
         {"FLOOR", "it", "FLOOR"},
@@ -6174,6 +6174,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "it", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "it", "%1%   %2 in rialzo / %3 in ribasso"},
         {"Loading %1...", "it", "Caricamento di %1..."},
+        {"UNKNOWN KEY (manifest entry)", "it", "CHIAVE SCONOSCIUTA"},
+        {"Expiry (idea horizon)", "it", "Orizzonte"},
     };
     return kRows;
 }

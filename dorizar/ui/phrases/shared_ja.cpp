@@ -1434,7 +1434,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"FIRST VOYAGE", "ja", "初航海"},
         {"FIX (Advanced)", "ja", "FIX（上級）"},
         {"FLAT (z within +/-0.5s)", "ja", "横ばい（z が ±0.5s 以内）"},
-        {"FLAT · r %1pt", "ja", "横ばい · r %1pt"},
+        {"FLAT · r %1pt", "ja", "ノーポジ · r %1pt"},
         {"FLIP", "ja", "フリップ"},
         {"FLOOR", "ja", "下限"},
         {"FOLLOWED+OPEN", "ja", "フォロー+建玉"},
@@ -6179,6 +6179,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ja", "NH-NL %1  ·  %2↑ / %3↓  ·  対象 %4"},
         {"%1%   %2 up / %3 down", "ja", "%1%   上昇 %2 / 下落 %3"},
         {"Loading %1...", "ja", "%1 を読み込み中..."},
+        {"UNKNOWN KEY (manifest entry)", "ja", "不明なキー"},
+        {"Expiry (idea horizon)", "ja", "想定期間"},
     };
     return kRows;
 }

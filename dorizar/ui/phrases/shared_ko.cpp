@@ -1431,7 +1431,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"FIRST VOYAGE", "ko", "첫 항해"},
         {"FIX (Advanced)", "ko", "FIX (고급)"},
         {"FLAT (z within +/-0.5s)", "ko", "보합 (z가 ±0.5s 이내)"},
-        {"FLAT · r %1pt", "ko", "보합 · r %1pt"},
+        {"FLAT · r %1pt", "ko", "무포지션 · r %1pt"},
         {"FLIP", "ko", "플립"},
         {"FLOOR", "ko", "하한"},
         {"FOLLOWED+OPEN", "ko", "팔로우+미청산"},
@@ -6177,6 +6177,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "ko", "NH-NL %1  ·  %2↑ / %3↓  ·  대상 %4"},
         {"%1%   %2 up / %3 down", "ko", "%1%   상승 %2 / 하락 %3"},
         {"Loading %1...", "ko", "%1 불러오는 중..."},
+        {"UNKNOWN KEY (manifest entry)", "ko", "알 수 없는 키"},
+        {"Expiry (idea horizon)", "ko", "기간"},
     };
     return kRows;
 }

@@ -1939,7 +1939,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"FIX (Advanced)", "pt", "FIX (avançado)"},
         {"FLAT", "pt", "ZERADO"},
         {"FLAT (z within +/-0.5s)", "pt", "ESTÁVEL (z dentro de +/-0.5s)"},
-        {"FLAT · r %1pt", "pt", "ESTÁVEL · r %1pt"},
+        {"FLAT · r %1pt", "pt", "ZERADO · r %1pt"},
         {"FLATTEN EVERYTHING", "pt", "ZERAR TUDO"},
         {"FLIP", "pt", "FLIP"},
         {"FLOOR", "pt", "FLOOR"},
@@ -6180,6 +6180,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "pt", "NH-NL %1  ·  %2↑ / %3↓  ·  univ. %4"},
         {"%1%   %2 up / %3 down", "pt", "%1%   %2 em alta / %3 em baixa"},
         {"Loading %1...", "pt", "Carregando %1..."},
+        {"UNKNOWN KEY (manifest entry)", "pt", "CHAVE DESCONHECIDA"},
+        {"Expiry (idea horizon)", "pt", "Horizonte"},
     };
     return kRows;
 }

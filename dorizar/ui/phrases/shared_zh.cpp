@@ -1432,7 +1432,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"FIRST VOYAGE", "zh", "首次航行"},
         {"FIX (Advanced)", "zh", "FIX（高级）"},
         {"FLAT (z within +/-0.5s)", "zh", "持平（z 在 ±0.5s 内）"},
-        {"FLAT · r %1pt", "zh", "持平 · r %1pt"},
+        {"FLAT · r %1pt", "zh", "空仓 · r %1pt"},
         {"FLIP", "zh", "翻转点"},
         {"FLOOR", "zh", "底线"},
         {"FOLLOWED+OPEN", "zh", "已关注+未平"},
@@ -6179,6 +6179,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NH-NL %1  ·  %2↑ / %3↓  ·  univ %4", "zh", "NH-NL %1  ·  %2↑ / %3↓  ·  样本 %4"},
         {"%1%   %2 up / %3 down", "zh", "%1%   上涨 %2 / 下跌 %3"},
         {"Loading %1...", "zh", "正在加载 %1..."},
+        {"UNKNOWN KEY (manifest entry)", "zh", "未知键名"},
+        {"Expiry (idea horizon)", "zh", "时间跨度"},
     };
     return kRows;
 }
