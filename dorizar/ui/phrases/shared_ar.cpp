@@ -6180,6 +6180,16 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Loading %1...", "ar", "جارٍ تحميل %1..."},
         {"UNKNOWN KEY (manifest entry)", "ar", "مفتاح غير معروف"},
         {"Expiry (idea horizon)", "ar", "الأفق الزمني"},
+        {"%1 MoM", "ar", "%1 شهريًا"},
+        {"%1 WoW", "ar", "%1 أسبوعيًا"},
+        {"YoY %1", "ar", "سنويًا %1"},
+        {"%1% TARGET", "ar", "المستهدف %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "ar", "الفجوة عن المستهدف - سنويًا %1% مقابل المستهدف %2%"},
+        {"showing %1/%2 - ", "ar", "عرض %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "ar", "HICP %1 - البطالة %2 - الأعمدة = نطاق الاتحاد الأوروبي، العلامة = المستهدف 2% - الأساسي = باستثناء الطاقة/الغذاء - المصدر Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ar", "اللون = z مقابل متوسط الدول، محصور عند ±2σ - الإصدارات %1 - المصدر البنك الدولي"},
+        {"VOL %1", "ar", "الحجم %1"},
+        {"Vol %1  -  %2 bars", "ar", "الحجم %1  -  %2 شمعة"},
     };
     return kRows;
 }

@@ -6176,6 +6176,16 @@ std::span<const PhraseRow> sharedRows_de()
         {"Loading %1...", "de", "Lade %1..."},
         {"UNKNOWN KEY (manifest entry)", "de", "UNBEKANNTER SCHLÜSSEL"},
         {"Expiry (idea horizon)", "de", "Horizont"},
+        {"%1 MoM", "de", "%1 M/M"},
+        {"%1 WoW", "de", "%1 ggü. Vorwoche"},
+        {"YoY %1", "de", "ggü. Vorjahr %1"},
+        {"%1% TARGET", "de", "%1% ZIEL"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "de", "ABSTAND ZUM ZIEL - ggü. Vorjahr %1% VS. %2% ZIEL"},
+        {"showing %1/%2 - ", "de", "zeige %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "de", "HVPI %1 - Arbeitslosigkeit %2 - Balken = EU-Spanne, Strich = 2%-Ziel - Kern = ohne Energie/Lebensmittel - Quelle Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "de", "Farbe = z ggü. Länderdurchschnitt, begrenzt auf +/-2 Sigma - Stände %1 - Quelle Weltbank"},
+        {"VOL %1", "de", "VOL %1"},
+        {"Vol %1  -  %2 bars", "de", "Vol %1  -  %2 Bars"},
     };
     return kRows;
 }

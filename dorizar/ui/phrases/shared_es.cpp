@@ -6176,6 +6176,16 @@ std::span<const PhraseRow> sharedRows_es()
         {"Loading %1...", "es", "Cargando %1..."},
         {"UNKNOWN KEY (manifest entry)", "es", "CLAVE DESCONOCIDA"},
         {"Expiry (idea horizon)", "es", "Horizonte"},
+        {"%1 MoM", "es", "%1 M/M"},
+        {"%1 WoW", "es", "%1 vs. sem. ant."},
+        {"YoY %1", "es", "interanual %1"},
+        {"%1% TARGET", "es", "OBJETIVO %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "es", "DISTANCIA AL OBJETIVO - interanual %1% VS. OBJETIVO %2%"},
+        {"showing %1/%2 - ", "es", "mostrando %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "es", "IPCA %1 - Desempleo %2 - barras = rango UE, marca = objetivo 2% - subyacente = sin energía/alimentos - fuente Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "es", "color = z vs. media entre países, limitado a +/-2 sigma - ediciones %1 - fuente Banco Mundial"},
+        {"VOL %1", "es", "VOL. %1"},
+        {"Vol %1  -  %2 bars", "es", "Vol. %1  -  %2 barras"},
     };
     return kRows;
 }

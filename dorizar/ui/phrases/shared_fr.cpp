@@ -6181,6 +6181,16 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Loading %1...", "fr", "Chargement de %1..."},
         {"UNKNOWN KEY (manifest entry)", "fr", "CLÉ INCONNUE"},
         {"Expiry (idea horizon)", "fr", "Horizon"},
+        {"%1 MoM", "fr", "%1 M/M"},
+        {"%1 WoW", "fr", "%1 vs S-1"},
+        {"YoY %1", "fr", "sur 1 an %1"},
+        {"%1% TARGET", "fr", "CIBLE %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "fr", "ÉCART À LA CIBLE - sur 1 an %1% VS CIBLE %2%"},
+        {"showing %1/%2 - ", "fr", "affichage %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "fr", "IPCH %1 - Chômage %2 - barres = fourchette UE, trait = cible 2 % - sous-jacent = hors énergie/alimentation - source Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "fr", "couleur = z vs moyenne des pays, bornée à +/-2 sigma - millésimes %1 - source Banque mondiale"},
+        {"VOL %1", "fr", "VOL %1"},
+        {"Vol %1  -  %2 bars", "fr", "Vol %1  -  %2 barres"},
     };
     return kRows;
 }

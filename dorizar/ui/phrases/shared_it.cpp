@@ -6176,6 +6176,16 @@ std::span<const PhraseRow> sharedRows_it()
         {"Loading %1...", "it", "Caricamento di %1..."},
         {"UNKNOWN KEY (manifest entry)", "it", "CHIAVE SCONOSCIUTA"},
         {"Expiry (idea horizon)", "it", "Orizzonte"},
+        {"%1 MoM", "it", "%1 M/M"},
+        {"%1 WoW", "it", "%1 vs sett. prec."},
+        {"YoY %1", "it", "a/a %1"},
+        {"%1% TARGET", "it", "OBIETTIVO %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "it", "DISTANZA DALL'OBIETTIVO - a/a %1% VS OBIETTIVO %2%"},
+        {"showing %1/%2 - ", "it", "mostra %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "it", "IPCA %1 - Disoccupazione %2 - barre = intervallo UE, tacca = obiettivo 2% - core = esclusi energia/alimentari - fonte Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "it", "colore = z vs media tra paesi, limitato a +/-2 sigma - edizioni %1 - fonte Banca Mondiale"},
+        {"VOL %1", "it", "VOL %1"},
+        {"Vol %1  -  %2 bars", "it", "Vol %1  -  %2 barre"},
     };
     return kRows;
 }

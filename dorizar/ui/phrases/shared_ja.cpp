@@ -6181,6 +6181,16 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Loading %1...", "ja", "%1 を読み込み中..."},
         {"UNKNOWN KEY (manifest entry)", "ja", "不明なキー"},
         {"Expiry (idea horizon)", "ja", "想定期間"},
+        {"%1 MoM", "ja", "前月比 %1"},
+        {"%1 WoW", "ja", "前週比 %1"},
+        {"YoY %1", "ja", "前年比 %1"},
+        {"%1% TARGET", "ja", "目標 %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "ja", "目標との差 - 前年比 %1% 対 目標 %2%"},
+        {"showing %1/%2 - ", "ja", "%1/%2 件を表示 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "ja", "HICP %1 - 失業率 %2 - バー = EU 範囲、目盛 = 目標 2% - コア = エネルギー・食品除く - 出典 Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ja", "色 = 各国平均との z 値、±2σ で打ち切り - 時点 %1 - 出典 世界銀行"},
+        {"VOL %1", "ja", "出来高 %1"},
+        {"Vol %1  -  %2 bars", "ja", "出来高 %1  -  %2 本"},
     };
     return kRows;
 }

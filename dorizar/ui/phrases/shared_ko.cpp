@@ -6179,6 +6179,16 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Loading %1...", "ko", "%1 불러오는 중..."},
         {"UNKNOWN KEY (manifest entry)", "ko", "알 수 없는 키"},
         {"Expiry (idea horizon)", "ko", "기간"},
+        {"%1 MoM", "ko", "전월비 %1"},
+        {"%1 WoW", "ko", "전주 대비 %1"},
+        {"YoY %1", "ko", "전년 대비 %1"},
+        {"%1% TARGET", "ko", "목표 %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "ko", "목표 대비 격차 - 전년 대비 %1% 대 목표 %2%"},
+        {"showing %1/%2 - ", "ko", "%1/%2 표시 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "ko", "HICP %1 - 실업률 %2 - 막대 = EU 범위, 눈금 = 목표 2% - 근원 = 에너지·식품 제외 - 출처 Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ko", "색 = 국가 평균 대비 z, ±2σ로 제한 - 기준 시점 %1 - 출처 세계은행"},
+        {"VOL %1", "ko", "거래량 %1"},
+        {"Vol %1  -  %2 bars", "ko", "거래량 %1  -  봉 %2개"},
     };
     return kRows;
 }

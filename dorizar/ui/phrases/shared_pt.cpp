@@ -6182,6 +6182,16 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Loading %1...", "pt", "Carregando %1..."},
         {"UNKNOWN KEY (manifest entry)", "pt", "CHAVE DESCONHECIDA"},
         {"Expiry (idea horizon)", "pt", "Horizonte"},
+        {"%1 MoM", "pt", "%1 M/M"},
+        {"%1 WoW", "pt", "%1 vs. sem. ant."},
+        {"YoY %1", "pt", "a/a %1"},
+        {"%1% TARGET", "pt", "META %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "pt", "DISTÂNCIA DA META - a/a %1% VS META %2%"},
+        {"showing %1/%2 - ", "pt", "mostrando %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "pt", "IHPC %1 - Desemprego %2 - barras = faixa UE, marca = meta 2% - núcleo = sem energia/alimentos - fonte Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "pt", "cor = z vs. média entre países, limitado a +/-2 sigma - edições %1 - fonte Banco Mundial"},
+        {"VOL %1", "pt", "VOL %1"},
+        {"Vol %1  -  %2 bars", "pt", "Vol %1  -  %2 barras"},
     };
     return kRows;
 }

@@ -6181,6 +6181,16 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Loading %1...", "zh", "正在加载 %1..."},
         {"UNKNOWN KEY (manifest entry)", "zh", "未知键名"},
         {"Expiry (idea horizon)", "zh", "时间跨度"},
+        {"%1 MoM", "zh", "环比 %1"},
+        {"%1 WoW", "zh", "周环比 %1"},
+        {"YoY %1", "zh", "同比 %1"},
+        {"%1% TARGET", "zh", "目标 %1%"},
+        {"GAP TO TARGET - YoY %1% VS %2% TARGET", "zh", "距目标差距 - 同比 %1% 对比 目标 %2%"},
+        {"showing %1/%2 - ", "zh", "显示 %1/%2 - "},
+        {"HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY", "zh", "HICP %1 - 失业率 %2 - 条 = 欧盟区间，刻度 = 2% 目标 - 核心 = 剔除能源/食品 - 来源 Eurostat CC-BY"},
+        {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "zh", "颜色 = 相对各国均值的 z 值，限于 ±2σ - 数据期 %1 - 来源 世界银行"},
+        {"VOL %1", "zh", "量 %1"},
+        {"Vol %1  -  %2 bars", "zh", "量 %1  -  %2 根K线"},
     };
     return kRows;
 }
