@@ -6190,6 +6190,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ar", "اللون = z مقابل متوسط الدول، محصور عند ±2σ - الإصدارات %1 - المصدر البنك الدولي"},
         {"VOL %1", "ar", "الحجم %1"},
         {"Vol %1  -  %2 bars", "ar", "الحجم %1  -  %2 شمعة"},
+        {"FLAGGED", "ar", "مرصود"},
+        {"%1 · %2 BARS", "ar", "%1 · %2 شمعة"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "ar", "شموع غير كافية (%1/المطلوب %2) لـ %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "ar", "CUSUM(k=%1, h=%2, النافذة=%3) · %4 شمعة · %5 نقاط تغير"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "ar", "%1 · %2 · مستقر %3% · استمرار %4 · %5 عائد"},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ar", "HMM غاوسي بحالتين · EM %1 تكرار + Viterbi · %2 شمعة · %3 عائد"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ar", "%1 مصنّفة · اتجاه %2  ضعيف %3  نطاق %4  متقلب %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ar", "%1 · السعر %2 · ATR %3 · النطاق ±%4 · %5 مستويات · %6"},
     };
     return kRows;
 }

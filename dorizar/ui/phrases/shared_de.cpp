@@ -6186,6 +6186,14 @@ std::span<const PhraseRow> sharedRows_de()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "de", "Farbe = z ggü. Länderdurchschnitt, begrenzt auf +/-2 Sigma - Stände %1 - Quelle Weltbank"},
         {"VOL %1", "de", "VOL %1"},
         {"Vol %1  -  %2 bars", "de", "Vol %1  -  %2 Bars"},
+        {"FLAGGED", "de", "AUFFÄLLIG"},
+        {"%1 · %2 BARS", "de", "%1 · %2 BARS"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "de", "ZU WENIGE BARS (%1/benötigt %2) für %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "de", "CUSUM(k=%1, h=%2, Fenster=%3) · %4 Bars · %5 Bruchpunkte"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "de", "%1 · %2 · stationär %3% · Verweildauer %4 · %5 Renditen"},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "de", "Gauß-HMM mit 2 Zuständen · EM %1 Iterationen + Viterbi · %2 Bars · %3 Renditen"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "de", "%1 eingestuft · Trend %2  schwach %3  Range %4  volatil %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "de", "%1 · Kurs %2 · ATR %3 · Band ±%4 · %5 Niveaus · %6"},
     };
     return kRows;
 }

@@ -6186,6 +6186,14 @@ std::span<const PhraseRow> sharedRows_es()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "es", "color = z vs. media entre países, limitado a +/-2 sigma - ediciones %1 - fuente Banco Mundial"},
         {"VOL %1", "es", "VOL. %1"},
         {"Vol %1  -  %2 bars", "es", "Vol. %1  -  %2 barras"},
+        {"FLAGGED", "es", "MARCADO"},
+        {"%1 · %2 BARS", "es", "%1 · %2 BARRAS"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "es", "BARRAS INSUFICIENTES (%1/se necesitan %2) para %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "es", "CUSUM(k=%1, h=%2, ventana=%3) · %4 barras · %5 puntos de cambio"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "es", "%1 · %2 · estacionario %3% · persistencia %4 · %5 rend."},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "es", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi · %2 barras · %3 rendimientos"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "es", "%1 clasificadas · tendencia %2  débil %3  rango %4  volátil %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "es", "%1 · precio %2 · ATR %3 · banda ±%4 · %5 niv. · %6"},
     };
     return kRows;
 }

@@ -6191,6 +6191,14 @@ std::span<const PhraseRow> sharedRows_fr()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "fr", "couleur = z vs moyenne des pays, bornée à +/-2 sigma - millésimes %1 - source Banque mondiale"},
         {"VOL %1", "fr", "VOL %1"},
         {"Vol %1  -  %2 bars", "fr", "Vol %1  -  %2 barres"},
+        {"FLAGGED", "fr", "SIGNALÉ"},
+        {"%1 · %2 BARS", "fr", "%1 · %2 BARRES"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "fr", "BARRES INSUFFISANTES (%1/%2 requises) pour %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "fr", "CUSUM(k=%1, h=%2, fenêtre=%3) · %4 barres · %5 points de rupture"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "fr", "%1 · %2 · stationnaire %3% · persistance %4 · %5 rend."},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "fr", "HMM gaussien à 2 états · EM %1 itér. + Viterbi · %2 barres · %3 rendements"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "fr", "%1 classées · tendance %2  faible %3  range %4  volatil %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "fr", "%1 · cours %2 · ATR %3 · bande ±%4 · %5 niv. · %6"},
     };
     return kRows;
 }

@@ -6186,6 +6186,14 @@ std::span<const PhraseRow> sharedRows_it()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "it", "colore = z vs media tra paesi, limitato a +/-2 sigma - edizioni %1 - fonte Banca Mondiale"},
         {"VOL %1", "it", "VOL %1"},
         {"Vol %1  -  %2 bars", "it", "Vol %1  -  %2 barre"},
+        {"FLAGGED", "it", "SEGNALATO"},
+        {"%1 · %2 BARS", "it", "%1 · %2 BARRE"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "it", "BARRE INSUFFICIENTI (%1/ne servono %2) per %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "it", "CUSUM(k=%1, h=%2, finestra=%3) · %4 barre · %5 punti di cambio"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "it", "%1 · %2 · stazionario %3% · persistenza %4 · %5 rend."},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "it", "HMM gaussiano a 2 stati · EM %1 iter. + Viterbi · %2 barre · %3 rendimenti"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "it", "%1 classificate · trend %2  debole %3  laterale %4  volatile %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "it", "%1 · prezzo %2 · ATR %3 · banda ±%4 · %5 liv. · %6"},
     };
     return kRows;
 }

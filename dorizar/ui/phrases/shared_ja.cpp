@@ -6191,6 +6191,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ja", "色 = 各国平均との z 値、±2σ で打ち切り - 時点 %1 - 出典 世界銀行"},
         {"VOL %1", "ja", "出来高 %1"},
         {"Vol %1  -  %2 bars", "ja", "出来高 %1  -  %2 本"},
+        {"FLAGGED", "ja", "検出"},
+        {"%1 · %2 BARS", "ja", "%1 · %2 本"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "ja", "%3 の足が不足（%1/必要 %2）…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "ja", "CUSUM(k=%1, h=%2, 窓=%3) · %4 本 · 変化点 %5"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "ja", "%1 · %2 · 定常 %3% · 持続 %4 · リターン %5"},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ja", "2 状態ガウス HMM · EM %1 回 + ビタビ · %2 本 · リターン %3"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ja", "%1 件分類 · トレンド %2  弱 %3  レンジ %4  高ボラ %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ja", "%1 · 現値 %2 · ATR %3 · 帯 ±%4 · 水準 %5 · %6"},
     };
     return kRows;
 }

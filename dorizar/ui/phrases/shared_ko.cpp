@@ -6189,6 +6189,14 @@ std::span<const PhraseRow> sharedRows_ko()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "ko", "색 = 국가 평균 대비 z, ±2σ로 제한 - 기준 시점 %1 - 출처 세계은행"},
         {"VOL %1", "ko", "거래량 %1"},
         {"Vol %1  -  %2 bars", "ko", "거래량 %1  -  봉 %2개"},
+        {"FLAGGED", "ko", "감지됨"},
+        {"%1 · %2 BARS", "ko", "%1 · 봉 %2개"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "ko", "%3 봉 부족 (%1/필요 %2)…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "ko", "CUSUM(k=%1, h=%2, 창=%3) · 봉 %4개 · 변화점 %5개"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "ko", "%1 · %2 · 정상 %3% · 지속 %4 · 수익률 %5"},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ko", "2상태 가우시안 HMM · EM %1회 + 비터비 · 봉 %2개 · 수익률 %3개"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ko", "%1개 분류 · 추세 %2  약세 %3  박스권 %4  고변동 %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ko", "%1 · 현재가 %2 · ATR %3 · 밴드 ±%4 · 레벨 %5개 · %6"},
     };
     return kRows;
 }

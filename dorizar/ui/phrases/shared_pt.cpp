@@ -6192,6 +6192,14 @@ std::span<const PhraseRow> sharedRows_pt()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "pt", "cor = z vs. média entre países, limitado a +/-2 sigma - edições %1 - fonte Banco Mundial"},
         {"VOL %1", "pt", "VOL %1"},
         {"Vol %1  -  %2 bars", "pt", "Vol %1  -  %2 barras"},
+        {"FLAGGED", "pt", "SINALIZADO"},
+        {"%1 · %2 BARS", "pt", "%1 · %2 BARRAS"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "pt", "BARRAS INSUFICIENTES (%1/necessárias %2) para %3…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "pt", "CUSUM(k=%1, h=%2, janela=%3) · %4 barras · %5 pontos de mudança"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "pt", "%1 · %2 · estacionário %3% · persistência %4 · %5 ret."},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "pt", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi · %2 barras · %3 retornos"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "pt", "%1 classificadas · tendência %2  fraca %3  lateral %4  volátil %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "pt", "%1 · preço %2 · ATR %3 · banda ±%4 · %5 níveis · %6"},
     };
     return kRows;
 }

@@ -6191,6 +6191,14 @@ std::span<const PhraseRow> sharedRows_zh()
         {"heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank", "zh", "颜色 = 相对各国均值的 z 值，限于 ±2σ - 数据期 %1 - 来源 世界银行"},
         {"VOL %1", "zh", "量 %1"},
         {"Vol %1  -  %2 bars", "zh", "量 %1  -  %2 根K线"},
+        {"FLAGGED", "zh", "已标记"},
+        {"%1 · %2 BARS", "zh", "%1 · %2 根K线"},
+        {"NOT ENOUGH BARS (%1/need %2) for %3…", "zh", "%3 的K线不足（%1/需要 %2）…"},
+        {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "zh", "CUSUM(k=%1, h=%2, 窗口=%3) · %4 根K线 · %5 个变点"},
+        {"%1 · %2 · steady %3% · persist %4 · %5 ret", "zh", "%1 · %2 · 稳态 %3% · 持续 %4 · 收益 %5"},
+        {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "zh", "双状态高斯 HMM · EM %1 次迭代 + Viterbi · %2 根K线 · %3 个收益"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "zh", "已分类 %1 · 趋势 %2  弱势 %3  震荡 %4  高波动 %5"},
+        {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "zh", "%1 · 现价 %2 · ATR %3 · 带宽 ±%4 · %5 个价位 · %6"},
     };
     return kRows;
 }
