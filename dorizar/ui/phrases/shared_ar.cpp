@@ -6198,6 +6198,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ar", "HMM غاوسي بحالتين · EM %1 تكرار + Viterbi · %2 شمعة · %3 عائد"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ar", "%1 مصنّفة · اتجاه %2  ضعيف %3  نطاق %4  متقلب %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ar", "%1 · السعر %2 · ATR %3 · النطاق ±%4 · %5 مستويات · %6"},
+        {"%1 YoY", "ar", "%1 سنويًا"},
+        {"1w %1bps  ·  prior %2%", "ar", "أسبوع %1 نقطة أساس  ·  السابق %2%"},
     };
     return kRows;
 }

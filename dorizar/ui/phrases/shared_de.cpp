@@ -6194,6 +6194,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "de", "Gauß-HMM mit 2 Zuständen · EM %1 Iterationen + Viterbi · %2 Bars · %3 Renditen"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "de", "%1 eingestuft · Trend %2  schwach %3  Range %4  volatil %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "de", "%1 · Kurs %2 · ATR %3 · Band ±%4 · %5 Niveaus · %6"},
+        {"%1 YoY", "de", "%1 ggü. Vorjahr"},
+        {"1w %1bps  ·  prior %2%", "de", "1 Woche %1 bps  ·  zuvor %2%"},
     };
     return kRows;
 }

@@ -6194,6 +6194,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "es", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi · %2 barras · %3 rendimientos"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "es", "%1 clasificadas · tendencia %2  débil %3  rango %4  volátil %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "es", "%1 · precio %2 · ATR %3 · banda ±%4 · %5 niv. · %6"},
+        {"%1 YoY", "es", "%1 interanual"},
+        {"1w %1bps  ·  prior %2%", "es", "1 sem. %1 pb  ·  anterior %2%"},
     };
     return kRows;
 }

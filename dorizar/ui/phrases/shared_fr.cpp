@@ -6199,6 +6199,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "fr", "HMM gaussien à 2 états · EM %1 itér. + Viterbi · %2 barres · %3 rendements"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "fr", "%1 classées · tendance %2  faible %3  range %4  volatil %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "fr", "%1 · cours %2 · ATR %3 · bande ±%4 · %5 niv. · %6"},
+        {"%1 YoY", "fr", "%1 sur 1 an"},
+        {"1w %1bps  ·  prior %2%", "fr", "1 sem. %1 pb  ·  précédent %2%"},
     };
     return kRows;
 }

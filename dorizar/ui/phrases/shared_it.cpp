@@ -6194,6 +6194,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "it", "HMM gaussiano a 2 stati · EM %1 iter. + Viterbi · %2 barre · %3 rendimenti"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "it", "%1 classificate · trend %2  debole %3  laterale %4  volatile %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "it", "%1 · prezzo %2 · ATR %3 · banda ±%4 · %5 liv. · %6"},
+        {"%1 YoY", "it", "%1 a/a"},
+        {"1w %1bps  ·  prior %2%", "it", "1 sett. %1 pb  ·  precedente %2%"},
     };
     return kRows;
 }

@@ -6199,6 +6199,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ja", "2 状態ガウス HMM · EM %1 回 + ビタビ · %2 本 · リターン %3"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ja", "%1 件分類 · トレンド %2  弱 %3  レンジ %4  高ボラ %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ja", "%1 · 現値 %2 · ATR %3 · 帯 ±%4 · 水準 %5 · %6"},
+        {"%1 YoY", "ja", "前年比 %1"},
+        {"1w %1bps  ·  prior %2%", "ja", "1週 %1bp  ·  前回 %2%"},
     };
     return kRows;
 }

@@ -6197,6 +6197,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "ko", "2상태 가우시안 HMM · EM %1회 + 비터비 · 봉 %2개 · 수익률 %3개"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "ko", "%1개 분류 · 추세 %2  약세 %3  박스권 %4  고변동 %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ko", "%1 · 현재가 %2 · ATR %3 · 밴드 ±%4 · 레벨 %5개 · %6"},
+        {"%1 YoY", "ko", "전년 대비 %1"},
+        {"1w %1bps  ·  prior %2%", "ko", "1주 %1bp  ·  이전 %2%"},
     };
     return kRows;
 }

@@ -6200,6 +6200,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "pt", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi · %2 barras · %3 retornos"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "pt", "%1 classificadas · tendência %2  fraca %3  lateral %4  volátil %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "pt", "%1 · preço %2 · ATR %3 · banda ±%4 · %5 níveis · %6"},
+        {"%1 YoY", "pt", "%1 a/a"},
+        {"1w %1bps  ·  prior %2%", "pt", "1 sem. %1 pb  ·  anterior %2%"},
     };
     return kRows;
 }

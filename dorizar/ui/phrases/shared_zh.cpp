@@ -6199,6 +6199,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "zh", "双状态高斯 HMM · EM %1 次迭代 + Viterbi · %2 根K线 · %3 个收益"},
         {"%1 classified · trend %2  weak %3  range %4  volatile %5", "zh", "已分类 %1 · 趋势 %2  弱势 %3  震荡 %4  高波动 %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "zh", "%1 · 现价 %2 · ATR %3 · 带宽 ±%4 · %5 个价位 · %6"},
+        {"%1 YoY", "zh", "同比 %1"},
+        {"1w %1bps  ·  prior %2%", "zh", "1周 %1bp  ·  前值 %2%"},
     };
     return kRows;
 }
