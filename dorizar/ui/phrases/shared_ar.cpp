@@ -6200,6 +6200,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ar", "%1 · السعر %2 · ATR %3 · النطاق ±%4 · %5 مستويات · %6"},
         {"%1 YoY", "ar", "%1 سنويًا"},
         {"1w %1bps  ·  prior %2%", "ar", "أسبوع %1 نقطة أساس  ·  السابق %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "ar", "المتصدر %1 %2  ·  %3 رموز · %4 شمعة"},
     };
     return kRows;
 }

@@ -6196,6 +6196,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "de", "%1 · Kurs %2 · ATR %3 · Band ±%4 · %5 Niveaus · %6"},
         {"%1 YoY", "de", "%1 ggü. Vorjahr"},
         {"1w %1bps  ·  prior %2%", "de", "1 Woche %1 bps  ·  zuvor %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "de", "FÜHRT %1 %2  ·  %3 Symbole · %4 Bars"},
     };
     return kRows;
 }

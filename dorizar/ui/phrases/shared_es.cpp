@@ -6196,6 +6196,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "es", "%1 · precio %2 · ATR %3 · banda ±%4 · %5 niv. · %6"},
         {"%1 YoY", "es", "%1 interanual"},
         {"1w %1bps  ·  prior %2%", "es", "1 sem. %1 pb  ·  anterior %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "es", "LIDERA %1 %2  ·  %3 símb. · %4 barras"},
     };
     return kRows;
 }

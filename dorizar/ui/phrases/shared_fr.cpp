@@ -6201,6 +6201,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "fr", "%1 · cours %2 · ATR %3 · bande ±%4 · %5 niv. · %6"},
         {"%1 YoY", "fr", "%1 sur 1 an"},
         {"1w %1bps  ·  prior %2%", "fr", "1 sem. %1 pb  ·  précédent %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "fr", "EN TÊTE %1 %2  ·  %3 symb. · %4 barres"},
     };
     return kRows;
 }

@@ -6196,6 +6196,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "it", "%1 · prezzo %2 · ATR %3 · banda ±%4 · %5 liv. · %6"},
         {"%1 YoY", "it", "%1 a/a"},
         {"1w %1bps  ·  prior %2%", "it", "1 sett. %1 pb  ·  precedente %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "it", "IN TESTA %1 %2  ·  %3 simb. · %4 barre"},
     };
     return kRows;
 }

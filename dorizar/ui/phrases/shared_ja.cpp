@@ -6201,6 +6201,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ja", "%1 · 現値 %2 · ATR %3 · 帯 ±%4 · 水準 %5 · %6"},
         {"%1 YoY", "ja", "前年比 %1"},
         {"1w %1bps  ·  prior %2%", "ja", "1週 %1bp  ·  前回 %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "ja", "首位 %1 %2  ·  %3 銘柄 · %4 本"},
     };
     return kRows;
 }

@@ -6199,6 +6199,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "ko", "%1 · 현재가 %2 · ATR %3 · 밴드 ±%4 · 레벨 %5개 · %6"},
         {"%1 YoY", "ko", "전년 대비 %1"},
         {"1w %1bps  ·  prior %2%", "ko", "1주 %1bp  ·  이전 %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "ko", "선두 %1 %2  ·  종목 %3개 · 봉 %4개"},
     };
     return kRows;
 }

@@ -6202,6 +6202,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "pt", "%1 · preço %2 · ATR %3 · banda ±%4 · %5 níveis · %6"},
         {"%1 YoY", "pt", "%1 a/a"},
         {"1w %1bps  ·  prior %2%", "pt", "1 sem. %1 pb  ·  anterior %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "pt", "LIDERA %1 %2  ·  %3 símb. · %4 barras"},
     };
     return kRows;
 }

@@ -6201,6 +6201,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "zh", "%1 · 现价 %2 · ATR %3 · 带宽 ±%4 · %5 个价位 · %6"},
         {"%1 YoY", "zh", "同比 %1"},
         {"1w %1bps  ·  prior %2%", "zh", "1周 %1bp  ·  前值 %2%"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars", "zh", "领先 %1 %2  ·  %3 个代码 · %4 根K线"},
     };
     return kRows;
 }
