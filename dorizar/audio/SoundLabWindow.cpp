@@ -849,10 +849,11 @@ void SoundLabWindow::onImportManifest()
             item->setToolTip(0, row.note);
         item->setText(1, fileNameOf(row.path));
         item->setToolTip(1, row.path);
-        const QString status = labText(!row.known  ? "UNKNOWN KEY"
-                                    : row.ok    ? "OK"
-                                    : row.isOgg ? "OGG (not decodable)"
-                                                : "MISSING");
+        // An unknown key is a manifest entry's name, not a key on the keyboard.
+        const QString status = !row.known ? translateKeyed(QStringLiteral("UNKNOWN KEY"), QStringLiteral("UNKNOWN KEY (manifest entry)"))
+                                          : labText(row.ok      ? "OK"
+                                                    : row.isOgg ? "OGG (not decodable)"
+                                                                : "MISSING");
         item->setText(2, status);
         if (row.isOgg)
             item->setToolTip(2, labText(kOggReviewTip));

@@ -48,7 +48,7 @@ constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"%1 bars", "es", "%1 barras"},
     PhraseRow{"%1 bars", "zh", "%1 根K线"},
     PhraseRow{"%1 bars", "ko", "봉 %1개"},
-    PhraseRow{"%1 bars", "de", "%1 Balken"},
+    PhraseRow{"%1 bars", "de", "%1 Bars"},
     PhraseRow{"%1 bars", "fr", "%1 barres"},
     PhraseRow{"%1 bars", "ja", "%1 本"},
     PhraseRow{"%1 bars", "pt", "%1 barras"},

@@ -424,6 +424,35 @@ TEST_F(SoundManifestTest, StagedLabelsReadInTheLanguageShown)
     }
 }
 
+// The review's status of an entry whose key names no cue says the manifest's key is unknown,
+// not a key on the keyboard.
+TEST_F(SoundManifestTest, AnUnknownEntryReviewsAsAnUnknownManifestKey)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    writeLibrary();
+    const QString file = writeManifest(QJsonObject{
+        {"libraryRoot", "lib"}, {"events", QJsonArray{QJsonObject{{"key", "no_such_event"}, {"file", "mid.wav"}}}}});
+    qputenv("VELTRANE_VIRELLE_MANIFEST", file.toUtf8());
+    const auto restoreManifest = qScopeGuard([] { qunsetenv("VELTRANE_VIRELLE_MANIFEST"); });
+    const struct {
+        const char* code;
+        const char* status;
+    } cases[] = {
+        {"de", "UNBEKANNTER SCHLÜSSEL"}, {"es", "CLAVE DESCONOCIDA"}, {"fr", "CLÉ INCONNUE"},
+        {"it", "CHIAVE SCONOSCIUTA"},    {"pt", "CHAVE DESCONHECIDA"}, {"en", "UNKNOWN KEY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SoundLabWindow lab;
+        lab.onImportManifest();
+        const auto* review = lab.findChild<QTreeWidget*>(QStringLiteral("soundlab-review"));
+        ASSERT_NE(review, nullptr);
+        ASSERT_EQ(review->topLevelItemCount(), 1);
+        EXPECT_EQ(review->topLevelItem(0)->text(2), u8(c.status));
+    }
+}
+
 TEST_F(SoundManifestTest, UnreadableManifestsStageNothing)
 {
     writeLibrary();

@@ -45,11 +45,12 @@ struct IdeaColumn {
     const char* label;
     int x;
     int width;
+    const char* senseKey = nullptr;  // where the label's word means something else elsewhere
 };
 
 constexpr IdeaColumn kIdeaColumns[] = {
     {"#", 10, 30},       {"Score", 40, 70},     {"Ticker", 110, 110}, {"Kind", 220, 100},
-    {"Trigger", 320, 180}, {"Action", 500, 160}, {"Expiry", 660, 130},
+    {"Trigger", 320, 180}, {"Action", 500, 160}, {"Expiry", 660, 130, "Expiry (idea horizon)"},
 };
 
 QColor kindColour(TradeIdeaKind kind, const IdeaColours& c)
@@ -174,7 +175,9 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
     p.setFont(font(9.5, 700));
     p.setPen(c.labels);
     for (const IdeaColumn& column : kIdeaColumns) {
-        p.drawText(QRect(column.x, 40, column.width, 22), Qt::AlignCenter, translate(QLatin1String(column.label)));
+        p.drawText(QRect(column.x, 40, column.width, 22), Qt::AlignCenter,
+                   column.senseKey ? translateKeyed(QLatin1String(column.label), QLatin1String(column.senseKey))
+                                   : translate(QLatin1String(column.label)));
     }
     p.setPen(c.rule);
     p.drawLine(kTableLeft, 62, kTableLeft + kTableWidth, 62);

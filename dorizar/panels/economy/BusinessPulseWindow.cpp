@@ -45,7 +45,7 @@ void BusinessPulseWindow::paintContent(QPainter& painter, const QRect& rect)
         return drawCardNotice(painter, rect, top, frame_, kBusinessPulseWindowOffline, kBusinessPulseWindowWaiting);
 
     drawCardHeadline(painter, rect.width(), QString::asprintf("%+.1f%%", salesExp_.value), cardSignColor(salesExp_.value),
-                     salesExpMom_.has ? QString::asprintf("%+.2f MoM", salesExpMom_.value) : QString(),
+                     salesExpMom_.has ? translate(QStringLiteral("%1 MoM")).arg(QString::asprintf("%+.2f", salesExpMom_.value)) : QString(),
                      cardSignColor(salesExpMom_.value),
                      translate(QStringLiteral("expected sales-revenue growth · 12-mo · monthly")));
     dense::drawSectionHeader(painter, 10, 80, rect.width() - 20, QStringLiteral("OUTLOOK"), 15);

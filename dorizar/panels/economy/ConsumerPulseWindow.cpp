@@ -45,7 +45,7 @@ void ConsumerPulseWindow::paintContent(QPainter& painter, const QRect& rect)
         return drawCardNotice(painter, rect, top, frame_, kConsumerPulseWindowOffline, kConsumerPulseWindowWaiting);
 
     drawCardHeadline(painter, rect.width(), QString::asprintf("%+.1f%%", retailYoy_.value), cardSignColor(retailYoy_.value),
-                     retailMom_.has ? QString::asprintf("%+.1f%% MoM", retailMom_.value) : QString(),
+                     retailMom_.has ? translate(QStringLiteral("%1 MoM")).arg(QString::asprintf("%+.1f%%", retailMom_.value)) : QString(),
                      cardSignColor(retailMom_.value),
                      translate(QStringLiteral("retail & food-services sales · YoY · monthly")));
     dense::drawSectionHeader(painter, 10, 80, rect.width() - 20, QStringLiteral("THE CONSUMER"), 15);

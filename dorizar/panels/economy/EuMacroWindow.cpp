@@ -176,7 +176,7 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString p2 = unempPeriod_.isEmpty() ? QStringLiteral("-") : unempPeriod_;
     const QString caption =
         macroShowingPrefix(fit, rowCount)
-        + QStringLiteral("HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY")
+        + translate(QStringLiteral("HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY"))
               .arg(p1, p2);
     dense::drawLegendFooter(painter, rect, caption,
                             {{QStringLiteral("above"), palette.negative}, {QStringLiteral("below"), palette.positive}});

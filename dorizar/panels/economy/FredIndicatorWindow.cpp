@@ -395,7 +395,7 @@ int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int 
             if (model_.hasAvg)
                 pieces << model_.avgLabel + u' ' + formatIndicatorValue(model_.avg);
             if (model_.hasYoy)
-                pieces << QStringLiteral("YoY ") + QString::asprintf("%+.1f%%", model_.yoyPct);
+                pieces << translate(QStringLiteral("YoY %1")).arg(QString::asprintf("%+.1f%%", model_.yoyPct));
             if (model_.hasRange)
                 pieces << QString::number(model_.rangeLo, 'f', model_.decimals) + u'\u2013' +
                               QString::number(model_.rangeHi, 'f', model_.decimals);

@@ -45,7 +45,7 @@ void IndustrialProductionWindow::paintContent(QPainter& painter, const QRect& re
         return drawCardNotice(painter, rect, top, frame_, kIndustrialProductionWindowOffline, kIndustrialProductionWindowWaiting);
 
     drawCardHeadline(painter, rect.width(), QString::asprintf("%+.1f%%", indproYoy_.value), cardSignColor(indproYoy_.value),
-                     indproMom_.has ? QString::asprintf("%+.1f%% MoM", indproMom_.value) : QString(),
+                     indproMom_.has ? translate(QStringLiteral("%1 MoM")).arg(QString::asprintf("%+.1f%%", indproMom_.value)) : QString(),
                      cardSignColor(indproMom_.value), translate(QStringLiteral("industrial production · YoY · monthly")));
     dense::drawSectionHeader(painter, 10, 80, rect.width() - 20, QStringLiteral("OUTPUT DETAIL"), 15);
     const QColor capColor = capUtil_.value >= 81  ? palette.positive

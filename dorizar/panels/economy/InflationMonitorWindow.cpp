@@ -189,10 +189,10 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::startReveal(reveal, revealProgress_, revealDurationMs_);
     const auto ease = [&reveal](double delay, double length) { return dense::revealEase(reveal, delay, length); };
 
-    const QString section = QStringLiteral("GAP TO TARGET - YoY %1% VS %2% TARGET")
+    const QString section = translate(QStringLiteral("GAP TO TARGET - YoY %1% VS %2% TARGET"))
                                 .arg(QString(), QString::number(target_, 'f', 0))
                                 .trimmed();
-    dense::drawSectionHeader(painter, 10, t + 2, w - 20, section, 15);
+    dense::drawTranslatedSectionHeader(painter, 10, t + 2, w - 20, section, 15);
     dense::paintRowBackground(painter, QRect(10, t + 17, w - 20, 38), 0, 0.0, 0);
     const int count = static_cast<int>(rows_.size());
     const int c = (w - 20) / std::max(1, count);
@@ -254,7 +254,7 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(panelFont(8, QFont::Bold));
         painter.setPen(palette.accent);
         painter.drawText(QRectF(48, yT - 15, 120, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::asprintf("%.0f%% TARGET", target_));
+                         translate(QStringLiteral("%1% TARGET")).arg(QString::number(target_, 'f', 0)));
     }
 
     for (int i = 0; i < count; ++i) {

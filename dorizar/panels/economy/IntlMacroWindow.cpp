@@ -165,7 +165,7 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
     }
 
     const QString caption = macroShowingPrefix(fit, rowCount)
-                            + QStringLiteral("heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank")
+                            + translate(QStringLiteral("heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank"))
                                   .arg(vintageOf(rows_));
     dense::drawLegendFooter(painter, rect, caption,
                             {{QStringLiteral("better"), palette.positive}, {QStringLiteral("worse"), palette.negative}});

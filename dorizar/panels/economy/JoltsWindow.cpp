@@ -57,7 +57,7 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int W = rect.width() - 20;
     drawCardHeadline(painter, rect.width(), QString::asprintf("%.2f", vuRatio_.value),
                      cardSignColor(vuRatio_.value, 1.0),
-                     vuRatio_.hasMom ? QString::asprintf("%+.2f MoM", vuRatio_.mom) : QString(),
+                     vuRatio_.hasMom ? translate(QStringLiteral("%1 MoM")).arg(QString::asprintf("%+.2f", vuRatio_.mom)) : QString(),
                      cardSignColor(vuRatio_.mom),
                      translate(QStringLiteral("openings per unemployed worker · Beveridge V/U · monthly")));
     dense::drawSectionHeader(painter, 10, 80, W, QStringLiteral("TURNOVER · PER MONTH"), 15);

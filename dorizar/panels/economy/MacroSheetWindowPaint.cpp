@@ -628,7 +628,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
                     u' ' + formatSeriesValue(*hovered, hovered->rangeLo) + u'\u2013' +
                     formatSeriesValue(*hovered, hovered->rangeHi);
         if (!hovered->asOf.isEmpty())
-            line += join + QStringLiteral("as of ") + hovered->asOf;
+            line += join + translate(QStringLiteral("as of %1")).arg(hovered->asOf);
     } else {
         line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(QString::number(n), source_);
         int ranged = 0;

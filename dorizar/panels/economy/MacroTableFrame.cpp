@@ -1,6 +1,7 @@
 #include "panels/economy/MacroTableFrame.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QTimer>
@@ -34,7 +35,7 @@ QString macroShowingPrefix(const MacroRowFit& fit, int rowCount)
 {
     if (fit.visible >= rowCount)
         return {};
-    return QString::asprintf("showing %d/%d - ", fit.visible, rowCount);
+    return translate(QStringLiteral("showing %1/%2 - ")).arg(QString::number(fit.visible), QString::number(rowCount));
 }
 
 MacroTableFrame::MacroTableFrame(EngineHandle* engine, const MacroTableOptions& options, QWidget* parent)

@@ -69,7 +69,7 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
     if (totalWow_.has) {
         painter.setPen(cardSignColor(totalWow_.value));
         painter.drawText(QRect(10, h + 10, W, 22), Qt::AlignRight | Qt::AlignTop,
-                         QString::asprintf("%+.2f WoW", totalWow_.value * kProductSuppliedScale));
+                         translate(QStringLiteral("%1 WoW")).arg(QString::asprintf("%+.2f", totalWow_.value * kProductSuppliedScale)));
     }
     painter.setFont(panelFrameFont(painter, 11, 400));
     painter.setPen(palette.textDim);

@@ -162,7 +162,7 @@ void overviewDrawTile(QPainter& painter, const QRect& tile, const QString& symbo
         }
         if (bottom - 14 >= top + 51)
             overviewText(painter, overviewFont(painter, 8, false), palette.textDim, QRect(x, bottom - 14, w, 12),
-                         QStringLiteral("VOL ") + dense::formatCount(quote.volume));
+                         translate(QStringLiteral("VOL %1")).arg(dense::formatCount(quote.volume)));
     }
 
     if (active) {

@@ -285,7 +285,7 @@ void SymbolQuoteWindow::paintSurface()
     painter.setBrush(trend);
     painter.drawEllipse(QPointF(w - 12.0, yOf(last)), 2.5, 2.5);
 
-    drawQuoteText(painter, QString::asprintf("Vol %.0f  -  %d bars", volume, int(n)), 10.0f, h - 8.0f, small,
+    drawQuoteText(painter, translate(QStringLiteral("Vol %1  -  %2 bars")).arg(QString::number(volume, 'f', 0), QString::number(int(n))), 10.0f, h - 8.0f, small,
                   palette.textDim);
 }
 

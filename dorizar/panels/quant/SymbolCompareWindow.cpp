@@ -229,7 +229,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
             if (lastChange[k] < lastChange[laggard])
                 laggard = k;
         }
-        statusText = QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars")
+        statusText = translate(QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars"))
                          .arg(symbols[leader], signedPercent(lastChange[leader]), QString::number(valid.size()),
                               QString::number(bars));
         statusColour = lastChange[leader] >= 0 ? palette.positive : palette.negative;

@@ -84,7 +84,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
 
     const int width = rect.width() - 20;
     drawCardHeadline(painter, h + 8, width,
-                     {formatBillionsMoney(totalB_), hasMom_ ? QString::asprintf("%+.0fB MoM", momTotalChgB_) : QString(),
+                     {formatBillionsMoney(totalB_), hasMom_ ? translate(QStringLiteral("%1 MoM")).arg(QString::asprintf("%+.0fB", momTotalChgB_)) : QString(),
                       momTotalChgB_ >= 0 ? palette.negative : palette.positive, 11, 2,
                       translate(QStringLiteral("total US public debt · monthly"))});
     int y = h + 58;

@@ -75,7 +75,7 @@ void MoneySupplyWindow::paintContent(QPainter& painter, const QRect& rect)
     int y = h + 8;
     drawCardHeadline(painter, y, width,
                      {formatBillionsMoney(m2_.value),
-                      m2Yoy_.has ? QString::asprintf("%+.1f%% YoY", m2Yoy_.value) : QString(),
+                      m2Yoy_.has ? translate(QStringLiteral("%1 YoY")).arg(QString::asprintf("%+.1f%%", m2Yoy_.value)) : QString(),
                       m2Yoy_.value >= 0 ? palette.positive : palette.negative, 12, 2,
                       translate(QStringLiteral("M2 money stock · monthly"))});
     y += 50;

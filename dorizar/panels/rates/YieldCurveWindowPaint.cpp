@@ -641,7 +641,7 @@ void YieldCurveWindow::paintPlotCallouts(QPainter& painter, const YcChartGeometr
                                   : point.change1wBps > 0 ? palette.positive
                                                           : palette.textDim;
         drawPlotTooltip(painter, plot, cur[i], QString::asprintf("%s  %.2f%%", qPrintable(point.label), point.yieldPct),
-                        QString::asprintf("1w %+.0fbps  ·  prior %.2f%%", point.change1wBps, priorYield(point)),
+                        translate(QStringLiteral("1w %1bps  ·  prior %2%")).arg(QString::asprintf("%+.0f", point.change1wBps), QString::number(priorYield(point), 'f', 2)),
                         bodyColour);
     }
 }

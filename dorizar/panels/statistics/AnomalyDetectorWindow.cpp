@@ -136,8 +136,8 @@ void AnomalyDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status = QStringLiteral("NO DATA");
     QColor statusColour = analysisColour(AnalysisRole::Muted);
     if (hasData()) {
-        status = QStringLiteral("%1 · %2 BARS")
-                     .arg(anomalies.empty() ? QStringLiteral("CALM") : QStringLiteral("FLAGGED"),
+        status = translate(QStringLiteral("%1 · %2 BARS"))
+                     .arg(translate(anomalies.empty() ? QStringLiteral("CALM") : QStringLiteral("FLAGGED")),
                           QString::number(closes_.size()));
         statusColour = analysisColour(anomalies.empty() ? AnalysisRole::Magenta : AnalysisRole::Red);
         cells = {{QStringLiteral("ANOMALIES"), QString::number(anomalies.size()),
@@ -151,7 +151,7 @@ void AnomalyDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
                                         statusColour);
     if (!hasData()) {
         drawBodyEmptyState(painter, rect, top,
-                           QStringLiteral("NOT ENOUGH BARS (%1/need %2) for %3…")
+                           translate(QStringLiteral("NOT ENOUGH BARS (%1/need %2) for %3…"))
                                .arg(QString::number(barsReceived()), QString::number(window_ + 5), symbol()));
         return;
     }

@@ -156,7 +156,7 @@ void CusumWindow::paintContent(QPainter& painter, const QRect& rect)
     drawPriceBox(painter, price);
     drawCusumBox(painter, cusum);
     dense::drawLegendFooter(painter, rect,
-                            QStringLiteral("CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points")
+                            translate(QStringLiteral("CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points"))
                                 .arg(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2), QString::number(window_),
                                      QString::number(closes_.size()), QString::number(run_.changePoints.size())),
                             {{QStringLiteral("UP"), analysisColour(AnalysisRole::Blue)},

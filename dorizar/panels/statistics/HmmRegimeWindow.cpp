@@ -235,8 +235,8 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status = noResultStatus();
     QColor statusColour = analysisColour(AnalysisRole::Muted);
     if (fitted) {
-        status = QStringLiteral("%1 · %2 · steady %3% · persist %4 · %5 ret")
-                     .arg(symbol(), isStressed ? QStringLiteral("STRESSED") : QStringLiteral("CALM"),
+        status = translate(QStringLiteral("%1 · %2 · steady %3% · persist %4 · %5 ret"))
+                     .arg(symbol(), translate(isStressed ? QStringLiteral("STRESSED") : QStringLiteral("CALM")),
                           QString::number((isStressed ? fit_.p1 : fit_.p0) * 100, 'f', 1),
                           QString::number(isStressed ? fit_.a11 : fit_.a00, 'f', 3), QString::number(fit_.returns));
         statusColour = isStressed ? stressed : calm;
@@ -289,7 +289,7 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     drawBoxedCloseLine(painter, chart, closes_, 12);
 
     dense::drawLegendFooter(painter, rect,
-                            QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns")
+                            translate(QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns"))
                                 .arg(QString::number(HmmFit::kIterations), QString::number(closes_.size()),
                                      QString::number(fit_.returns)),
                             {{QStringLiteral("CALM"), calm}, {QStringLiteral("STRESSED"), stressed}});

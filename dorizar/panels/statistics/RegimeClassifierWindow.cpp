@@ -209,7 +209,7 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
     drawBoxedCloseLine(painter, chart, closes_, 11);
 
     dense::drawLegendFooter(painter, rect,
-                            QStringLiteral("%1 classified · trend %2  weak %3  range %4  volatile %5")
+                            translate(QStringLiteral("%1 classified · trend %2  weak %3  range %4  volatile %5"))
                                 .arg(QString::number(result_.total), QString::number(result_.counts[0]),
                                      QString::number(result_.counts[1]), QString::number(result_.counts[2]),
                                      QString::number(result_.counts[3])),

@@ -169,7 +169,7 @@ void SRDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString shownStatus = status_.isEmpty() && barsReceived() > 0 && closes_.empty() ? notEnoughBarsText() : status_;
     const bool hasLevels = !levels_.empty();
     const QString header =
-        hasLevels ? QStringLiteral("%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6")
+        hasLevels ? translate(QStringLiteral("%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6"))
                         .arg(symbol(), QString::number(spot_, 'f', 2), QString::number(atr_, 'f', 3),
                              QString::number(band_, 'f', 3), QString::number(levels_.size()), positionWord())
                   : QStringLiteral("%1 · %2").arg(symbol(), shownStatus.isEmpty() ? QStringLiteral("—") : shownStatus);

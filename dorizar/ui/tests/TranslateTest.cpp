@@ -353,8 +353,8 @@ TEST_F(TranslateTest, TranslateWithNumber)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"template fills", "de", "12 bars", "12 Balken"},
-        {"grouped number kept whole", "de", "1,234.5 bars", "1,234.5 Balken"},
+        {"template fills", "de", "12 bars", "12 Bars"},
+        {"grouped number kept whole", "de", "1,234.5 bars", "1,234.5 Bars"},
         {"number stays ASCII in Arabic", "ar", "250 bars", "250 شمعة"},
         {"whole phrase first", "de", "Flatten", "Glattstellen"},
         {"no template", "de", "3 apples", "3 apples"},

@@ -663,6 +663,36 @@ TEST_F(MorningPacketTest, AReadyPageShowsTilesRecapAndTheWaitingCalendar)
     EXPECT_TRUE(failed.has(QStringLiteral("Calendar feed unavailable")));
 }
 
+// With no open position the tile reads the trader as flat: a position word, not a flat surface
+// or a trend that does not move.
+TEST_F(MorningPacketTest, NoOpenPositionReadsFlatInThePositionSense)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* flat;
+        const char* otherSense;
+    } cases[] = {
+        {"ar", "بلا مركز", "مسطّح"},
+        {"ja", "ノーポジ", "横ばい"},
+        {"de", "FLAT", "FLACH"},
+    };
+    follow("MPFLAT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const auto window = packet();
+        window->ydayNet = 0;  // a ready page, not the waiting notice
+        const testing_support::PaintRecord page = testing_support::paintOf(*window, {1000, 600});
+        QString painted;
+        for (const auto& item : page.texts)
+            painted += item.text;
+        for (const QString& word : QString::fromUtf8(c.flat).split(u' '))
+            EXPECT_TRUE(painted.contains(word)) << c.flat;
+        EXPECT_FALSE(painted.contains(QString::fromUtf8(c.otherSense))) << c.otherSense;
+    }
+}
+
 TEST_F(MorningPacketTest, TheRangeBarColumnNeedsAPanelWiderThan916)
 {
     follow("MPWIDE");

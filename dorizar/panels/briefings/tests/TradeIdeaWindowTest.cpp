@@ -342,6 +342,36 @@ TEST_F(TradeIdeaTest, TheRowsReadInTheLanguageShown)
     }
 }
 
+// The last column holds how long an idea stands, so its head reads as a horizon, not as an
+// option's expiry.
+TEST_F(TradeIdeaTest, TheHorizonHeadReadsAsTheIdeasHorizon)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* head;
+        const char* expiry;
+    } cases[] = {
+        {"ja", "想定期間", "満期"},
+        {"de", "Horizont", "Verfall"},
+        {"ar", "الأفق الزمني", "الاستحقاق"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const auto window = ideas(&engine);
+        window->onGappersFetched(body({{"rows", QJsonArray{gapRow("UP", 0.04)}}}));
+        const testing_support::PaintRecord page = testing_support::paintOf(*window, {820, 380});
+        QString painted;
+        for (const auto& item : page.texts)
+            painted += item.text;
+        // Texts are painted in runs of one script or one word each: each word of the head is painted.
+        for (const QString& word : QString::fromUtf8(c.head).split(u' '))
+            EXPECT_TRUE(painted.contains(word)) << c.head;
+        EXPECT_FALSE(painted.contains(QString::fromUtf8(c.expiry))) << c.expiry;
+    }
+}
+
 TEST_F(TradeIdeaTest, OnlyATopRowOfSeventyOrMoreIsHighlighted)
 {
     for (const auto& [gap, highlighted] : {std::pair{0.05, true}, std::pair{0.04987, false}}) {

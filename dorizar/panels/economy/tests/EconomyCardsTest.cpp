@@ -7,6 +7,7 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/JoltsWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -23,6 +24,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +330,38 @@ TEST_F(EconomyCardsTest, BusinessUncertaintyIsAmberAndChangesKeepTwoDecimals)
     EXPECT_EQ(dashes, 2) << "employment given as a plain number, and no employment uncertainty";
     panel.onFetched(cardBody({{"sales_exp", QJsonObject{{"value", 1.0}, {"mom", 0.1}}}, {"data_state", "live"}}));
     EXPECT_EQ(penOf(cardPaint(panel), "+0.10 MoM"), palette.positive);
+}
+
+// A card's change figure is filled at run time and reads, with its period, in the language shown.
+TEST_F(EconomyCardsTest, TheChangeFiguresReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* monthly;
+        const char* weekly;
+    } cases[] = {
+        {"de", "+0.00 M/M", "-0.41 ggü. Vorwoche"},
+        {"ja", "前月比 +0.00", "前週比 -0.41"},
+        {"ar", "0.00 شهريًا", "0.41 أسبوعيًا"},  // the sign runs apart, after the figure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        JoltsWindow jolts(nullptr);
+        jolts.onFetched(cardBody(joltsAnswer()));
+        ProductSuppliedWindow supplied(nullptr);
+        supplied.onFetched(cardBody({{"total", QJsonObject{{"value", 20345}, {"wow", -412}}}, {"data_state", "live"}}));
+        for (const auto& [record, figure] : {std::pair{cardPaint(jolts), c.monthly}, std::pair{cardPaint(supplied), c.weekly}}) {
+            QString all;
+            for (const auto& item : record.texts)
+                all += item.text;
+            // Texts are painted in runs of one script or one word each: each word is painted.
+            for (const QString& word : QString::fromUtf8(figure).split(u' '))
+                EXPECT_TRUE(all.contains(word)) << figure;
+            EXPECT_FALSE(all.contains(QStringLiteral("MoM")) || all.contains(QStringLiteral("WoW"))) << figure;
+        }
+    }
 }
 
 TEST_F(EconomyCardsTest, PetroleumDemandShowsMillionsOfBarrelsByProduct)

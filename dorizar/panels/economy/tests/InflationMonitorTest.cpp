@@ -3,10 +3,12 @@
 // chart and chips draw.
 #include "panels/economy/InflationMonitorWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace veltrane {
@@ -129,6 +131,38 @@ TEST_F(InflationTest, TheFirstAnswerStartsTheRevealAndLaterAnswersDoNot)
     EXPECT_EQ(made.revealProgress(), 1.0);
     made.onFetched(body({{"series", QJsonArray{series("CPI", {3.1})}}}));
     EXPECT_FALSE(made.revealTimer()->isActive()) << "a later answer does not replay";
+}
+
+// The strip's head and the chart's target line are filled with the target at run time and read
+// in the language shown.
+TEST_F(InflationTest, TheTargetTextsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    economy_test::ScopedEnv shot{"VELTRANE_PANELSHOT", "/tmp/x.png"};
+    economy_test::ScopedEnv at{"VELTRANE_PANELSHOT_ANIM_T", "1"};
+    const struct {
+        const char* code;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"de", {"ABSTAND ZUM ZIEL", "2% ZIEL"}},
+        {"ja", {"目標との差", "目標 2%"}},
+        {"ar", {"الفجوة عن المستهدف", "المستهدف"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        InflationMonitorWindow& made = make({800, 420});
+        made.onFetched(body({{"series", QJsonArray{longSeries("CPI", 20, 1.0, 0.02)}}}));
+        const PaintRecord drawn = painted();
+        QString all;
+        for (const auto& item : drawn.texts)
+            all += item.text;
+        // Texts are painted in runs of one script or one word each: each word is painted.
+        for (const char* text : c.words)
+            for (const QString& word : QString::fromUtf8(text).split(u' '))
+                EXPECT_TRUE(all.contains(word)) << text;
+        EXPECT_FALSE(all.contains(QStringLiteral("TARGET")));
+    }
 }
 
 TEST_F(InflationTest, AScreenshotPinsTheRevealAndAShowReplaysIt)

@@ -6,10 +6,12 @@
 #include "panels/economy/IntlMacroWindow.h"
 #include "panels/economy/OecdCliWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace veltrane {
@@ -129,6 +131,39 @@ TEST_F(TableTest, MatrixShrinksRowsThenSaysHowManyItShows)
     EXPECT_TRUE(drawn.hasContaining(QStringLiteral("showing 12/30 - ")));
     EXPECT_EQ(IntlMacroWindow::vintageOf(panel.rows()), QStringLiteral("2022-2023"));
     EXPECT_TRUE(drawn.has(QStringLiteral("C/A%")));
+}
+
+// The tables' footers, filled with counts and vintages at run time, read in the language shown.
+TEST_F(TableTest, TheFootersReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* showing;
+        const char* source;
+    } cases[] = {
+        {"de", "zeige 12/30 - ", "Quelle Weltbank"},
+        {"ja", "12/30 件を表示 - ", "出典 世界銀行"},
+        {"ar", "عرض 12/30 - ", "المصدر البنك الدولي"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        IntlMacroWindow& panel = make<IntlMacroWindow>({1400, 240});  // wide enough for the whole footer
+        QJsonArray rows;
+        for (int i = 0; i < 30; ++i)
+            rows.append(intlRow("C", 1.0 + i, 2.0, 3.0, 0.5, "2023"));
+        panel.onFetched(body({{"rows", rows}}));
+        const PaintRecord drawn = painted();
+        QString all;
+        for (const auto& item : drawn.texts)
+            all += item.text;
+        for (const char* text : {c.showing, c.source})
+            for (const QString& word : QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(all.contains(word)) << text;
+        EXPECT_FALSE(all.contains(QStringLiteral("showing"))) << "no English left in the footer";
+        EXPECT_FALSE(all.contains(QStringLiteral("World Bank")));
+    }
 }
 
 TEST_F(TableTest, VintageTakesOnlyYearsAfter1900)

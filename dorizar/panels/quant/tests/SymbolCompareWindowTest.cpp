@@ -1,6 +1,7 @@
 #include "panels/quant/SymbolCompareWindow.h"
 
 #include "engine/EngineHandle.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
@@ -8,6 +9,8 @@
 
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,36 @@ TEST_F(SymbolCompareTest, RebasesTheCommonWindowAndNamesTheLeader)
     EXPECT_EQ(window->headerStats()[1], QStringLiteral("MIN CORR CMPA/CMPB=-1.00"));
     EXPECT_GT(testing_support::countNear(image, QRect(6, 90, 630, 360), uiPalette().positive), 60) << "curve A";
     EXPECT_GT(testing_support::countNear(image, QRect(6, 90, 630, 360), uiPalette().negative), 60) << "curve B";
+}
+
+// The leader's status is filled with the leader, the count of symbols and of bars at run time and
+// reads in the language shown.
+TEST_F(SymbolCompareTest, TheLeadersStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    ingestDaily(kCompareSymbols[0], 0, 500, [](int i) { return 50 + 0.1 * i; });
+    ingestDaily(kCompareSymbols[1], 0, 500, [](int i) { return 80 - 0.05 * i; });
+    const struct {
+        const char* code;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"de", "FÜHRT CMPA +", "·  2 Symbole · 60 Bars"},
+        {"ja", "首位 CMPA +", "·  2 銘柄 · 60 本"},
+        {"ar", "المتصدر CMPA +", "·  2 رموز · 60 شمعة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        window = std::make_unique<SymbolCompareWindow>(&engine);
+        type(0, kCompareSymbols[0]);
+        type(1, kCompareSymbols[1]);
+        type(2, QString());
+        window->resize(700, 460);
+        window->grab();
+        EXPECT_TRUE(window->headerStatus().startsWith(QString::fromUtf8(c.start))) << window->headerStatus().toStdString();
+        EXPECT_TRUE(window->headerStatus().endsWith(QString::fromUtf8(c.end))) << window->headerStatus().toStdString();
+    }
 }
 
 TEST_F(SymbolCompareTest, FieldsWithoutEnoughBarsLimitNobody)

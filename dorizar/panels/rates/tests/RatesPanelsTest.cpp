@@ -7,6 +7,7 @@
 #include "panels/rates/FinancialStressWindow.h"
 #include "panels/rates/FxSwapLinesWindow.h"
 #include "panels/rates/LoanDelinquencyWindow.h"
+#include "panels/rates/MoneySupplyWindow.h"
 #include "panels/rates/NetLiquidityWindow.h"
 #include "panels/rates/NyFedRrpWindow.h"
 #include "panels/rates/TipsBreakevenWindow.h"
@@ -280,6 +281,40 @@ TEST_F(RatesPanelRules, DebtCompositionPaintsNoSegmentOutsideItsBar)
         }
     }
     EXPECT_EQ(device->find(QStringLiteral("25.0%"))->pen, uiPalette().accent);
+}
+
+// A card's change figure is filled at run time and reads, with its period, in the language shown.
+TEST_F(RatesPanelRules, TheHeadlineChangesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* monthly;
+        const char* yearly;
+    } cases[] = {
+        {"de", "+120B M/M", "+3.4% ggü. Vorjahr"},
+        {"ja", "前月比 +120B", "前年比 +3.4%"},
+        {"ar", "120B شهريًا", "3.4% سنويًا"},  // the sign runs apart, after the figure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        DebtCompositionWindow debt(nullptr);
+        debt.resize(360, 300);
+        debt.onFetched(jsonBody({{"total_b", 36000.0}, {"mom_total_chg_b", 120.0}, {"data_state", "live"}}));
+        MoneySupplyWindow money(nullptr);
+        money.resize(360, 300);
+        money.onFetched(jsonBody({{"m2", QJsonObject{{"value_b", 21000.0}, {"yoy_pct", 3.4}}}, {"data_state", "live"}}));
+        for (const auto& [device, figure] : {std::pair{paint(debt), c.monthly}, std::pair{paint(money), c.yearly}}) {
+            QString all;
+            for (const auto& item : device->record().texts)
+                all += item.text;
+            // Texts are painted in runs of one script or one word each: each word is painted.
+            for (const QString& word : QString::fromUtf8(figure).split(u' '))
+                EXPECT_TRUE(all.contains(word)) << figure;
+            EXPECT_FALSE(all.contains(QStringLiteral("MoM")) || all.contains(QStringLiteral("YoY"))) << figure;
+        }
+    }
 }
 
 TEST(FundingDate, AnUndatedTableIsNeverReportedFresh)

@@ -1,6 +1,7 @@
 #include "panels/statistics/AnomalyDetectorWindow.h"
 
 #include "BarPanelFixture.h"
+#include "ui/Translate.h"
 
 namespace veltrane {
 namespace {
@@ -54,6 +55,40 @@ TEST(AnomalyScanTest, AFlatSeriesNeverFlags)
     const AnomalyScan scan = scanAnomalies(bars, 30, 1.0);
     EXPECT_TRUE(scan.anomalies.empty());
     EXPECT_EQ(*std::max_element(scan.scores.begin(), scan.scores.end()), 0.0);
+}
+
+// The status and the waiting notice are filled with counts at run time and read in the
+// language shown.
+TEST_F(AnomalyDetectorWindowTest, TheStatusAndTheWaitReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* status;  // of a calm scan of 35 bars
+        const char* wait;    // of 34 bars, %1 the symbol
+    } cases[] = {
+        {"de", "RUHIG · 35 BARS", "ZU WENIGE BARS (34/benötigt 35) für %1…"},
+        {"ja", "平穏 · 35 本", "の足が不足（34/必要 35）…"},
+        {"ar", "هدوء", "شموع غير كافية ("},  // Arabic runs the counts apart from the words
+    };
+    const QString calm = QStringLiteral("ANL35");
+    engine.ingestBars(fnv1a64(calm), calmBars(35));
+    const QString few = QStringLiteral("ANL34");
+    engine.ingestBars(fnv1a64(few), calmBars(34));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        AnomalyProbe panel(&engine, &bus);
+        panel.resize(680, 460);
+        bus.setSymbol(few);
+        const QString waiting = panel.paintedText();
+        EXPECT_TRUE(waiting.contains(QString::fromUtf8(c.wait).arg(few))) << waiting.toStdString();
+        EXPECT_FALSE(waiting.contains(QStringLiteral("NOT ENOUGH")));
+        bus.setSymbol(calm);
+        const QString scanned = panel.paintedText();
+        EXPECT_TRUE(scanned.contains(QString::fromUtf8(c.status))) << scanned.toStdString();
+        EXPECT_FALSE(scanned.contains(QStringLiteral("CALM")));
+    }
 }
 
 TEST_F(AnomalyDetectorWindowTest, ThirtyFourBarsWaitAndThirtyFiveScanFour)

@@ -106,6 +106,33 @@ TEST_F(CusumWindowTest, TheStatusReadsInTheLanguageShown)
     }
 }
 
+// The footer is filled with the run's settings and counts and reads in the language shown.
+TEST_F(CusumWindowTest, TheFooterReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"de", {"Fenster=", " Bars", "Bruchpunkte"}},
+        {"ja", {"窓=", " 本", "変化点"}},
+        {"ar", {"النافذة=", "شمعة", "نقاط", "تغير"}},
+    };
+    const QString symbol = feed(closesFromReturns(shiftedReturns(200, 120)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        CusumProbe panel(&engine, &bus);
+        panel.resize(1400, 460);  // wide enough for the whole footer
+        bus.setSymbol(symbol);
+        const QString text = panel.paintedText();
+        for (const char* word : c.words)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+        EXPECT_FALSE(text.contains(QStringLiteral("change points")));
+        EXPECT_FALSE(text.contains(QStringLiteral(" bars")));
+    }
+}
+
 TEST_F(CusumWindowTest, ChangePointsShowAsRailsWithTheirLabelAndStatus)
 {
     const std::vector<double> returns = shiftedReturns(200, 120);

@@ -114,7 +114,7 @@ TEST_F(VolForecastWindowTest, TheUnitsReadInTheLanguageShown)
         std::vector<const char*> hourly;
     };
     const Case cases[] = {
-        {"de", {"%/Tag", "%/Jahr", " · 10 T→"}, {"%/Bar", "%/Jahr", " · 10 Balken→"}},
+        {"de", {"%/Tag", "%/Jahr", " · 10 T→"}, {"%/Bar", "%/Jahr", " · 10 Bars→"}},
         {"ja", {"%/日", "%/年", " · 10日→"}, {"%/本", "%/年", " · 10 本→"}},
         {"ar", {"%/يوم", "%/سنة", " · 10 ي→"}, {"%/شمعة", "%/سنة", " · 10 شمعة→"}},
     };
