@@ -264,6 +264,13 @@ void awaitLanding()
     paced.moved.wakeAll();
 }
 
+// Lands what is still handed over, then writes where changes are made.
+void closeWriterAtExit()
+{
+    waitForSettingsBehind();
+    writerClosed().store(true);
+}
+
 // One thread, so changes land in the order they were made.
 QThreadPool& settingsWriter()
 {
@@ -274,10 +281,7 @@ QThreadPool& settingsWriter()
         // Nothing handed over is lost to a quit, and nothing lands while the program's
         // statics are destroyed: past the exit, changes are written where they are made.
         qAddPostRoutine(waitForSettingsBehind);
-        std::atexit([] {
-            waitForSettingsBehind();
-            writerClosed().store(true);
-        });
+        std::atexit(closeWriterAtExit);
         return created;
     }();
     return *pool;
@@ -310,6 +314,11 @@ bool persist(const QString& file, const Values& values)
     }
     {
         QSettings out(writing, QSettings::IniFormat);
+        // Qt's own statics for settings files are made by the first QSettings and go at
+        // exit in the reverse order of their making: a wait registered after them runs
+        // first, so no landing is still under way when they are gone.
+        static const bool closedBeforeQtsStatics = [] { return std::atexit(closeWriterAtExit) == 0; }();
+        static_cast<void>(closedBeforeQtsStatics);
         out.clear(); // what a QSettings of this name still holds
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             out.setValue(it.key(), it.value());
