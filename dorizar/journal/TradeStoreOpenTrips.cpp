@@ -146,7 +146,7 @@ bool TradeStore::recheckpointOpenTrip(int64_t tradeId)
 {
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it) {
         if (it->trade.id == tradeId)
-            return checkpointNow(*it);
+            return checkpoint(*it);
     }
     return true;
 }
