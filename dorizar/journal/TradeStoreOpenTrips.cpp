@@ -146,7 +146,7 @@ bool TradeStore::recheckpointOpenTrip(int64_t tradeId)
 {
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it) {
         if (it->trade.id == tradeId)
-            return checkpointNow(*it);
+            return checkpoint(*it);
     }
     return true;
 }
@@ -257,7 +257,12 @@ int TradeStore::dropRestoredTripsNotHeld(const QString& account, const QHash<QSt
             continue;
         logFormat(LogLevel::Warn, "Journal: dropped restored open trip {} — the book holds {} and the trip {}",
                   key.toStdString(), held, it->posQty);
-        JournalDb::instance().deleteOpenTripOpenedAt(key, it->trade.openMs);
+        // Behind the trip's checkpoints still on their way, so none of them brings it back.
+        runWrite({[key, openMs = it->trade.openMs](JournalWriteStatements& statements, QString*) {
+                      statements.deleteOpenTripOpenedAt(key, openMs);
+                      return true;
+                  },
+                  {}});
         openTrips_.erase(it);
         ++dropped;
     }

@@ -318,6 +318,35 @@ TEST_F(TradeStoreEditingTest, BulkTagCountsEachTradeOnceAndSkipsUnchangedOnes)
     EXPECT_TRUE(storedTrade(second)->tagIds.isEmpty());
 }
 
+// An open trip among the trades tagged at once has its checkpoint rewritten by the writer,
+// once the stored trades' tags landed: the GUI thread's connection runs none of it.
+TEST_F(TradeStoreEditingTest, BulkTagRewritesAnOpenTripsCheckpointOnTheWriter)
+{
+    const int64_t stored = closedTrade(1000);
+    const int64_t open = openTripId();
+    const QString key = TradeStore::tripKey(QStringLiteral("MANUAL"), symbol, {});
+    store->flushWrites();
+    const int32_t chop = tagNamed("Chop");
+    int32_t changed = -2;
+    QObject receiver;
+    {
+        testing_support::GuiThreadStatements gui;
+        store->bulkTag({stored, open}, {chop}, {}, &receiver, [&changed](int32_t n) { changed = n; });
+        store->flushWrites();
+        TradeStoreTestHooks::waitForWriter(*store);
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    store->flushWrites();
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(storedTrade(stored)->tagIds, QList<int32_t>{chop});
+    QList<int32_t> checkpointed;
+    for (const OpenTripRow& row : JournalDb::instance().loadOpenTrips()) {
+        if (row.tripKey == key)
+            checkpointed = row.trade.tagIds;
+    }
+    EXPECT_EQ(checkpointed, QList<int32_t>{chop});
+}
+
 TEST_F(TradeStoreEditingTest, APlaybookLinkWritesOnlyWhenItChanges)
 {
     const int64_t id = closedTrade(1000);

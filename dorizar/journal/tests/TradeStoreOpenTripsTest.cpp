@@ -9,6 +9,7 @@
 #include "ui/ToastManager.h"
 
 #include "ChildTestProcess.h"
+#include "GuiThreadStatements.h"
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
@@ -374,7 +375,21 @@ TEST(TradeStoreOpenTripsRestartTest, CheckpointsComeBackOrAreDroppedAtTheNextSta
                        {QStringLiteral("VELTRANE_LOG_LEVEL"), QStringLiteral("info")}};
     expectPassesInChild("TradeStoreOpenTripsChild.SeedCheckpoints", env);
     expectPassesInChild("TradeStoreOpenTripsChild.RestoreCheckpoints", env);
-    testing_support::expectStartsEveryChild("TradeStoreOpenTripsChild", {"SeedCheckpoints", "RestoreCheckpoints"});
+    testing_support::expectStartsEveryChild("TradeStoreOpenTripsChild",
+                                            {"SeedCheckpoints", "RestoreCheckpoints", "DropUnheldTripOnTheWriter"});
+}
+
+// The book's reconcile after the connect drops a restored trip it does not hold: the
+// checkpoint's delete goes through the writer, none of it on the GUI thread's connection.
+TEST(TradeStoreOpenTripsRestartTest, ATripTheBookDoesNotHoldIsDeletedOffTheGuiThread)
+{
+    journalApp();
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/journal-open-trips-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const ChildEnv env{{QStringLiteral("HOME"), home.path()},
+                       {QString::fromLatin1(kOpenTripsChildVar), QStringLiteral("1")}};
+    expectPassesInChild("TradeStoreOpenTripsChild.SeedCheckpoints", env);
+    expectPassesInChild("TradeStoreOpenTripsChild.DropUnheldTripOnTheWriter", env);
 }
 
 class TradeStoreOpenTripsChild : public ::testing::Test {
@@ -519,6 +534,24 @@ TEST_F(TradeStoreOpenTripsChild, RestoreCheckpoints)
     EXPECT_DOUBLE_EQ(closed.grossPnl, (2 * 5010 - 5000 - 5001) * 50.0);
     EXPECT_TRUE(store.lastClosedEntryMissing());
     EXPECT_FALSE(checkpointRow(QStringLiteral("MANUAL|ES")).has_value());
+}
+
+TEST_F(TradeStoreOpenTripsChild, DropUnheldTripOnTheWriter)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    ASSERT_TRUE(TradeStoreTestHooks::writerRunning(store));
+    ASSERT_NE(store.openTrip(QStringLiteral("PAPER|ES")), nullptr);
+
+    {
+        const testing_support::GuiThreadStatements gui;
+        EXPECT_EQ(store.dropRestoredTripsNotHeld(QStringLiteral("paper"), {}, bookedByPaperBook), 1);
+        TradeStoreTestHooks::waitForWriter(store);
+        EXPECT_TRUE(gui.statements.isEmpty()) << gui.names();
+    }
+    store.flushWrites();
+    EXPECT_FALSE(checkpointRow(QStringLiteral("PAPER|ES")).has_value());
+    EXPECT_TRUE(checkpointRow(QStringLiteral("PAPER|NQ")).has_value());
 }
 
 } // namespace
