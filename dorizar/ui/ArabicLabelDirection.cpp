@@ -82,7 +82,7 @@ QString isolatedFigures(const QString& text)
     // A sign, a currency mark, the digits with their separators, then a percent or a short
     // Latin unit; a sign or digit glued to a word is part of that word.
     static const QRegularExpression figure(QStringLiteral(
-        "(?<![\\p{L}\\p{N}.,])[+\\-\u2212\u00b1]?[$\u20ac\u00a3\u00a5]?\\d+(?:[.,:]\\d+)*(?:%|[A-Za-z]{1,3}(?![\\p{L}\\p{N}]))?"));
+        "(?<![\\p{L}\\p{N}.,])[+\\-\u2212\u00b1]?[$\u20ac\u00a3\u00a5]?\\d+(?:[.,:/\\-]\\d+)*(?:%|[A-Za-z]{1,3}(?![\\p{L}\\p{N}]))?"));
     QString out;
     out.reserve(text.size() + 8);
     qsizetype from = 0;

@@ -231,5 +231,25 @@ TEST(ArabicLabelDirectionTest, ASignedFigureInAPaintedArabicLineKeepsItsSignAndP
         EXPECT_EQ(isolatedFigures(kept), kept);
 }
 
+// A count over a count, a date and a range are one figure each: isolated part by part, the
+// parts of "12/30" would be laid out right to left and read "30/12".
+TEST(ArabicLabelDirectionTest, AFractionADateAndARangeAreIsolatedWhole)
+{
+    const QString open(QChar(0x2066));
+    const QString close(QChar(0x2069));
+    const struct {
+        const char* text;
+        const char* figure;
+    } cases[] = {{"عرض 12/30 - ", "12/30"}, {"التاريخ 2023-01-05", "2023-01-05"}, {"النطاق 5-10%", "5-10%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString figure = QString::fromUtf8(c.figure);
+        QString expected = text;
+        expected.replace(figure, open + figure + close);
+        EXPECT_EQ(isolatedFigures(text), expected);
+    }
+}
+
 } // namespace
 } // namespace veltrane

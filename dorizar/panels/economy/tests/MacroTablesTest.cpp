@@ -158,9 +158,12 @@ TEST_F(TableTest, TheFootersReadInTheLanguageShown)
         QString all;
         for (const auto& item : drawn.texts)
             all += item.text;
+        // Figures in a right-to-left line are painted inside directional isolates: marks, not words.
+        for (char16_t isolate = 0x2066; isolate <= 0x2069; ++isolate)
+            all.remove(QChar(isolate));
         for (const char* text : {c.showing, c.source})
             for (const QString& word : QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts))
-                EXPECT_TRUE(all.contains(word)) << text;
+                EXPECT_TRUE(all.contains(word)) << text << " in " << all.toStdString();
         EXPECT_FALSE(all.contains(QStringLiteral("showing"))) << "no English left in the footer";
         EXPECT_FALSE(all.contains(QStringLiteral("World Bank")));
     }
