@@ -96,10 +96,11 @@ QString gammaTitle(const QString& symbol)
     return translate(QStringLiteral("Gamma Stream · %1")).arg(symbol);
 }
 
-// The gamma dock's title as the builder and the bus set it: never translated.
+// The gamma dock's title as the builder and the bus set it, in the language shown as the
+// pin's retitle has it.
 QString gammaDockTitle(const QString& symbol)
 {
-    return dockTitleWithSymbol(QString::fromLatin1(kGammaTitle), symbol);
+    return dockTitleWithSymbol(translate(QString::fromLatin1(kGammaTitle)), symbol);
 }
 
 

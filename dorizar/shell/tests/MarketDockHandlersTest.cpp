@@ -28,6 +28,8 @@
 #include "zorevav/DataFreshness.h"
 
 #include "ShellTestSupport.h"
+
+#include <QScopeGuard>
 #include "StreamServerFixture.h"
 #include "TestNumbers.h"
 
@@ -244,6 +246,23 @@ TEST_F(MarketDockHandlersTest, GammaSpotTrailFollowsMatchingPositivePrints)
         EXPECT_EQ(window->contentDirty(), c.dirty) << c.name;
         EXPECT_EQ(size_t(window->spotTicks.size()), size_t(c.trailAfter)) << c.name;
     }
+}
+
+// The gamma dock is titled in the language shown when it is built and when its group moves
+// on, as its pin retitles it.
+TEST_F(MarketDockHandlersTest, TheGammaDocksTitleReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ja"));
+    shell->onAddGexProfilePanel();
+    GexProfileWindow* window = shell->marketDockState->gexProfileWindow;
+    ASSERT_NE(window, nullptr);
+    ads::CDockWidget* gex = dock("gexProfile");
+    const QString expected = translate(QStringLiteral("Gamma Stream · %1"));
+    ASSERT_NE(expected, QStringLiteral("Gamma Stream · %1"));
+    EXPECT_EQ(gex->windowTitle(), expected.arg(window->symbol()));
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(gex->windowTitle(), expected.arg(window->symbol()));
 }
 
 TEST_F(MarketDockHandlersTest, MainGammaDockRetitlesOnPinAndRefreshesContextAgainLater)
