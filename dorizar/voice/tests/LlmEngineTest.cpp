@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QStandardPaths>
 
 #include "ScopedSettingsStore.h"
@@ -247,6 +248,9 @@ TEST_F(LlmEngineChild, AStartFailureIsNotReportedAsAnExit)
     useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, "ok")})}}});
     LlmEngine engine;
     QSignalSpy failed(&engine, &LlmEngine::failed);
+    // The engine looks for its model on a pool thread when it is made; that look ends before the
+    // descriptors run out, or the thread's own start-up would find none either.
+    QThreadPool::globalInstance()->waitForDone();
     // No descriptor left for the helper's pipes: the gaps below the limit are filled too.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
