@@ -303,6 +303,18 @@ Function openDefinition(const void* caller, const char* name, std::atomic<Functi
     return found;
 }
 
+// An open passed on with the mode its flags carry (read from `rest`, after any leading
+// directory); one that opens for reading is told to a watcher of reads.
+template <typename Definition, typename... Directory>
+int passOpenOn(Definition next, const char* path, int flags, va_list rest, Directory... directory)
+{
+    const mode_t mode = modeOf(flags, rest);
+    const int fd = next(directory..., path, flags, mode);
+    if (opensForReading(flags))
+        tellReadCall(path);
+    return fd;
+}
+
 } // namespace
 
 void pumpEventsForMode(int maxTimeMs)
@@ -334,11 +346,8 @@ int open(const char* path, int flags, ...)
     const auto next = veltrane::openDefinition(__builtin_return_address(0), "open", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = veltrane::modeOf(flags, rest);
+    const int fd = veltrane::passOpenOn(next, path, flags, rest);
     va_end(rest);
-    const int fd = next(path, flags, mode);
-    if (veltrane::opensForReading(flags))
-        veltrane::tellReadCall(path);
     return fd;
 }
 
@@ -350,11 +359,8 @@ int open64(const char* path, int flags, ...)
     const auto next = veltrane::openDefinition(__builtin_return_address(0), "open64", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = veltrane::modeOf(flags, rest);
+    const int fd = veltrane::passOpenOn(next, path, flags, rest);
     va_end(rest);
-    const int fd = next(path, flags, mode);
-    if (veltrane::opensForReading(flags))
-        veltrane::tellReadCall(path);
     return fd;
 }
 
@@ -366,11 +372,8 @@ int openat(int dir, const char* path, int flags, ...)
     const auto next = veltrane::openDefinition(__builtin_return_address(0), "openat", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = veltrane::modeOf(flags, rest);
+    const int fd = veltrane::passOpenOn(next, path, flags, rest, dir);
     va_end(rest);
-    const int fd = next(dir, path, flags, mode);
-    if (veltrane::opensForReading(flags))
-        veltrane::tellReadCall(path);
     return fd;
 }
 
@@ -382,11 +385,8 @@ int openat64(int dir, const char* path, int flags, ...)
     const auto next = veltrane::openDefinition(__builtin_return_address(0), "openat64", fromProgram, fromLibrary);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = veltrane::modeOf(flags, rest);
+    const int fd = veltrane::passOpenOn(next, path, flags, rest, dir);
     va_end(rest);
-    const int fd = next(dir, path, flags, mode);
-    if (veltrane::opensForReading(flags))
-        veltrane::tellReadCall(path);
     return fd;
 }
 
