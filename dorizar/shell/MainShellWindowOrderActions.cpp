@@ -520,8 +520,6 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
                 endNumberWait(*this, asked);
         },
         [this, asked] { endNumberWait(*this, asked); });
-    if (taken == ClOrdNumberTake::Refused)
-        return false;
     if (taken == ClOrdNumberTake::Waiting) {
         // Shown as on its way, never as sent: the frame goes once its number is stored.
         *waited = true;

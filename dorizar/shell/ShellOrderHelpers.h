@@ -102,7 +102,7 @@ class OrderRegistry* makeRestoredOrderRegistry(MainShellWindow* win);
 // The orders panel's model follows the registry from now on.
 void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
 // How an order's ClOrdID number comes.
-enum class ClOrdNumberTake : uint8_t { Now, Waiting, Refused };
+enum class ClOrdNumberTake : uint8_t { Now, Waiting };
 // Runs `send` with the order's number once the counter's file covers it: at once when a
 // block stored ahead does (Now), else from the counter writer's completion once its block
 // landed, in the order the numbers were taken (Waiting); the GUI thread never reads, writes
