@@ -515,6 +515,12 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
                           shotPlaceholderText(inputs.texts).left(200));
     std::fprintf(stderr, "panelshot: state %s %s%s\n", panelShotEnv("_PANEL").toUtf8().constData(),
                  shotPanelStateName(state), detail.toUtf8().constData());
+    // The language census reads every text the panel painted, not only the state's summary.
+    if (!panelShotEnv("_TEXTS").isEmpty()) {
+        std::fprintf(stderr, "panelshot: class %s\n", run->panel->metaObject()->className());
+        for (const QString& text : inputs.texts)
+            std::fprintf(stderr, "panelshot: text %s\n", text.toUtf8().constData());
+    }
 }
 
 [[noreturn]] void finishPanelShot(const std::shared_ptr<PanelShotRun>& run)
