@@ -4,6 +4,7 @@
 #include "app/BootSentinel.h"
 #include "app/DarkTitleBarFilter.h"
 #include "app/DeskSoak.h"
+#include "app/ShownTexts.h"
 #include "app/FirstFrame.h"
 #include "app/FreedMemoryDelay.h"
 #include "app/GuiStallProbe.h"
@@ -338,6 +339,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
             soak->layOut();
             soak->start();
         }
+        ShownTexts::fromEnvironment(window.get());
         if (!isOffscreen()) {
             setBootPhase("shell");
             voicepacks::Manager::instance().ensurePack(currentLanguage());

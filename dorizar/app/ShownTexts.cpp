@@ -1,0 +1,63 @@
+#include "app/ShownTexts.h"
+
+#include "ui/PaintedTexts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QWidget>
+
+namespace veltrane {
+
+ShownTexts* ShownTexts::fromEnvironment(QObject* parent)
+{
+    const QString path = qEnvironmentVariable("VELTRANE_SHOWN_TEXTS");
+    return path.isEmpty() ? nullptr : new ShownTexts(path, parent);
+}
+
+ShownTexts::ShownTexts(QString path, QObject* parent) : QObject(parent), path_(std::move(path))
+{
+    timer_.setInterval(kEveryMs);
+    connect(&timer_, &QTimer::timeout, this, &ShownTexts::collect);
+    timer_.start();
+}
+
+void ShownTexts::collect()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->width() <= 0 || window->height() <= 0)
+            continue;
+        const QString name = QString::fromLatin1(window->metaObject()->className());
+        if (!texts_.contains(name))
+            windows_.append(name);
+        QStringList& kept = texts_[name];
+        QSet<QString>& seen = seen_[name];
+        for (const QString& painted : paintedTexts(*window)) {
+            const QString text = painted.simplified();
+            if (!text.isEmpty() && !seen.contains(text)) {
+                seen.insert(text);
+                kept.append(text);
+            }
+        }
+    }
+    QThreadPool::globalInstance()->start([path = path_, text = lines().join(QLatin1Char('\n'))] {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text.toUtf8() + '\n');
+            file.commit();
+        }
+    });
+}
+
+QStringList ShownTexts::lines() const
+{
+    QStringList out;
+    for (const QString& window : windows_) {
+        out.append(QStringLiteral("# ") + window);
+        out.append(texts_.value(window));
+    }
+    return out;
+}
+
+} // namespace veltrane

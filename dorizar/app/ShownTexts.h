@@ -1,0 +1,41 @@
+#pragma once
+
+// The texts the desk shows, for a language census of the whole window: with
+// VELTRANE_SHOWN_TEXTS=<file>, every few seconds after the window shows, each visible
+// top-level window is painted to a text-keeping device and the texts seen so far are
+// written to the file, one a line under the window's class ("# <class>"). Painting the
+// whole desk takes the GUI thread for a while: a census tool, never set in a trader's run.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace veltrane {
+
+class ShownTexts : public QObject {
+public:
+    static constexpr int kEveryMs = 5000;
+
+    // Null unless VELTRANE_SHOWN_TEXTS names a file.
+    static ShownTexts* fromEnvironment(QObject* parent);
+
+    ShownTexts(QString path, QObject* parent);
+
+    // Reads every visible top-level window now; the file is written behind.
+    void collect();
+
+    // The lines the file holds: each window's class, then its texts, once each.
+    QStringList lines() const;
+
+private:
+    QString path_;
+    QTimer timer_;
+    QStringList windows_;
+    QHash<QString, QStringList> texts_;
+    QHash<QString, QSet<QString>> seen_;
+};
+
+} // namespace veltrane
