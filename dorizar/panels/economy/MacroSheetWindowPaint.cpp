@@ -468,7 +468,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     optionalHeader(High, rangeHeader("HIGH"));
     optionalHeader(VsAvg, commonAvgLabel_.isEmpty()
                               ? translate(QStringLiteral("vs AVG"))
-                              : translate(QStringLiteral("vs %1")).arg(commonAvgLabel_.section(u' ', 0, 0)));
+                              : translate(QStringLiteral("vs %1")).arg(translateOrKeep(commonAvgLabel_.section(u' ', 0, 0))));
     optionalHeader(AsOf, translate(QStringLiteral("AS OF")));
 
     painter.setRenderHint(QPainter::Antialiasing, false);

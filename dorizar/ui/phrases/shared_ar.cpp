@@ -6534,6 +6534,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"DHS prime contract awards", "ar", "عقود وزارة الأمن الداخلي الرئيسية"},
         {"HHS and VA prime contract awards", "ar", "عقود HHS وVA الرئيسية"},
         {"STOCKS (macro section)", "ar", "المخزونات"},
+        {"Federal Reserve", "ar", "الاحتياطي الفيدرالي"},
+        {"European Central Bank", "ar", "البنك المركزي الأوروبي"},
+        {"US Treasury", "ar", "وزارة الخزانة الأمريكية"},
+        {"Federal Reserve H.15 / Treasury", "ar", "الاحتياطي الفيدرالي H.15 / الخزانة"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ar", "الاحتياطي الفيدرالي H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

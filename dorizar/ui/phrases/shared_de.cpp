@@ -6516,6 +6516,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"DHS prime contract awards", "de", "DHS-Hauptaufträge"},
         {"HHS and VA prime contract awards", "de", "HHS- und VA-Hauptaufträge"},
         {"STOCKS (macro section)", "de", "BESTÄNDE"},
+        {"European Central Bank", "de", "Europäische Zentralbank"},
+        {"US Treasury", "de", "US-Finanzministerium"},
+        {"Federal Reserve H.15 / Treasury", "de", "Federal Reserve H.15 / US-Finanzministerium"},
     };
     return kRows;
 }

@@ -6521,6 +6521,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"DHS prime contract awards", "es", "contratos principales del DHS"},
         {"HHS and VA prime contract awards", "es", "contratos principales de HHS y VA"},
         {"STOCKS (macro section)", "es", "INVENTARIOS"},
+        {"Federal Reserve", "es", "Reserva Federal"},
+        {"European Central Bank", "es", "Banco Central Europeo"},
+        {"US Treasury", "es", "Tesoro de EE. UU."},
+        {"Federal Reserve H.15 / Treasury", "es", "Reserva Federal H.15 / Tesoro"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "es", "Reserva Federal H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

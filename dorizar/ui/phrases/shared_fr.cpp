@@ -6524,6 +6524,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"DHS prime contract awards", "fr", "marchés principaux du DHS"},
         {"HHS and VA prime contract awards", "fr", "marchés principaux de HHS et VA"},
         {"STOCKS (macro section)", "fr", "STOCKS"},
+        {"Federal Reserve", "fr", "Réserve fédérale"},
+        {"European Central Bank", "fr", "Banque centrale européenne"},
+        {"US Treasury", "fr", "Trésor américain"},
+        {"Federal Reserve H.15 / Treasury", "fr", "Réserve fédérale H.15 / Trésor"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "fr", "Réserve fédérale H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

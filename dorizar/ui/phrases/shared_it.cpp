@@ -6518,6 +6518,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"DHS prime contract awards", "it", "contratti principali DHS"},
         {"HHS and VA prime contract awards", "it", "contratti principali HHS e VA"},
         {"STOCKS (macro section)", "it", "SCORTE"},
+        {"European Central Bank", "it", "Banca centrale europea"},
+        {"US Treasury", "it", "Tesoro USA"},
+        {"Federal Reserve H.15 / Treasury", "it", "Federal Reserve H.15 / Tesoro"},
     };
     return kRows;
 }

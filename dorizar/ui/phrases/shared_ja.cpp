@@ -6535,6 +6535,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"DHS prime contract awards", "ja", "国土安全保障省の元請契約"},
         {"HHS and VA prime contract awards", "ja", "HHS・VA元請契約"},
         {"STOCKS (macro section)", "ja", "在庫"},
+        {"Federal Reserve", "ja", "米連邦準備制度"},
+        {"European Central Bank", "ja", "欧州中央銀行"},
+        {"US Treasury", "ja", "米財務省"},
+        {"Federal Reserve H.15 / Treasury", "ja", "米連邦準備制度 H.15 / 米財務省"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ja", "米連邦準備制度 H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

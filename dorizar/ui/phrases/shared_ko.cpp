@@ -6533,6 +6533,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"DHS prime contract awards", "ko", "국토안보부 원청 계약"},
         {"HHS and VA prime contract awards", "ko", "HHS·VA 원청 계약"},
         {"STOCKS (macro section)", "ko", "재고"},
+        {"Federal Reserve", "ko", "연방준비제도"},
+        {"European Central Bank", "ko", "유럽중앙은행"},
+        {"US Treasury", "ko", "미 재무부"},
+        {"Federal Reserve H.15 / Treasury", "ko", "연방준비제도 H.15 / 미 재무부"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ko", "연방준비제도 H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

@@ -6526,6 +6526,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"DHS prime contract awards", "pt", "contratos principais do DHS"},
         {"HHS and VA prime contract awards", "pt", "contratos principais de HHS e VA"},
         {"STOCKS (macro section)", "pt", "ESTOQUES"},
+        {"European Central Bank", "pt", "Banco Central Europeu"},
+        {"US Treasury", "pt", "Tesouro dos EUA"},
+        {"Federal Reserve H.15 / Treasury", "pt", "Federal Reserve H.15 / Tesouro"},
     };
     return kRows;
 }

@@ -6535,6 +6535,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"DHS prime contract awards", "zh", "国土安全部主合同"},
         {"HHS and VA prime contract awards", "zh", "卫生部与退伍军人事务部主合同"},
         {"STOCKS (macro section)", "zh", "库存"},
+        {"Federal Reserve", "zh", "美联储"},
+        {"European Central Bank", "zh", "欧洲央行"},
+        {"US Treasury", "zh", "美国财政部"},
+        {"Federal Reserve H.15 / Treasury", "zh", "美联储 H.15 / 美国财政部"},
+        {"Federal Reserve H.4.1 / ICE BofA / CBOE", "zh", "美联储 H.4.1 / ICE BofA / CBOE"},
     };
     return kRows;
 }

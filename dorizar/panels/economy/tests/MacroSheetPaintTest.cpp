@@ -501,7 +501,7 @@ TEST_F(MacroSheetPaintTest, TheCachedRenderShowsBandsRowsAndTheHoverTint)
 
 
 // A table sheet built as the catalogue builds it reads in the language shown: its column
-// heads, the feed's section heads, row labels and country names, a month the feed names, the
+// heads (the feed's average label among them), the feed's section heads, row labels and country names, a month the feed names, the
 // source line and, on hover, the row's "source · cadence" line piece by piece.
 TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
 {
@@ -509,15 +509,15 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
         const char* code;
         std::vector<const char*> shown;
     } cases[] = {
-        {"de", {"REIHE", "EINHEIT", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
+        {"de", {"REIHE", "EINHEIT", "ggü. Ø", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
                 "Deutschland", "JANUAR 2027", "Arbeitsmarktbericht / JOLTS", "BLS · monatliche Veränderung"}},
-        {"ja", {"系列", "単位", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
-        {"ar", {"السلسلة", "الوحدة", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
+        {"ja", {"系列", "単位", "対 平均", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
+        {"ar", {"السلسلة", "الوحدة", "متوسط", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
                 "تقرير التوظيف / JOLTS", "التغير الشهري"}},
     };
     const auto sheetRow = [](const char* group, const char* label, const char* sub) {
         return paintSeries(150, {{"group", group}, {"label", label}, {"sub", sub}, {"as_of", "2026-03-01"},
-                                 {"mom", 12.0}, {"mom_str", "mom"}});
+                                 {"mom", 12.0}, {"mom_str", "mom"}, {"avg", 140.0}, {"avg_label", "AVG"}});
     };
     const QJsonObject reply{{"rows", QJsonArray{sheetRow("PAYROLLS", "Nonfarm payrolls", "BLS · monthly change"),
                                                 sheetRow("ADVANCED", "Germany", "IMF WEO · annual"),
@@ -542,7 +542,7 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
             all.remove(QChar(isolate));
         for (const char* text : c.shown)
             EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << " in\n" << all.toStdString();
-        for (const char* english : {"SERIES", "UNIT", "PAYROLLS", "Nonfarm", "ADVANCED", "Germany", "JANUARY",
+        for (const char* english : {"SERIES", "UNIT", "AVG", "PAYROLLS", "Nonfarm", "ADVANCED", "Germany", "JANUARY",
                                     "Employment Situation", "monthly change"})
             EXPECT_FALSE(all.contains(QString::fromLatin1(english))) << english << " in\n" << all.toStdString();
     }
