@@ -548,7 +548,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
                 texts.errorWidth = room;
                 texts.error = row.error.isEmpty()
                                   ? QStringLiteral("   \u2026")
-                                  : cache.metrics.elidedText(QStringLiteral("   ") + row.error, Qt::ElideRight, room);
+                                  : cache.metrics.elidedText(QStringLiteral("   ") + translateOrKeep(row.error),
+                                                             Qt::ElideRight, room);
             }
             draw(QRect(cx, y, room, kSheetRowHeight), Qt::AlignLeft,
                  row.error.isEmpty() ? palette.textDim : palette.statusError, texts.error);

@@ -6539,6 +6539,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"US Treasury", "ar", "وزارة الخزانة الأمريكية"},
         {"Federal Reserve H.15 / Treasury", "ar", "الاحتياطي الفيدرالي H.15 / الخزانة"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ar", "الاحتياطي الفيدرالي H.4.1 / ICE BofA / CBOE"},
+        {"no data", "ar", "لا بيانات"},
+        {"unavailable", "ar", "غير متاح"},
+        {"empty body", "ar", "استجابة فارغة"},
     };
     return kRows;
 }

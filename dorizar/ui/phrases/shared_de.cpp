@@ -6519,6 +6519,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"European Central Bank", "de", "Europäische Zentralbank"},
         {"US Treasury", "de", "US-Finanzministerium"},
         {"Federal Reserve H.15 / Treasury", "de", "Federal Reserve H.15 / US-Finanzministerium"},
+        {"no data", "de", "keine Daten"},
+        {"unavailable", "de", "nicht verfügbar"},
+        {"empty body", "de", "leere Antwort"},
     };
     return kRows;
 }

@@ -6526,6 +6526,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"US Treasury", "es", "Tesoro de EE. UU."},
         {"Federal Reserve H.15 / Treasury", "es", "Reserva Federal H.15 / Tesoro"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "es", "Reserva Federal H.4.1 / ICE BofA / CBOE"},
+        {"no data", "es", "sin datos"},
+        {"unavailable", "es", "no disponible"},
+        {"empty body", "es", "respuesta vacía"},
     };
     return kRows;
 }

@@ -6529,6 +6529,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"US Treasury", "fr", "Trésor américain"},
         {"Federal Reserve H.15 / Treasury", "fr", "Réserve fédérale H.15 / Trésor"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "fr", "Réserve fédérale H.4.1 / ICE BofA / CBOE"},
+        {"no data", "fr", "pas de données"},
+        {"unavailable", "fr", "indisponible"},
+        {"empty body", "fr", "réponse vide"},
     };
     return kRows;
 }

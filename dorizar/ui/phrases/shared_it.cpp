@@ -6521,6 +6521,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"European Central Bank", "it", "Banca centrale europea"},
         {"US Treasury", "it", "Tesoro USA"},
         {"Federal Reserve H.15 / Treasury", "it", "Federal Reserve H.15 / Tesoro"},
+        {"no data", "it", "nessun dato"},
+        {"unavailable", "it", "non disponibile"},
+        {"empty body", "it", "risposta vuota"},
     };
     return kRows;
 }

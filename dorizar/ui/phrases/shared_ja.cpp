@@ -6540,6 +6540,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"US Treasury", "ja", "米財務省"},
         {"Federal Reserve H.15 / Treasury", "ja", "米連邦準備制度 H.15 / 米財務省"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ja", "米連邦準備制度 H.4.1 / ICE BofA / CBOE"},
+        {"no data", "ja", "データなし"},
+        {"unavailable", "ja", "利用不可"},
+        {"empty body", "ja", "空の応答"},
     };
     return kRows;
 }

@@ -6538,6 +6538,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"US Treasury", "ko", "미 재무부"},
         {"Federal Reserve H.15 / Treasury", "ko", "연방준비제도 H.15 / 미 재무부"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "ko", "연방준비제도 H.4.1 / ICE BofA / CBOE"},
+        {"no data", "ko", "데이터 없음"},
+        {"unavailable", "ko", "사용 불가"},
+        {"empty body", "ko", "빈 응답"},
     };
     return kRows;
 }

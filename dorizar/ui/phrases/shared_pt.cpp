@@ -6529,6 +6529,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"European Central Bank", "pt", "Banco Central Europeu"},
         {"US Treasury", "pt", "Tesouro dos EUA"},
         {"Federal Reserve H.15 / Treasury", "pt", "Federal Reserve H.15 / Tesouro"},
+        {"no data", "pt", "sem dados"},
+        {"unavailable", "pt", "indisponível"},
+        {"empty body", "pt", "resposta vazia"},
     };
     return kRows;
 }

@@ -6540,6 +6540,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"US Treasury", "zh", "美国财政部"},
         {"Federal Reserve H.15 / Treasury", "zh", "美联储 H.15 / 美国财政部"},
         {"Federal Reserve H.4.1 / ICE BofA / CBOE", "zh", "美联储 H.4.1 / ICE BofA / CBOE"},
+        {"no data", "zh", "无数据"},
+        {"unavailable", "zh", "不可用"},
+        {"empty body", "zh", "空响应"},
     };
     return kRows;
 }
