@@ -516,7 +516,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
                 break;
             QString band = sheetGroupName(row.group);
             if (!section.unit.isEmpty())
-                band += QString::fromUtf8(kSheetBandJoin) + section.unit;
+                band += QString::fromUtf8(kSheetBandJoin) + translateOrKeep(section.unit);
             if (section.periodicity != 0)
                 band += QString::fromUtf8(kSheetBandJoin) + sheetPeriodicityWord(section.periodicity);
             y = dense::drawTranslatedSectionHeader(painter, kSheetMargin, y, width - 16, band, kSheetBandHeight);
@@ -559,7 +559,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         drawNumber(cell(72), texts.value, cache.valueAlign, palette.textPrimary);
         cx += 78;
         if (section.unit.isEmpty())
-            draw(QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, row.suffix);
+            draw(QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, translateOrKeep(row.suffix));
         cx += 58;
         if (plan.shown[Fq]) {
             if (section.periodicity == 0)
@@ -638,7 +638,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (hovered->hasAvg)
             line += join +
                     (commonAvgLabel_.isEmpty() ? translate(QStringLiteral("AVG")) : translateOrKeep(commonAvgLabel_)) +
-                    u' ' + formatSeriesValue(*hovered, hovered->avg) + hovered->suffix;
+                    u' ' + formatSeriesValue(*hovered, hovered->avg) + translateOrKeep(hovered->suffix);
         if (hovered->hasRange)
             line += join +
                     (commonRangeLabel_.isEmpty()

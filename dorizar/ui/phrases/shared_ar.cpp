@@ -6542,6 +6542,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"no data", "ar", "لا بيانات"},
         {"unavailable", "ar", "غير متاح"},
         {"empty body", "ar", "استجابة فارغة"},
+        {"hrs", "ar", "ساعات"},
+        {"/hr", "ar", "/ساعة"},
     };
     return kRows;
 }

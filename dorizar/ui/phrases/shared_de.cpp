@@ -6522,6 +6522,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"no data", "de", "keine Daten"},
         {"unavailable", "de", "nicht verfügbar"},
         {"empty body", "de", "leere Antwort"},
+        {"hrs", "de", "Std."},
+        {"/hr", "de", "/Std."},
     };
     return kRows;
 }

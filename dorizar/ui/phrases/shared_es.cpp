@@ -6529,6 +6529,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"no data", "es", "sin datos"},
         {"unavailable", "es", "no disponible"},
         {"empty body", "es", "respuesta vacía"},
+        {"hrs", "es", "h"},
+        {"/hr", "es", "/h"},
     };
     return kRows;
 }

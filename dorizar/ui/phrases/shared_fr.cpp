@@ -6532,6 +6532,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"no data", "fr", "pas de données"},
         {"unavailable", "fr", "indisponible"},
         {"empty body", "fr", "réponse vide"},
+        {"hrs", "fr", "h"},
+        {"/hr", "fr", "/h"},
     };
     return kRows;
 }

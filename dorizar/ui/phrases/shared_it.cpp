@@ -6524,6 +6524,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"no data", "it", "nessun dato"},
         {"unavailable", "it", "non disponibile"},
         {"empty body", "it", "risposta vuota"},
+        {"hrs", "it", "ore"},
+        {"/hr", "it", "/ora"},
     };
     return kRows;
 }

@@ -6258,7 +6258,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"SPENDING", "ja", "支出"},
         {"INCOME", "ja", "所得"},
         {"CREDIT", "ja", "信用"},
-        {"MOOD", "ja", "景況感"},
+        {"MOOD", "ja", "消費者心理"},
         {"SPREADS", "ja", "スプレッド"},
         {"DELINQUENCY", "ja", "延滞率"},
         {"CHARGE-OFFS", "ja", "貸倒償却"},
@@ -6543,6 +6543,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"no data", "ja", "データなし"},
         {"unavailable", "ja", "利用不可"},
         {"empty body", "ja", "空の応答"},
+        {"hrs", "ja", "時間"},
+        {"/hr", "ja", "/時"},
     };
     return kRows;
 }

@@ -6541,6 +6541,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"no data", "ko", "데이터 없음"},
         {"unavailable", "ko", "사용 불가"},
         {"empty body", "ko", "빈 응답"},
+        {"hrs", "ko", "시간"},
+        {"/hr", "ko", "/시간"},
     };
     return kRows;
 }

@@ -6532,6 +6532,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"no data", "pt", "sem dados"},
         {"unavailable", "pt", "indisponível"},
         {"empty body", "pt", "resposta vazia"},
+        {"hrs", "pt", "h"},
+        {"/hr", "pt", "/h"},
     };
     return kRows;
 }

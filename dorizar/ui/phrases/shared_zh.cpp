@@ -6543,6 +6543,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"no data", "zh", "无数据"},
         {"unavailable", "zh", "不可用"},
         {"empty body", "zh", "空响应"},
+        {"hrs", "zh", "小时"},
+        {"/hr", "zh", "/小时"},
     };
     return kRows;
 }

@@ -502,7 +502,7 @@ TEST_F(MacroSheetPaintTest, TheCachedRenderShowsBandsRowsAndTheHoverTint)
 
 // A table sheet built as the catalogue builds it reads in the language shown: its column
 // heads (the feed's average label among them), the feed's section heads, row labels and
-// country names, a row without data, a month the feed names, the source line and, on
+// country names, a unit word, a row without data, a month the feed names, the source line and, on
 // hover, the row's "source · cadence" line piece by piece.
 TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
 {
@@ -510,10 +510,10 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
         const char* code;
         std::vector<const char*> shown;
     } cases[] = {
-        {"de", {"REIHE", "EINHEIT", "ggü. Ø", "keine Daten", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
+        {"de", {"REIHE", "EINHEIT", "ggü. Ø", "keine Daten", "Std.", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
                 "Deutschland", "JANUAR 2027", "Arbeitsmarktbericht / JOLTS", "BLS · monatliche Veränderung"}},
-        {"ja", {"系列", "単位", "対 平均", "データなし", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
-        {"ar", {"السلسلة", "الوحدة", "متوسط", "لا بيانات", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
+        {"ja", {"系列", "単位", "対 平均", "データなし", "時間", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
+        {"ar", {"السلسلة", "الوحدة", "متوسط", "لا بيانات", "ساعات", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
                 "تقرير التوظيف / JOLTS", "التغير الشهري"}},
     };
     const auto sheetRow = [](const char* group, const char* label, const char* sub) {
@@ -523,7 +523,8 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
     // The second row carries no value: the sheet tells it has no data.
     const QJsonObject reply{{"rows", QJsonArray{sheetRow("PAYROLLS", "Nonfarm payrolls", "BLS · monthly change"),
                                                 QJsonObject{{"group", "PAYROLLS"}, {"label", "Private payrolls"}},
-                                                sheetRow("ADVANCED", "Germany", "IMF WEO · annual"),
+                                                paintMerged(sheetRow("ADVANCED", "Germany", "IMF WEO · annual"),
+                                                            {{"suffix", "hrs"}}),
                                                 sheetRow("JANUARY 2027", "Jan 08 · 4d", "Max pain · open interest by strike")}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -545,7 +546,7 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
             all.remove(QChar(isolate));
         for (const char* text : c.shown)
             EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << " in\n" << all.toStdString();
-        for (const char* english : {"SERIES", "UNIT", "AVG", "no data", "PAYROLLS", "Nonfarm", "ADVANCED", "Germany", "JANUARY",
+        for (const char* english : {"SERIES", "UNIT", "AVG", "no data", "hrs", "PAYROLLS", "Nonfarm", "ADVANCED", "Germany", "JANUARY",
                                     "Employment Situation", "monthly change"})
             EXPECT_FALSE(all.contains(QString::fromLatin1(english))) << english << " in\n" << all.toStdString();
     }
