@@ -6401,7 +6401,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Broad GC (BGCR)", "ja", "広義GC (BGCR)"},
         {"SOFR volume", "ja", "SOFR取引量"},
         {"SOFR 99th percentile", "ja", "SOFR 99パーセンタイル"},
-        {"Net Treasury positions", "ja", "米国債ネットポジション"},
+        {"Net Treasury positions", "ja", "米国債ネット・ポジション"},
         {"Repo borrowing", "ja", "レポ借入"},
         {"Total assets", "ja", "総資産"},
         {"Repo with the Fed", "ja", "FRBとのレポ"},
