@@ -308,6 +308,7 @@ constexpr GlossaryException kExceptions[] = {
     {"fill", "<small style='color:%1'>Terse duza-squawk speech:"},     // quotes the English voice
     {"fill", "Awaiting paired SUBMITTED -> FILLED"},                   // the broker's status words
     {"fill", "first-fill"},                                             // a setting's key
+    {"fill", "FILL LEVEL"},                                             // how full gas storage is
     {"ladder", "semantic-depth-ladder"},                                // a panel's key
     {"footprint", "<small style='color:%1'>Theme change applies"},      // panel names as they are
     {"call", "%1 calls"},                                               // the assistant's call-outs

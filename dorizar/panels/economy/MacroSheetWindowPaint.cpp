@@ -3,6 +3,7 @@
 // and a footer that details the hovered row.
 #include "panels/economy/MacroSheetWindow.h"
 
+#include "ui/FeedPieces.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHash>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
@@ -89,6 +91,22 @@ QString sheetPeriodicityCode(int periodicity)
 {
     static const char codes[] = " DWMQA";
     return periodicity >= 1 && periodicity <= 5 ? QString(QLatin1Char(codes[periodicity])) : QString();
+}
+
+// A section head as the trader reads it: its row in the sheet's sense ("STOCKS" are
+// inventories here), else its row or pieces; a month the feed names ("JANUARY 2027") takes
+// the language's own month name.
+QString sheetGroupName(const QString& group)
+{
+    const QString keyed = translateOrEmpty(group + QStringLiteral(" (macro section)"));
+    if (!keyed.isEmpty())
+        return keyed;
+    const QString translated = translateFeedPieces(group);
+    if (translated != group || group.size() < 2)
+        return translated;
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDate month = english.toDate(group.left(1) + group.mid(1).toLower(), QStringLiteral("MMMM yyyy"));
+    return month.isValid() ? localizedDate(month, QStringLiteral("MMMM yyyy")).toUpper() : group;
 }
 
 QFont sheetFont(const QPainter& painter, double points, bool bold)
@@ -313,7 +331,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     if (withValue + failures_ < n) {
         status = translate(QStringLiteral("LOADING %1/%2")).arg(QString::number(withValue + failures_), QString::number(n));
     } else if (feedDown || (failures_ >= 1 && withValue == 0)) {
-        status = QStringLiteral("FEED UNAVAILABLE");
+        status = translate(QStringLiteral("FEED UNAVAILABLE"));
         statusColor = palette.statusError;
     } else if (n == 0) {
         status = translate(QStringLiteral("NO VINTAGE"));
@@ -419,16 +437,16 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     };
     const auto rangeHeader = [this](const char* word) {
         const QString tr = translate(QString::fromLatin1(word));
-        return commonRangeLabel_.isEmpty() ? tr : commonRangeLabel_ + u' ' + tr;
+        return commonRangeLabel_.isEmpty() ? tr : translateOrKeep(commonRangeLabel_) + u' ' + tr;
     };
-    header(12, nameW - 8, Qt::AlignLeft, QStringLiteral("SERIES"));
+    header(12, nameW - 8, Qt::AlignLeft, translate(QStringLiteral("SERIES")));
     int x = kSheetMargin + nameW;
-    header(x, 72, Qt::AlignRight, QStringLiteral("LAST"));
+    header(x, 72, Qt::AlignRight, translate(QStringLiteral("LAST")));
     x += 78;
-    header(x + 6, 52, Qt::AlignLeft, QStringLiteral("UNIT"));
+    header(x + 6, 52, Qt::AlignLeft, translate(QStringLiteral("UNIT")));
     x += 58;
     if (plan.shown[Fq]) {
-        header(x, 24, Qt::AlignHCenter, QStringLiteral("FQ"));
+        header(x, 24, Qt::AlignHCenter, translate(QStringLiteral("FQ")));
         x += 24;
     }
     header(x, 68, Qt::AlignRight, translate(QStringLiteral("\u0394 PRIOR")));
@@ -450,7 +468,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     optionalHeader(High, rangeHeader("HIGH"));
     optionalHeader(VsAvg, commonAvgLabel_.isEmpty()
                               ? translate(QStringLiteral("vs AVG"))
-                              : translate(QStringLiteral("vs %1")).arg(commonAvgLabel_.section(u' ', 0, 0)));
+                              : translate(QStringLiteral("vs %1")).arg(translateOrKeep(commonAvgLabel_.section(u' ', 0, 0))));
     optionalHeader(AsOf, translate(QStringLiteral("AS OF")));
 
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -496,9 +514,9 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (row.group != previousGroup) {
             if (y + 32 > rowsBottom)
                 break;
-            QString band = translateOrKeep(row.group);
+            QString band = sheetGroupName(row.group);
             if (!section.unit.isEmpty())
-                band += QString::fromUtf8(kSheetBandJoin) + section.unit;
+                band += QString::fromUtf8(kSheetBandJoin) + translateOrKeep(section.unit);
             if (section.periodicity != 0)
                 band += QString::fromUtf8(kSheetBandJoin) + sheetPeriodicityWord(section.periodicity);
             y = dense::drawTranslatedSectionHeader(painter, kSheetMargin, y, width - 16, band, kSheetBandHeight);
@@ -530,7 +548,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
                 texts.errorWidth = room;
                 texts.error = row.error.isEmpty()
                                   ? QStringLiteral("   \u2026")
-                                  : cache.metrics.elidedText(QStringLiteral("   ") + row.error, Qt::ElideRight, room);
+                                  : cache.metrics.elidedText(QStringLiteral("   ") + translateOrKeep(row.error),
+                                                             Qt::ElideRight, room);
             }
             draw(QRect(cx, y, room, kSheetRowHeight), Qt::AlignLeft,
                  row.error.isEmpty() ? palette.textDim : palette.statusError, texts.error);
@@ -540,7 +559,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         drawNumber(cell(72), texts.value, cache.valueAlign, palette.textPrimary);
         cx += 78;
         if (section.unit.isEmpty())
-            draw(QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, row.suffix);
+            draw(QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, translateOrKeep(row.suffix));
         cx += 58;
         if (plan.shown[Fq]) {
             if (section.periodicity == 0)
@@ -615,11 +634,11 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     if (hovered) {
         line = translateOrKeep(hovered->label);
         if (!hovered->sub.isEmpty())
-            line += join + translateOrKeep(hovered->sub);
+            line += join + translateFeedPieces(hovered->sub);
         if (hovered->hasAvg)
             line += join +
                     (commonAvgLabel_.isEmpty() ? translate(QStringLiteral("AVG")) : translateOrKeep(commonAvgLabel_)) +
-                    u' ' + formatSeriesValue(*hovered, hovered->avg) + hovered->suffix;
+                    u' ' + formatSeriesValue(*hovered, hovered->avg) + translateOrKeep(hovered->suffix);
         if (hovered->hasRange)
             line += join +
                     (commonRangeLabel_.isEmpty()
@@ -630,7 +649,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (!hovered->asOf.isEmpty())
             line += join + translate(QStringLiteral("as of %1")).arg(hovered->asOf);
     } else {
-        line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(QString::number(n), source_);
+        line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(QString::number(n), translateFeedPieces(source_));
         int ranged = 0;
         int extreme = 0;
         for (const MacroSeriesRow& row : series_) {
@@ -643,7 +662,8 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (ranged > 0)
             line += join + translate(QStringLiteral("%1 of %2 sitting at a %3 extreme"))
                                .arg(QString::number(extreme), QString::number(ranged),
-                                    commonRangeLabel_.isEmpty() ? translate(QStringLiteral("range")) : commonRangeLabel_);
+                                    commonRangeLabel_.isEmpty() ? translate(QStringLiteral("range"))
+                                                                : translateOrKeep(commonRangeLabel_));
         line += join + translate(QStringLiteral("hover a row for its detail"));
     }
     QFont footerFont = painter.font();
@@ -673,10 +693,10 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     if (plan.shown[Low] || plan.shown[High])
         caption += captionJoin + (commonRangeLabel_.isEmpty()
                                       ? translate(QStringLiteral("low/high = trailing"))
-                                      : translate(QStringLiteral("low/high = %1 range")).arg(commonRangeLabel_));
+                                      : translate(QStringLiteral("low/high = %1 range")).arg(translateOrKeep(commonRangeLabel_)));
     if (plan.shown[RangePos])
         caption += captionJoin + translate(QStringLiteral("%R = position in that range"));
-    caption += captionJoin + source_;
+    caption += captionJoin + translateFeedPieces(source_);
     if (lastUpdatedMs_ > 0)
         caption += captionJoin + translate(QStringLiteral("fetched %1"))
                                      .arg(QDateTime::fromMSecsSinceEpoch(lastUpdatedMs_).toString(QStringLiteral("HH:mm")));

@@ -1,11 +1,13 @@
 #include "panels/news/AwardTapeWindow.h"
 
+#include "ui/FeedPieces.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace veltrane {
 namespace {
@@ -17,6 +19,17 @@ const DenseTapeSpec kAwardTapeSpec{
     .offlineText = "Couldn't reach the awards feed",
     .rowHeight = 17,
 };
+
+// The feed's count line, "%1 awards · largest %2", refilled in the language shown; any other
+// line reads piece by piece.
+QString awardSubtitle(const QString& sent)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d[\\d,]*) awards \u00b7 largest (\\S+)$"));
+    const QRegularExpressionMatch match = form.match(sent);
+    if (!match.hasMatch())
+        return translateFeedPieces(sent);
+    return translate(QStringLiteral("%1 awards \u00b7 largest %2")).arg(match.captured(1), match.captured(2));
+}
 
 } // namespace
 
@@ -46,7 +59,7 @@ bool AwardTapeWindow::readAnswer(const QJsonObject& answer)
 QString AwardTapeWindow::waitingText() const
 {
     // An answer without awards says why in its subtitle.
-    return subtitle_.isEmpty() ? DenseTapePanel::waitingText() : subtitle_;
+    return subtitle_.isEmpty() ? DenseTapePanel::waitingText() : awardSubtitle(subtitle_);
 }
 
 TapeHeadline AwardTapeWindow::headline() const
@@ -54,10 +67,10 @@ TapeHeadline AwardTapeWindow::headline() const
     TapeHeadline headline;
     headline.hero = heroText_;
     headline.heroColor = uiPalette().textPrimary;
-    headline.label = heroLabel_;
+    headline.label = translateFeedPieces(heroLabel_);
     headline.labelPoints = 11;
     headline.labelTop = 19;
-    headline.subtitle = subtitle_;
+    headline.subtitle = awardSubtitle(subtitle_);
     headline.section = QStringLiteral("LARGEST AWARDS");
     return headline;
 }

@@ -1,5 +1,6 @@
 #include "panels/ownership/EdgarTapeWindow.h"
 
+#include "ui/FeedPieces.h"
 #include "ui/Translate.h"
 #include "ui/dense/DenseFormats.h"
 
@@ -14,15 +15,15 @@ void EdgarTapeWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     FilingsTapeTexts texts;
     texts.title = title_;
-    texts.heroLabel = heroLabel();
+    texts.heroLabel = translateFeedPieces(heroLabel());
     texts.heroWidth = [](int contentWidth, int numberWidth) { return contentWidth - numberWidth - 8; };
-    texts.sub = sub();
+    texts.sub = translateFeedPieces(sub());
     texts.sectionTitle = QStringLiteral("RECENT FILINGS");
-    texts.legendCaption = translateWithNumber(footer());
+    texts.legendCaption = translateFeedPieces(footer());
     if (status() == QLatin1String(dense::kStatusOffline))
         texts.emptyText = QStringLiteral("Couldn't reach the filings feed");
     else
-        texts.emptyText = sub().isEmpty() ? QStringLiteral("Awaiting filings…") : sub();
+        texts.emptyText = sub().isEmpty() ? QStringLiteral("Awaiting filings…") : texts.sub;
     paintFilingsTape(painter, rect, tape(), frame(), texts);
 }
 

@@ -405,7 +405,8 @@ TEST_F(MacroSheetPaintTest, SectionsShareTheirUnitAndPeriodicity)
 }
 
 // In German a band reads the translations of its parts as they were joined: the group
-// (a phrase or a label that came with the data), the shared unit and the periodicity word.
+// (a phrase or a label that came with the data, "STOCKS" as inventories), the shared unit
+// and the periodicity word.
 // The joined text is no phrase of its own and must not be recorded as a miss.
 TEST_F(MacroSheetPaintTest, GermanBandsJoinTranslatedPartsWithoutRecordingTheJoinedText)
 {
@@ -416,7 +417,7 @@ TEST_F(MacroSheetPaintTest, GermanBandsJoinTranslatedPartsWithoutRecordingTheJoi
     answer({paintSeries(1, {{"suffix", "mb"}, {"mom_str", "wow"}}), paintSeries(2, {{"suffix", "mb"}, {"mom_str", "wow"}}),
             paintSeries(3, {{"mom_str", "wow"}}), paintSeries(4, {{"mom_str", "wow"}})});
     const auto device = paint();
-    EXPECT_TRUE(device->has(QStringLiteral("AKTIEN   \u00b7   mb   \u00b7   w\u00f6chentlich")));
+    EXPECT_TRUE(device->has(QStringLiteral("BEST\u00c4NDE   \u00b7   mb   \u00b7   w\u00f6chentlich")));
     EXPECT_TRUE(device->has(QStringLiteral("DATA LABEL   \u00b7   w\u00f6chentlich")));
     for (const QString& miss : german.misses())
         EXPECT_FALSE(miss.contains(u'\u00b7')) << miss.toStdString();
@@ -496,6 +497,59 @@ TEST_F(MacroSheetPaintTest, TheCachedRenderShowsBandsRowsAndTheHoverTint)
     const QColor hovered = image.pixel(400, sheet->rowRects()[0].center().y());
     EXPECT_NE(hovered, plain);
     EXPECT_GT(hovered.red(), plain.red()) << "the accent tint is orange";
+}
+
+
+// A table sheet built as the catalogue builds it reads in the language shown: its column
+// heads (the feed's average label among them), the feed's section heads, row labels and
+// country names, a unit word, a row without data, a month the feed names, the source line and, on
+// hover, the row's "source · cadence" line piece by piece.
+TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
+{
+    const struct {
+        const char* code;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"de", {"REIHE", "EINHEIT", "ggü. Ø", "keine Daten", "Std.", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
+                "Deutschland", "JANUAR 2027", "Arbeitsmarktbericht / JOLTS", "BLS · monatliche Veränderung"}},
+        {"ja", {"系列", "単位", "対 平均", "データなし", "時間", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
+        {"ar", {"السلسلة", "الوحدة", "متوسط", "لا بيانات", "ساعات", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
+                "تقرير التوظيف / JOLTS", "التغير الشهري"}},
+    };
+    const auto sheetRow = [](const char* group, const char* label, const char* sub) {
+        return paintSeries(150, {{"group", group}, {"label", label}, {"sub", sub}, {"as_of", "2026-03-01"},
+                                 {"mom", 12.0}, {"mom_str", "mom"}, {"avg", 140.0}, {"avg_label", "AVG"}});
+    };
+    // The second row carries no value: the sheet tells it has no data.
+    const QJsonObject reply{{"rows", QJsonArray{sheetRow("PAYROLLS", "Nonfarm payrolls", "BLS · monthly change"),
+                                                QJsonObject{{"group", "PAYROLLS"}, {"label", "Private payrolls"}},
+                                                paintMerged(sheetRow("ADVANCED", "Germany", "IMF WEO · annual"),
+                                                            {{"suffix", "hrs"}}),
+                                                sheetRow("JANUARY 2027", "Jan 08 · 4d", "Max pain · open interest by strike")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun language(c.code);
+        sheet = std::make_unique<MacroSheetWindow>(nullptr, QStringLiteral("US LABOR MARKET"),
+                                                   QStringLiteral("BLS · Employment Situation / JOLTS"),
+                                                   QStringLiteral("/api/panels/bls-labor-table"));
+        sheet->resize(1600, 400);
+        sheet->show();
+        sheet->onFetched(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        paint();
+        hover(sheet->rowRects().at(0).center());
+        const auto device = paint();
+        QString all;
+        for (const PaintedText& drawn : device->texts())
+            all += drawn.text;
+        // Figures in a right-to-left line are painted inside directional isolates: marks, not words.
+        for (char16_t isolate = 0x2066; isolate <= 0x2069; ++isolate)
+            all.remove(QChar(isolate));
+        for (const char* text : c.shown)
+            EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << " in\n" << all.toStdString();
+        for (const char* english : {"SERIES", "UNIT", "AVG", "no data", "hrs", "PAYROLLS", "Nonfarm", "ADVANCED", "Germany", "JANUARY",
+                                    "Employment Situation", "monthly change"})
+            EXPECT_FALSE(all.contains(QString::fromLatin1(english))) << english << " in\n" << all.toStdString();
+    }
 }
 
 } // namespace

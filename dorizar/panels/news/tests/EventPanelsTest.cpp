@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 
@@ -283,17 +285,18 @@ TEST_F(EventPanelsTest, AwardTapesDropRowsWithoutRecipientAndWaitWithTheirSubtit
     EXPECT_EQ(awards.heroText(), QStringLiteral("$1.2B"));
 }
 
-// In German an award tape's footer is the feed's own line, drawn as sent: it is no phrase of
-// the terminal's, so it is not recorded as a miss, once looked up or twice.
+// In German an award tape's footer the terminal has no row for is the feed's own line, drawn
+// as sent: it is no phrase of the terminal's, so it is not recorded as a miss, once looked up
+// or twice.
 TEST_F(EventPanelsTest, AGermanAwardFooterIsTheFeedsLineAndNoMiss)
 {
     const testing_support::TranslationMissRun german("de");
     AwardTapeWindow awards(nullptr, QStringLiteral("/api/panels/federal-grants"), QStringLiteral("FEDERAL GRANTS"));
     detach(awards);
     awards.onFetched(R"({"rows":[{"recipient":"Lab One","agency":"NIH","amount_str":"$4.2M"}],"hero_str":"$1.2B",
-        "hero_label":"AWARDED","sub":"last 7 days","footer":"NASA prime contract awards"})");
-    EXPECT_TRUE(paintOf(awards, {380, 290}).hasContaining(QStringLiteral("NASA prime contract awards")));
-    EXPECT_FALSE(german.misses().contains(QStringLiteral("NASA prime contract awards")));
+        "hero_label":"AWARDED","sub":"last 7 days","footer":"Lab grants the feed alone words"})");
+    EXPECT_TRUE(paintOf(awards, {380, 290}).hasContaining(QStringLiteral("Lab grants the feed alone words")));
+    EXPECT_FALSE(german.misses().contains(QStringLiteral("Lab grants the feed alone words")));
 }
 
 // What each dense tape asks for and shows: its route (asked at once, shown or not), its
@@ -434,6 +437,59 @@ TEST_F(EventPanelsTest, WikiBuzzSymbolsFuturesErrorsAndGrades)
     }
     buzz.onFetchFailed(QStringLiteral("timeout"));
     EXPECT_EQ(buzz.statusText(), QStringLiteral("STALE - timeout"));
+}
+
+
+// Every word of `expected` in what was painted. A line is painted run by run (a figure
+// apart from the Japanese around it, a right-to-left line in its visual order, its figures
+// inside directional isolates): the runs are read without their spacing.
+bool paintedWords(const PaintRecord& shot, const QString& expected)
+{
+    QString all = shot.joined();
+    for (char16_t isolate = 0x2066; isolate <= 0x2069; ++isolate)
+        all.remove(QChar(isolate));
+    all.remove(u' ');
+    const QStringList words = expected.split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(), [&all](const QString& word) { return all.contains(word); });
+}
+
+// An award tape answered by the stand-in reads its caption, its count line refilled with the
+// feed's figures, and its footer in the language shown.
+TEST_F(EventPanelsTest, AnAwardTapesCaptionCountLineAndFooterReadInTheLanguageShown)
+{
+    AwardTapeWindow awards(nullptr, QStringLiteral("/api/panels/nasa-contracts"), QStringLiteral("NASA CONTRACTS"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return awards.state().hasData; }, kEventWaitMs));
+    // The figures the feed sent, read off the English line.
+    QString count;
+    QString largest;
+    const PaintRecord english = paintOf(awards, {380, 290});
+    for (const auto& drawn : english.texts) {
+        if (drawn.text.contains(QStringLiteral(" awards \u00b7 largest "))) {
+            count = drawn.text.section(u' ', 0, 0);
+            largest = drawn.text.section(u' ', -1);
+        }
+    }
+    ASSERT_FALSE(count.isEmpty()) << english.joined().toStdString();
+    const struct {
+        const char* code;
+        const char* caption;
+        const char* countLine;
+        const char* footer;
+    } cases[] = {
+        {"de", "GEBUNDEN \u00b7 LETZTE 30 TAGE", "%1 Vergaben \u00b7 größte %2", "NASA-Hauptaufträge"},
+        {"ja", "契約額 \u00b7 過去30日", "%1件 \u00b7 最大%2", "NASA元請契約"},
+        {"ar", "المبالغ الملتزم بها \u00b7 آخر 30 يومًا", "%1 عقدًا \u00b7 الأكبر %2", "عقود NASA الرئيسية"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun language(c.code);
+        const PaintRecord shot = paintOf(awards, {380, 290});
+        EXPECT_TRUE(paintedWords(shot, QString::fromUtf8(c.caption))) << shot.joined().toStdString();
+        EXPECT_TRUE(paintedWords(shot, QString::fromUtf8(c.countLine).arg(count, largest))) << shot.joined().toStdString();
+        EXPECT_TRUE(paintedWords(shot, QString::fromUtf8(c.footer))) << shot.joined().toStdString();
+        for (const char* english : {"OBLIGATED", "awards", "largest", "prime contract"})
+            EXPECT_FALSE(shot.hasContaining(QString::fromLatin1(english))) << english;
+    }
 }
 
 } // namespace

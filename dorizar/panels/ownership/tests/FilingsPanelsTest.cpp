@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace veltrane {
@@ -189,19 +191,19 @@ TEST_F(FilingsPanelsTest, ATapeShowsItsOwnDocumentsTextsAndPaintsItsRows)
     EXPECT_LT(drawn, 40);
 }
 
-// In German the tape's help line is the feed's own, shown as sent and not recorded as a
-// miss; the legend's word beside it is the tape's and reads translated.
+// In German a help line the terminal has no row for is the feed's own, shown as sent and not
+// recorded as a miss; the legend's word beside it is the tape's and reads translated.
 TEST_F(FilingsPanelsTest, AGermanTapeShowsTheFeedsHelpLineAsSentBesideTheTranslatedLegend)
 {
     EdgarTapeWindow tape(nullptr, QStringLiteral("/api/panels/passive-stakes"), QStringLiteral("PASSIVE STAKES"));
     ASSERT_TRUE(waitForAnswer(tape));
     const testing_support::TranslationMissRun german("de");
     tape.onFetched(testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-21", "MSFT", "Vanguard", true)}},
-                                              {"footer", "13G = 5%+ stake held passively"}}));
+                                              {"footer", "13Z = a form the feed alone knows"}}));
     const PaintRecord shot = paintOf(tape, QSize(400, 320));
-    EXPECT_TRUE(shot.has(QStringLiteral("13G = 5%+ stake held passively"))) << shot.joined().toStdString();
+    EXPECT_TRUE(shot.has(QStringLiteral("13Z = a form the feed alone knows"))) << shot.joined().toStdString();
     EXPECT_TRUE(shot.has(QStringLiteral("neu")));
-    EXPECT_FALSE(german.misses().contains(QStringLiteral("13G = 5%+ stake held passively")));
+    EXPECT_FALSE(german.misses().contains(QStringLiteral("13Z = a form the feed alone knows")));
 }
 
 TEST_F(FilingsPanelsTest, TheTapeRendersItsRowsOnAnImage)
@@ -330,6 +332,56 @@ TEST_F(FilingsSheetTest, WithOneTabNoChipsAndNoViews)
     EXPECT_EQ(single.view(), 0);
     paintOf(single, QSize(500, 400));
     EXPECT_TRUE(single.chipRects().empty());
+}
+
+
+// Every word of `expected` in what was painted. A line is painted run by run (a figure
+// apart from the Japanese around it, a right-to-left line in its visual order, its figures
+// inside directional isolates): the runs are read without their spacing.
+bool paintedWords(const PaintRecord& shot, const QString& expected)
+{
+    QString all = shot.joined();
+    for (char16_t isolate = 0x2066; isolate <= 0x2069; ++isolate)
+        all.remove(QChar(isolate));
+    all.remove(u' ');
+    const QStringList words = expected.split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(), [&all](const QString& word) { return all.contains(word); });
+}
+
+// A catalogue tape answered by the stand-in reads its caption, its count line (a line of
+// fixed pieces with the figures kept as sent) and its legend in the language shown.
+TEST_F(FilingsPanelsTest, ATapesCaptionCountLineAndLegendReadInTheLanguageShown)
+{
+    EdgarTapeWindow tape(nullptr, QStringLiteral("/api/panels/passive-stakes"), QStringLiteral("PASSIVE STAKES"));
+    ASSERT_TRUE(waitForAnswer(tape));
+    ASSERT_TRUE(tape.sub().startsWith(QStringLiteral("SC 13G filings \u00b7 last 14 days \u00b7 "))) << tape.sub().toStdString();
+    const QString total = tape.sub().section(QStringLiteral(" \u00b7 "), 2).section(u' ', 0, 0);
+    const struct {
+        const char* code;
+        const char* caption;
+        QString countLine;
+        const char* legend;
+    } cases[] = {
+        {"de", "NEUE PASSIVE BETEILIGUNGEN AB 5 %",
+         QStringLiteral("SC-13G-Meldungen \u00b7 letzte 14 Tage \u00b7 %1 insgesamt").arg(total),
+         "13G = passiv gehaltene Beteiligung ab 5 %"},
+        {"ja", "新規5%超パッシブ保有", QStringLiteral("SC 13G 届出 \u00b7 過去14日 \u00b7 計%1件").arg(total),
+         "13G = 5%超のパッシブ保有"},
+        // Arabic paints "5%+" in its visual order: the words around it are read.
+        {"ar", "حصص سلبية جديدة",
+         QStringLiteral("إفصاحات SC 13G \u00b7 آخر 14 يومًا \u00b7 %1 إجمالًا").arg(total),
+         "13G = حصة محتفظ بها بشكل سلبي"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun language(c.code);
+        const PaintRecord shot = paintOf(tape, QSize(400, 320));
+        EXPECT_TRUE(paintedWords(shot, QString::fromUtf8(c.caption))) << shot.joined().toStdString();
+        EXPECT_TRUE(paintedWords(shot, c.countLine)) << shot.joined().toStdString();
+        EXPECT_TRUE(paintedWords(shot, QString::fromUtf8(c.legend))) << shot.joined().toStdString();
+        for (const char* english : {"PASSIVE STAKES", "filings", "last 14 days", "stake held"})
+            EXPECT_FALSE(shot.hasContaining(QString::fromLatin1(english))) << english;
+    }
 }
 
 } // namespace
