@@ -1,7 +1,7 @@
 # Runs scripts/check-painted-text on a small clone of its own: a painter's own drawText call in
 # product code is named by file and line (on a painter, through a pointer, across lines, on a
 # temporary, as a pointer to the member, in tools/); the helper's forms, the helper's own
-# source, calls in tests, comments and literals pass, and so does the clean clone.
+# header and source, calls in tests, comments and literals pass, and so does the clean clone.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P PaintedTextCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures 0)
@@ -15,6 +15,7 @@ file(WRITE ${WORK}/dorizar/area/Clean.cpp
   "const char* help = \"p.drawText(x, y, t)\";\n"
   "void c(QPainter& p) { drawTextLine(p, r); p.drawTextItem(at, item); }\n")
 file(WRITE ${WORK}/dorizar/ui/PaintedText.cpp "void f(QPainter& painter) { painter.drawText(at, text); }\n")
+file(WRITE ${WORK}/dorizar/ui/PaintedText.h "inline void g(QPainter& painter) { painter.drawText(at, text); }\n")
 file(WRITE ${WORK}/dorizar/area/tests/PaintTest.cpp "void t(QPainter& p) { p.drawText(1, 2, text); }\n")
 execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND ${VELTRANE_SOURCE}/scripts/check-painted-text ${WORK}
