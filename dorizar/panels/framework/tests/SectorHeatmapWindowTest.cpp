@@ -244,7 +244,7 @@ TEST_F(SectorHeatmapWindowTest, TheSummaryReadsInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     const std::pair<const char*, const char*> cases[] = {
-        {"de", "+5.01%   2 steigend / 1 fallend"}, {"ja", "+5.01%   上昇 2 / 下落 1"}, {"ar", "5.01%   2 صاعدة / 1 هابطة"}};  // in Arabic the sign runs apart
+        {"de", "+5.01%   2 steigend / 1 fallend"}, {"ja", "+5.01%   上昇 2 / 下落 1"}, {"ar", "+5.01%   2 صاعدة / 1 هابطة"}};
     ingest("Index", twoDays(1.0, 1.125));
     ingest("Tech", twoDays(1.0, 0.875));
     ingest("Vol", twoDays(1.0, 1.25));
