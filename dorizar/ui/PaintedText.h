@@ -12,8 +12,6 @@
 
 namespace veltrane {
 
-namespace detail {
-
 // Whether the text may hold a right-to-left letter: one pass over the characters, no
 // allocation; a surrogate of the right-to-left planes is looked at closely by the slow path.
 inline bool mayHoldRightToLeft(const QString& text)
@@ -33,6 +31,8 @@ inline bool mayHoldRightToLeft(const QString& text)
     return false;
 }
 
+namespace detail {
+
 void drawTurnedText(QPainter& painter, const QPointF& at, const QString& text);
 void drawTurnedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, QRectF* bounding);
 void drawTurnedText(QPainter& painter, const QRect& rect, int flags, const QString& text, QRect* bounding);
@@ -42,7 +42,7 @@ void drawTurnedText(QPainter& painter, const QRectF& rect, const QString& text, 
 
 inline void drawText(QPainter& painter, const QPointF& at, const QString& text)
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, at, text);
     else
         painter.drawText(at, text);
@@ -50,7 +50,7 @@ inline void drawText(QPainter& painter, const QPointF& at, const QString& text)
 
 inline void drawText(QPainter& painter, const QPoint& at, const QString& text)
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, QPointF(at), text);
     else
         painter.drawText(at, text);
@@ -58,7 +58,7 @@ inline void drawText(QPainter& painter, const QPoint& at, const QString& text)
 
 inline void drawText(QPainter& painter, int x, int y, const QString& text)
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, QPointF(x, y), text);
     else
         painter.drawText(x, y, text);
@@ -67,7 +67,7 @@ inline void drawText(QPainter& painter, int x, int y, const QString& text)
 inline void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                      QRectF* bounding = nullptr)
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, rect, flags, text, bounding);
     else
         painter.drawText(rect, flags, text, bounding);
@@ -75,7 +75,7 @@ inline void drawText(QPainter& painter, const QRectF& rect, int flags, const QSt
 
 inline void drawText(QPainter& painter, const QRect& rect, int flags, const QString& text, QRect* bounding = nullptr)
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, rect, flags, text, bounding);
     else
         painter.drawText(rect, flags, text, bounding);
@@ -90,7 +90,7 @@ inline void drawText(QPainter& painter, int x, int y, int width, int height, int
 inline void drawText(QPainter& painter, const QRectF& rect, const QString& text,
                      const QTextOption& option = QTextOption())
 {
-    if (detail::mayHoldRightToLeft(text))
+    if (mayHoldRightToLeft(text))
         detail::drawTurnedText(painter, rect, text, option);
     else
         painter.drawText(rect, text, option);

@@ -329,7 +329,15 @@ int drawHeaderBand(QPainter& painter, int width, const QString& title, const QSt
 
 void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& given, int elideWidth)
 {
-    const QString text = isolatedFigures(given);
+    // A kept shaping is laid out left to right: a right-to-left text is laid out afresh.
+    if (mayHoldRightToLeft(given)) {
+        drawText(painter, rect, flags,
+                 elideWidth < 0 ? given
+                                : QFontMetrics(painter.font(), painter.device())
+                                      .elidedText(given, Qt::ElideRight, elideWidth));
+        return;
+    }
+    const QString& text = given;
     if (!panelTextShapingKept(painter)) {
         drawText(painter, rect, flags,
                          elideWidth < 0 ? text
@@ -348,10 +356,9 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
     painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
 }
 
-void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& given)
+void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
 {
-    const QString text = isolatedFigures(given);
-    if (!panelTextShapingKept(painter)) {
+    if (mayHoldRightToLeft(text) || !panelTextShapingKept(painter)) {
         drawText(painter, rect, flags, text);
         return;
     }
