@@ -1,5 +1,6 @@
 #include "ChartPaint.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 #include "ui/UiPalette.h"
@@ -285,7 +286,7 @@ void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString
 
     canvas->setPen(colour);
     canvas->setFont(font);
-    canvas->drawText(QPointF(textX, baseline), text);
+    drawText(*canvas, QPointF(textX, baseline), text);
     canvas->restore();
 }
 
@@ -327,12 +328,12 @@ QImage stampSnapshotCaption(const QImage& image, const QString& caption)
     wordFont.setLetterSpacing(QFont::PercentageSpacing, 140);
     painter.setFont(wordFont);
     painter.setPen(palette.accent);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kProductWord));
+    drawText(painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kProductWord));
 
     if (!caption.isEmpty()) {
         painter.setFont(captionFont(false, 8 * r));
         painter.setPen(palette.textMuted);
-        painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, caption);
+        drawText(painter, textRect, Qt::AlignRight | Qt::AlignVCenter, caption);
     }
     painter.end();
     out.setDevicePixelRatio(r);

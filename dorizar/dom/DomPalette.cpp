@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ui/PaintedText.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 
@@ -326,7 +327,7 @@ void drawText(QPainter& painter, const QString& text, double x, double y, const 
 {
     painter.setFont(font);
     painter.setPen(argbColor(argb));
-    painter.drawText(QPointF(std::round(x), std::round(y)), text);
+    drawText(painter, QPointF(std::round(x), std::round(y)), text);
 }
 
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb)

@@ -6,6 +6,7 @@
 #include "dom/DomPalette.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/ArgbColor.h"
+#include "ui/PaintedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -278,7 +279,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
         painter.fillRect(QRectF(cx - lw / 2, boxY, lw, lh), color);
         const QString letter = basket_.legs.at(i).letter.left(1);
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
+        drawText(painter, QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }

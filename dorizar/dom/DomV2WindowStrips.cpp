@@ -4,6 +4,7 @@
 
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -253,7 +254,7 @@ void DomV2Window::paintMtfProfile(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(x + 3, boxY + 10), QStringLiteral("A-POC"));
+    drawText(painter, QPointF(x + 3, boxY + 10), QStringLiteral("A-POC"));
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "dom/LadderTextImages.h"
 
 #include "dom/DomPalette.h"
+#include "ui/PaintedText.h"
 
 #include <QFontMetricsF>
 
@@ -353,7 +354,7 @@ void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double
     // Far off the image the position would not fit an int; nothing there is copied anyway.
     const bool onPixels = std::abs(px) < 1e6 && std::abs(py) < 1e6;
     if (!onPixels || !copyInto(painter, *target, image, int(px), int(py), argb, render))
-        painter.drawText(QPointF(px, py), text);
+        drawText(painter, QPointF(px, py), text);
 }
 
 std::optional<QRect> LadderTextImages::shapedInkArea(QPainter& painter, const QString& text, const SkFont& font)

@@ -2,6 +2,7 @@
 
 #include "journal/TradeBlackBox.h"
 #include "services/PoolTask.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -79,7 +80,7 @@ void CaptureLightbox::paintEvent(QPaintEvent*)
             font.setPointSizeF(9.5);
             painter.setFont(font);
             painter.setPen(palette.textMuted);
-            painter.drawText(panel, Qt::AlignCenter | Qt::TextWordWrap,
+            drawText(painter, panel, Qt::AlignCenter | Qt::TextWordWrap,
                              translate(QString::fromLatin1(kLightboxWillNotDecode)));
         } else {
             if (scaledFor_ != panel.size() || scaled_.isNull()) {
@@ -95,12 +96,12 @@ void CaptureLightbox::paintEvent(QPaintEvent*)
     if (!entries.isEmpty()) {
         painter.setFont(uiFont(9, false));
         painter.setPen(palette.textMuted);
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, entries.at(current).second);
+        drawText(painter, caption, Qt::AlignLeft | Qt::AlignVCenter, entries.at(current).second);
     }
     if (entries.size() >= 2) {
         painter.setFont(uiFont(8, false));
         painter.setPen(palette.textDim);
-        painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, caption, Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromUtf8(kLightboxCounter)
                              .arg(QString::number(current + 1), QString::number(entries.size())));
     }

@@ -1,6 +1,7 @@
 #include "journal/JournalAnalyticsBoards.h"
 
 #include "journal/JournalAnalyticsView.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -183,7 +184,7 @@ void drawColumnHeaderRow(QPainter& painter, int x, int y, const QList<TableColum
         if (sorted)
             text += descending ? kBoardsDescendingMark : kBoardsAscendingMark;
         painter.setPen(sorted ? palette.accent : palette.textDim);
-        painter.drawText(cell, (column.id == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
+        drawText(painter, cell, (column.id == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
         if (hitKind >= 0)
             hits.append({cell, hitKind, column.id});
         x += column.width;
@@ -194,7 +195,7 @@ void drawMoreRowsLine(QPainter& painter, const QRect& rect, qsizetype leftOut)
 {
     painter.setFont(boardFont(painter, 7));
     painter.setPen(uiPalette().textDim);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kBoardsMoreRows).arg(leftOut));
+    drawText(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kBoardsMoreRows).arg(leftOut));
 }
 
 void drawKpiTiles(QPainter& painter, const QRect& area, int rows, int columns, std::span<const KpiTile> tiles)
@@ -237,10 +238,10 @@ void drawCountBars(QPainter& painter, const QRect& plot, std::span<const int32_t
             painter.setPen(QPen(colours[std::size_t(i)], 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             drawBarOutline(painter, bar);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(bx, plot.y() + plotH - h, barW, 10), Qt::AlignCenter, QString::number(count));
+            drawText(painter, QRect(bx, plot.y() + plotH - h, barW, 10), Qt::AlignCenter, QString::number(count));
         }
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(bx, plot.bottom() - 11, barW, 11), Qt::AlignCenter,
+        drawText(painter, QRect(bx, plot.bottom() - 11, barW, 11), Qt::AlignCenter,
                          QString::fromUtf8(labels[std::size_t(i)]));
     }
 }

@@ -3,6 +3,7 @@
 #include "journal/JournalAnalyticsView.h"
 
 #include "journal/JournalAnalyticsBoards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -41,18 +42,18 @@ void drawCalendarCorners(QPainter& painter, const QRect& cell, const QString& co
     const UiPalette& palette = uiPalette();
     painter.setFont(analytics::boardFont(painter, 7));
     painter.setPen(cornerColour);
-    painter.drawText(cell.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, corner);
+    drawText(painter, cell.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, corner);
     if (trades.isEmpty())
         return;
     painter.setPen(palette.textMuted);
-    painter.drawText(cell.adjusted(0, 0, -3, -1), Qt::AlignRight | Qt::AlignBottom, trades);
+    drawText(painter, cell.adjusted(0, 0, -3, -1), Qt::AlignRight | Qt::AlignBottom, trades);
 }
 
 void drawCalendarAmount(QPainter& painter, const QRect& cell, double net, const QColor& colour)
 {
     painter.setFont(analytics::boardFont(painter, 8, true));
     painter.setPen(colour);
-    painter.drawText(cell, Qt::AlignCenter, analytics::signedDollarsText(net));
+    drawText(painter, cell, Qt::AlignCenter, analytics::signedDollarsText(net));
 }
 
 } // namespace
@@ -69,12 +70,12 @@ void JournalAnalyticsView::drawCalendarBoard(QPainter& painter, const QRect& rec
     painter.setPen(palette.textMuted);
     const QRect back(rect.x() + 4, titleTop, 16, 16);
     const QRect forward(rect.x() + 21, titleTop, 16, 16);
-    painter.drawText(back, Qt::AlignCenter, QStringLiteral("<"));
-    painter.drawText(forward, Qt::AlignCenter, QStringLiteral(">"));
+    drawText(painter, back, Qt::AlignCenter, QStringLiteral("<"));
+    drawText(painter, forward, Qt::AlignCenter, QStringLiteral(">"));
     hits.append({back, kHitCalendarBack, 0});
     hits.append({forward, kHitCalendarForward, 0});
     painter.setPen(palette.accent);
-    painter.drawText(QRect(rect.x() + 42, titleTop, rect.width() / 2, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x() + 42, titleTop, rect.width() / 2, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      localizedDate(calendarMonth, QStringLiteral("MMMM yyyy")).toUpper());
 
     int monthTrades = 0;
@@ -90,10 +91,10 @@ void JournalAnalyticsView::drawCalendarBoard(QPainter& painter, const QRect& rec
     const QRect totalRect(rect.x() + 4, titleTop, rect.width() - 8, 16);
     if (monthTrades < 1) {
         painter.setPen(palette.textDim);
-        painter.drawText(totalRect, Qt::AlignRight | Qt::AlignVCenter, translateUtf8(kCalendarNoTrades));
+        drawText(painter, totalRect, Qt::AlignRight | Qt::AlignVCenter, translateUtf8(kCalendarNoTrades));
     } else {
         painter.setPen(analytics::signTone(monthNet, palette.textPrimary));
-        painter.drawText(totalRect, Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, totalRect, Qt::AlignRight | Qt::AlignVCenter,
                          translateUtf8(kCalendarMonthTotal).arg(analytics::signedDollarsText(monthNet),
                                                                 QString::number(monthTrades)));
     }
@@ -107,8 +108,8 @@ void JournalAnalyticsView::drawCalendarBoard(QPainter& painter, const QRect& rec
     painter.setFont(analytics::boardFont(painter, 7));
     painter.setPen(palette.textDim);
     for (int j = 0; j < 5; ++j)
-        painter.drawText(QRect(dayX(j), titleTop + 17, dayWidth, 12), Qt::AlignCenter, calendarWeekdayName(j));
-    painter.drawText(QRect(weekX, titleTop + 17, weekWidth, 12), Qt::AlignCenter, translateUtf8(kCalendarWeek));
+        drawText(painter, QRect(dayX(j), titleTop + 17, dayWidth, 12), Qt::AlignCenter, calendarWeekdayName(j));
+    drawText(painter, QRect(weekX, titleTop + 17, weekWidth, 12), Qt::AlignCenter, translateUtf8(kCalendarWeek));
 
     // The grid, Monday to Friday, one row per calendar week.
     const QDate first = calendarMonth;

@@ -3,6 +3,7 @@
 #include "journal/JournalAnalyticsView.h"
 
 #include "journal/JournalAnalyticsBoards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -125,13 +126,13 @@ EdgeCell regimeCell(const GammaRegimeStats& row, int column)
 void drawEdgeCell(QPainter& painter, const QRect& cell, const EdgeCell& content)
 {
     painter.setPen(content.colour);
-    painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, content.text);
+    drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, content.text);
 }
 
 void drawNameCell(QPainter& painter, const QRect& cell, const QString& name, const QColor& colour)
 {
     painter.setPen(colour);
-    painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(painter.font()).elidedText(name, Qt::ElideRight, cell.width()));
 }
 
@@ -274,7 +275,7 @@ void JournalAnalyticsView::drawRegimeBoard(QPainter& painter, const QRect& rect)
     if (!readings.isEmpty() && area.bottom() >= y + 13) {
         painter.setFont(analytics::boardFont(painter, 8));
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(area.x() + 4, y, area.width() - 8, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(area.x() + 4, y, area.width() - 8, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          translateUtf8(kRegimeReadings).arg(readings.join(QStringLiteral("   "))));
     }
     painter.restore();

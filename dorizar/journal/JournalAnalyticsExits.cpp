@@ -3,6 +3,7 @@
 #include "journal/JournalAnalyticsView.h"
 
 #include "journal/JournalAnalyticsBoards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -44,7 +45,7 @@ void JournalAnalyticsView::drawExitEfficiencyBoard(QPainter& painter, const QRec
     const int y0 = rect.y() + 16;
     painter.setFont(analytics::boardFont(painter, 8));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(rect.x(), rect.y(), rect.width() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x(), rect.y(), rect.width() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                      translateUtf8(kExitsLiveOnly));
 
     const ExitEfficiency& stats = exitStats;
@@ -136,11 +137,11 @@ void JournalAnalyticsView::drawRealizedVsPeak(QPainter& painter, const QRect& re
 
     painter.setFont(analytics::boardFont(painter, 8));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(plot.x(), plot.bottom() + 2, plot.width() / 2, 11), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(plot.x(), plot.bottom() + 2, plot.width() / 2, 11), Qt::AlignLeft | Qt::AlignVCenter,
                      translateUtf8(kExitsPeakZero));
-    painter.drawText(QRect(plot.x() + plot.width() / 2, plot.bottom() + 2, plot.width() / 2, 11),
+    drawText(painter, QRect(plot.x() + plot.width() / 2, plot.bottom() + 2, plot.width() / 2, 11),
                      Qt::AlignRight | Qt::AlignVCenter, dense::formatMoney(hi));
-    painter.drawText(QRect(rect.x() + 2, yh + 1, plot.width(), 11), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x() + 2, yh + 1, plot.width(), 11), Qt::AlignLeft | Qt::AlignVCenter,
                      translateUtf8(kExitsScatterAxis));
     painter.restore();
 }

@@ -3,6 +3,7 @@
 // beyond averages and differences.
 #include "journal/JournalAnalyticsView.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -50,7 +51,7 @@ QColor gainColour(double value)
 void drawCell(QPainter& painter, const QRect& rect, Qt::Alignment align, const QString& text, const QColor& colour)
 {
     painter.setPen(colour);
-    painter.drawText(rect, int(align | Qt::AlignVCenter), text);
+    drawText(painter, rect, int(align | Qt::AlignVCenter), text);
 }
 
 QString planOutcomeLabel(int32_t outcome)

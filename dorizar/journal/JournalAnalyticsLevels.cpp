@@ -5,6 +5,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include "journal/JournalAnalyticsBoards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -118,7 +119,7 @@ void JournalAnalyticsView::drawLevelsBoard(QPainter& painter, const QRect& rect)
         since == 0 ? translateUtf8(kLevelsSinceDrawn)
                    : translateUtf8(kLevelsSince)
                          .arg(localizedDateTime(QDateTime::fromMSecsSinceEpoch(since), QStringLiteral("MMM d")));
-    painter.drawText(QRect(rect.x(), rect.y(), rect.width() - 4, 16), Qt::AlignRight | Qt::AlignVCenter, sinceNote);
+    drawText(painter, QRect(rect.x(), rect.y(), rect.width() - 4, 16), Qt::AlignRight | Qt::AlignVCenter, sinceNote);
 
     if (totalLevels == 0 && levelKindRows.isEmpty()) {
         dense::drawEmptyState(painter, QRect(rect.x(), y0, rect.width(), rect.bottom() - y0),
@@ -207,13 +208,13 @@ int JournalAnalyticsView::drawLevelTable(QPainter& painter, const QRect& rect, c
             if (column.id == 0) {
                 const QString name = byKind ? analytics::levelKindLabel(row.key) : row.label;
                 painter.setPen(palette.textSecondary);
-                painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
                                  QFontMetrics(painter.font()).elidedText(name, Qt::ElideRight, cell.width()));
                 continue;
             }
             const LevelCell content = levelCell(row, column.id);
             painter.setPen(content.colour);
-            painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, content.text);
+            drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, content.text);
         }
     }
     if (capacity < sorted.size()) {
@@ -270,16 +271,16 @@ void JournalAnalyticsView::drawLevelDecay(QPainter& painter, const QRect& rect)
             painter.fillRect(bar, fill);
             painter.setPen(QPen(palette.accent, 1));
             analytics::drawBarOutline(painter, bar);
-            painter.drawText(QRect(cx, plot.y() + plotH - h, colW, 11), Qt::AlignCenter,
+            drawText(painter, QRect(cx, plot.y() + plotH - h, colW, 11), Qt::AlignCenter,
                              analytics::percentText(band.respectRate));
         } else {
             painter.setPen(palette.textDim);
-            painter.drawText(QRect(cx, plot.y(), colW, 11), Qt::AlignCenter, kLevelsDash);
-            painter.drawText(QRect(cx, plot.y() + 11, colW, 11), Qt::AlignCenter,
+            drawText(painter, QRect(cx, plot.y(), colW, 11), Qt::AlignCenter, kLevelsDash);
+            drawText(painter, QRect(cx, plot.y() + 11, colW, 11), Qt::AlignCenter,
                              QStringLiteral("n=%1").arg(band.totalTouches));
         }
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(cx, plot.bottom() - 11, colW, 11), Qt::AlignCenter, band.label);
+        drawText(painter, QRect(cx, plot.bottom() - 11, colW, 11), Qt::AlignCenter, band.label);
     }
     painter.restore();
 }

@@ -5,6 +5,7 @@
 #include "journal/JournalChipPalette.h"
 #include "journal/TagPalette.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -170,7 +171,7 @@ void JournalAnalyticsView::drawMistakesLine(QPainter& painter, const QRect& rect
     font.setPointSize(8);
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRect(rect.x(), rect.y(), rect.width() - 4, kEquityBandHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x(), rect.y(), rect.width() - 4, kEquityBandHeight), Qt::AlignRight | Qt::AlignVCenter,
                      text);
     painter.restore();
 }

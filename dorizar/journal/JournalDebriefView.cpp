@@ -4,6 +4,7 @@
 #include "journal/JournalDb.h"
 #include "journal/TradeProvenance.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -188,9 +189,9 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     const QRect back(right - 40, headerTop, 18, 15);
     const QRect forward(right - 20, headerTop, 18, 15);
     painter.setPen(p.accent);
-    painter.drawText(back, Qt::AlignCenter, debriefText(kDebriefPrevArrow));
+    drawText(painter, back, Qt::AlignCenter, debriefText(kDebriefPrevArrow));
     painter.setPen(canGoForward ? p.accent : p.textDisabled);
-    painter.drawText(forward, Qt::AlignCenter, debriefText(kDebriefNextArrow));
+    drawText(painter, forward, Qt::AlignCenter, debriefText(kDebriefNextArrow));
     hits << DebriefHit{back, kHitPreviousDay};
     if (canGoForward)
         hits << DebriefHit{forward, kHitNextDay};
@@ -264,11 +265,11 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
         const QRect band(x, y, width, kDebriefRowHeight);
         dense::paintRowBackground(painter, band, rowIndex++, 0.0, 0);
         painter.setPen(p.textMuted);
-        painter.drawText(band.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TAGS")));
+        drawText(painter, band.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TAGS")));
         int cx = x + 92;
         if (summary.tagCounts.isEmpty()) {
             painter.setPen(p.textDim);
-            painter.drawText(QRect(cx, y, right - cx, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(cx, y, right - cx, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              translate(QStringLiteral("none applied")));
         }
         const QFontMetrics fm(painter.font());
@@ -278,7 +279,7 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
             if (cx + w > right)
                 break;
             painter.setPen(tag.color);
-            painter.drawText(QRect(cx, y, w, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter, chip);
+            drawText(painter, QRect(cx, y, w, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter, chip);
             cx += w;
         }
         y += kDebriefRowHeight;
@@ -297,7 +298,7 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     if (!commissionNote.isEmpty() && bottomEdge >= y + kDebriefFootnoteHeight) {
         painter.setFont(uiFont(8, false));
         painter.setPen(p.textDim);
-        painter.drawText(QRect(x + 4, y, width - 8, kDebriefFootnoteHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x + 4, y, width - 8, kDebriefFootnoteHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("* ") + commissionNote);
         y += kDebriefFootnoteHeight;
     }
@@ -325,7 +326,7 @@ void JournalDebriefView::drawMirrorCard(QPainter& painter, const QRect& rect)
         for (const QString& line : std::as_const(mirror.lines)) {
             if (bottomEdge < y + kDebriefRowHeight)
                 break;
-            painter.drawText(QRect(x + 6, y, width - 12, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            drawText(painter, QRect(x + 6, y, width - 12, kDebriefRowHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += kDebriefRowHeight;
         }
     } else {
@@ -347,16 +348,16 @@ void JournalDebriefView::drawSpeakStrip(QPainter& painter, const QRect& rect)
         painter.setPen(p.accent);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(button.adjusted(0, 0, -1, -1));
-        painter.drawText(button, Qt::AlignCenter, label);
+        drawText(painter, button, Qt::AlignCenter, label);
         hits << DebriefHit{button, kHitSpeak};
         const int buttonRight = button.x() + button.width();
         painter.setPen(p.textSecondary);
-        painter.drawText(QRect(buttonRight + 8, rect.y() + 2, rect.x() + rect.width() - buttonRight - 8, 20),
+        drawText(painter, QRect(buttonRight + 8, rect.y() + 2, rect.x() + rect.width() - buttonRight - 8, 20),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\"%1\"").arg(lineText));
     }
     painter.setFont(uiFont(8, false));
     painter.setPen(p.textDim);
-    painter.drawText(QRect(rect.x() + 4, rect.y() + 24, rect.width() - 8, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x() + 4, rect.y() + 24, rect.width() - 8, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(debriefText(hasLine ? kDebriefHasLine : kDebriefNoLine)));
     painter.restore();
 }

@@ -2,6 +2,7 @@
 
 #include "journal/JournalChipPalette.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -386,7 +387,7 @@ void PlaybookCanvas::paintGroups(QPainter& painter) const
         painter.drawLine(QPointF(frame.x() + 1, frame.y() + 1), QPointF(frame.x() + 14, frame.y() + 1));
         painter.setFont(title);
         painter.setPen(selected ? colours.accent : colours.text);
-        painter.drawText(QPointF(frame.x() + 2, frame.y() - 8), group.label);
+        drawText(painter, QPointF(frame.x() + 2, frame.y() - 8), group.label);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
@@ -444,7 +445,7 @@ void PlaybookCanvas::paintNode(QPainter& painter, const PlaybookNode& node, int 
     painter.setFont(labelFont);
     painter.setPen(colours.text);
     const QRectF textRect(rect.x() + 8, rect.y(), rect.width() - 16, rect.height());
-    painter.drawText(textRect, Qt::AlignCenter,
+    drawText(painter, textRect, Qt::AlignCenter,
                      QFontMetricsF(labelFont).elidedText(node.label, Qt::ElideRight, textRect.width()));
 
     painter.setPen(Qt::NoPen);
@@ -460,7 +461,7 @@ void PlaybookCanvas::paintNode(QPainter& painter, const PlaybookNode& node, int 
         painter.fillRect(badge, colours.light ? colours.raised : kDarkBadgeFill);
         painter.setFont(badgeFont);
         painter.setPen(colours.secondary);
-        painter.drawText(badge, Qt::AlignCenter, count);
+        drawText(painter, badge, Qt::AlignCenter, count);
     }
     const bool lit = hovered || node.id == selectedNode_ || node.id == connectionSource_;
     painter.setPen(canvasPen(colours.background, 1));

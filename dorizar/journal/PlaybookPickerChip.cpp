@@ -3,6 +3,7 @@
 #include "journal/PlaybookDoc.h"
 #include "journal/PlaybookStore.h"
 #include "journal/TagPalette.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -141,7 +142,7 @@ void PlaybookPickerChip::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(outline, 3, 3);
     painter.setPen(isEnabled() ? palette.textMuted : palette.textDim);
-    painter.drawText(outline, Qt::AlignCenter, text);
+    drawText(painter, outline, Qt::AlignCenter, text);
 }
 
 void PlaybookPickerChip::mousePressEvent(QMouseEvent* event)

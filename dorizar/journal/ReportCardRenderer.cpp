@@ -2,6 +2,7 @@
 
 #include "journal/TradeProvenance.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/SplashPixmap.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -174,11 +175,11 @@ void paintHistogram(QPainter& painter, const CardContent& card, int width, int y
             bar.setAlpha(210);
             painter.fillRect(QRect(x + 2, plot.bottom() - height, slot - 4, height), bar);
             painter.setPen(palette.textSecondary);
-            painter.drawText(QRect(x, plot.bottom() - height - 12, slot, 11), Qt::AlignHCenter | Qt::AlignBottom,
+            drawText(painter, QRect(x, plot.bottom() - height - 12, slot, 11), Qt::AlignHCenter | Qt::AlignBottom,
                              QString::number(count));
         }
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(x, section.bottom() - 14, slot, 14), Qt::AlignCenter,
+        drawText(painter, QRect(x, section.bottom() - 14, slot, 14), Qt::AlignCenter,
                          QString::fromLatin1(kCardBinLabels[std::size_t(i)]));
     }
     painter.setPen(QPen(palette.border, 1));
@@ -187,7 +188,7 @@ void paintHistogram(QPainter& painter, const CardContent& card, int width, int y
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(section.x(), section.y(), section.width() - 8, 15), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(section.x(), section.y(), section.width() - 8, 15), Qt::AlignRight | Qt::AlignVCenter,
                          card.noStopText);
     }
 }
@@ -265,7 +266,7 @@ void paintEquity(QPainter& painter, const ReportCardRequest& request, const Card
         font.setPointSizeF(9.5);
         painter.setFont(font);
         painter.setPen(palette.textMuted);
-        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+        drawText(painter, plot, Qt::AlignCenter | Qt::TextWordWrap,
                          translate(QStringLiteral("not enough closed trades for a curve")));
         return;
     }
@@ -311,7 +312,7 @@ void paintFooter(QPainter& painter, const QFont& base, const QString& footer, in
     const QFont font = cardFont(base, 8.5, false);
     painter.setFont(font);
     painter.setPen(uiPalette().textDim);
-    painter.drawText(QRect(20, height - 30, width - 78, 28), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(20, height - 30, width - 78, 28), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font, painter.device()).elidedText(footer, Qt::ElideRight, width - 78));
 }
 
@@ -350,17 +351,17 @@ void ReportCardRenderer::paint(QPainter& painter, const ReportCardRequest& reque
     brand.setLetterSpacing(QFont::PercentageSpacing, 140);
     painter.setFont(brand);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kCardBrand));
+    drawText(painter, QRect(20, y, width - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kCardBrand));
     painter.setFont(cardFont(base, 9, true));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(20, y, width - 40, 22), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kCardCaption)));
     y += 26;
 
     const bool scoped = request.scopeKind != ReportCardWholeBook;
     painter.setFont(cardFont(base, 16, true));
     painter.setPen(scoped && request.scopeColor.isValid() ? request.scopeColor : palette.textPrimary);
-    painter.drawText(QRect(20, y, width - 40, 24), Qt::AlignLeft | Qt::AlignVCenter, card.titleText);
+    drawText(painter, QRect(20, y, width - 40, 24), Qt::AlignLeft | Qt::AlignVCenter, card.titleText);
     y += 26;
 
     painter.setPen(Qt::NoPen);
@@ -369,11 +370,11 @@ void ReportCardRenderer::paint(QPainter& painter, const ReportCardRequest& reque
     painter.setBrush(Qt::NoBrush);
     painter.setFont(cardFont(base, 9, false));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(32, y, width - 52, 16), Qt::AlignLeft | Qt::AlignVCenter, card.provenance);
+    drawText(painter, QRect(32, y, width - 52, 16), Qt::AlignLeft | Qt::AlignVCenter, card.provenance);
     if (card.tiles.smallSample) {
         painter.setFont(cardFont(base, 9, true));
         painter.setPen(palette.negative);
-        painter.drawText(QRect(20, y, width - 40, 16), Qt::AlignRight | Qt::AlignVCenter, card.smallSampleText);
+        drawText(painter, QRect(20, y, width - 40, 16), Qt::AlignRight | Qt::AlignVCenter, card.smallSampleText);
     }
     y += 18;
 

@@ -1,5 +1,6 @@
 #include "journal/StarRater.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QMouseEvent>
@@ -36,7 +37,7 @@ void StarRater::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(uiPalette().accent);
     for (int i = 0; i < 3; ++i)
-        painter.drawText(QRect(i * kStarCell, 0, kStarCell, kStarCell), Qt::AlignCenter,
+        drawText(painter, QRect(i * kStarCell, 0, kStarCell, kStarCell), Qt::AlignCenter,
                          QString(i < rating ? QChar(0x2605) : QChar(0x2606)));
 }
 

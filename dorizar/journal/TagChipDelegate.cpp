@@ -3,6 +3,7 @@
 #include "journal/JournalBlotterModel.h"
 #include "journal/TagPalette.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -59,7 +60,7 @@ void TagChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         for (const JournalTag* tag : shown) {
             if (x >= rect.right() - 8) {
                 target->setPen(palette.textMuted);
-                target->drawText(QRect(x, rect.top(), rect.right() - x + 1, rect.height()),
+                drawText(*target, QRect(x, rect.top(), rect.right() - x + 1, rect.height()),
                                  Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("…"));
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "journal/TagPalette.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -93,7 +94,7 @@ void TagChipWall::paintEvent(QPaintEvent*)
     painter.setFont(captionFont);
     painter.setPen(palette.textDim);
     for (const GroupCaption& caption : groupCaptions)
-        painter.drawText(caption.rect, Qt::AlignLeft | Qt::AlignVCenter, caption.text);
+        drawText(painter, caption.rect, Qt::AlignLeft | Qt::AlignVCenter, caption.text);
     // The slots were measured with the chip font just now; paint into them.
     const QList<JournalTag>& tags = TradeStore::instance().tags();
     const QFont chipFont = tagChipFontOf(font());
@@ -106,7 +107,7 @@ void TagChipWall::paintEvent(QPaintEvent*)
     if (chips.isEmpty()) {
         painter.setFont(font());
         painter.setPen(palette.textDim);
-        painter.drawText(rect(), Qt::AlignCenter, translate(QString::fromUtf8("no tags — Manage Tags… to add")));
+        drawText(painter, rect(), Qt::AlignCenter, translate(QString::fromUtf8("no tags — Manage Tags… to add")));
     }
 }
 

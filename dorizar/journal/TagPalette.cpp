@@ -1,5 +1,6 @@
 #include "journal/TagPalette.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QFontMetrics>
@@ -49,7 +50,7 @@ void drawTagChipIn(QPainter& painter, const QRect& rect, const JournalTag& tag, 
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect, filled ? colour : palette.raisedBackground);
     painter.setPen(filled ? palette.panelBackground : colour);
-    painter.drawText(rect, Qt::AlignCenter, tag.name);
+    drawText(painter, rect, Qt::AlignCenter, tag.name);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "journal/TradeBlackBox.h"
 #include "journal/TradeStore.h"
 #include "services/PoolTask.h"
+#include "ui/PaintedText.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -375,7 +376,7 @@ void TradeGalleryWindow::paintChip(QPainter& painter, const GalleryChip& chip, b
     if (chip.kind == GalleryChipKind::Label) {
         painter.setFont(galleryChipFont());
         painter.setPen(palette.textDim);
-        painter.drawText(chip.rect, Qt::AlignLeft | Qt::AlignVCenter, chip.text);
+        drawText(painter, chip.rect, Qt::AlignLeft | Qt::AlignVCenter, chip.text);
     } else if (chip.kind == GalleryChipKind::Tag) {
         const QList<JournalTag>& tags = TradeStore::instance().tags();
         const auto tag =
@@ -397,7 +398,7 @@ void TradeGalleryWindow::paintChip(QPainter& painter, const GalleryChip& chip, b
             text = hovered ? palette.appBackground : palette.accent;
         painter.setPen(text);
         painter.setFont(galleryChipFont(chip.active));
-        painter.drawText(chip.rect, Qt::AlignCenter, chip.text);
+        drawText(painter, chip.rect, Qt::AlignCenter, chip.text);
     }
     painter.restore();
 }
@@ -431,31 +432,31 @@ void TradeGalleryWindow::paintTile(QPainter& painter, const QRect& rect, const G
     } else if (!thumbsPending.contains(tile.path)) {
         painter.setFont(galleryChipFont());
         painter.setPen(palette.textDim);
-        painter.drawText(well, Qt::AlignCenter, translate(QString::fromLatin1(kGalleryWillNotDecode)));
+        drawText(painter, well, Qt::AlignCenter, translate(QString::fromLatin1(kGalleryWillNotDecode)));
     }
 
     const QRect line1(rect.left() + 4, well.bottom() + 2, rect.width() - 8, 13);
     painter.setFont(uiFont(9, true));
     painter.setPen(palette.textPrimary);
-    painter.drawText(line1, Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, line1, Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 · %2").arg(tile.symbol, formatSideQty(tile.direction, tile.qty)));
     QColor money = tile.netPnl > 0 ? palette.positive : tile.netPnl < 0 ? palette.negative : palette.textMuted;
     if (hidden)
         money = palette.textDim;
     painter.setPen(money);
-    painter.drawText(line1, Qt::AlignRight | Qt::AlignVCenter, formatSignedDollars(tile.netPnl));
+    drawText(painter, line1, Qt::AlignRight | Qt::AlignVCenter, formatSignedDollars(tile.netPnl));
 
     const QRect line2(rect.left() + 4, line1.bottom() + 1, rect.width() - 8, 13);
     painter.setFont(galleryChipFont());
     painter.setPen(palette.textDim);
-    painter.drawText(line2, Qt::AlignLeft | Qt::AlignVCenter, tileTimeText(tile.timeMs, "MM-dd HH:mm"));
+    drawText(painter, line2, Qt::AlignLeft | Qt::AlignVCenter, tileTimeText(tile.timeMs, "MM-dd HH:mm"));
     QString right = tile.hasRMultiple ? formatRMultiple(tile.rMultiple) : QString();
     if (tile.captureCount > 1) {
         right += QStringLiteral("%1%2/%3").arg(right.isEmpty() ? QString() : QStringLiteral("  "),
                                                QString::number(tile.captureIndex), QString::number(tile.captureCount));
     }
     painter.setPen(tile.hasRMultiple ? palette.textMuted : palette.textDim);
-    painter.drawText(line2, Qt::AlignRight | Qt::AlignVCenter, right);
+    drawText(painter, line2, Qt::AlignRight | Qt::AlignVCenter, right);
 
     painter.setBrush(Qt::NoBrush);
     painter.setPen(hovered ? palette.accent : palette.hairline);

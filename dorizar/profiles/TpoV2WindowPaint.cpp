@@ -8,6 +8,7 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -77,7 +78,7 @@ void tpoText(QPainter& canvas, const char* utf8, float x, float y, const SkFont&
 {
     canvas.setFont(toQFont(font));
     canvas.setPen(tpoColor(color));
-    canvas.drawText(QPointF(x, y), QString::fromUtf8(utf8));
+    drawText(canvas, QPointF(x, y), QString::fromUtf8(utf8));
 }
 
 // The period letters are most of a frame's text: each is shaped once per font size and

@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -183,17 +184,17 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(volumeProfileFont(painter, 700, 11));
     painter.setPen(colors.title);
-    painter.drawText(QRect(10, 0, w - 20, kVolumeProfileHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, w - 20, kVolumeProfileHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kVolumeProfileTitleText)).arg(symbol_));
     if (totalVolume_ <= 0) {
         painter.setPen(colors.waiting);
-        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(kVolumeProfileWaitingText)));
+        drawText(painter, rect, Qt::AlignCenter, translate(QString::fromUtf8(kVolumeProfileWaitingText)));
         return;
     }
 
     painter.setFont(volumeProfileFont(painter, 400, 9.5));
     painter.setPen(colors.pocHeader);
-    painter.drawText(QRect(0, 0, w - 12, kVolumeProfileHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, 0, w - 12, kVolumeProfileHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("POC %.2f", pocPrice()));
 
     const int barSpan = w - 68;
@@ -207,7 +208,7 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     for (int k = 0; k <= 4; ++k) {
         const int y = int(std::trunc(k * 0.25 * plotHeight)) + kVolumeProfilePlotTop;
         painter.setPen(colors.axis);
-        painter.drawText(QRect(2, y - 7, 52, 14), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(2, y - 7, 52, 14), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.2f", high_ - (high_ - low_) * k * 0.25));
         painter.setPen(QPen(colors.grid, 1));
         painter.drawLine(kVolumeProfilePlotLeft, y, right, y);
@@ -232,14 +233,14 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(kVolumeProfilePlotLeft, vahY, right, vahY);
     painter.drawLine(kVolumeProfilePlotLeft, valY, right, valY);
     painter.setPen(colors.valueLabel);
-    painter.drawText(QRect(w - 92, vahY - 14, 78, 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(w - 92, vahY - 14, 78, 14), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("VAH %.2f", vahPrice()));
-    painter.drawText(QRect(w - 92, valY + 2, 78, 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(w - 92, valY + 2, 78, 14), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("VAL %.2f", valPrice()));
 
     painter.setFont(volumeProfileFont(painter, 700, 9));
     painter.setPen(colors.pocLabel);
-    painter.drawText(QRect(60, int(std::trunc((kBucketCount - 1 - pocIndex_ + 0.5) * rowHeight)) + 37, 60, 14),
+    drawText(painter, QRect(60, int(std::trunc((kBucketCount - 1 - pocIndex_ + 0.5) * rowHeight)) + 37, 60, 14),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("POC"));
 
     if (lastPrice_ > 0 && high_ > low_) {
@@ -250,12 +251,12 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const QRect box(w - 72, y - 9, 56, 18);
         painter.fillRect(box, colour);
         painter.setPen(colors.inverse);
-        painter.drawText(box, Qt::AlignCenter, QString::asprintf("%.2f", lastPrice_));
+        drawText(painter, box, Qt::AlignCenter, QString::asprintf("%.2f", lastPrice_));
     }
 
     painter.setFont(volumeProfileFont(painter, 400, 8.5));
     painter.setPen(colors.axis);
-    painter.drawText(QRect(kVolumeProfilePlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(kVolumeProfilePlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("ΣV %1  ·  %2 bars  ·  %3 buckets"))
                          .arg(QString::number(totalVolume_, 'f', 0), QString::number(kMaxBars), QString::number(kBucketCount)));
 }

@@ -11,6 +11,7 @@
 #include "services/GuiThreadWork.h"
 #include "services/PoolTask.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -113,10 +114,10 @@ void stampClipWatermark(QImage& frame)
     painter.fillRect(QRect(left, top, boxWidth, boxHeight), QColor(10, 10, 12, 200));
     painter.setFont(bold);
     painter.setPen(QColor(255, 107, 53));
-    painter.drawText(QRect(left + pad, top, a, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+    drawText(painter, QRect(left + pad, top, a, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
     painter.setFont(regular);
     painter.setPen(QColor(208, 208, 208));
-    painter.drawText(QRect(left + pad + a + size, top, b, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, address);
+    drawText(painter, QRect(left + pad + a + size, top, b, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, address);
 }
 
 QString clipSymbolPart(const QString& symbol)

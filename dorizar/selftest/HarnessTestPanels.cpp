@@ -1,5 +1,7 @@
 #include "selftest/HarnessTestPanels.h"
 
+#include "ui/PaintedText.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -21,7 +23,7 @@ void SoakPanel::paintContent(QPainter& painter, const QRect& rect)
     int row = 0;
     for (int baseline = 14; baseline < 414; baseline += 10, ++row) {
         painter.setPen(QColor((7 * row + value) % 255, 80, 160));
-        painter.drawText(8, baseline, QStringLiteral("row %1 v %2").arg(QString::number(row), QString::number(value)));
+        drawText(painter, 8, baseline, QStringLiteral("row %1 v %2").arg(QString::number(row), QString::number(value)));
     }
 }
 

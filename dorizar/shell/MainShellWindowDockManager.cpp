@@ -9,6 +9,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/BackendAddress.h"
 #include "services/DiscordPresence.h"
+#include "ui/PaintedText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 
@@ -76,7 +77,7 @@ QIcon panelHelpIcon()
     font.setPixelSize(9);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(QRectF(0, 0, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
+    drawText(painter, QRectF(0, 0, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
     return QIcon(pixmap);
 }
 

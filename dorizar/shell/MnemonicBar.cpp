@@ -11,6 +11,7 @@
 #include "shell/MnemonicTable.h"
 #include "shell/ModalGate.h"
 #include "shell/ShellInvoke.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -475,7 +476,7 @@ void MnemonicBar::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(kMnemonicGhostColour);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, ghostSuffix);
+    drawText(painter, area, Qt::AlignLeft | Qt::AlignVCenter, ghostSuffix);
 }
 
 } // namespace veltrane

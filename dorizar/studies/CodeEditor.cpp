@@ -1,5 +1,7 @@
 #include "studies/CodeEditor.h"
 
+#include "ui/PaintedText.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTextBlock>
@@ -92,7 +94,7 @@ void CodeEditor::lineNumberAreaPaintEvent(QPaintEvent* event)
     const int lineHeight = fontMetrics().height();
     while (block.isValid() && top <= area.bottom()) {
         if (block.isVisible() && bottom >= area.top())
-            painter.drawText(0, top, width, lineHeight, Qt::AlignRight, QString::number(block.blockNumber() + 1));
+            drawText(painter, 0, top, width, lineHeight, Qt::AlignRight, QString::number(block.blockNumber() + 1));
         block = block.next();
         top = bottom;
         bottom = top + qRound(blockBoundingRect(block).height());

@@ -16,6 +16,15 @@
 
 namespace veltrane {
 
+// A painted item's text as it reads: the isolates that keep a figure of a right-to-left line
+// whole are marks without ink, so they are left out (an item of marks alone reads empty).
+inline QString paintedItemText(const QTextItem& item)
+{
+    QString text = item.text();
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
 class TextKeepingEngine : public QPaintEngine {
 public:
     TextKeepingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -24,7 +33,11 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState&) override {}
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
+    void drawTextItem(const QPointF&, const QTextItem& item) override
+    {
+        if (const QString text = paintedItemText(item); !text.isEmpty())
+            texts.append(text);
+    }
     void drawPath(const QPainterPath&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawRects(const QRectF*, int) override {}
@@ -97,10 +110,13 @@ class TextPlacingEngine : public TextKeepingEngine {
 public:
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
+        const QString text = paintedItemText(item);
+        if (text.isEmpty())
+            return;
         const QFontMetricsF metrics(item.font());
         const QRectF ink = metrics.tightBoundingRect(item.text());
         const QRectF local(at.x(), at.y() + ink.top(), item.width(), ink.height());
-        placed.push_back({item.text(), painter()->transform().mapRect(local)});
+        placed.push_back({text, painter()->transform().mapRect(local)});
     }
 
     std::vector<PlacedText> placed;

@@ -1,5 +1,6 @@
 #include "ui/PendingPanel.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 
 #include <QPainter>
@@ -20,7 +21,7 @@ void PendingPanel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, pendingText());
+    drawText(painter, rect(), Qt::AlignCenter | Qt::TextWordWrap, pendingText());
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "ui/PerfOverlay.h"
 
 #include "ui/PaintTimeWindow.h"
+#include "ui/PaintedText.h"
 #include "ui/ProcessMemory.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -177,7 +178,7 @@ void PerfOverlay::paintEvent(QPaintEvent*)
     for (const Line& line : lines()) {
         painter.setFont(uiFont(line.pointSize, line.bold));
         painter.setPen(line.colour);
-        painter.drawText(line.at, line.text);
+        drawText(painter, line.at, line.text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/PhosphorGlow.h"
 
 #include "services/SettingsBehind.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPrefs.h"
 
 #include <QElapsedTimer>
@@ -272,7 +273,7 @@ GlowImage buildGlowImage(const QString& text, const QFont& font, const QColor& c
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.translate(pad - box.left(), pad - box.top());
-        painter.drawText(measureRect, flags | Qt::TextDontClip, text);
+        drawText(painter, measureRect, flags | Qt::TextDontClip, text);
     }
 
     std::vector<float> alpha = alphaChannel(image);

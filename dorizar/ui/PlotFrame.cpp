@@ -1,5 +1,6 @@
 #include "ui/PlotFrame.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiFont.h"
 
 #include <QFontMetricsF>
@@ -142,7 +143,7 @@ void drawPlotYLabels(QPainter& painter, const PlotFrame& frame, const QList<doub
         if (!plotRowInside(y, frame.rect))
             continue;
         const QString text = QString::number(tick, 'f', decimals);
-        painter.drawText(QPointF(right - metrics.horizontalAdvance(text), y + metrics.ascent() * 0.5 - 1), text);
+        drawText(painter, QPointF(right - metrics.horizontalAdvance(text), y + metrics.ascent() * 0.5 - 1), text);
     }
 }
 
@@ -223,10 +224,10 @@ QRectF drawPlotTooltip(QPainter& painter, const QRectF& plotRect, const QPointF&
     painter.drawRect(box);
     painter.setFont(titleFont);
     painter.setPen(kPlotTooltipTitle);
-    painter.drawText(QRectF(x + 7, y + 3, width - 12, 14), Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawText(painter, QRectF(x + 7, y + 3, width - 12, 14), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.setFont(textFont);
     painter.setPen(textColour);
-    painter.drawText(QRectF(x + 7, y + 16, width - 12, 12), Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawText(painter, QRectF(x + 7, y + 16, width - 12, 12), Qt::AlignLeft | Qt::AlignVCenter, text);
     return box;
 }
 
@@ -236,7 +237,7 @@ void drawPlotTitle(QPainter& painter, const QRectF& rect, const QString& text)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(plotFont(9));
     painter.setPen(kPlotLabelColour);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    drawText(painter, rect, Qt::AlignCenter, text);
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "SkiaText.h"
 
+#include "ui/PaintedText.h"
+
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -834,7 +836,7 @@ void drawSkText(QPainter* canvas, const char* utf8, float x, float y, const SkFo
         drawBlob(*canvas, *blob, x, y, drawFont.skewX);
     } else {
         canvas->setFont(toQFont(drawFont));
-        canvas->drawText(QPointF(x, y), layoutText(text, isRewritten));
+        drawText(*canvas, QPointF(x, y), layoutText(text, isRewritten));
     }
     canvas->restore();
 }

@@ -1,5 +1,6 @@
 #include "ui/SplashPixmap.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PhosphorGlow.h"
 #include "ui/UiFont.h"
 
@@ -45,12 +46,16 @@ QFont spacedSplashFont(int pointSize, int weight, double percent)
     return spacedFont(splashFont(pointSize, weight), percent);
 }
 
+// The drawText of this file's own would hide the painter's forms of ui/PaintedText.h from
+// the code after it, here and in the files built in one unit with this one.
+using veltrane::drawText;
+
 void drawText(QPainter& p, const QRectF& rect, int flags, const QString& text, const QFont& font,
               const QColor& colour)
 {
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(rect, flags, text);
+    drawText(p, rect, flags, text);
 }
 
 void drawCentred(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& colour)

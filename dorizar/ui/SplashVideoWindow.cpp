@@ -1,5 +1,6 @@
 #include "ui/SplashVideoWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/SplashPixmap.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ void drawTextLine(QPainter& p, const QRect& rect, int flags, const QString& text
 {
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(rect, flags, text);
+    drawText(p, rect, flags, text);
 }
 
 void drawBackdrop(QPainter& p, const QRect& area, const QPixmap* frame)

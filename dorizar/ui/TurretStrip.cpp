@@ -1,5 +1,6 @@
 #include "ui/TurretStrip.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/PhosphorGlow.h"
 #include "ui/Translate.h"
@@ -342,7 +343,7 @@ void TurretStrip::paintEvent(QPaintEvent*)
             painter.restore();
         }
         painter.setPen(colour);
-        painter.drawText(nameBox, flags, name);
+        drawText(painter, nameBox, flags, name);
         if (i > 0) {
             painter.setPen(palette.hairline);
             painter.drawLine(box.left(), 3, box.left(), h - 4);

@@ -8,6 +8,7 @@
 #include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -294,7 +295,7 @@ void TavrinYesterdayCard::paintEvent(QPaintEvent*)
     const QString header = hasReceipt ? QStringLiteral("TAVRIN · %1 · %2 · %3 ET")
                                             .arg(headerDate(receipt.date), receipt.symbol, receipt.timeEt)
                                       : translate(QStringLiteral("Yesterday, in her voice"));
-    p.drawText(QPoint(14, 24), header.toUpper());
+    drawText(p, QPoint(14, 24), header.toUpper());
 
     int textRight = width() - 14;
     if (!chartImage.isNull() && width() > 520) {
@@ -313,14 +314,14 @@ void TavrinYesterdayCard::paintEvent(QPaintEvent*)
         p.setPen(QColor(0xa0, 0xa5, 0xaa));
         const QString text = fetching ? translate(QStringLiteral("Fetching yesterday's receipt…"))
                                       : translate(QStringLiteral("No receipt for yesterday."));
-        p.drawText(QRect(QPoint(14, 38), QPoint(textRight, 38 + 40)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        drawText(p, QRect(QPoint(14, 38), QPoint(textRight, 38 + 40)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                    text);
         return;
     }
 
     p.setFont(yesterdayLineFont(yesterdayCardLanguage()));
     p.setPen(QColor(0xf0, 0xf0, 0xf0));
-    p.drawText(QRect(14, 38, std::max(0, textRight - 14), std::max(0, height() - 88)),
+    drawText(p, QRect(14, 38, std::max(0, textRight - 14), std::max(0, height() - 88)),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QStringLiteral("“%1”").arg(receipt.line));
 
     const QRect button = playButtonRect();
@@ -334,7 +335,7 @@ void TavrinYesterdayCard::paintEvent(QPaintEvent*)
     p.drawPolygon(triangle, 3);
     p.setFont(panelFont(9, 600));
     p.setPen(QColor(0x02, 0x02, 0x02));
-    p.drawText(button.adjusted(24, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, playLabel(playing));
+    drawText(p, button.adjusted(24, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, playLabel(playing));
 
     p.setFont(uiFont(8.5, false));
     p.setPen(receipt.held ? QColor(0xd0, 0xd0, 0xd0) : QColor(0xff, 0x6b, 0x35));
@@ -344,7 +345,7 @@ void TavrinYesterdayCard::paintEvent(QPaintEvent*)
                                                                          : translate(QStringLiteral("call wall")),
                                     QString::number(receipt.price, 'f', 2),
                                     receipt.held ? translate(QStringLiteral("held")) : translate(QStringLiteral("broke")));
-    p.drawText(QRect(button.right() + 12, button.top(), std::max(0, textRight - button.right() - 12), button.height()),
+    drawText(p, QRect(button.right() + 12, button.top(), std::max(0, textRight - button.right() - 12), button.height()),
                Qt::AlignLeft | Qt::AlignVCenter, detail);
 }
 

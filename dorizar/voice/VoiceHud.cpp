@@ -1,5 +1,6 @@
 #include "voice/VoiceHud.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PhosphorGlow.h"
 #include "ui/Translate.h"
 
@@ -184,7 +185,7 @@ void VoiceHud::paintEvent(QPaintEvent* /*event*/)
     drawPhosphorText(&painter, statusBox, statusFlags, status, statusFont, kHudStatusColour, 1.0);
     painter.setFont(statusFont);
     painter.setPen(kHudStatusColour);
-    painter.drawText(statusBox, statusFlags, status);
+    drawText(painter, statusBox, statusFlags, status);
 
     const QRectF strip(QPointF(dot.x() + 16.0, upper.top()), QPointF(statusBox.left() - 10.0, upper.bottom()));
     if (strip.width() > 24.0)
@@ -201,11 +202,11 @@ void VoiceHud::paintEvent(QPaintEvent* /*event*/)
     const int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     if (partial_.isEmpty()) {
         painter.setPen(QColor(150, 150, 156));
-        painter.drawText(textBox, textFlags, translate(QString::fromLatin1(kHudPromptText)));
+        drawText(painter, textBox, textFlags, translate(QString::fromLatin1(kHudPromptText)));
     } else {
         painter.setPen(QColor(238, 238, 240));
         const bool caret = (frames_ / 15) % 2 == 0;
-        painter.drawText(textBox, textFlags, caret ? partial_ + QLatin1Char('|') : partial_);
+        drawText(painter, textBox, textFlags, caret ? partial_ + QLatin1Char('|') : partial_);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "voice/WakeWordIndicator.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -117,7 +118,7 @@ void WakeWordIndicator::paintEvent(QPaintEvent*)
     const int textWidth = width() - 38;
     painter.setFont(panelFont(9, 700));
     painter.setPen(colours.textPrimary);
-    painter.drawText(QRect(30, 3, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("MIC LIVE")));
+    drawText(painter, QRect(30, 3, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("MIC LIVE")));
 
     const QFont subtitleFont = panelFont(8, 400);
     painter.setFont(subtitleFont);
@@ -126,7 +127,7 @@ void WakeWordIndicator::paintEvent(QPaintEvent*)
                                  ? translate(QStringLiteral("hands-free listening — click to stop"))
                                  : translate(QStringLiteral("listening for \"%1\" — click to stop")).arg(phrase);
     const QString elided = QFontMetrics(subtitleFont).elidedText(subtitle, Qt::ElideRight, textWidth);
-    painter.drawText(QRect(30, 16, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, elided);
+    drawText(painter, QRect(30, 16, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, elided);
 }
 
 void WakeWordIndicator::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "zorevav/CancelButtonDelegate.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 
@@ -63,7 +64,7 @@ void CancelButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawRoundedRect(button, 3, 3);
     painter->setFont(buttonFont(option.font));
     painter->setPen(colors.text);
-    painter->drawText(button, Qt::AlignCenter, cancelText());
+    drawText(*painter, button, Qt::AlignCenter, cancelText());
     painter->restore();
 }
 

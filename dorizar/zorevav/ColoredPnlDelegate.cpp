@@ -1,5 +1,6 @@
 #include "zorevav/ColoredPnlDelegate.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ void ColoredPnlDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setFont(cell.font);
     painter->setPen(textColor(index));
-    painter->drawText(textRect, int(align), text);
+    drawText(*painter, textRect, int(align), text);
     painter->restore();
 }
 

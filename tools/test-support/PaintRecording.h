@@ -151,8 +151,11 @@ public:
 
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
+        const QString text = paintedItemText(item);
+        if (text.isEmpty())
+            return;
         const QPointF p = transform_.map(at);
-        record_.texts.push_back({item.text(), pen_.color(), p, p.x() + item.width(), item.font()});
+        record_.texts.push_back({text, pen_.color(), p, p.x() + item.width(), item.font()});
     }
     void drawRects(const QRectF* rects, int count) override
     {

@@ -2,6 +2,7 @@
 // the complex and the sector funds, and the correlation matrix.
 #include "panels/boards/CorrelatedMarketsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -55,7 +56,7 @@ int drawRun(QPainter& painter, int x, int baseline, const QString& text, const Q
 {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QPoint(x, baseline), text);
+    drawText(painter, QPoint(x, baseline), text);
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
@@ -222,7 +223,7 @@ void CorrelatedMarketsWindow::paintMatrix(QPainter& painter, int& y, int cw, int
     painter.setFont(small);
     if (!anyJoined) {
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(10, y, cw, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, cw, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("builds after ~30 min of shared 1m history")));
         y += 18;
         return;
@@ -230,12 +231,12 @@ void CorrelatedMarketsWindow::paintMatrix(QPainter& painter, int& y, int cw, int
     const int w = std::min((cw - 52) / std::max(n - 1, 1), 56);
     painter.setPen(palette.textMuted);
     for (int j = 0; j < n - 1; ++j)
-        painter.drawText(QRect(62 + j * w, y, w - 2, kMatrixRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(62 + j * w, y, w - 2, kMatrixRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          crossMarketSeedSymbol(matrixSymbols_[j]));
     y += kMatrixRowHeight;
     for (int i = 1; i < n && height - kFooterReserve >= y + kMatrixRowHeight; ++i, y += kMatrixRowHeight) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 48, kMatrixRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, 48, kMatrixRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          crossMarketSeedSymbol(matrixSymbols_[i]));
         for (int j = 0; j < i; ++j) {
             const MatrixCell& cell = matrixCells_[size_t(i * n + j)];
@@ -243,13 +244,13 @@ void CorrelatedMarketsWindow::paintMatrix(QPainter& painter, int& y, int cw, int
             const QRect text = box.adjusted(0, 0, -3, 0);
             if (cell.pairs < 30) {
                 painter.setPen(palette.textDim);
-                painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
+                drawText(painter, text, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
                 continue;
             }
             dense::fillHeatCell(painter, box, std::clamp(cell.correlation, -1.0, 1.0) * 0.5 + 0.5);
             painter.setFont(small);
             painter.setPen(palette.textPrimary);
-            painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, signedText("%+.2f", cell.correlation));
+            drawText(painter, text, Qt::AlignRight | Qt::AlignVCenter, signedText("%+.2f", cell.correlation));
         }
     }
 }
@@ -315,9 +316,9 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
         const Column& column = columns[i];
         const QString label = translateUtf8(column.label);
         if (i == 0)
-            painter.drawText(QRect(column.x, y, column.width, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
+            drawText(painter, QRect(column.x, y, column.width, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
         else
-            painter.drawText(QRect(column.x - 3, y, column.width, 15), Qt::AlignRight | Qt::AlignVCenter, label);
+            drawText(painter, QRect(column.x - 3, y, column.width, 15), Qt::AlignRight | Qt::AlignVCenter, label);
     }
     y += 15;
 
@@ -352,12 +353,12 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
         const auto text = [&](const Column& column, const QString& value, const QColor& colour, const QFont& font) {
             painter.setFont(font);
             painter.setPen(colour);
-            painter.drawText(cell(column), Qt::AlignRight | Qt::AlignVCenter, value);
+            drawText(painter, cell(column), Qt::AlignRight | Qt::AlignVCenter, value);
         };
         const QColor nameColour = row.live ? palette.textPrimary : palette.textMuted;
         painter.setFont(body);
         painter.setPen(nameColour);
-        painter.drawText(QRect(columns[0].x, y, columns[0].width - 4, kTableRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(columns[0].x, y, columns[0].width - 4, kTableRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          row.symbol);
         const Column& last = columns[1];
         if (row.last > 0) {

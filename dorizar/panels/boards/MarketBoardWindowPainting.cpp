@@ -4,6 +4,7 @@
 #include "panels/boards/BoardTextCache.h"
 #include "ui/ParentedModal.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -61,7 +62,7 @@ void drawBoardLine(QPainter& painter, const QFontMetrics& metrics, const QRect& 
         const int advance = metrics.horizontalAdvance(text);
         x = (align & Qt::AlignRight) ? rect.left() + rect.width() - advance : rect.left() + (rect.width() - advance) / 2;
     }
-    painter.drawText(QPoint(x, baseline), text);
+    drawText(painter, QPoint(x, baseline), text);
 }
 
 QString boardElided(const QFontMetrics& metrics, const QString& text, int width)

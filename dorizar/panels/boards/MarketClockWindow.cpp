@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -140,7 +141,7 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!frame_.hasData) {
         painter.setFont(marketClockFont(painter, 9.5, 400, 100));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(0, h, w, rect.height() - h), Qt::AlignCenter,
+        drawText(painter, QRect(0, h, w, rect.height() - h), Qt::AlignCenter,
                          translate(QStringLiteral("awaiting session status…")));
         return;
     }
@@ -156,7 +157,7 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawEllipse(QPointF(band.left() + 16, band.center().y() + 0.5), 4, 4);
     painter.setFont(marketClockFont(painter, 12, 700, 106));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(band.left() + 30, band.top(), band.width() - 38, band.height()),
+    drawText(painter, QRect(band.left() + 30, band.top(), band.width() - 38, band.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, detail_);
 
     const int d = h + 60;
@@ -165,13 +166,13 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption = nextChangeLabel_.isEmpty()
                                 ? translate(QStringLiteral("NEXT SESSION CHANGE"))
                                 : translate(QStringLiteral("UNTIL %1")).arg(nextChangeLabel_.toUpper());
-    painter.drawText(QRect(10, d, w - 20, 13), Qt::AlignCenter, caption);
+    drawText(painter, QRect(10, d, w - 20, 13), Qt::AlignCenter, caption);
 
     const int64_t now = clock_();
     const int64_t remaining = nextChangeMs_ > 0 ? nextChangeMs_ - now : 0;
     painter.setFont(marketClockFont(painter, 12, 700, 102));
     painter.setPen(countdownColor(remaining));
-    painter.drawText(QRect(10, d + 13, w - 20, 36), Qt::AlignCenter, countdownText(remaining));
+    drawText(painter, QRect(10, d + 13, w - 20, 36), Qt::AlignCenter, countdownText(remaining));
 
     const QDateTime utcNow = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
     const QString noValue = QString::fromUtf8(kMarketClockNoValue);

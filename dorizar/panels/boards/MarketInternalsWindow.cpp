@@ -1,5 +1,6 @@
 #include "panels/boards/MarketInternalsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -303,7 +304,7 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         painter.setFont(dense::painterFont(painter, 9.5, QFont::Normal));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, headerBottom, rect.width() - 32, rect.height() - headerBottom),
+        drawText(painter, QRect(16, headerBottom, rect.width() - 32, rect.height() - headerBottom),
                          Qt::AlignCenter | Qt::TextWordWrap, notice);
         return;
     }
@@ -325,7 +326,7 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(palette.accent);
     const auto head = [&](int column, const char* text, Qt::Alignment align, int inset) {
-        painter.drawText(QRect(columnX[column] + inset, headTop, widths[column] - 4 - inset, 18), align | Qt::AlignVCenter,
+        drawText(painter, QRect(columnX[column] + inset, headTop, widths[column] - 4 - inset, 18), align | Qt::AlignVCenter,
                          translate(QLatin1String(text)));
     };
     head(0, "Metric", Qt::AlignLeft, 0);
@@ -375,19 +376,19 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
         };
         painter.setFont(dense::painterFont(painter, 9, QFont::Bold));
         painter.setPen(palette.accent);
-        painter.drawText(cellRect(0, 4), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(row.label));
+        drawText(painter, cellRect(0, 4), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(row.label));
         painter.setFont(dense::painterFont(painter, 12, QFont::Bold));
         painter.setPen(row.valueColour);
-        painter.drawText(cellRect(1, 0), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        drawText(painter, cellRect(1, 0), Qt::AlignRight | Qt::AlignVCenter, row.value);
         painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
         painter.setPen(row.biasColour);
-        painter.drawText(cellRect(2, 0), Qt::AlignRight | Qt::AlignVCenter, translate(QLatin1String(row.bias)));
+        drawText(painter, cellRect(2, 0), Qt::AlignRight | Qt::AlignVCenter, translate(QLatin1String(row.bias)));
         const QRect trend(columnX[3] + 4, rowTop + 4, widths[3] - 8, 26 - 8);
         painter.fillRect(trend, palette.insetBackground);
         dense::drawSparkline(painter, trend, *row.history, row.valueColour, std::nan(""), false, QColor());
         painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
         painter.setPen(palette.textMuted);
-        painter.drawText(cellRect(4, 6), Qt::AlignLeft | Qt::AlignVCenter, row.read);
+        drawText(painter, cellRect(4, 6), Qt::AlignLeft | Qt::AlignVCenter, row.read);
     }
 
     const int ruleY = rowTop + 10;
@@ -395,11 +396,11 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(10, ruleY, 10 + tableWidth, ruleY);
     painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(12, ruleY + 7, tableWidth, 14), Qt::AlignLeft | Qt::AlignTop,
+    drawText(painter, QRect(12, ruleY + 7, tableWidth, 14), Qt::AlignLeft | Qt::AlignTop,
                      translate(QStringLiteral("NOT SOURCED")));
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, ruleY + 21, tableWidth - 4, std::max(0, rect.bottom() - (ruleY + 7) - 36)),
+    drawText(painter, QRect(12, ruleY + 21, tableWidth - 4, std::max(0, rect.bottom() - (ruleY + 7) - 36)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      translate(QStringLiteral("NYSE TICK. It is an exchange-calculated uptick/downtick census over every "
                                               "NYSE issue, and no feed I hold publishes it — so there is no row for it "

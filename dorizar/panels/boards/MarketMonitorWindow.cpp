@@ -1,6 +1,7 @@
 #include "panels/boards/MarketMonitorWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -385,14 +386,14 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const bool current = speed_ == kMonitorSpeeds[k];
         painter.fillRect(chip, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        painter.drawText(chip, Qt::AlignCenter, label);
+        drawText(painter, chip, Qt::AlignCenter, label);
         speedChips_[k] = chip;
         x = chip.right() + 1 + 4;
     }
     painter.setPen(palette.textDim);
     const QString pace = speed_ == 1 ? translate(QStringLiteral("session speed"))
                                      : translate(QStringLiteral("accelerated %1x — not market pace")).arg(speed_);
-    painter.drawText(QRect(x, y, 220, 14), Qt::AlignLeft | Qt::AlignVCenter, pace);
+    drawText(painter, QRect(x, y, 220, 14), Qt::AlignLeft | Qt::AlignVCenter, pace);
     x += 220;
     if (sessions_.size() >= 2) {
         olderBox_ = QRect(x, y, 16, 14);
@@ -400,12 +401,12 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const auto box = [&](const QRect& r, const QString& glyph, bool canStep) {
             painter.fillRect(r, canStep ? palette.raisedBackground : palette.panelBackground);
             painter.setPen(canStep ? palette.textPrimary : palette.textDim);
-            painter.drawText(r, Qt::AlignCenter, glyph);
+            drawText(painter, r, Qt::AlignCenter, glyph);
         };
         box(olderBox_, QString(QChar(0x25C0)), sessionIndex_ + 1 < sessions_.size());
         box(newerBox_, QString(QChar(0x25B6)), sessionIndex_ > 0);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(newerBox_.right() + 1 + 6, y, 120, 14), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(newerBox_.right() + 1 + 6, y, 120, 14), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("%1 of %2 sessions")).arg(QString::number(sessionIndex_ + 1),
                                                                             QString::number(sessions_.size())));
     } else {
@@ -418,7 +419,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const QRect chip(rect.width() - 9 - width, y, width, 14);
         painter.fillRect(chip, palette.accent);
         painter.setPen(palette.appBackground);
-        painter.drawText(chip, Qt::AlignCenter, label);
+        drawText(painter, chip, Qt::AlignCenter, label);
     }
 
     const int top = h + 21;
@@ -446,10 +447,10 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const int cx = 30 + kMonitorColumnWidth * c;
         painter.setFont(labelFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(cx, top, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
-        painter.drawText(QRect(cx + 52, top, 56, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("LAST")));
-        painter.drawText(QRect(cx + 110, top, 40, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CHG%")));
-        painter.drawText(QRect(cx + 152, top, 30, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SZ")));
+        drawText(painter, QRect(cx, top, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
+        drawText(painter, QRect(cx + 52, top, 56, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("LAST")));
+        drawText(painter, QRect(cx + 110, top, 40, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CHG%")));
+        drawText(painter, QRect(cx + 152, top, 30, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SZ")));
         painter.setPen(palette.hairline);
         painter.drawLine(cx - 22, top + 15, cx + 182, top + 15);
         for (int r = 0; r < rows; ++r) {
@@ -464,30 +465,30 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
             dense::paintRowBackground(painter, QRect(cx - 22, ry, 204, kMonitorRowHeight), index, intensity, name.tick);
             painter.setFont(labelFont);
             painter.setPen(palette.textDim);
-            painter.drawText(QRect(cx - 21, ry, 18, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(cx - 21, ry, 18, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(index + 1));
             painter.setFont(symbolFont);
             painter.setPen(palette.accent);
-            painter.drawText(QRect(cx, ry, 52, kMonitorRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(cx, ry, 52, kMonitorRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              symbolMetrics.elidedText(name.symbol, Qt::ElideRight, 52));
             painter.setFont(cellFont);
             const bool priced = name.last > 0;
             painter.setPen(priced ? palette.textPrimary : palette.textDim);
-            painter.drawText(QRect(cx + 52, ry, 56, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(cx + 52, ry, 56, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              priced ? QString::asprintf(name.last >= 100 ? "%.2f" : "%.3f", name.last)
                                     : QString::fromUtf8("—"));
             if (priced && name.open > 0) {
                 const double change = (name.last / name.open - 1) * 100;
                 painter.setPen(change > 0 ? palette.positive : change < 0 ? palette.negative : palette.textMuted);
-                painter.drawText(QRect(cx + 110, ry, 40, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                drawText(painter, QRect(cx + 110, ry, 40, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                                  QString::asprintf("%+.2f", change));
             } else {
                 painter.setPen(palette.textDim);
-                painter.drawText(QRect(cx + 110, ry, 40, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                drawText(painter, QRect(cx + 110, ry, 40, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                                  QString::fromUtf8("—"));
             }
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(cx + 152, ry, 30, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(cx + 152, ry, 30, kMonitorRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              monitorSizeText(name.size));
         }
     }

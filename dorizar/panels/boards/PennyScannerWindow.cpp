@@ -1,5 +1,6 @@
 #include "panels/boards/PennyScannerWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -223,7 +224,7 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, width - 20, 30), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, width - 20, 30), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("PENNY SCANNER · <$10 MOMENTUM")));
 
     const bool live = frame_.status == QLatin1String(kFrameLive);
@@ -235,12 +236,12 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
     painter.setPen(live ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 12, 30), Qt::AlignRight | Qt::AlignVCenter, statusText);
+    drawText(painter, QRect(0, 0, width - 12, 30), Qt::AlignRight | Qt::AlignVCenter, statusText);
 
     if (allEmpty()) {
         painter.setFont(dense::painterFont(painter, 10, QFont::Normal));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter,
+        drawText(painter, rect, Qt::AlignCenter,
                          frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : translate(QStringLiteral("Awaiting scanner data…")));
         return;
     }
@@ -259,7 +260,7 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, height - 16, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, height - 16, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Near real-time · penny/sub-$10 · Float amber <20M (squeeze-prone) · "
                                               "RVOL amber >=3x (in play) · click a row to chart it")));
 }
@@ -275,12 +276,12 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(x + 6, y + 2, section.width() - 12, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawText(painter, QRect(x + 6, y + 2, section.width() - 12, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     painter.setFont(dense::painterFont(painter, 7.5, QFont::Bold));
     painter.setPen(kColumnHeadColour);
     for (const PennyColumn& column : kPennyColumns)
-        painter.drawText(QRect(x + column.offset, y + 19, column.width, 13), column.align | Qt::AlignVCenter,
+        drawText(painter, QRect(x + column.offset, y + 19, column.width, 13), column.align | Qt::AlignVCenter,
                          translate(QLatin1String(column.head)));
     painter.setPen(palette.hairline);
     painter.drawLine(x + 5, y + 33, x + 5 + kPennyTableWidth, y + 33);
@@ -309,7 +310,7 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
             const PennyColumn& slot = kPennyColumns[column];
             painter.setFont(column == 0 ? symbolFont : rowFont);
             painter.setPen(cells[column].colour);
-            painter.drawText(QRect(x + slot.offset, top, slot.width, 15), slot.align | Qt::AlignVCenter,
+            drawText(painter, QRect(x + slot.offset, top, slot.width, 15), slot.align | Qt::AlignVCenter,
                              cells[column].text);
         }
     }

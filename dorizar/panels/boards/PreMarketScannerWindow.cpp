@@ -1,6 +1,7 @@
 #include "panels/boards/PreMarketScannerWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -241,7 +242,7 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(labelFont);
     painter.setPen(palette.accent);
     for (const MoverColumn& column : kMoverColumns) {
-        painter.drawText(QRect(column.x, y, column.width - 4, 16),
+        drawText(painter, QRect(column.x, y, column.width - 4, 16),
                          (column.x == 10 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                          translateUtf8(column.label));
     }
@@ -266,7 +267,7 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
             const MoverColumn& slot = kMoverColumns[column];
             painter.setFont(bold ? boldFont : cellFont);
             painter.setPen(colour);
-            painter.drawText(QRect(slot.x, rowTop, slot.width - 4, kRowHeight),
+            drawText(painter, QRect(slot.x, rowTop, slot.width - 4, kRowHeight),
                              (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
         };
         cell(0, row.symbol, palette.accent, true);

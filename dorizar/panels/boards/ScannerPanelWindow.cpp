@@ -1,5 +1,6 @@
 #include "panels/boards/ScannerPanelWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -60,16 +61,16 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 106);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(8, 0, width - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, title_.toUpper());
+    drawText(painter, QRect(8, 0, width - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, title_.toUpper());
 
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(frame_.status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 8, 24), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(frame_.status));
+    drawText(painter, QRect(0, 0, width - 8, 24), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(frame_.status));
 
     if (rows_.empty()) {
         painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter,
+        drawText(painter, rect, Qt::AlignCenter,
                          frame_.status.startsWith(QLatin1String(kFrameOffline)) ? translateDashPair(frame_.status)
                                                                        : translate(QStringLiteral("Awaiting…")));
         return;
@@ -81,7 +82,7 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
         const QString head = QLatin1String(column.head);
         const QString shown = translate(head);
         const Qt::Alignment align = column.slotX == 8 ? Qt::AlignLeft : Qt::AlignRight;
-        painter.drawText(QRect(column.slotX, 28, column.slotWidth - 4, 14), align | Qt::AlignVCenter,
+        drawText(painter, QRect(column.slotX, 28, column.slotWidth - 4, 14), align | Qt::AlignVCenter,
                          shown);
     }
     painter.setPen(palette.hairline);
@@ -104,7 +105,7 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
             const ScannerColumn& slot = kScannerColumns[column];
             painter.setFont(column == 0 ? symbolFont : rowFont);
             painter.setPen(cells[column].colour);
-            painter.drawText(QRect(slot.slotX, top, slot.slotWidth - 4, 17),
+            drawText(painter, QRect(slot.slotX, top, slot.slotWidth - 4, 17),
                              (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[column].text);
         }
     }

@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -331,7 +332,7 @@ void DailyBriefingWindow::paintEvent(QPaintEvent*)
             }
             p.setFont(changeFont);
             p.setPen(tile.changePct >= 0 ? pal.positive : pal.negative);
-            p.drawText(box.adjusted(6, 0, -5, -3), Qt::AlignRight | Qt::AlignBottom,
+            drawText(p, box.adjusted(6, 0, -5, -3), Qt::AlignRight | Qt::AlignBottom,
                        QString::asprintf("%+.2f%%", tile.changePct));
         }
         columnsTop = 41 + 46;
@@ -346,7 +347,7 @@ void DailyBriefingWindow::paintEvent(QPaintEvent*)
                            Qt::Alignment align) {
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(r, align | Qt::AlignVCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+        drawText(p, r, align | Qt::AlignVCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
     };
     // Draws the column's header and, per fitting row, its background and `drawRow(j, y)`.
     const auto column = [&](int x, const QString& title, const QString& emptyText, int count, const auto& drawRow) {

@@ -3,6 +3,7 @@
 // Each paint recomputes the page from the window's fields and keeps nothing.
 #include "panels/briefings/MorningPacketWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -65,7 +66,7 @@ QColor signedColour(double x)
 
 void drawColumnHeaderCell(QPainter& p, int y, int x, int width, const QString& text, bool right)
 {
-    p.drawText(QRect(x, y, width, 12), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+    drawText(p, QRect(x, y, width, 12), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
 }
 
 void drawCell(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
@@ -74,7 +75,7 @@ void drawCell(QPainter& p, const QRect& rect, const QString& text, const QFont& 
     p.setFont(font);
     p.setPen(colour);
     const QString shown = elide ? p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()) : text;
-    p.drawText(rect, align | Qt::AlignVCenter, shown);
+    drawText(p, rect, align | Qt::AlignVCenter, shown);
 }
 
 void drawMoreLine(QPainter& p, int x, int y, int width, int bottom, int shown, int total)
@@ -83,7 +84,7 @@ void drawMoreLine(QPainter& p, int x, int y, int width, int bottom, int shown, i
         return;
     p.setFont(dense::painterFont(p, 7.0, 400));
     p.setPen(uiPalette().textDim);
-    p.drawText(QRect(x + 4, y, width - 8, 11), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(p, QRect(x + 4, y, width - 8, 11), Qt::AlignLeft | Qt::AlignVCenter,
                translate(QStringLiteral("+%1 more")).arg(total - shown));
 }
 

@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -156,18 +157,18 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
 
     p.setFont(font(11, 700));
     p.setPen(c.title);
-    p.drawText(QRect(10, 0, rect.width() - 20, 36), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(p, QRect(10, 0, rect.width() - 20, 36), Qt::AlignLeft | Qt::AlignVCenter,
                translate(QStringLiteral("TOP IDEAS TODAY")));
     const bool stale = !gapperError.isEmpty() || !earningsError.isEmpty();
     p.setFont(font(10, 400));
     p.setPen(stale ? c.accent : c.muted);
-    p.drawText(QRect(0, 0, rect.width() - 12, 36), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(p, QRect(0, 0, rect.width() - 12, 36), Qt::AlignRight | Qt::AlignVCenter,
                translate(stale ? QStringLiteral("FEEDS STALE · %1 ideas ranked") : QStringLiteral("%1 ideas ranked"))
                    .arg(ideas.size()));
 
     if (ideas.empty()) {
         p.setPen(c.empty);
-        p.drawText(rect.adjusted(0, 36, 0, 0), Qt::AlignCenter,
+        drawText(p, rect.adjusted(0, 36, 0, 0), Qt::AlignCenter,
                    translate(QStringLiteral("No actionable signals right now. Scanners actively monitoring…")));
         return;
     }
@@ -175,7 +176,7 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
     p.setFont(font(9.5, 700));
     p.setPen(c.labels);
     for (const IdeaColumn& column : kIdeaColumns) {
-        p.drawText(QRect(column.x, 40, column.width, 22), Qt::AlignCenter,
+        drawText(p, QRect(column.x, 40, column.width, 22), Qt::AlignCenter,
                    column.senseKey ? translateKeyed(QLatin1String(column.label), QLatin1String(column.senseKey))
                                    : translate(QLatin1String(column.label)));
     }
@@ -189,7 +190,7 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
     const auto cell = [&p](int column, int y, const QString& text, const QFont& f, const QColor& colour) {
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(QRect(kIdeaColumns[column].x, y, kIdeaColumns[column].width, kRowHeight), Qt::AlignCenter, text);
+        drawText(p, QRect(kIdeaColumns[column].x, y, kIdeaColumns[column].width, kRowHeight), Qt::AlignCenter, text);
     };
     for (size_t i = 0; i < ideas.size(); ++i) {
         const int y = kRowTop + kRowHeight * int(i);
@@ -213,7 +214,7 @@ void TradeIdeaWindow::paintContent(QPainter& p, const QRect& rect)
 
     p.setFont(font(8.5, 400));
     p.setPen(c.footer);
-    p.drawText(QRect(10, rect.height() - 22, rect.width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(p, QRect(10, rect.height() - 22, rect.width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
                translate(QStringLiteral("Pulled from Stat-Arb scanner + Premarket + Earnings + Macro · Ranked by "
                                         "signal-strength score · Click row → workspace symbol")));
 }

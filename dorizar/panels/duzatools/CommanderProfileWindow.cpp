@@ -2,6 +2,7 @@
 
 #include "services/SettingsBehind.h"
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -37,7 +38,7 @@ void drawCardLine(QPainter& painter, const QRect& box, const QString& text, doub
 {
     painter.setFont(cardFont(painter, points, bold));
     painter.setPen(colour);
-    painter.drawText(box, int(align), text);
+    drawText(painter, box, int(align), text);
 }
 
 QString cardStreakText(int streak)

@@ -3,6 +3,7 @@
 
 #include "journal/TradeStore.h"
 #include "panels/duzatools/TodayStart.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -135,7 +136,7 @@ void PnlStripWindow::paintContent(QPainter& painter, const QRect& rect)
     const auto text = [&painter](const QRect& box, int weight, double points, const QColor& color, const QString& s) {
         painter.setFont(dense::painterFont(painter, points, weight));
         painter.setPen(color);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, s);
+        drawText(painter, box, Qt::AlignLeft | Qt::AlignVCenter, s);
     };
 
     painter.save();

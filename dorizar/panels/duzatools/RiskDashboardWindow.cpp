@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "services/SettingsBehind.h"
 #include "settings/PreferenceKeys.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -196,7 +197,7 @@ void RiskDashboardWindow::paintEvent(QPaintEvent*)
     painter.save();
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(p.textMuted);
-    painter.drawText(QRect(x, limitBandTop, w - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(x, limitBandTop, w - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("limit $%1")).arg(QString::number(dailyLossLimit, 'f', 0)));
     painter.restore();
 
@@ -210,7 +211,7 @@ void RiskDashboardWindow::paintEvent(QPaintEvent*)
         painter.save();
         painter.setFont(dense::painterFont(painter, 8, 400));
         painter.setPen(p.textMuted);
-        painter.drawText(QRect(x, histogramBandTop, w - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(x, histogramBandTop, w - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
                          translate(QStringLiteral("%1 without stops excluded")).arg(noStopCount));
         painter.restore();
     }
@@ -252,11 +253,11 @@ void RiskDashboardWindow::drawDailyLossGauge(QPainter& painter, const QRect& r, 
     painter.setFont(dense::painterFont(painter, 8.5, 400));
     painter.setPen(p.textMuted);
     const QRect labels(x0, r.top() + 38, x1 - x0, 14);
-    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, labels, Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("-$") + QString::number(limit, 'f', 0));
-    painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, labels, Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("+$") + QString::number(2 * limit, 'f', 0));
-    painter.drawText(QRect(zero - 20, r.top() + 38, 40, 14), Qt::AlignCenter, QStringLiteral("0"));
+    drawText(painter, QRect(zero - 20, r.top() + 38, 40, 14), Qt::AlignCenter, QStringLiteral("0"));
     painter.restore();
 }
 
@@ -286,11 +287,11 @@ void RiskDashboardWindow::drawRMultipleHistogram(QPainter& painter, const QRect&
         if (buckets[std::size_t(i)] > 0) {
             painter.setPen(p.textSecondary);
             // A full-height bar's count stays inside the well, off the band above it.
-            painter.drawText(QRectF(x, std::max(barTop - 14, double(r.top())), slot, 12), Qt::AlignCenter,
+            drawText(painter, QRectF(x, std::max(barTop - 14, double(r.top())), slot, 12), Qt::AlignCenter,
                              QString::number(buckets[std::size_t(i)]));
         }
         painter.setPen(p.textMuted);
-        painter.drawText(QRectF(x, r.bottom() + 1 - 20, slot, 20), Qt::AlignCenter, QString::fromUtf8(kBucketLabels[i]));
+        drawText(painter, QRectF(x, r.bottom() + 1 - 20, slot, 20), Qt::AlignCenter, QString::fromUtf8(kBucketLabels[i]));
     }
     painter.restore();
 }

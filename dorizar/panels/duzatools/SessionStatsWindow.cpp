@@ -6,6 +6,7 @@
 #include "marketdata/SymbolBus.h"
 #include "studies/VolumeStudies.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -257,7 +258,7 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
         {"IB-Lo", 468, 66, Qt::AlignRight},   {"Lo->Hi", 538, lastWidth - 4, Qt::AlignHCenter},
     };
     for (const auto& column : columns)
-        painter.drawText(QRect(column.x, y0, column.width, 18), column.align | Qt::AlignVCenter,
+        drawText(painter, QRect(column.x, y0, column.width, 18), column.align | Qt::AlignVCenter,
                          QString::fromLatin1(column.text));
     painter.setPen(QPen(p.hairline, 1));
     painter.drawLine(10, y0 + 18, tableWidth + 10, y0 + 18);
@@ -277,7 +278,7 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
                                  const QString& text) {
         painter.setFont(dense::painterFont(painter, 9, weight));
         painter.setPen(color);
-        painter.drawText(box, align | Qt::AlignVCenter, text);
+        drawText(painter, box, align | Qt::AlignVCenter, text);
     };
     for (int i = 0; i < int(rows_.size()); ++i) {
         const int y = y0 + 22 + 17 * i;

@@ -2,6 +2,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -181,7 +182,7 @@ void SlippageAnalyzerWindow::paintContent(QPainter& painter, const QRect& rect)
     for (const SlipColumn& column : kSlipColumns) {
         const QString title = translateUtf8(column.title);
         const Qt::Alignment align = (column.x == 10 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-        painter.drawText(QRect(column.x, y, column.width, 16), align, title);
+        drawText(painter, QRect(column.x, y, column.width, 16), align, title);
     }
     y += 16;
     painter.setPen(palette.border);
@@ -198,7 +199,7 @@ void SlippageAnalyzerWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(isBold ? bold : regular);
         painter.setPen(colour);
         const Qt::Alignment align = (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-        painter.drawText(QRect(c.x, top, c.width - (column == 4 ? 3 : 0), kSlipRowHeight), align, text);
+        drawText(painter, QRect(c.x, top, c.width - (column == 4 ? 3 : 0), kSlipRowHeight), align, text);
     };
     for (int index = 0; index < table_.rows.size(); ++index) {
         if (y + kSlipRowHeight > rect.height() - 17)

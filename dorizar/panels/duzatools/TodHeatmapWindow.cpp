@@ -1,6 +1,7 @@
 #include "panels/duzatools/TodHeatmapWindow.h"
 
 #include "journal/TradeStore.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -153,10 +154,10 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
     painter.setFont(dense::painterFont(painter, 8.5, 700));
     for (int h = 0; h < 24; ++h) {
         painter.setPen(h == nowHour ? palette.accent : secondary);
-        painter.drawText(QRect(48 + h * cw, L + 2, cw, 14), Qt::AlignCenter, QString::number(h));
+        drawText(painter, QRect(48 + h * cw, L + 2, cw, 14), Qt::AlignCenter, QString::number(h));
     }
     painter.setPen(palette.accent);
-    painter.drawText(QRect(48 + 24 * cw, L + 2, 56, 14), Qt::AlignCenter, translate(QStringLiteral("DOW")));
+    drawText(painter, QRect(48 + 24 * cw, L + 2, 56, 14), Qt::AlignCenter, translate(QStringLiteral("DOW")));
 
     const QFont cellFont = dense::painterFont(painter, 8.5, 400);
     const QFont totalFont = dense::painterFont(painter, 9, 700);
@@ -164,21 +165,21 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
         const int y = L + 17 + d * rh;
         painter.setFont(cellFont);
         painter.setPen(d == today ? palette.accent : secondary);
-        painter.drawText(QRect(10, y - 1, 34, rh), Qt::AlignRight | Qt::AlignVCenter, todDayName(d));
+        drawText(painter, QRect(10, y - 1, 34, rh), Qt::AlignRight | Qt::AlignVCenter, todDayName(d));
         for (int h = 0; h < 24; ++h) {
             const TodCell& cell = map_.cells[d][h];
             const QRect box(49 + h * cw, y, cw - 2, rh - 2);
             dense::fillHeatCell(painter, box, todHeat(cell.sum, map_.scale));
             if (numbers && cell.count > 0) {
                 painter.setPen(palette.textPrimary);
-                painter.drawText(box, Qt::AlignCenter, todSignedWhole(cell.sum));
+                drawText(painter, box, Qt::AlignCenter, todSignedWhole(cell.sum));
             }
         }
         const QRect total(49 + 24 * cw, y, 54, rh - 2);
         dense::fillHeatCell(painter, total, todHeat(map_.dayTotals[d], 4 * map_.scale));
         painter.setFont(totalFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(total, Qt::AlignCenter, todSignedWhole(map_.dayTotals[d]));
+        drawText(painter, total, Qt::AlignCenter, todSignedWhole(map_.dayTotals[d]));
     }
 
     painter.setBrush(Qt::NoBrush);
@@ -189,13 +190,13 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
     const int hourRowY = L + 16 + 7 * rh + 4;
     painter.setFont(cellFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, hourRowY, 34, 18), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HR")));
+    drawText(painter, QRect(10, hourRowY, 34, 18), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HR")));
     for (int h = 0; h < 24; ++h) {
         const QRect box(49 + h * cw, hourRowY, cw - 2, 18);
         dense::fillHeatCell(painter, box, todHeat(map_.hourTotals[h], 4 * map_.scale));
         if (numbers) {
             painter.setPen(palette.textPrimary);
-            painter.drawText(box, Qt::AlignCenter, todSignedWhole(map_.hourTotals[h]));
+            drawText(painter, box, Qt::AlignCenter, todSignedWhole(map_.hourTotals[h]));
         }
     }
     painter.restore();

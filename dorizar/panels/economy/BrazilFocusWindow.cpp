@@ -1,6 +1,7 @@
 #include "panels/economy/BrazilFocusWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -111,13 +112,13 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
 
     int y = s + 1;
     useFont(painter, 8, 700, palette.accentPressed);
-    painter.drawText(QRect(16, y, 76, 14), Qt::AlignLeft | vcentre, translate(QStringLiteral("Indicator")));
+    drawText(painter, QRect(16, y, 76, 14), Qt::AlignLeft | vcentre, translate(QStringLiteral("Indicator")));
     for (int i = 0; i < count; ++i) {
         painter.setFont(sizedFont(painter, 8, i == 0 ? 700 : 400));
-        painter.drawText(QRect(96 + i * colW, y, colW - 6, 14), Qt::AlignRight | vcentre, years_[i]);
+        drawText(painter, QRect(96 + i * colW, y, colW - 6, 14), Qt::AlignRight | vcentre, years_[i]);
     }
     painter.setFont(sizedFont(painter, 8, 700));
-    painter.drawText(QRect(rangeX, y, 62, 14), Qt::AlignRight | vcentre, translate(QStringLiteral("range")));
+    drawText(painter, QRect(rangeX, y, 62, 14), Qt::AlignRight | vcentre, translate(QStringLiteral("range")));
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(10, y + 15, innerW + 10, y + 15);
 
@@ -145,7 +146,7 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
         const double diff = hi - lo;
         painter.setFont(label);
         painter.setPen(palette.accentPressed);
-        painter.drawText(QRect(16, yi, 78, kBrazilRowHeight), Qt::AlignLeft | vcentre, row.label);
+        drawText(painter, QRect(16, yi, 78, kBrazilRowHeight), Qt::AlignLeft | vcentre, row.label);
         painter.setFont(cell);
         for (int u = 0; u < usable; ++u) {
             const QRect V(96 + u * colW, yi + 2, colW - 2, 18);
@@ -163,7 +164,7 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
                 painter.fillRect(V, tint);
             }
             painter.setPen(present ? palette.textPrimary : palette.textMuted);
-            painter.drawText(QRect(V.left(), yi, V.width() - 4, kBrazilRowHeight), Qt::AlignRight | vcentre,
+            drawText(painter, QRect(V.left(), yi, V.width() - 4, kBrazilRowHeight), Qt::AlignRight | vcentre,
                              present ? QString::asprintf("%.2f", v) + row.unit : QStringLiteral("-"));
         }
         if (hasAny && diff > 1e-9 && !row.present.empty() && row.present.front()) {
@@ -176,7 +177,7 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
             dense::drawRangeBar(painter, QRect(rangeX, yi + 7, 62, 8), lo, hi, first, 0.0, tone);
         } else {
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(rangeX, yi, 62, kBrazilRowHeight), Qt::AlignRight | vcentre, QStringLiteral("-"));
+            drawText(painter, QRect(rangeX, yi, 62, kBrazilRowHeight), Qt::AlignRight | vcentre, QStringLiteral("-"));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "panels/economy/ChokepointMonitorWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -110,11 +111,11 @@ void ChokepointMonitorWindow::paintBody(QPainter& painter, int top, std::int64_t
     painter.setPen(palette.accent);
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    painter.drawText(QRect(14, y0, 164, 13), left, translate(QStringLiteral("Chokepoint")));
-    painter.drawText(QRect(178, y0, 86, 13), right, translate(QStringLiteral("Transits")));
-    painter.drawText(QRect(270, y0, 58, 13), right, translate(QStringLiteral("vs 7d")));
-    painter.drawText(QRect(334, y0, 78, 13), right, translate(QStringLiteral("Cap DWT")));
-    painter.drawText(QRect(422, y0, innerW - 412, 13), left, translate(QStringLiteral("Cargo mix  tanker / box / bulk")));
+    drawText(painter, QRect(14, y0, 164, 13), left, translate(QStringLiteral("Chokepoint")));
+    drawText(painter, QRect(178, y0, 86, 13), right, translate(QStringLiteral("Transits")));
+    drawText(painter, QRect(270, y0, 58, 13), right, translate(QStringLiteral("vs 7d")));
+    drawText(painter, QRect(334, y0, 78, 13), right, translate(QStringLiteral("Cap DWT")));
+    drawText(painter, QRect(422, y0, innerW - 412, 13), left, translate(QStringLiteral("Cargo mix  tanker / box / bulk")));
     painter.restore();
     QPen rule(palette.hairline, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     painter.setPen(rule);
@@ -131,34 +132,34 @@ void ChokepointMonitorWindow::paintBody(QPainter& painter, int top, std::int64_t
                              flashDir().value(row.name, 0), now);
         painter.setFont(regular);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(14, y, 162, kChokeRowHeight), left, row.name);
+        drawText(painter, QRect(14, y, 162, kChokeRowHeight), left, row.name);
 
         const QRect transits(178, y, 92, kChokeRowHeight);
         dense::fillBarFraction(painter, transits, row.transits / maxTransits, palette.positive);
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        painter.drawText(transits.adjusted(0, 0, -6, 0), right, QString::asprintf("%.0f", row.transits));
+        drawText(painter, transits.adjusted(0, 0, -6, 0), right, QString::asprintf("%.0f", row.transits));
 
         const QRect vs(270, y, 64, kChokeRowHeight);
         painter.setFont(regular);
         if (row.hasPct) {
             dense::fillHeatCell(painter, vs, std::clamp(row.pctVsAvg / 30.0, -1.0, 1.0) * 0.5 + 0.5);
             painter.setPen(palette.textPrimary);
-            painter.drawText(vs.adjusted(0, 0, -6, 0), right, QString::asprintf("%+.0f%%", row.pctVsAvg));
+            drawText(painter, vs.adjusted(0, 0, -6, 0), right, QString::asprintf("%+.0f%%", row.pctVsAvg));
         } else {
             painter.setPen(palette.textMuted);
-            painter.drawText(vs.adjusted(0, 0, -6, 0), right, QStringLiteral("-"));
+            drawText(painter, vs.adjusted(0, 0, -6, 0), right, QStringLiteral("-"));
         }
 
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(334, y, 78, kChokeRowHeight), right,
+        drawText(painter, QRect(334, y, 78, kChokeRowHeight), right,
                          row.capacityDwt > 0 ? dense::formatCount(row.capacityDwt) : QStringLiteral("-"));
 
         const QRect bar(422, y + 3, innerW - 416, 12);
         const CargoMixWidths mix = cargoMix(row, bar.width());
         if (!mix.drawn) {
             painter.setPen(palette.textMuted);
-            painter.drawText(bar, left, QStringLiteral("-"));
+            drawText(painter, bar, left, QStringLiteral("-"));
             continue;
         }
         int x = bar.left();

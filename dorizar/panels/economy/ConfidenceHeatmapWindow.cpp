@@ -1,5 +1,6 @@
 #include "panels/economy/ConfidenceHeatmapWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -75,7 +76,7 @@ void ConfidenceHeatmapWindow::drawConfidenceCell(QPainter& painter, const QRect&
     const UiPalette& palette = uiPalette();
     if (!hasValue) {
         painter.setPen(palette.textMuted);
-        painter.drawText(cell, Qt::AlignCenter, QStringLiteral("—"));
+        drawText(painter, cell, Qt::AlignCenter, QStringLiteral("—"));
         return;
     }
     dense::fillHeatCell(painter, cell,
@@ -85,7 +86,7 @@ void ConfidenceHeatmapWindow::drawConfidenceCell(QPainter& painter, const QRect&
         text += change >= 0 ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
     painter.setFont(panelFrameFont(painter, 8, 700));
     painter.setPen(palette.textPrimary);
-    painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    drawText(painter, cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -105,23 +106,23 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString headline = average ? QString::asprintf("%.1f", *average) : QStringLiteral("—");
     painter.setFont(panelFrameFont(painter, 12, 700));
     painter.setPen(!average ? palette.textMuted : *average >= 100 ? palette.positive : palette.negative);
-    painter.drawText(QRect(10, y0, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
+    drawText(painter, QRect(10, y0, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
     const int a = painter.fontMetrics().horizontalAdvance(headline);
     painter.setFont(panelFrameFont(painter, 10, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(a + 18, y0 + 12, 180, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(a + 18, y0 + 12, 180, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("GLOBAL BUSINESS CONFIDENCE")));
     painter.setFont(panelFrameFont(painter, 8, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, y0 + 32, W, 12), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, y0 + 32, W, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("business & consumer confidence · 100 = long-run trend")));
     const int b = dense::drawSectionHeader(painter, 10, y0 + 50, W, QStringLiteral("BY COUNTRY"), 15);
 
     painter.setFont(panelFrameFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, b + 1, W - 140, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COUNTRY")));
-    painter.drawText(QRect(W - 130, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("BUSINESS")));
-    painter.drawText(QRect(W - 60, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("CONSUMER")));
+    drawText(painter, QRect(14, b + 1, W - 140, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COUNTRY")));
+    drawText(painter, QRect(W - 130, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("BUSINESS")));
+    drawText(painter, QRect(W - 60, b + 1, 70, 12), Qt::AlignCenter, translate(QStringLiteral("CONSUMER")));
 
     int y = b + 14;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -131,7 +132,7 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W, kConfidenceRowHeight), int(i), 0, 0);
         painter.setFont(panelFrameFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(14, y, W - 146, kConfidenceRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(14, y, W - 146, kConfidenceRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(row.country, Qt::ElideRight, W - 148));
         drawConfidenceCell(painter, QRect(W - 130, y + 1, 70, 14), row.bci, row.hasBci, row.bciChg, row.hasBciChg);
         drawConfidenceCell(painter, QRect(W - 60, y + 1, 70, 14), row.cci, row.hasCci, row.cciChg, row.hasCciChg);

@@ -1,6 +1,7 @@
 #include "panels/economy/EconSurpriseWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -78,13 +79,13 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor tone = surpriseTone(aggregateZ_);
         at(base, 12, 700);
         painter.setPen(tone);
-        painter.drawText(QRect(12, 34, 120, 32), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, 34, 120, 32), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%+.2f", aggregateZ_));
         at(base, 11, 700);
-        painter.drawText(QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, regime_);
+        drawText(painter, QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, regime_);
         at(base, 8, 400);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, 68, w - 24, 12), Qt::AlignLeft | Qt::AlignTop,
+        drawText(painter, QRect(12, 68, w - 24, 12), Qt::AlignLeft | Qt::AlignTop,
                          translate(QStringLiteral("aggregate surprise z · + = beat (hot), − = miss")));
         Y = 84;
     }
@@ -96,10 +97,10 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(baseBold);
     painter.setPen(kSurpriseAmber);
-    painter.drawText(QRect(12, Y, Lw - 4, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Release")));
-    painter.drawText(column(0, Y, 13), right, translate(QStringLiteral("Actual")));
-    painter.drawText(column(1, Y, 13), right, translate(QStringLiteral("Exp")));
-    painter.drawText(column(2, Y, 13), right, QStringLiteral("z"));
+    drawText(painter, QRect(12, Y, Lw - 4, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Release")));
+    drawText(painter, column(0, Y, 13), right, translate(QStringLiteral("Actual")));
+    drawText(painter, column(1, Y, 13), right, translate(QStringLiteral("Exp")));
+    drawText(painter, column(2, Y, 13), right, QStringLiteral("z"));
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(12, Y + 14, w - 12, Y + 14);
 
@@ -111,7 +112,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
                 break;
             at(base, 7.5, 700);
             painter.setPen(kSurpriseAmber);
-            painter.drawText(QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, row.category);
+            drawText(painter, QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, row.category);
             y += 14;
             category = row.category;
         }
@@ -119,13 +120,13 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
             break;
         painter.setFont(base);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, row.label);
-        painter.drawText(column(0, y, 16), right,
+        drawText(painter, QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, column(0, y, 16), right,
                          row.hasActual ? QString::asprintf("%.2f", row.actual) + row.units : QStringLiteral("—"));
         painter.setPen(palette.textMuted);
-        painter.drawText(column(1, y, 16), right, QString::asprintf("%.2f", row.expected));
+        drawText(painter, column(1, y, 16), right, QString::asprintf("%.2f", row.expected));
         painter.setPen(row.hasZ ? surpriseTone(row.z) : palette.textMuted);
-        painter.drawText(column(2, y, 16), right, row.hasZ ? QString::asprintf("%+.2f", row.z) : QStringLiteral("—"));
+        drawText(painter, column(2, y, 16), right, row.hasZ ? QString::asprintf("%+.2f", row.z) : QStringLiteral("—"));
         y += 16;
     }
 
@@ -133,7 +134,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.textMuted);
     const QString footer = topBeatLabel_.isEmpty() ? translate(QStringLiteral("actual vs trailing-mean expectation"))
                                                    : translate(QStringLiteral("top beat %1")).arg(topBeatLabel_);
-    painter.drawText(QRect(12, h - 14, w - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, footer);
+    drawText(painter, QRect(12, h - 14, w - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -106,14 +107,14 @@ void drawCardHeadline(QPainter& painter, int width, const QString& headline, con
     const int W = width - 20;
     painter.setFont(panelFrameFont(painter, 12, 700));
     painter.setPen(headlineColor);
-    painter.drawText(QRect(10, 30, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
+    drawText(painter, QRect(10, 30, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
     if (!change.isEmpty()) {
         painter.setPen(changeColor);
-        painter.drawText(QRect(10, 32, W, 22), Qt::AlignRight | Qt::AlignTop, change);
+        drawText(painter, QRect(10, 32, W, 22), Qt::AlignRight | Qt::AlignTop, change);
     }
     painter.setFont(panelFrameFont(painter, 8, 400));
     painter.setPen(uiPalette().textDim);
-    painter.drawText(QRect(10, 62, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    drawText(painter, QRect(10, 62, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
 }
 
 QRect drawCardChart(QPainter& painter, const QRect& rect, int bandY, int minRoom, const QString& bandText,

@@ -1,6 +1,7 @@
 #include "panels/economy/EuMacroWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -53,7 +54,7 @@ QColor unemploymentTone(double value)
 void drawEuNumber(QPainter& painter, const QRect& box, bool present, double value, const QColor& tone)
 {
     painter.setPen(present ? tone : uiPalette().textMuted);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, box, Qt::AlignRight | Qt::AlignVCenter,
                      present ? QString::asprintf("%.1f%%", value) : QStringLiteral("-"));
 }
 
@@ -139,11 +140,11 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
     const int y0 = dense::drawSectionHeader(painter, 10, hb + 4, I, QStringLiteral("INFLATION vs UNEMPLOYMENT  ANNUAL %"), 15);
 
     useFont(painter, 7.5, 700, palette.accentPressed);
-    painter.drawText(QRect(12, y0, l.countryW - 4, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
-    painter.drawText(QRect(l.hicpX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HICP")));
+    drawText(painter, QRect(12, y0, l.countryW - 4, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
+    drawText(painter, QRect(l.hicpX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("HICP")));
     if (l.showCore)
-        painter.drawText(QRect(l.coreX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CORE")));
-    painter.drawText(QRect(l.unempX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Unemp")));
+        drawText(painter, QRect(l.coreX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("CORE")));
+    drawText(painter, QRect(l.unempX, y0, textW, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Unemp")));
 
     const int rowCount = static_cast<int>(rows_.size());
     const MacroRowFit fit = fitMacroRows(y0, H, rowCount);
@@ -158,7 +159,7 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
         name.setWeight(row.agg ? QFont::Bold : QFont::Normal);
         painter.setFont(name);
         painter.setPen(row.agg ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(12, y, l.countryW - 6, rh), Qt::AlignLeft | Qt::AlignVCenter, row.name);
+        drawText(painter, QRect(12, y, l.countryW - 6, rh), Qt::AlignLeft | Qt::AlignVCenter, row.name);
         painter.setFont(body);
         drawEuNumber(painter, QRect(l.hicpX, y, textW, rh), row.hasHicp, row.hicp, inflationTone(row.hicp));
         if (row.hasHicp)

@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -585,11 +586,11 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
 
     painter.setFont(indicatorSpacedFont(painter, 7.5, 700, 108));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(rect.left(), rect.top(), firstWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.left(), rect.top(), firstWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(dated ? QStringLiteral("PERIOD") : QStringLiteral("PRINT")));
-    painter.drawText(QRect(valueLeft, rect.top(), valueWidth - 6, 13), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(valueLeft, rect.top(), valueWidth - 6, 13), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("VALUE")));
-    painter.drawText(QRect(stepColumn.left(), rect.top(), stepWidth, 13), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(stepColumn.left(), rect.top(), stepWidth, 13), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("STEP")));
     painter.fillRect(QRect(rect.left(), rect.top() + 12, rect.width(), 1), palette.hairline);
 
@@ -630,7 +631,7 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
         const QString first =
             dated ? model_.dayLabels[static_cast<std::size_t>(k)] : (i == 0 ? latest : u'\u2212' + QString::number(i));
         painter.setPen(i == 0 ? palette.textSecondary : palette.textDim);
-        painter.drawText(QRect(rect.left(), rowTop, firstWidth - 4, 15), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(rect.left(), rowTop, firstWidth - 4, 15), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(first, Qt::ElideRight, firstWidth - 4));
         dense::drawSignedNumber(painter, QRect(valueLeft, rowTop, valueWidth - 6, 15),
                                 texts[static_cast<std::size_t>(k)], integerWidth, fractionWidth,
@@ -638,7 +639,7 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
         if (k > 0) {
             const double step = spark[static_cast<std::size_t>(k)] - spark[static_cast<std::size_t>(k - 1)];
             painter.setPen(step > 0 ? palette.positive : step < 0 ? palette.negative : palette.textMuted);
-            painter.drawText(QRect(stepColumn.left(), rowTop, stepWidth, 15), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(stepColumn.left(), rowTop, stepWidth, 15), Qt::AlignRight | Qt::AlignVCenter,
                              indicatorSigned(step, model_.decimals, true));
         }
         ++drawn;
@@ -646,7 +647,7 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
     if (drawn < n) {
         painter.setFont(indicatorFont(painter, 7.5, 400));
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(rect.left(), rect.top() + 14 + drawn * 15, rect.width(), 12),
+        drawText(painter, QRect(rect.left(), rect.top() + 14 + drawn * 15, rect.width(), 12),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QString::fromUtf8(kIndicatorShowingPrints)).arg(QString::number(drawn),
                                                                                    QString::number(n)));

@@ -1,6 +1,7 @@
 #include "panels/economy/HousingWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
@@ -147,18 +148,18 @@ void HousingWindow::paintBody(QPainter& painter, int, std::int64_t now)
                                                                  : palette.textMuted;
             painter.setFont(label);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(14, y, innerW - 198, kHousingRowHeight), Qt::AlignLeft | Qt::AlignVCenter, m.label);
+            drawText(painter, QRect(14, y, innerW - 198, kHousingRowHeight), Qt::AlignLeft | Qt::AlignVCenter, m.label);
             if (m.hasChangeNum) {
                 const double x = m.dir == QLatin1String("flat") ? 0.0 : m.changeNum / largest[std::size_t(section)];
                 dense::fillSignedBar(painter, QRect(innerW - 180, y + 3, 90, 11), std::clamp(x, -1.0, 1.0));
             }
             painter.setFont(change);
             painter.setPen(m.change.isEmpty() ? palette.textDim : palette.textPrimary);
-            painter.drawText(QRect(innerW - 180, y, 90, kHousingRowHeight), Qt::AlignCenter,
+            drawText(painter, QRect(innerW - 180, y, 90, kHousingRowHeight), Qt::AlignCenter,
                              m.change.isEmpty() ? QStringLiteral("-") : m.change);
             painter.setFont(value);
             painter.setPen(m.value.isEmpty() ? palette.textMuted : tone);
-            painter.drawText(QRect(innerW - 86, y, 92, kHousingRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(innerW - 86, y, 92, kHousingRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              m.value.isEmpty() ? QStringLiteral("-") : m.value);
             ++counter;
             y += kHousingRowHeight;

@@ -1,6 +1,7 @@
 #include "panels/economy/IndicatorCardFrame.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -23,7 +24,7 @@ void drawCardText(QPainter& painter, const QRect& box, int flags, const QString&
                   const QColor& color)
 {
     useFont(painter, points, weight, color);
-    painter.drawText(box, flags, text);
+    drawText(painter, box, flags, text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "panels/economy/EconomyPanelParts.h"
 #include "panels/sectors/PanelAnimationHooks.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -206,7 +207,7 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         const double g = latest - target_;
         painter.setFont(panelFont(8, QFont::Bold));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(x0, t + 20, c - 10, 12), Qt::AlignLeft | Qt::AlignVCenter, seriesLabel(row.label));
+        drawText(painter, QRect(x0, t + 20, c - 10, 12), Qt::AlignLeft | Qt::AlignVCenter, seriesLabel(row.label));
         const double m = reveal.finished ? 0.0 : 1.0 - p;
         const QColor& a = palette.accent;
         const QColor& b = palette.textPrimary;
@@ -214,11 +215,11 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
                                  int(b.blue() + (a.blue() - b.blue()) * m));
         painter.setFont(panelFont(12, QFont::Bold));
         painter.setPen(valueColour);
-        painter.drawText(QRect(x0, t + 32, c - 10, 19), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x0, t + 32, c - 10, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", latest));
         painter.setFont(panelFont(9, QFont::Bold));
         painter.setPen(g > 0 ? palette.negative : palette.positive);
-        painter.drawText(QRect(x0 + 46, t + 32, c - 56, 19), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x0 + 46, t + 32, c - 56, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%+.1f", g));
     }
 
@@ -242,7 +243,7 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawLine(QPointF(kPlotLeft, y), QPointF(R, y));
         painter.setFont(panelFont(8, QFont::Normal));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(2, y - 7, 36, 14), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.1f", v));
+        drawText(painter, QRectF(2, y - 7, 36, 14), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.1f", v));
     }
 
     const double yT = yOf(target_);
@@ -253,7 +254,7 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawLine(QPointF(kPlotLeft, yT), QPointF(kPlotLeft + W * pTarget, yT));
         painter.setFont(panelFont(8, QFont::Bold));
         painter.setPen(palette.accent);
-        painter.drawText(QRectF(48, yT - 15, 120, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRectF(48, yT - 15, 120, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("%1% TARGET")).arg(QString::number(target_, 'f', 0)));
     }
 
@@ -339,12 +340,12 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.setOpacity(std::clamp((p - 0.5) / 0.4, 0.0, 1.0));
             painter.setFont(panelFont(8, QFont::Bold));
             painter.setPen(palette.textMuted);
-            painter.drawText(QRectF(moving.left(), moving.top() + 0.05 * moving.height(), moving.width(),
+            drawText(painter, QRectF(moving.left(), moving.top() + 0.05 * moving.height(), moving.width(),
                                     0.42 * moving.height()),
                              Qt::AlignCenter, seriesLabel(row.label));
             painter.setFont(panelFont(9, QFont::Bold));
             painter.setPen(palette.textPrimary);
-            painter.drawText(QRectF(moving.left(), moving.top() + 0.45 * moving.height(), moving.width(),
+            drawText(painter, QRectF(moving.left(), moving.top() + 0.45 * moving.height(), moving.width(),
                                     0.5 * moving.height()),
                              Qt::AlignCenter, QString::asprintf("%.1f%%", latest));
             painter.restore();

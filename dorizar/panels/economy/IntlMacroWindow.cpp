@@ -1,6 +1,7 @@
 #include "panels/economy/IntlMacroWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -125,11 +126,11 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
     const int countryW = W - 20 - k * colW;
 
     useFont(painter, 7.5, 700, palette.accent);
-    painter.drawText(QRect(14, y0, countryW - 4, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
+    drawText(painter, QRect(14, y0, countryW - 4, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
     const std::array<QString, 4> labels{QStringLiteral("GDP%"), QStringLiteral("CPI%"), translate(QStringLiteral("Unemp%")),
                                         QStringLiteral("C/A%")};
     for (int c = 0; c < k; ++c)
-        painter.drawText(QRect(10 + countryW + c * colW, y0, colW, 15), Qt::AlignCenter, labels[std::size_t(c)]);
+        drawText(painter, QRect(10 + countryW + c * colW, y0, colW, 15), Qt::AlignCenter, labels[std::size_t(c)]);
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(10, y0 + 14, W - 10, y0 + 14);
 
@@ -144,7 +145,7 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W - 20, fit.rowHeight), i, 0.0, 0);
         painter.setFont(bold);
         painter.setPen(palette.accentPressed);
-        painter.drawText(QRect(14, y, countryW - 8, fit.rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
+        drawText(painter, QRect(14, y, countryW - 8, fit.rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
         painter.setFont(body);
         for (int c = 0; c < k; ++c) {
             const IntlMeasure& measure = kIntlMeasures[std::size_t(c)];
@@ -153,14 +154,14 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
             const QRect textBox = cell.adjusted(0, 0, -6, 0);
             if (!(row.*measure.has)) {
                 painter.setPen(palette.textMuted);
-                painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-"));
+                drawText(painter, textBox, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-"));
                 continue;
             }
             const double value = row.*measure.value;
             const double z = s.sd <= 1e-9 ? 0.0 : measure.betterSign * (value - s.mean) / s.sd;
             dense::fillHeatCell(painter, cell.adjusted(1, 1, -1, -1), std::clamp(z / 2.0, -1.0, 1.0) / 2.0 + 0.5);
             painter.setPen(palette.textPrimary);
-            painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf(measure.format, value));
+            drawText(painter, textBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf(measure.format, value));
         }
     }
 

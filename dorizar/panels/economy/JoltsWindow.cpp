@@ -1,5 +1,6 @@
 #include "panels/economy/JoltsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -78,12 +79,12 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W, kJoltsRowHeight), i, 0, 0);
         painter.setFont(panelFrameFont(painter, 7.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, y, 90, kJoltsRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(16, y, 90, kJoltsRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          row.sense ? translateKeyed(QLatin1String(row.label), QLatin1String(row.sense))
                                    : translate(QLatin1String(row.label)));
         painter.setFont(panelFrameFont(painter, 9, 700));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, W - 86, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, W - 86, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          row.series->hasValue ? QString::asprintf("%.2fM", row.series->value / 1000)
                                               : QStringLiteral("—"));
         painter.setFont(panelFrameFont(painter, 8, 700));
@@ -91,11 +92,11 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
             const double mom = row.series->mom;
             const bool good = row.fallIsGood ? mom <= 0 : mom >= 0;
             painter.setPen(good ? palette.positive : palette.negative);
-            painter.drawText(QRect(10, y, W - 4, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(10, y, W - 4, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::asprintf("%+.0fK", mom));
         } else {
             painter.setPen(palette.textDim);
-            painter.drawText(QRect(10, y, W - 4, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(10, y, W - 4, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QStringLiteral("—"));
         }
     }

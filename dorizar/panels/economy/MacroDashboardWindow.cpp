@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/PanelFrame.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -157,20 +158,20 @@ void MacroDashboardWindow::paintContent(QPainter& painter, const QRect& rect)
     setMacroFont(painter, 7.5, 700, 108);
     const QString title = translate(QStringLiteral("GLOBAL MACRO MONITOR"));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(8, 0, 200, kMacroHeaderHeight), left, title);
+    drawText(painter, QRect(8, 0, 200, kMacroHeaderHeight), left, title);
     if (!frame_.errorText.isEmpty()) {
         const int titleWidth = painter.fontMetrics().horizontalAdvance(title);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(titleWidth + 16, 0, 90, kMacroHeaderHeight), left,
+        drawText(painter, QRect(titleWidth + 16, 0, 90, kMacroHeaderHeight), left,
                          QStringLiteral("· ") + translate(QStringLiteral("STALE")));
     }
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(0, 0, c1, kMacroHeaderHeight), right, translate(QStringLiteral("LAST")));
-    painter.drawText(QRect(0, 0, c2, kMacroHeaderHeight), right, translate(QStringLiteral("CHG")));
-    painter.drawText(QRect(0, 0, c3, kMacroHeaderHeight), right, translate(QStringLiteral("%CHG")));
-    painter.drawText(QRect(c3, 0, c4 - c3, kMacroHeaderHeight), right, translate(QStringLiteral("DAY LO")));
-    painter.drawText(QRect(c4, 0, c5 - c4, kMacroHeaderHeight), right, translate(QStringLiteral("DAY HI")));
-    painter.drawText(QRect(c5, 0, posWidth, kMacroHeaderHeight), right,
+    drawText(painter, QRect(0, 0, c1, kMacroHeaderHeight), right, translate(QStringLiteral("LAST")));
+    drawText(painter, QRect(0, 0, c2, kMacroHeaderHeight), right, translate(QStringLiteral("CHG")));
+    drawText(painter, QRect(0, 0, c3, kMacroHeaderHeight), right, translate(QStringLiteral("%CHG")));
+    drawText(painter, QRect(c3, 0, c4 - c3, kMacroHeaderHeight), right, translate(QStringLiteral("DAY LO")));
+    drawText(painter, QRect(c4, 0, c5 - c4, kMacroHeaderHeight), right, translate(QStringLiteral("DAY HI")));
+    drawText(painter, QRect(c5, 0, posWidth, kMacroHeaderHeight), right,
                      translateKeyed(QStringLiteral("POS"), QStringLiteral("POS (place in the day's range)")));
 
     const int rh = std::clamp((rect.height() - kMacroHeaderHeight - kMacroBandHeight * kMacroBands) /
@@ -184,7 +185,7 @@ void MacroDashboardWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(QRect(0, y, w, kMacroBandHeight), light ? palette.raisedBackground : QColor(18, 18, 22));
             setMacroFont(painter, 7, 700, 130);
             painter.setPen(palette.accent);
-            painter.drawText(QRect(8, y, w - 16, kMacroBandHeight), left, translate(QString::fromLatin1(entry.group)));
+            drawText(painter, QRect(8, y, w - 16, kMacroBandHeight), left, translate(QString::fromLatin1(entry.group)));
             painter.setPen(palette.hairline);
             painter.drawLine(0, y + 13, w, y + 13);
             y += kMacroBandHeight;
@@ -201,39 +202,39 @@ void MacroDashboardWindow::paintContent(QPainter& painter, const QRect& rect)
         setMacroFont(painter, 8.5, 700);
         painter.setPen(palette.accent);
         if (!row.hasQuote) {
-            painter.drawText(QRect(8, y, 56, rh), left, symbol);
+            drawText(painter, QRect(8, y, 56, rh), left, symbol);
             setMacroFont(painter, 7.5, 400);
             painter.setPen(palette.textDim);
-            painter.drawText(QRect(0, y, c3, rh), right, QStringLiteral("—"));
+            drawText(painter, QRect(0, y, c3, rh), right, QStringLiteral("—"));
             y += rh;
             continue;
         }
-        painter.drawText(QRect(8, y, 54, rh), left, symbol);
+        drawText(painter, QRect(8, y, 54, rh), left, symbol);
         setMacroFont(painter, 7.5, 400);
         painter.setPen(palette.textMuted);
         const QRect nameRect(66, y, c1 - 146, rh);
-        painter.drawText(nameRect, left,
+        drawText(painter, nameRect, left,
                          painter.fontMetrics().elidedText(translate(QString::fromUtf8(entry.name)), Qt::ElideRight,
                                                           nameRect.width()));
         setMacroFont(painter, 9, 700);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(0, y, c1, rh), right, QString::asprintf(entry.format, row.last));
+        drawText(painter, QRect(0, y, c1, rh), right, QString::asprintf(entry.format, row.last));
         if (row.prevClose > 0) {
             painter.setPen(row.changePct >= 0 ? palette.positive : palette.negative);
             setMacroFont(painter, 8, 400);
-            painter.drawText(QRect(0, y, c2, rh), right, macroSigned(row.change, entry.decimals));
+            drawText(painter, QRect(0, y, c2, rh), right, macroSigned(row.change, entry.decimals));
             setMacroFont(painter, 8, 700);
-            painter.drawText(QRect(0, y, c3, rh), right, macroSigned(row.changePct, 2) + u'%');
+            drawText(painter, QRect(0, y, c3, rh), right, macroSigned(row.changePct, 2) + u'%');
         }
         if (row.high > row.low) {
             setMacroFont(painter, 8, 400);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(c3, y, c4 - c3, rh), right, QString::asprintf(entry.format, row.low));
-            painter.drawText(QRect(c4, y, c5 - c4, rh), right, QString::asprintf(entry.format, row.high));
+            drawText(painter, QRect(c3, y, c4 - c3, rh), right, QString::asprintf(entry.format, row.low));
+            drawText(painter, QRect(c4, y, c5 - c4, rh), right, QString::asprintf(entry.format, row.high));
             const double ratio = std::clamp((row.last - row.low) / (row.high - row.low), 0.0, 1.0);
             const int pos = int(std::round(100 * ratio));
             painter.setPen(pos < 11 || pos > 89 ? palette.textPrimary : palette.textDim);
-            painter.drawText(QRect(c5, y, posWidth, rh), right, QString::number(pos));
+            drawText(painter, QRect(c5, y, posWidth, rh), right, QString::number(pos));
         }
         y += rh;
     }

@@ -4,6 +4,7 @@
 #include "panels/economy/MacroSheetWindow.h"
 
 #include "ui/FeedPieces.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -433,7 +434,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(headerFont);
     painter.setPen(palette.accentPressed);
     const auto header = [&painter, y0](int x, int w, Qt::Alignment align, const QString& text) {
-        painter.drawText(QRect(x, y0, w, kSheetColumnHeaderHeight), static_cast<int>(align | Qt::AlignVCenter), text);
+        drawText(painter, QRect(x, y0, w, kSheetColumnHeaderHeight), static_cast<int>(align | Qt::AlignVCenter), text);
     };
     const auto rangeHeader = [this](const char* word) {
         const QString tr = translate(QString::fromLatin1(word));
@@ -672,7 +673,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(footerFont);
     const QFontMetrics footerMetrics(footerFont, painter.device());
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, height - kSheetFooterZone, width - 20, 15), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, height - kSheetFooterZone, width - 20, 15), Qt::AlignLeft | Qt::AlignVCenter,
                      footerMetrics.elidedText(line, Qt::ElideRight, width - 22));
 
     if (n > 0) {

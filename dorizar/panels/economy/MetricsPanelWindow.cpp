@@ -1,6 +1,7 @@
 #include "panels/economy/MetricsPanelWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
@@ -82,19 +83,19 @@ void MetricsPanelWindow::paintBody(QPainter& painter, int top, std::int64_t now)
                              flashDeadline(row.label), flashDir().value(row.label, 0), now);
         painter.setFont(regular);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(14, y, innerW - 216, kMetricRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(14, y, innerW - 216, kMetricRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
         painter.setFont(bold);
         painter.setPen(row.level == QLatin1String("alert")  ? palette.negative
                        : row.level == QLatin1String("warn") ? palette.accent
                                                             : palette.textPrimary);
-        painter.drawText(QRect(innerW - 198, y, 114, kMetricRowHeight), right,
+        drawText(painter, QRect(innerW - 198, y, 114, kMetricRowHeight), right,
                          row.value.isEmpty() ? QStringLiteral("-") : row.value);
         painter.setFont(regular);
         const int dir = metricDirection(row.dir);
         painter.setPen(row.change.isEmpty() || dir == 0 ? palette.textMuted
                        : dir > 0                        ? palette.positive
                                                         : palette.negative);
-        painter.drawText(QRect(innerW - 78, y, 84, kMetricRowHeight), right,
+        drawText(painter, QRect(innerW - 78, y, 84, kMetricRowHeight), right,
                          row.change.isEmpty() ? QStringLiteral("-") : row.change);
     }
 }

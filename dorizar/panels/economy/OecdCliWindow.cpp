@@ -1,6 +1,7 @@
 #include "panels/economy/OecdCliWindow.h"
 
 #include "panels/economy/EconomyPanelParts.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -47,9 +48,9 @@ void OecdCliWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
 
     useFont(painter, 8, 700, kCliAmber);
-    painter.drawText(QRect(10, 30, W - 184, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
-    painter.drawText(QRect(W - 168, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("CLI"));
-    painter.drawText(QRect(W - 88, 30, 72, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("MoM")));
+    drawText(painter, QRect(10, 30, W - 184, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
+    drawText(painter, QRect(W - 168, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("CLI"));
+    drawText(painter, QRect(W - 88, 30, 72, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("MoM")));
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(10, 45, W - 10, 45);
 
@@ -65,18 +66,18 @@ void OecdCliWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(QRect(10, y, W - 20, kCliRowHeight), palette.alternateRow);
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, W - 184, kCliRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
+        drawText(painter, QRect(10, y, W - 184, kCliRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
         painter.setFont(body);
         painter.setPen(row.cli >= 100 ? palette.positive : palette.negative);
-        painter.drawText(QRect(W - 168, y, 74, kCliRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(W - 168, y, 74, kCliRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f", row.cli));
         painter.setPen(row.change > 0.001 ? palette.positive : row.change < -0.001 ? palette.negative : palette.textMuted);
-        painter.drawText(QRect(W - 88, y, 72, kCliRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(W - 88, y, 72, kCliRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%+.2f", row.change));
     }
 
     useFont(painter, 8, 400, palette.textMuted);
-    painter.drawText(QRect(10, H - 15, W - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, H - 15, W - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("CLI · 100 = trend · %1"))
                          .arg(dataDate_.isEmpty() ? QStringLiteral("—") : dataDate_));
 }

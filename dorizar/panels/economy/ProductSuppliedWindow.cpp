@@ -1,5 +1,6 @@
 #include "panels/economy/ProductSuppliedWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -64,21 +65,21 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString headline = QString::asprintf("%.1f", total_.value * kProductSuppliedScale);
     painter.setFont(headlineFont);
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(10, h + 8, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
+    drawText(painter, QRect(10, h + 8, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
     const int a = painter.fontMetrics().horizontalAdvance(headline);
     if (totalWow_.has) {
         painter.setPen(cardSignColor(totalWow_.value));
-        painter.drawText(QRect(10, h + 10, W, 22), Qt::AlignRight | Qt::AlignTop,
+        drawText(painter, QRect(10, h + 10, W, 22), Qt::AlignRight | Qt::AlignTop,
                          translate(QStringLiteral("%1 WoW")).arg(QString::asprintf("%+.2f", totalWow_.value * kProductSuppliedScale)));
     }
     painter.setFont(panelFrameFont(painter, 11, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(a + 16, h + 20, 60, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Mb/d")));
+    drawText(painter, QRect(a + 16, h + 20, 60, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Mb/d")));
     QString caption = translate(QStringLiteral("implied petroleum demand · weekly"));
     if (totalAvg4_.has)
         caption += QString::asprintf("  ·  4wk %+.2f Mb/d", totalAvg4_.value * kProductSuppliedScale);
     painter.setFont(panelFrameFont(painter, 8, 400));
-    painter.drawText(QRect(10, h + 40, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    drawText(painter, QRect(10, h + 40, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
     int y = dense::drawSectionHeader(painter, 10, h + 58, W, QStringLiteral("BY PRODUCT (Mb/d)"), 15) + 1;
 
     double largest = 0;
@@ -91,21 +92,21 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W, kProductSuppliedRow), int(i), 0, 0);
         painter.setFont(panelFrameFont(painter, 8.5, 700));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(16, y, 88, kProductSuppliedRow), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(16, y, 88, kProductSuppliedRow), Qt::AlignLeft | Qt::AlignVCenter, row.label);
         const QRect bar(106, y, W - 174, kProductSuppliedRow);
         if (largest > 0)
             dense::fillBarFraction(painter, bar.adjusted(0, 3, -2, -3), row.value / largest, palette.accentPressed);
-        painter.drawText(bar.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, bar.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f", row.value * kProductSuppliedScale));
         painter.setFont(panelFrameFont(painter, 8, 700));
         const QRect changeRect(W - 66, y, 76, kProductSuppliedRow);
         if (row.hasWow) {
             painter.setPen(cardSignColor(row.wow));
-            painter.drawText(changeRect, Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, changeRect, Qt::AlignRight | Qt::AlignVCenter,
                              QString::asprintf("%+.2f", row.wow * kProductSuppliedScale));
         } else {
             painter.setPen(palette.textMuted);
-            painter.drawText(changeRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("—"));
+            drawText(painter, changeRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("—"));
         }
         y += kProductSuppliedRow;
     }

@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -312,13 +313,13 @@ void BreadthScannerWindow::paintHeader(QPainter& painter, int w)
     painter.fillRect(QRect(0, 0, w, kBreadthHeaderHeight), palette.raisedBackground);
     painter.setFont(breadthFont(font(), 10.0, kBoldWeight, 108.0));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, w - 20, kBreadthHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, w - 20, kBreadthHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8("MARKET BREADTH · NEW HIGHS / NEW LOWS")));
 
     painter.setFont(breadthFont(font(), 9.0, kNormalWeight, 100.0));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock(), QTimeZone::utc());
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 96, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, 0, w - 96, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
                      toDisplayTime(now).toString(QStringLiteral("hh:mm:ss AP")));
     QColor statusColour = palette.accent;
     const QString& status = frame_.status;
@@ -327,7 +328,7 @@ void BreadthScannerWindow::paintHeader(QPainter& painter, int w)
     else if (status.startsWith(QLatin1String(kFrameOffline)))
         statusColour = palette.negative;
     painter.setPen(statusColour);
-    painter.drawText(QRect(0, 0, w - 12, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, 0, w - 12, kBreadthHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
                      translateDashPair(status));
 
     const int nh = breadthSum(highBuckets);
@@ -350,7 +351,7 @@ void BreadthScannerWindow::paintHeader(QPainter& painter, int w)
     painter.fillRect(pillRect, breadthAlpha(wordColour, 38));
     painter.setFont(pillFont);
     painter.setPen(wordColour);
-    painter.drawText(pillRect, Qt::AlignCenter, pill);
+    drawText(painter, pillRect, Qt::AlignCenter, pill);
 }
 
 void BreadthScannerWindow::paintIndexStrip(QPainter& painter, int w, const QColor& band)
@@ -366,11 +367,11 @@ void BreadthScannerWindow::paintIndexStrip(QPainter& painter, int w, const QColo
         const QString name = quote.symbol + QStringLiteral("  ");
         const int nameWidth = metrics.horizontalAdvance(name);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(x, top, 220, kBreadthStripHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+        drawText(painter, QRect(x, top, 220, kBreadthStripHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
         const QString value = quote.showLevel ? QString::number(quote.last, 'f', 2)
                                               : QString::asprintf("%+.2f%%", quote.changePct);
         painter.setPen(quote.showLevel ? palette.textMuted : breadthChangeColour(quote.changePct));
-        painter.drawText(QRect(x + nameWidth, top, 120, kBreadthStripHeight), Qt::AlignLeft | Qt::AlignVCenter, value);
+        drawText(painter, QRect(x + nameWidth, top, 120, kBreadthStripHeight), Qt::AlignLeft | Qt::AlignVCenter, value);
         x += nameWidth + metrics.horizontalAdvance(value) + 22;
     }
 }
@@ -382,11 +383,11 @@ void BreadthScannerWindow::paintHistogram(QPainter& painter, int w, int mid)
     const QFont countFont = breadthFont(font(), 8.5, kBoldWeight, 108.0);
     painter.setFont(labelFont);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, 62, w - 24, 14), Qt::AlignLeft, translate(QStringLiteral("52-WK PROXIMITY")));
+    drawText(painter, QRect(12, 62, w - 24, 14), Qt::AlignLeft, translate(QStringLiteral("52-WK PROXIMITY")));
     painter.setPen(palette.negative);
-    painter.drawText(QRect(0, 62, mid - 8, 14), Qt::AlignRight, translate(QStringLiteral("NEW LOWS")));
+    drawText(painter, QRect(0, 62, mid - 8, 14), Qt::AlignRight, translate(QStringLiteral("NEW LOWS")));
     painter.setPen(palette.positive);
-    painter.drawText(QRect(mid + 8, 62, mid - 20, 14), Qt::AlignLeft, translate(QStringLiteral("NEW HIGHS")));
+    drawText(painter, QRect(mid + 8, 62, mid - 20, 14), Qt::AlignLeft, translate(QStringLiteral("NEW HIGHS")));
 
     int most = 1;
     for (int k = 0; k < kBuckets; ++k)
@@ -401,13 +402,13 @@ void BreadthScannerWindow::paintHistogram(QPainter& painter, int w, int mid)
         painter.fillRect(QRect(mid + 34, y + 2, highLength, 12), palette.positive);
         painter.setFont(labelFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(mid - 34, y, 68, 18), Qt::AlignCenter, translate(QLatin1String(kBreadthBucketLabels[k])));
+        drawText(painter, QRect(mid - 34, y, 68, 18), Qt::AlignCenter, translate(QLatin1String(kBreadthBucketLabels[k])));
         painter.setFont(countFont);
         painter.setPen(palette.negative);
-        painter.drawText(QRect(12, y, mid - lowLength - 50, 18), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y, mid - lowLength - 50, 18), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(lows));
         painter.setPen(palette.positive);
-        painter.drawText(QRect(mid + highLength + 40, y, 50, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(mid + highLength + 40, y, 50, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::number(highs));
     }
 }
@@ -418,7 +419,7 @@ int BreadthScannerWindow::paintSectorTiles(QPainter& painter, int w)
     const UiPalette& palette = uiPalette();
     painter.setFont(breadthFont(font(), 8.5, kNormalWeight, 100.0));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, 164, w - 24, 14), Qt::AlignLeft,
+    drawText(painter, QRect(12, 164, w - 24, 14), Qt::AlignLeft,
                      translate(QString::fromUtf8("SECTOR ROTATION  ·  NH−NL  ·  click → sector ETF")));
     const int n = static_cast<int>(sectorNets.size());
     if (n == 0)
@@ -440,10 +441,10 @@ int BreadthScannerWindow::paintSectorTiles(QPainter& painter, int w)
         painter.drawRect(QRect(x, 180, tileWidth - 1, 33));
         painter.setFont(labelFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(x, 183, tileWidth, 14), Qt::AlignCenter, translate(sector.label));
+        drawText(painter, QRect(x, 183, tileWidth, 14), Qt::AlignCenter, translate(sector.label));
         painter.setFont(netFont);
         painter.setPen(net >= 1 ? palette.positive : net < 0 ? palette.negative : palette.textMuted);
-        painter.drawText(QRect(x, 195, tileWidth, 16), Qt::AlignCenter, QString::asprintf("%+d", net));
+        drawText(painter, QRect(x, 195, tileWidth, 16), Qt::AlignCenter, QString::asprintf("%+d", net));
         hitRegions.push_back({x, 180, x + tileWidth, 214, sector.etf});
         x += tileWidth + 3;
     }
@@ -458,7 +459,7 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     const int iw = width - 16;
     painter.setFont(breadthFont(font(), 10.0, kBoldWeight, 106.0));
     painter.setPen(colour);
-    painter.drawText(QRect(lx, top, iw, 20), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(lx, top, iw, 20), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::asprintf("%s  (%d)", title, static_cast<int>(rows.size())));
 
     const int symbolWidth = static_cast<int>(0.34 * iw);
@@ -471,11 +472,11 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     painter.setFont(breadthFont(font(), 8.0, kNormalWeight, 100.0));
     painter.setPen(palette.textMuted);
     const int headingY = top + 22;
-    painter.drawText(QRect(lx, headingY, symbolWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
-    painter.drawText(QRect(distX, headingY, distWidth, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("DIST")));
-    painter.drawText(QRect(priceX, headingY, priceWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(lx, headingY, symbolWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
+    drawText(painter, QRect(distX, headingY, distWidth, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("DIST")));
+    drawText(painter, QRect(priceX, headingY, priceWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("PRICE")));
-    painter.drawText(QRect(changeX, headingY, changeWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(changeX, headingY, changeWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("%CHG")));
     painter.setPen(palette.hairline);
     painter.drawLine(lx, top + 38, lx + iw, top + 38);
@@ -484,7 +485,7 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     const int firstY = top + 40;
     if (rows.empty()) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(lx, firstY, iw, kBreadthRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(lx, firstY, iw, kBreadthRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          frame_.status.startsWith(QLatin1String(kFrameOffline))
                              ? frame_.status
                              : translate(QString::fromUtf8("— none —")));
@@ -502,16 +503,16 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
         else if (i % 2 == 0)
             painter.fillRect(line, palette.alternateRow);
         painter.setPen(atExtreme ? colour : palette.accent);
-        painter.drawText(QRect(lx, y, symbolWidth, kBreadthRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawText(painter, QRect(lx, y, symbolWidth, kBreadthRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         const int distAlpha = 112 + static_cast<int>(143.0 * (1.0 - std::min(row.dist / kBreadthNearBelow, 1.0)));
         painter.setPen(breadthAlpha(colour, distAlpha));
-        painter.drawText(QRect(distX, y, distWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(distX, y, distWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", row.dist * 100.0));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(priceX, y, priceWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(priceX, y, priceWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(row.price, 'f', 2));
         painter.setPen(breadthChangeColour(row.changePct));
-        painter.drawText(QRect(changeX, y, changeWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(changeX, y, changeWidth, kBreadthRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%+.2f%%", row.changePct));
         hitRegions.push_back({lx, y, lx + iw, y + kBreadthRowHeight, row.symbol});
     }
@@ -524,7 +525,7 @@ void BreadthScannerWindow::paintFooter(QPainter& painter, int w, int h, const QC
     painter.fillRect(footer, band);
     painter.setFont(breadthFont(font(), 8.5, kNormalWeight, 100.0));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, footer.top(), w - 20, kBreadthFooterHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, footer.top(), w - 20, kBreadthFooterHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8("S&P 500 + Nasdaq-100 · 52-wk basis · DIST = % to extreme · click a "
                                                  "row to load · not investment advice")));
     const int nh = breadthSum(highBuckets);
@@ -532,7 +533,7 @@ void BreadthScannerWindow::paintFooter(QPainter& painter, int w, int h, const QC
     const int net = nh - nl;
     painter.setFont(breadthFont(font(), 8.5, kBoldWeight, 100.0));
     painter.setPen(net >= 0 ? palette.positive : palette.negative);
-    painter.drawText(QRect(0, footer.top(), w - 12, kBreadthFooterHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, footer.top(), w - 12, kBreadthFooterHeight), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("NH-NL %1  ·  %2↑ / %3↓  ·  univ %4"))
                          .arg(QString::asprintf("%+d", net), QString::number(nh), QString::number(nl),
                               QString::number(universe)));

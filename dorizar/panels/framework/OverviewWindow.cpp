@@ -5,6 +5,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -63,7 +64,7 @@ void overviewText(QPainter& painter, const QFont& font, const QColor& colour, co
 {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(rect, horizontal | Qt::AlignVCenter, text);
+    drawText(painter, rect, horizontal | Qt::AlignVCenter, text);
 }
 
 struct OverviewQuote {

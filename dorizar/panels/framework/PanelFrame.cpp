@@ -1,5 +1,6 @@
 #include "panels/framework/PanelFrame.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -37,10 +38,10 @@ void drawFrameCell(const CardRowContext& row, int column, const QString& caption
     const int left = row.xOrigin + column * row.cellWidth;
     painter.setFont(panelFrameFont(painter, row.captionPoints, 400));
     painter.setPen(uiPalette().textMuted);
-    painter.drawText(QRect(left + 6, row.y, row.cellWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    drawText(painter, QRect(left + 6, row.y, row.cellWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter, caption);
     painter.setFont(panelFrameFont(painter, 8.5, 700));
     painter.setPen(valueColor);
-    painter.drawText(QRect(left, row.y, row.cellWidth - 8, height), Qt::AlignRight | Qt::AlignVCenter, value);
+    drawText(painter, QRect(left, row.y, row.cellWidth - 8, height), Qt::AlignRight | Qt::AlignVCenter, value);
 }
 
 } // namespace
@@ -95,12 +96,12 @@ void drawTitleBand(QPainter& painter, const QRect& rect, const QString& title, c
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, rect.width() - 20, kFrameBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, rect.width() - 20, kFrameBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(title));
 
     painter.setFont(panelFrameFont(painter, 8.5, 400));
     painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, rect.width() - 10, kFrameBandHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, 0, rect.width() - 10, kFrameBandHeight), Qt::AlignRight | Qt::AlignVCenter,
                      translateDashPair(status));
 
     if (holdsData)
@@ -108,7 +109,7 @@ void drawTitleBand(QPainter& painter, const QRect& rect, const QString& title, c
     painter.setFont(panelFrameFont(painter, 9.5, 400));
     painter.setPen(palette.textMuted);
     const bool offline = status.startsWith(QLatin1String(kFrameOffline));
-    painter.drawText(rect, Qt::AlignCenter, offline ? translateDashPair(status) : translate(waitingText));
+    drawText(painter, rect, Qt::AlignCenter, offline ? translateDashPair(status) : translate(waitingText));
 }
 
 void drawCardCaption(const CardRowContext& row, int column, const QString& caption, const QString& value,

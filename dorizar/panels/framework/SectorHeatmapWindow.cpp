@@ -6,6 +6,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/framework/SectorProxySymbols.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -286,11 +287,11 @@ void SectorHeatmapWindow::paintEvent(QPaintEvent*)
     const QRect summary(8, summaryTop, innerWidth, 16);
     painter.setFont(heatmapFont(font(), 8.5, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(summary.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, summary.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kHeatmapAverage)).arg(valid));
     painter.setFont(heatmapFont(font(), 9.0, 700));
     painter.setPen(average >= 0.0 ? palette.positive : palette.negative);
-    painter.drawText(summary.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, summary.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("%1%   %2 up / %3 down"))
                          .arg(QString::asprintf("%+.2f", average), QString::number(up), QString::number(down)));
 
@@ -332,16 +333,16 @@ void SectorHeatmapWindow::paintTile(QPainter& painter, const SectorTile& tile, c
 
     painter.setFont(heatmapFont(font(), 9.5, 700));
     painter.setPen(palette.accent);
-    painter.drawText(cell.adjusted(8, 4, -8, 0), Qt::AlignLeft | Qt::AlignTop, tile.sector);
+    drawText(painter, cell.adjusted(8, 4, -8, 0), Qt::AlignLeft | Qt::AlignTop, tile.sector);
 
     painter.setFont(heatmapFont(font(), 12.0, 700));
     painter.setPen(tile.valid ? palette.textPrimary : palette.textMuted);
-    painter.drawText(cell, Qt::AlignCenter,
+    drawText(painter, cell, Qt::AlignCenter,
                      tile.valid ? QString::asprintf("%+.2f%%", tile.changePct) : QStringLiteral("-"));
 
     painter.setFont(heatmapFont(font(), 8.0, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(cell.adjusted(8, 0, -8, -4), Qt::AlignLeft | Qt::AlignBottom, tile.symbol);
+    drawText(painter, cell.adjusted(8, 0, -8, -4), Qt::AlignLeft | Qt::AlignBottom, tile.symbol);
 }
 
 } // namespace veltrane

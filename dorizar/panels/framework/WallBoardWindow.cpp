@@ -4,6 +4,7 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBatchSymbols.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -294,11 +295,11 @@ void WallBoardWindow::paintEvent(QPaintEvent*)
     // Header: title, clock, stream state.
     painter.setPen(title);
     painter.setFont(wallFont(font(), 0.55 * u, true, kWallTitleSpacing));
-    painter.drawText(QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, translate(QLatin1String(kWallTitle)));
+    drawText(painter, QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, translate(QLatin1String(kWallTitle)));
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     painter.setPen(bright);
     painter.setFont(wallFont(font(), 0.55 * u, true));
-    painter.drawText(QRect(w / 3, 0, w / 3, header), Qt::AlignCenter,
+    drawText(painter, QRect(w / 3, 0, w / 3, header), Qt::AlignCenter,
                      QString::fromUtf8("%1   ·   %2 UTC")
                          .arg(local.toString(QStringLiteral("HH:mm:ss")),
                               local.toUTC().toString(QStringLiteral("HH:mm"))));
@@ -317,7 +318,7 @@ void WallBoardWindow::paintEvent(QPaintEvent*)
     painter.drawEllipse(QPoint(w - int(4.4 * u), header / 2), radius, radius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(streamColor);
-    painter.drawText(QRect(w - int(4 * u), 0, int(3.4 * u), header), Qt::AlignLeft | Qt::AlignVCenter, streamWord);
+    drawText(painter, QRect(w - int(4 * u), 0, int(3.4 * u), header), Qt::AlignLeft | Qt::AlignVCenter, streamWord);
 
     // Body: symbols on the left, status and alert fires on the right.
     const int margin = int(0.5 * u);
@@ -344,7 +345,7 @@ void WallBoardWindow::paintTiles(QPainter& painter, const QRect& column, double 
     if (tiles.isEmpty()) {
         painter.setPen(colors.textDim);
         painter.setFont(wallFont(font(), 0.7 * u, false));
-        painter.drawText(column, Qt::AlignCenter, translate(QLatin1String(kWallNoSymbols)));
+        drawText(painter, column, Qt::AlignCenter, translate(QLatin1String(kWallNoSymbols)));
         return;
     }
     const int row = column.height() / std::max<int>(1, int(tiles.size()));
@@ -355,19 +356,19 @@ void WallBoardWindow::paintTiles(QPainter& painter, const QRect& column, double 
         const bool fresh = tile.tradeAtMs > 0 && now - tile.tradeAtMs < kFreshPrintMs;
         const double shown = fresh ? tile.tradePrice : (tile.last > 0.0 ? tile.last : tile.tradePrice);
         painter.setPen(colors.textPrimary);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, tile.symbol);
+        drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, tile.symbol);
         painter.setPen(fresh ? colors.textPrimary : colors.textDim);
-        painter.drawText(line, Qt::AlignCenter, wallPriceText(shown, tile.symbol));
+        drawText(painter, line, Qt::AlignCenter, wallPriceText(shown, tile.symbol));
         if (shown > 0.0 && tile.prevClose > 0.0) {
             const double change = (shown - tile.prevClose) / tile.prevClose * 100.0;
             painter.setPen(change >= 0.0 ? colors.positive : colors.negative);
-            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter,
                              QStringLiteral("%1%2%")
                                  .arg(change >= 0.0 ? QStringLiteral("+") : QString(),
                                       QString::number(change, 'f', 2)));
         } else {
             painter.setPen(colors.textDim);
-            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
+            drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
         }
     }
 }
@@ -379,7 +380,7 @@ void WallBoardWindow::paintStatus(QPainter& painter, const QRect& area, double u
     if (marketState.isEmpty()) {
         painter.setPen(colors.textDim);
         painter.setFont(wallFont(font(), 0.7 * u, false));
-        painter.drawText(area, Qt::AlignCenter, translate(QLatin1String(kWallAwaitingStatus)));
+        drawText(painter, area, Qt::AlignCenter, translate(QLatin1String(kWallAwaitingStatus)));
         return;
     }
     const QColor stateColor = marketState == QLatin1String("open")     ? colors.positive
@@ -389,17 +390,17 @@ void WallBoardWindow::paintStatus(QPainter& painter, const QRect& area, double u
     const int bottomEdge = area.top() + area.height();
     painter.setPen(fresh ? colors.accentDeep : colors.textDim);
     painter.setFont(wallFont(font(), 2.4 * u, true));
-    painter.drawText(area.adjusted(margin, margin, -margin, -int(3.4 * u)), Qt::AlignCenter, marketState.toUpper());
+    drawText(painter, area.adjusted(margin, margin, -margin, -int(3.4 * u)), Qt::AlignCenter, marketState.toUpper());
     painter.setPen(stateColor);
     painter.setFont(wallFont(font(), 2.6 * u, true));
-    painter.drawText(QRect(area.left(), bottomEdge - int(3.6 * u), area.width(), int(2.6 * u)), Qt::AlignCenter,
+    drawText(painter, QRect(area.left(), bottomEdge - int(3.6 * u), area.width(), int(2.6 * u)), Qt::AlignCenter,
                      formatCountdown(nextChangeMs - now));
     const QString detail = statusFailed ? translate(QString::fromUtf8(kWallStaleDetail))
                            : statusLive ? nextChangeLabel
                                         : translate(QString::fromUtf8(kWallClockOnly));
     painter.setPen(fresh ? colors.textDim : colors.accent);
     painter.setFont(wallFont(font(), 0.55 * u, false));
-    painter.drawText(QRect(area.left(), bottomEdge - int(u), area.width(), int(0.9 * u)), Qt::AlignCenter, detail);
+    drawText(painter, QRect(area.left(), bottomEdge - int(u), area.width(), int(0.9 * u)), Qt::AlignCenter, detail);
 }
 
 void WallBoardWindow::paintFires(QPainter& painter, const QRect& area, double u) const
@@ -408,16 +409,16 @@ void WallBoardWindow::paintFires(QPainter& painter, const QRect& area, double u)
     const int margin = int(0.5 * u);
     painter.setPen(colors.accentPressed);
     painter.setFont(wallFont(font(), 0.5 * u, true, kWallTitleSpacing));
-    painter.drawText(area.adjusted(margin, margin / 2, -margin, 0), Qt::AlignLeft | Qt::AlignTop,
+    drawText(painter, area.adjusted(margin, margin / 2, -margin, 0), Qt::AlignLeft | Qt::AlignTop,
                      translate(QLatin1String(kWallAlertsHeading)));
     painter.setPen(colors.textDim);
     painter.setFont(wallFont(font(), 0.6 * u, false));
     if (!alertsAvailable) {
-        painter.drawText(area, Qt::AlignCenter, translate(QString::fromUtf8(kWallAlertsClosed)));
+        drawText(painter, area, Qt::AlignCenter, translate(QString::fromUtf8(kWallAlertsClosed)));
         return;
     }
     if (flashes.isEmpty()) {
-        painter.drawText(area, Qt::AlignCenter, translate(QLatin1String(kWallNoFires)));
+        drawText(painter, area, Qt::AlignCenter, translate(QLatin1String(kWallNoFires)));
         return;
     }
     painter.setFont(wallFont(font(), 0.62 * u, false));
@@ -429,11 +430,11 @@ void WallBoardWindow::paintFires(QPainter& painter, const QRect& area, double u)
             break;
         const QRect line(area.left() + margin, y, area.width() - 2 * margin, rowHeight);
         painter.setPen(colors.accent);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter,
                          flash.firedAt.toLocalTime().toString(QStringLiteral("HH:mm")));
         const QRect textRect = line.adjusted(int(2.2 * u), 0, 0, 0);
         painter.setPen(colors.textPrimary);
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, textRect, Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(fireText(flash.entry, flash.price), Qt::ElideRight,
                                                           textRect.width()));
         y += rowHeight;

@@ -1,5 +1,6 @@
 #include "panels/fundamentals/CapitalReturnsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -198,10 +199,10 @@ void CapitalReturnsWindow::paintColumn(QPainter& painter, int x, int top, int wi
         dense::fillBarFraction(painter, row.adjusted(0, 2, 0, -2), (rows[i].val - lo) / range, colour);
         painter.setFont(periodFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(row.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, rows[i].period);
+        drawText(painter, row.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, rows[i].period);
         painter.setFont(amountFont);
         painter.setPen(colour);
-        painter.drawText(row.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, format(rows[i].val));
+        drawText(painter, row.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, format(rows[i].val));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
 
 #include "marketdata/Easing.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -290,7 +291,7 @@ void CorporateBlueprintWindow::paintMap(QPainter& painter, const QRect& rect, in
         }
         painter.setFont(titleFont);
         painter.setPen(cluster.colour);
-        painter.drawText(callout.titleRect, Qt::AlignVCenter | Qt::AlignLeft, cluster.title);
+        drawText(painter, callout.titleRect, Qt::AlignVCenter | Qt::AlignLeft, cluster.title);
         painter.setFont(rowFont);
         for (int j = 0; j < int(callout.lineRects.size()); ++j) {
             const BlueprintItem& item = cluster.items[j];
@@ -314,10 +315,10 @@ void CorporateBlueprintWindow::paintMap(QPainter& painter, const QRect& rect, in
             outline(painter, box, withAlpha(edge, item.note ? 90 : int(std::trunc(85 * flash + 170))));
             painter.setPen(item.note ? palette.textMuted : palette.textPrimary);
             const QString label = rowMetrics.elidedText(item.label, Qt::ElideRight, row.width() - 9);
-            painter.drawText(row.adjusted(5, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+            drawText(painter, row.adjusted(5, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
             if (!item.symbol.isEmpty() || !item.focusKey.isEmpty()) {
                 painter.setPen(palette.accentPressed);
-                painter.drawText(row.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
+                drawText(painter, row.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
                                  QStringLiteral("\u203a"));
             }
             if (!item.hoverLines.isEmpty() || !item.symbol.isEmpty() || !item.focusKey.isEmpty())
@@ -334,7 +335,7 @@ void CorporateBlueprintWindow::paintMap(QPainter& painter, const QRect& rect, in
     if (subsidiaries.isEmpty()) {
         painter.setFont(rowFont);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(mapRect.left(), mapRect.bottom() - 16, mapRect.width(), 14),
+        drawText(painter, QRect(mapRect.left(), mapRect.bottom() - 16, mapRect.width(), 14),
                          Qt::AlignVCenter | Qt::AlignLeft,
                          translate(QStringLiteral(
                              "No EX-21 subsidiary exhibit in the latest 10-K \u2014 structure ring unavailable")));
@@ -375,15 +376,15 @@ void CorporateBlueprintWindow::paintCentreCard(QPainter& painter, const QPoint& 
         title += QStringLiteral("   %1").arg(QString::number(last, 'f', 2));
     painter.setFont(cardFont);
     painter.setPen(focused ? palette.accent : palette.textPrimary);
-    painter.drawText(line1, Qt::AlignVCenter | Qt::AlignLeft,
+    drawText(painter, line1, Qt::AlignVCenter | Qt::AlignLeft,
                      rowMetrics.elidedText(title, Qt::ElideRight, std::max(0, width - 90)));
     if (focused) {
         painter.setFont(rowFont);
         painter.setPen(palette.textDim);
-        painter.drawText(line1, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("ESC \u21a9"));
+        drawText(painter, line1, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("ESC \u21a9"));
     } else if (hasChangePct) {
         painter.setPen(change_pct >= 0 ? palette.positive : palette.negative);
-        painter.drawText(line1, Qt::AlignVCenter | Qt::AlignRight,
+        drawText(painter, line1, Qt::AlignVCenter | Qt::AlignRight,
                          QString::asprintf("%+.2f%%", change_pct).replace(QLatin1Char('-'), QChar(0x2212)));
     }
 
@@ -409,10 +410,10 @@ void CorporateBlueprintWindow::paintCentreCard(QPainter& painter, const QPoint& 
     }
     painter.setFont(rowFont);
     painter.setPen(palette.textMuted);
-    painter.drawText(card.adjusted(8, 24, -8, -26), Qt::AlignVCenter | Qt::AlignLeft,
+    drawText(painter, card.adjusted(8, 24, -8, -26), Qt::AlignVCenter | Qt::AlignLeft,
                      rowMetrics.elidedText(second, Qt::ElideRight, width - 16));
     painter.setPen(palette.textDim);
-    painter.drawText(card.adjusted(8, 42, -8, -4), Qt::AlignVCenter | Qt::AlignLeft,
+    drawText(painter, card.adjusted(8, 42, -8, -4), Qt::AlignVCenter | Qt::AlignLeft,
                      rowMetrics.elidedText(third.join(QStringLiteral("  \u00b7  ")), Qt::ElideRight, width - 16));
 }
 
@@ -448,7 +449,7 @@ void CorporateBlueprintWindow::paintHoverCard(QPainter& painter)
         const QString& line = area.hoverLines[k];
         painter.setPen(k == 0 ? palette.textPrimary
                               : line.startsWith(QStringLiteral("\u2192")) ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(x + 8, y + 6 + 14 * k, width - 16, 14), Qt::AlignVCenter | Qt::AlignLeft,
+        drawText(painter, QRect(x + 8, y + 6 + 14 * k, width - 16, 14), Qt::AlignVCenter | Qt::AlignLeft,
                          metrics.elidedText(line, Qt::ElideRight, width - 16));
     }
 }

@@ -5,6 +5,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/fundamentals/CorporateBlueprintPalette.h"
 #include "services/BackendAddress.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -507,11 +508,11 @@ int CorporateBlueprintWindow::paintIdentityStrip(QPainter& painter, const QRect&
                                          : translate(QLatin1String(chip.label));
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QPoint(x, y + 11), label);
+        drawText(painter, QPoint(x, y + 11), label);
         x += rowMetrics.horizontalAdvance(label) + 4;
         painter.setFont(boldFont);
         painter.setPen(chip.colour);
-        painter.drawText(QPoint(x, y + 11), chip.value);
+        drawText(painter, QPoint(x, y + 11), chip.value);
         x += boldMetrics.horizontalAdvance(chip.value) + 12;
     }
     QColor rule = palette.textDim;

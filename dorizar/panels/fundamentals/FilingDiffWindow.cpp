@@ -1,5 +1,6 @@
 #include "panels/fundamentals/FilingDiffWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -144,17 +145,17 @@ void FilingDiffWindow::paintContent(QPainter& painter, const QRect& rect)
     base.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(diffFont(base, QFont::Bold, 10));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, rect.width() - 20, kDiffBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, rect.width() - 20, kDiffBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      symbol.isEmpty() ? translate(QStringLiteral("10-K DIFF"))
                                       : translate(QStringLiteral("10-K DIFF \u00b7 %1")).arg(symbol));
     painter.setFont(diffFont(base, QFont::Normal, 9));
     painter.setPen(frame_.status == QLatin1String(kDiffLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, rect.width() - 12, kDiffBandHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(0, 0, rect.width() - 12, kDiffBandHeight), Qt::AlignRight | Qt::AlignVCenter,
                      translateDashPair(frame_.status));
     if (!frame_.hasData) {
         painter.setFont(diffFont(base, QFont::Normal, 10));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect.adjusted(16, kDiffBandHeight, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, bodyNotice());
+        drawText(painter, rect.adjusted(16, kDiffBandHeight, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, bodyNotice());
         return;
     }
     paintDiff(painter, rect, base);
@@ -167,7 +168,7 @@ void FilingDiffWindow::paintDiff(QPainter& painter, const QRect& rect, const QFo
     const QFont bold = diffFont(base, QFont::Bold, 10);
     painter.setFont(bold);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, 38, width - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(12, 38, width - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("FY %1  \u2192  FY %2")).arg(priorLabel, currentLabel));
     const QFontMetrics boldMetrics(bold);
     int x = 12;
@@ -179,14 +180,14 @@ void FilingDiffWindow::paintDiff(QPainter& painter, const QRect& rect, const QFo
     };
     for (const auto& [text, colour] : chips) {
         painter.setPen(colour);
-        painter.drawText(QRect(x, 58, width - x, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawText(painter, QRect(x, 58, width - x, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += boldMetrics.horizontalAdvance(text) + 18;
     }
     int y = 78;
     if (suspectHighChurn) {
         painter.setFont(diffFont(base, QFont::Normal, 9));
         painter.setPen(palette.accent);
-        painter.drawText(QRect(12, y, width - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y, width - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("%1% of this section changed \u2014 the filer restructured it; read the "
                                                   "split below with that in mind"))
                              .arg(churnPct));
@@ -195,7 +196,7 @@ void FilingDiffWindow::paintDiff(QPainter& painter, const QRect& rect, const QFo
     }
     if (paragraphs.isEmpty()) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, y + 10, width - 24, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        drawText(painter, QRect(12, y + 10, width - 24, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                          translate(QStringLiteral(
                              "No paragraphs added or dropped \u2014 the wording moved, the disclosures did not.")));
         return;
@@ -209,16 +210,16 @@ void FilingDiffWindow::paintDiff(QPainter& painter, const QRect& rect, const QFo
         const DiffParagraph& paragraph = paragraphs[i];
         const bool isAdded = paragraph.change == 0;
         painter.setPen(isAdded ? palette.positive : palette.negative);
-        painter.drawText(QRect(12, y, 14, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y, 14, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          isAdded ? QStringLiteral("+") : QStringLiteral("\u2212"));
         painter.setPen(isAdded ? palette.textPrimary : palette.textMuted);
-        painter.drawText(QRect(26, y, width - 38, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(26, y, width - 38, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          rowMetrics.elidedText(paragraph.lede, Qt::ElideRight, width - 38));
         y += kDiffRowHeight;
     }
     if (shown < paragraphs.size()) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(26, y, width - 38, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(26, y, width - 38, kDiffRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("+%1 more")).arg(paragraphs.size() - shown));
     }
 }

@@ -1,5 +1,6 @@
 #include "panels/fundamentals/FinancialsSheetWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -201,10 +202,10 @@ void FinancialsSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(companyFont(painter, 8, QFont::Bold));
     painter.setPen(palette.accentPressed);
     for (int j = 0; j < shown; ++j)
-        painter.drawText(QRect(kSheetFirstColumnX + j * colWidth, y0, colWidth - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(kSheetFirstColumnX + j * colWidth, y0, colWidth - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
                          periodLabels[shown - 1 - j]);
-    painter.drawText(QRect(yoyX, y0, 48, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("YoY")));
-    painter.drawText(QRect(yoyX + 52, y0, 70, 15), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(yoyX, y0, 48, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("YoY")));
+    drawText(painter, QRect(yoyX + 52, y0, 70, 15), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("trend")));
 
     int y = y0 + 15;
@@ -240,7 +241,7 @@ int FinancialsSheetWindow::paintRow(QPainter& painter, const SheetRow& row, int 
     dense::paintRowBackground(painter, QRect(10, top, width - 20, kSheetRowHeight), rowIndex, 0.0, 0);
     painter.setFont(row.computed ? small : body);
     painter.setPen(row.computed ? palette.textMuted : palette.textPrimary);
-    painter.drawText(QRect(row.computed ? 22 : 12, top, 134, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(row.computed ? 22 : 12, top, 134, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translateOrKeep(row.label));
 
     for (int j = 0; j < shown; ++j) {
@@ -253,10 +254,10 @@ int FinancialsSheetWindow::paintRow(QPainter& painter, const SheetRow& row, int 
                        : value < 0       ? palette.negative
                        : newest          ? palette.textPrimary
                                          : palette.textMuted);
-        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, formatSheetValue(row.unit, value));
+        drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, formatSheetValue(row.unit, value));
         if (k < row.derived.size() && row.derived[k] && !std::isnan(value)) {
             painter.setPen(palette.accentPressed);
-            painter.drawText(QRect(cell.left() + cell.width() - 2, top, 6, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(cell.left() + cell.width() - 2, top, 6, kSheetRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("\u00b7"));
         }
     }
@@ -268,11 +269,11 @@ int FinancialsSheetWindow::paintRow(QPainter& painter, const SheetRow& row, int 
     const QRect yoyCell(yoyX, top, 48, kSheetRowHeight);
     if (std::isnan(latest) || std::isnan(yearAgo) || yearAgo == 0.0) {
         painter.setPen(palette.textDim);
-        painter.drawText(yoyCell, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2014"));
+        drawText(painter, yoyCell, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2014"));
     } else {
         const double pct = (latest - yearAgo) / std::abs(yearAgo) * 100.0;
         painter.setPen(pct >= 0 ? palette.positive : palette.negative);
-        painter.drawText(yoyCell, Qt::AlignRight | Qt::AlignVCenter, sheetMinusSign(QString::asprintf("%+.0f%%", pct)));
+        drawText(painter, yoyCell, Qt::AlignRight | Qt::AlignVCenter, sheetMinusSign(QString::asprintf("%+.0f%%", pct)));
     }
 
     std::vector<double> trend;

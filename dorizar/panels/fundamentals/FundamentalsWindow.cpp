@@ -1,5 +1,6 @@
 #include "panels/fundamentals/FundamentalsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -167,7 +168,7 @@ struct FundamentalsColumn {
     {
         painter.setFont(fundaCardFont(painter, 9, 700, 110));
         painter.setPen(uiPalette().accent);
-        painter.drawText(QRect(x, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(text)));
+        drawText(painter, QRect(x, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(text)));
         y += 22;
     }
 
@@ -176,9 +177,9 @@ struct FundamentalsColumn {
         const QRect box(x, y, width, 21);
         painter.setFont(fundaCardFont(painter, 9.5, 400));
         painter.setPen(uiPalette().textMuted);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(label)));
+        drawText(painter, box, Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(label)));
         painter.setPen(color.isValid() ? color : uiPalette().textPrimary);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, value);
+        drawText(painter, box, Qt::AlignRight | Qt::AlignVCenter, value);
         y += 21;
     }
 };
@@ -268,7 +269,7 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(fundaCardFont(painter, 10, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(rect, Qt::AlignCenter, common.isEmpty() ? frame_.status : translate(common));
+    drawText(painter, rect, Qt::AlignCenter, common.isEmpty() ? frame_.status : translate(common));
     painter.restore();
 }
 
@@ -281,14 +282,14 @@ void FundamentalsWindow::paintCard(QPainter& painter, const QRect& rect, int top
 
     painter.setFont(fundaCardFont(painter, 11, 700));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(14, top + 12, w - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, name);
+    drawText(painter, QRect(14, top + 12, w - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, name);
     QStringList classification;
     for (const QString* part : {&sector, &industry, &exchange})
         if (!part->isEmpty())
             classification.append(*part);
     painter.setFont(fundaCardFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, top + 32, w - 28, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(14, top + 32, w - 28, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      classification.join(QStringLiteral("  \u00b7  ")));
     painter.setPen(palette.hairline);
     painter.drawLine(14, top + 54, w - 14, top + 54);
@@ -338,7 +339,7 @@ void FundamentalsWindow::paintCard(QPainter& painter, const QRect& rect, int top
 
     painter.setFont(fundaCardFont(painter, 8.5, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, h - 18, w - 28, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(14, h - 18, w - 28, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kFundamentalsFooter)));
     painter.restore();
 }

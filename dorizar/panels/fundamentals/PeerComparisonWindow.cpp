@@ -1,5 +1,6 @@
 #include "panels/fundamentals/PeerComparisonWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -163,7 +164,7 @@ void PeerComparisonWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!peerBasis.isEmpty()) {
         painter.setFont(panelFont(8, QFont::Normal));
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(10, y, rect.width() - 20, 13), Qt::AlignLeft | Qt::AlignVCenter, peerBasis);
+        drawText(painter, QRect(10, y, rect.width() - 20, 13), Qt::AlignLeft | Qt::AlignVCenter, peerBasis);
         y += 15;
     }
     QStringList labels;
@@ -198,16 +199,16 @@ void PeerComparisonWindow::paintRow(QPainter& painter, const PeerRow& row, int y
     const QFont font = panelFont(9, row.isSubject || row.isMedian ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(row.isMedian ? palette.textMuted : palette.textPrimary);
-    painter.drawText(QRect(14, y, 64, kPeerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+    drawText(painter, QRect(14, y, 64, kPeerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
     painter.setPen(row.isMedian ? palette.textDim : palette.textMuted);
-    painter.drawText(QRect(84, y, 180, kPeerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(84, y, 180, kPeerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(row.name, Qt::ElideRight, 178));
 
     const auto cell = [&](int left, int right, const std::optional<double>& value, QString (*format)(double),
                           const QColor& colour) {
         const QRect box(left, y, right - left, kPeerRowHeight);
         painter.setPen(value ? colour : palette.textDim);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, value ? format(*value) : QString::fromLatin1(kPeerDash));
+        drawText(painter, box, Qt::AlignRight | Qt::AlignVCenter, value ? format(*value) : QString::fromLatin1(kPeerDash));
     };
     const auto percent = [](double v) { return QStringLiteral("%1%").arg(QString::number(v, 'f', 1)); };
     const auto twoPlaces = [](double v) { return QString::number(v, 'f', 2); };

@@ -1,6 +1,7 @@
 #include "panels/fundamentals/SecurityMasterWindow.h"
 
 #include "charts/SessionTemplates.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -130,7 +131,7 @@ void SecurityMasterWindow::paintCard(QPainter& painter, const QRect& rect, int t
     nameFont.setWeight(QFont::Bold);
     painter.setFont(nameFont);
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(10, at.y, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, at.y, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(nameFont, painter.device()).elidedText(name, Qt::ElideRight, width));
     painter.restore();
     at.y += 24;
@@ -163,7 +164,7 @@ void SecurityMasterWindow::paintCard(QPainter& painter, const QRect& rect, int t
             dense::paintRowBackground(painter, box, at.row++, 0.0, 0);
             painter.setFont(formerFont);
             painter.setPen(palette.textMuted);
-            painter.drawText(box.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, box.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              metrics.elidedText(former, Qt::ElideRight, width - 16));
             at.y += kSecMasterRowHeight;
         }

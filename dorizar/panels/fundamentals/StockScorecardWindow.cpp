@@ -1,5 +1,6 @@
 #include "panels/fundamentals/StockScorecardWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -32,7 +33,7 @@ int drawRunningText(QPainter& painter, int x, int baseline, const QString& text,
 {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QPoint(x, baseline), text);
+    drawText(painter, QPoint(x, baseline), text);
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
@@ -208,7 +209,7 @@ int StockScorecardWindow::paintScoreLine(QPainter& painter, int y0, int width)
     int y = y0 + 18;
     painter.setFont(small);
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, y, width, 12), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, y, width, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("%1 \u00b7 %2 vs %3 \u00b7 every test below prints the two figures behind it"))
                          .arg(companyName, fiscalCurrent, fiscalPrior));
     y += 14;
@@ -246,17 +247,17 @@ int StockScorecardWindow::paintTests(QPainter& painter, int y, int width, int he
                                  int(verdict.blue() + (palette.accent.blue() - verdict.blue()) * flash));
             painter.setFont(smallBold);
             painter.setPen(verdict);
-            painter.drawText(QRect(12, y, 16, kScorecardRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(12, y, 16, kScorecardRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              test.pass == 1   ? QStringLiteral("\u2713")
                              : test.pass == 0 ? QStringLiteral("\u2717")
                                               : QStringLiteral("\u00b7"));
             painter.setFont(body);
             painter.setPen(test.pass == -1 ? palette.textDim : palette.textPrimary);
-            painter.drawText(QRect(30, y, width - 216, kScorecardRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(30, y, width - 216, kScorecardRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              test.label);
             painter.setFont(small);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(width - 180, y, 186, kScorecardRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(width - 180, y, 186, kScorecardRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              test.detail);
             painter.restore();
         }
@@ -301,14 +302,14 @@ void StockScorecardWindow::paintHistory(QPainter& painter, int y, int width, int
         bar(point.fcf, slotX + sw / 2 + 1, g, palette.positive, palette.negative);
         painter.setOpacity(g);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(slotX, baseline + 1, sw, 11), Qt::AlignHCenter | Qt::AlignVCenter, point.label);
+        drawText(painter, QRect(slotX, baseline + 1, sw, 11), Qt::AlignHCenter | Qt::AlignVCenter, point.label);
         painter.setOpacity(1.0);
     }
     const ScorecardHistoryPoint& last = history.last();
     if (std::isnan(last.revenue))
         return;
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, sy, width - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(10, sy, width - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("%1: %2 revenue \u00b7 %3 free cash flow"))
                          .arg(last.label, dense::formatMoney(last.revenue),
                               std::isnan(last.fcf) ? QStringLiteral("\u2014") : dense::formatMoney(last.fcf)));

@@ -1,6 +1,7 @@
 #include "panels/fundamentals/StockScreenerWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -178,12 +179,12 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(chipRect.adjusted(0, 0, -1, -1));
     painter.setFont(smallBold);
-    painter.drawText(chipRect, Qt::AlignCenter, chipText);
+    drawText(painter, chipRect, Qt::AlignCenter, chipText);
     painter.setFont(small);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(tw + 34, hb + 2, width - tw - 24, 15), Qt::AlignLeft | Qt::AlignVCenter, screenRule);
+    drawText(painter, QRect(tw + 34, hb + 2, width - tw - 24, 15), Qt::AlignLeft | Qt::AlignVCenter, screenRule);
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, hb + 19, width, 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, hb + 19, width, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("%1 of %2 filers match \u00b7 %3 \u00b7 click a row to walk the duza to it"))
                          .arg(QString::number(matchedCount), QString::number(universeCount), periodText));
     QColor rule = palette.textDim;
@@ -201,8 +202,8 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     const int cw = std::max(width - 650 - 58, 90);
     painter.setFont(smallBold);
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, hy, 54, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
-    painter.drawText(QRect(68, hy, cw - 6, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COMPANY")));
+    drawText(painter, QRect(10, hy, 54, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYM")));
+    drawText(painter, QRect(68, hy, cw - 6, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("COMPANY")));
     int x = cw + 68;
     for (const ScreenerColumn& column : kScreenerColumns) {
         const QRect header(x, hy, column.width, 15);
@@ -212,7 +213,7 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
         if (sorted)
             text += sortDescending ? QStringLiteral(" \u2193") : QStringLiteral(" \u2191");
         painter.setPen(sorted ? palette.accent : palette.accentPressed);
-        painter.drawText(header.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        drawText(painter, header.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
         x += column.width;
     }
 
@@ -230,16 +231,16 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
         rowRects.append(band);
         painter.setFont(body);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, y, 52, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
+        drawText(painter, QRect(12, y, 52, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
         painter.setFont(small);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(68, y, cw - 8, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(68, y, cw - 8, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          bodyMetrics.elidedText(row.name, Qt::ElideRight, cw - 10));
         int cellX = cw + 68;
         for (const ScreenerColumn& column : kScreenerColumns) {
             const dense::ColoredText cell = cellText(column, row.*column.field);
             painter.setPen(cell.color);
-            painter.drawText(QRect(cellX, y, column.width - 4, kScreenerRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(cellX, y, column.width - 4, kScreenerRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              cell.text);
             cellX += column.width;
         }

@@ -1,6 +1,7 @@
 #include "panels/fundamentals/SymbolProfileWindow.h"
 
 #include "panels/fundamentals/FundamentalsWindow.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -172,7 +173,7 @@ void SymbolProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, y0 + 4, cw - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y0 + 4, cw - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          company.join(QStringLiteral("  -  ")));
     }
     int y = y0 + 22;
@@ -185,13 +186,13 @@ void SymbolProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         font.setBold(false);
         painter.setFont(font);
         painter.setPen(palette.negative);
-        painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.2f", *week_52_low));
+        drawText(painter, labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.2f", *week_52_low));
         painter.setPen(palette.positive);
-        painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", *week_52_high));
+        drawText(painter, labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", *week_52_high));
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(palette.textPrimary);
-        painter.drawText(labels, Qt::AlignHCenter | Qt::AlignVCenter, QString::asprintf("%.2f", *current_price));
+        drawText(painter, labels, Qt::AlignHCenter | Qt::AlignVCenter, QString::asprintf("%.2f", *current_price));
         const double fraction = (*current_price - *week_52_low) / (*week_52_high - *week_52_low);
         dense::drawRangeBar(painter, QRect(12, y1 + 16, cw - 4, 10), *week_52_low, *week_52_high, *current_price, 0.0,
                             fraction >= 0.5 ? palette.positive : palette.negative);

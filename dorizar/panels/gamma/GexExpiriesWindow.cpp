@@ -2,6 +2,7 @@
 
 #include "marketdata/PriceFormat.h"
 #include "services/BackendAddress.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -187,11 +188,11 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
     const QString headlineText = QString::number(headline->sharePct, 'f', 0) + QLatin1Char('%');
     painter.setFont(headlineFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, h + 6, R, 26), Qt::AlignLeft | Qt::AlignVCenter, headlineText);
+    drawText(painter, QRect(10, h + 6, R, 26), Qt::AlignLeft | Qt::AlignVCenter, headlineText);
     const int A = QFontMetrics(headlineFont).horizontalAdvance(headlineText);
     painter.setFont(panelFrameFont(painter, 8.5, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(A + 18, h + 6, R - A - 8, 26), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(A + 18, h + 6, R - A - 8, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      translateUtf8(kGexExpiriesHeadlineTail).arg(formatExpiryLabel(headline->expMs, now)));
 
     const int V = dense::drawSectionHeader(painter, 10, h + 36, R, translateUtf8(kGexExpiriesSection), 15);
@@ -200,12 +201,12 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
     painter.setPen(palette.textDim);
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    painter.drawText(QRect(12, V + 1, 92, 13), left, translate(QStringLiteral("EXPIRY")));
-    painter.drawText(QRect(108, V + 1, 88, 13), left, translate(QStringLiteral("SHARE")));
-    painter.drawText(QRect(200, V + 1, 30, 13), left, translate(QStringLiteral("NET")));
-    painter.drawText(QRect(234, V + 1, C - 4, 13), right, translate(QStringLiteral("CALL WALL")));
-    painter.drawText(QRect(234 + C, V + 1, C - 4, 13), right, translate(QStringLiteral("PUT WALL")));
-    painter.drawText(QRect(234 + 2 * C, V + 1, C - 4, 13), right, translate(QStringLiteral("FLIP")));
+    drawText(painter, QRect(12, V + 1, 92, 13), left, translate(QStringLiteral("EXPIRY")));
+    drawText(painter, QRect(108, V + 1, 88, 13), left, translate(QStringLiteral("SHARE")));
+    drawText(painter, QRect(200, V + 1, 30, 13), left, translate(QStringLiteral("NET")));
+    drawText(painter, QRect(234, V + 1, C - 4, 13), right, translate(QStringLiteral("CALL WALL")));
+    drawText(painter, QRect(234 + C, V + 1, C - 4, 13), right, translate(QStringLiteral("PUT WALL")));
+    drawText(painter, QRect(234 + 2 * C, V + 1, C - 4, 13), right, translate(QStringLiteral("FLIP")));
 
     const QFont rowFont = panelFrameFont(painter, 8, 400);
     const QFont signFont = panelFrameFont(painter, 8, 700);
@@ -216,9 +217,9 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
         dense::paintRowBackground(painter, QRect(10, y, R, kGexExpiryRowHeight), k, 0.0, 0);
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, y, 92, kGexExpiryRowHeight), left, formatExpiryLabel(row.expMs, now));
+        drawText(painter, QRect(12, y, 92, kGexExpiryRowHeight), left, formatExpiryLabel(row.expMs, now));
         painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(108, y, 40, kGexExpiryRowHeight), left,
+        drawText(painter, QRect(108, y, 40, kGexExpiryRowHeight), left,
                          QString::number(row.sharePct, 'f', 1) + QLatin1Char('%'));
         painter.fillRect(QRect(150, y + 6, 44, 5), palette.border);
         const int fill = std::max(1, int(std::min(std::max(row.sharePct, 0.0), 100.0) * 44.0 / 100.0));
@@ -226,22 +227,22 @@ void GexExpiriesWindow::paintContent(QPainter& painter, const QRect& r)
         painter.setFont(signFont);
         const bool positive = row.netGex >= 0.0;
         painter.setPen(positive ? palette.positive : palette.negative);
-        painter.drawText(QRect(200, y, 30, kGexExpiryRowHeight), left,
+        drawText(painter, QRect(200, y, 30, kGexExpiryRowHeight), left,
                          QString::fromUtf8(positive ? kGexExpiriesPositive : kGexExpiriesNegative));
         painter.setFont(rowFont);
         painter.setPen(palette.positive);
-        painter.drawText(QRect(234, y, C - 4, kGexExpiryRowHeight), right, gexExpiryPrice(row.callWall, symbol_, none));
+        drawText(painter, QRect(234, y, C - 4, kGexExpiryRowHeight), right, gexExpiryPrice(row.callWall, symbol_, none));
         painter.setPen(palette.negative);
-        painter.drawText(QRect(234 + C, y, C - 4, kGexExpiryRowHeight), right,
+        drawText(painter, QRect(234 + C, y, C - 4, kGexExpiryRowHeight), right,
                          gexExpiryPrice(row.putWall, symbol_, none));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(234 + 2 * C, y, C - 4, kGexExpiryRowHeight), right,
+        drawText(painter, QRect(234 + 2 * C, y, C - 4, kGexExpiryRowHeight), right,
                          gexExpiryPrice(row.flip, symbol_, none));
     }
 
     painter.setFont(rowFont);
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, H - 30, R, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+    drawText(painter, QRect(10, H - 30, R, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                      translateUtf8(kGexExpiriesFootnote));
 }
 

@@ -1,5 +1,6 @@
 #include "panels/gamma/GexProfileKit.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -295,7 +296,7 @@ void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double 
         backing.setAlphaF(0.72f);
         painter.fillRect(placed, backing);
     }
-    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, label);
+    drawText(painter, box, Qt::AlignRight | Qt::AlignBottom, label);
     zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
     painter.restore();
 }
@@ -304,7 +305,7 @@ void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, b
 {
     painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
     painter.setPen(on ? QColor(20, 16, 2) : offText);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    drawText(painter, rect, Qt::AlignCenter, text);
 }
 
 int toggleChipWidth(const QPainter& painter, const QString& text, int least)
@@ -346,9 +347,9 @@ void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexC
     int y = box.top() + 4;
     for (const GexCardRow& row : std::as_const(shown)) {
         painter.setPen(QColor(138, 146, 156));
-        painter.drawText(QRect(box.left() + 6, y, L, 11), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(box.left() + 6, y, L, 11), Qt::AlignLeft | Qt::AlignVCenter, row.label);
         painter.setPen(row.colour);
-        painter.drawText(QRect(box.left() + L + 4, y, W - L - 10, 11), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        drawText(painter, QRect(box.left() + L + 4, y, W - L - 10, 11), Qt::AlignRight | Qt::AlignVCenter, row.value);
         y += 11;
     }
     painter.restore();

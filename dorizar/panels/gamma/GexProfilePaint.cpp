@@ -8,6 +8,7 @@
 #include "dom/DomPalette.h"
 #include "panels/gamma/GexProfileKit.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -103,7 +104,7 @@ void drawTopValueAxis(QPainter& painter, const GexPlotFrame& frame, const QFont&
     if (volumeScale > 0.0) {
         const QString caption = translate(QStringLiteral("VOL scale %1")).arg(dense::formatCount(volumeScale));
         captionWidth = metrics.horizontalAdvance(caption);
-        painter.drawText(QRectF(frame.rightEdge() - 150, top - 15, 146, 10), Qt::AlignRight | Qt::AlignBottom, caption);
+        drawText(painter, QRectF(frame.rightEdge() - 150, top - 15, 146, 10), Qt::AlignRight | Qt::AlignBottom, caption);
     }
     static constexpr double kCentredTicks[] = {-1.0, -0.5, 0.0, 0.5, 1.0};
     static constexpr double kLeftTicks[] = {0.0, 0.25, 0.5, 0.75, 1.0};
@@ -116,7 +117,7 @@ void drawTopValueAxis(QPainter& painter, const GexPlotFrame& frame, const QFont&
         if (!axisLabelFits(frame, x, metrics.horizontalAdvance(label), captionWidth))
             continue;
         painter.setPen(dimmed);
-        painter.drawText(QRectF(x - 26, top - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
+        drawText(painter, QRectF(x - 26, top - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
     }
     if (centred) {
         painter.setPen(QPen(isLightTheme() ? uiPalette().hairline : QColor(36, 40, 48), 1));
@@ -240,7 +241,7 @@ void GexProfileWindow::drawPositioningBars(QPainter& painter, const GexPlotFrame
         }
     if (positioning.strikes.isEmpty() || maxAbs == 0.0) {
         painter.setPen(QColor(112, 118, 128));
-        painter.drawText(plot, Qt::AlignCenter, translate(QStringLiteral("Positioning est. pending\nbuilds during equity option hours")));
+        drawText(painter, plot, Qt::AlignCenter, translate(QStringLiteral("Positioning est. pending\nbuilds during equity option hours")));
         return;
     }
     const double centre = frame.centreX();
@@ -255,7 +256,7 @@ void GexProfileWindow::drawPositioningBars(QPainter& painter, const GexPlotFrame
             const QString label = v == 0.0 ? QStringLiteral("0")
                                            : (v < 0 ? QStringLiteral("−") : QString()) + dense::formatCount(std::abs(v));
             painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRectF(x - 26, plot.top() - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
+            drawText(painter, QRectF(x - 26, plot.top() - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
         }
         painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(34, 40, 50), 1));
         painter.drawLine(QPointF(centre, plot.top()), QPointF(centre, plot.bottom()));
@@ -286,7 +287,7 @@ void GexProfileWindow::drawProjectionGrid(QPainter& painter, const GexPlotFrame&
         painter.save();
         painter.setFont(sized(baseFont, 8));
         painter.setPen(uiPalette().textDim);
-        painter.drawText(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
+        drawText(painter, QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
                          projection.refusal.isEmpty()
                              ? translate(QStringLiteral("the gamma feed did not publish a projection for this cycle"))
                              : projection.refusal);
@@ -347,13 +348,13 @@ void GexProfileWindow::drawProjectionGrid(QPainter& painter, const GexPlotFrame&
         painter.setPen(QPen(argb(theme.borderStrong), 1));
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
         painter.setPen(argb(theme.fgDimmed));
-        painter.drawText(QRectF(x - w / 2, plot.bottom() + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop,
+        drawText(painter, QRectF(x - w / 2, plot.bottom() + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop,
                          projectionHorizonLabel(projection.horizonsMin.at(h)));
         if (w >= 44 && h < projection.liveContracts.size())
-            painter.drawText(QRectF(x - w / 2, plot.top() + 2, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+            drawText(painter, QRectF(x - w / 2, plot.top() + 2, w, 11), Qt::AlignHCenter | Qt::AlignTop,
                              translate(QStringLiteral("%1 live")).arg(projection.liveContracts.at(h)));
         if (h < projection.expiredOiShare.size() && projection.expiredOiShare.at(h) > 0.005)
-            painter.drawText(QRectF(x - w / 2, plot.top() + 13, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+            drawText(painter, QRectF(x - w / 2, plot.top() + 13, w, 11), Qt::AlignHCenter | Qt::AlignTop,
                              translate(QStringLiteral("%1% of OI settled"))
                                  .arg(QString::number(projection.expiredOiShare.at(h) * 100, 'f', 0)));
     }
@@ -729,22 +730,22 @@ void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
     if (!title.isEmpty()) {
         painter.setFont(titleFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRectF(x + 8, y + 5, W - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
+        drawText(painter, QRectF(x + 8, y + 5, W - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
         painter.fillRect(QRectF(x, y + 20, W, 1), argb(theme.borderStrong));
     }
     painter.setFont(rowFont);
     double rowY = y + 22;
     for (const GexCardRow& cardRow : std::as_const(rows)) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, cardRow.label);
+        drawText(painter, QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, cardRow.label);
         painter.setPen(cardRow.colour);
-        painter.drawText(QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter,
                          cardRow.value);
         rowY += 12;
     }
     if (!footer.isEmpty()) {
         painter.setPen(palette.textDim);
-        painter.drawText(QRectF(x + 8, y + 23 + 12 * rows.size(), W - 16, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
+        drawText(painter, QRectF(x + 8, y + 23 + 12 * rows.size(), W - 16, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
     }
     painter.restore();
 }
@@ -902,22 +903,22 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const int w = QFontMetrics(asOfFont).horizontalAdvance(asOf);
             painter.setFont(asOfFont);
             painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRect(f.width - w - 9, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter, asOf);
+            drawText(painter, QRect(f.width - w - 9, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter, asOf);
         }
         for (const Placed& at : std::as_const(placed)) {
             const int lw = QFontMetrics(regular).horizontalAdvance(at.chip->label);
             const int top = 23 + 18 * at.line;
             painter.setFont(regular);
             painter.setPen(QColor(138, 146, 156));
-            painter.drawText(QRect(at.x, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->label);
+            drawText(painter, QRect(at.x, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->label);
             painter.setFont(bold);
             painter.setPen(at.chip->colour);
-            painter.drawText(QRect(at.x + lw + 5, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->value);
+            drawText(painter, QRect(at.x + lw + 5, top, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, at.chip->value);
         }
         if (cut) {
             painter.setFont(regular);
             painter.setPen(QColor(138, 146, 156));
-            painter.drawText(QRect(x, 23 + 18 * (lines - 1), 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(x, 23 + 18 * (lines - 1), 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("…"));
         }
     }
@@ -926,10 +927,10 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!(f.history || projectionDrawable || !strikes.isEmpty() || !spotTrail.isEmpty())) {
         painter.setFont(sized(baseFont, 11, QFont::Bold));
         painter.setPen(QColor(245, 158, 11));
-        painter.drawText(rect.translated(0, -10), Qt::AlignCenter, translate(QLatin1String(kAwaiting)));
+        drawText(painter, rect.translated(0, -10), Qt::AlignCenter, translate(QLatin1String(kAwaiting)));
         painter.setFont(sized(baseFont, 8.5));
         painter.setPen(QColor(138, 138, 146));
-        painter.drawText(rect.translated(0, 12), Qt::AlignCenter,
+        drawText(painter, rect.translated(0, 12), Qt::AlignCenter,
                          statusText.isEmpty() ? translate(QLatin1String(kRefreshHint)) : translateDashPair(statusText));
         return;
     }
@@ -1107,7 +1108,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(sized(baseFont, 7));
     painter.setPen(argb(theme.fgDimmed));
     for (double tick : ticks)
-        painter.drawText(QRectF(0, grid.yFor(tick) - 7, left - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRectF(0, grid.yFor(tick) - 7, left - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
                          priceText(tick, labelStep < 2 ? 1 : 0));
     if (strikeView) {
         painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(42, 48, 58), 1));
@@ -1130,7 +1131,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(sized(baseFont, 6.6));
         painter.setPen(argb(theme.fgDimmed));
         const QString title = QFontMetrics(painter.font()).elidedText(titleLineText(beyond, f.displaySpot), Qt::ElideRight, plot.width());
-        painter.drawText(QRect(left, top - 26, plot.width(), 10), Qt::AlignLeft | Qt::AlignBottom, title);
+        drawText(painter, QRect(left, top - 26, plot.width(), 10), Qt::AlignLeft | Qt::AlignBottom, title);
     }
     painter.setPen(QPen(argb(theme.borderStrong), 1));
     painter.setBrush(Qt::NoBrush);
@@ -1194,7 +1195,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         if (viewMode == Delta && !hasViewLegs && !ladder.isEmpty()) {
             painter.setFont(sized(baseFont, 8));
             painter.setPen(uiPalette().textDim);
-            painter.drawText(plot, Qt::AlignCenter,
+            drawText(painter, plot, Qt::AlignCenter,
                              translate(f.history ? QStringLiteral("This stored cycle carries no Δ legs")
                                                  : QStringLiteral("Δ legs pending — this payload carries γ only")));
         }
@@ -1355,7 +1356,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.fillRect(spotTagRect, argb(theme.accent));
         painter.setFont(spotTagFont);
         painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
-        painter.drawText(spotTagRect, Qt::AlignCenter, price(f.displaySpot));
+        drawText(painter, spotTagRect, Qt::AlignCenter, price(f.displaySpot));
     }
 
     // Labelled level lines of the narrow layout, over the spot trail.
@@ -1497,13 +1498,13 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         if (scrubStrikes.isEmpty()) {
             painter.setFont(sized(baseFont, 8));
             painter.setPen(uiPalette().textDim);
-            painter.drawText(plot, Qt::AlignCenter, scrubNote.isEmpty() ? translate(QStringLiteral("No stored ladder at this time")) : scrubNote);
+            drawText(painter, plot, Qt::AlignCenter, scrubNote.isEmpty() ? translate(QStringLiteral("No stored ladder at this time")) : scrubNote);
         }
         const QRect banner(left, top, std::max(60, plot.width() - 124), 16);
         painter.fillRect(banner, argb(theme.accent));
         painter.setFont(sized(baseFont, 9, QFont::Bold));
         painter.setPen(argb(theme.bg));
-        painter.drawText(banner, Qt::AlignCenter,
+        drawText(painter, banner, Qt::AlignCenter,
                          scrubComputedMs == 0 ? translate(QStringLiteral("HISTORY · fetching stored ladder…"))
                                               : translate(QStringLiteral("HISTORY · ladder as of %1 %2 · not live"))
                                                     .arg(clockText(scrubComputedMs), displayZoneLabel(scrubComputedMs / 1000)));
@@ -1537,13 +1538,13 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 painter.fillRect(box, argb(theme.accent));
                 painter.setFont(sized(baseFont, 8, QFont::Bold));
                 painter.setPen(isLightTheme() ? QColor(250, 248, 245) : QColor(8, 8, 10));
-                painter.drawText(box, Qt::AlignCenter, tag.text);
+                drawText(painter, box, Qt::AlignCenter, tag.text);
             } else {
                 const QRectF box(right + 3, tag.y - 7, 82, 14);
                 painter.fillRect(box, isLightTheme() ? QColor(Qt::white) : QColor(5, 6, 8));
                 painter.setFont(sized(baseFont, 6.6));
                 painter.setPen(tag.colour);
-                painter.drawText(box, Qt::AlignCenter, tag.text);
+                drawText(painter, box, Qt::AlignCenter, tag.text);
                 glossaryZones.append({box, tag.text.section(QLatin1Char(' '), 0, 0)});
             }
         }
@@ -1566,7 +1567,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             if (x < lastRight + 4)
                 continue;
             painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRectF(x, bottom + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop, text);
+            drawText(painter, QRectF(x, bottom + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop, text);
             lastRight = x + w;
         }
     }
@@ -1575,7 +1576,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     if (f.wide) {
         painter.setFont(sized(baseFont, 6.4));
         painter.setPen(argb(theme.fgMuted));
-        painter.drawText(QRect(left, bottom + 20, f.width - left - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(left, bottom + 20, f.width - left - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          footerLineText(f.asOfValid ? f.asOfMs : 0));
     }
 
@@ -1585,7 +1586,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         if (x1 - x0 > 80) {
             painter.setFont(sized(baseFont, 8));
             painter.setPen(argb(theme.fgDimmed));
-            painter.drawText(QRect(left, bottom + 31, 34, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SCRUB")));
+            drawText(painter, QRect(left, bottom + 31, 34, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SCRUB")));
             scrubTrackRect = QRect(x0, bottom + 35, x1 - x0, 4);
             scrubHitRect = QRect(left + 36, bottom + 29, x1 - x0 + 8, 16);
             painter.fillRect(QRect(x0, bottom + 36, x1 - x0, 2), uiPalette().hairline);
@@ -1597,7 +1598,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(scrubLiveRect, f.history ? uiPalette().raisedBackground : argb(theme.accent));
             painter.setFont(sized(baseFont, 8, 700));
             painter.setPen(f.history ? argb(theme.fgDimmed) : argb(theme.bg));
-            painter.drawText(scrubLiveRect, Qt::AlignCenter, translate(QStringLiteral("LIVE")));
+            drawText(painter, scrubLiveRect, Qt::AlignCenter, translate(QStringLiteral("LIVE")));
         }
     }
 }

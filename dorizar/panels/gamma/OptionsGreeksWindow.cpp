@@ -11,6 +11,7 @@
 #include "panels/gamma/OptionsChainSnapshot.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelDataState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -265,7 +266,7 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
     const QFont base = font();
     painter.setFont(sizedFont(base, 11, true));
     painter.setPen(themed(QColor(232, 236, 242), QColor(28, 25, 23)));
-    painter.drawText(QRect(10, 0, w - 20, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, headerText());
+    drawText(painter, QRect(10, 0, w - 20, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, headerText());
 
     const QColor secondary = themed(QColor(216, 220, 226), QColor(59, 53, 49));
     const QColor muted = themed(QColor(160, 165, 170), QColor(107, 98, 90));
@@ -274,10 +275,10 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
         const int middle = area.center().y();
         painter.setFont(sizedFont(base, 12, true));
         painter.setPen(themed(QColor(200, 204, 210), QColor(59, 53, 49)));
-        painter.drawText(QRect(0, middle - 26, w, 24), Qt::AlignCenter, translate(QStringLiteral("NO OPTIONS FEED")));
+        drawText(painter, QRect(0, middle - 26, w, 24), Qt::AlignCenter, translate(QStringLiteral("NO OPTIONS FEED")));
         painter.setFont(sizedFont(base, 9.5, false));
         painter.setPen(themed(QColor(128, 134, 144), QColor(107, 98, 90)));
-        painter.drawText(QRect(20, middle + 2, w - 40, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        drawText(painter, QRect(20, middle + 2, w - 40, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          translate(QStringLiteral("Connect an options broker (IBKR / Tastytrade) to stream live greeks for %1."))
                              .arg(symbol_));
         return;
@@ -291,7 +292,7 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(sizedFont(base, 9.5, true));
     painter.setPen(themed(QColor(144, 152, 162), QColor(107, 98, 90)));
     for (int c = 0; c < kColumns; ++c)
-        painter.drawText(cell(c, 40), Qt::AlignCenter, headers[c]);
+        drawText(painter, cell(c, 40), Qt::AlignCenter, headers[c]);
     painter.fillRect(QRect(10, 62, kColumns * column, 1), themed(QColor(42, 42, 50), QColor(214, 206, 195)));
 
     const QColor accent = themed(QColor(255, 107, 53), QColor(194, 65, 12));
@@ -321,13 +322,13 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
         };
         for (int c = 0; c < kColumns; ++c) {
             painter.setPen(cells[c].second);
-            painter.drawText(cell(c, y), Qt::AlignCenter, cells[c].first);
+            drawText(painter, cell(c, y), Qt::AlignCenter, cells[c].first);
         }
     }
 
     painter.setFont(sizedFont(base, 8.5, false));
     painter.setPen(themed(QColor(112, 120, 128), QColor(147, 138, 128)));
-    painter.drawText(QRect(10, h - 18, w - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, h - 18, w - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Live chain · θ per-day · vega per 1% IV · near-money leg per strike · ★=ATM")));
 }
 

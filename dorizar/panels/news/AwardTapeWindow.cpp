@@ -1,6 +1,7 @@
 #include "panels/news/AwardTapeWindow.h"
 
 #include "ui/FeedPieces.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -82,15 +83,15 @@ void AwardTapeWindow::paintRow(QPainter& painter, int index, int top, int conten
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(14, top, contentWidth - 140, 17), left,
+    drawText(painter, QRect(14, top, contentWidth - 140, 17), left,
                      painter.fontMetrics().elidedText(row.recipient, Qt::ElideRight, contentWidth - 142));
     painter.setFont(dense::painterFont(painter, 7.5, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(contentWidth - 124, top, 74, 17), left,
+    drawText(painter, QRect(contentWidth - 124, top, 74, 17), left,
                      painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, 72));
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.positive);
-    painter.drawText(QRect(contentWidth - 46, top, 56, 17), Qt::AlignRight | Qt::AlignVCenter, row.amountText);
+    drawText(painter, QRect(contentWidth - 46, top, 56, 17), Qt::AlignRight | Qt::AlignVCenter, row.amountText);
 }
 
 // The feed's own line: its translation when there is one, else as sent.

@@ -1,5 +1,6 @@
 #include "panels/news/CatalystFeedWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -78,15 +79,15 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 40, kFeedRowHeight), left, feedDashIfEmpty(catalystClockTime(row.time)));
+        drawText(painter, QRect(10, y, 40, kFeedRowHeight), left, feedDashIfEmpty(catalystClockTime(row.time)));
 
         painter.setFont(row.ticker.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.ticker.isEmpty() ? palette.textMuted : palette.textPrimary);
-        painter.drawText(QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
+        drawText(painter, QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
 
         painter.setFont(boldFont);
         painter.setPen(row.kind == QLatin1String("DILUTION") ? palette.negative : palette.accent);
-        painter.drawText(QRect(112, y, 52, kFeedRowHeight), left,
+        drawText(painter, QRect(112, y, 52, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.form, Qt::ElideRight, 52));
 
         painter.setFont(rowFont);
@@ -96,12 +97,12 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
             !row.item.isEmpty() && metrics.horizontalAdvance(row.company) > shortWidth ? shortWidth : filingWidth;
         const QString company = metrics.elidedText(row.company, Qt::ElideRight, companyWidth);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(168, y, filingWidth, kFeedRowHeight), left, company);
+        drawText(painter, QRect(168, y, filingWidth, kFeedRowHeight), left, company);
         const int a = metrics.horizontalAdvance(company);
         if (!row.item.isEmpty() && a + 8 < filingWidth - 20) {
             const int itemWidth = filingWidth - a - 8;
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(176 + a, y, itemWidth, kFeedRowHeight), left,
+            drawText(painter, QRect(176 + a, y, itemWidth, kFeedRowHeight), left,
                              metrics.elidedText(row.item, Qt::ElideRight, itemWidth));
         }
 

@@ -1,5 +1,6 @@
 #include "panels/news/CentralBankWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -96,9 +97,9 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
     const int speechX = speakerX + speakerWidth + kColumnGap;
     const int speechWidth = std::max(0, w - 10 - speechX);
 
-    painter.drawText(QRect(10, y1 + 1, dateWidth, 14), left, dateHead);
-    painter.drawText(QRect(speakerX, y1 + 1, speakerWidth, 14), left, speakerHead);
-    painter.drawText(QRect(speechX, y1 + 1, speechWidth, 14), left, translate(QStringLiteral("Speech")));
+    drawText(painter, QRect(10, y1 + 1, dateWidth, 14), left, dateHead);
+    drawText(painter, QRect(speakerX, y1 + 1, speakerWidth, 14), left, speakerHead);
+    drawText(painter, QRect(speechX, y1 + 1, speechWidth, 14), left, translate(QStringLiteral("Speech")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, y1 + 16, w - 10, y1 + 16);
     int drawn = 0;
@@ -112,14 +113,14 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
             rowHits_.push_back({line, row.link});
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, dateWidth, 19), left, feedDashIfEmpty(row.date));
+        drawText(painter, QRect(10, y, dateWidth, 19), left, feedDashIfEmpty(row.date));
         painter.setFont(speakerFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(speakerX, y, speakerWidth, 19), left,
+        drawText(painter, QRect(speakerX, y, speakerWidth, 19), left,
                          painter.fontMetrics().elidedText(row.speaker, Qt::ElideRight, speakerWidth - 2));
         painter.setFont(rowFont);
         painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(speechX, y, speechWidth, 19), left,
+        drawText(painter, QRect(speechX, y, speechWidth, 19), left,
                          painter.fontMetrics().elidedText(row.topic, Qt::ElideRight, speechWidth - 4));
         ++drawn;
     }

@@ -1,5 +1,6 @@
 #include "panels/news/DenseTape.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -22,18 +23,18 @@ int drawTapeHeadline(QPainter& painter, int headerBottom, int width, const TapeH
     const QFont heroFont = dense::painterFont(painter, 12, 700);
     painter.setFont(heroFont);
     painter.setPen(headline.heroColor);
-    painter.drawText(QRect(10, top + 8, contentWidth, 32), Qt::AlignLeft | Qt::AlignVCenter, headline.hero);
+    drawText(painter, QRect(10, top + 8, contentWidth, 32), Qt::AlignLeft | Qt::AlignVCenter, headline.hero);
     const int heroWidth = QFontMetrics(heroFont).horizontalAdvance(headline.hero);
 
     painter.setFont(dense::painterFont(painter, headline.labelPoints, 700));
     painter.setPen(palette.textMuted);
     const int labelWidth = headline.labelWidth >= 0 ? headline.labelWidth : contentWidth - heroWidth - 8;
-    painter.drawText(QRect(heroWidth + 18, top + headline.labelTop, labelWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(heroWidth + 18, top + headline.labelTop, labelWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      headline.label);
 
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, top + 40, contentWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, headline.subtitle);
+    drawText(painter, QRect(10, top + 40, contentWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, headline.subtitle);
 
     return dense::drawSectionHeader(painter, 10, top + 58, contentWidth, headline.section, 15) + 1;
 }

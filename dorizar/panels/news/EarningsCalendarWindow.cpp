@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "panels/news/FeedTable.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -259,7 +260,7 @@ void EarningsCalendarWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(uiFont(7, false));
     painter.setPen(palette.textDim);
     for (const Column& column : columns)
-        painter.drawText(QRect(column.x, sectionBottom + 2, column.width, 12), column.align | Qt::AlignVCenter,
+        drawText(painter, QRect(column.x, sectionBottom + 2, column.width, 12), column.align | Qt::AlignVCenter,
                          translate(QLatin1String(column.label)));
 
     firstRowTop_ = sectionBottom + 15;
@@ -278,29 +279,29 @@ void EarningsCalendarWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(uiFont(8, row.daysKnown && row.daysToReport == 0));
         painter.setPen(row.daysKnown && row.daysToReport < 0 ? palette.textDim : palette.magenta);
-        painter.drawText(cell(0, top), align(0), earningsDateText(row));
+        drawText(painter, cell(0, top), align(0), earningsDateText(row));
 
         painter.setFont(uiFont(8, row.megaCap));
         painter.setPen(row.megaCap ? palette.accent : palette.textPrimary);
-        painter.drawText(cell(1, top), align(1), row.symbol);
+        drawText(painter, cell(1, top), align(1), row.symbol);
 
         const bool timed = row.beforeOpen || row.afterClose;
         painter.setFont(uiFont(7, timed));
         painter.setPen(timed ? palette.magenta : palette.textDim);
-        painter.drawText(cell(2, top), align(2), row.timingLabel);
+        drawText(painter, cell(2, top), align(2), row.timingLabel);
 
         painter.setFont(uiFont(8, false));
         painter.setPen(row.epsEstimate != 0 ? palette.textPrimary : palette.textDim);
-        painter.drawText(cell(3, top), align(3),
+        drawText(painter, cell(3, top), align(3),
                          row.epsEstimate != 0 ? QString::number(row.epsEstimate, 'f', 2) : QStringLiteral("—"));
 
         painter.setPen(palette.textMuted);
-        painter.drawText(cell(4, top), align(4),
+        drawText(painter, cell(4, top), align(4),
                          row.revenueEstimate > 0 ? dense::formatMoney(row.revenueEstimate) : QStringLiteral("—"));
 
         painter.setFont(uiFont(8, row.megaCap));
         painter.setPen(row.megaCap ? palette.accent : palette.textSecondary);
-        painter.drawText(cell(5, top), align(5), row.marketCap > 0 ? dense::formatMoney(row.marketCap) : QStringLiteral("—"));
+        drawText(painter, cell(5, top), align(5), row.marketCap > 0 ? dense::formatMoney(row.marketCap) : QStringLiteral("—"));
         ++drawnRows_;
     }
 

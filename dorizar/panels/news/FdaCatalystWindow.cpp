@@ -1,5 +1,6 @@
 #include "panels/news/FdaCatalystWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -83,16 +84,16 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(title);
     painter.setPen(palette.accent);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    painter.drawText(QRect(10, 0, w - 20, 32), left, translate(QStringLiteral("FDA CATALYST RAIL")));
+    drawText(painter, QRect(10, 0, w - 20, 32), left, translate(QStringLiteral("FDA CATALYST RAIL")));
 
     painter.setFont(font(9, false));
     painter.setPen(statusText() == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
+    drawText(painter, QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
 
     if (rows_.empty()) {
         painter.setFont(font(10, false));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter,
+        drawText(painter, rect, Qt::AlignCenter,
                          statusText().startsWith(QLatin1String("OFFLINE")) ? statusText()
                                                                           : translate(QStringLiteral("Awaiting FDA action data…")));
         return;
@@ -103,18 +104,18 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString drugs = translate(QStringLiteral("%1 drug actions")).arg(drugActions_);
     const int drugsWidth = QFontMetrics(counts).horizontalAdvance(drugs);
     painter.setPen(palette.positive);
-    painter.drawText(QRect(12, 36, 180, 18), left, drugs);
+    drawText(painter, QRect(12, 36, 180, 18), left, drugs);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(26 + drugsWidth, 36, 16, 18), left, QStringLiteral("·"));
+    drawText(painter, QRect(26 + drugsWidth, 36, 16, 18), left, QStringLiteral("·"));
     painter.setPen(palette.negative);
-    painter.drawText(QRect(42 + drugsWidth, 36, 160, 18), left, translate(QStringLiteral("%1 recalls")).arg(recalls_));
+    drawText(painter, QRect(42 + drugsWidth, 36, 160, 18), left, translate(QStringLiteral("%1 recalls")).arg(recalls_));
 
     painter.setFont(font(8.5, true));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, 58, 92, 20), left, translate(QStringLiteral("Date")));
-    painter.drawText(QRect(102, 58, 130, 20), left, translate(QStringLiteral("Action")));
-    painter.drawText(QRect(232, 58, 210, 20), left, translate(QStringLiteral("Company / Firm")));
-    painter.drawText(QRect(442, 58, w - 448, 20), left, translate(QStringLiteral("Detail")));
+    drawText(painter, QRect(12, 58, 92, 20), left, translate(QStringLiteral("Date")));
+    drawText(painter, QRect(102, 58, 130, 20), left, translate(QStringLiteral("Action")));
+    drawText(painter, QRect(232, 58, 210, 20), left, translate(QStringLiteral("Company / Firm")));
+    drawText(painter, QRect(442, 58, w - 448, 20), left, translate(QStringLiteral("Detail")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 78, w - 10, 78);
 
@@ -128,22 +129,22 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(QRect(10, y - 2, w - 20, 23), palette.alternateRow);
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, y, 92, 23), left, feedDashIfEmpty(row.date));
+        drawText(painter, QRect(12, y, 92, 23), left, feedDashIfEmpty(row.date));
         const FdaKindStyle style = fdaKindStyle(row.kind);
         painter.setFont(font(9.5, style.bold));
         painter.setPen(style.color);
-        painter.drawText(QRect(102, y, 130, 23), left, row.label);
+        drawText(painter, QRect(102, y, 130, 23), left, row.label);
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
+        drawText(painter, QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(442, y, w - 450, 23), left,
+        drawText(painter, QRect(442, y, w - 450, 23), left,
                          painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, w - 454));
     }
 
     painter.setFont(font(8.5, false));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, h - 18, w - 20, 14), left,
+    drawText(painter, QRect(10, h - 18, w - 20, 14), left,
                      translate(QStringLiteral(
                          "Drug actions + recalls · NEW DRUG / NEW INDICATION = catalysts · firm name as filed (no ticker map)")));
 }

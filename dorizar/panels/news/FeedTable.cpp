@@ -1,5 +1,6 @@
 #include "panels/news/FeedTable.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -62,24 +63,24 @@ bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& tit
     font.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(font);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, translate(title));
+    drawText(painter, QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, translate(title));
 
     font.setWeight(QFont::Normal);
     font.setPointSizeF(8.5);
     painter.setFont(font);
     painter.setPen(statusText == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText));
+    drawText(painter, QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText));
 
     if (!holdsRows) {
         font.setPointSizeF(9.5);
         painter.setFont(font);
         painter.setPen(palette.textMuted);
         if (emptyMode == FeedEmptyText::WrappedAsGiven) {
-            painter.drawText(rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText);
+            drawText(painter, rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText);
             return false;
         }
         const QString text = statusText.startsWith(QLatin1String("OFFLINE")) ? statusText : emptyText;
-        painter.drawText(rect, Qt::AlignCenter, text);
+        drawText(painter, rect, Qt::AlignCenter, text);
         return false;
     }
 
@@ -89,7 +90,7 @@ bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& tit
     painter.setPen(QColor(0xcf, 0x92, 0x2a));
     for (const FeedColumn& column : columns) {
         const Qt::Alignment align = (column.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        painter.drawText(QRect(column.x, 30, column.width, 14), align, column.header);
+        drawText(painter, QRect(column.x, 30, column.width, 14), align, column.header);
     }
     painter.setPen(palette.hairline);
     painter.drawLine(10, 45, w - 10, 45);
@@ -130,21 +131,21 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(columns.leadX, y, columns.leadWidth, kFeedRowHeight), left, row.lead);
+        drawText(painter, QRect(columns.leadX, y, columns.leadWidth, kFeedRowHeight), left, row.lead);
 
         painter.setFont(row.symbol.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.symbol.isEmpty() ? palette.textMuted : palette.textPrimary);
-        painter.drawText(QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
+        drawText(painter, QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
                          feedDashIfEmpty(row.symbol));
 
         painter.setFont(boldFont);
         painter.setPen(row.kindColor);
-        painter.drawText(QRect(columns.kindX, y, columns.kindWidth, kFeedRowHeight), left,
+        drawText(painter, QRect(columns.kindX, y, columns.kindWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.kindText, Qt::ElideRight, columns.kindWidth));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(columns.companyX, y, companyWidth, kFeedRowHeight), left,
+        drawText(painter, QRect(columns.companyX, y, companyWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.company, Qt::ElideRight, companyWidth));
     }
 }

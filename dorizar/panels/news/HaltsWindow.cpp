@@ -1,5 +1,6 @@
 #include "panels/news/HaltsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -73,19 +74,19 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, feedDashIfEmpty(row.haltTime));
+        drawText(painter, QRect(10, y, 62, kFeedRowHeight), left, feedDashIfEmpty(row.haltTime));
 
         painter.setFont(symbolFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(76, y, 66, kFeedRowHeight), left, row.symbol);
+        drawText(painter, QRect(76, y, 66, kFeedRowHeight), left, row.symbol);
 
         painter.setFont(rowFont);
         painter.setPen(haltReasonColour(row.kind));
         const QString reason = painter.fontMetrics().elidedText(row.reason, Qt::ElideRight, w - 226);
-        painter.drawText(QRect(146, y, w - 224, kFeedRowHeight), left, reason);
+        drawText(painter, QRect(146, y, w - 224, kFeedRowHeight), left, reason);
 
         painter.setPen(row.resumeTime.isEmpty() ? palette.textMuted : palette.statusOk);
-        painter.drawText(QRect(w - 74, y, 60, kFeedRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 74, y, 60, kFeedRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          feedDashIfEmpty(row.resumeTime));
 
         rowHits_.push_back({line, row.symbol});

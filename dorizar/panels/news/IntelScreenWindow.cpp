@@ -1,5 +1,6 @@
 #include "panels/news/IntelScreenWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -93,14 +94,14 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     const QString title = day_.isEmpty() ? translate(QStringLiteral("INTEL SCREEN"))
                                          : translate(QStringLiteral("INTEL SCREEN — %1")).arg(day_);
-    painter.drawText(QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawText(painter, QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     QFont plain = base;
     plain.setWeight(QFont::Normal);
     plain.setPointSizeF(8.5);
     painter.setFont(plain);
     painter.setPen(statusText() == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
+    drawText(painter, QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText()));
 
     if (rows_.empty()) {
         QFont empty = plain;
@@ -112,7 +113,7 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
                 ? translate(QStringLiteral(
                       "The screen feed is unreachable — it retries on its own; the rest of your duza keeps working."))
                 : translate(QStringLiteral("The screen builds after the close (17:25) — tonight's read lands here."));
-        painter.drawText(rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+        drawText(painter, rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
         return;
     }
 
@@ -125,7 +126,7 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
                                translateKeyed(QStringLiteral("Close"), QStringLiteral("Close (closing price)")),
                                translate(QStringLiteral("Signal")), translate(QStringLiteral("Why — every component, printed"))};
     for (int column = 0; column < 5; ++column)
-        painter.drawText(cell(column, 28), left, headers[column]);
+        drawText(painter, cell(column, 28), left, headers[column]);
     painter.setPen(palette.hairline);
     painter.drawLine(10, 48, w - 10, 48);
 
@@ -143,15 +144,15 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(bold);
         painter.setPen(intelScoreColor(row.confluence));
-        painter.drawText(cell(0, y), left, QString::number(row.confluence));
+        drawText(painter, cell(0, y), left, QString::number(row.confluence));
         painter.setPen(palette.textPrimary);
-        painter.drawText(cell(1, y), left, row.symbol);
+        drawText(painter, cell(1, y), left, row.symbol);
         painter.setFont(plain);
         painter.setPen(palette.textMuted);
-        painter.drawText(cell(2, y), left, row.close > 0 ? QString::number(row.close, 'f', 2) : QStringLiteral("—"));
-        painter.drawText(cell(3, y), left, feedDashIfEmpty(row.rating));
+        drawText(painter, cell(2, y), left, row.close > 0 ? QString::number(row.close, 'f', 2) : QStringLiteral("—"));
+        drawText(painter, cell(3, y), left, feedDashIfEmpty(row.rating));
         painter.setPen(palette.textPrimary);
-        painter.drawText(cell(4, y), left, painter.fontMetrics().elidedText(row.why, Qt::ElideRight, w - 278));
+        drawText(painter, cell(4, y), left, painter.fontMetrics().elidedText(row.why, Qt::ElideRight, w - 278));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "panels/news/PredictionMarketsWindow.h"
 
 #include "panels/news/FeedTable.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -122,22 +123,22 @@ void PredictionMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
             int x = 14;
             painter.setFont(dense::painterFont(painter, 8.5, 400));
             painter.setPen(palette.textPrimary);
-            painter.drawText(QRect(x, y, widths[0], 19), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(x, y, widths[0], 19), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(contract.title, Qt::ElideRight, widths[0] - 8));
             x += widths[0];
             painter.setPen(palette.positive);
-            painter.drawText(QRect(x, y, widths[1], 19), Qt::AlignCenter, contract.venue);
+            drawText(painter, QRect(x, y, widths[1], 19), Qt::AlignCenter, contract.venue);
             x += widths[1];
             painter.setFont(dense::painterFont(painter, 9, 700));
             painter.setPen(yesColor);
-            painter.drawText(QRect(x, y, widths[2], 19), Qt::AlignCenter, QString::asprintf("%.0f%%", yes));
+            drawText(painter, QRect(x, y, widths[2], 19), Qt::AlignCenter, QString::asprintf("%.0f%%", yes));
             x += widths[2];
             painter.setFont(dense::painterFont(painter, 8.5, 400));
             painter.setPen(palette.textPrimary);
-            painter.drawText(QRect(x, y, widths[3], 19), Qt::AlignCenter, dense::formatMoney(contract.volume24hUsd));
+            drawText(painter, QRect(x, y, widths[3], 19), Qt::AlignCenter, dense::formatMoney(contract.volume24hUsd));
             x += widths[3];
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(x, y, restWidth, 19), Qt::AlignCenter, dense::formatMoney(contract.liquidityUsd));
+            drawText(painter, QRect(x, y, restWidth, 19), Qt::AlignCenter, dense::formatMoney(contract.liquidityUsd));
             y += 19;
         }
         y += 4;

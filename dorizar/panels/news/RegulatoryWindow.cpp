@@ -1,5 +1,6 @@
 #include "panels/news/RegulatoryWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -86,16 +87,16 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, dateWidth, kFeedRowHeight), left, feedDashIfEmpty(row.date));
+        drawText(painter, QRect(10, y, dateWidth, kFeedRowHeight), left, feedDashIfEmpty(row.date));
 
         painter.setFont(boldFont);
         painter.setPen(agencyColour(row.kind));
-        painter.drawText(QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
+        drawText(painter, QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, agencyWidth));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(documentX, y, documentWidth, kFeedRowHeight), left,
+        drawText(painter, QRect(documentX, y, documentWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.title, Qt::ElideRight, documentWidth - 4));
     }
 }

@@ -1,5 +1,6 @@
 #include "panels/news/TrialSetbacksWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -80,22 +81,22 @@ void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int co
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 7.5, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(12, top, 42, 16), left, trialDateText(row.date));
+    drawText(painter, QRect(12, top, 42, 16), left, trialDateText(row.date));
 
     const bool late = isMidLatePhase(row.phase);
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(late ? palette.textPrimary : palette.textDim);
-    painter.drawText(QRect(52, top, 38, 16), left, row.phase);
+    drawText(painter, QRect(52, top, 38, 16), left, row.phase);
 
     const bool terminated = row.status == QLatin1String("TERMINATED");
     painter.setFont(dense::painterFont(painter, 7, 700));
     painter.setPen(terminated ? palette.negative : palette.accent);
-    painter.drawText(QRect(90, top, 64, 16), left,
+    drawText(painter, QRect(90, top, 64, 16), left,
                      translate(terminated ? QStringLiteral("TERMINATED") : QStringLiteral("SUSPENDED")));
 
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(154, top, contentWidth - 148, 16), left,
+    drawText(painter, QRect(154, top, contentWidth - 148, 16), left,
                      painter.fontMetrics().elidedText(row.sponsor, Qt::ElideRight, contentWidth - 150));
 }
 

@@ -3,6 +3,7 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -135,7 +136,7 @@ void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!article_.isEmpty()) {
         painter.setFont(dense::painterFont(painter, 8, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, w, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, w, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(article_, Qt::ElideRight, w));
         y = headerBottom + 22;
     }

@@ -1,5 +1,6 @@
 #include "panels/options/AggregateGreeksWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -184,7 +185,7 @@ void AggregateGreeksWindow::paintEvent(QPaintEvent*)
     int x = 10;
     for (int c = 0; c < 5; ++c) {
         const int align = (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-        painter.drawText(QRect(x, y, widths[c] - 3, 16), align, translate(QString::fromLatin1(labels[c])));
+        drawText(painter, QRect(x, y, widths[c] - 3, 16), align, translate(QString::fromLatin1(labels[c])));
         x += widths[c];
     }
     painter.fillRect(QRect(10, y + 16, tableWidth, 1), palette.hairline);
@@ -199,10 +200,10 @@ void AggregateGreeksWindow::paintEvent(QPaintEvent*)
                              flashDeadline_.value(row.underlying), flashDirection_.value(row.underlying), now);
         painter.setFont(uiFont(9, true));
         painter.setPen(palette.accent);
-        painter.drawText(QRect(10, rowY, 93, kGreeksRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.underlying);
+        drawText(painter, QRect(10, rowY, 93, kGreeksRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.underlying);
         painter.setFont(uiFont(9, false));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(106, rowY, 49, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(106, rowY, 49, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(row.legs));
         const QRect deltaCell(158, rowY, E, kGreeksRowHeight);
         const QColor deltaColour = signColour(row.delta);
@@ -210,13 +211,13 @@ void AggregateGreeksWindow::paintEvent(QPaintEvent*)
                                deltaColour);
         painter.setFont(uiFont(9, true));
         painter.setPen(deltaColour);
-        painter.drawText(deltaCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, signedText(row.delta, 2));
+        drawText(painter, deltaCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, signedText(row.delta, 2));
         painter.setFont(uiFont(9, false));
         painter.setPen(signColour(row.gamma));
-        painter.drawText(QRect(158 + E, rowY, E - 3, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(158 + E, rowY, E - 3, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          signedText(row.gamma, 3));
         painter.setPen(signColour(row.theta));
-        painter.drawText(QRect(158 + 2 * E, rowY, rest - 3, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(158 + 2 * E, rowY, rest - 3, kGreeksRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          signedText(row.theta, 2));
     }
     dense::drawLegendFooter(painter, rect(), QString::fromLatin1(kGreeksCaption),

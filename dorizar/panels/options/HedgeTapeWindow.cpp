@@ -2,6 +2,7 @@
 
 #include "marketdata/Symbols.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -215,13 +216,13 @@ void HedgeTapeWindow::paintContent(QPainter& painter, const QRect& rect)
     if (std::isfinite(g) && lastPrice_ > 0.0) {
         const double perPoint = -g / pointValue_;
         painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(10, h + 5, W, 14), lineFlags,
+        drawText(painter, QRect(10, h + 5, W, 14), lineFlags,
                          translateUtf8(kHeadline)
                              .arg(root_, QString::number(lastPrice_, 'f', 2),
                                   translate(perPoint < 0 ? QStringLiteral("sells") : QStringLiteral("buys")),
                                   dense::formatGroupedInteger(std::abs(perPoint))));
         painter.setPen(g >= 0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(10, h + 19, W, 14), lineFlags,
+        drawText(painter, QRect(10, h + 19, W, 14), lineFlags,
                          translateUtf8(g >= 0 ? kLongGamma : kShortGamma));
         bandY = h + 35;
     } else {
@@ -230,7 +231,7 @@ void HedgeTapeWindow::paintContent(QPainter& painter, const QRect& rect)
                                                     .arg(QString::number(spot.first(), 'f', 0),
                                                          QString::number(spot.last(), 'f', 0))
                                               : translateUtf8(kWaitingPrint);
-        painter.drawText(QRect(10, h + 5, W, 14), lineFlags, text);
+        drawText(painter, QRect(10, h + 5, W, 14), lineFlags, text);
         bandY = h + 23;
     }
 
@@ -276,18 +277,18 @@ void HedgeTapeWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(normal);
     painter.setPen(palette.textDim);
     const QString hiText = (hi > 0 ? QStringLiteral("+") : QString()) + dense::formatGroupedInteger(hi);
-    painter.drawText(QRect(10, plot.bottom() - plot.height() - 1, 44, 12), Qt::AlignRight | Qt::AlignTop, hiText);
-    painter.drawText(QRect(10, plot.bottom() - 11, 44, 12), Qt::AlignRight | Qt::AlignBottom, dense::formatGroupedInteger(lo));
-    painter.drawText(QRect(plot.left() + 4, plot.top() + 1, 120, 12), Qt::AlignLeft | Qt::AlignTop,
+    drawText(painter, QRect(10, plot.bottom() - plot.height() - 1, 44, 12), Qt::AlignRight | Qt::AlignTop, hiText);
+    drawText(painter, QRect(10, plot.bottom() - 11, 44, 12), Qt::AlignRight | Qt::AlignBottom, dense::formatGroupedInteger(lo));
+    drawText(painter, QRect(plot.left() + 4, plot.top() + 1, 120, 12), Qt::AlignLeft | Qt::AlignTop,
                      translate(QStringLiteral("buys on +1 pt")));
-    painter.drawText(QRect(plot.left() + 4, plot.bottom() - 12, 120, 12), Qt::AlignLeft | Qt::AlignBottom,
+    drawText(painter, QRect(plot.left() + 4, plot.bottom() - 12, 120, 12), Qt::AlignLeft | Qt::AlignBottom,
                      translate(QStringLiteral("sells on +1 pt")));
-    painter.drawText(QRect(plot.left(), plot.bottom() + 1, 60, 12), Qt::AlignLeft | Qt::AlignTop,
+    drawText(painter, QRect(plot.left(), plot.bottom() + 1, 60, 12), Qt::AlignLeft | Qt::AlignTop,
                      dense::formatGroupedInteger(spot.first()));
-    painter.drawText(QRect(plot.right() - 60, plot.bottom() + 1, 60, 12), Qt::AlignRight | Qt::AlignTop,
+    drawText(painter, QRect(plot.right() - 60, plot.bottom() + 1, 60, 12), Qt::AlignRight | Qt::AlignTop,
                      dense::formatGroupedInteger(spot.last()));
     if (flipShown) {
-        painter.drawText(QRectF(X(curve_.flip) - 60, plot.bottom() + 1, 120, 12), Qt::AlignCenter,
+        drawText(painter, QRectF(X(curve_.flip) - 60, plot.bottom() + 1, 120, 12), Qt::AlignCenter,
                          translateUtf8("γ flips %1").arg(QString::number(curve_.flip, 'f', 1)));
     }
 
@@ -312,7 +313,7 @@ void HedgeTapeWindow::paintContent(QPainter& painter, const QRect& rect)
             const auto cell = [&](int column, const QColor& colour, const QString& text) {
                 const int w = column == 4 ? W - (x - 10) : widths[size_t(column)];
                 painter.setPen(colour);
-                painter.drawText(QRect(x + 4, y, w - 10, kTapeRowHeight), int(aligns[size_t(column)]) | Qt::AlignVCenter, text);
+                drawText(painter, QRect(x + 4, y, w - 10, kTapeRowHeight), int(aligns[size_t(column)]) | Qt::AlignVCenter, text);
                 x += w;
             };
             const QDateTime at = toDisplayTime(QDateTime::fromMSecsSinceEpoch(row.minuteMs, QTimeZone::utc()));

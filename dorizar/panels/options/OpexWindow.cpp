@@ -1,5 +1,6 @@
 #include "panels/options/OpexWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -122,13 +123,13 @@ void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
             kindColour = palette.positive;
         painter.setFont(normal);
         painter.setPen(days == 0 ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(10, y, 88, kOpexRowHeight), left, opexDateLabel(event.date));
+        drawText(painter, QRect(10, y, 88, kOpexRowHeight), left, opexDateLabel(event.date));
         painter.setFont(kindColour == palette.textMuted ? normal : bold);
         painter.setPen(kindColour);
-        painter.drawText(QRect(102, y, rect.width() - 176, kOpexRowHeight), left, event.label);
+        drawText(painter, QRect(102, y, rect.width() - 176, kOpexRowHeight), left, event.label);
         painter.setFont(normal);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(rect.width() - 70, y, 52, kOpexRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(rect.width() - 70, y, 52, kOpexRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          days == 0 ? translate(QStringLiteral("today")) : shortAge(days, 'd'));
     }
     dense::drawLegendFooter(painter, rect, QString::fromUtf8(kOpexCaption),

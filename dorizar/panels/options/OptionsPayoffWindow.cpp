@@ -1,6 +1,7 @@
 #include "panels/options/OptionsPayoffWindow.h"
 #include "ui/dense/DenseFormats.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/TabularNumericDelegate.h"
 #include "ui/Translate.h"
@@ -383,14 +384,14 @@ void OptionsPayoffWindow::paintEvent(QPaintEvent*)
     painter.setPen(palette.textDim);
     for (int k = 0; k <= 4; ++k) {
         const double p = lo + k * (hi - lo) / 4;
-        painter.drawText(QRectF(X(p) - 28, top + frameHeight + 3, 56, 12), Qt::AlignHCenter | Qt::AlignTop,
+        drawText(painter, QRectF(X(p) - 28, top + frameHeight + 3, 56, 12), Qt::AlignHCenter | Qt::AlignTop,
                          QString::number(p, 'f', 2));
     }
     const QString spotText = translate(QStringLiteral("spot %1")).arg(QString::number(spot_, 'f', 2));
     const int spotWidth = QFontMetrics(labelFont, painter.device()).horizontalAdvance(spotText);
     const double spotTextX = spotX + 4 + spotWidth > left + frameWidth ? spotX - 4 - spotWidth : spotX + 4;
     painter.setPen(palette.accent);
-    painter.drawText(QPointF(spotTextX, top + 11), spotText);
+    drawText(painter, QPointF(spotTextX, top + 11), spotText);
 
     if (hoverX_ >= 0 && hoverX_ >= left && hoverX_ <= left + frameWidth) {
         const double price = lo + (hoverX_ - left) / frameWidth * (hi - lo);

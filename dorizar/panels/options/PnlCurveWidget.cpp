@@ -1,5 +1,6 @@
 #include "panels/options/PnlCurveWidget.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -124,7 +125,7 @@ void PnlCurveWidget::paintEvent(QPaintEvent*)
     const Geometry g = geometry(whole, prices_, values_);
     if (!g.drawable) {
         painter.setPen(c.empty);
-        painter.drawText(rect(), Qt::AlignCenter, translate(QStringLiteral("Configure strategy")));
+        drawText(painter, rect(), Qt::AlignCenter, translate(QStringLiteral("Configure strategy")));
         return;
     }
     const QRectF& plot = g.plot;
@@ -148,7 +149,7 @@ void PnlCurveWidget::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setFont(pnlCurveFont(base, 9));
         painter.setPen(c.spot);
-        painter.drawText(QRectF(x - 30, plot.top() - 14, 60, 14), Qt::AlignCenter, QString::asprintf("S=%.1f", spot_));
+        drawText(painter, QRectF(x - 30, plot.top() - 14, 60, 14), Qt::AlignCenter, QString::asprintf("S=%.1f", spot_));
     }
     painter.setFont(pnlCurveFont(base, 8.5));
     for (const double b : breakevens_) {
@@ -158,16 +159,16 @@ void PnlCurveWidget::paintEvent(QPaintEvent*)
         painter.setPen(QPen(c.breakeven, 1.2, Qt::DotLine));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(c.breakeven);
-        painter.drawText(QRectF(x - 32, plot.bottom() + 2, 64, 14), Qt::AlignCenter, QString::asprintf("BE %.1f", b));
+        drawText(painter, QRectF(x - 32, plot.bottom() + 2, 64, 14), Qt::AlignCenter, QString::asprintf("BE %.1f", b));
     }
     painter.setPen(c.label);
     for (int i = 0; i < g.valueLabels.size(); ++i) {
         const double v = g.lo + (1.0 - 0.25 * i) * (g.hi - g.lo);
-        painter.drawText(QRectF(2, g.yFor(v) - 8, 48, 14), Qt::AlignRight | Qt::AlignVCenter, g.valueLabels[i]);
+        drawText(painter, QRectF(2, g.yFor(v) - 8, 48, 14), Qt::AlignRight | Qt::AlignVCenter, g.valueLabels[i]);
     }
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 14, 60, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRectF(plot.left(), plot.bottom() + 14, 60, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::asprintf("%.1f", prices_.first()));
-    painter.drawText(QRectF(plot.right() - 60, plot.bottom() + 14, 60, 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRectF(plot.right() - 60, plot.bottom() + 14, 60, 14), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("%.1f", prices_.last()));
 }
 

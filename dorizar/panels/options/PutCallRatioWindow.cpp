@@ -1,5 +1,6 @@
 #include "panels/options/PutCallRatioWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -103,11 +104,11 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    painter.drawText(QRect(10, y0, 100, 20), left, translate(QStringLiteral("Symbol")));
-    painter.drawText(QRect(110, y0, 95, 20), right, translate(QStringLiteral("PCR Vol")));
-    painter.drawText(QRect(205, y0, 95, 20), right, translate(QStringLiteral("PCR OI")));
-    painter.drawText(QRect(300, y0, 100, 20), right, translate(QStringLiteral("Put Vol")));
-    painter.drawText(QRect(400, y0, 100, 20), right, translate(QStringLiteral("Call Vol")));
+    drawText(painter, QRect(10, y0, 100, 20), left, translate(QStringLiteral("Symbol")));
+    drawText(painter, QRect(110, y0, 95, 20), right, translate(QStringLiteral("PCR Vol")));
+    drawText(painter, QRect(205, y0, 95, 20), right, translate(QStringLiteral("PCR OI")));
+    drawText(painter, QRect(300, y0, 100, 20), right, translate(QStringLiteral("Put Vol")));
+    drawText(painter, QRect(400, y0, 100, 20), right, translate(QStringLiteral("Call Vol")));
     painter.setPen(QPen(palette.hairline, 1));
     painter.drawLine(10, h + 24, 500, h + 24);
 
@@ -132,7 +133,7 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, 490, kPcrRowHeight), int(i), 0.0, 0);
         painter.setFont(normal);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, 100, kPcrRowHeight), left, row.symbol.left(15));
+        drawText(painter, QRect(10, y, 100, kPcrRowHeight), left, row.symbol.left(15));
 
         const double v = row.pcrVolume;
         const bool putHeavy = v >= 1.0;
@@ -142,14 +143,14 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::fillBarFraction(painter, cell.adjusted(2, 2, -2, -2), std::clamp((v - lo) / span, 0.0, 1.0), colour);
         painter.setFont(putHeavy || callHeavy ? bold : normal);
         painter.setPen(colour);
-        painter.drawText(cell, Qt::AlignCenter, twoDecimals(v));
+        drawText(painter, cell, Qt::AlignCenter, twoDecimals(v));
         painter.setFont(normal);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(205, y, 95, kPcrRowHeight), Qt::AlignCenter, twoDecimals(row.pcrOi));
+        drawText(painter, QRect(205, y, 95, kPcrRowHeight), Qt::AlignCenter, twoDecimals(row.pcrOi));
         painter.setPen(palette.negative);
-        painter.drawText(QRect(300, y, 100, kPcrRowHeight), Qt::AlignCenter, dense::formatCount(row.putVolume));
+        drawText(painter, QRect(300, y, 100, kPcrRowHeight), Qt::AlignCenter, dense::formatCount(row.putVolume));
         painter.setPen(palette.positive);
-        painter.drawText(QRect(400, y, 100, kPcrRowHeight), Qt::AlignCenter, dense::formatCount(row.callVolume));
+        drawText(painter, QRect(400, y, 100, kPcrRowHeight), Qt::AlignCenter, dense::formatCount(row.callVolume));
     }
     dense::drawLegendFooter(painter, rect, summaryLine_,
                             {{QStringLiteral("fear"), palette.negative}, {QStringLiteral("complacent"), palette.positive}});

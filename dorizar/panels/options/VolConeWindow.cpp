@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -210,7 +211,7 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor pin = rankColor(row.rank);
         painter.setFont(uiFont(8, false));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(8, y, 66, E), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(8, y, 66, E), Qt::AlignRight | Qt::AlignVCenter,
                          translateUtf8("%1-bar").arg(row.lookback));
         painter.fillRect(QRect(QPoint(X(row.p25), yc - 8), QPoint(X(row.p75), yc + 8 - 1)), coneColor);
         painter.setPen(QPen(palette.textDim, 1));
@@ -228,13 +229,13 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setBrush(Qt::NoBrush);
         painter.setFont(uiFont(8, true));
         painter.setPen(pin);
-        painter.drawText(QRect(width - 72, y, 72, E), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(width - 72, y, 72, E), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("%1%  (P%2)")
                              .arg(QString::number(row.current * 100.0, 'f', 1), QString::number(row.rank * 100.0, 'f', 0)));
     }
     painter.setFont(uiFont(8, false));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(8, height - 18, width - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kConeFooter));
+    drawText(painter, QRect(8, height - 18, width - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kConeFooter));
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "panels/options/VolSurface3DWindow.h"
 
 #include "marketdata/DepthBook.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -189,7 +190,7 @@ void VolSurface3DWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.textDim);
     const auto label = [&](double x, double z, const QSizeF& size, double dy, const QString& text) {
         const QPointF at = project(x, z, 0);
-        painter.drawText(QRectF(at.x() - size.width() / 2, at.y() + dy, size.width(), size.height()), Qt::AlignCenter, text);
+        drawText(painter, QRectF(at.x() - size.width() / 2, at.y() + dy, size.width(), size.height()), Qt::AlignCenter, text);
     };
     const double edgeX = (S + 0.6) * unit, edgeZ = (R + 0.6) * unit;
     label(-edgeX, edgeZ, QSizeF(80, 12), 2, QString::number(grid.strikes[selected.first()], 'f', 0));
@@ -201,7 +202,7 @@ void VolSurface3DWindow::paintContent(QPainter& painter, const QRect& rect)
                                  : QString();
     painter.setFont(bold);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(rect.left() + 10, top + 2, rect.width() - 20, 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.left() + 10, top + 2, rect.width() - 20, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("IV %1%–%2%  ·  %3 strikes near the money × %4 expiries%5"))
                          .arg(QString::number(lo, 'f', 1), QString::number(hi, 'f', 1), QString::number(nSel),
                               QString::number(nD), spotPart));

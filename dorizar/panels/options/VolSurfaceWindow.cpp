@@ -1,5 +1,6 @@
 #include "panels/options/VolSurfaceWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -65,9 +66,9 @@ void VolSurfaceWindow::paintGrid(QPainter& painter, const QRect& rect, int top) 
     const int y0 = top + 2;
     painter.setFont(bold);
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, y0, 70, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("STRIKE")));
+    drawText(painter, QRect(10, y0, 70, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("STRIKE")));
     for (int j = 0; j < nD; ++j)
-        painter.drawText(QRect(84 + j * colW, y0, colW - 3, 15), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(84 + j * colW, y0, colW - 3, 15), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1d").arg(grid.dtes[j]));
 
     const qsizetype atm = grid.atmIndex();
@@ -79,7 +80,7 @@ void VolSurfaceWindow::paintGrid(QPainter& painter, const QRect& rect, int top) 
         const double strike = grid.strikes[k];
         painter.setFont(isAtm ? bold : normal);
         painter.setPen(isAtm ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(10, y, 70, rowH), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, 70, rowH), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::number(strike, 'f', strike >= 1000 ? 0 : 2));
         for (int j = 0; j < nD; ++j) {
             const QRect cell(84 + j * colW, y, colW - 2, rowH - 1);
@@ -89,11 +90,11 @@ void VolSurfaceWindow::paintGrid(QPainter& painter, const QRect& rect, int top) 
                 dense::fillHeatCell(painter, cell, flat ? 0.5 : (v - low) / (high - low));
                 painter.setFont(isAtm ? bold : normal);
                 painter.setPen(palette.textPrimary);
-                painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.1f", v));
+                drawText(painter, text, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.1f", v));
             } else {
                 painter.setFont(normal);
                 painter.setPen(palette.textDim);
-                painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("—"));
+                drawText(painter, text, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("—"));
             }
         }
         y += rowH;

@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
 #include "panels/ownership/EquityPanelFeed.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -188,7 +189,7 @@ void AnalystRatingsWindow::paintContent(QPainter& painter, const QRect& rect)
     font.setPointSizeF(10.0);
     painter.setFont(font);
     painter.setPen(palette.textMuted);
-    painter.drawText(rect, Qt::AlignCenter, emptyNotice());
+    drawText(painter, rect, Qt::AlignCenter, emptyNotice());
     painter.restore();
 }
 
@@ -209,11 +210,11 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
     painter.save();
     painter.setFont(ratingsFont(painter, 9.0, 400, 108));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, y0, barWidth, 16), align,
+    drawText(painter, QRect(14, y0, barWidth, 16), align,
                      translate(QStringLiteral("CONSENSUS — %1 analysts")).arg(total));
     if (past) {
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(14, y0, barWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(14, y0, barWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
                          translate(QStringLiteral("thin bar = 3 months ago")));
     }
     int ruleY = y0 + 22;
@@ -224,14 +225,14 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
         const int y1 = y0 + (past ? 50 : 44);
         const auto share = [total](int count) { return QString::asprintf("%.0f%%", count * 100.0 / total); };
         painter.setPen(palette.positive);
-        painter.drawText(QRect(14, y1, 158, 16), align,
+        drawText(painter, QRect(14, y1, 158, 16), align,
                          translate(QStringLiteral("%1 · %2 Buy (%3 strong)"))
                              .arg(share(buys), QString::number(buys), QString::number(c.strongBuy)));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(182, y1, 158, 16), align,
+        drawText(painter, QRect(182, y1, 158, 16), align,
                          translate(QStringLiteral("%1 · %2 Hold")).arg(share(c.hold), QString::number(c.hold)));
         painter.setPen(palette.negative);
-        painter.drawText(QRect(314, y1, 158, 16), align,
+        drawText(painter, QRect(314, y1, 158, 16), align,
                          translate(QStringLiteral("%1 · %2 Sell (%3 strong)"))
                              .arg(share(sells), QString::number(sells), QString::number(c.strongSell)));
         ruleY = y1 + 22;
@@ -241,7 +242,7 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
 
     painter.setFont(ratingsFont(painter, 9.0, 700, 110));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(14, ruleY + 10, barWidth, 16), align, translate(QStringLiteral("RECENT RATING CHANGES")));
+    drawText(painter, QRect(14, ruleY + 10, barWidth, 16), align, translate(QStringLiteral("RECENT RATING CHANGES")));
     const int rowsTop = dense::drawColumnHeaders(
                             painter, 14, ruleY + 32, barWidth,
                             {QStringLiteral("Date"), QStringLiteral("Firm"), QStringLiteral("Action"),
@@ -261,10 +262,10 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
             painter.fillRect(QRect(14, y - 2, barWidth, kChangeRowHeight), palette.alternateRow);
         painter.setFont(regular);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, y, 92, kChangeRowHeight), align,
+        drawText(painter, QRect(16, y, 92, kChangeRowHeight), align,
                          change.date.isEmpty() ? QStringLiteral("—") : change.date);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(106, y, 194, kChangeRowHeight), align,
+        drawText(painter, QRect(106, y, 194, kChangeRowHeight), align,
                          painter.fontMetrics().elidedText(change.firm, Qt::ElideRight, 192));
 
         painter.setFont(bold);
@@ -273,12 +274,12 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
                        : action == QLatin1String("DOWNGRADE") ? palette.negative
                        : action == QLatin1String("INITIATED") ? palette.accent
                                                                : palette.textMuted);
-        painter.drawText(QRect(306, y, 100, kChangeRowHeight), align, actionLabel(action));
+        drawText(painter, QRect(306, y, 100, kChangeRowHeight), align, actionLabel(action));
 
         painter.setFont(regular);
         painter.setPen(palette.textPrimary);
         const bool moved = !change.fromRating.isEmpty() && change.fromRating != change.toRating;
-        painter.drawText(QRect(406, y, 130, kChangeRowHeight), align,
+        drawText(painter, QRect(406, y, 130, kChangeRowHeight), align,
                          moved ? QStringLiteral("%1→%2").arg(ratingLabel(change.fromRating), ratingLabel(change.toRating))
                                : ratingLabel(change.toRating));
 
@@ -294,14 +295,14 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
             target = price(change.newTarget);
         }
         painter.setPen(targetColour);
-        painter.drawText(QRect(536, y, width - 544, kChangeRowHeight), align, target);
+        drawText(painter, QRect(536, y, width - 544, kChangeRowHeight), align, target);
         ++drawn;
     }
     dense::fillAccentBand(painter, 14, rowsTop - 2, barWidth, kChangeColumnWidths, 0, kChangeRowHeight * drawn);
 
     painter.setFont(ratingsFont(painter, 8.5, 400, 110));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, height - 16, barWidth, 14), align,
+    drawText(painter, QRect(14, height - 16, barWidth, 14), align,
                      translate(QStringLiteral("Analyst consensus + price targets · follows the active chart symbol")));
     painter.restore();
 }

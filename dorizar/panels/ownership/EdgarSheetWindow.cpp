@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/ownership/FilingsTape.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -251,7 +252,7 @@ void EdgarSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.textMuted);
     const QRect countsBox(10, y + 6, w, 26);
     const QString counts = feedCountsText();
-    painter.drawText(countsBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, counts);
+    drawText(painter, countsBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, counts);
     y += 6 + painter.boundingRect(countsBox, Qt::AlignLeft | Qt::TextWordWrap, counts).height() + 4;
     painter.restore();
 
@@ -288,26 +289,26 @@ void EdgarSheetWindow::paintRows(QPainter& painter, int y, int width, int height
 
         painter.setFont(filingsFont(painter, 8.0, false));
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(14, top, 40, kSheetRowHeight), align,
+        drawText(painter, QRect(14, top, 40, kSheetRowHeight), align,
                          row.date.size() >= 10 ? row.date.mid(5, 5) : row.date);
 
         painter.setFont(filingsFont(painter, 8.0, true));
         painter.setPen(tabColour(feed.tab));
-        painter.drawText(QRect(58, top, 116, kSheetRowHeight), align,
+        drawText(painter, QRect(58, top, 116, kSheetRowHeight), align,
                          painter.fontMetrics().elidedText(translate(feed.label), Qt::ElideRight, 114));
 
         painter.setFont(filingsFont(painter, 8.5, true));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(182, top, 48, kSheetRowHeight), align,
+        drawText(painter, QRect(182, top, 48, kSheetRowHeight), align,
                          row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 
         painter.setFont(filingsFont(painter, 8.0, true));
         painter.setPen(row.isNew ? palette.positive : palette.textDim);
-        painter.drawText(QRect(238, top, 30, kSheetRowHeight), align, filingKindText(row.isNew));
+        drawText(painter, QRect(238, top, 30, kSheetRowHeight), align, filingKindText(row.isNew));
 
         painter.setFont(filingsFont(painter, 8.0, false));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(272, top, detailWidth - 8, kSheetRowHeight), align,
+        drawText(painter, QRect(272, top, detailWidth - 8, kSheetRowHeight), align,
                          painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, detailWidth - 10));
     }
     painter.restore();

@@ -1,5 +1,6 @@
 #include "panels/ownership/FilingsTape.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -23,21 +24,21 @@ void paintTapeRow(QPainter& painter, const FilingRow& row, int index, int top, i
 
     painter.setFont(filingsFont(painter, 8.5, true));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(14, top, 50, kTapeRowHeight), align,
+    drawText(painter, QRect(14, top, 50, kTapeRowHeight), align,
                      row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 
     painter.setFont(filingsFont(painter, 8.0, false));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(64, top, c - 134, kTapeRowHeight), align,
+    drawText(painter, QRect(64, top, c - 134, kTapeRowHeight), align,
                      painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, c - 136));
 
     painter.setFont(filingsFont(painter, 7.0, true));
     painter.setPen(row.isNew ? palette.positive : palette.textDim);
-    painter.drawText(QRect(c - 66, top, 34, kTapeRowHeight), align, filingKindText(row.isNew));
+    drawText(painter, QRect(c - 66, top, 34, kTapeRowHeight), align, filingKindText(row.isNew));
 
     painter.setFont(filingsFont(painter, 7.5, false));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(c - 32, top, 42, kTapeRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(c - 32, top, 42, kTapeRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                      filingShortDate(row.date));
 }
 
@@ -85,18 +86,18 @@ void paintFilingsTape(QPainter& painter, const QRect& rect, const FilingsDocumen
     const QString number = QString::number(tape.newCount);
     painter.setFont(filingsFont(painter, 12.0, true));
     painter.setPen(tape.newCount > 0 ? palette.positive : palette.textPrimary);
-    painter.drawText(QRect(10, top + 8, c, 32), Qt::AlignLeft | Qt::AlignVCenter, number);
+    drawText(painter, QRect(10, top + 8, c, 32), Qt::AlignLeft | Qt::AlignVCenter, number);
     const int numberWidth = painter.fontMetrics().horizontalAdvance(number);
 
     painter.setFont(filingsFont(painter, 11.0, true));
     painter.setPen(palette.textMuted);
     const int heroWidth = texts.heroWidth ? texts.heroWidth(c, numberWidth) : 0;
-    painter.drawText(QRect(numberWidth + 18, top + 19, heroWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(numberWidth + 18, top + 19, heroWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      texts.heroLabel);
 
     painter.setFont(filingsFont(painter, 8.0, false));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, top + 40, c, 12), Qt::AlignLeft | Qt::AlignVCenter, texts.sub);
+    drawText(painter, QRect(10, top + 40, c, 12), Qt::AlignLeft | Qt::AlignVCenter, texts.sub);
 
     const int firstRowTop = dense::drawSectionHeader(painter, 10, top + 58, c, texts.sectionTitle, 15) + 1;
     const int lastTop = rect.height() - 34;

@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -263,8 +264,8 @@ void FundBrowserWindow::paintRoster(QPainter& painter, int y0, int area)
     painter.drawLine(8 + kRosterWidth, y0, 8 + kRosterWidth, y0 + area - 1);
     painter.setFont(panelFont(8, 700));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(12, y0, 208, 14), Qt::AlignLeft | Qt::AlignVCenter, tr("MANAGER"));
-    painter.drawText(QRect(12, y0, 206, 14), Qt::AlignRight | Qt::AlignVCenter, tr("BOOK"));
+    drawText(painter, QRect(12, y0, 208, 14), Qt::AlignLeft | Qt::AlignVCenter, tr("MANAGER"));
+    drawText(painter, QRect(12, y0, 206, 14), Qt::AlignRight | Qt::AlignVCenter, tr("BOOK"));
 
     painter.setFont(panelFont(9, 400));
     const int size = int(roster_.size());
@@ -290,10 +291,10 @@ void FundBrowserWindow::paintRoster(QPainter& painter, int y0, int area)
         }
         const Fund& fund = roster_.at(i);
         painter.setPen(chosen ? palette.textPrimary : palette.textMuted);
-        painter.drawText(QRect(row.left() + 6, row.top(), 140, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(row.left() + 6, row.top(), 140, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(fund.name, Qt::ElideRight, 136));
         painter.setPen(chosen ? palette.textPrimary : palette.textDim);
-        painter.drawText(QRect(row.left() + 144, row.top(), 66, kFundRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(row.left() + 144, row.top(), 66, kFundRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          dense::formatMoney(fund.book_value_usd));
     }
     painter.restore();
@@ -311,10 +312,10 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     if (!filing_.name.isEmpty()) {
         painter.setFont(panelFont(10, 700));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(232, y0, width - 360, 16), Qt::AlignLeft | Qt::AlignVCenter, filing_.name);
+        drawText(painter, QRect(232, y0, width - 360, 16), Qt::AlignLeft | Qt::AlignVCenter, filing_.name);
         painter.setFont(panelFont(8, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(232, y0, m, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(232, y0, m, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1 · %2").arg(InstitutionalOwnershipWindow::managerKindLabel(filing_.kind),
                                                        quarterLabel(filing_.quarter)));
         y1 = y0 + 18;
@@ -342,14 +343,14 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     painter.setFont(panelFont(8, 400));
     if (filing_.hasPrior) {
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          tr("vs %1  ·  +%2 new  ·  +%3 added  ·  -%4 cut  ·  -%5 exited")
                              .arg(quarterLabel(filing_.quarterPrior), QString::number(filing_.newCount),
                                   QString::number(filing_.addedCount), QString::number(filing_.reducedCount),
                                   QString::number(filing_.exitedCount)));
     } else {
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          tr("no comparison quarter — the prior filing was not usable"));
     }
     painter.restore();
@@ -392,7 +393,7 @@ void FundBrowserWindow::paintHoldings(QPainter& painter, int top, int issuerWidt
         dense::paintRowBackground(painter, QRect(232, y, m, kFundRowHeight), k, 0.0, 0);
         painter.setFont(panelFont(9, 400));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(234, y, i - 6, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(234, y, i - 6, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(holding.issuer, Qt::ElideRight, i - 8));
 
         const QString& state = holding.state;
@@ -400,30 +401,30 @@ void FundBrowserWindow::paintHoldings(QPainter& painter, int top, int issuerWidt
         const bool down = state == QLatin1String("EXIT") || state == QLatin1String("CUT");
         painter.setFont(panelFont(8, state == QLatin1String("HOLD") ? 400 : 700));
         painter.setPen(up ? palette.positive : down ? palette.negative : palette.textDim);
-        painter.drawText(QRect(232 + i, y, 40, kFundRowHeight), right, state);
+        drawText(painter, QRect(232 + i, y, 40, kFundRowHeight), right, state);
 
         const QRect valueCell(276 + i, y, 84, kFundRowHeight);
         dense::fillBarFraction(painter, valueCell.adjusted(2, 3, -2, -3), holding.value_usd / scale, palette.positive);
         painter.setFont(panelFont(9, 700));
         painter.setPen(palette.textPrimary);
-        painter.drawText(valueCell.adjusted(0, 0, -4, 0), right, dense::formatMoney(holding.value_usd));
+        drawText(painter, valueCell.adjusted(0, 0, -4, 0), right, dense::formatMoney(holding.value_usd));
 
         painter.setFont(panelFont(9, 400));
         painter.setPen(holding.book_pct >= 5 ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(360 + i, y, 58, kFundRowHeight), right,
+        drawText(painter, QRect(360 + i, y, 58, kFundRowHeight), right,
                          holding.book_pct >= 0 ? QStringLiteral("%1%").arg(holding.book_pct, 0, 'f', 2)
                                                : QStringLiteral("—"));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(422 + i, y, 88, kFundRowHeight), right, dense::formatCount(holding.shares));
+        drawText(painter, QRect(422 + i, y, 88, kFundRowHeight), right, dense::formatCount(holding.shares));
         if (holding.hasChange) {
             const bool rising = holding.change_pct >= 0;
             painter.setPen(rising ? palette.positive : palette.negative);
-            painter.drawText(QRect(514 + i, y, 70, kFundRowHeight), right,
+            drawText(painter, QRect(514 + i, y, 70, kFundRowHeight), right,
                              QStringLiteral("%1%2%").arg(rising ? QStringLiteral("+") : QStringLiteral("\u2212"),
                                                          QString::number(std::abs(holding.change_pct), 'f', 1)));
         } else {
             painter.setPen(palette.textDim);
-            painter.drawText(QRect(514 + i, y, 70, kFundRowHeight), right, QStringLiteral("—"));
+            drawText(painter, QRect(514 + i, y, 70, kFundRowHeight), right, QStringLiteral("—"));
         }
     }
     painter.restore();

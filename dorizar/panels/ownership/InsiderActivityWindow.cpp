@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
 #include "panels/ownership/EquityPanelFeed.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -173,7 +174,7 @@ void InsiderActivityWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(pointFont(painter, 10.0));
     painter.setPen(palette.textMuted);
-    painter.drawText(rect, Qt::AlignCenter, emptyNotice());
+    drawText(painter, rect, Qt::AlignCenter, emptyNotice());
     painter.restore();
 }
 
@@ -204,7 +205,7 @@ void InsiderActivityWindow::paintTable(QPainter& painter, int top, const QRect& 
         const auto cell = [&painter, y](int column, const QString& text, const QColor& colour) {
             const InsiderColumn& c = kInsiderColumns[column];
             painter.setPen(colour);
-            painter.drawText(QRect(c.cellX, y, c.cellWidth, kInsiderRowHeight), int(c.cellAlign | Qt::AlignVCenter),
+            drawText(painter, QRect(c.cellX, y, c.cellWidth, kInsiderRowHeight), int(c.cellAlign | Qt::AlignVCenter),
                              text);
         };
         cell(0, row.insiderName, palette.textPrimary);
@@ -227,7 +228,7 @@ void InsiderActivityWindow::paintTable(QPainter& painter, int top, const QRect& 
 
     painter.setFont(pointFont(painter, 8.5));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, rect.height() - 18, rect.width() - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, rect.height() - 18, rect.width() - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Form 4 · %1 buy / %2 sell filings in the 30d open-market window · "
                                               "% Stake = the transaction against that insider's holding before it"))
                          .arg(QString::number(summary_.buyCount30d), QString::number(summary_.sellCount30d)));

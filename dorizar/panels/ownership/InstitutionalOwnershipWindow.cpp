@@ -2,6 +2,7 @@
 
 #include "charts/SessionTemplates.h"
 #include "panels/framework/PanelJson.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -539,7 +540,7 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
         if (texts)
             texts->draw(painter, fontNumber, box, align, text, elideWidth);
         else
-            painter.drawText(box, align,
+            drawText(painter, box, align,
                              elideWidth < 0 ? text
                                             : painter.fontMetrics().elidedText(text, Qt::ElideRight, elideWidth));
     };
@@ -639,7 +640,7 @@ void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int widt
     if (texts)
         texts->draw(painter, kOwnershipSmallFont, QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
     else
-        painter.drawText(QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawText(painter, QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
     QStringList entries;
     for (const ExcludedFiler& filer : excluded_) {
         QString entry = filer.name + QStringLiteral(" — ") + filer.reason;
@@ -654,7 +655,7 @@ void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int widt
     if (texts)
         texts->draw(painter, kOwnershipSmallFont, box, Qt::AlignLeft | Qt::AlignVCenter, line, room);
     else
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, box, Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(line, Qt::ElideRight, room));
     painter.restore();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -226,10 +227,10 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
     painter.save();
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(p.accent);
-    painter.drawText(QRect(12, y1, 106, 17), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
+    drawText(painter, QRect(12, y1, 106, 17), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SYMBOL")));
     const char* const headers[] = {"QTY", "BETA", "$DELTA", "$D-SPY"};
     for (int k = 0; k < 4; ++k)
-        painter.drawText(QRect(120 + k * c, y1, c - 4, 17), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(120 + k * c, y1, c - 4, 17), Qt::AlignRight | Qt::AlignVCenter,
                          translate(QLatin1String(headers[k])));
 
     const int fit = std::max(0, (height() - y1 - 40) / 17);
@@ -240,29 +241,29 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
         dense::paintRowBackground(painter, QRect(10, y, w, 17), i, 0.0, 0);
         painter.setFont(dense::painterFont(painter, 8.5, 700));
         painter.setPen(p.textPrimary);
-        painter.drawText(QRect(12, y, 104, 17), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(12, y, 104, 17), Qt::AlignLeft | Qt::AlignVCenter, row.label);
         painter.setFont(dense::painterFont(painter, 8.5, 400));
         painter.setPen(p.textMuted);
-        painter.drawText(QRect(120, y, c, 17).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(120, y, c, 17).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(row.qty));
         const QRect betaCell(120 + c, y, c, 17);
         dense::fillHeatCell(painter, betaCell, std::clamp((row.beta - 1.0) / 1.5, -1.0, 1.0) * 0.5 + 0.5);
         painter.setPen(row.betaMeasured ? p.textPrimary : p.textMuted);
-        painter.drawText(betaCell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, betaCell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                          row.betaMeasured ? QString::number(row.beta, 'f', 2) : translateUtf8(kAssumedBeta));
         painter.setPen(amountColor(row.dollarDelta));
-        painter.drawText(QRect(120 + 2 * c, y, c, 17).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(120 + 2 * c, y, c, 17).adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                          dollarText(row.dollarDelta));
         const QRect weighted(120 + 3 * c, y, c, 17);
         dense::fillSignedBar(painter, weighted, row.betaDollars / top);
         painter.setPen(amountColor(row.betaDollars));
-        painter.drawText(weighted.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, weighted.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                          dollarText(row.betaDollars));
     }
     if (shown < int(rows.size())) {
         painter.setFont(dense::painterFont(painter, 8, 400));
         painter.setPen(p.textMuted);
-        painter.drawText(QRect(10, y1 + 17 + 17 * shown, w, 17), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y1 + 17 + 17 * shown, w, 17), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("+%1 more...")).arg(int(rows.size()) - shown));
     }
     painter.restore();

@@ -1,5 +1,6 @@
 #include "panels/planning/ConcentrationRiskWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -165,7 +166,7 @@ void ConcentrationRiskWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(uiFont(8.5, false));
     painter.setPen(p.textMuted);
-    painter.drawText(QRect(10, y0, w / 2, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, y0, w / 2, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("GINI  %1   ·   TOP NAME  %2  (%3%)"))
                          .arg(QString::number(gini_, 'f', 3), positions_.front().symbol,
                               QString::number(topWeightPct, 'f', 1)));
@@ -173,10 +174,10 @@ void ConcentrationRiskWindow::paintContent(QPainter& painter, const QRect& rect)
     const int tableWidth = std::min(w, 472);
     painter.setFont(uiFont(8.5, true));
     painter.setPen(p.accent);
-    painter.drawText(QRect(10, y1, 85, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
-    painter.drawText(QRect(98, y1, 129, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Sector")));
-    painter.drawText(QRect(230, y1, 129, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
-    painter.drawText(QRect(362, y1, 117, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Weight %")));
+    drawText(painter, QRect(10, y1, 85, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
+    drawText(painter, QRect(98, y1, 129, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Sector")));
+    drawText(painter, QRect(230, y1, 129, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
+    drawText(painter, QRect(362, y1, 117, 16), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Weight %")));
     painter.setPen(QPen(p.hairline, 1));
     painter.drawLine(10, y1 + 16, 10 + tableWidth, y1 + 16);
 
@@ -191,18 +192,18 @@ void ConcentrationRiskWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor weightColor = weightPct > 20 ? p.negative : weightPct > 10 ? p.accent : p.positive;
         painter.setFont(uiFont(8.5, true));
         painter.setPen(p.accent);
-        painter.drawText(QRect(10, y, 85, 17), Qt::AlignLeft | Qt::AlignVCenter, row.symbol.left(8));
+        drawText(painter, QRect(10, y, 85, 17), Qt::AlignLeft | Qt::AlignVCenter, row.symbol.left(8));
         painter.setFont(uiFont(8.5, false));
         painter.setPen(p.magenta);
-        painter.drawText(QRect(98, y, 129, 17), Qt::AlignLeft | Qt::AlignVCenter, row.sector);
+        drawText(painter, QRect(98, y, 129, 17), Qt::AlignLeft | Qt::AlignVCenter, row.sector);
         painter.setPen(p.textSecondary);
-        painter.drawText(QRect(230, y, 129, 17), Qt::AlignRight | Qt::AlignVCenter, dense::formatMoney(row.notional));
+        drawText(painter, QRect(230, y, 129, 17), Qt::AlignRight | Qt::AlignVCenter, dense::formatMoney(row.notional));
         const QRect weightCell(362, y, 120, 17);
         dense::fillBarFraction(painter, weightCell.adjusted(2, 2, -2, -2), topShare > 0 ? share / topShare : 0.0,
                                weightColor);
         painter.setFont(uiFont(8.5, true));
         painter.setPen(weightColor);
-        painter.drawText(weightCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, weightCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
                          percentText("%.2f%%", weightPct));
     }
     painter.restore();

@@ -1,6 +1,7 @@
 #include "panels/planning/GreeksSlideWindow.h"
 #include "ui/dense/DenseFormats.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
@@ -252,7 +253,7 @@ void GreeksSlideWindow::paintEvent(QPaintEvent*)
         if (rows.empty() && r.width() >= 60 && r.height() >= 40) {
             painter.setFont(panelFont(10, 400));
             painter.setPen(p.textDim);
-            painter.drawText(r, Qt::AlignCenter, translate(QString::fromUtf8(kNoFeed)));
+            drawText(painter, r, Qt::AlignCenter, translate(QString::fromUtf8(kNoFeed)));
         }
         return;
     }
@@ -338,7 +339,7 @@ void GreeksSlideWindow::paintEvent(QPaintEvent*)
         painter.drawEllipse(QPointF(x, zeroY), 3, 3);
         painter.setBrush(Qt::NoBrush);
         if (refSpot > 0)
-            painter.drawText(QPointF(x + 5, zeroY - 4), QString::number((1 + shock) * refSpot, 'f', 2));
+            drawText(painter, QPointF(x + 5, zeroY - 4), QString::number((1 + shock) * refSpot, 'f', 2));
     }
 
     const int nowX = left + int(double(n / 2) / (n - 1) * r.width());
@@ -355,7 +356,7 @@ void GreeksSlideWindow::paintEvent(QPaintEvent*)
         const QRect box(boxLeft, r.top() + 2, boxWidth, 14);
         painter.fillRect(box, p.accent);
         painter.setPen(p.appBackground);
-        painter.drawText(box, Qt::AlignCenter, tag);
+        drawText(painter, box, Qt::AlignCenter, tag);
     }
 
     const double view = shockSpin_->value();
@@ -369,13 +370,13 @@ void GreeksSlideWindow::paintEvent(QPaintEvent*)
 
     painter.setFont(panelFont(8, 400));
     painter.setPen(p.textDim);
-    painter.drawText(QPointF(left + 4, r.top() + 14), translate(QStringLiteral("portfolio P&L vs underlying")));
+    drawText(painter, QPointF(left + 4, r.top() + 14), translate(QStringLiteral("portfolio P&L vs underlying")));
     if (refSpot > 0) {
-        painter.drawText(QPointF(left + 4, bottom + 14), QString::number(refSpot * 0.9, 'f', 2));
-        painter.drawText(QPointF(right - 52, bottom + 14), QString::number(refSpot * 1.1, 'f', 2));
+        drawText(painter, QPointF(left + 4, bottom + 14), QString::number(refSpot * 0.9, 'f', 2));
+        drawText(painter, QPointF(right - 52, bottom + 14), QString::number(refSpot * 1.1, 'f', 2));
     } else {
-        painter.drawText(QPointF(left + 4, bottom + 14), QStringLiteral("-10%"));
-        painter.drawText(QPointF(right - 26, bottom + 14), QStringLiteral("+10%"));
+        drawText(painter, QPointF(left + 4, bottom + 14), QStringLiteral("-10%"));
+        drawText(painter, QPointF(right - 26, bottom + 14), QStringLiteral("+10%"));
     }
 
     dense::drawLegendFooter(painter, QRect(left, height() - 16, r.width(), 15),

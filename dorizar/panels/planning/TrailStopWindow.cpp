@@ -6,6 +6,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/planning/TrailStopRules.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -677,13 +678,13 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
         const double higher = std::max(trailLevel_, lastClose_);
         const QRect band(12, y + 2, w - 4, 14);
         painter.setPen(p.negative);
-        painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.2f", lower));
+        drawText(painter, band, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.2f", lower));
         painter.setPen(p.positive);
-        painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", higher));
+        drawText(painter, band, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", higher));
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(p.textPrimary);
-        painter.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, QString::asprintf("%.2f", lastClose_));
+        drawText(painter, band, Qt::AlignHCenter | Qt::AlignVCenter, QString::asprintf("%.2f", lastClose_));
         if (lower < higher)
             dense::drawRangeBar(painter, QRect(12, y + 16, w - 4, 10), lower, higher, lastClose_, 0.0, distanceColor());
         y += 30;

@@ -1,5 +1,6 @@
 #include "panels/planning/TwapSlicerWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -249,7 +250,7 @@ void TwapSlicerWindow::paintEvent(QPaintEvent*)
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
     const auto cell = [&](int x, int top, int width, int flags, const QString& text) {
-        painter.drawText(QRect(x, top, width, kRowHeight), flags | Qt::AlignVCenter, text);
+        drawText(painter, QRect(x, top, width, kRowHeight), flags | Qt::AlignVCenter, text);
     };
     cell(12, titleTop, 40, Qt::AlignLeft, QStringLiteral("#"));
     cell(54, titleTop, 92, Qt::AlignRight, QStringLiteral("ETA"));
@@ -277,7 +278,7 @@ void TwapSlicerWindow::paintEvent(QPaintEvent*)
             painter.fillRect(QRect(qtyCell.left(), top + 1, int(qtyCell.width() * fraction), kRowHeight - 2), cellBar);
         }
         painter.setPen(palette.textPrimary);
-        painter.drawText(qtyCell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(slice.qty));
+        drawText(painter, qtyCell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(slice.qty));
         cumulative += slice.qty;
         const double share = planned < 1 ? 0.0 : double(cumulative) * 100.0 / double(planned);
         painter.setPen(palette.magenta);
@@ -285,7 +286,7 @@ void TwapSlicerWindow::paintEvent(QPaintEvent*)
     }
     if (drawn < n && drawn > 0) {
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(10, rowsTop + drawn * kRowHeight, w - 20, kRowHeight), Qt::AlignCenter,
+        drawText(painter, QRect(10, rowsTop + drawn * kRowHeight, w - 20, kRowHeight), Qt::AlignCenter,
                          translate(QStringLiteral("\u2026 +%1 more slices")).arg(n - drawn));
     }
 

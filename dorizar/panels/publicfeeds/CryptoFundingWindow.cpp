@@ -2,6 +2,7 @@
 
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/OkxFeed.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -246,7 +247,7 @@ void CryptoFundingWindow::paintEvent(QPaintEvent*)
     if (rows.isEmpty()) {
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, headerBottom, W - 32, H - headerBottom), Qt::AlignCenter | Qt::TextWordWrap,
+        drawText(painter, QRect(16, headerBottom, W - 32, H - headerBottom), Qt::AlignCenter | Qt::TextWordWrap,
                          translate(QString::fromLatin1(note.isEmpty() ? kFundingAwaiting : kFundingUnreachable)));
         return;
     }
@@ -261,7 +262,7 @@ void CryptoFundingWindow::paintEvent(QPaintEvent*)
     painter.setPen(palette.accent);
     for (int c = 0; c < 8; ++c) {
         const int inset = c == 0 ? 4 : 0;
-        painter.drawText(QRect(xs[c] + inset, y0, widths[c] - 4, 14),
+        drawText(painter, QRect(xs[c] + inset, y0, widths[c] - 4, 14),
                          (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                          translate(QString::fromLatin1(labels[c])));
     }
@@ -284,7 +285,7 @@ void CryptoFundingWindow::paintEvent(QPaintEvent*)
         const QColor c = rateColour(row.rate8h);
         painter.setFont(bold);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(14, y, 58, 17), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawText(painter, QRect(14, y, 58, 17), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         painter.setFont(normal);
         const QRect fundCell(74, y, w, 17);
         const int barWidth = int(fundCell.width() * std::min(1.0, std::abs(row.rate8h) / maxAbs));
@@ -294,20 +295,20 @@ void CryptoFundingWindow::paintEvent(QPaintEvent*)
             painter.fillRect(QRect(fundCell.left(), y + 1, barWidth, 15), bar);
         }
         painter.setPen(c);
-        painter.drawText(fundCell.adjusted(0, 0, -6, 0), right, ratePercent(row.rate8h));
-        painter.drawText(QRect(74 + w, y, w - 6, 17), right, QString::asprintf("%+.1f%%", row.apr * 100.0));
+        drawText(painter, fundCell.adjusted(0, 0, -6, 0), right, ratePercent(row.rate8h));
+        drawText(painter, QRect(74 + w, y, w - 6, 17), right, QString::asprintf("%+.1f%%", row.apr * 100.0));
         const std::pair<bool, double> venues[] = {
             {row.hasOkx, row.okxRate}, {row.hasBinance, row.binanceRate}, {row.hasBybit, row.bybitRate}};
         for (int v = 0; v < 3; ++v) {
             painter.setPen(venues[v].first ? rateColour(venues[v].second) : palette.textMuted);
-            painter.drawText(QRect(74 + (2 + v) * w, y, w - 6, 17), right,
+            drawText(painter, QRect(74 + (2 + v) * w, y, w - 6, 17), right,
                              venues[v].first ? ratePercent(venues[v].second) : QStringLiteral("-"));
         }
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(74 + 5 * w, y, 78, 17), right,
+        drawText(painter, QRect(74 + 5 * w, y, 78, 17), right,
                          row.last > 0.0 ? formatPerpPrice(row.last) : QStringLiteral("-"));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(158 + 5 * w, y, 72, 17), right,
+        drawText(painter, QRect(158 + 5 * w, y, 72, 17), right,
                          row.nextFundingMs > now ? formatFundingCountdown(row.nextFundingMs - now) : QStringLiteral("-"));
     }
     dense::drawLegendFooter(painter, rect(), QString::fromLatin1(kFundingFooter),

@@ -3,6 +3,7 @@
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/publicfeeds/OkxFeed.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -123,15 +124,15 @@ void CryptoOiWindow::paintContent(QPainter& painter, const QRect& rect)
     if (rows.isEmpty()) {
         painter.setFont(oiFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kOiAwaiting : kOiUnreachable)));
+        drawText(painter, rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kOiAwaiting : kOiUnreachable)));
         return;
     }
 
     const QRect totalBox(12, 32, W - 24, 13);
     painter.setPen(palette.textMuted);
-    painter.drawText(totalBox, Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kOiTotal)));
+    drawText(painter, totalBox, Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kOiTotal)));
     painter.setPen(palette.textPrimary);
-    painter.drawText(totalBox, Qt::AlignRight | Qt::AlignVCenter, dense::formatMoney(totalOiUsd));
+    drawText(painter, totalBox, Qt::AlignRight | Qt::AlignVCenter, dense::formatMoney(totalOiUsd));
 
     const int E = W - 94;
     const int L = int(E * 0.30);
@@ -141,11 +142,11 @@ void CryptoOiWindow::paintContent(QPainter& painter, const QRect& rect)
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(oiFont(painter, 8.5, 700));
     painter.setPen(kOiGold);
-    painter.drawText(QRect(12, 50, 66, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Perp")));
-    painter.drawText(QRect(82, 50, L - 4, 13), right, translate(QStringLiteral("OI (USD)")));
-    painter.drawText(QRect(82 + L, 50, Q - 4, 13), right, translate(QStringLiteral("OI (coin)")));
-    painter.drawText(QRect(82 + L + Q, 50, F - 4, 13), right, translate(QStringLiteral("Last")));
-    painter.drawText(QRect(82 + L + Q + F, 50, D, 13), right, QStringLiteral("24h"));
+    drawText(painter, QRect(12, 50, 66, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Perp")));
+    drawText(painter, QRect(82, 50, L - 4, 13), right, translate(QStringLiteral("OI (USD)")));
+    drawText(painter, QRect(82 + L, 50, Q - 4, 13), right, translate(QStringLiteral("OI (coin)")));
+    drawText(painter, QRect(82 + L + Q, 50, F - 4, 13), right, translate(QStringLiteral("Last")));
+    drawText(painter, QRect(82 + L + Q + F, 50, D, 13), right, QStringLiteral("24h"));
     painter.setPen(palette.hairline);
     painter.drawLine(12, 64, W - 12, 64);
 
@@ -156,23 +157,23 @@ void CryptoOiWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 1)
             painter.fillRect(QRect(12, y, W - 24, 16), palette.alternateRow);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(12, y, 66, 16), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawText(painter, QRect(12, y, 66, 16), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(82, y, L - 4, 16), right, dense::formatMoney(row.oiUsd));
+        drawText(painter, QRect(82, y, L - 4, 16), right, dense::formatMoney(row.oiUsd));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(82 + L, y, Q - 4, 16), right, dense::formatCount(row.oiCcy));
+        drawText(painter, QRect(82 + L, y, Q - 4, 16), right, dense::formatCount(row.oiCcy));
         const bool priced = row.last > 0.0;
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(82 + L + Q, y, F - 4, 16), right, priced ? formatPerpPrice(row.last) : QStringLiteral("—"));
+        drawText(painter, QRect(82 + L + Q, y, F - 4, 16), right, priced ? formatPerpPrice(row.last) : QStringLiteral("—"));
         painter.setPen(row.change24h > 0.05    ? palette.positive
                        : row.change24h < -0.05 ? palette.negative
                                                : palette.textPrimary);
-        painter.drawText(QRect(82 + L + Q + F, y, D, 16), right,
+        drawText(painter, QRect(82 + L + Q + F, y, D, 16), right,
                          priced ? QString::asprintf("%+.1f%%", row.change24h) : QStringLiteral("—"));
     }
     painter.setFont(oiFont(painter, 8, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, H - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kOiFooter)));
+    drawText(painter, QRect(12, H - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kOiFooter)));
 }
 
 } // namespace veltrane

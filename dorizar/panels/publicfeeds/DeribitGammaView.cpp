@@ -2,6 +2,7 @@
 // strike chips, two count lines and the ladder of the strikes with the largest |net γ|.
 #include "panels/publicfeeds/DeribitOptionsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -81,10 +82,10 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
         const QString title = translate(QStringLiteral("%1 FWD %2")).arg(book.currency, formatForwardDollars(L.forward));
         const int tw = std::min(std::max(W - 94, 60), painter.fontMetrics().horizontalAdvance(title) + 8);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, top + 2, tw, 21), Qt::AlignLeft | Qt::AlignVCenter, title);
+        drawText(painter, QRect(12, top + 2, tw, 21), Qt::AlignLeft | Qt::AlignVCenter, title);
         painter.setFont(baseFont(painter, 9, 700));
         painter.setPen(L.netTotal >= 0.0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(tw + 14, top + 2, inner - tw - 2, 21), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(tw + 14, top + 2, inner - tw - 2, 21), Qt::AlignRight | Qt::AlignVCenter,
                          translate(QStringLiteral("net γ %1")).arg(formatSignedCompact(L.netTotal)));
 
         int y = top + 23;
@@ -116,9 +117,9 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
             const int labelWidth = metrics.horizontalAdvance(label);
             const int valueWidth = metrics.horizontalAdvance(value);
             painter.setPen(kLadderGold);
-            painter.drawText(QRect(x, y, labelWidth + 5, 14), Qt::AlignLeft | Qt::AlignVCenter, label);
+            drawText(painter, QRect(x, y, labelWidth + 5, 14), Qt::AlignLeft | Qt::AlignVCenter, label);
             painter.setPen(chip.level > 0.0 ? chip.colour : palette.textDim);
-            painter.drawText(QRect(x + labelWidth + 5, y, valueWidth, 14), Qt::AlignLeft | Qt::AlignVCenter, value);
+            drawText(painter, QRect(x + labelWidth + 5, y, valueWidth, 14), Qt::AlignLeft | Qt::AlignVCenter, value);
             x += labelWidth + 5 + valueWidth + gap;
         }
 
@@ -133,7 +134,7 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
                            translate(QStringLiteral("%1 exp")).arg(L.expiryCount),
                            QStringLiteral("%1 OI").arg(dense::formatCount(L.oiTotal))};
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, y + 16, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y + 16, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(counts.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
         QStringList legs;
         if (!L.frontExpiry.isEmpty())
@@ -144,12 +145,12 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
         if (L.clampedCount > 0)
             legs << translate(QStringLiteral("%1 IV-clamped to 5-200%")).arg(L.clampedCount);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(12, y + 30, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(12, y + 30, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(legs.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
 
         if (visible == 0) {
             if (H - y - 44 >= 13) {
-                painter.drawText(QRect(12, y + 44, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
+                drawText(painter, QRect(12, y + 44, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
                                  translate(QString::fromUtf8(kLadderTooShort)));
             }
         } else {
@@ -158,10 +159,10 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
             const int oiX = netX + 62;
             painter.setFont(baseFont(painter, 9, 700));
             painter.setPen(kLadderGold);
-            painter.drawText(QRect(12, y + 44, 58, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Strike")));
-            painter.drawText(QRect(78, y + 44, barW, 13), Qt::AlignCenter, QStringLiteral("−γ  ·  +γ"));
-            painter.drawText(QRect(netX, y + 44, 58, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Net γ")));
-            painter.drawText(QRect(oiX, y + 44, 52, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OI"));
+            drawText(painter, QRect(12, y + 44, 58, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Strike")));
+            drawText(painter, QRect(78, y + 44, barW, 13), Qt::AlignCenter, QStringLiteral("−γ  ·  +γ"));
+            drawText(painter, QRect(netX, y + 44, 58, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Net γ")));
+            drawText(painter, QRect(oiX, y + 44, 52, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OI"));
             painter.setPen(palette.hairline);
             painter.drawLine(12, y + 58, W - 12, y + 58);
 
@@ -187,34 +188,34 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
                 dense::paintRowBackground(painter, QRect(12, rowY, inner, 15), i, 0.0, 0);
                 const QString strike = QString::asprintf("%.0f", row.strike);
                 painter.setPen(&row == atm ? palette.accent : palette.textPrimary);
-                painter.drawText(QRect(12, rowY, 58, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                drawText(painter, QRect(12, rowY, 58, 15), Qt::AlignLeft | Qt::AlignVCenter,
                                  &row == atm ? QStringLiteral("▸%1").arg(strike) : strike);
                 if (L.maxAbsNet > 0.0)
                     dense::fillSignedBar(painter, QRect(78, rowY, barW, 15), row.netGamma / L.maxAbsNet);
                 painter.setPen(row.netGamma >= 0.0 ? palette.positive : palette.negative);
-                painter.drawText(QRect(netX, rowY, 58, 15), Qt::AlignRight | Qt::AlignVCenter,
+                drawText(painter, QRect(netX, rowY, 58, 15), Qt::AlignRight | Qt::AlignVCenter,
                                  formatSignedCompact(row.netGamma));
                 painter.setPen(palette.textMuted);
-                painter.drawText(QRect(oiX, rowY, 52, 15), Qt::AlignRight | Qt::AlignVCenter,
+                drawText(painter, QRect(oiX, rowY, 52, 15), Qt::AlignRight | Qt::AlignVCenter,
                                  dense::formatCount(row.openInterest));
             }
         }
     } else {
         painter.setFont(baseFont(painter, 9, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(12, top, inner, std::max(H - top, 14)), Qt::AlignCenter | Qt::TextWordWrap,
+        drawText(painter, QRect(12, top, inner, std::max(H - top, 14)), Qt::AlignCenter | Qt::TextWordWrap,
                          ladderStatusText(L.status).arg(book.currency));
     }
 
     painter.setFont(baseFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, H, inner, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kLadderCaveat)));
+    drawText(painter, QRect(12, H, inner, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kLadderCaveat)));
     QStringList caveats{QStringLiteral("one venue's OI"), QStringLiteral("no-OI strikes absent")};
     if (truncated)
         caveats << QStringLiteral("top strikes by |γ|");
     caveats << QStringLiteral("relative units");
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(12, H + 14, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(12, H + 14, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(caveats.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
 }
 

@@ -2,6 +2,7 @@
 // the selected currency's ATM IV by expiry.
 #include "panels/publicfeeds/DeribitOptionsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -40,10 +41,10 @@ void drawForwardLine(QPainter& painter, const DeribitBook& book, int y, int heig
                                    .arg(book.currency, formatForwardDollars(book.frontForward))
                              : translate(QStringLiteral("%1 —")).arg(book.currency);
     painter.setPen(colour);
-    painter.drawText(QRect(12, y, 170, height), Qt::AlignLeft | Qt::AlignVCenter, line);
+    drawText(painter, QRect(12, y, 170, height), Qt::AlignLeft | Qt::AlignVCenter, line);
     if (book.hasTerm) {
         painter.setPen(ivColour(book.frontAtmIv));
-        painter.drawText(QRect(184, y, width - 194, height), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(184, y, width - 194, height), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("IV %.0f%%", book.frontAtmIv));
     }
 }
@@ -68,17 +69,17 @@ void DeribitOptionsWindow::paintIvTerm(QPainter& painter, const QRect& rect, int
 
     painter.setFont(termFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, top + 46, W - 24, 13), Qt::AlignLeft | Qt::AlignTop,
+    drawText(painter, QRect(12, top + 46, W - 24, 13), Qt::AlignLeft | Qt::AlignTop,
                      translate(QStringLiteral("%1 at-the-money IV term structure")).arg(book.currency));
 
     painter.setFont(termFont(painter, 9, 700));
     painter.setPen(kTermGold);
     const int headY = top + 62;
-    painter.drawText(QRect(12, headY, 92, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Expiry")));
-    painter.drawText(QRect(108, headY, dteW - 4, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("DTE"));
-    painter.drawText(QRect(108 + dteW, headY, ivW - 4, 13), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(12, headY, 92, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Expiry")));
+    drawText(painter, QRect(108, headY, dteW - 4, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("DTE"));
+    drawText(painter, QRect(108 + dteW, headY, ivW - 4, 13), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("ATM IV")));
-    painter.drawText(QRect(108 + dteW + ivW, headY, oiW, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OI"));
+    drawText(painter, QRect(108 + dteW + ivW, headY, oiW, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OI"));
     painter.setPen(palette.hairline);
     painter.drawLine(12, top + 76, W - 12, top + 76);
 
@@ -89,16 +90,16 @@ void DeribitOptionsWindow::paintIvTerm(QPainter& painter, const QRect& rect, int
         if (i % 2 == 1)
             painter.fillRect(QRect(12, y, W - 24, 16), palette.alternateRow);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, y, 92, 16), Qt::AlignLeft | Qt::AlignVCenter, point.expiry);
+        drawText(painter, QRect(12, y, 92, 16), Qt::AlignLeft | Qt::AlignVCenter, point.expiry);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(108, y, dteW - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(108, y, dteW - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1d").arg(point.daysToExpiry));
         painter.setPen(ivColour(point.atmIv));
-        painter.drawText(QRect(108 + dteW, y, ivW - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(108 + dteW, y, ivW - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", point.atmIv));
         const bool hasOi = point.openInterest > 0.0;
         painter.setPen(hasOi ? palette.textPrimary : palette.textDim);
-        painter.drawText(QRect(108 + dteW + ivW, y, oiW, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(108 + dteW + ivW, y, oiW, 16), Qt::AlignRight | Qt::AlignVCenter,
                          hasOi ? QString::asprintf("%.0f", point.openInterest) : QStringLiteral("—"));
     }
 
@@ -107,7 +108,7 @@ void DeribitOptionsWindow::paintIvTerm(QPainter& painter, const QRect& rect, int
     QString footer = translateUtf8(kTermFooter);
     if (book.unreadExpiries > 0)
         footer += QStringLiteral(" · ") + translate(QStringLiteral("%1 expiries unread")).arg(book.unreadExpiries);
-    painter.drawText(QRect(12, R - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(12, R - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(footer, Qt::ElideRight, W - 24));
 }
 

@@ -2,6 +2,7 @@
 
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -39,7 +40,7 @@ QRect drawViewTab(QPainter& painter, int x, const QString& label, bool active)
     const int width = painter.fontMetrics().horizontalAdvance(label) + 2 * 7;
     const QRect tab(x, kDeribitHeaderHeight, width, 15);
     painter.setPen(active ? palette.textPrimary : palette.textDim);
-    painter.drawText(tab, Qt::AlignCenter, label);
+    drawText(painter, tab, Qt::AlignCenter, label);
     if (active)
         painter.fillRect(QRect(x + 7, 38, width - 14, 2), palette.accent);
     return tab;
@@ -135,7 +136,7 @@ void DeribitOptionsWindow::paintContent(QPainter& painter, const QRect& rect)
     else if (!noteBtc.isEmpty() && !noteEth.isEmpty())
         text = kDeribitUnreachable;
     painter.setPen(palette.textMuted);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, translate(QString::fromUtf8(text)));
+    drawText(painter, rect, Qt::AlignCenter | Qt::TextWordWrap, translate(QString::fromUtf8(text)));
 }
 
 int DeribitOptionsWindow::paintTabStrip(QPainter& painter, const QRect& rect)

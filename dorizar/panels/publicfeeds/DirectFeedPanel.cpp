@@ -1,5 +1,6 @@
 #include "panels/publicfeeds/DirectFeedPanel.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -20,11 +21,11 @@ void drawDirectFeedTitleBand(QPainter& painter, const QRect& rect, int bandHeigh
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, width - 20, bandHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, width - 20, bandHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(title)));
     painter.setFont(dense::painterFont(painter, statusPoints, 400));
     painter.setPen(statusColour);
-    painter.drawText(QRect(0, 0, width - rightInset, bandHeight), Qt::AlignRight | Qt::AlignVCenter, statusText);
+    drawText(painter, QRect(0, 0, width - rightInset, bandHeight), Qt::AlignRight | Qt::AlignVCenter, statusText);
 }
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/publicfeeds/ZippedCsv.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -316,8 +317,8 @@ void GridLmpWindow::paintContent(QPainter& painter, const QRect& rect)
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, h + 6, W - 24, 13), left, translate(QString::fromUtf8(kGridSubtitle)));
-    painter.drawText(QRect(12, h + 6, W - 24, 13), right, nyisoStamp);
+    drawText(painter, QRect(12, h + 6, W - 24, 13), left, translate(QString::fromUtf8(kGridSubtitle)));
+    drawText(painter, QRect(12, h + 6, W - 24, 13), right, nyisoStamp);
 
     const int area = W - 120;
     const int cL = int(area * 0.36);
@@ -328,10 +329,10 @@ void GridLmpWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(bold);
     painter.setPen(kGridGold);
     const int headY = h + 24;
-    painter.drawText(QRect(12, headY, 92, 13), left, translate(QStringLiteral("Zone")));
-    painter.drawText(QRect(108, headY, cL - 4, 13), right, QStringLiteral("LBMP"));
-    painter.drawText(QRect(108 + cL, headY, cC - 4, 13), right, translate(QStringLiteral("Cong")));
-    painter.drawText(QRect(108 + cL + cC, headY, cX - 4, 13), right, translate(QStringLiteral("Loss")));
+    drawText(painter, QRect(12, headY, 92, 13), left, translate(QStringLiteral("Zone")));
+    drawText(painter, QRect(108, headY, cL - 4, 13), right, QStringLiteral("LBMP"));
+    drawText(painter, QRect(108 + cL, headY, cC - 4, 13), right, translate(QStringLiteral("Cong")));
+    drawText(painter, QRect(108 + cL + cC, headY, cX - 4, 13), right, translate(QStringLiteral("Loss")));
     painter.setPen(palette.hairline);
     painter.drawLine(12, h + 38, W - 12, h + 38);
 
@@ -344,17 +345,17 @@ void GridLmpWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 1)
             painter.fillRect(QRect(12, y, W - 24, 16), palette.alternateRow);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, y, 92, 16), left, row.name);
+        drawText(painter, QRect(12, y, 92, 16), left, row.name);
         painter.setPen(row.lbmp > 60.0 ? palette.negative : row.lbmp < 20.0 ? palette.positive : palette.textPrimary);
-        painter.drawText(QRect(108, y, cL - 4, 16), right, QString::asprintf("$%.2f", row.lbmp));
+        drawText(painter, QRect(108, y, cL - 4, 16), right, QString::asprintf("$%.2f", row.lbmp));
         painter.setPen(std::abs(row.congestion) > 1.0 ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(108 + cL, y, cC - 4, 16), right, QString::asprintf("%+.2f", row.congestion));
+        drawText(painter, QRect(108 + cL, y, cC - 4, 16), right, QString::asprintf("%+.2f", row.congestion));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(108 + cL + cC, y, cX - 4, 16), right, QString::asprintf("%+.2f", row.losses));
+        drawText(painter, QRect(108 + cL + cC, y, cX - 4, 16), right, QString::asprintf("%+.2f", row.losses));
     }
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(12, H - 14, W - 24, 13), left, translate(QString::fromUtf8(kGridFooter)));
+    drawText(painter, QRect(12, H - 14, W - 24, 13), left, translate(QString::fromUtf8(kGridFooter)));
 }
 
 } // namespace veltrane

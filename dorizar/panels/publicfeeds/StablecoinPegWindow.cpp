@@ -2,6 +2,7 @@
 
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -148,18 +149,18 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
     if (rows.empty()) {
         painter.setFont(pegFont(painter, 10, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kPegAwaiting : kPegUnreachable)));
+        drawText(painter, rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kPegAwaiting : kPegUnreachable)));
         return;
     }
 
     painter.setFont(pegFont(painter, 9, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(16, 36, 200, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Coin")));
-    painter.drawText(QRect(210, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Price")));
-    painter.drawText(QRect(320, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Deviation")));
-    painter.drawText(QRect(430, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("24h Range")));
-    painter.drawText(QRect(540, 36, 90, 22), Qt::AlignCenter, QStringLiteral("24h Δ"));
-    painter.drawText(QRect(630, 36, 100, 22), Qt::AlignCenter, translate(QStringLiteral("Mkt Cap")));
+    drawText(painter, QRect(16, 36, 200, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Coin")));
+    drawText(painter, QRect(210, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Price")));
+    drawText(painter, QRect(320, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Deviation")));
+    drawText(painter, QRect(430, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("24h Range")));
+    drawText(painter, QRect(540, 36, 90, 22), Qt::AlignCenter, QStringLiteral("24h Δ"));
+    drawText(painter, QRect(630, 36, 100, 22), Qt::AlignCenter, translate(QStringLiteral("Mkt Cap")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 58, 730, 58);
 
@@ -172,25 +173,25 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(QRect(10, 60 + 26 * int(i), 720, 26), palette.alternateRow);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(16, y, 194, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(row.symbol, row.name));
-        painter.drawText(QRect(210, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.4f", row.price));
+        drawText(painter, QRect(16, y, 194, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(row.symbol, row.name));
+        drawText(painter, QRect(210, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.4f", row.price));
         painter.setPen(pegDeviationColor(row.deviationBps));
-        painter.drawText(QRect(320, y, 110, 26), Qt::AlignCenter, QString::asprintf("%+.1f bps", row.deviationBps));
+        drawText(painter, QRect(320, y, 110, 26), Qt::AlignCenter, QString::asprintf("%+.1f bps", row.deviationBps));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(430, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.1f bps", row.rangeBps));
+        drawText(painter, QRect(430, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.1f bps", row.rangeBps));
         painter.setPen(row.change24hPct >= 0.0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(540, y, 90, 26), Qt::AlignCenter, QString::asprintf("%+.2f%%", row.change24hPct));
+        drawText(painter, QRect(540, y, 90, 26), Qt::AlignCenter, QString::asprintf("%+.2f%%", row.change24hPct));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(630, y, 100, 26), Qt::AlignCenter, QString::asprintf("$%.1fB", row.marketCapB));
+        drawText(painter, QRect(630, y, 100, 26), Qt::AlignCenter, QString::asprintf("$%.1fB", row.marketCapB));
     }
 
     painter.setFont(pegFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, h - 22, w / 2, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kPegLegend)));
+    drawText(painter, QRect(10, h - 22, w / 2, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kPegLegend)));
     if (!stateWord.isEmpty()) {
         painter.setFont(pegFont(painter, 9.5, 700));
         painter.setPen(pegDeviationColor(maxAbsDeviationBps));
-        painter.drawText(QRect(w / 2, h - 22, w / 2 - 12, 18), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w / 2, h - 22, w / 2 - 12, 18), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%s · max %.1f bps · $%.0fB", stateWord.toUtf8().constData(), maxAbsDeviationBps,
                                            totalMarketCapB));
     }

@@ -3,6 +3,7 @@
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/sectors/PanelAnimationHooks.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -81,14 +82,14 @@ void drawIndexTile(QPainter& painter, const QRect& tile, const QString& caption,
     const int width = tile.width() - 12;
     painter.setFont(volFont(painter, 8, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(x + 6, y + 4, width, 14), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    drawText(painter, QRect(x + 6, y + 4, width, 14), Qt::AlignLeft | Qt::AlignVCenter, caption);
     painter.setFont(volFont(painter, 12, 700));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(x + 6, y + 16, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(x + 6, y + 16, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                      ok ? QString::asprintf("%.1f", value) : QStringLiteral("—"));
     painter.setFont(volFont(painter, 7.5, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(x + 6, y + 36, width, 12), Qt::AlignLeft | Qt::AlignVCenter, subCaption);
+    drawText(painter, QRect(x + 6, y + 36, width, 12), Qt::AlignLeft | Qt::AlignVCenter, subCaption);
 }
 
 } // namespace
@@ -274,7 +275,7 @@ void VolTermWindow::paintContent(QPainter& painter, const QRect& rect)
     if (curve.empty()) {
         painter.setFont(volFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kVolAwaiting : kVolUnreachable)));
+        drawText(painter, rect, Qt::AlignCenter, translate(QString::fromUtf8(note.isEmpty() ? kVolAwaiting : kVolUnreachable)));
         return;
     }
 
@@ -283,9 +284,9 @@ void VolTermWindow::paintContent(QPainter& painter, const QRect& rect)
     const QColor curveColour = curveStateColor(stateWord);
     painter.setFont(volFont(painter, 11, 700));
     painter.setPen(curveColour);
-    painter.drawText(QRect(14, 34, w - 28, 20), Qt::AlignLeft | Qt::AlignVCenter, stateWord.toUpper());
+    drawText(painter, QRect(14, 34, w - 28, 20), Qt::AlignLeft | Qt::AlignVCenter, stateWord.toUpper());
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(14, 34, w - 28, 20), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(14, 34, w - 28, 20), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("VIX %.2f", curve[size_t(anchor)].value));
 
     const int pw = w - 88;
@@ -375,10 +376,10 @@ void VolTermWindow::paintContent(QPainter& painter, const QRect& rect)
             const int x = int(at.x());
             const int y = int(at.y());
             painter.setPen(valueColour);
-            painter.drawText(QRect(x - 28, y - 20, 56, 14), Qt::AlignCenter,
+            drawText(painter, QRect(x - 28, y - 20, 56, 14), Qt::AlignCenter,
                              QString::asprintf("%.2f", curve[size_t(i)].value));
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(x - 28, ph + 62, 56, 14), Qt::AlignCenter, curve[size_t(i)].label);
+            drawText(painter, QRect(x - 28, ph + 62, 56, 14), Qt::AlignCenter, curve[size_t(i)].label);
         }
     }
 
@@ -404,7 +405,7 @@ void VolTermWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(volFont(painter, 8, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, h - 13, w - 28, 12), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(14, h - 13, w - 28, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kVolFooter)).arg(asOfDate.isEmpty() ? QStringLiteral("—") : asOfDate));
 }
 

@@ -2,6 +2,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -142,7 +143,7 @@ void BacktestStatsPanel::paintEvent(QPaintEvent*)
     }
     painter.setFont(uiFont(9.5, false));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(QPoint(16, top), QPoint(width() - 16, height() - 8)),
+    drawText(painter, QRect(QPoint(16, top), QPoint(width() - 16, height() - 8)),
                      Qt::AlignCenter | Qt::TextWordWrap, messageText());
 }
 
@@ -212,9 +213,9 @@ void BacktestStatsPanel::paintResult(QPainter& painter, int headerBottom)
                 painter.setFont(uiFont(8, false));
                 const QRect labels(12, top + c + 4, wd - 24, 12);
                 painter.setPen(palette.negative);
-                painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", *low));
+                drawText(painter, labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", *low));
                 painter.setPen(palette.positive);
-                painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.0f", *high));
+                drawText(painter, labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.0f", *high));
                 dense::drawRangeBar(painter, QRect(12, top + c + 16, wd - 24, 8), *low, *high, curve.back(), 0,
                                     colour);
             }

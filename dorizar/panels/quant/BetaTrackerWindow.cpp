@@ -3,6 +3,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/quant/AlignedBars.h"
 #include "panels/quant/PairTableKit.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -214,7 +215,7 @@ void BetaTrackerWindow::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const bool edge = i == 0 || i + 1 == widths.size();
         const QRect cell(x, y, edge ? widths[i] : widths[i] - 4, 14);
-        painter.drawText(cell, int((edge ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+        drawText(painter, cell, int((edge ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
                          translate(QString::fromLatin1(labels[i])));
         x += widths[i];
     }
@@ -235,7 +236,7 @@ void BetaTrackerWindow::paintEvent(QPaintEvent*)
                           const QString& value) {
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(cell, int(align | Qt::AlignVCenter), value);
+        drawText(painter, cell, int(align | Qt::AlignVCenter), value);
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int rowY = listTop + kBetaRowHeight * int(i);

@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -179,7 +180,7 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
             if (j == i) {
                 painter.setFont(diagonal);
                 painter.setPen(palette.accent);
-                painter.drawText(box, Qt::AlignCenter,
+                drawText(painter, box, Qt::AlignCenter,
                                  painter.fontMetrics().elidedText(symbols[std::size_t(i)], Qt::ElideRight,
                                                                   box.width() - 2));
                 continue;
@@ -191,7 +192,7 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
                 dense::fillHeatCell(painter, box, 0.5);
                 painter.setFont(dense::painterFont(painter, 8.5, 400));
                 painter.setPen(palette.textMuted);
-                painter.drawText(box, Qt::AlignCenter, dash);
+                drawText(painter, box, Qt::AlignCenter, dash);
                 continue;
             }
             dense::fillHeatCell(painter, box, std::clamp(r, -1.0, 1.0) * 0.5 + 0.5);
@@ -199,7 +200,7 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
             const bool significant = std::abs(r) >= band;
             painter.setFont(dense::painterFont(painter, 8.5, significant && std::abs(r) > 0.7 ? 700 : 400));
             painter.setPen(significant ? palette.textPrimary : palette.textMuted);
-            painter.drawText(box, Qt::AlignCenter, QString::asprintf("%+.2f", r));
+            drawText(painter, box, Qt::AlignCenter, QString::asprintf("%+.2f", r));
         }
     }
     if (shown < n)

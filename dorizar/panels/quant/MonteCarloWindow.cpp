@@ -1,6 +1,7 @@
 #include "panels/quant/MonteCarloWindow.h"
 #include "ui/dense/DenseFormats.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -353,7 +354,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(QPointF(x0, barrierY), QPointF(x0 + fw, barrierY));
     painter.setFont(dense::painterFont(painter, 6.8, 400));
     painter.setPen(palette.negative);
-    painter.drawText(QRectF(x0 + 4, barrierY - 12, 140, 11), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRectF(x0 + 4, barrierY - 12, 140, 11), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("barrier %1")).arg(barrier, 0, 'f', 2));
 
     QPen dayZero(withAlpha(palette.accent, 192), 1.2);
@@ -364,7 +365,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawDot(painter, x0, frame.yFor(spot), palette.accent, 2.2);
 
     painter.setPen(withAlpha(palette.accent, 204));
-    painter.drawText(QRectF(x0 + 4, y0 + 1, fw - 6, 11), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRectF(x0 + 4, y0 + 1, fw - 6, 11), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(QString::number(paths->size()),
                                                                                    QString::number(days)));
     drawPlotBackground(painter, frameRect);
@@ -395,8 +396,8 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(dense::painterFont(painter, 7, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRectF(x0, y0 + fh + 2, 60, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("day 0")));
-    painter.drawText(QRectF(x0 + fw - 60, y0 + fh + 2, 60, 12), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRectF(x0, y0 + fh + 2, 60, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("day 0")));
+    drawText(painter, QRectF(x0 + fw - 60, y0 + fh + 2, 60, 12), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("day %1")).arg(days));
 
     if (hoverIndex >= 0 && hoverIndex < n)
@@ -542,12 +543,12 @@ void MonteCarloWindow::paintHover(QPainter& painter, const QRectF& frameRect, do
     painter.drawRoundedRect(QRectF(bx, by, bw, bh), 3, 3);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         painter.setPen(dots[k].second);
-        painter.drawText(QRectF(bx + 7, by + 3 + 13.0 * double(k), bw - 12, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRectF(bx + 7, by + 3 + 13.0 * double(k), bw - 12, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          lines[k]);
     }
     painter.setFont(dense::painterFont(painter, 6.8, 400));
     painter.setPen(palette.textDim);
-    painter.drawText(QRectF(bx + 7, by + 42, bw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
+    drawText(painter, QRectF(bx + 7, by + 42, bw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }
 
 void MonteCarloWindow::mouseMoveEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -195,7 +196,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
     const auto drawTitle = [&] {
         painter.setFont(dense::painterFont(painter, 9.5, 700));
         painter.setPen(light ? palette.textPrimary : QColor(232, 236, 242));
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, tileTitle(tile));
+        drawText(painter, titleBox, Qt::AlignLeft | Qt::AlignVCenter, tileTitle(tile));
     };
     const std::vector<double>& c = closes[t];
     const std::size_t n = c.size();
@@ -203,7 +204,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
         drawTitle();
         painter.setFont(dense::painterFont(painter, 9, 400));
         painter.setPen(light ? palette.textDim : QColor(112, 118, 128));
-        painter.drawText(box, Qt::AlignCenter, tileStatus[t]);
+        drawText(painter, box, Qt::AlignCenter, tileStatus[t]);
         return;
     }
     const double hi = *std::max_element(highs[t].begin(), highs[t].end());
@@ -242,7 +243,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
         painter.setFont(dense::painterFont(painter, points, 700));
     }
     painter.setPen(light ? palette.textPrimary : palette.panelBackground);
-    painter.drawText(tag, Qt::AlignCenter, price);
+    drawText(painter, tag, Qt::AlignCenter, price);
 
     if (crosshairFraction >= 0 && crosshairFraction <= 1) {
         QColor accent = palette.accent;
@@ -254,7 +255,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
     drawTitle();
     painter.setFont(dense::painterFont(painter, 8.5, 400));
     painter.setPen(light ? palette.textMuted : QColor(128, 136, 146));
-    painter.drawText(titleBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("rng %.2f", hi - lo));
+    drawText(painter, titleBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("rng %.2f", hi - lo));
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include "panels/quant/AlignedBars.h"
 #include "panels/quant/PairTableKit.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -351,7 +352,7 @@ void PairSpreadWindow::paintEvent(QPaintEvent*)
     }
     painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(palette.textSecondary);
-    painter.drawText(QRect(10, stripTop, cells * cellWidth - 4, 26), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(10, stripTop, cells * cellWidth - 4, 26), Qt::AlignRight | Qt::AlignVCenter,
                      QString::number(lastZ, 'f', 2));
 
     if (height() - (stripTop + 32) - 21 >= 50 && !closesA.empty() && !closesB.empty())
@@ -405,9 +406,9 @@ void PairSpreadWindow::paintLegs(QPainter& painter, int top, int width)
     drawLeg(b, palette.negative);
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.positive);
-    painter.drawText(chart.left() + 8, chart.top() + 14, translate(QStringLiteral("%1 long")).arg(symbolA));
+    drawText(painter, chart.left() + 8, chart.top() + 14, translate(QStringLiteral("%1 long")).arg(symbolA));
     painter.setPen(palette.negative);
-    painter.drawText(chart.left() + 8, chart.top() + 28, translate(QStringLiteral("%1 short")).arg(symbolB));
+    drawText(painter, chart.left() + 8, chart.top() + 28, translate(QStringLiteral("%1 short")).arg(symbolB));
 }
 
 } // namespace veltrane

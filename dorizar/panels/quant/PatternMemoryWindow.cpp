@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -490,13 +491,13 @@ void PatternMemoryWindow::paintFan(QPainter& painter, const QRect& plot)
 
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, int(valueToY(plot, lo, hi, hi)) - 1, 36, 12), Qt::AlignRight | Qt::AlignTop,
+    drawText(painter, QRect(10, int(valueToY(plot, lo, hi, hi)) - 1, 36, 12), Qt::AlignRight | Qt::AlignTop,
                      formatSignedPoints(hi));
-    painter.drawText(QRect(10, int(valueToY(plot, lo, hi, lo)) - 11, 36, 12), Qt::AlignRight | Qt::AlignBottom,
+    drawText(painter, QRect(10, int(valueToY(plot, lo, hi, lo)) - 11, 36, 12), Qt::AlignRight | Qt::AlignBottom,
                      formatSignedPoints(lo));
     for (const int minute : {0, 15, 30, 45, 60}) {
         const QString text = minute == 0 ? translate(QStringLiteral("now")) : QStringLiteral("+%1").arg(minute);
-        painter.drawText(QRect(int(plot.left() + minute * plot.width() / 60.0) - 16, plot.bottom() + 1, 32, 12),
+        drawText(painter, QRect(int(plot.left() + minute * plot.width() / 60.0) - 16, plot.bottom() + 1, 32, 12),
                          Qt::AlignCenter, text);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -262,7 +263,7 @@ void RiskParityWindow::paintContent(QPainter& painter, const QRect& rect)
     const int y1 = dense::drawSectionHeader(painter, 12, kParityPaintTop, w - 24, QStringLiteral("PORTFOLIO RISK"), 15);
     painter.setFont(dense::painterFont(painter, 8.5, 400));
     painter.setPen(pill.color);
-    painter.drawText(QRect(12, kParityPaintTop, w - 24, 15), Qt::AlignRight | Qt::AlignVCenter, pill.text);
+    drawText(painter, QRect(12, kParityPaintTop, w - 24, 15), Qt::AlignRight | Qt::AlignVCenter, pill.text);
 
     const double d = riskParityDiversification(avgLegSigma, basketSigma);
     const QColor dColour = d >= 1.5 ? palette.positive : d >= 1.2 ? palette.accent : palette.negative;
@@ -286,7 +287,7 @@ void RiskParityWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     int x = 12;
     for (int c = 0; c < 6; ++c) {
-        painter.drawText(QRect(x, y2, columns[c].width - 3, kParityRowHeight),
+        drawText(painter, QRect(x, y2, columns[c].width - 3, kParityRowHeight),
                          (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                          translate(QString::fromLatin1(columns[c].title)));
         x += columns[c].width;
@@ -312,16 +313,16 @@ void RiskParityWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(12, y, kParityTableWidth, kParityRowHeight), int(i), 0, 0);
         painter.setFont(bold);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(12, y, 65, kParityRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol.left(7));
+        drawText(painter, QRect(12, y, 65, kParityRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol.left(7));
 
         const QRect sigmaCell(80, y, 78, kParityRowHeight);
         dense::fillHeatCell(painter, sigmaCell, 1 - std::clamp(row.sigma / sigmaMax, 0.0, 1.0));
         painter.setFont(normal);
         painter.setPen(palette.textPrimary);
-        painter.drawText(sigmaCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, sigmaCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", row.sigma * 100));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(158, y, 61, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(158, y, 61, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.3f", row.invSigma));
 
         const QRect weightCell(222, y, 116, kParityRowHeight);
@@ -329,14 +330,14 @@ void RiskParityWindow::paintContent(QPainter& painter, const QRect& rect)
                                palette.accent);
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        painter.drawText(weightCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, weightCell.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", row.weight * 100));
         painter.setPen(palette.positive);
-        painter.drawText(QRect(338, y, 115, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(338, y, 115, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          dense::formatMoney(row.dollars));
         painter.setFont(normal);
         painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(456, y, 89, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(456, y, 89, kParityRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf(row.shares >= 100 ? "%.0f" : "%.2f", row.shares));
     }
     dense::drawLegendFooter(painter, rect,

@@ -1,6 +1,7 @@
 #include "panels/quant/SpreadChartWindow.h"
 
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -193,7 +194,7 @@ void SpreadCurveWidget::paintEvent(QPaintEvent*)
     const auto levelLabel = [&](double level, const QString& text, const QColor& colour) {
         painter.setPen(colour);
         const QRectF box(plotRect.right() - 26, frame.yFor(level) - 7, 26, 14);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+        drawText(painter, box, Qt::AlignRight | Qt::AlignVCenter, text);
     };
     levelLabel(mean + sigma, QStringLiteral("+1σ"), palette.textDim);
     levelLabel(mean - sigma, QStringLiteral("-1σ"), palette.textDim);
@@ -242,10 +243,10 @@ void SpreadCurveWidget::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, 3, 3);
     painter.setFont(valueFont);
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRectF(left + 7, top + 3, boxWidth - 7, 12), Qt::AlignLeft | Qt::AlignVCenter, valueText);
+    drawText(painter, QRectF(left + 7, top + 3, boxWidth - 7, 12), Qt::AlignLeft | Qt::AlignVCenter, valueText);
     painter.setFont(zFont);
     painter.setPen(std::abs(zHover) >= 2 ? palette.negative : palette.textDim);
-    painter.drawText(QRectF(left + 7, top + 15, boxWidth - 7, 11), Qt::AlignLeft | Qt::AlignVCenter, zText);
+    drawText(painter, QRectF(left + 7, top + 15, boxWidth - 7, 11), Qt::AlignLeft | Qt::AlignVCenter, zText);
 }
 
 SpreadChartWindow::SpreadChartWindow(QWidget* parent, EngineHandle* engineHandle) : QWidget(parent), engine(engineHandle)

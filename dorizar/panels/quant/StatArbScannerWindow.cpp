@@ -2,6 +2,7 @@
 
 #include "panels/quant/AlignedBars.h"
 #include "panels/quant/PairTableKit.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -57,7 +58,7 @@ void statArbCellText(QPainter& painter, const QRect& cell, const QColor& colour,
               Qt::Alignment align = Qt::AlignRight)
 {
     painter.setPen(colour);
-    painter.drawText(cell, int(align | Qt::AlignVCenter), text);
+    drawText(painter, cell, int(align | Qt::AlignVCenter), text);
 }
 
 } // namespace
@@ -249,7 +250,7 @@ void StatArbScannerWindow::paintEvent(QPaintEvent*)
     int x = 10;
     for (std::size_t i = 0; i < kStatArbColumns.size(); ++i) {
         const QRect cell(x, y, kStatArbColumns[i].width - 4, 16);
-        painter.drawText(cell, int((i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+        drawText(painter, cell, int((i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
                          translate(QString::fromLatin1(kStatArbColumns[i].label)));
         x += kStatArbColumns[i].width;
     }

@@ -1,6 +1,7 @@
 #include "panels/quant/SymbolCompareWindow.h"
 
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -293,7 +294,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setPen(QPen(curveColour(k), 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(x, ly + 9), QPointF(x + 12, ly + 9));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(x + 16, ly, w + 4, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawText(painter, QRect(x + 16, ly, w + 4, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += w + 30;
     }
     for (std::size_t k : unaligned) {
@@ -302,7 +303,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
         if (x + w > rect.width() - 12)
             break;
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(x, ly, w + 4, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawText(painter, QRect(x, ly, w + 4, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += w + 30;
     }
 
@@ -330,7 +331,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.restore();
         painter.setPen(axis);
-        painter.drawText(QRectF(plot.left() + 4, y - 13, plot.width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRectF(plot.left() + 4, y - 13, plot.width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("100 base")));
     }
 

@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -247,13 +248,13 @@ void WalkForwardStatsPanel::paintEvent(QPaintEvent*)
         };
         painter.setFont(uiFont(8, false));
         painter.setPen(palette.accent);
-        painter.drawText(QRect(14, f, rowWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(14, f, rowWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("WINDOW")));
-        painter.drawText(QRect(14, f, rowWidth, 13), Qt::AlignHCenter | Qt::AlignVCenter,
+        drawText(painter, QRect(14, f, rowWidth, 13), Qt::AlignHCenter | Qt::AlignVCenter,
                          translate(QStringLiteral("OS / OB")));
-        painter.drawText(column(14, f, 0.62, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("IS"));
-        painter.drawText(column(14, f, 0.80, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OOS"));
-        painter.drawText(QRect(14, f, rowWidth, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Δ"));
+        drawText(painter, column(14, f, 0.62, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("IS"));
+        drawText(painter, column(14, f, 0.80, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("OOS"));
+        drawText(painter, QRect(14, f, rowWidth, 13), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Δ"));
 
         const int fit = (h - f - 30) / kLedgerRowHeight;
         const int count = fit > 0 ? std::min<int>(int(rows.size()), fit) : 0;
@@ -267,18 +268,18 @@ void WalkForwardStatsPanel::paintEvent(QPaintEvent*)
             const auto at = [&](double share) { return QRect(inner.left(), y, int(innerWidth * share), kLedgerRowHeight); };
             painter.setFont(uiFont(8, false));
             painter.setPen(palette.textPrimary);
-            painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("W%1").arg(row.index + 1));
+            drawText(painter, inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("W%1").arg(row.index + 1));
             painter.setPen(palette.textMuted);
-            painter.drawText(inner, Qt::AlignHCenter | Qt::AlignVCenter,
+            drawText(painter, inner, Qt::AlignHCenter | Qt::AlignVCenter,
                              QStringLiteral("%1 / %2").arg(QString::number(row.oversold),
                                                            QString::number(row.overbought)));
             const double delta = row.oosSharpe - row.isSharpe;
             painter.setPen(signTone(row.isSharpe));
-            painter.drawText(at(0.62), Qt::AlignRight | Qt::AlignVCenter, signedTwo(row.isSharpe));
+            drawText(painter, at(0.62), Qt::AlignRight | Qt::AlignVCenter, signedTwo(row.isSharpe));
             painter.setPen(signTone(row.oosSharpe));
-            painter.drawText(at(0.80), Qt::AlignRight | Qt::AlignVCenter, signedTwo(row.oosSharpe));
+            drawText(painter, at(0.80), Qt::AlignRight | Qt::AlignVCenter, signedTwo(row.oosSharpe));
             painter.setPen(signTone(delta));
-            painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, signedTwo(delta));
+            drawText(painter, inner, Qt::AlignRight | Qt::AlignVCenter, signedTwo(delta));
         }
     }
     dense::drawLegendFooter(painter, rect(), QStringLiteral("walk-forward robustness · IS optimise → OOS validate"),
@@ -322,7 +323,7 @@ void WalkForwardStatsPanel::paintSharpeChart(QPainter& painter, const QRect& r) 
         painter.setPen(QPen(palette.hairline, 1));
         painter.drawLine(QPointF(left, y), QPointF(right, y));
         painter.setPen(palette.textDim);
-        painter.drawText(QRectF(r.left() + 2, y - 7, 40, 14), Qt::AlignRight | Qt::AlignVCenter, signedTwo(v));
+        drawText(painter, QRectF(r.left() + 2, y - 7, 40, 14), Qt::AlignRight | Qt::AlignVCenter, signedTwo(v));
     }
     painter.setPen(QPen(palette.textDim, 1, Qt::DashLine));
     painter.drawLine(QPointF(left, yOf(0)), QPointF(right, yOf(0)));
@@ -343,7 +344,7 @@ void WalkForwardStatsPanel::paintSharpeChart(QPainter& painter, const QRect& r) 
         bar(x, row.isSharpe, 255);
         bar(x + b + 2, row.oosSharpe, 120);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(x, bottom + 2, 2 * b + 2, 14), Qt::AlignCenter, QStringLiteral("W%1").arg(j + 1));
+        drawText(painter, QRectF(x, bottom + 2, 2 * b + 2, 14), Qt::AlignCenter, QStringLiteral("W%1").arg(j + 1));
         painter.setPen(Qt::NoPen);
     }
 
@@ -352,9 +353,9 @@ void WalkForwardStatsPanel::paintSharpeChart(QPainter& painter, const QRect& r) 
     oosSwatch.setAlpha(120);
     painter.fillRect(QRectF(legendX, r.top() + 6, 9, 9), palette.positive);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRectF(legendX + 13, r.top() + 3, 40, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("IS"));
+    drawText(painter, QRectF(legendX + 13, r.top() + 3, 40, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("IS"));
     painter.fillRect(QRectF(legendX + 50, r.top() + 6, 9, 9), oosSwatch);
-    painter.drawText(QRectF(legendX + 63, r.top() + 3, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRectF(legendX + 63, r.top() + 3, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("OOS"));
     painter.restore();
 }

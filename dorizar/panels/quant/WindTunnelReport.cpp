@@ -2,6 +2,7 @@
 
 #include "panels/quant/PatternMemoryWindow.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -27,7 +28,7 @@ void windTunnelCell(QPainter& painter, int x, int y, int width, const QString& t
                     Qt::Alignment align)
 {
     painter.setPen(colour);
-    painter.drawText(QRect(x + 2, y, width - 6, kWindTunnelRowHeight), align | Qt::AlignVCenter, text);
+    drawText(painter, QRect(x + 2, y, width - 6, kWindTunnelRowHeight), align | Qt::AlignVCenter, text);
 }
 } // namespace
 
@@ -167,7 +168,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
                                   .arg(answered ? runSymbol : symbol, answered ? runTimeframe : timeframe,
                                        answered ? runStudyName : studyName, answered ? runSetupText : setupText());
     painter.setPen(palette.textSecondary);
-    painter.drawText(QRect(10, z + 5, w, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, z + 5, w, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(setupLine, Qt::ElideRight, w));
 
     if (!answered) {
@@ -183,7 +184,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.fontMetrics().boundingRect(QRect(10, y0, w, 28), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, source).height();
     painter.setPen(palette.textMuted);
     const int y1 = wrapped < 17 ? y0 + 17 : y0 + 31;
-    painter.drawText(QRect(10, y0, w, wrapped < 17 ? 14 : 28), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, source);
+    drawText(painter, QRect(10, y0, w, wrapped < 17 ? 14 : 28), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, source);
 
     if (out.firings.empty()) {
         dense::drawEmptyState(painter, QRect(10, y1, w, contentHeight - y1 - kWindTunnelFooterReserve),
@@ -199,14 +200,14 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(QRect(10, y1, w, bannerHeight), windTunnelBannerFill(out));
     painter.setFont(bold);
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(10, y1, w, bannerHeight).adjusted(6, 2, -6, -2),
+    drawText(painter, QRect(10, y1, w, bannerHeight).adjusted(6, 2, -6, -2),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, banner);
     painter.setFont(base);
 
     const int y2 = y1 + bannerHeight + 4;
     const int h2 = out.lookAheadChanged < 1 ? 14 : 28;
     painter.setPen(out.lookAheadChanged > 0 && out.lookAheadSampled > 0 ? palette.accent : palette.textMuted);
-    painter.drawText(QRect(10, y2, w, h2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, windTunnelLookAheadText(out));
+    drawText(painter, QRect(10, y2, w, h2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, windTunnelLookAheadText(out));
 
     // Horizon table.
     const int y3 = y2 + h2 + 4;
@@ -253,9 +254,9 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
     const QRect left(10, y4, half, 96);
     const QRect right(half + 20, y4, w - half - 10, 96);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(left.left(), left.top(), left.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(left.left(), left.top(), left.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("WHERE IT FIRED · NEW YORK HOUR · COLOUR = +%1 BARS")).arg(kWindTunnelHeadline));
-    painter.drawText(QRect(right.left(), right.top(), right.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(right.left(), right.top(), right.width(), 13), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("+%1 BARS, ONE FIRING AT A TIME, SUMMED (POINTS)")).arg(kWindTunnelHeadline));
     const QRect p = left.adjusted(0, 16, 0, -12);
     const QRect q = right.adjusted(0, 16, 0, -2);
@@ -283,7 +284,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         if (h % 3 == 0) {
             painter.setPen(palette.textDim);
-            painter.drawText(QRectF(p.left() + slot * h, p.bottom() + 1, 3 * slot, 11), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRectF(p.left() + slot * h, p.bottom() + 1, 3 * slot, 11), Qt::AlignLeft | Qt::AlignVCenter,
                              QString::number(h));
         }
     }
@@ -311,7 +312,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor last = signColour(out.curve.back());
         painter.setPen(QPen(last, 1.4));
         painter.drawPath(path);
-        painter.drawText(q.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, formatSignedPoints(out.curve.back()));
+        drawText(painter, q.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, formatSignedPoints(out.curve.back()));
     }
 
     // Firing list, newest first.
@@ -351,7 +352,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
     }
 
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, contentHeight - 42, w, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    drawText(painter, QRect(10, contentHeight - 42, w, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      windTunnelFooterText(runBarSeconds));
     painter.restore();
 }

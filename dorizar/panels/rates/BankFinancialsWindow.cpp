@@ -1,6 +1,7 @@
 #include "panels/rates/BankFinancialsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -72,10 +73,10 @@ void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int g = dense::drawSectionHeader(painter, 10, h + 58, w, QStringLiteral("LARGEST BANKS"), 15);
     painter.setFont(cardFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(14, g + 1, w - 152, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("BANK")));
-    painter.drawText(QRect(w - 142, g + 1, 52, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("ASSETS")));
-    painter.drawText(QRect(w - 86, g + 1, 46, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("UNINS")));
-    painter.drawText(QRect(w - 36, g + 1, 42, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ROA"));
+    drawText(painter, QRect(14, g + 1, w - 152, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("BANK")));
+    drawText(painter, QRect(w - 142, g + 1, 52, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("ASSETS")));
+    drawText(painter, QRect(w - 86, g + 1, 46, 12), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("UNINS")));
+    drawText(painter, QRect(w - 36, g + 1, 42, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ROA"));
 
     const int c = w - 152;
     constexpr int kFlags = Qt::AlignVCenter;
@@ -87,10 +88,10 @@ void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, w, 16), static_cast<int>(k), 0, 0);
         painter.setFont(cardFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(14, y, c - 6, 16), kFlags | Qt::AlignLeft,
+        drawText(painter, QRect(14, y, c - 6, 16), kFlags | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(bank.name, Qt::ElideRight, c - 8));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(c + 10, y, 52, 16), kFlags | Qt::AlignRight, QString::asprintf("$%.2fT", bank.assetT));
+        drawText(painter, QRect(c + 10, y, 52, 16), kFlags | Qt::AlignRight, QString::asprintf("$%.2fT", bank.assetT));
         drawCardText(painter, QRect(c + 66, y, 46, 16), kFlags | Qt::AlignRight,
                      bank.uninsuredKnown ? QString::asprintf("%.0f%%", bank.uninsuredPct) : QStringLiteral("—"),
                      bank.uninsuredKnown ? uninsuredRatioColor(bank.uninsuredPct) : palette.textMuted, 8, 700);

@@ -1,6 +1,7 @@
 #include "panels/rates/BankStressWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -64,11 +65,11 @@ void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(kTitleBandHeadingColor);
-    painter.drawText(QRect(10, 30, 66, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Failed")));
-    painter.drawText(QRect(80, 30, w - 226, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 30, 66, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Failed")));
+    drawText(painter, QRect(80, 30, w - 226, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Bank · Location")));
-    painter.drawText(QRect(w - 142, 30, 62, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Assets")));
-    painter.drawText(QRect(w - 76, 30, 62, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("DIF Cost")));
+    drawText(painter, QRect(w - 142, 30, 62, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Assets")));
+    drawText(painter, QRect(w - 76, 30, 62, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("DIF Cost")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 45, w - 10, 45);
 
@@ -79,17 +80,17 @@ void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(QRect(10, y, w - 20, 19), palette.alternateRow);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 66, 19), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, 66, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          row.date.isEmpty() ? QStringLiteral("—") : row.date);
         const QString bank = row.location.isEmpty() ? row.name : QStringLiteral("%1 · %2").arg(row.name, row.location);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(80, y, w - 226, 19), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(80, y, w - 226, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(bank, Qt::ElideRight, w - 228));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(w - 142, y, 62, 19), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 142, y, 62, 19), Qt::AlignRight | Qt::AlignVCenter,
                          row.assets > 0 ? dense::formatMoney(row.assets) : QStringLiteral("—"));
         painter.setPen(failureCostColor(row));
-        painter.drawText(QRect(w - 76, y, 62, 19), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 76, y, 62, 19), Qt::AlignRight | Qt::AlignVCenter,
                          row.costKnown ? dense::formatMoney(row.cost) : QStringLiteral("—"));
     }
     drawCardText(painter, QRect(10, h - 16, w - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,6 +1,7 @@
 #include "panels/rates/CdsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -68,10 +69,10 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(kTitleBandHeadingColor);
-    painter.drawText(QRect(10, 30, 42, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Time")));
-    painter.drawText(QRect(56, 30, w - 200, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Reference")));
-    painter.drawText(QRect(w - 140, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
-    painter.drawText(QRect(w - 62, 30, 48, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Action")));
+    drawText(painter, QRect(10, 30, 42, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Time")));
+    drawText(painter, QRect(56, 30, w - 200, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Reference")));
+    drawText(painter, QRect(w - 140, 30, 74, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Notional")));
+    drawText(painter, QRect(w - 62, 30, 48, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Action")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 45, w - 10, 45);
 
@@ -84,19 +85,19 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(QRect(10, y, w - 20, 18), palette.alternateRow);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 42, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, 42, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          trade.time.isEmpty() ? QStringLiteral("—") : trade.time);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(56, y, w - 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(56, y, w - 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(trade.reference, Qt::ElideRight, w - 202));
         const bool sized = trade.notional > 0;
         painter.setPen(sized && trade.notional >= kLargeNotional ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(w - 140, y, 74, 18), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 140, y, 74, 18), Qt::AlignRight | Qt::AlignVCenter,
                          sized ? dense::formatMoney(trade.notional) + (trade.capped ? QStringLiteral("+") : QString())
                                : QStringLiteral("—"));
         painter.setFont(actionFont);
         painter.setPen(cdsActionColor(trade.action));
-        painter.drawText(QRect(w - 62, y, 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 62, y, 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(trade.action, Qt::ElideRight, 48));
     }
     QString day = date_;

@@ -1,6 +1,7 @@
 #include "panels/rates/CreditSpreadsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -79,12 +80,12 @@ void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(palette.accent);
     constexpr int kFlags = Qt::AlignVCenter;
-    painter.drawText(QRect(10, headTop, nameWidth, 18), kFlags | Qt::AlignLeft, translate(QStringLiteral("Subindex")));
-    painter.drawText(QRect(nameWidth + 7, headTop, 84, 18), kFlags | Qt::AlignRight, translate(QStringLiteral("Level")));
+    drawText(painter, QRect(10, headTop, nameWidth, 18), kFlags | Qt::AlignLeft, translate(QStringLiteral("Subindex")));
+    drawText(painter, QRect(nameWidth + 7, headTop, 84, 18), kFlags | Qt::AlignRight, translate(QStringLiteral("Level")));
     for (int i = 0; i < 3; ++i)
-        painter.drawText(QRect(nameWidth + 91 + 78 * i, headTop, 78, 18), kFlags | Qt::AlignRight,
+        drawText(painter, QRect(nameWidth + 91 + 78 * i, headTop, 78, 18), kFlags | Qt::AlignRight,
                          QString::fromUtf8(kCreditChangeHeadings[static_cast<std::size_t>(i)]));
-    painter.drawText(QRect(nameWidth + 325, headTop, 84, 18), kFlags | Qt::AlignRight, translate(QStringLiteral("5Y %ile")));
+    drawText(painter, QRect(nameWidth + 325, headTop, 84, 18), kFlags | Qt::AlignRight, translate(QStringLiteral("5Y %ile")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, headTop + 18, w - 10, headTop + 18);
 
@@ -97,23 +98,23 @@ void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, width, 20), index++, 0, 0);
         painter.setFont(cardFont(painter, 9, 400));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, nameWidth - 4, 20), kFlags | Qt::AlignLeft,
+        drawText(painter, QRect(10, y, nameWidth - 4, 20), kFlags | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(row.series, Qt::ElideRight, nameWidth - 6));
-        painter.drawText(QRect(nameWidth + 10, y, 81, 20), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", row.level));
+        drawText(painter, QRect(nameWidth + 10, y, 81, 20), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", row.level));
         const double changes[] = {row.change1d, row.change1w, row.change1m};
         for (int i = 0; i < 3; ++i) {
             const QRect cell(nameWidth + 94 + 78 * i, y, 78, 20);
             dense::fillSignedBar(painter, cell.adjusted(2, 3, -2, -3), std::clamp(changes[i] / scale, -1.0, 1.0));
             // A widening change reads as tightening (risk-off).
             painter.setPen(riseIsBadColor(changes[i], 0.05));
-            painter.drawText(cell.adjusted(0, 0, -3, 0), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", changes[i]));
+            drawText(painter, cell.adjusted(0, 0, -3, 0), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", changes[i]));
         }
         const QRect pctCell(nameWidth + 328, y, 84, 20);
         const bool ranked = row.pct5y > 0;
         if (ranked)
             dense::fillHeatCell(painter, pctCell.adjusted(2, 2, -2, -2), 1.0 - row.pct5y / 100.0);
         painter.setPen(palette.textPrimary);
-        painter.drawText(pctCell.adjusted(0, 0, -3, 0), kFlags | Qt::AlignRight,
+        drawText(painter, pctCell.adjusted(0, 0, -3, 0), kFlags | Qt::AlignRight,
                          ranked ? QString::asprintf("%.0f%%", row.pct5y) : QStringLiteral("—"));
         y += 20;
     }

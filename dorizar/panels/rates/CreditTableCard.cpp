@@ -1,5 +1,6 @@
 #include "panels/rates/CreditTableCard.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -32,10 +33,10 @@ QRect paintCreditTableCard(QPainter& painter, const QRect& rect, const CreditTab
     const int headingY = bandBottom + 2;
     painter.setFont(cardFont(painter, 7.5, 700));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(16, headingY, 160, 13), Qt::AlignLeft | Qt::AlignVCenter, view.headings[0]);
-    painter.drawText(QRect(10, headingY, width - 150, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[1]);
-    painter.drawText(QRect(10, headingY, width - 78, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[2]);
-    painter.drawText(QRect(10, headingY, width - 4, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[3]);
+    drawText(painter, QRect(16, headingY, 160, 13), Qt::AlignLeft | Qt::AlignVCenter, view.headings[0]);
+    drawText(painter, QRect(10, headingY, width - 150, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[1]);
+    drawText(painter, QRect(10, headingY, width - 78, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[2]);
+    drawText(painter, QRect(10, headingY, width - 4, 13), Qt::AlignRight | Qt::AlignVCenter, view.headings[3]);
 
     int y = bandBottom + 16;
     int index = 0;

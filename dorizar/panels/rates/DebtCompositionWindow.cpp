@@ -1,6 +1,7 @@
 #include "panels/rates/DebtCompositionWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -110,7 +111,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(segment, debtClassColor(classes_[i].label));
             if (segment.width() > 26) {
                 painter.setPen(palette.panelBackground);
-                painter.drawText(segment, Qt::AlignCenter, classes_[i].label);
+                drawText(painter, segment, Qt::AlignCenter, classes_[i].label);
             }
             x += widths[i];
         }
@@ -127,10 +128,10 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.fillRect(QRect(14, y + 6, 7, 7), color);
         drawCardText(painter, QRect(26, y, 70, 18), Qt::AlignLeft | Qt::AlignVCenter, debtClass.label,
                      palette.textPrimary, 8.5, 700);
-        painter.drawText(QRect(96, y, 70, 18), Qt::AlignRight | Qt::AlignVCenter, formatBillionsMoney(debtClass.totalB));
+        drawText(painter, QRect(96, y, 70, 18), Qt::AlignRight | Qt::AlignVCenter, formatBillionsMoney(debtClass.totalB));
         const QRect shareCell(172, y, width - 162, 18);
         dense::fillBarFraction(painter, shareCell.adjusted(2, 3, -2, -3), debtClass.sharePct / 100.0, color);
-        painter.drawText(shareCell.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, shareCell.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f%%", debtClass.sharePct));
     }
     dense::drawLegendFooter(painter, rect,

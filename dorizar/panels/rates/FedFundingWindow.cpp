@@ -1,6 +1,7 @@
 #include "panels/rates/FedFundingWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -119,7 +120,7 @@ int FedFundingWindow::paintRates(QPainter& painter, const QRect& rect) const
         if (row.hasBand && row.p99 > row.p1) {
             drawCardText(painter, QRect(280, y, 44, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%.2f", row.p1), palette.textDim, 7.5, 400);
-            painter.drawText(QRect(w - 163, y, 40, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(w - 163, y, 40, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              QString::asprintf("%.2f", row.p99));
             if (row.hasRate) {
                 const double t = (row.rate - row.p1) / (row.p99 - row.p1);
@@ -166,11 +167,11 @@ void FedFundingWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawSectionHeader(painter, 10, 26, w - 20, QStringLiteral("OVERNIGHT RATES"), 15);
     painter.setFont(cardFont(painter, 7.5, 700));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(14, 41, 184, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Rate")));
-    painter.drawText(QRect(198, 41, 72, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Latest")));
-    painter.drawText(QRect(276, 41, w - 368, 15), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(14, 41, 184, 15), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Rate")));
+    drawText(painter, QRect(198, 41, 72, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Latest")));
+    drawText(painter, QRect(276, 41, w - 368, 15), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("1st - 99th band")));
-    painter.drawText(QRect(w - 86, 41, 70, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Volume")));
+    drawText(painter, QRect(w - 86, 41, 70, 15), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("Volume")));
 
     const int y = paintRates(painter, rect);
     const int bottom = rect.height() - 17;

@@ -1,6 +1,7 @@
 #include "panels/rates/FinancialStressWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -137,14 +138,14 @@ void FinancialStressWindow::paintContent(QPainter& painter, const QRect& rect)
         const StressSubIndex& sub = subIndices_[k];
         const QColor color = stressValueColor(sub.value);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(12, y, 90, 16), Qt::AlignLeft | Qt::AlignVCenter, sub.label);
+        drawText(painter, QRect(12, y, 90, 16), Qt::AlignLeft | Qt::AlignVCenter, sub.label);
         painter.setPen(kStressCentreTick);
         painter.drawLine(centre, y + 2, centre, y + 14);
         const double f = std::clamp(sub.value / scale, -1.0, 1.0);
         const int length = static_cast<int>(std::trunc(std::fabs(f) * (half - 4)));
         painter.fillRect(f >= 0 ? QRect(centre, y + 3, length, 10) : QRect(centre - length, y + 3, length, 10), color);
         painter.setPen(color);
-        painter.drawText(QRect(108, y, w - 122, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%+.2f", sub.value));
+        drawText(painter, QRect(108, y, w - 122, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%+.2f", sub.value));
     }
     drawCardText(painter, QRect(12, h - 14, w - 24, 13), Qt::AlignLeft | Qt::AlignVCenter,
                  translate(QStringLiteral("composite financial-stress indices · %1"))

@@ -1,6 +1,7 @@
 #include "panels/rates/FxSwapLinesWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -152,10 +153,10 @@ void FxSwapLinesWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawSectionHeader(painter, 10, 80, w - 20, QStringLiteral("SWAP LINES"), 15);
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(14, 96, 42, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("CB")));
-    painter.drawText(QRect(56, 96, w - 224, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("OUTSTANDING")));
-    painter.drawText(QRect(w - 158, 96, 92, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TERM · RATE")));
-    painter.drawText(QRect(w - 66, 96, 52, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("LAST")));
+    drawText(painter, QRect(14, 96, 42, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("CB")));
+    drawText(painter, QRect(56, 96, w - 224, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("OUTSTANDING")));
+    drawText(painter, QRect(w - 158, 96, 92, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TERM · RATE")));
+    drawText(painter, QRect(w - 66, 96, 52, 13), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("LAST")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 108, w - 10, 108);
 

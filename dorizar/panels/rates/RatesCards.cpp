@@ -1,5 +1,6 @@
 #include "panels/rates/RatesCards.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -93,7 +94,7 @@ void drawCardText(QPainter& painter, const QRect& rect, int flags, const QString
 {
     painter.setFont(cardFont(painter, points, weight));
     painter.setPen(color);
-    painter.drawText(rect, flags, text);
+    drawText(painter, rect, flags, text);
 }
 
 dense::ColoredText cardHeaderStatus(bool live, qint64 lastOkMs, const QString& errorText, const QString& status)

@@ -1,6 +1,7 @@
 #include "panels/rates/TipsBreakevenWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -126,14 +127,14 @@ void TipsBreakevenWindow::paintPanel(QPainter& painter, const QRect& rect) const
     painter.setFont(cardFont(painter, 8, 700));
     painter.setPen(palette.accent);
     constexpr int kHeadingFlags = Qt::AlignVCenter;
-    painter.drawText(QRect(10, bandBottom, 40, 14), kHeadingFlags | Qt::AlignLeft, translate(QStringLiteral("Tenor")));
-    painter.drawText(QRect(56, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Nominal")));
-    painter.drawText(QRect(112, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Real")));
-    painter.drawText(QRect(168, bandBottom, 58, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Breakevn")));
+    drawText(painter, QRect(10, bandBottom, 40, 14), kHeadingFlags | Qt::AlignLeft, translate(QStringLiteral("Tenor")));
+    drawText(painter, QRect(56, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Nominal")));
+    drawText(painter, QRect(112, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Real")));
+    drawText(painter, QRect(168, bandBottom, 58, 14), kHeadingFlags | Qt::AlignRight, translate(QStringLiteral("Breakevn")));
     if (range > 0)
-        painter.drawText(QRect(232, bandBottom, range - 6, 14), kHeadingFlags | Qt::AlignHCenter,
+        drawText(painter, QRect(232, bandBottom, range - 6, 14), kHeadingFlags | Qt::AlignHCenter,
                          translate(QStringLiteral("Real-Nom")));
-    painter.drawText(QRect(232 + range, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight,
+    drawText(painter, QRect(232 + range, bandBottom, 50, 14), kHeadingFlags | Qt::AlignRight,
                      translate(QStringLiteral("Chg bps")));
 
     int y = bandBottom + 15;
@@ -147,7 +148,7 @@ void TipsBreakevenWindow::paintPanel(QPainter& painter, const QRect& rect) const
         drawCardText(painter, QRect(56, y, 50, 18), kHeadingFlags | Qt::AlignRight, QString::asprintf("%.2f", row.nominal),
                      palette.textMuted, 9, 400);
         painter.setPen(signColor(row.real));
-        painter.drawText(QRect(112, y, 50, 18), kHeadingFlags | Qt::AlignRight, QString::asprintf("%.2f", row.real));
+        drawText(painter, QRect(112, y, 50, 18), kHeadingFlags | Qt::AlignRight, QString::asprintf("%.2f", row.real));
         drawCardText(painter, QRect(168, y, 58, 18), kHeadingFlags | Qt::AlignRight,
                      QString::asprintf("%.2f%%", row.breakeven), signColor(row.breakeven), 9, 700);
         if (range > 0) {

@@ -1,6 +1,7 @@
 #include "panels/rates/TreasuryAuctionsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -106,9 +107,9 @@ void TreasuryAuctionsWindow::paintContent(QPainter& painter, const QRect& rect)
                      palette.textMuted, 8.5, 400);
         painter.setPen(palette.textPrimary);
         const QString security = QStringLiteral("%1 %2").arg(row.type, row.term);
-        painter.drawText(QRect(70, y, w - 304, 21), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(70, y, w - 304, 21), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(security, Qt::ElideRight, w - 306));
-        painter.drawText(QRect(w - 230, y, 60, 21), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(w - 230, y, 60, 21), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.2f%%", row.highYieldPct));
         const QRect cover(w - 166, y, 78, 21);
         const QColor coverColor = bidToCoverColor(row.bidToCover);

@@ -1,6 +1,7 @@
 #include "panels/rates/TreasuryBuybacksWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -87,15 +88,15 @@ void TreasuryBuybacksWindow::paintContent(QPainter& painter, const QRect& rect)
     const int headingY = bandBottom + 1;
     painter.setFont(cardFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, headingY, 38, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("DATE")));
-    painter.drawText(QRect(48, headingY, 52, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TYPE")));
-    painter.drawText(QRect(100, headingY, maturityWidth, 12), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, headingY, 38, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("DATE")));
+    drawText(painter, QRect(48, headingY, 52, 12), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("TYPE")));
+    drawText(painter, QRect(100, headingY, maturityWidth, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("MATURITY")));
-    painter.drawText(QRect(width - 130, headingY, 46, 12), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(width - 130, headingY, 46, 12), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("OFFER")));
-    painter.drawText(QRect(width - 80, headingY, 46, 12), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(width - 80, headingY, 46, 12), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("REDEEM")));
-    painter.drawText(QRect(width - 30, headingY, 40, 12), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(width - 30, headingY, 40, 12), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("RATIO")));
 
     int y = bandBottom + 14;
@@ -108,13 +109,13 @@ void TreasuryBuybacksWindow::paintContent(QPainter& painter, const QRect& rect)
         drawCardText(painter, QRect(10, y, 38, 17), kFlags | Qt::AlignLeft, shortDayText(op.date), palette.textDim, 8,
                      400);
         painter.setPen(op.securityType == QLatin1String("TIPS") ? palette.magenta : palette.textMuted);
-        painter.drawText(QRect(48, y, 52, 17), kFlags | Qt::AlignLeft, op.securityType);
+        drawText(painter, QRect(48, y, 52, 17), kFlags | Qt::AlignLeft, op.securityType);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(100, y, maturityWidth - 4, 17), kFlags | Qt::AlignLeft, op.maturityBucket);
+        drawText(painter, QRect(100, y, maturityWidth - 4, 17), kFlags | Qt::AlignLeft, op.maturityBucket);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(width - 130, y, 46, 17), kFlags | Qt::AlignRight, QString::asprintf("%.1f", op.offeredB));
+        drawText(painter, QRect(width - 130, y, 46, 17), kFlags | Qt::AlignRight, QString::asprintf("%.1f", op.offeredB));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(width - 80, y, 46, 17), kFlags | Qt::AlignRight, QString::asprintf("%.1f", op.redeemedB));
+        drawText(painter, QRect(width - 80, y, 46, 17), kFlags | Qt::AlignRight, QString::asprintf("%.1f", op.redeemedB));
         drawCardText(painter, QRect(width - 30, y, 40, 17), kFlags | Qt::AlignRight,
                      op.hasRatio ? QString::asprintf("%.1f×", op.ratio) : QStringLiteral("—"),
                      op.hasRatio ? buybackDemandColor(op.ratio) : palette.textMuted, 8, 700);

@@ -3,6 +3,7 @@
 #include "panels/rates/YieldCurveWindow.h"
 
 #include "marketdata/Easing.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/PlotFrame.h"
 #include "ui/Translate.h"
@@ -195,13 +196,13 @@ void YieldCurveWindow::paintHeader(QPainter& painter, const QRect& rect)
     painter.setPen(palette.accent);
     const QString title = country_.isEmpty() ? translate(QStringLiteral("TREASURY YIELD CURVE"))
                                              : translate(QStringLiteral("%1 YIELD CURVE")).arg(country_.toUpper());
-    painter.drawText(QRect(10, 0, W - 20, kYcHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawText(painter, QRect(10, 0, W - 20, kYcHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     const QRect statusRect(0, 0, W - 12, kYcHeaderHeight);
     painter.setFont(panelFont(9, 400));
     const bool live = !points_.empty() && frame_.status == QLatin1String("LIVE");
     painter.setPen(live ? palette.statusOk : palette.textMuted);
-    painter.drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, frame_.status);
+    drawText(painter, statusRect, Qt::AlignRight | Qt::AlignVCenter, frame_.status);
 }
 
 void YieldCurveWindow::paintTiles(QPainter& painter, int width)
@@ -229,16 +230,16 @@ void YieldCurveWindow::paintTiles(QPainter& painter, int width)
         if (i == 3) {
             painter.setFont(captionFont);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(left + 10, y + 4, tw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 10, y + 4, tw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter,
                              translate(QStringLiteral("IMPLIED FORWARD")));
             painter.setFont(valueFont);
             painter.setPen(shown(palette.textPrimary));
-            painter.drawText(QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              std::isnan(forward5y5y_) ? QStringLiteral("--")
                                                       : QString::asprintf("%.2f%%", forward5y5y_));
             painter.setFont(noteFont);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(left + 72, y + 17, tw - 74, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 72, y + 17, tw - 74, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              std::isnan(forward1y1y_) ? QStringLiteral("5y5y")
                                                       : QString::asprintf("5y5y   1y1y %.2f%%", forward1y1y_));
             continue;
@@ -246,26 +247,26 @@ void YieldCurveWindow::paintTiles(QPainter& painter, int width)
         const double spread = spreads[static_cast<std::size_t>(i)];
         painter.setFont(captionFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(left + 10, y + 4, tw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(left + 10, y + 4, tw - 12, 12), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromLatin1(captions[static_cast<std::size_t>(i)]));
         painter.setFont(valueFont);
         if (std::isnan(spread)) {
             painter.setPen(shown(palette.textMuted));
-            painter.drawText(QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("--"));
         } else {
             painter.setPen(shown(spread < 0 ? palette.negative : palette.textPrimary));
-            painter.drawText(QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 10, y + 17, tw - 12, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              QString::asprintf("%+.0f bps", spread));
         }
         painter.setFont(captionFont);
         if (spread < 0) {
             painter.setPen(palette.negative);
-            painter.drawText(QRect(left + 88, y + 17, tw - 90, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 88, y + 17, tw - 90, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              translate(QStringLiteral("INVERTED")));
         } else if (i == 1 && !std::isnan(spread2s10sChange1d_)) {
             painter.setPen(spread2s10sChange1d_ < 0 ? palette.negative : palette.positive);
-            painter.drawText(QRect(left + 88, y + 17, 42, 22), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(left + 88, y + 17, 42, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              QString::asprintf("%+.0f 1d", spread2s10sChange1d_));
         }
         if (i == 1)
@@ -316,7 +317,7 @@ void YieldCurveWindow::paintSpreadHistory(QPainter& painter, double x, double y,
     painter.setBrush(Qt::NoBrush);
     painter.setFont(panelFont(8, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRectF(area.left(), area.top() - 1, area.width(), 10), Qt::AlignRight | Qt::AlignTop,
+    drawText(painter, QRectF(area.left(), area.top() - 1, area.width(), 10), Qt::AlignRight | Qt::AlignTop,
                      QStringLiteral("18M"));
 }
 
@@ -473,7 +474,7 @@ void YieldCurveWindow::paintPlotMoving(QPainter& painter, const YcChartGeometry&
         painter.setBrush(Qt::NoBrush);
         painter.setPen(palette.textDim);
         const double left = std::clamp(cur[k].x() - 22, double(kYcPlotLeft), kYcPlotLeft + w - 44);
-        painter.drawText(QRectF(left, h + 94, 44, 15), Qt::AlignCenter, points_[k].label);
+        drawText(painter, QRectF(left, h + 94, 44, 15), Qt::AlignCenter, points_[k].label);
     }
 
 }
@@ -522,7 +523,7 @@ void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeom
         painter.setPen(roundPen(colour, 1.2));
         painter.drawPath(dense::smoothPath(shown));
         if (b >= 1)
-            painter.drawText(QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
                              history_[k].label);
     }
 
@@ -605,11 +606,11 @@ void YieldCurveWindow::paintPlotCallouts(QPainter& painter, const YcChartGeometr
             painter.setOpacity(std::clamp((Q - 0.5) / 0.4, 0.0, 1.0));
             painter.setFont(calloutLabelFont);
             painter.setPen(palette.textMuted);
-            painter.drawText(QRectF(box.x(), box.y() + 0.06 * box.height(), box.width(), 0.37 * box.height()),
+            drawText(painter, QRectF(box.x(), box.y() + 0.06 * box.height(), box.width(), 0.37 * box.height()),
                              Qt::AlignCenter, label);
             painter.setFont(calloutValueFont);
             painter.setPen(palette.textPrimary);
-            painter.drawText(QRectF(box.x(), box.y() + 0.4 * box.height(), box.width(), 0.57 * box.height()),
+            drawText(painter, QRectF(box.x(), box.y() + 0.4 * box.height(), box.width(), 0.57 * box.height()),
                              Qt::AlignCenter, value);
             painter.restore();
         }
@@ -683,7 +684,7 @@ void YieldCurveWindow::paintChangeBars(QPainter& painter, int width, int height)
         painter.fillRect(QRectF(x - bw / 2, c >= 0 ? cy - bh : cy, bw, std::max(bh, 1.0)), withAlpha(colour, 200));
         if (p >= 1 && std::abs(c) >= 0.45 * maxAbs && bw >= 9) {
             painter.setPen(colour);
-            painter.drawText(QRectF(x - 20, c >= 0 ? cy + 1 : cy - 13, 40, 12), Qt::AlignCenter,
+            drawText(painter, QRectF(x - 20, c >= 0 ? cy + 1 : cy - 13, 40, 12), Qt::AlignCenter,
                              QString::asprintf("%+.0f", c));
         }
     }
@@ -707,7 +708,7 @@ void YieldCurveWindow::paintRegime(QPainter& painter, int width, int height)
     double x = 10;
     for (const auto& [text, colour] : pieces) {
         painter.setPen(colour);
-        painter.drawText(QRectF(x, h + 159, width - x - 10, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawText(painter, QRectF(x, h + 159, width - x - 10, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         x += metrics.horizontalAdvance(text);
     }
 }

@@ -1,5 +1,6 @@
 #include "panels/sectors/CotReportWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -118,12 +119,12 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     const int right = Qt::AlignRight | Qt::AlignVCenter;
     painter.setFont(dense::painterFont(painter, 8.5, 700));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
-    painter.drawText(QRect(80, l + 4, 110, 19), right, translate(QStringLiteral("MM Net")));
-    painter.drawText(QRect(190, l + 4, 90, 19), right, translate(QStringLiteral("ΔWoW")));
-    painter.drawText(QRect(280, l + 4, 75, 19), right, translate(QStringLiteral("%Rank")));
-    painter.drawText(QRect(355, l + 4, 95, 19), right, QStringLiteral("OI"));
-    painter.drawText(QRect(450, l + 4, 115, 19), right, translate(QStringLiteral("Producer Net")));
+    drawText(painter, QRect(10, l + 4, 70, 19), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
+    drawText(painter, QRect(80, l + 4, 110, 19), right, translate(QStringLiteral("MM Net")));
+    drawText(painter, QRect(190, l + 4, 90, 19), right, translate(QStringLiteral("ΔWoW")));
+    drawText(painter, QRect(280, l + 4, 75, 19), right, translate(QStringLiteral("%Rank")));
+    drawText(painter, QRect(355, l + 4, 95, 19), right, QStringLiteral("OI"));
+    drawText(painter, QRect(450, l + 4, 115, 19), right, translate(QStringLiteral("Producer Net")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, l + 23, 10 + kCotTableWidth, l + 23);
 
@@ -169,7 +170,7 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         painter.setFont(isLinked ? bold : regular);
         painter.setPen(isLinked ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(isLinked ? 14 : 10, y, 70, kCotRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(isLinked ? 14 : 10, y, 70, kCotRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          e.symbol.left(8));
 
         const QColor net = e.managed_money_net >= 0.0 ? palette.positive : palette.negative;
@@ -178,18 +179,18 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
                                netScale > 0.0 ? std::abs(e.managed_money_net) / netScale : 0.0, net);
         painter.setFont(bold);
         painter.setPen(net);
-        painter.drawText(netCell.adjusted(0, 0, -3, 0), right, cotThousands(e.managed_money_net));
+        drawText(painter, netCell.adjusted(0, 0, -3, 0), right, cotThousands(e.managed_money_net));
 
         painter.setFont(e.managed_money_net_change_wow != 0.0 ? bold : regular);
         painter.setPen(e.managed_money_net_change_wow >= 0.0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(190, y, 87, kCotRowHeight), right, cotThousands(e.managed_money_net_change_wow));
+        drawText(painter, QRect(190, y, 87, kCotRowHeight), right, cotThousands(e.managed_money_net_change_wow));
 
         const double rank = e.managed_money_net_pct_rank;
         const QRect rankCell(280, y, 75, kCotRowHeight);
         dense::fillHeatCell(painter, rankCell, rank / 100.0);
         painter.setFont(rank >= 80.0 || rank <= 20.0 ? bold : regular);
         painter.setPen(palette.textPrimary);
-        painter.drawText(rankCell, Qt::AlignCenter, QString::asprintf("%.0f", rank));
+        drawText(painter, rankCell, Qt::AlignCenter, QString::asprintf("%.0f", rank));
 
         const QRect oiCell(355, y, 95, kCotRowHeight);
         if (e.open_interest > 0.0)
@@ -197,11 +198,11 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
                                    std::clamp((e.open_interest - oiLow) / (oiHigh - oiLow), 0.0, 1.0), palette.textMuted);
         painter.setFont(small);
         painter.setPen(palette.textMuted);
-        painter.drawText(oiCell.adjusted(0, 0, -3, 0), right, dense::formatCount(e.open_interest));
+        drawText(painter, oiCell.adjusted(0, 0, -3, 0), right, dense::formatCount(e.open_interest));
 
         painter.setFont(bold);
         painter.setPen(e.producer_net >= 0.0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(450, y, 112, kCotRowHeight), right, cotThousands(e.producer_net));
+        drawText(painter, QRect(450, y, 112, kCotRowHeight), right, cotThousands(e.producer_net));
     }
 
     QString caption = translate(QString::fromUtf8(kCotCaption))

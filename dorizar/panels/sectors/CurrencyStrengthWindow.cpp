@@ -1,5 +1,6 @@
 #include "panels/sectors/CurrencyStrengthWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -115,7 +116,7 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
                                                : translate(QString::fromLatin1(kStrengthNoFeed)).arg(failure);
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));
+        drawText(painter, QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));
         return;
     }
     if (width - 132 < 60)
@@ -124,9 +125,9 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
     const int g = dense::drawSectionHeader(painter, 10, hb + 4, width - 20, QString::fromLatin1(kStrengthSection), 15);
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.accentPressed);
-    painter.drawText(QRect(10, g, 52, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("CCY")));
-    painter.drawText(QRect(66, g, width - 136, 14), Qt::AlignCenter, translate(QString::fromLatin1(kStrengthScale)));
-    painter.drawText(QRect(width - 66, g, 52, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SCORE")));
+    drawText(painter, QRect(10, g, 52, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("CCY")));
+    drawText(painter, QRect(66, g, width - 136, 14), Qt::AlignCenter, translate(QString::fromLatin1(kStrengthScale)));
+    drawText(painter, QRect(width - 66, g, 52, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("SCORE")));
     painter.setPen(palette.hairline);
     painter.drawLine(10, g + 14, width - 10, g + 14);
 
@@ -144,11 +145,11 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
         const bool emphasis = i == 0 || i == count - 1;
         painter.setFont(dense::painterFont(painter, 9, emphasis ? 700 : 400));
         painter.setPen(emphasis ? palette.textPrimary : palette.textMuted);
-        painter.drawText(QRect(14, y, 48, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, entry.currency);
+        drawText(painter, QRect(14, y, 48, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, entry.currency);
         dense::fillSignedBar(painter, QRect(66, y, width - 132, rowHeight), std::clamp(entry.score / 100.0, -1.0, 1.0));
         painter.setFont(dense::painterFont(painter, 9, 700));
         painter.setPen(entry.score > 0 ? palette.positive : entry.score < 0 ? palette.negative : palette.textMuted);
-        painter.drawText(QRect(width - 66, y, 52, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(width - 66, y, 52, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%+.0f", entry.score));
     }
     if (flashing && !flashTimer_->isActive())

@@ -3,6 +3,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -220,17 +221,17 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(8, y, width - 16, rh), static_cast<int>(i), 0.0, 0);
         painter.setFont(block ? bold : regular);
         painter.setPen(block ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(10, y, h - 6, rh), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, h - 6, rh), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(venue.firm, Qt::ElideRight, h - 8));
         painter.setFont(regular);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(h + 8, y, 30, rh), cellFlags, venue.tier);
+        drawText(painter, QRect(h + 8, y, 30, rh), cellFlags, venue.tier);
 
         const QRect share(h + 42, y, 78, rh);
         dense::fillBarFraction(painter, share.adjusted(2, 3, -2, -3), venue.pctOfAts / scale, palette.positive);
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        painter.drawText(share.adjusted(0, 0, -4, 0), cellFlags, QStringLiteral("%1%").arg(venue.pctOfAts, 0, 'f', 1));
+        drawText(painter, share.adjusted(0, 0, -4, 0), cellFlags, QStringLiteral("%1%").arg(venue.pctOfAts, 0, 'f', 1));
 
         painter.setFont(regular);
         QString change = translate(QStringLiteral("new"));
@@ -241,15 +242,15 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
             changeColour = venue.pctChangePp >= 0.0 ? palette.positive : palette.negative;
         }
         painter.setPen(changeColour);
-        painter.drawText(QRect(h + 120, y, 58, rh), cellFlags, change);
+        drawText(painter, QRect(h + 120, y, 58, rh), cellFlags, change);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(h + 182, y, 74, rh), cellFlags, dense::formatCount(venue.shares));
-        painter.drawText(QRect(h + 260, y, 64, rh), cellFlags, dense::formatCount(venue.trades));
+        drawText(painter, QRect(h + 182, y, 74, rh), cellFlags, dense::formatCount(venue.shares));
+        drawText(painter, QRect(h + 260, y, 64, rh), cellFlags, dense::formatCount(venue.trades));
         painter.setPen(block ? palette.accent : palette.textMuted);
-        painter.drawText(QRect(h + 328, y, 70, rh), cellFlags,
+        drawText(painter, QRect(h + 328, y, 70, rh), cellFlags,
                          venue.avgTradeSize >= 0.0 ? QString::number(venue.avgTradeSize, 'f', 0) : QStringLiteral("—"));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(h + 402, y, 78, rh), cellFlags, dense::formatMoney(venue.notionalUsd));
+        drawText(painter, QRect(h + 402, y, 78, rh), cellFlags, dense::formatMoney(venue.notionalUsd));
     }
 
     dense::drawLegendFooter(painter, rect,

@@ -1,5 +1,6 @@
 #include "panels/sectors/EtfFlowsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -110,12 +111,12 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
         y += kEtfFlowsBand;
         painter.setFont(columnFont);
         painter.setPen(palette.accentPressed);
-        painter.drawText(QRect(10, y, nameWidth, kEtfFlowsColumnLine), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(10, y, nameWidth, kEtfFlowsColumnLine), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("ETF"));
         const QString labels[] = {QStringLiteral("1D"),  QStringLiteral("5D"),   QStringLiteral("30D"),
                                   QStringLiteral("AUM"), QStringLiteral("Last"), QStringLiteral("Δ%")};
         for (std::size_t c = 0; c < kEtfFlowsWidths.size(); ++c)
-            painter.drawText(numberBox(c, y, kEtfFlowsColumnLine), right, labels[c]);
+            drawText(painter, numberBox(c, y, kEtfFlowsColumnLine), right, labels[c]);
         y += kEtfFlowsColumnLine;
         painter.setFont(rowFont);
         for (const FlowRow* row : section) {
@@ -124,23 +125,23 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
             dense::paintRowBackground(painter, QRect(10, y, width - 20, kEtfFlowsRow), k++, 0.0, 0);
             painter.setPen(palette.textPrimary);
             const QString name = QStringLiteral("%1  %2").arg(row->symbol, row->displayName);
-            painter.drawText(QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(name, Qt::ElideRight, nameWidth - 6));
             painter.setPen(flowColour(row->flow1d));
-            painter.drawText(numberBox(0, y, kEtfFlowsRow), right, flowText(row->flow1d));
+            drawText(painter, numberBox(0, y, kEtfFlowsRow), right, flowText(row->flow1d));
             const QColor fiveDay = row->flow5d >= 0.0 ? palette.positive : palette.negative;
             dense::fillBarFraction(painter, QRect(columnLeft[2], y, kEtfFlowsWidths[1], kEtfFlowsRow).adjusted(2, 2, -2, -2),
                                    std::abs(row->flow5d) / scale, fiveDay);
             painter.setPen(fiveDay);
-            painter.drawText(numberBox(1, y, kEtfFlowsRow), right, flowText(row->flow5d));
+            drawText(painter, numberBox(1, y, kEtfFlowsRow), right, flowText(row->flow5d));
             painter.setPen(flowColour(row->flow30d));
-            painter.drawText(numberBox(2, y, kEtfFlowsRow), right, flowText(row->flow30d));
+            drawText(painter, numberBox(2, y, kEtfFlowsRow), right, flowText(row->flow30d));
             painter.setPen(palette.textMuted);
-            painter.drawText(numberBox(3, y, kEtfFlowsRow), right, dense::formatMoney(row->aum * 1e6));
+            drawText(painter, numberBox(3, y, kEtfFlowsRow), right, dense::formatMoney(row->aum * 1e6));
             painter.setPen(palette.textPrimary);
-            painter.drawText(numberBox(4, y, kEtfFlowsRow), right, QString::asprintf("%.2f", row->lastPrice));
+            drawText(painter, numberBox(4, y, kEtfFlowsRow), right, QString::asprintf("%.2f", row->lastPrice));
             painter.setPen(row->changePct >= 0.0 ? palette.positive : palette.negative);
-            painter.drawText(numberBox(5, y, kEtfFlowsRow), right, QString::asprintf("%+.2f%%", row->changePct));
+            drawText(painter, numberBox(5, y, kEtfFlowsRow), right, QString::asprintf("%+.2f%%", row->changePct));
             y += kEtfFlowsRow;
         }
         y += kEtfFlowsGap;

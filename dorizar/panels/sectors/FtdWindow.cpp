@@ -1,5 +1,6 @@
 #include "panels/sectors/FtdWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -83,16 +84,16 @@ void FtdWindow::paintRowCells(QPainter& painter, const FtdRow& row, int y, const
     const int rh = kRowHeight;
     painter.setFont(paint.regular);
     dense::fillBarFraction(painter, QRect(74, y, 74, rh), row.fails / scale, palette.negative);
-    painter.drawText(QRect(74, y, 74, rh), right, dense::formatCount(row.fails));
+    drawText(painter, QRect(74, y, 74, rh), right, dense::formatCount(row.fails));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(152, y, 60, rh), right,
+    drawText(painter, QRect(152, y, 60, rh), right,
                      row.dollarFails > 0.0 ? dense::formatMoney(row.dollarFails) : QStringLiteral("-"));
     painter.setPen(row.days > kFtdStickyDays ? palette.accent : palette.textMuted);
-    painter.drawText(QRect(216, y, 36, rh), right, QString::number(row.days));
+    drawText(painter, QRect(216, y, 36, rh), right, QString::number(row.days));
     painter.setPen(palette.textMuted);
     const QString last = row.lastDate.size() == 8 ? QStringLiteral("%1/%2").arg(row.lastDate.mid(4, 2), row.lastDate.right(2))
                                                   : row.lastDate;
-    painter.drawText(QRect(256, y, paint.width - 270, rh), right, last);
+    drawText(painter, QRect(256, y, paint.width - 270, rh), right, last);
 }
 
 void FtdWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& paint)
@@ -105,7 +106,7 @@ void FtdWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& paint)
         profile.push_back(row.fails);
     painter.setFont(dense::painterFont(painter, 7.5, 400));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, height - 40, 96, 12), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, height - 40, 96, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kFtdProfile)));
     dense::drawSparkline(painter, QRect(110, height - 40, paint.width - 120, 20), profile, palette.negative,
                          std::numeric_limits<double>::quiet_NaN(), false, palette.negative);

@@ -1,5 +1,6 @@
 #include "panels/sectors/FxMatrixWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -147,7 +148,7 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
             status.startsWith(QLatin1String(kFrameOffline)) ? status : QString::fromLatin1(kFxMatrixAwaiting);
         painter.setFont(dense::painterFont(painter, 9.5, 400));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));
+        drawText(painter, QRect(16, hb, width - 32, height - hb), Qt::AlignCenter | Qt::TextWordWrap, translate(text));
         return;
     }
 
@@ -163,13 +164,13 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
     painter.setFont(labelFont);
     painter.setPen(palette.accentPressed);
     for (int c = 0; c < n; ++c)
-        painter.drawText(QRect(60 + c * cellWidth, sb, cellWidth, 17), Qt::AlignCenter, labels_[static_cast<std::size_t>(c)]);
+        drawText(painter, QRect(60 + c * cellWidth, sb, cellWidth, 17), Qt::AlignCenter, labels_[static_cast<std::size_t>(c)]);
 
     for (int r = 0; r < n; ++r) {
         const int y = y0 + r * cellHeight;
         painter.setFont(labelFont);
         painter.setPen(palette.accentPressed);
-        painter.drawText(QRect(10, y, 50, cellHeight), Qt::AlignCenter, labels_[static_cast<std::size_t>(r)]);
+        drawText(painter, QRect(10, y, 50, cellHeight), Qt::AlignCenter, labels_[static_cast<std::size_t>(r)]);
         painter.setFont(valueFont);
         for (int c = 0; c < n; ++c) {
             const int index = r * n + c;
@@ -185,7 +186,7 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
             if (std::isnan(value)) {
                 dense::fillHeatCell(painter, box, 0.5);
                 painter.setPen(palette.textMuted);
-                painter.drawText(box, Qt::AlignCenter, QStringLiteral("-"));
+                drawText(painter, box, Qt::AlignCenter, QStringLiteral("-"));
                 continue;
             }
             dense::fillHeatCell(painter, box, std::clamp(value / scale, -1.0, 1.0) * 0.5 + 0.5);
@@ -196,7 +197,7 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
                 painter.fillRect(box, tint);
             }
             painter.setPen(palette.textPrimary);
-            painter.drawText(box.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, box.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
                              QString::asprintf("%+.2f", value));
         }
     }
@@ -225,11 +226,11 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
             dense::fillSignedBar(painter, tile, std::clamp(row.strength / barScale, -1.0, 1.0));
             painter.setFont(labelFont);
             painter.setPen(palette.accentPressed);
-            painter.drawText(QRect(tile.x(), tile.y(), tile.width(), 15), Qt::AlignCenter,
+            drawText(painter, QRect(tile.x(), tile.y(), tile.width(), 15), Qt::AlignCenter,
                              QStringLiteral("%1 %2").arg(QString::number(row.rank), row.currency));
             painter.setFont(valueFont);
             painter.setPen(row.strength > 0 ? palette.positive : row.strength < 0 ? palette.negative : palette.textMuted);
-            painter.drawText(QRect(tile.x(), tile.y() + 14, tile.width(), 16), Qt::AlignCenter,
+            drawText(painter, QRect(tile.x(), tile.y() + 14, tile.width(), 16), Qt::AlignCenter,
                              QString::asprintf("%+.2f", row.strength));
         }
     }

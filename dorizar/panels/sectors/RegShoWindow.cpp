@@ -1,5 +1,6 @@
 #include "panels/sectors/RegShoWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -97,19 +98,19 @@ void RegShoWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(QRect(0, 0, width, 26), palette.raisedBackground);
     painter.setFont(regShoFont(painter, 10, 700, 108));
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, width - 20, 26), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, width - 20, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kRegShoTitle)));
     painter.setFont(regShoFont(painter, 8.5, 400));
     const QString& status = frame_.status;
     painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
+    drawText(painter, QRect(0, 0, width - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
 
     if (threshold_.empty() && ssr_.empty()) {
         painter.setPen(palette.textMuted);
         painter.setFont(regShoFont(painter, 9.5, 400));
         const QString text =
             status.startsWith(QLatin1String(kFrameOffline)) ? status : translate(QLatin1String(kRegShoEmpty));
-        painter.drawText(rect, Qt::AlignCenter, text);
+        drawText(painter, rect, Qt::AlignCenter, text);
         return;
     }
     const int half = (height - 34) / 2;
@@ -127,7 +128,7 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
     const UiPalette& palette = uiPalette();
     painter.setFont(regShoFont(painter, 8.5, 700, 106));
     painter.setPen(colour);
-    painter.drawText(QRect(10, top, width - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, top, width - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 (%2)").arg(title, QString::number(rows.size())));
     const QFont bold = regShoFont(painter, 9, 700);
     const QFont regular = regShoFont(painter, 9, 400);
@@ -137,7 +138,7 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
         if (y > bottom - kRegShoRowHeight) {
             painter.setFont(regShoFont(painter, 8, 400));
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+            drawText(painter, QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
                              translate(QString::fromUtf8(kRegShoMore)).arg(rows.size() - m));
             return;
         }
@@ -148,14 +149,14 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
         hits_.push_back({box, row.symbol});
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawText(painter, QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         painter.setFont(regular);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(74, y, nameWidth - 4, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(74, y, nameWidth - 4, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(row.name, Qt::ElideRight, nameWidth - 6));
         if (withTrigger) {
             painter.setPen(colour);
-            painter.drawText(QRect(width - 62, y, 52, kRegShoRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(width - 62, y, 52, kRegShoRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                              formatTrigger(row.trigger));
         }
         y += kRegShoRowHeight;

@@ -1,6 +1,7 @@
 #include "panels/sectors/SectorRotationWindow.h"
 
 #include "panels/sectors/PanelAnimationHooks.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -247,7 +248,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
     painter.setPen(palette.accentPressed);
     for (int i = 0; i <= kShownColumns; ++i) {
         const QRect box(lefts[i] + (i == 0 ? 18 : 0), y, layout_.columnWidths[i], kRotationSectionHeight);
-        painter.drawText(box, (i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
+        drawText(painter, box, (i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
                          translate(QLatin1String(kLabels[i])));
     }
     y += kRotationSectionHeight;
@@ -290,14 +291,14 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
 
         painter.setFont(dotFont);
         painter.setPen(sector.cyclical ? palette.positive : palette.magenta);
-        painter.drawText(QRect(x + 2, y, 14, kRotationRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x + 2, y, 14, kRotationRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("●"));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
         const QString label = QStringLiteral("%1  %2").arg(sector.ticker, sector.name);
         const int firstWidth = layout_.columnWidths[0];
-        painter.drawText(QRect(x + 16, y, firstWidth - 18, kRotationRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x + 16, y, firstWidth - 18, kRotationRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, firstWidth - 20)));
 
         const auto values = shownValues(sector);
@@ -308,7 +309,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
                 continue;
             dense::fillHeatCell(painter, cell.adjusted(1, 1, -1, -1), heatPosition(values[i], layout_.scales[i]));
             painter.setPen(valueColour);
-            painter.drawText(cell, Qt::AlignCenter, rotationPercent(values[i]));
+            drawText(painter, cell, Qt::AlignCenter, rotationPercent(values[i]));
         }
         if (reveal < 1.0) {
             const double lineY = y + kRotationRowHeight - 1.5;

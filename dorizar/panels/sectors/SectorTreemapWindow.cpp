@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "panels/sectors/PanelAnimationHooks.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -346,7 +347,7 @@ void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
     const double index = sectorIndex(rows_);
     painter.setFont(panelFont(9, 700));
     painter.setPen(index >= 0.0 ? palette.positive : palette.negative);
-    painter.drawText(QRect(8, t + 4, width - 24, b - t - 4), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(8, t + 4, width - 24, b - t - 4), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QString::fromLatin1(kTreemapIndex)).arg(QString::asprintf("%+.2f%%", index)));
 
     const int s = std::max(width - 482, 120);
@@ -360,9 +361,9 @@ void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
                             {"RS3M", s + 424, 46}};
     painter.setFont(panelFont(9, 600));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, b + 2, s - 4, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SECTOR")));
+    drawText(painter, QRect(10, b + 2, s - 4, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SECTOR")));
     for (const Label& label : labels)
-        painter.drawText(QRect(label.x, b + 2, label.width, 14), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(label.x, b + 2, label.width, 14), Qt::AlignRight | Qt::AlignVCenter,
                          translate(QString::fromLatin1(label.text)));
     const int ruleY = b + 16;
     painter.setPen(palette.border);
@@ -422,28 +423,28 @@ void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintFlashRow(painter, row, k, flashes_.endMs(sector.ticker), flashes_.direction(sector.ticker), now);
         painter.setFont(bold);
         painter.setPen(palette.accent);
-        painter.drawText(QRect(10, y, 40, rh), Qt::AlignLeft | Qt::AlignVCenter, sector.ticker);
+        drawText(painter, QRect(10, y, 40, rh), Qt::AlignLeft | Qt::AlignVCenter, sector.ticker);
         painter.setFont(regular);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(54, y, s - 48, rh), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(54, y, s - 48, rh), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(translate(sector.name), Qt::ElideRight, s - 48));
-        painter.drawText(QRect(s + 8, y, 16, rh), Qt::AlignCenter,
+        drawText(painter, QRect(s + 8, y, 16, rh), Qt::AlignCenter,
                          !sector.live ? QStringLiteral("-") : sector.cyclical ? QStringLiteral("C") : QStringLiteral("D"));
-        painter.drawText(QRect(s + 24, y, 30, rh), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(s + 24, y, 30, rh), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(sector.weight * 100.0, 'f', 1));
         const bool hasPrice = std::isfinite(sector.price);
         painter.setPen(hasPrice ? palette.textPrimary : palette.textMuted);
-        painter.drawText(QRect(s + 58, y, 50, rh), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(s + 58, y, 50, rh), Qt::AlignRight | Qt::AlignVCenter,
                          hasPrice ? QString::asprintf("%.2f", sector.price) : QStringLiteral("--"));
         const auto values = columnValues(sector);
         if (std::isfinite(values[0])) {
             dense::fillSignedBar(painter, QRect(s + 114, y + 2, 56, 13), barFraction(values[0], scales[0]));
             painter.setPen(values[0] >= 0.0 ? palette.positive : palette.negative);
-            painter.drawText(QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter,
                              QString::asprintf("%+.2f%%", values[0]));
         } else {
             painter.setPen(palette.textMuted);
-            painter.drawText(QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("--"));
+            drawText(painter, QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("--"));
         }
         for (int c = 1; c < kValueColumns; ++c) {
             const QRect cell(s + 174 + 50 * (c - 1), y, 50, rh);
@@ -454,7 +455,7 @@ void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
             } else {
                 painter.setPen(palette.textMuted);
             }
-            painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+            drawText(painter, cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                              std::isfinite(value) ? QString::asprintf("%+.1f%%", value) : QStringLiteral("--"));
         }
         painter.restore();

@@ -1,5 +1,6 @@
 #include "panels/sectors/ShortInterestWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -76,17 +77,17 @@ void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
     title.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(title);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, width - 20, 32), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, 0, width - 20, 32), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kShortInterestTitle)));
     painter.setFont(dense::painterFont(painter, 9, 400));
     const QString& status = frame_.status;
     painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, width - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
+    drawText(painter, QRect(0, 0, width - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status));
 
     if (rows_.empty()) {
         painter.setPen(palette.textMuted);
         painter.setFont(dense::painterFont(painter, 10, 400));
-        painter.drawText(rect, Qt::AlignCenter,
+        drawText(painter, rect, Qt::AlignCenter,
                          status.startsWith(QLatin1String(kFrameOffline)) ? status
                                                                       : translateUtf8(kShortInterestAwaiting));
         return;
@@ -94,12 +95,12 @@ void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(dense::painterFont(painter, 9, 700));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(16, 36, 110, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
-    painter.drawText(QRect(120, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Short% Float")));
-    painter.drawText(QRect(250, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Days-to-Cover")));
-    painter.drawText(QRect(380, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Shorts")));
-    painter.drawText(QRect(490, 36, 90, 22), Qt::AlignCenter, translate(QStringLiteral("Last")));
-    painter.drawText(QRect(580, 36, 90, 22), Qt::AlignCenter, QStringLiteral("Δ%"));
+    drawText(painter, QRect(16, 36, 110, 22), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Symbol")));
+    drawText(painter, QRect(120, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Short% Float")));
+    drawText(painter, QRect(250, 36, 130, 22), Qt::AlignCenter, translate(QStringLiteral("Days-to-Cover")));
+    drawText(painter, QRect(380, 36, 110, 22), Qt::AlignCenter, translate(QStringLiteral("Shorts")));
+    drawText(painter, QRect(490, 36, 90, 22), Qt::AlignCenter, translate(QStringLiteral("Last")));
+    drawText(painter, QRect(580, 36, 90, 22), Qt::AlignCenter, QStringLiteral("Δ%"));
     painter.setPen(palette.hairline);
     painter.drawLine(10, 58, 10 + kShortInterestTableWidth, 58);
 
@@ -115,27 +116,27 @@ void ShortInterestWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(QRect(10, y - 2, kShortInterestTableWidth, rh), palette.alternateRow);
         painter.setFont(regular);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(16, y, 104, rh), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawText(painter, QRect(16, y, 104, rh), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         const bool squeezed = row.shortPctFloat >= 20.0;
         painter.setFont(squeezed ? bold : regular);
         painter.setPen(squeezed                     ? palette.negative
                        : row.shortPctFloat >= 10.0 ? palette.accent
                                                    : palette.textPrimary);
-        painter.drawText(QRect(120, y, 130, rh), Qt::AlignCenter, QString::asprintf("%.1f%%", row.shortPctFloat));
+        drawText(painter, QRect(120, y, 130, rh), Qt::AlignCenter, QString::asprintf("%.1f%%", row.shortPctFloat));
         painter.setFont(regular);
         painter.setPen(row.daysToCover >= 5.0 ? palette.accent : palette.textPrimary);
-        painter.drawText(QRect(250, y, 130, rh), Qt::AlignCenter, QString::asprintf("%.1f", row.daysToCover));
+        drawText(painter, QRect(250, y, 130, rh), Qt::AlignCenter, QString::asprintf("%.1f", row.daysToCover));
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(380, y, 110, rh), Qt::AlignCenter, QString::asprintf("%.1fM", row.sharesShort / 1e6));
+        drawText(painter, QRect(380, y, 110, rh), Qt::AlignCenter, QString::asprintf("%.1fM", row.sharesShort / 1e6));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(490, y, 90, rh), Qt::AlignCenter, QString::asprintf("%.2f", row.lastPrice));
+        drawText(painter, QRect(490, y, 90, rh), Qt::AlignCenter, QString::asprintf("%.2f", row.lastPrice));
         painter.setPen(row.change > 0.001 ? palette.positive : row.change < -0.001 ? palette.negative : palette.textMuted);
-        painter.drawText(QRect(580, y, 90, rh), Qt::AlignCenter, QString::asprintf("%+.2f%%", row.change * 100.0));
+        drawText(painter, QRect(580, y, 90, rh), Qt::AlignCenter, QString::asprintf("%+.2f%%", row.change * 100.0));
     }
 
     painter.setFont(dense::painterFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10, height - 22, width - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(10, height - 22, width - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kShortInterestFooter)).arg(topFloatShort_, topDaysToCover_));
 }
 

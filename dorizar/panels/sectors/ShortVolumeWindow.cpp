@@ -1,5 +1,6 @@
 #include "panels/sectors/ShortVolumeWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -62,15 +63,15 @@ void ShortVolumeWindow::paintRowCells(QPainter& painter, const ShortVolumeRow& r
     const bool heavy = row.shortPct >= 50.0;
     painter.setFont(heavy ? paint.bold : paint.regular);
     painter.setPen(heavy ? palette.negative : row.shortPct <= 35.0 ? palette.positive : palette.textPrimary);
-    painter.drawText(QRect(74, y, 60, rh), labelFlags, QString::asprintf("%.1f%%", row.shortPct));
+    drawText(painter, QRect(74, y, 60, rh), labelFlags, QString::asprintf("%.1f%%", row.shortPct));
     painter.setFont(paint.regular);
     dense::fillBarFraction(painter, QRect(138, y + 1, 66, 16),
                            row.totalVolume > 0.0 ? row.shortVolume / row.totalVolume : 0.0, palette.negative);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(138, y, 66, rh), labelFlags, dense::formatCount(row.shortVolume));
-    painter.drawText(QRect(208, y, 66, rh), labelFlags, dense::formatCount(row.totalVolume));
+    drawText(painter, QRect(138, y, 66, rh), labelFlags, dense::formatCount(row.shortVolume));
+    drawText(painter, QRect(208, y, 66, rh), labelFlags, dense::formatCount(row.totalVolume));
     painter.setPen(row.exemptPct >= 1.0 ? palette.accent : palette.textMuted);
-    painter.drawText(QRect(278, y, paint.width - 292, rh), labelFlags, QString::asprintf("%.1f%%", row.exemptPct));
+    drawText(painter, QRect(278, y, paint.width - 292, rh), labelFlags, QString::asprintf("%.1f%%", row.exemptPct));
 }
 
 void ShortVolumeWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& /*paint*/)

@@ -1,6 +1,7 @@
 #include "panels/sectors/SymbolFlashTable.h"
 
 #include "panels/sectors/RowsFeedStatus.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -74,7 +75,7 @@ int SymbolFlashTable::paintTableOpening(QPainter& painter)
         const QString heading = QString::fromLatin1(column.heading);
         const int columnWidth = column.width > 0 ? column.width : width - column.x - 14;
         const int align = &column == &spec_.columns.front() ? Qt::AlignLeft : Qt::AlignRight;  // the symbol column
-        painter.drawText(QRect(column.x, headings, columnWidth, 14), align | Qt::AlignVCenter,
+        drawText(painter, QRect(column.x, headings, columnWidth, 14), align | Qt::AlignVCenter,
                          column.translated ? translate(heading) : heading);
     }
     painter.setPen(palette.hairline);
@@ -90,7 +91,7 @@ void SymbolFlashTable::paintRowOpening(QPainter& painter, int index, int y, cons
     hits_.push_back({box, symbol});
     painter.setFont(paint.bold);
     painter.setPen(uiPalette().textPrimary);
-    painter.drawText(QRect(10, y, 60, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, symbol);
+    drawText(painter, QRect(10, y, 60, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, symbol);
 }
 
 void SymbolFlashTable::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "panels/statistics/AnomalyDetectorWindow.h"
 
 #include "panels/statistics/BarReturns.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -189,7 +190,7 @@ int AnomalyDetectorWindow::drawTable(QPainter& painter, const QRect& rect, int y
                     {QStringLiteral("PRICE"), 250, 80, Qt::AlignRight},
                     {translate(QStringLiteral("VOLUME")), 334, width - 328, Qt::AlignRight}};
     for (const auto& h : headings)
-        painter.drawText(QRect(h.x, y, h.w, 13), h.align | Qt::AlignVCenter, h.text);
+        drawText(painter, QRect(h.x, y, h.w, 13), h.align | Qt::AlignVCenter, h.text);
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
     painter.drawLine(10, y + 14, width + 10, y + 14);
     int rowTop = y + 16;
@@ -198,7 +199,7 @@ int AnomalyDetectorWindow::drawTable(QPainter& painter, const QRect& rect, int y
     if (anomalies.empty()) {
         painter.setFont(uiFont(8.5, true));
         painter.setPen(analysisColour(AnalysisRole::Magenta));
-        painter.drawText(QRect(14, rowTop, width - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(14, rowTop, width - 8, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("MARKET CALM · no bars breach |z| >= %1.")).arg(threshold_, 0, 'f', 2));
         painter.restore();
         return rowTop + 16;
@@ -211,19 +212,19 @@ int AnomalyDetectorWindow::drawTable(QPainter& painter, const QRect& rect, int y
         dense::paintRowBackground(painter, QRect(10, rowTop, width, 16), row, 0, 0);
         painter.setFont(panelFont(8, 400));
         painter.setPen(muted);
-        painter.drawText(QRect(14, rowTop, 92, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(14, rowTop, 92, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("%1 (%2 ago)")).arg(QString::number(a.barIndex),
                                                                       QString::number(bars - a.barIndex - 1)));
         painter.setFont(panelFont(8, 700));
         painter.setPen(analysisColour(kindRole(a.kind)));
-        painter.drawText(QRect(110, rowTop, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(kindText(a.kind)));
+        drawText(painter, QRect(110, rowTop, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(kindText(a.kind)));
         dense::fillHeatCell(painter, QRect(166, rowTop, 82, 16), std::clamp(a.peakZ / 6, -1.0, 1.0) * 0.5 + 0.5);
         painter.setPen(text);
-        painter.drawText(QRect(166, rowTop, 78, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", a.peakZ));
+        drawText(painter, QRect(166, rowTop, 78, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", a.peakZ));
         painter.setFont(panelFont(8, 400));
-        painter.drawText(QRect(250, rowTop, 80, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", a.close));
+        drawText(painter, QRect(250, rowTop, 80, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", a.close));
         painter.setPen(muted);
-        painter.drawText(QRect(334, rowTop, width - 328, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(334, rowTop, width - 328, 16), Qt::AlignRight | Qt::AlignVCenter,
                          dense::formatCount(a.volume));
     }
     painter.restore();

@@ -3,6 +3,7 @@
 #include "marketdata/BarCache.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -403,7 +404,7 @@ void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, co
     painter.save();
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPointF(frame.rect.left() + 5, frame.rect.top() + 13), text);
+    drawText(painter, QPointF(frame.rect.left() + 5, frame.rect.top() + 13), text);
     painter.restore();
 }
 
@@ -450,7 +451,7 @@ void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart,
     }
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), caption);
+    drawText(painter, QPoint(chart.left() + 5, chart.top() + captionBaseline), caption);
     painter.restore();
 }
 

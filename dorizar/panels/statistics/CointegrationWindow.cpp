@@ -2,6 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -241,7 +242,7 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawEllipse(line.back(), 2.6, 2.6);
         painter.setFont(panelFont(8, 400));
         painter.setPen(dim);
-        painter.drawText(QPointF(plot.left() + 6, plot.top() + 13),
+        drawText(painter, QPointF(plot.left() + 6, plot.top() + 13),
                          translate(QStringLiteral("residual · mean magenta · ±1σ band")));
         painter.restore();
     }

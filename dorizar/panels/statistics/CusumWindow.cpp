@@ -1,6 +1,7 @@
 #include "panels/statistics/CusumWindow.h"
 
 #include "panels/statistics/BarReturns.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -170,7 +171,7 @@ void drawBoxCaption(QPainter& painter, const QRect& box, const QString& text)
 {
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(box.left() + 5, box.top() + 12), translate(text));
+    drawText(painter, QPoint(box.left() + 5, box.top() + 12), translate(text));
 }
 
 double xAt(const QRect& box, int index, int bars)
@@ -194,7 +195,7 @@ void CusumWindow::drawPriceBox(QPainter& painter, const QRect& box) const
         if (x + 28 >= box.right())
             continue;
         painter.setPen(red);
-        painter.drawText(QPointF(x + 4, box.top() + 12), translate(QStringLiteral("CP %1")).arg(cp));
+        drawText(painter, QPointF(x + 4, box.top() + 12), translate(QStringLiteral("CP %1")).arg(cp));
     }
     painter.restore();
 }

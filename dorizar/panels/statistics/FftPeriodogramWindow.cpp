@@ -1,5 +1,6 @@
 #include "panels/statistics/FftPeriodogramWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -170,25 +171,25 @@ void FftPeriodogramWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(uiFont(8, true));
     const int labelWidth = QFontMetrics(painter.font()).horizontalAdvance(label);
     painter.setPen(magenta);
-    painter.drawText(QPointF(std::max(plot.left() + 2.0, std::min(plot.right() - labelWidth - 2.0, lineX - labelWidth / 2.0)),
+    drawText(painter, QPointF(std::max(plot.left() + 2.0, std::min(plot.right() - labelWidth - 2.0, lineX - labelWidth / 2.0)),
                              std::max(plot.top() + 12.0, dominantTop - 4)),
                      label);
 
     painter.setFont(uiFont(8, false));
     painter.setPen(dim);
-    painter.drawText(QPointF(plot.left() + 5, plot.top() + 13),
+    drawText(painter, QPointF(plot.left() + 5, plot.top() + 13),
                      translate(QStringLiteral("|X(k)|² vs frequency (k = cycles per N)")));
     if (spectrum.second > 0) {
         painter.setPen(blue);
-        painter.drawText(QPointF(plot.left() + 5, plot.top() + 26),
+        drawText(painter, QPointF(plot.left() + 5, plot.top() + 26),
                          translate(QStringLiteral("2nd: %1 bars (k=%2)"))
                              .arg(QString::number(static_cast<double>(spectrum.size) / spectrum.second, 'f', 1),
                                   QString::number(spectrum.second)));
     }
     painter.setPen(dim);
-    painter.drawText(QPointF(plot.left(), plot.bottom() + 14), translate(QStringLiteral("low freq")));
+    drawText(painter, QPointF(plot.left(), plot.bottom() + 14), translate(QStringLiteral("low freq")));
     const QString nyquist = translate(QStringLiteral("Nyquist"));
-    painter.drawText(QPointF(plot.right() - QFontMetrics(painter.font()).horizontalAdvance(nyquist), plot.bottom() + 14),
+    drawText(painter, QPointF(plot.right() - QFontMetrics(painter.font()).horizontalAdvance(nyquist), plot.bottom() + 14),
                      nyquist);
     dense::drawLegendFooter(painter, QRect(8, rect.height() - 20, rect.width() - 16, 18),
                             QStringLiteral("Magenta=dominant cycle · Blue=secondary · naive DFT on demeaned log-returns"),

@@ -3,6 +3,7 @@
 #include "engine/EngineHandle.h"
 #include "panels/statistics/BarReturns.h"
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -230,10 +231,10 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     fillPlotBox(painter, verdictBox, analysisColour(AnalysisRole::Inset));
     painter.setFont(panelFont(7, 400));
     painter.setPen(dim);
-    painter.drawText(QPoint(verdictBox.left() + 6, verdictBox.top() + 11), translate(QStringLiteral("LEAD-LAG VERDICT")));
+    drawText(painter, QPoint(verdictBox.left() + 6, verdictBox.top() + 11), translate(QStringLiteral("LEAD-LAG VERDICT")));
     painter.setFont(panelFont(13, 700));
     painter.setPen(statusColour_);
-    painter.drawText(QRect(verdictBox.left() + 6, verdictBox.top() + 10, verdictBox.width() - 12, 18),
+    drawText(painter, QRect(verdictBox.left() + 6, verdictBox.top() + 10, verdictBox.width() - 12, 18),
                      Qt::AlignLeft | Qt::AlignVCenter, status_);
     painter.restore();
     const struct {
@@ -287,9 +288,9 @@ void GrangerCausalityWindow::drawLagPlot(QPainter& painter, const QRect& box) co
     painter.setFont(panelFont(7, 400));
     painter.setPen(dim);
     for (int i = 0; i < m; ++i)
-        painter.drawText(QRect(box.left() + i * slot, bottom - 12, slot, 11), Qt::AlignCenter, QString::number(i + 1));
+        drawText(painter, QRect(box.left() + i * slot, bottom - 12, slot, 11), Qt::AlignCenter, QString::number(i + 1));
     painter.setFont(panelFont(8, 400));
-    painter.drawText(QPoint(box.left() + 6, box.top() + 13),
+    drawText(painter, QPoint(box.left() + 6, box.top() + 13),
                      translate(QStringLiteral("F by lag · crit magenta · clears = blue")));
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #include "panels/statistics/HmmRegimeWindow.h"
 
 #include "panels/statistics/BarReturns.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/dense/DenseKit.h"
@@ -283,7 +284,7 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawRect(QRectF(strip).adjusted(0.5, 0.5, -0.5, -0.5));
     painter.setFont(uiFont(8, true));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(strip.left() + 5, strip.top() + strip.height() / 2 + 4),
+    drawText(painter, QPoint(strip.left() + 5, strip.top() + strip.height() / 2 + 4),
                      translate(QStringLiteral("VITERBI REGIME STRIP")));
 
     drawBoxedCloseLine(painter, chart, closes_, 12);

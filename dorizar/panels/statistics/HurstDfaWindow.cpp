@@ -1,6 +1,7 @@
 #include "panels/statistics/HurstDfaWindow.h"
 
 #include "panels/statistics/BarReturns.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/dense/DenseFormats.h"
 
@@ -298,12 +299,12 @@ void HurstDfaWindow::drawLogLog(QPainter& painter, const QRect& box) const
     font.setPointSize(8);
     painter.setFont(font);
     painter.setPen(analysisColour(AnalysisRole::Muted));
-    painter.drawText(QPoint(box.left() + 5, box.top() + 14), translate(QStringLiteral("log(k) vs log(R/S), log(F(k))")));
+    drawText(painter, QPoint(box.left() + 5, box.top() + 14), translate(QStringLiteral("log(k) vs log(R/S), log(F(k))")));
     painter.setPen(magenta);
-    painter.drawText(QRect(box.right() - 96, box.top() + 3, 44, 13), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(box.right() - 96, box.top() + 3, 44, 13), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("R/S"));
     painter.setPen(lime);
-    painter.drawText(QRect(box.right() - 48, box.top() + 3, 44, 13), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(box.right() - 48, box.top() + 3, 44, 13), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("DFA"));
     painter.restore();
 }

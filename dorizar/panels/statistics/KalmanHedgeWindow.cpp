@@ -2,6 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 
@@ -236,7 +237,7 @@ void drawHedgeCaption(QPainter& painter, const QRect& plot, const QString& text)
 {
     painter.setFont(panelFont(8, 400));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPointF(plot.left() + 5, plot.top() + 13), translate(text));
+    drawText(painter, QPointF(plot.left() + 5, plot.top() + 13), translate(text));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "panels/statistics/BarAnalysisPanel.h"
 #include "panels/statistics/SRDetectorWindow.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/dense/DenseFormats.h"
@@ -330,7 +331,7 @@ int PatternRecognitionWindow::drawTable(QPainter& painter, int top) const
                    {"PRICE", 182, 76, Qt::AlignRight},
                    {"RANGE POSITION", 262, w - 276, Qt::AlignLeft}};
     for (const auto& c : columns)
-        painter.drawText(QRect(c.x, band, c.width, 13), c.align | Qt::AlignVCenter,
+        drawText(painter, QRect(c.x, band, c.width, 13), c.align | Qt::AlignVCenter,
                          translate(QString::fromLatin1(c.text)));
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
     painter.drawLine(10, band + 14, w - 10, band + 14);
@@ -346,21 +347,21 @@ int PatternRecognitionWindow::drawTable(QPainter& painter, int top) const
                              now);
         painter.setFont(uiFont(8, true));
         painter.setPen(colour);
-        painter.drawText(QRect(14, y, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, swingLabel(s.kind));
+        drawText(painter, QRect(14, y, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, swingLabel(s.kind));
         painter.setFont(uiFont(8, false));
         painter.setPen(analysisColour(s.isHigh ? AnalysisRole::Blue : AnalysisRole::Red));
-        painter.drawText(QRect(70, y, 52, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(70, y, 52, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(s.isHigh ? QStringLiteral("HIGH") : QStringLiteral("LOW")));
         painter.setPen(analysisColour(AnalysisRole::Muted));
-        painter.drawText(QRect(126, y, 52, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(s.bar));
+        drawText(painter, QRect(126, y, 52, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(s.bar));
         painter.setPen(analysisColour(AnalysisRole::Text));
-        painter.drawText(QRect(182, y, 76, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", s.price));
+        drawText(painter, QRect(182, y, 76, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", s.price));
         dense::drawRangeBar(painter, QRect(262, y + 2, w - 280, 12), range.low, range.high, s.price, 0, colour);
     }
     if (row == 0) {
         painter.setFont(uiFont(8.5, false));
         painter.setPen(analysisColour(AnalysisRole::Muted));
-        painter.drawText(QRect(14, y, tableWidth - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(14, y, tableWidth - 4, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          translate(QStringLiteral("No pivots in the lookback window.")));
         y += 16;
     }
@@ -396,7 +397,7 @@ void PatternRecognitionWindow::drawChart(QPainter& painter, const QRect& area) c
         painter.setPen(QPen(colour, 1, Qt::DashLine));
         painter.drawLine(x1, y, x2, y);
         painter.setPen(colour);
-        painter.drawText(QPoint((x1 + x2) / 2 - 26, y - 5),
+        drawText(painter, QPoint((x1 + x2) / 2 - 26, y - 5),
                          translate(p.isTop ? QStringLiteral("DOUBLE TOP") : QStringLiteral("DOUBLE BOTTOM")));
     }
     QPolygonF line;
@@ -412,7 +413,7 @@ void PatternRecognitionWindow::drawChart(QPainter& painter, const QRect& area) c
         painter.setBrush(colour);
         painter.drawEllipse(centre, 3, 3);
         painter.setPen(colour);
-        painter.drawText(QPoint(centre.x() + 4, centre.y() + (s.isHigh ? -4 : 12)), swingLabel(s.kind));
+        drawText(painter, QPoint(centre.x() + 4, centre.y() + (s.isHigh ? -4 : 12)), swingLabel(s.kind));
     }
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "panels/statistics/RegimeClassifierWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -204,7 +205,7 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawRect(QRectF(tape).adjusted(0.5, 0.5, -0.5, -0.5));
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(tape.left() + 5, tape.top() + 11), translate(QStringLiteral("regime tape (oldest → newest)")));
+    drawText(painter, QPoint(tape.left() + 5, tape.top() + 11), translate(QStringLiteral("regime tape (oldest → newest)")));
 
     drawBoxedCloseLine(painter, chart, closes_, 11);
 

@@ -1,6 +1,7 @@
 #include "panels/statistics/RiskOfRuinWindow.h"
 
 #include "services/PoolTask.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "panels/statistics/AnalysisColours.h"
 #include "ui/dense/DenseKit.h"
@@ -329,7 +330,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
             QFont caption = painter.font();
             caption.setPointSizeF(8);
             painter.setFont(caption);
-            painter.drawText(QPointF(box.left() + 5, box.top() + 13), translate(QStringLiteral("first MC walk · target rail blue")));
+            drawText(painter, QPointF(box.left() + 5, box.top() + 13), translate(QStringLiteral("first MC walk · target rail blue")));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "panels/statistics/SRDetectorWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -199,10 +200,10 @@ int SRDetectorWindow::drawLevelTable(QPainter& painter, const QRect& rect, int t
     painter.setFont(uiFont(7.5, true));
     painter.setPen(analysisColour(AnalysisRole::Accent));
     const int vc = Qt::AlignVCenter;
-    painter.drawText(QRect(12, headerTop, 52, 14), Qt::AlignLeft | vc, translate(QStringLiteral("TYPE")));
-    painter.drawText(QRect(68, headerTop, W - 248, 14), Qt::AlignRight | vc, translate(QStringLiteral("PRICE")));
-    painter.drawText(QRect(W - 172, headerTop, 64, 14), Qt::AlignRight | vc, translate(QStringLiteral("TOUCHES")));
-    painter.drawText(QRect(W - 100, headerTop, 88, 14), Qt::AlignRight | vc, translate(QStringLiteral("BARS AGO")));
+    drawText(painter, QRect(12, headerTop, 52, 14), Qt::AlignLeft | vc, translate(QStringLiteral("TYPE")));
+    drawText(painter, QRect(68, headerTop, W - 248, 14), Qt::AlignRight | vc, translate(QStringLiteral("PRICE")));
+    drawText(painter, QRect(W - 172, headerTop, 64, 14), Qt::AlignRight | vc, translate(QStringLiteral("TOUCHES")));
+    drawText(painter, QRect(W - 100, headerTop, 88, 14), Qt::AlignRight | vc, translate(QStringLiteral("BARS AGO")));
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
     painter.drawLine(QPointF(8, headerTop + 14 + 0.5), QPointF(W - 8, headerTop + 14 + 0.5));
     int y = headerTop + 15;
@@ -212,15 +213,15 @@ int SRDetectorWindow::drawLevelTable(QPainter& painter, const QRect& rect, int t
         dense::paintRowBackground(painter, QRect(8, y, W - 16, 16), static_cast<int>(i), 0, 0);
         painter.setFont(uiFont(8, true));
         painter.setPen(levelColour(level));
-        painter.drawText(QRect(12, y, 52, 16), Qt::AlignLeft | vc,
+        drawText(painter, QRect(12, y, 52, 16), Qt::AlignLeft | vc,
                          translate(level.isSupport ? QStringLiteral("SUPPORT") : QStringLiteral("RESIST")));
         painter.setFont(uiFont(8, false));
         painter.setPen(analysisColour(AnalysisRole::Text));
-        painter.drawText(QRect(68, y, W - 248, 16), Qt::AlignRight | vc, QString::number(level.price, 'f', 2));
+        drawText(painter, QRect(68, y, W - 248, 16), Qt::AlignRight | vc, QString::number(level.price, 'f', 2));
         painter.setPen(analysisColour(AnalysisRole::Muted));
-        painter.drawText(QRect(W - 172, y, 64, 16), Qt::AlignRight | vc, QString::number(level.touches));
+        drawText(painter, QRect(W - 172, y, 64, 16), Qt::AlignRight | vc, QString::number(level.touches));
         painter.setPen(analysisColour(AnalysisRole::Dim));
-        painter.drawText(QRect(W - 100, y, 88, 16), Qt::AlignRight | vc, QString::number(barCount - 1 - level.lastBar));
+        drawText(painter, QRect(W - 100, y, 88, 16), Qt::AlignRight | vc, QString::number(barCount - 1 - level.lastBar));
     }
     painter.restore();
     return tableHeight;
@@ -260,7 +261,7 @@ void SRDetectorWindow::drawRails(QPainter& painter, const QRect& rect, int chart
         painter.setPen(QPen(levelColour(level), 1, Qt::DashLine));
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(levelColour(level));
-        painter.drawText(QPoint(plot.left() + 4, y - 2), QStringLiteral("%1 %2")
+        drawText(painter, QPoint(plot.left() + 4, y - 2), QStringLiteral("%1 %2")
                                                              .arg(level.isSupport ? QStringLiteral("S") : QStringLiteral("R"),
                                                                   QString::number(level.price, 'f', 2)));
     }

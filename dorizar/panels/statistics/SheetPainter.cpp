@@ -1,6 +1,7 @@
 #include "panels/statistics/SheetPainter.h"
 #include "ui/Translate.h"
 
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "panels/statistics/AnalysisColours.h"
 #include "ui/dense/DenseKit.h"
@@ -36,7 +37,7 @@ QColor revealBlend(const QColor& base, const QColor& accent, double a)
 void drawCell(QPainter& painter, const QRect& cell, int flags, const QString& text, const QColor& color)
 {
     painter.setPen(color);
-    painter.drawText(cell, flags | Qt::AlignVCenter, text);
+    drawText(painter, cell, flags | Qt::AlignVCenter, text);
 }
 
 // The widest integer part and the widest fraction part of the value texts, signs left out.

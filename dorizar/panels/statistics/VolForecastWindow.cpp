@@ -2,6 +2,7 @@
 
 #include "panels/statistics/BarReturns.h"
 #include "panels/statistics/PercentileOf.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -175,7 +176,7 @@ void VolForecastWindow::drawPlot(QPainter& painter, const QRect& box) const
         painter.setPen(QPen(dim, 1, Qt::DotLine));
         painter.drawLine(box.left(), y, box.right(), y);
         painter.setPen(dim);
-        painter.drawText(QPoint(box.left() + 4, y - 2), translate(QString::fromUtf8(label)).arg(p * 100, 0, 'f', 2));
+        drawText(painter, QPoint(box.left() + 4, y - 2), translate(QString::fromUtf8(label)).arg(p * 100, 0, 'f', 2));
     }
     const int c = static_cast<int>(history_.size());
     painter.setPen(QPen(analysisColour(AnalysisRole::Text), 1.5));
@@ -191,12 +192,12 @@ void VolForecastWindow::drawPlot(QPainter& painter, const QRect& box) const
             painter.drawLine(QPointF(forecastX(i - 1), yFor(forecast_[i - 1])),
                              QPointF(forecastX(i), yFor(forecast_[i])));
         painter.setPen(dim);
-        painter.drawText(QPoint(split + 4, box.top() + 13), translate(QStringLiteral("FORECAST √t")));
+        drawText(painter, QPoint(split + 4, box.top() + 13), translate(QStringLiteral("FORECAST √t")));
     }
     painter.setPen(QPen(dim, 1, Qt::DashLine));
     painter.drawLine(split, box.top(), split, box.bottom());
     painter.setPen(dim);
-    painter.drawText(QPoint(box.left() + 4, box.top() + 13),
+    drawText(painter, QPoint(box.left() + 4, box.top() + 13),
                      translate(QStringLiteral("EWMA σ · white history · magenta forecast")));
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "ui/dense/DenseFormats.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -143,7 +144,7 @@ void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(QPointF(x(anchor), plot.rect.top()), QPointF(x(anchor), plot.rect.bottom()));
     painter.setFont(uiFont(8, false));
     painter.setPen(dim);
-    painter.drawText(QPointF(x(anchor) + 4, plot.rect.top() + 14), translate(QStringLiteral("ANCHOR")));
+    drawText(painter, QPointF(x(anchor) + 4, plot.rect.top() + 14), translate(QStringLiteral("ANCHOR")));
     const auto segments = [&](const std::vector<double>& values, int from, const QPen& pen) {
         painter.setPen(pen);
         for (int i = std::max(from, 1); i < n; ++i)
@@ -153,7 +154,7 @@ void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
     segments(closes_, 1, QPen(analysisColour(AnalysisRole::Muted), 1));
     segments(vwap.vwap, anchor + 1, QPen(analysisColour(AnalysisRole::Text), 1.5));
     painter.setPen(dim);
-    painter.drawText(QPointF(plot.rect.left() + 4, plot.rect.bottom() - 4),
+    drawText(painter, QPointF(plot.rect.left() + 4, plot.rect.bottom() - 4),
                      translate(QStringLiteral("CLOSE muted · AVWAP white · ±1σ/±2σ magenta band")));
     painter.restore();
     endPlot(painter, plot, ticks, 2);

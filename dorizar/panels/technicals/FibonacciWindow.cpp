@@ -1,5 +1,6 @@
 #include "panels/technicals/FibonacciWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -118,7 +119,7 @@ void FibonacciWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawLine(box.left(), at, box.right(), at);
         const double distance = last - price;
         painter.setPen(golden ? analysisColour(AnalysisRole::Text) : line);
-        painter.drawText(QPoint(box.left() + 4, at - 2),
+        drawText(painter, QPoint(box.left() + 4, at - 2),
                          QStringLiteral("%1% — %2  (%3%4)")
                              .arg(QString::number(ratio * 100, 'f', 1), QString::number(price, 'f', 2),
                                   distance >= 0 ? QStringLiteral("+") : QString(), QString::number(distance, 'f', 2)));
@@ -137,7 +138,7 @@ void FibonacciWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawEllipse(QPointF(x(swing_.highIndex), y(swing_.high)), 5, 5);
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(box.left() + 4, box.bottom() - 4),
+    drawText(painter, QPoint(box.left() + 4, box.bottom() - 4),
                      translate(QStringLiteral("fib retracements · blue low · red high · magenta 50/61.8")));
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "panels/technicals/IchimokuWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -167,8 +168,8 @@ void IchimokuWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(QPen(analysisColour(AnalysisRole::Dim), 1, Qt::DashLine));
     painter.drawLine(QPointF(now, plot.rect.top()), QPointF(now, plot.rect.bottom()));
     painter.setFont(uiFont(8, false));
-    painter.drawText(QPointF(now + 4, plot.rect.top() + 14), translate(QStringLiteral("now")));
-    painter.drawText(QPointF(plot.rect.left() + 4, plot.rect.top() + 14),
+    drawText(painter, QPointF(now + 4, plot.rect.top() + 14), translate(QStringLiteral("now")));
+    drawText(painter, QPointF(plot.rect.left() + 4, plot.rect.top() + 14),
                      translate(QStringLiteral("close white · A/B blue/red · Tenkan magenta · Kijun/Chikou dim")));
     painter.restore();
     endPlot(painter, plot, ticks, 2);

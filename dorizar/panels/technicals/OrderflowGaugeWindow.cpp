@@ -1,6 +1,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 
 #include "marketdata/Symbols.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/dense/DenseKit.h"
@@ -200,10 +201,10 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.save();
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Red));
-    painter.drawText(QRect(pressure.left() + 6, pressure.top(), 60, pressure.height()),
+    drawText(painter, QRect(pressure.left() + 6, pressure.top(), 60, pressure.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SELL")));
     painter.setPen(analysisColour(AnalysisRole::Blue));
-    painter.drawText(QRect(pressure.right() + 1 - 6 - 60, pressure.top(), 60, pressure.height()),
+    drawText(painter, QRect(pressure.right() + 1 - 6 - 60, pressure.top(), 60, pressure.height()),
                      Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("BUY")));
     painter.restore();
 
@@ -232,7 +233,7 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.drawPolyline(path);
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + 13), translate(QStringLiteral("PRICE")));
+    drawText(painter, QPoint(chart.left() + 5, chart.top() + 13), translate(QStringLiteral("PRICE")));
     painter.restore();
     dense::drawLegendFooter(painter, rect(),
                             translate(QStringLiteral("aggressor flow — REAL T&S, %1s window")).arg(window_),

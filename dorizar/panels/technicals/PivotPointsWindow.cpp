@@ -1,5 +1,6 @@
 #include "panels/technicals/PivotPointsWindow.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 
@@ -143,10 +144,10 @@ void PivotPointsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(uiFont(7.5, true));
     painter.setPen(analysisColour(AnalysisRole::Accent));
-    painter.drawText(QRect(12, headerRow, 68, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("LEVEL")));
-    painter.drawText(QRect(84, headerRow, priceRight - 84, 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(12, headerRow, 68, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("LEVEL")));
+    drawText(painter, QRect(84, headerRow, priceRight - 84, 14), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("PRICE")));
-    painter.drawText(QRect(distColumn.left(), headerRow, distColumn.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRect(distColumn.left(), headerRow, distColumn.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
                      translate(QStringLiteral("DIST %")));
     painter.setPen(analysisColour(AnalysisRole::Border));
     painter.drawLine(8, headerRow + 14, 8 + width, headerRow + 14);
@@ -158,14 +159,14 @@ void PivotPointsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, row, i, 0, 0);
         painter.setFont(uiFont(8, true));
         painter.setPen(analysisColour(pivotLevelRole(level.label)));
-        painter.drawText(QRect(12, row.y(), 68, 16), Qt::AlignLeft | Qt::AlignVCenter, level.label);
+        drawText(painter, QRect(12, row.y(), 68, 16), Qt::AlignLeft | Qt::AlignVCenter, level.label);
         painter.setFont(uiFont(8, false));
         painter.setPen(analysisColour(AnalysisRole::Text));
-        painter.drawText(QRect(84, row.y(), priceRight - 84, 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(84, row.y(), priceRight - 84, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(level.price, 'f', 2));
         const double distance = pivotDistancePercent(level.price, spot);
         painter.setPen(analysisColour(distance >= 0 ? AnalysisRole::Red : AnalysisRole::Blue));
-        painter.drawText(QRect(distColumn.left(), row.y(), distColumn.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRect(distColumn.left(), row.y(), distColumn.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1%2%").arg(distance >= 0 ? QStringLiteral("+") : QString(),
                                                      QString::number(distance, 'f', 2)));
     }
@@ -202,7 +203,7 @@ void PivotPointsWindow::paintContent(QPainter& painter, const QRect& rect)
         const int at = y(level.price);
         painter.drawLine(plot.left(), at, plot.right(), at);
         painter.setPen(colour);
-        painter.drawText(QPoint(plot.left() + 4, at - 2),
+        drawText(painter, QPoint(plot.left() + 4, at - 2),
                          QStringLiteral("%1  %2").arg(level.label, QString::number(level.price, 'f', 2)));
     }
     const int n = static_cast<int>(closes_.size());

@@ -2,6 +2,7 @@
 
 #include "settings/onboarding/OnboardingWidgets.h"
 #include "ui/LineWrap.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -135,14 +136,14 @@ void VoyageCard::paintEvent(QPaintEvent* /*event*/)
     const QRect headerRow(12, 12, w - 24, 12);
     painter.setFont(headerFont());
     painter.setPen(palette.accent);
-    painter.drawText(headerRow, Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("FIRST VOYAGE")));
+    drawText(painter, headerRow, Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("FIRST VOYAGE")));
     painter.setPen(palette.textDim);
-    painter.drawText(headerRow, Qt::AlignRight | Qt::AlignVCenter, stepText_);
+    drawText(painter, headerRow, Qt::AlignRight | Qt::AlignVCenter, stepText_);
     painter.fillRect(QRect(12, 28, w - 24, 1), palette.hairline);
 
     painter.setFont(panelFont(12, 700));
     painter.setPen(palette.textPrimary);
-    painter.drawText(QRect(12, 36, w - 24, 17), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    drawText(painter, QRect(12, 36, w - 24, 17), Qt::AlignLeft | Qt::AlignVCenter, title_);
 
     int y = 56;
     const QFont bodyFont = panelFont(9, 400);
@@ -157,7 +158,7 @@ void VoyageCard::paintEvent(QPaintEvent* /*event*/)
     painter.setFont(bodyFont);
     painter.setPen(palette.textSecondary);
     for (const QString& line : bodyLines_) {
-        painter.drawText(QRect(12, y, w - 24, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        drawText(painter, QRect(12, y, w - 24, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += kLineHeight;
     }
 }

@@ -3,6 +3,7 @@
 #include "settings/onboarding/DuzaTileLabels.h"
 #include "settings/onboarding/OnboardingWidgets.h"
 #include "ui/ArabicLabelDirection.h"
+#include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/SplashPixmap.h"
 #include "ui/Translate.h"
@@ -107,13 +108,17 @@ void outlineRect(QPainter& painter, const QRect& rect, const QColor& color)
     painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
+// The drawText of this file's own would hide the painter's forms of ui/PaintedText.h from
+// the code after it, here and in the files built in one unit with this one.
+using veltrane::drawText;
+
 void drawText(QPainter& painter, const QRect& rect, int flags, const QFont& font, const QColor& color,
               const QString& text)
 {
     painter.setFont(font);
     painter.setPen(color);
     const PaintedTextDirection direction(painter, text, &flags);
-    painter.drawText(rect, flags, direction.text());
+    drawText(painter, rect, flags, direction.text());
 }
 
 // A label in the room of its rectangle, whole: the font as given when the text fits, else
@@ -836,7 +841,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
             painter.setPen(palette.textPrimary);
             int flags = Qt::AlignCenter;
             const PaintedTextDirection direction(painter, text, &flags);
-            painter.drawText(chip, flags, direction.text());
+            drawText(painter, chip, flags, direction.text());
         };
         for (qsizetype k = 0; k < shownWhole; ++k)
             drawChip(lefts[size_t(k)], items[k]);
@@ -887,7 +892,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
         const QString none = translate(QStringLiteral("No markets picked. The full opening duza will open."));
         int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         const PaintedTextDirection direction(painter, none, &flags);
-        painter.drawText(card.adjusted(14, 44, -14, -14), flags, direction.text());
+        drawText(painter, card.adjusted(14, 44, -14, -14), flags, direction.text());
     }
 
     const QStringList captions = duzaTileLabels(preset);
@@ -910,7 +915,7 @@ void WelcomeChooser::paintReview(QPainter& painter) const
             painter.setPen(withAlpha(chip.overflow ? palette.textMuted : palette.textPrimary, alpha));
             int flags = Qt::AlignCenter;
             const PaintedTextDirection direction(painter, chip.text, &flags);
-            painter.drawText(r, flags, direction.text());
+            drawText(painter, r, flags, direction.text());
         }
     }
 

@@ -2,6 +2,7 @@
 // empty-state notice.
 #include "ui/dense/DenseKit.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
@@ -65,11 +66,11 @@ void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& labe
 
     painter.setFont(labelFont);
     painter.setPen(uiPalette().textMuted);
-    painter.drawText(QRect(rect.x() + 8, rect.y(), labelWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(rect.x() + 8, rect.y(), labelWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      labelMetrics.elidedText(translate(label), Qt::ElideRight, labelWidth));
     painter.setFont(valueFont);
     painter.setPen(valueColor);
-    painter.drawText(QRect(rect.x() + width - valueWidth - 7, rect.y(), valueWidth, rect.height()),
+    drawText(painter, QRect(rect.x() + width - valueWidth - 7, rect.y(), valueWidth, rect.height()),
                      Qt::AlignRight | Qt::AlignVCenter, valueMetrics.elidedText(valueText, Qt::ElideRight, valueWidth));
 }
 
@@ -89,7 +90,7 @@ void drawTagPill(QPainter& painter, const QRect& rect, const QColor& color, cons
     painter.drawRoundedRect(pill, 3, 3);
     painter.setFont(font);
     painter.setPen(uiPalette().textPrimary);
-    painter.drawText(pill.adjusted(0, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    drawText(painter, pill.adjusted(0, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& caption,
@@ -128,7 +129,7 @@ void drawTranslatedEmptyState(QPainter& painter, const QRect& rect, const QStrin
     const detail::PainterSave saved(painter);
     painter.setFont(denseFont(painter, 9.5, kNormal));
     painter.setPen(uiPalette().textMuted);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, text);
+    drawText(painter, rect, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 } // namespace veltrane::dense

@@ -2,6 +2,7 @@
 // heat cells and dots.
 #include "ui/dense/DenseKit.h"
 
+#include "ui/PaintedText.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
@@ -206,7 +207,7 @@ void drawSignedNumber(QPainter& painter, const QRect& rect, const QString& numbe
     const detail::PainterSave saved(painter);
     painter.setPen(color);
     if (integerWidth <= 0 && fractionWidth <= 0) {
-        painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter, numberText);
+        drawText(painter, rect, Qt::AlignRight | Qt::AlignVCenter, numberText);
         return;
     }
     const bool hasSign = !numberText.isEmpty() && isSignChar(numberText.front());
@@ -221,16 +222,16 @@ void drawSignedNumber(QPainter& painter, const QRect& rect, const QString& numbe
 
     if (hasSign) {
         const int signWidth = metrics.horizontalAdvance(QStringLiteral("+"));
-        painter.drawText(QRect(boundary - integerAdvance - signWidth, rect.top(), signWidth, rect.height()),
+        drawText(painter, QRect(boundary - integerAdvance - signWidth, rect.top(), signWidth, rect.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, numberText.left(1));
     }
     const QRect integerBox(left, rect.top(), integerWidth, rect.height());
     if (point < 0) {
-        painter.drawText(integerBox, Qt::AlignRight | Qt::AlignVCenter, number);
+        drawText(painter, integerBox, Qt::AlignRight | Qt::AlignVCenter, number);
         return;
     }
-    painter.drawText(integerBox, Qt::AlignRight | Qt::AlignVCenter, integerPart);
-    painter.drawText(QRect(boundary, rect.top(), fractionWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, integerBox, Qt::AlignRight | Qt::AlignVCenter, integerPart);
+    drawText(painter, QRect(boundary, rect.top(), fractionWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      number.mid(point));
 }
 

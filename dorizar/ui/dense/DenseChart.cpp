@@ -1,5 +1,6 @@
 #include "ui/dense/DenseChart.h"
 
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -374,7 +375,7 @@ void chartStripFrame(QPainter& painter, const QRectF& strip, const char* caption
     painter.drawRect(strip);
     painter.setFont(denseFont(painter, 6.2, detail::kNormal, 120.0));
     painter.setPen(withAlpha(palette.textMuted, 208));
-    painter.drawText(QRectF(strip.left() + 3, strip.top() + 1, 80, 9), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRectF(strip.left() + 3, strip.top() + 1, 80, 9), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromUtf8(caption));
     const double centre = strip.center().y();
     painter.setPen(QPen(withAlpha(palette.textDim, 112), 1));
@@ -473,19 +474,19 @@ void chartDrawForecast(QPainter& painter, const ChartGeometry& geo, const ChartF
     const QFont captionFont = denseFont(painter, 6.8, detail::kNormal);
     painter.setFont(captionFont);
     painter.setPen(withAlpha(palette.accent, 204));
-    painter.drawText(QRectF(geo.historyEdge + 4, geo.plot.top() + 1, right - geo.historyEdge - 6, 11),
+    drawText(painter, QRectF(geo.historyEdge + 4, geo.plot.top() + 1, right - geo.historyEdge - 6, 11),
                      Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kChartForecastCaption));
     const QFont valueFont = denseFont(painter, 6.8, detail::kBold);
     const QString valueText = format(central);
     const double advance = chartAdvance(painter, valueFont, valueText);
     painter.setFont(valueFont);
     painter.setPen(palette.accent);
-    painter.drawText(QRectF(right - advance - 7, endY - 13, advance + 4, 11), Qt::AlignRight | Qt::AlignVCenter,
+    drawText(painter, QRectF(right - advance - 7, endY - 13, advance + 4, 11), Qt::AlignRight | Qt::AlignVCenter,
                      valueText);
     if (xLabelsShown) {
         painter.setFont(captionFont);
         painter.setPen(withAlpha(palette.accent, 160));
-        painter.drawText(QRectF(right - 34, baseline + 2, 34, 12), Qt::AlignRight | Qt::AlignVCenter,
+        drawText(painter, QRectF(right - 34, baseline + 2, 34, 12), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("+%1").arg(model.horizon));
     }
 }
@@ -569,7 +570,7 @@ void chartDrawLegend(QPainter& painter, const QRectF& plot, const std::vector<Ch
         }
         const double advance = chartAdvance(painter, font, entry.text);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(x + 15, plot.top() + 2, advance + 4, 13), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRectF(x + 15, plot.top() + 2, advance + 4, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          entry.text);
         x += advance + 24;
     }
@@ -624,13 +625,13 @@ void chartDrawReadout(QPainter& painter, const QRectF& plot, const QPointF& poin
     double lineY = y + 3;
     for (const ChartReadoutLine& line : lines) {
         painter.setPen(line.color);
-        painter.drawText(QRectF(x + 7, lineY, width - 7, 13), Qt::AlignLeft | Qt::AlignVCenter, line.text);
+        drawText(painter, QRectF(x + 7, lineY, width - 7, 13), Qt::AlignLeft | Qt::AlignVCenter, line.text);
         lineY += 13;
     }
     if (!xLabel.isEmpty()) {
         painter.setFont(labelFont);
         painter.setPen(palette.textDim);
-        painter.drawText(QRectF(x + 7, lineY, width - 7, 12), Qt::AlignLeft | Qt::AlignVCenter, xLabel);
+        drawText(painter, QRectF(x + 7, lineY, width - 7, 12), Qt::AlignLeft | Qt::AlignVCenter, xLabel);
     }
 }
 

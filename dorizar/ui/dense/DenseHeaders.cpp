@@ -2,6 +2,7 @@
 #include "ui/dense/DenseKit.h"
 
 #include "ui/ArabicLabelDirection.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
@@ -57,7 +58,7 @@ int drawHeaderStatus(QPainter& painter, int width, const QString& statusText, co
     const int statusWidth = std::min(width / 2, metrics.horizontalAdvance(word) + 4);
     painter.setFont(font);
     painter.setPen(statusColor);
-    painter.drawText(QRect(width - statusWidth - 9, 0, statusWidth, kPanelHeaderHeight),
+    drawText(painter, QRect(width - statusWidth - 9, 0, statusWidth, kPanelHeaderHeight),
                      Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(word, Qt::ElideRight, statusWidth));
     return statusWidth;
 }
@@ -77,13 +78,13 @@ void drawHeaderTitle(QPainter& painter, int width, int statusWidth, const QStrin
     const QString shown = titleMetrics.elidedText(isolatedFigures(title), Qt::ElideRight, titleWidth);
     painter.setFont(titleFont);
     painter.setPen(palette.accentBand);
-    painter.drawText(QRect(kHeaderTextLeft, 0, titleWidth, kPanelHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    drawText(painter, QRect(kHeaderTextLeft, 0, titleWidth, kPanelHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      shown);
     if (code.isEmpty())
         return;
     painter.setFont(codeFont);
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(kHeaderTextLeft + titleMetrics.horizontalAdvance(shown), 0, codeWidth, kPanelHeaderHeight),
+    drawText(painter, QRect(kHeaderTextLeft + titleMetrics.horizontalAdvance(shown), 0, codeWidth, kPanelHeaderHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, codeText);
 }
 
@@ -108,10 +109,10 @@ int drawStatsStrip(QPainter& painter, int width, int y, const std::vector<StatIt
             break;
         painter.setFont(labelFont);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(x, y, labelAdvance, kStatsHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawText(painter, QRect(x, y, labelAdvance, kStatsHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
         painter.setFont(valueFont);
         painter.setPen(noValue ? palette.textDim : item.color.isValid() ? item.color : palette.textPrimary);
-        painter.drawText(QRect(x + labelAdvance + 4, y, valueAdvance, kStatsHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawText(painter, QRect(x + labelAdvance + 4, y, valueAdvance, kStatsHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          value);
         x += labelAdvance + valueAdvance + 18;
     }
@@ -328,9 +329,17 @@ int drawHeaderBand(QPainter& painter, int width, const QString& title, const QSt
 
 void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& given, int elideWidth)
 {
-    const QString text = isolatedFigures(given);
+    // A kept shaping is laid out left to right: a right-to-left text is laid out afresh.
+    if (mayHoldRightToLeft(given)) {
+        drawText(painter, rect, flags,
+                 elideWidth < 0 ? given
+                                : QFontMetrics(painter.font(), painter.device())
+                                      .elidedText(given, Qt::ElideRight, elideWidth));
+        return;
+    }
+    const QString& text = given;
     if (!panelTextShapingKept(painter)) {
-        painter.drawText(rect, flags,
+        drawText(painter, rect, flags,
                          elideWidth < 0 ? text
                                         : QFontMetrics(painter.font(), painter.device())
                                               .elidedText(text, Qt::ElideRight, elideWidth));
@@ -347,16 +356,15 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
     painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
 }
 
-void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& given)
+void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
 {
-    const QString text = isolatedFigures(given);
-    if (!panelTextShapingKept(painter)) {
-        painter.drawText(rect, flags, text);
+    if (mayHoldRightToLeft(text) || !panelTextShapingKept(painter)) {
+        drawText(painter, rect, flags, text);
         return;
     }
     const ShapedPanelText& entry = shapedPanelText(painter, rect.size(), flags, text, -1);
     if (!entry.fits) {
-        painter.drawText(rect, flags, text);
+        drawText(painter, rect, flags, text);
         return;
     }
     painter.drawStaticText(rect.topLeft() + entry.offset, entry.shaped);

@@ -632,6 +632,18 @@ TEST_F(DenseKitTest, KeptTextsGiveTheSamePixelsAsDrawingThem)
          }},
         {"too tall for its box",
          [&](QPainter& p) { dense::drawShapedText(p, QRect(4, 6, 90, 6), Qt::AlignCenter, word); }},
+        {"Arabic with a Latin word", [](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 200, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                                   QStringLiteral("إغلاق ES"));
+         }},
+        {"Arabic with a signed figure, right", [](QPainter& p) {
+             dense::drawShapedText(p, QRectF(4, 4, 200, 15), Qt::AlignRight | Qt::AlignVCenter,
+                                   QStringLiteral("ارتفع +4.00% اليوم"));
+         }},
+        {"Arabic elided", [](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 90, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                                   QStringLiteral("هبط -5.01% اليوم بعد إعلان ES"), 90);
+         }},
         {"tab strip", [](QPainter& p) {
              dense::drawTabStrip(p, 3, 380, {QStringLiteral("HOLDERS"), QStringLiteral("MOVERS")}, 1);
          }},

@@ -5,6 +5,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/SectorProxySymbols.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -242,7 +244,7 @@ TEST_F(SectorHeatmapWindowTest, TheSummaryReadsInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     const std::pair<const char*, const char*> cases[] = {
-        {"de", "+5.01%   2 steigend / 1 fallend"}, {"ja", "+5.01%   上昇 2 / 下落 1"}, {"ar", "5.01%   2 صاعدة / 1 هابطة"}};  // in Arabic the sign runs apart
+        {"de", "+5.01%   2 steigend / 1 fallend"}, {"ja", "+5.01%   上昇 2 / 下落 1"}, {"ar", "+5.01%   2 صاعدة / 1 هابطة"}};
     ingest("Index", twoDays(1.0, 1.125));
     ingest("Tech", twoDays(1.0, 0.875));
     ingest("Vol", twoDays(1.0, 1.25));
@@ -260,6 +262,35 @@ TEST_F(SectorHeatmapWindowTest, TheSummaryReadsInTheLanguageShown)
             EXPECT_TRUE(painted.contains(word)) << word.toStdString();
         EXPECT_FALSE(texts.contains(QStringLiteral("+5.01%   2 up / 1 down")));
     }
+}
+
+// The Arabic summary reads right to left as painted: its signed change, first in the
+// sentence, stands at the right end with its sign beside its number, and the counts of
+// rising and falling sectors read leftwards from it.
+TEST_F(SectorHeatmapWindowTest, TheArabicSummaryReadsRightToLeftWithItsSignedChangeWhole)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    ingest("Index", twoDays(1.0, 1.125));
+    ingest("Tech", twoDays(1.0, 0.875));
+    ingest("Vol", twoDays(1.0, 1.25));
+    ingest("Auto", twoDays(1.0, 1.0005));
+    ingest("Rates", twoDays(1.0, 1.0));
+    setLanguage(QStringLiteral("ar"));
+    auto window = makeWindow(1000, 500);
+    TextPlacingDevice device(window->size());
+    window->render(&device);
+    const std::vector<PlacedText>& placed = device.placed();
+    const auto holding = [&](const QString& part) {
+        return std::find_if(placed.begin(), placed.end(), [&](const PlacedText& t) { return t.text.contains(part); });
+    };
+    const auto change = holding(QStringLiteral("+5.01%"));
+    const auto rising = holding(QStringLiteral("صاعدة"));
+    const auto falling = holding(QStringLiteral("هابطة"));
+    ASSERT_NE(change, placed.end()) << "the sign painted with its number and percent";
+    ASSERT_NE(rising, placed.end());
+    ASSERT_NE(falling, placed.end());
+    EXPECT_LT(rising->rect.right(), change->rect.left()) << "the rising count left of the change";
+    EXPECT_LT(falling->rect.right(), rising->rect.left()) << "the falling count left of the rising one";
 }
 
 TEST_F(SectorHeatmapWindowTest, NothingToReadShowsNoData)

@@ -3,6 +3,7 @@
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedTexts.h"
 #include "ui/UiPalette.h"
 #include "zorevav/PositionsModel.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -140,6 +142,40 @@ TEST_F(BetaDeltaWindowTest, MeasuredBetaWeightsTheDollarDelta)
     EXPECT_TRUE(record.has(QStringLiteral("$3000")));
     EXPECT_TRUE(record.hasContaining(QStringLiteral("SHORT 7 SPY @ $")));
     EXPECT_FALSE(record.hasContaining(QStringLiteral("1.0 assumed")));
+}
+
+// The Arabic hedge line reads right to left as painted: its side at the right end, then the
+// share count, the Latin ticker, the price with its dollar sign whole, and the purpose at the
+// left end.
+TEST_F(BetaDeltaWindowTest, TheArabicHedgeLineReadsRightToLeftWithItsTickerAndPriceInPlace)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    BetaDeltaWindow window(&engine, &model);
+    model.applyFill(QStringLiteral("BDTWICE"), QStringLiteral("BUY"), 10, 150.0, 1.0);
+    setLanguage(QStringLiteral("ar"));
+    window.resize(640, 440);
+    TextPlacingDevice device(window.size());
+    window.render(&device);
+    const std::vector<PlacedText>& placed = device.placed();
+    const auto purpose = std::find_if(placed.begin(), placed.end(),
+                                      [](const PlacedText& t) { return t.text.contains(QStringLiteral("للتحييد")); });
+    ASSERT_NE(purpose, placed.end());
+    const qreal row = purpose->rect.center().y();
+    // The other parts of the hedge line, on its row.
+    const auto onRow = [&](const QString& part) {
+        return std::find_if(placed.begin(), placed.end(), [&](const PlacedText& t) {
+            return t.text.contains(part) && std::abs(t.rect.center().y() - row) < 6;
+        });
+    };
+    const auto side = onRow(QStringLiteral("بيع"));
+    const auto ticker = onRow(QStringLiteral("SPY"));
+    const auto price = onRow(QStringLiteral("$%1").arg(spyClose(199), 0, 'f', 2));
+    ASSERT_NE(side, placed.end());
+    ASSERT_NE(ticker, placed.end());
+    ASSERT_NE(price, placed.end()) << "the dollar sign painted with its price";
+    EXPECT_LT(ticker->rect.right(), side->rect.left()) << "the ticker left of the side";
+    EXPECT_LT(price->rect.right(), ticker->rect.left()) << "the price left of the ticker";
+    EXPECT_LT(purpose->rect.right(), price->rect.left()) << "the purpose at the left end";
 }
 
 // A beta of 1.0 that was never measured is said to be assumed, in its row and in the
