@@ -6220,6 +6220,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 YoY", "ar", "%1 سنويًا"},
         {"1w %1bps  ·  prior %2%", "ar", "أسبوع %1 نقطة أساس  ·  السابق %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "ar", "المتصدر %1 %2  ·  %3 رموز · %4 شمعة"},
+        {"COMPARE: waiting for %1", "ar", "مقارنة: بانتظار %1"},
+        {"COMPARE %1: no shared bars in view", "ar", "مقارنة %1: لا شموع مشتركة في العرض"},
+        {"no shared bars in view", "ar", "لا شموع مشتركة في العرض"},
+        {"waiting for %1", "ar", "بانتظار %1"},
+        {"%1-%2 SPREAD", "ar", "فارق %1-%2"},
     };
     return kRows;
 }

@@ -6216,6 +6216,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 YoY", "de", "%1 ggü. Vorjahr"},
         {"1w %1bps  ·  prior %2%", "de", "1 Woche %1 bps  ·  zuvor %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "de", "FÜHRT %1 %2  ·  %3 Symbole · %4 Bars"},
+        {"COMPARE: waiting for %1", "de", "VERGLEICH: warte auf %1"},
+        {"COMPARE %1: no shared bars in view", "de", "VERGLEICH %1: keine gemeinsamen Bars im sichtbaren Bereich"},
+        {"no shared bars in view", "de", "keine gemeinsamen Bars im sichtbaren Bereich"},
+        {"waiting for %1", "de", "warte auf %1"},
+        {"%1-%2 SPREAD", "de", "SPREAD %1-%2"},
     };
     return kRows;
 }

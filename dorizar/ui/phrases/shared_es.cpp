@@ -6216,6 +6216,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 YoY", "es", "%1 interanual"},
         {"1w %1bps  ·  prior %2%", "es", "1 sem. %1 pb  ·  anterior %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "es", "LIDERA %1 %2  ·  %3 símb. · %4 barras"},
+        {"COMPARE: waiting for %1", "es", "COMPARACIÓN: esperando %1"},
+        {"COMPARE %1: no shared bars in view", "es", "COMPARACIÓN %1: no hay barras en común a la vista"},
+        {"no shared bars in view", "es", "no hay barras en común a la vista"},
+        {"waiting for %1", "es", "esperando %1"},
+        {"%1-%2 SPREAD", "es", "SPREAD %1-%2"},
     };
     return kRows;
 }

@@ -6221,6 +6221,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 YoY", "fr", "%1 sur 1 an"},
         {"1w %1bps  ·  prior %2%", "fr", "1 sem. %1 pb  ·  précédent %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "fr", "EN TÊTE %1 %2  ·  %3 symb. · %4 barres"},
+        {"COMPARE: waiting for %1", "fr", "COMPARAISON : en attente de %1"},
+        {"COMPARE %1: no shared bars in view", "fr", "COMPARAISON %1 : aucune barre commune à l'écran"},
+        {"no shared bars in view", "fr", "aucune barre commune à l'écran"},
+        {"waiting for %1", "fr", "en attente de %1"},
+        {"%1-%2 SPREAD", "fr", "SPREAD %1-%2"},
     };
     return kRows;
 }

@@ -6216,6 +6216,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 YoY", "it", "%1 a/a"},
         {"1w %1bps  ·  prior %2%", "it", "1 sett. %1 pb  ·  precedente %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "it", "IN TESTA %1 %2  ·  %3 simb. · %4 barre"},
+        {"COMPARE: waiting for %1", "it", "CONFRONTO: in attesa di %1"},
+        {"COMPARE %1: no shared bars in view", "it", "CONFRONTO %1: nessuna barra in comune nella vista"},
+        {"no shared bars in view", "it", "nessuna barra in comune nella vista"},
+        {"waiting for %1", "it", "in attesa di %1"},
+        {"%1-%2 SPREAD", "it", "SPREAD %1-%2"},
     };
     return kRows;
 }

@@ -6221,6 +6221,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 YoY", "ja", "前年比 %1"},
         {"1w %1bps  ·  prior %2%", "ja", "1週 %1bp  ·  前回 %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "ja", "首位 %1 %2  ·  %3 銘柄 · %4 本"},
+        {"COMPARE: waiting for %1", "ja", "比較: %1 待ち"},
+        {"COMPARE %1: no shared bars in view", "ja", "比較 %1: 表示範囲に共通の足がありません"},
+        {"no shared bars in view", "ja", "表示範囲に共通の足がありません"},
+        {"waiting for %1", "ja", "%1 待ち"},
+        {"%1-%2 SPREAD", "ja", "%1-%2 スプレッド"},
     };
     return kRows;
 }

@@ -6219,6 +6219,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 YoY", "ko", "전년 대비 %1"},
         {"1w %1bps  ·  prior %2%", "ko", "1주 %1bp  ·  이전 %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "ko", "선두 %1 %2  ·  종목 %3개 · 봉 %4개"},
+        {"COMPARE: waiting for %1", "ko", "비교: %1 대기 중"},
+        {"COMPARE %1: no shared bars in view", "ko", "비교 %1: 화면에 공통 봉이 없습니다"},
+        {"no shared bars in view", "ko", "화면에 공통 봉이 없습니다"},
+        {"waiting for %1", "ko", "%1 대기 중"},
+        {"%1-%2 SPREAD", "ko", "%1-%2 스프레드"},
     };
     return kRows;
 }

@@ -6222,6 +6222,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 YoY", "pt", "%1 a/a"},
         {"1w %1bps  ·  prior %2%", "pt", "1 sem. %1 pb  ·  anterior %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "pt", "LIDERA %1 %2  ·  %3 símb. · %4 barras"},
+        {"COMPARE: waiting for %1", "pt", "COMPARAÇÃO: aguardando %1"},
+        {"COMPARE %1: no shared bars in view", "pt", "COMPARAÇÃO %1: nenhuma barra em comum na tela"},
+        {"no shared bars in view", "pt", "nenhuma barra em comum na tela"},
+        {"waiting for %1", "pt", "aguardando %1"},
+        {"%1-%2 SPREAD", "pt", "SPREAD %1-%2"},
     };
     return kRows;
 }

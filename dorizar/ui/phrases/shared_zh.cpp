@@ -6221,6 +6221,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 YoY", "zh", "同比 %1"},
         {"1w %1bps  ·  prior %2%", "zh", "1周 %1bp  ·  前值 %2%"},
         {"LEAD %1 %2  ·  %3 sym · %4 bars", "zh", "领先 %1 %2  ·  %3 个代码 · %4 根K线"},
+        {"COMPARE: waiting for %1", "zh", "对比：等待 %1"},
+        {"COMPARE %1: no shared bars in view", "zh", "对比 %1：视图内没有共同的K线"},
+        {"no shared bars in view", "zh", "视图内没有共同的K线"},
+        {"waiting for %1", "zh", "等待 %1"},
+        {"%1-%2 SPREAD", "zh", "%1-%2 价差"},
     };
     return kRows;
 }
