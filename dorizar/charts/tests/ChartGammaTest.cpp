@@ -235,6 +235,43 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
     }
 }
 
+// The count of what agrees ends the line's label and the alert entry in the language shown.
+TEST_F(ChartGammaTest, TheAgreeCountReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* agree;
+    } cases[] = {
+        {"de", "2 stimmen überein"},
+        {"ja", "2件一致"},
+        {"ar", "توافق 2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = gammaChart();
+        const double poc = c.computeVisibleVolumeProfile().pocPrice();
+        c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
+        const QImage image = levelsImage(c);
+        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.gexLabelsDrawn().front();
+        ASSERT_TRUE(label.shown);
+        EXPECT_EQ(label.agree, 2);
+        const QString agree = QString::fromUtf8(k.agree);
+        const QString text = QString::fromUtf8(label.text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("  ") + agree)) << text.toStdString();
+        const QString base = QString::fromUtf8(label.text.left(label.baseLength));
+        const float suffixX = label.x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
+        EXPECT_TRUE(showsOverlayText(image, agree, suffixX, std::round(label.labelY) + 3, kGexLabelPt,
+                                     c.theme().accent))
+            << "the painted suffix";
+        const QStringList items = c.gammaAlertMenuItems();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.front().endsWith(QStringLiteral("  \u00b7  ") + agree)) << items.front().toStdString();
+    }
+}
+
 TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
 {
     ChartCanvasV3& c = gammaChart();

@@ -6225,6 +6225,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"no shared bars in view", "ar", "لا شموع مشتركة في العرض"},
         {"waiting for %1", "ar", "بانتظار %1"},
         {"%1-%2 SPREAD", "ar", "فارق %1-%2"},
+        {"%1 agree", "ar", "توافق %1"},
     };
     return kRows;
 }

@@ -6221,6 +6221,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"no shared bars in view", "de", "keine gemeinsamen Bars im sichtbaren Bereich"},
         {"waiting for %1", "de", "warte auf %1"},
         {"%1-%2 SPREAD", "de", "SPREAD %1-%2"},
+        {"%1 agree", "de", "%1 stimmen überein"},
     };
     return kRows;
 }

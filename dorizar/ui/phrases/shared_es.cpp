@@ -6221,6 +6221,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"no shared bars in view", "es", "no hay barras en común a la vista"},
         {"waiting for %1", "es", "esperando %1"},
         {"%1-%2 SPREAD", "es", "SPREAD %1-%2"},
+        {"%1 agree", "es", "%1 coinciden"},
     };
     return kRows;
 }

@@ -6226,6 +6226,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"no shared bars in view", "fr", "aucune barre commune à l'écran"},
         {"waiting for %1", "fr", "en attente de %1"},
         {"%1-%2 SPREAD", "fr", "SPREAD %1-%2"},
+        {"%1 agree", "fr", "%1 concordent"},
     };
     return kRows;
 }

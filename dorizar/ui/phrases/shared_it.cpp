@@ -6221,6 +6221,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"no shared bars in view", "it", "nessuna barra in comune nella vista"},
         {"waiting for %1", "it", "in attesa di %1"},
         {"%1-%2 SPREAD", "it", "SPREAD %1-%2"},
+        {"%1 agree", "it", "%1 concordano"},
     };
     return kRows;
 }

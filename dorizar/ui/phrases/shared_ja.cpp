@@ -6226,6 +6226,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"no shared bars in view", "ja", "表示範囲に共通の足がありません"},
         {"waiting for %1", "ja", "%1 待ち"},
         {"%1-%2 SPREAD", "ja", "%1-%2 スプレッド"},
+        {"%1 agree", "ja", "%1件一致"},
     };
     return kRows;
 }

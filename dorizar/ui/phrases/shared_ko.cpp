@@ -6224,6 +6224,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"no shared bars in view", "ko", "화면에 공통 봉이 없습니다"},
         {"waiting for %1", "ko", "%1 대기 중"},
         {"%1-%2 SPREAD", "ko", "%1-%2 스프레드"},
+        {"%1 agree", "ko", "%1개 일치"},
     };
     return kRows;
 }

@@ -6227,6 +6227,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"no shared bars in view", "pt", "nenhuma barra em comum na tela"},
         {"waiting for %1", "pt", "aguardando %1"},
         {"%1-%2 SPREAD", "pt", "SPREAD %1-%2"},
+        {"%1 agree", "pt", "%1 concordam"},
     };
     return kRows;
 }

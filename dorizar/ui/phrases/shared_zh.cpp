@@ -6226,6 +6226,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"no shared bars in view", "zh", "视图内没有共同的K线"},
         {"waiting for %1", "zh", "等待 %1"},
         {"%1-%2 SPREAD", "zh", "%1-%2 价差"},
+        {"%1 agree", "zh", "%1项吻合"},
     };
     return kRows;
 }
