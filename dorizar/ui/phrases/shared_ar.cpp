@@ -6226,6 +6226,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"waiting for %1", "ar", "بانتظار %1"},
         {"%1-%2 SPREAD", "ar", "فارق %1-%2"},
         {"%1 agree", "ar", "توافق %1"},
+        {"touches", "ar", "اللمسات"},
+        {"√ held", "ar", "√ صمد"},
+        {"× broke", "ar", "× اختُرق"},
+        {"retests", "ar", "إعادات الاختبار"},
+        {"respect", "ar", "نسبة الصمود"},
+        {"new — no touches yet", "ar", "جديد — لا لمسات بعد"},
+        {"scored live since drawn", "ar", "مُقيَّم مباشرةً منذ الرسم"},
+        {"touch", "ar", "لمسة"},
     };
     return kRows;
 }

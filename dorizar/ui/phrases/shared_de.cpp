@@ -6222,6 +6222,14 @@ std::span<const PhraseRow> sharedRows_de()
         {"waiting for %1", "de", "warte auf %1"},
         {"%1-%2 SPREAD", "de", "SPREAD %1-%2"},
         {"%1 agree", "de", "%1 stimmen überein"},
+        {"touches", "de", "Berührungen"},
+        {"√ held", "de", "√ gehalten"},
+        {"× broke", "de", "× gebrochen"},
+        {"retests", "de", "Retests"},
+        {"respect", "de", "Haltequote"},
+        {"new — no touches yet", "de", "neu — noch keine Berührung"},
+        {"scored live since drawn", "de", "live bewertet seit dem Zeichnen"},
+        {"touch", "de", "Berührung"},
     };
     return kRows;
 }

@@ -6222,6 +6222,14 @@ std::span<const PhraseRow> sharedRows_es()
         {"waiting for %1", "es", "esperando %1"},
         {"%1-%2 SPREAD", "es", "SPREAD %1-%2"},
         {"%1 agree", "es", "%1 coinciden"},
+        {"touches", "es", "toques"},
+        {"√ held", "es", "√ respetado"},
+        {"× broke", "es", "× roto"},
+        {"retests", "es", "retests"},
+        {"respect", "es", "respeto"},
+        {"new — no touches yet", "es", "nuevo — aún sin toques"},
+        {"scored live since drawn", "es", "puntuado en vivo desde que se dibujó"},
+        {"touch", "es", "toque"},
     };
     return kRows;
 }

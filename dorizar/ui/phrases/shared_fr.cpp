@@ -6227,6 +6227,14 @@ std::span<const PhraseRow> sharedRows_fr()
         {"waiting for %1", "fr", "en attente de %1"},
         {"%1-%2 SPREAD", "fr", "SPREAD %1-%2"},
         {"%1 agree", "fr", "%1 concordent"},
+        {"touches", "fr", "contacts"},
+        {"√ held", "fr", "√ tenu"},
+        {"× broke", "fr", "× cassé"},
+        {"retests", "fr", "retests"},
+        {"respect", "fr", "taux de tenue"},
+        {"new — no touches yet", "fr", "nouveau — pas encore de contact"},
+        {"scored live since drawn", "fr", "noté en direct depuis le tracé"},
+        {"touch", "fr", "contact"},
     };
     return kRows;
 }

@@ -6222,6 +6222,14 @@ std::span<const PhraseRow> sharedRows_it()
         {"waiting for %1", "it", "in attesa di %1"},
         {"%1-%2 SPREAD", "it", "SPREAD %1-%2"},
         {"%1 agree", "it", "%1 concordano"},
+        {"touches", "it", "tocchi"},
+        {"√ held", "it", "√ tenuto"},
+        {"× broke", "it", "× rotto"},
+        {"retests", "it", "ritest"},
+        {"respect", "it", "tenuta"},
+        {"new — no touches yet", "it", "nuovo — ancora nessun tocco"},
+        {"scored live since drawn", "it", "valutato in tempo reale dal disegno"},
+        {"touch", "it", "tocco"},
     };
     return kRows;
 }

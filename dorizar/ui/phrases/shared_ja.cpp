@@ -6227,6 +6227,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"waiting for %1", "ja", "%1 待ち"},
         {"%1-%2 SPREAD", "ja", "%1-%2 スプレッド"},
         {"%1 agree", "ja", "%1件一致"},
+        {"touches", "ja", "タッチ"},
+        {"√ held", "ja", "√ 維持"},
+        {"× broke", "ja", "× 突破"},
+        {"retests", "ja", "リテスト"},
+        {"respect", "ja", "維持率"},
+        {"new — no touches yet", "ja", "新規 — まだタッチなし"},
+        {"scored live since drawn", "ja", "描画時からリアルタイムで採点"},
+        {"touch", "ja", "タッチ"},
     };
     return kRows;
 }

@@ -6225,6 +6225,14 @@ std::span<const PhraseRow> sharedRows_ko()
         {"waiting for %1", "ko", "%1 대기 중"},
         {"%1-%2 SPREAD", "ko", "%1-%2 스프레드"},
         {"%1 agree", "ko", "%1개 일치"},
+        {"touches", "ko", "터치"},
+        {"√ held", "ko", "√ 지지"},
+        {"× broke", "ko", "× 돌파"},
+        {"retests", "ko", "리테스트"},
+        {"respect", "ko", "지지율"},
+        {"new — no touches yet", "ko", "신규 — 아직 터치 없음"},
+        {"scored live since drawn", "ko", "그린 시점부터 실시간 점수 산정"},
+        {"touch", "ko", "터치"},
     };
     return kRows;
 }

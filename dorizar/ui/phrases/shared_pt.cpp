@@ -6228,6 +6228,14 @@ std::span<const PhraseRow> sharedRows_pt()
         {"waiting for %1", "pt", "aguardando %1"},
         {"%1-%2 SPREAD", "pt", "SPREAD %1-%2"},
         {"%1 agree", "pt", "%1 concordam"},
+        {"touches", "pt", "toques"},
+        {"√ held", "pt", "√ respeitado"},
+        {"× broke", "pt", "× rompido"},
+        {"retests", "pt", "retestes"},
+        {"respect", "pt", "respeito"},
+        {"new — no touches yet", "pt", "novo — ainda sem toques"},
+        {"scored live since drawn", "pt", "pontuado ao vivo desde o desenho"},
+        {"touch", "pt", "toque"},
     };
     return kRows;
 }

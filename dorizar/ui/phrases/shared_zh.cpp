@@ -6227,6 +6227,14 @@ std::span<const PhraseRow> sharedRows_zh()
         {"waiting for %1", "zh", "等待 %1"},
         {"%1-%2 SPREAD", "zh", "%1-%2 价差"},
         {"%1 agree", "zh", "%1项吻合"},
+        {"touches", "zh", "触及"},
+        {"√ held", "zh", "√ 守住"},
+        {"× broke", "zh", "× 突破"},
+        {"retests", "zh", "回踩"},
+        {"respect", "zh", "守住率"},
+        {"new — no touches yet", "zh", "新 — 尚未触及"},
+        {"scored live since drawn", "zh", "自绘制起实时评分"},
+        {"touch", "zh", "触及"},
     };
     return kRows;
 }
