@@ -6234,6 +6234,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"new — no touches yet", "ar", "جديد — لا لمسات بعد"},
         {"scored live since drawn", "ar", "مُقيَّم مباشرةً منذ الرسم"},
         {"touch", "ar", "لمسة"},
+        {"LONG CALL", "ar", "شراء خيار شراء"},
+        {"LONG PUT", "ar", "شراء خيار بيع"},
+        {"LONG STRADDLE", "ar", "شراء سترادل"},
+        {"LONG STRANGLE", "ar", "شراء سترانغل"},
+        {"BULL CALL SPREAD", "ar", "فارق خيارات شراء صاعد"},
+        {"BEAR PUT SPREAD", "ar", "فارق خيارات بيع هابط"},
+        {"IRON CONDOR", "ar", "الكوندور الحديدي"},
     };
     return kRows;
 }

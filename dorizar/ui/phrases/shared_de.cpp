@@ -6230,6 +6230,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"new — no touches yet", "de", "neu — noch keine Berührung"},
         {"scored live since drawn", "de", "live bewertet seit dem Zeichnen"},
         {"touch", "de", "Berührung"},
+        {"LONG CALL", "de", "LONG CALL"},
+        {"LONG PUT", "de", "LONG PUT"},
+        {"LONG STRADDLE", "de", "LONG STRADDLE"},
+        {"LONG STRANGLE", "de", "LONG STRANGLE"},
+        {"BULL CALL SPREAD", "de", "BULL CALL SPREAD"},
+        {"BEAR PUT SPREAD", "de", "BEAR PUT SPREAD"},
+        {"IRON CONDOR", "de", "IRON CONDOR"},
     };
     return kRows;
 }

@@ -6230,6 +6230,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"new — no touches yet", "es", "nuevo — aún sin toques"},
         {"scored live since drawn", "es", "puntuado en vivo desde que se dibujó"},
         {"touch", "es", "toque"},
+        {"LONG CALL", "es", "COMPRA DE CALL"},
+        {"LONG PUT", "es", "COMPRA DE PUT"},
+        {"LONG STRADDLE", "es", "STRADDLE COMPRADO"},
+        {"LONG STRANGLE", "es", "STRANGLE COMPRADO"},
+        {"BULL CALL SPREAD", "es", "BULL CALL SPREAD"},
+        {"BEAR PUT SPREAD", "es", "BEAR PUT SPREAD"},
+        {"IRON CONDOR", "es", "IRON CONDOR"},
     };
     return kRows;
 }

@@ -6235,6 +6235,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"new — no touches yet", "fr", "nouveau — pas encore de contact"},
         {"scored live since drawn", "fr", "noté en direct depuis le tracé"},
         {"touch", "fr", "contact"},
+        {"LONG CALL", "fr", "ACHAT DE CALL"},
+        {"LONG PUT", "fr", "ACHAT DE PUT"},
+        {"LONG STRADDLE", "fr", "STRADDLE ACHETÉ"},
+        {"LONG STRANGLE", "fr", "STRANGLE ACHETÉ"},
+        {"BULL CALL SPREAD", "fr", "BULL CALL SPREAD"},
+        {"BEAR PUT SPREAD", "fr", "BEAR PUT SPREAD"},
+        {"IRON CONDOR", "fr", "IRON CONDOR"},
     };
     return kRows;
 }

@@ -6230,6 +6230,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"new — no touches yet", "it", "nuovo — ancora nessun tocco"},
         {"scored live since drawn", "it", "valutato in tempo reale dal disegno"},
         {"touch", "it", "tocco"},
+        {"LONG CALL", "it", "LONG CALL"},
+        {"LONG PUT", "it", "LONG PUT"},
+        {"LONG STRADDLE", "it", "LONG STRADDLE"},
+        {"LONG STRANGLE", "it", "LONG STRANGLE"},
+        {"BULL CALL SPREAD", "it", "BULL CALL SPREAD"},
+        {"BEAR PUT SPREAD", "it", "BEAR PUT SPREAD"},
+        {"IRON CONDOR", "it", "IRON CONDOR"},
     };
     return kRows;
 }

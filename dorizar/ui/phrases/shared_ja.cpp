@@ -6235,6 +6235,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"new — no touches yet", "ja", "新規 — まだタッチなし"},
         {"scored live since drawn", "ja", "描画時からリアルタイムで採点"},
         {"touch", "ja", "タッチ"},
+        {"LONG CALL", "ja", "ロング・コール"},
+        {"LONG PUT", "ja", "ロング・プット"},
+        {"LONG STRADDLE", "ja", "ロング・ストラドル"},
+        {"LONG STRANGLE", "ja", "ロング・ストラングル"},
+        {"BULL CALL SPREAD", "ja", "ブル・コール・スプレッド"},
+        {"BEAR PUT SPREAD", "ja", "ベア・プット・スプレッド"},
+        {"IRON CONDOR", "ja", "アイアン・コンドル"},
     };
     return kRows;
 }

@@ -6233,6 +6233,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"new — no touches yet", "ko", "신규 — 아직 터치 없음"},
         {"scored live since drawn", "ko", "그린 시점부터 실시간 점수 산정"},
         {"touch", "ko", "터치"},
+        {"LONG CALL", "ko", "롱 콜"},
+        {"LONG PUT", "ko", "롱 풋"},
+        {"LONG STRADDLE", "ko", "롱 스트래들"},
+        {"LONG STRANGLE", "ko", "롱 스트랭글"},
+        {"BULL CALL SPREAD", "ko", "강세 콜 스프레드"},
+        {"BEAR PUT SPREAD", "ko", "약세 풋 스프레드"},
+        {"IRON CONDOR", "ko", "아이언 콘도르"},
     };
     return kRows;
 }

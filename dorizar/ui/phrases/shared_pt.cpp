@@ -6236,6 +6236,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"new — no touches yet", "pt", "novo — ainda sem toques"},
         {"scored live since drawn", "pt", "pontuado ao vivo desde o desenho"},
         {"touch", "pt", "toque"},
+        {"LONG CALL", "pt", "COMPRA DE CALL"},
+        {"LONG PUT", "pt", "COMPRA DE PUT"},
+        {"LONG STRADDLE", "pt", "STRADDLE COMPRADO"},
+        {"LONG STRANGLE", "pt", "STRANGLE COMPRADO"},
+        {"BULL CALL SPREAD", "pt", "TRAVA DE ALTA COM CALLS"},
+        {"BEAR PUT SPREAD", "pt", "TRAVA DE BAIXA COM PUTS"},
+        {"IRON CONDOR", "pt", "IRON CONDOR"},
     };
     return kRows;
 }

@@ -6235,6 +6235,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"new — no touches yet", "zh", "新 — 尚未触及"},
         {"scored live since drawn", "zh", "自绘制起实时评分"},
         {"touch", "zh", "触及"},
+        {"LONG CALL", "zh", "买入认购"},
+        {"LONG PUT", "zh", "买入认沽"},
+        {"LONG STRADDLE", "zh", "买入跨式"},
+        {"LONG STRANGLE", "zh", "买入宽跨式"},
+        {"BULL CALL SPREAD", "zh", "牛市看涨价差"},
+        {"BEAR PUT SPREAD", "zh", "熊市看跌价差"},
+        {"IRON CONDOR", "zh", "铁鹰式"},
     };
     return kRows;
 }
