@@ -447,6 +447,24 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
     EXPECT_EQ(chart->measureRulerTexts().value(1), QStringLiteral("10 bars  10m"));
 }
 
+TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* bars;
+    } cases[] = {
+        {"de", "10 Bars  10m"},
+        {"ja", "10本  10m"},
+        {"ar", "10 شمعة  10m"},
+    };
+    chart->measureState = {true, 5000, 5010, barMs(10), barMs(20)};
+    for (const auto& k : cases) {
+        setLanguage(QString::fromLatin1(k.language));
+        EXPECT_EQ(chart->measureRulerTexts().value(1), QString::fromUtf8(k.bars)) << k.language;
+    }
+}
+
 TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
 {
     // Start and end in one bar, so the span stays clear of the box.

@@ -6241,6 +6241,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"BULL CALL SPREAD", "ar", "فارق خيارات شراء صاعد"},
         {"BEAR PUT SPREAD", "ar", "فارق خيارات بيع هابط"},
         {"IRON CONDOR", "ar", "الكوندور الحديدي"},
+        {"%1 bars  %2", "ar", "%1 شمعة  %2"},
     };
     return kRows;
 }

@@ -6237,6 +6237,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"BULL CALL SPREAD", "de", "BULL CALL SPREAD"},
         {"BEAR PUT SPREAD", "de", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "de", "IRON CONDOR"},
+        {"%1 bars  %2", "de", "%1 Bars  %2"},
     };
     return kRows;
 }

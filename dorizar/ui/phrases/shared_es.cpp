@@ -6237,6 +6237,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"BULL CALL SPREAD", "es", "BULL CALL SPREAD"},
         {"BEAR PUT SPREAD", "es", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "es", "IRON CONDOR"},
+        {"%1 bars  %2", "es", "%1 barras  %2"},
     };
     return kRows;
 }

@@ -6242,6 +6242,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"BULL CALL SPREAD", "fr", "BULL CALL SPREAD"},
         {"BEAR PUT SPREAD", "fr", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "fr", "IRON CONDOR"},
+        {"%1 bars  %2", "fr", "%1 barres  %2"},
     };
     return kRows;
 }

@@ -6237,6 +6237,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"BULL CALL SPREAD", "it", "BULL CALL SPREAD"},
         {"BEAR PUT SPREAD", "it", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "it", "IRON CONDOR"},
+        {"%1 bars  %2", "it", "%1 barre  %2"},
     };
     return kRows;
 }

@@ -6242,6 +6242,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"BULL CALL SPREAD", "ja", "ブル・コール・スプレッド"},
         {"BEAR PUT SPREAD", "ja", "ベア・プット・スプレッド"},
         {"IRON CONDOR", "ja", "アイアン・コンドル"},
+        {"%1 bars  %2", "ja", "%1本  %2"},
     };
     return kRows;
 }

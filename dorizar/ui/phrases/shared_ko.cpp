@@ -6240,6 +6240,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"BULL CALL SPREAD", "ko", "강세 콜 스프레드"},
         {"BEAR PUT SPREAD", "ko", "약세 풋 스프레드"},
         {"IRON CONDOR", "ko", "아이언 콘도르"},
+        {"%1 bars  %2", "ko", "%1개 봉  %2"},
     };
     return kRows;
 }

@@ -6243,6 +6243,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"BULL CALL SPREAD", "pt", "TRAVA DE ALTA COM CALLS"},
         {"BEAR PUT SPREAD", "pt", "TRAVA DE BAIXA COM PUTS"},
         {"IRON CONDOR", "pt", "IRON CONDOR"},
+        {"%1 bars  %2", "pt", "%1 barras  %2"},
     };
     return kRows;
 }

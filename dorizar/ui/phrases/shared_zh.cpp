@@ -6242,6 +6242,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"BULL CALL SPREAD", "zh", "牛市看涨价差"},
         {"BEAR PUT SPREAD", "zh", "熊市看跌价差"},
         {"IRON CONDOR", "zh", "铁鹰式"},
+        {"%1 bars  %2", "zh", "%1 根K线  %2"},
     };
     return kRows;
 }
