@@ -1030,6 +1030,38 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
 
+TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* full;
+        const char* walls;
+        const char* wallsInView;
+    } cases[] = {
+        {"de", "GAMMA OI+VOLUMEN · 1 außerhalb der Ansicht", "GAMMA-WALLS · 1 Strikes außerhalb der Ansicht",
+         "GAMMA-WALLS"},
+        {"ja", "ガンマ OI+出来高 · 表示範囲外 1", "ガンマ・ウォール · 表示範囲外の権利行使価格 1", "ガンマ・ウォール"},
+        {"ar", "غاما OI+الحجم · 1 خارج العرض", "جدران غاما · 1 أسعار تنفيذ خارج العرض", "جدران غاما"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = gammaChart();
+        c.setGammaLadderPos(2);
+        c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
+        settleFrames(c);
+        const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+        const QString full = QString::fromUtf8(k.full);
+        EXPECT_EQ(c.gammaLadderTitle(kLadderFull), full);
+        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.walls));
+        EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
+                                     withAlpha(c.theme().fgMuted, 0xB4)));
+        c.setGexStrikes({gammaStrike(5002, 100)});
+        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.wallsInView));
+    }
+}
+
 TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)
 {
     ChartCanvasV3& c = gammaChart();

@@ -6242,6 +6242,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"BEAR PUT SPREAD", "ar", "فارق خيارات بيع هابط"},
         {"IRON CONDOR", "ar", "الكوندور الحديدي"},
         {"%1 bars  %2", "ar", "%1 شمعة  %2"},
+        {"GAMMA WALLS", "ar", "جدران غاما"},
+        {"GAMMA WALLS · %1 strikes beyond view", "ar", "جدران غاما · %1 أسعار تنفيذ خارج العرض"},
+        {"GAMMA OI+VOL", "ar", "غاما OI+الحجم"},
+        {"GAMMA OI+VOL · %1 beyond view", "ar", "غاما OI+الحجم · %1 خارج العرض"},
     };
     return kRows;
 }

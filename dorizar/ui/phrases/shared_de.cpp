@@ -6238,6 +6238,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"BEAR PUT SPREAD", "de", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "de", "IRON CONDOR"},
         {"%1 bars  %2", "de", "%1 Bars  %2"},
+        {"GAMMA WALLS", "de", "GAMMA-WALLS"},
+        {"GAMMA WALLS · %1 strikes beyond view", "de", "GAMMA-WALLS · %1 Strikes außerhalb der Ansicht"},
+        {"GAMMA OI+VOL", "de", "GAMMA OI+VOLUMEN"},
+        {"GAMMA OI+VOL · %1 beyond view", "de", "GAMMA OI+VOLUMEN · %1 außerhalb der Ansicht"},
     };
     return kRows;
 }

@@ -6238,6 +6238,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"BEAR PUT SPREAD", "es", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "es", "IRON CONDOR"},
         {"%1 bars  %2", "es", "%1 barras  %2"},
+        {"GAMMA WALLS", "es", "MUROS DE GAMMA"},
+        {"GAMMA WALLS · %1 strikes beyond view", "es", "MUROS DE GAMMA · %1 strikes fuera de la vista"},
+        {"GAMMA OI+VOL", "es", "GAMMA OI+VOLUMEN"},
+        {"GAMMA OI+VOL · %1 beyond view", "es", "GAMMA OI+VOLUMEN · %1 fuera de la vista"},
     };
     return kRows;
 }

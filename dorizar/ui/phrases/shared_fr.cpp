@@ -6243,6 +6243,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"BEAR PUT SPREAD", "fr", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "fr", "IRON CONDOR"},
         {"%1 bars  %2", "fr", "%1 barres  %2"},
+        {"GAMMA WALLS", "fr", "MURS DE GAMMA"},
+        {"GAMMA WALLS · %1 strikes beyond view", "fr", "MURS DE GAMMA · %1 strikes hors de la vue"},
+        {"GAMMA OI+VOL", "fr", "GAMMA OI+VOLUME"},
+        {"GAMMA OI+VOL · %1 beyond view", "fr", "GAMMA OI+VOLUME · %1 hors de la vue"},
     };
     return kRows;
 }

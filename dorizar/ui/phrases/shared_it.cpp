@@ -6238,6 +6238,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"BEAR PUT SPREAD", "it", "BEAR PUT SPREAD"},
         {"IRON CONDOR", "it", "IRON CONDOR"},
         {"%1 bars  %2", "it", "%1 barre  %2"},
+        {"GAMMA WALLS", "it", "MURI GAMMA"},
+        {"GAMMA WALLS · %1 strikes beyond view", "it", "MURI GAMMA · %1 strike fuori vista"},
+        {"GAMMA OI+VOL", "it", "GAMMA OI+VOLUME"},
+        {"GAMMA OI+VOL · %1 beyond view", "it", "GAMMA OI+VOLUME · %1 fuori vista"},
     };
     return kRows;
 }

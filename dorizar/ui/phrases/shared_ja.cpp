@@ -6243,6 +6243,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"BEAR PUT SPREAD", "ja", "ベア・プット・スプレッド"},
         {"IRON CONDOR", "ja", "アイアン・コンドル"},
         {"%1 bars  %2", "ja", "%1本  %2"},
+        {"GAMMA WALLS", "ja", "ガンマ・ウォール"},
+        {"GAMMA WALLS · %1 strikes beyond view", "ja", "ガンマ・ウォール · 表示範囲外の権利行使価格 %1"},
+        {"GAMMA OI+VOL", "ja", "ガンマ OI+出来高"},
+        {"GAMMA OI+VOL · %1 beyond view", "ja", "ガンマ OI+出来高 · 表示範囲外 %1"},
     };
     return kRows;
 }

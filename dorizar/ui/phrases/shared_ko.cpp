@@ -6241,6 +6241,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"BEAR PUT SPREAD", "ko", "약세 풋 스프레드"},
         {"IRON CONDOR", "ko", "아이언 콘도르"},
         {"%1 bars  %2", "ko", "%1개 봉  %2"},
+        {"GAMMA WALLS", "ko", "감마 벽"},
+        {"GAMMA WALLS · %1 strikes beyond view", "ko", "감마 벽 · 화면 밖 행사가 %1개"},
+        {"GAMMA OI+VOL", "ko", "감마 OI+거래량"},
+        {"GAMMA OI+VOL · %1 beyond view", "ko", "감마 OI+거래량 · 화면 밖 %1개"},
     };
     return kRows;
 }

@@ -6244,6 +6244,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"BEAR PUT SPREAD", "pt", "TRAVA DE BAIXA COM PUTS"},
         {"IRON CONDOR", "pt", "IRON CONDOR"},
         {"%1 bars  %2", "pt", "%1 barras  %2"},
+        {"GAMMA WALLS", "pt", "MUROS DE GAMMA"},
+        {"GAMMA WALLS · %1 strikes beyond view", "pt", "MUROS DE GAMMA · %1 strikes fora da tela"},
+        {"GAMMA OI+VOL", "pt", "GAMMA OI+VOLUME"},
+        {"GAMMA OI+VOL · %1 beyond view", "pt", "GAMMA OI+VOLUME · %1 fora da tela"},
     };
     return kRows;
 }

@@ -6243,6 +6243,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"BEAR PUT SPREAD", "zh", "熊市看跌价差"},
         {"IRON CONDOR", "zh", "铁鹰式"},
         {"%1 bars  %2", "zh", "%1 根K线  %2"},
+        {"GAMMA WALLS", "zh", "Gamma 墙"},
+        {"GAMMA WALLS · %1 strikes beyond view", "zh", "Gamma 墙 · 视图外行权价 %1 个"},
+        {"GAMMA OI+VOL", "zh", "Gamma OI+成交量"},
+        {"GAMMA OI+VOL · %1 beyond view", "zh", "Gamma OI+成交量 · 视图外 %1 个"},
     };
     return kRows;
 }
