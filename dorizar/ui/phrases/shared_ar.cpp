@@ -6246,6 +6246,23 @@ std::span<const PhraseRow> sharedRows_ar()
         {"GAMMA WALLS · %1 strikes beyond view", "ar", "جدران غاما · %1 أسعار تنفيذ خارج العرض"},
         {"GAMMA OI+VOL", "ar", "غاما OI+الحجم"},
         {"GAMMA OI+VOL · %1 beyond view", "ar", "غاما OI+الحجم · %1 خارج العرض"},
+        {"%1  (%2 ticks)", "ar", "%1  (%2 تكات)"},
+        {"BAR  ·  %1", "ar", "الشمعة  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "ar", "تشريح الشمعة — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "ar", "السجل · %1 صفقة محفوظة، أقدمها %2."},
+        {"LEDGER · empty.", "ar", "السجل · فارغ."},
+        {"PRINTS  ·  %1 held", "ar", "الصفقات  ·  %1 محفوظة"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "ar", "تُعرض آخر %1 من %2 صفقة (الأقرب إلى الإغلاق). يحسب المجموع الاختباري أدناه الـ %2 كلها."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "ar", "أُغلقت هذه الشمعة قبل أقدم صفقة ما زلت أحتفظ بها (%1). أحتفظ بآخر %2 صفقة لكل رسم ولا أعيد بناء ما خرج منها — الشريط المعاد بناؤه ليس شريطًا."},
+        {"closed (bar)", "ar", "مغلقة"},
+        {"no prints held — nothing to reconcile", "ar", "لا صفقات محفوظة — لا شيء للمطابقة"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "ar", "Σ الحجم %1 = حجم الشمعة %2 — مطابق"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "ar", "Σ الحجم %1 من حجم الشمعة %2 — جزئي (تغطية %3%)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "ar", "Σ الحجم %1 مقابل حجم الشمعة %2 — متقدم على الشمعة (صفقات لم تحسبها آخر إعادة تحميل للشمعة بعد)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "ar", "Σ الحجم %1 · لا تُبلغ الشمعة عن أي حجم، فلا شيء للمطابقة معه"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "ar", "البصمة · FNV-1a على الرمز · الإطار الزمني · وقت الشمعة وكل قيمة مطبوعة أعلاه كما طُبعت تمامًا. هذه الشمعة مغلقة، لذا ستطبع الأرقام نفسها في كل مرة — وإعادة تحميل تعدّلها تغيّرها."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "ar", "البصمة · FNV-1a على الرمز · الإطار الزمني · وقت الشمعة وكل قيمة مطبوعة أعلاه كما طُبعت تمامًا. هذه الشمعة ما زالت تتكوّن، لذا تتغير أرقامها مع كل صفقة — فهي تشهد على اللقطة التي أمامك لا على الشمعة التي ستصيرها. أعد التشريح بعد إغلاقها للحصول على أرقام ثابتة."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ar", "المجموع الاختباري · %1\n%2\n%3 تُختم أوقات الصفقات عند وصول الصفقة إلى هذه المنصة لا من البورصة (لا يحمل الشريط ختمًا زمنيًا)، لذا قد تقع صفقة على بُعد عشرات الميلي ثانية من حدّ الشمعة على أي من جانبيه. الصفقات التي يعلّمها مصدر البيانات بلا مبادر لا تصل إلى هذا السجل أبدًا، لذا قد تطابق الشمعة بأقل من حجمها عن حق."},
     };
     return kRows;
 }

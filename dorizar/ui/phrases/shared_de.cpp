@@ -6242,6 +6242,23 @@ std::span<const PhraseRow> sharedRows_de()
         {"GAMMA WALLS · %1 strikes beyond view", "de", "GAMMA-WALLS · %1 Strikes außerhalb der Ansicht"},
         {"GAMMA OI+VOL", "de", "GAMMA OI+VOLUMEN"},
         {"GAMMA OI+VOL · %1 beyond view", "de", "GAMMA OI+VOLUMEN · %1 außerhalb der Ansicht"},
+        {"%1  (%2 ticks)", "de", "%1  (%2 Ticks)"},
+        {"BAR  ·  %1", "de", "KERZE  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "de", "Kerzen-Autopsie — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "de", "PROTOKOLL · %1 Prints gespeichert, ältester %2."},
+        {"LEDGER · empty.", "de", "PROTOKOLL · leer."},
+        {"PRINTS  ·  %1 held", "de", "PRINTS  ·  %1 gespeichert"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "de", "Gezeigt werden die letzten %1 von %2 Prints (die dem Schluss am nächsten). Die Prüfsumme unten zählt alle %2."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "de", "Diese Bar schloss vor dem ältesten Print, den ich noch habe (%1). Ich behalte die letzten %2 Prints pro Chart und baue herausgefallene nicht nach — ein nachgebautes Tape ist kein Tape."},
+        {"closed (bar)", "de", "abgeschlossen"},
+        {"no prints held — nothing to reconcile", "de", "keine Prints gespeichert — nichts abzugleichen"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "de", "Σ Größe %1 = Bar-Volumen %2 — ABGEGLICHEN"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "de", "Σ Größe %1 von Bar-Volumen %2 — TEILWEISE (%3% abgedeckt)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "de", "Σ Größe %1 gegenüber Bar-Volumen %2 — VOR DER BAR (Prints, die die letzte Neubefüllung der Bar noch nicht gezählt hatte)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "de", "Σ Größe %1 · die Bar meldet kein Volumen, es gibt also nichts zum Abgleichen"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "de", "FINGERABDRUCK · FNV-1a über Symbol · Zeiteinheit · Bar-Zeit und jeden oben gedruckten Wert, genau wie gedruckt. Diese Bar ist abgeschlossen, also druckt sie jedes Mal dieselben Ziffern — und eine Neubefüllung, die sie ändert, ändert sie."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "de", "FINGERABDRUCK · FNV-1a über Symbol · Zeiteinheit · Bar-Zeit und jeden oben gedruckten Wert, genau wie gedruckt. Diese Bar bildet sich noch, also ändern sich ihre Ziffern mit jedem Print — sie bezeugen den Stand vor dir, nicht die Bar, die sie wird. Nimm die Autopsie nach ihrem Schluss erneut für Ziffern, die bleiben."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "de", "PRÜFSUMME · %1\n%2\n%3 Print-Zeiten werden gestempelt, wenn der Trade dieses Terminal erreicht, nicht von der Börse (das Tape trägt keinen Zeitstempel), daher kann ein Print wenige Dutzend Millisekunden an einer Bar-Grenze auf jeder Seite landen. Prints, die der Feed ohne Aggressor markiert, erreichen dieses Protokoll nie, daher kann eine Bar zu Recht zu kurz abgleichen."},
     };
     return kRows;
 }

@@ -6242,6 +6242,23 @@ std::span<const PhraseRow> sharedRows_es()
         {"GAMMA WALLS · %1 strikes beyond view", "es", "MUROS DE GAMMA · %1 strikes fuera de la vista"},
         {"GAMMA OI+VOL", "es", "GAMMA OI+VOLUMEN"},
         {"GAMMA OI+VOL · %1 beyond view", "es", "GAMMA OI+VOLUMEN · %1 fuera de la vista"},
+        {"%1  (%2 ticks)", "es", "%1  (%2 ticks)"},
+        {"BAR  ·  %1", "es", "BARRA  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "es", "Autopsia de la vela — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "es", "REGISTRO · %1 prints guardados, el más antiguo %2."},
+        {"LEDGER · empty.", "es", "REGISTRO · vacío."},
+        {"PRINTS  ·  %1 held", "es", "PRINTS  ·  %1 guardados"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "es", "Se muestran los últimos %1 de %2 prints (los más cercanos al cierre). La suma de control de abajo cuenta los %2."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "es", "Esta barra cerró antes del print más antiguo que aún guardo (%1). Guardo los últimos %2 prints por gráfico y no reconstruyo los que salieron — una cinta reconstruida no es una cinta."},
+        {"closed (bar)", "es", "cerrada"},
+        {"no prints held — nothing to reconcile", "es", "ningún print guardado — nada que conciliar"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "es", "Σ tamaño %1 = volumen de la barra %2 — CONCILIADO"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "es", "Σ tamaño %1 de un volumen de la barra de %2 — PARCIAL (%3% cubierto)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "es", "Σ tamaño %1 frente a volumen de la barra %2 — POR DELANTE DE LA BARRA (prints que la última recarga de la barra aún no había contado)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "es", "Σ tamaño %1 · la barra no informa volumen, así que no hay nada con qué conciliar"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "es", "HUELLA · FNV-1a sobre símbolo · temporalidad · hora de la barra y cada valor impreso arriba, tal como se imprimió. Esta barra está cerrada, así que imprimirá siempre los mismos dígitos — y una recarga que la corrija los cambia."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "es", "HUELLA · FNV-1a sobre símbolo · temporalidad · hora de la barra y cada valor impreso arriba, tal como se imprimió. Esta barra aún se está formando, así que sus dígitos cambian con cada print — dan fe de la instantánea que tienes delante, no de la barra que llegará a ser. Vuelve a hacer la autopsia cuando cierre para tener dígitos que no cambien."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "es", "SUMA DE CONTROL · %1\n%2\n%3 Las horas de los prints se marcan cuando la operación llegó a este terminal, no en la bolsa (la cinta no trae marca de tiempo), así que un print a pocas decenas de milisegundos del límite de una barra puede caer a cualquier lado. Los prints que el feed marca sin agresor nunca llegan a este registro, así que una barra puede conciliar corta con razón."},
     };
     return kRows;
 }

@@ -6247,6 +6247,23 @@ std::span<const PhraseRow> sharedRows_fr()
         {"GAMMA WALLS · %1 strikes beyond view", "fr", "MURS DE GAMMA · %1 strikes hors de la vue"},
         {"GAMMA OI+VOL", "fr", "GAMMA OI+VOLUME"},
         {"GAMMA OI+VOL · %1 beyond view", "fr", "GAMMA OI+VOLUME · %1 hors de la vue"},
+        {"%1  (%2 ticks)", "fr", "%1  (%2 ticks)"},
+        {"BAR  ·  %1", "fr", "BARRE  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "fr", "Autopsie de la bougie — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "fr", "REGISTRE · %1 prints conservés, le plus ancien %2."},
+        {"LEDGER · empty.", "fr", "REGISTRE · vide."},
+        {"PRINTS  ·  %1 held", "fr", "PRINTS  ·  %1 conservés"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "fr", "Affichage des %1 derniers prints sur %2 (les plus proches de la clôture). La somme de contrôle ci-dessous compte les %2."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "fr", "Cette barre a clôturé avant le plus ancien print que je conserve encore (%1). Je garde les %2 derniers prints par graphique et je ne reconstruis pas ceux qui sont sortis — un tape reconstruit n'est pas un tape."},
+        {"closed (bar)", "fr", "clôturée"},
+        {"no prints held — nothing to reconcile", "fr", "aucun print conservé — rien à rapprocher"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "fr", "Σ taille %1 = volume de la barre %2 — RAPPROCHÉ"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "fr", "Σ taille %1 sur un volume de la barre de %2 — PARTIEL (%3% couvert)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "fr", "Σ taille %1 contre un volume de la barre de %2 — EN AVANCE SUR LA BARRE (prints que le dernier rechargement de la barre n'avait pas encore comptés)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "fr", "Σ taille %1 · la barre n'indique aucun volume, il n'y a donc rien à rapprocher"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "fr", "EMPREINTE · FNV-1a sur symbole · unité de temps · heure de la barre et chaque valeur imprimée au-dessus, exactement comme imprimée. Cette barre est clôturée, elle imprimera donc toujours les mêmes chiffres — et un rechargement qui la corrige les change."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "fr", "EMPREINTE · FNV-1a sur symbole · unité de temps · heure de la barre et chaque valeur imprimée au-dessus, exactement comme imprimée. Cette barre est encore en formation, ses chiffres changent donc à chaque print — ils attestent l'instantané sous vos yeux, pas la barre qu'elle deviendra. Refaites l'autopsie après sa clôture pour des chiffres qui ne bougent plus."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "fr", "SOMME DE CONTRÔLE · %1\n%2\n%3 Les heures des prints sont marquées à l'arrivée de la transaction sur ce terminal, pas par la bourse (le tape ne porte pas d'horodatage), donc un print à quelques dizaines de millisecondes d'une limite de barre peut tomber d'un côté ou de l'autre. Les prints que le flux marque sans agresseur n'atteignent jamais ce registre, donc une barre peut légitimement se rapprocher en deçà."},
     };
     return kRows;
 }

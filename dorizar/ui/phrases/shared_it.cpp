@@ -6242,6 +6242,23 @@ std::span<const PhraseRow> sharedRows_it()
         {"GAMMA WALLS · %1 strikes beyond view", "it", "MURI GAMMA · %1 strike fuori vista"},
         {"GAMMA OI+VOL", "it", "GAMMA OI+VOLUME"},
         {"GAMMA OI+VOL · %1 beyond view", "it", "GAMMA OI+VOLUME · %1 fuori vista"},
+        {"%1  (%2 ticks)", "it", "%1  (%2 tick)"},
+        {"BAR  ·  %1", "it", "BARRA  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "it", "Autopsia della candela — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "it", "REGISTRO · %1 print conservati, il più vecchio %2."},
+        {"LEDGER · empty.", "it", "REGISTRO · vuoto."},
+        {"PRINTS  ·  %1 held", "it", "PRINT  ·  %1 conservati"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "it", "Mostrati gli ultimi %1 di %2 print (i più vicini alla chiusura). Il checksum qui sotto li conta tutti e %2."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "it", "Questa barra ha chiuso prima del print più vecchio che conservo ancora (%1). Tengo gli ultimi %2 print per grafico e non ricostruisco quelli usciti — un tape ricostruito non è un tape."},
+        {"closed (bar)", "it", "chiusa"},
+        {"no prints held — nothing to reconcile", "it", "nessun print conservato — niente da riconciliare"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "it", "Σ dimensione %1 = volume della barra %2 — RICONCILIATO"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "it", "Σ dimensione %1 su un volume della barra di %2 — PARZIALE (%3% coperto)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "it", "Σ dimensione %1 contro volume della barra %2 — IN ANTICIPO SULLA BARRA (print che l'ultimo ricaricamento della barra non aveva ancora contato)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "it", "Σ dimensione %1 · la barra non riporta volume, quindi non c'è nulla con cui riconciliare"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "it", "IMPRONTA · FNV-1a su simbolo · timeframe · ora della barra e ogni valore stampato sopra, esattamente come stampato. Questa barra è chiusa, quindi stamperà sempre le stesse cifre — e un ricaricamento che la corregge le cambia."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "it", "IMPRONTA · FNV-1a su simbolo · timeframe · ora della barra e ogni valore stampato sopra, esattamente come stampato. Questa barra è ancora in formazione, quindi le sue cifre cambiano a ogni print — attestano l'istantanea che hai davanti, non la barra che diventerà. Rifai l'autopsia dopo la chiusura per cifre che restano ferme."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "it", "CHECKSUM · %1\n%2\n%3 Gli orari dei print sono registrati quando lo scambio raggiunge questo terminale, non dalla borsa (il tape non porta orario), quindi un print a poche decine di millisecondi dal confine di una barra può cadere da una parte o dall'altra. I print che il feed marca senza aggressore non arrivano mai in questo registro, quindi una barra può legittimamente riconciliarsi per difetto."},
     };
     return kRows;
 }

@@ -6247,6 +6247,23 @@ std::span<const PhraseRow> sharedRows_ja()
         {"GAMMA WALLS · %1 strikes beyond view", "ja", "ガンマ・ウォール · 表示範囲外の権利行使価格 %1"},
         {"GAMMA OI+VOL", "ja", "ガンマ OI+出来高"},
         {"GAMMA OI+VOL · %1 beyond view", "ja", "ガンマ OI+出来高 · 表示範囲外 %1"},
+        {"%1  (%2 ticks)", "ja", "%1  (%2 ティック)"},
+        {"BAR  ·  %1", "ja", "足  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "ja", "ローソク足の解剖 — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "ja", "台帳 · 保持中の約定 %1 件、最古 %2。"},
+        {"LEDGER · empty.", "ja", "台帳 · 空。"},
+        {"PRINTS  ·  %1 held", "ja", "約定一覧  ·  保持 %1 件"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "ja", "%2 件中、終値に近い直近 %1 件の約定を表示しています。下のチェックサムは %2 件すべてを数えます。"},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "ja", "この足は、私がまだ保持している最古の約定(%1)より前に確定しました。チャートごとに直近 %2 件の約定を保持し、押し出されたものは復元しません — 作り直した歩み値は歩み値ではありません。"},
+        {"closed (bar)", "ja", "確定"},
+        {"no prints held — nothing to reconcile", "ja", "保持中の約定なし — 照合するものはありません"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "ja", "Σ 数量 %1 = 足の出来高 %2 — 一致"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "ja", "Σ 数量 %1 / 足の出来高 %2 — 一部 (%3% をカバー)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "ja", "Σ 数量 %1 対 足の出来高 %2 — 足より先行 (足の直近の再取得でまだ数えられていなかった約定)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "ja", "Σ 数量 %1 · 足に出来高がないため、照合する相手がありません"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "ja", "フィンガープリント · 銘柄 · 時間足 · 足の時刻と上に表示したすべての値(表示どおり)に対する FNV-1a。この足は確定しているので毎回同じ桁を表示します — 足を修正する再取得があれば桁は変わります。"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "ja", "フィンガープリント · 銘柄 · 時間足 · 足の時刻と上に表示したすべての値(表示どおり)に対する FNV-1a。この足はまだ形成中なので、約定が入るたびに桁が変わります — 目の前のスナップショットを証明するもので、最終的な足ではありません。確定後にもう一度解剖すると、変わらない桁が得られます。"},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ja", "チェックサム · %1\n%2\n%3 約定時刻は取引所ではなく、約定がこの端末に届いた時点で記録されます(歩み値に時刻はありません)。そのため足の境界から数十ミリ秒以内の約定は、どちら側にも入り得ます。配信がアグレッサーなしと付けた約定はこの台帳に入らないため、足が少なめに一致することは正当にあり得ます。"},
     };
     return kRows;
 }

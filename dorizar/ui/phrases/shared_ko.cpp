@@ -6245,6 +6245,23 @@ std::span<const PhraseRow> sharedRows_ko()
         {"GAMMA WALLS · %1 strikes beyond view", "ko", "감마 벽 · 화면 밖 행사가 %1개"},
         {"GAMMA OI+VOL", "ko", "감마 OI+거래량"},
         {"GAMMA OI+VOL · %1 beyond view", "ko", "감마 OI+거래량 · 화면 밖 %1개"},
+        {"%1  (%2 ticks)", "ko", "%1  (%2 틱)"},
+        {"BAR  ·  %1", "ko", "봉  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "ko", "캔들 해부 — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "ko", "기록 · 보관 체결 %1건, 가장 오래된 것 %2."},
+        {"LEDGER · empty.", "ko", "기록 · 비어 있음."},
+        {"PRINTS  ·  %1 held", "ko", "체결 내역  ·  보관 %1건"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "ko", "%2건 중 종가에 가장 가까운 최근 %1건의 체결을 표시합니다. 아래 체크섬은 %2건 모두를 셉니다."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "ko", "이 봉은 제가 아직 보관 중인 가장 오래된 체결(%1)보다 먼저 마감했습니다. 차트마다 최근 %2건의 체결을 보관하며, 밀려난 체결은 재구성하지 않습니다 — 다시 만든 체결 내역은 체결 내역이 아닙니다."},
+        {"closed (bar)", "ko", "마감"},
+        {"no prints held — nothing to reconcile", "ko", "보관된 체결 없음 — 대조할 것이 없습니다"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "ko", "Σ 수량 %1 = 봉 거래량 %2 — 일치"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "ko", "Σ 수량 %1 / 봉 거래량 %2 — 일부 (%3% 포함)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "ko", "Σ 수량 %1 대 봉 거래량 %2 — 봉보다 앞섬 (봉의 마지막 재적재에서 아직 집계되지 않은 체결)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "ko", "Σ 수량 %1 · 봉에 거래량이 없어 대조할 대상이 없습니다"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "ko", "지문 · 종목 · 시간 단위 · 봉 시각과 위에 표시된 모든 값(표시된 그대로)에 대한 FNV-1a. 이 봉은 마감되었으므로 매번 같은 숫자를 표시합니다 — 봉을 수정하는 재적재가 있으면 숫자가 바뀝니다."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "ko", "지문 · 종목 · 시간 단위 · 봉 시각과 위에 표시된 모든 값(표시된 그대로)에 대한 FNV-1a. 이 봉은 아직 형성 중이라 체결이 들어올 때마다 숫자가 바뀝니다 — 지금 보이는 스냅숏을 증명할 뿐 최종 봉이 아닙니다. 마감 후 다시 해부하면 변하지 않는 숫자를 얻습니다."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ko", "체크섬 · %1\n%2\n%3 체결 시각은 거래소가 아니라 체결이 이 단말에 도착한 시점에 기록됩니다(체결 내역에는 타임스탬프가 없습니다). 그래서 봉 경계에서 수십 밀리초 이내의 체결은 어느 쪽에든 들어갈 수 있습니다. 피드가 공격자 없음으로 표시한 체결은 이 기록에 들어오지 않으므로, 봉이 적게 일치하는 것은 정당할 수 있습니다."},
     };
     return kRows;
 }

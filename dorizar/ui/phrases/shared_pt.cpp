@@ -6248,6 +6248,23 @@ std::span<const PhraseRow> sharedRows_pt()
         {"GAMMA WALLS · %1 strikes beyond view", "pt", "MUROS DE GAMMA · %1 strikes fora da tela"},
         {"GAMMA OI+VOL", "pt", "GAMMA OI+VOLUME"},
         {"GAMMA OI+VOL · %1 beyond view", "pt", "GAMMA OI+VOLUME · %1 fora da tela"},
+        {"%1  (%2 ticks)", "pt", "%1  (%2 ticks)"},
+        {"BAR  ·  %1", "pt", "BARRA  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "pt", "Autópsia do candle — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "pt", "REGISTRO · %1 prints guardados, o mais antigo %2."},
+        {"LEDGER · empty.", "pt", "REGISTRO · vazio."},
+        {"PRINTS  ·  %1 held", "pt", "PRINTS  ·  %1 guardados"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "pt", "Mostrando os últimos %1 de %2 prints (os mais próximos do fechamento). A soma de verificação abaixo conta todos os %2."},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "pt", "Esta barra fechou antes do print mais antigo que ainda guardo (%1). Guardo os últimos %2 prints por gráfico e não reconstruo os que saíram — um tape reconstruído não é um tape."},
+        {"closed (bar)", "pt", "fechada"},
+        {"no prints held — nothing to reconcile", "pt", "nenhum print guardado — nada a conciliar"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "pt", "Σ tamanho %1 = volume da barra %2 — CONCILIADO"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "pt", "Σ tamanho %1 de um volume da barra de %2 — PARCIAL (%3% coberto)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "pt", "Σ tamanho %1 contra volume da barra %2 — À FRENTE DA BARRA (prints que a última recarga da barra ainda não tinha contado)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "pt", "Σ tamanho %1 · a barra não informa volume, então não há com o que conciliar"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "pt", "IMPRESSÃO DIGITAL · FNV-1a sobre símbolo · tempo gráfico · hora da barra e cada valor impresso acima, exatamente como impresso. Esta barra está fechada, então imprimirá sempre os mesmos dígitos — e uma recarga que a revise os muda."},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "pt", "IMPRESSÃO DIGITAL · FNV-1a sobre símbolo · tempo gráfico · hora da barra e cada valor impresso acima, exatamente como impresso. Esta barra ainda está em formação, então seus dígitos mudam a cada print — atestam o retrato à sua frente, não a barra que ela vai ser. Refaça a autópsia depois do fechamento para dígitos que não mudam."},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "pt", "SOMA DE VERIFICAÇÃO · %1\n%2\n%3 Os horários dos prints são marcados quando o negócio chegou a este terminal, não pela bolsa (o tape não traz carimbo de tempo), então um print a poucas dezenas de milissegundos do limite de uma barra pode cair de qualquer lado. Prints que o feed marca sem agressor nunca chegam a este registro, então uma barra pode legitimamente conciliar a menos."},
     };
     return kRows;
 }

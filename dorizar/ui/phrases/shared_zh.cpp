@@ -6247,6 +6247,23 @@ std::span<const PhraseRow> sharedRows_zh()
         {"GAMMA WALLS · %1 strikes beyond view", "zh", "Gamma 墙 · 视图外行权价 %1 个"},
         {"GAMMA OI+VOL", "zh", "Gamma OI+成交量"},
         {"GAMMA OI+VOL · %1 beyond view", "zh", "Gamma OI+成交量 · 视图外 %1 个"},
+        {"%1  (%2 ticks)", "zh", "%1  (%2 跳)"},
+        {"BAR  ·  %1", "zh", "K线  ·  %1"},
+        {"Candle Autopsy — %1 · %2", "zh", "K线解剖 — %1 · %2"},
+        {"LEDGER · %1 prints held, oldest %2.", "zh", "记录 · 保存 %1 笔成交,最早 %2。"},
+        {"LEDGER · empty.", "zh", "记录 · 空。"},
+        {"PRINTS  ·  %1 held", "zh", "逐笔成交  ·  保存 %1 笔"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2.", "zh", "显示 %2 笔中最近的 %1 笔成交(最接近收盘)。下方校验和计入全部 %2 笔。"},
+        {"This bar closed before the oldest print I still hold (%1). I keep the last %2 prints per chart and I do not reconstruct the ones that rolled off — a rebuilt tape is not a tape.", "zh", "此K线在我仍保存的最早成交(%1)之前已收盘。我每个图表保存最近 %2 笔成交,不会重建已滚出的成交 — 重建的成交流不是真实的成交流。"},
+        {"closed (bar)", "zh", "已收盘"},
+        {"no prints held — nothing to reconcile", "zh", "没有保存的成交 — 无需核对"},
+        {"Σ size %1 = bar volume %2 — RECONCILED", "zh", "Σ 数量 %1 = K线成交量 %2 — 已核对"},
+        {"Σ size %1 of bar volume %2 — PARTIAL (%3% covered)", "zh", "Σ 数量 %1 / K线成交量 %2 — 部分 (覆盖 %3%)"},
+        {"Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not counted yet)", "zh", "Σ 数量 %1 对 K线成交量 %2 — 超前于K线 (K线上次重新载入时尚未计入的成交)"},
+        {"Σ size %1 · the bar reports no volume, so there is nothing to reconcile against", "zh", "Σ 数量 %1 · 该K线没有成交量,无从核对"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "zh", "指纹 · 对代码 · 周期 · K线时间及上方显示的每个值(与显示完全一致)计算的 FNV-1a。此K线已收盘,每次都会显示相同的数字 — 修订它的重新载入会改变这些数字。"},
+        {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "zh", "指纹 · 对代码 · 周期 · K线时间及上方显示的每个值(与显示完全一致)计算的 FNV-1a。此K线仍在形成中,每笔成交都会改变其数字 — 它们证明的是您眼前的快照,而非它最终的样子。收盘后请再次解剖,以得到不再变化的数字。"},
+        {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "zh", "校验和 · %1\n%2\n%3 成交时间在成交到达本终端时记录,而非由交易所记录(成交流不带时间戳),因此距K线边界几十毫秒内的成交可能落在任一侧。行情标记为无主动方的成交不会进入此记录,因此K线核对结果偏少也属正常。"},
     };
     return kRows;
 }
