@@ -1,6 +1,8 @@
 #include "DrawingTestSupport.h"
 #include "PaintedTextCheck.h"
 
+#include "charts/TagColorPalette.h"
+
 #include "ui/ArgbColor.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
@@ -217,6 +219,43 @@ TEST_F(ChartLevelCardTest, TheCardReadsInTheLanguageShown)
         EXPECT_TRUE(shows(image, value, at.x() + 8 + inner - paintedTextWidth(row, value), at.y() + 28, 8.5f,
                           theme().fgMuted, at))
             << "the untouched level's value";
+    }
+}
+
+// The pill beside a drawing without touches, and a muted one's, read in the language shown.
+TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* untouched;
+        const char* muted;
+    } cases[] = {
+        {"de", "• neu", "STUMM"},
+        {"ja", "• 新規", "ミュート"},
+        {"ar", "• جديد", "مكتوم"},
+    };
+    LevelObject level = drawing(1, LevelObject::kPlainLevel);
+    const QColor bg = QColor::fromRgba(theme().bg);
+    const auto pill = [&](const LevelObject& shown) {
+        QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(bg);
+        QPainter painter(&image);
+        chart->drawLevelPill(painter, QPointF(40, 40), shown);
+        return image;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        level.muted = false;
+        EXPECT_TRUE(matchPaintedText(pill(level), QString::fromUtf8(k.untouched), 44, 49, cardTestFont(7.5f),
+                                     QColor::fromRgba(withAlpha(theme().accent, 0x88)), bg)
+                        .found());
+        level.muted = true;
+        const uint32_t base = levelPaletteColor(level.color_index, theme().accent);
+        EXPECT_TRUE(matchPaintedText(pill(level), QString::fromUtf8(k.muted), 44, 49, cardTestFont(7.5f),
+                                     QColor::fromRgba(withAlpha(base, 0x88)), bg)
+                        .found());
     }
 }
 

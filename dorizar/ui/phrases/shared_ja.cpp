@@ -6264,6 +6264,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "ja", "フィンガープリント · 銘柄 · 時間足 · 足の時刻と上に表示したすべての値(表示どおり)に対する FNV-1a。この足は確定しているので毎回同じ桁を表示します — 足を修正する再取得があれば桁は変わります。"},
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "ja", "フィンガープリント · 銘柄 · 時間足 · 足の時刻と上に表示したすべての値(表示どおり)に対する FNV-1a。この足はまだ形成中なので、約定が入るたびに桁が変わります — 目の前のスナップショットを証明するもので、最終的な足ではありません。確定後にもう一度解剖すると、変わらない桁が得られます。"},
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ja", "チェックサム · %1\n%2\n%3 約定時刻は取引所ではなく、約定がこの端末に届いた時点で記録されます(歩み値に時刻はありません)。そのため足の境界から数十ミリ秒以内の約定は、どちら側にも入り得ます。配信がアグレッサーなしと付けた約定はこの台帳に入らないため、足が少なめに一致することは正当にあり得ます。"},
+        {"• new", "ja", "• 新規"},
+        {"MUTE", "ja", "ミュート"},
     };
     return kRows;
 }

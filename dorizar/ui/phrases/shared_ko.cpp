@@ -6262,6 +6262,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "ko", "지문 · 종목 · 시간 단위 · 봉 시각과 위에 표시된 모든 값(표시된 그대로)에 대한 FNV-1a. 이 봉은 마감되었으므로 매번 같은 숫자를 표시합니다 — 봉을 수정하는 재적재가 있으면 숫자가 바뀝니다."},
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "ko", "지문 · 종목 · 시간 단위 · 봉 시각과 위에 표시된 모든 값(표시된 그대로)에 대한 FNV-1a. 이 봉은 아직 형성 중이라 체결이 들어올 때마다 숫자가 바뀝니다 — 지금 보이는 스냅숏을 증명할 뿐 최종 봉이 아닙니다. 마감 후 다시 해부하면 변하지 않는 숫자를 얻습니다."},
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ko", "체크섬 · %1\n%2\n%3 체결 시각은 거래소가 아니라 체결이 이 단말에 도착한 시점에 기록됩니다(체결 내역에는 타임스탬프가 없습니다). 그래서 봉 경계에서 수십 밀리초 이내의 체결은 어느 쪽에든 들어갈 수 있습니다. 피드가 공격자 없음으로 표시한 체결은 이 기록에 들어오지 않으므로, 봉이 적게 일치하는 것은 정당할 수 있습니다."},
+        {"• new", "ko", "• 신규"},
+        {"MUTE", "ko", "음소거"},
     };
     return kRows;
 }

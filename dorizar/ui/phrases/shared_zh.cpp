@@ -6264,6 +6264,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is closed, so it will print these same digits every time — and a re-seed that revises it changes them.", "zh", "指纹 · 对代码 · 周期 · K线时间及上方显示的每个值(与显示完全一致)计算的 FNV-1a。此K线已收盘,每次都会显示相同的数字 — 修订它的重新载入会改变这些数字。"},
         {"FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above it, exactly as printed. This bar is still forming, so its digits change with every print it takes — they witness the snapshot in front of you, not the bar it will become. Take the autopsy again after it closes for the digits that stay put.", "zh", "指纹 · 对代码 · 周期 · K线时间及上方显示的每个值(与显示完全一致)计算的 FNV-1a。此K线仍在形成中,每笔成交都会改变其数字 — 它们证明的是您眼前的快照,而非它最终的样子。收盘后请再次解剖,以得到不再变化的数字。"},
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "zh", "校验和 · %1\n%2\n%3 成交时间在成交到达本终端时记录,而非由交易所记录(成交流不带时间戳),因此距K线边界几十毫秒内的成交可能落在任一侧。行情标记为无主动方的成交不会进入此记录,因此K线核对结果偏少也属正常。"},
+        {"• new", "zh", "• 新"},
+        {"MUTE", "zh", "静音"},
     };
     return kRows;
 }
