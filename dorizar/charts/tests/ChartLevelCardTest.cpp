@@ -179,7 +179,7 @@ TEST_F(ChartLevelCardTest, TheCardReadsInTheLanguageShown)
     } cases[] = {
         {"de", {"Berührungen", "√ gehalten", "× gebrochen", "Haltequote"}, "bewertet seit 03-05 09:00 ET",
          "09:30  gehalten 5001.50", "neu — noch keine Berührung", "live bewertet seit dem Zeichnen"},
-        {"ja", {"タッチ", "√ 維持", "× 突破", "維持率"}, "03-05 09:00 ET 以降を採点", "09:30  維持     5001.50",
+        {"ja", {"タッチ数", "√ 維持", "× 突破", "維持率"}, "03-05 09:00 ET 以降を採点", "09:30  維持     5001.50",
          "新規 — まだタッチなし", "描画時からリアルタイムで採点"},
         {"ar", {"اللمسات", "√ صمد", "× اختُرق", "نسبة الصمود"}, "مُقيَّم منذ 03-05 09:00 ET", "09:30  صمد    5001.50",
          "جديد — لا لمسات بعد", "مُقيَّم مباشرةً منذ الرسم"},

@@ -6227,7 +6227,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"waiting for %1", "ja", "%1 待ち"},
         {"%1-%2 SPREAD", "ja", "%1-%2 スプレッド"},
         {"%1 agree", "ja", "%1件一致"},
-        {"touches", "ja", "タッチ"},
+        {"touches", "ja", "タッチ数"},
         {"√ held", "ja", "√ 維持"},
         {"× broke", "ja", "× 突破"},
         {"retests", "ja", "リテスト"},

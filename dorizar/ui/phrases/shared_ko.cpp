@@ -6225,7 +6225,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"waiting for %1", "ko", "%1 대기 중"},
         {"%1-%2 SPREAD", "ko", "%1-%2 스프레드"},
         {"%1 agree", "ko", "%1개 일치"},
-        {"touches", "ko", "터치"},
+        {"touches", "ko", "터치 수"},
         {"√ held", "ko", "√ 지지"},
         {"× broke", "ko", "× 돌파"},
         {"retests", "ko", "리테스트"},

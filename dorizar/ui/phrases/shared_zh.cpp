@@ -6227,7 +6227,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"waiting for %1", "zh", "等待 %1"},
         {"%1-%2 SPREAD", "zh", "%1-%2 价差"},
         {"%1 agree", "zh", "%1项吻合"},
-        {"touches", "zh", "触及"},
+        {"touches", "zh", "触及次数"},
         {"√ held", "zh", "√ 守住"},
         {"× broke", "zh", "× 突破"},
         {"retests", "zh", "回踩"},
