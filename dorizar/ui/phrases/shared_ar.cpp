@@ -6265,6 +6265,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ar", "المجموع الاختباري · %1\n%2\n%3 تُختم أوقات الصفقات عند وصول الصفقة إلى هذه المنصة لا من البورصة (لا يحمل الشريط ختمًا زمنيًا)، لذا قد تقع صفقة على بُعد عشرات الميلي ثانية من حدّ الشمعة على أي من جانبيه. الصفقات التي يعلّمها مصدر البيانات بلا مبادر لا تصل إلى هذا السجل أبدًا، لذا قد تطابق الشمعة بأقل من حجمها عن حق."},
         {"• new", "ar", "• جديد"},
         {"MUTE", "ar", "مكتوم"},
+        {"this symbol", "ar", "هذا الرمز"},
     };
     return kRows;
 }

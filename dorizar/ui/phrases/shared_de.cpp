@@ -6261,6 +6261,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "de", "PRÜFSUMME · %1\n%2\n%3 Print-Zeiten werden gestempelt, wenn der Trade dieses Terminal erreicht, nicht von der Börse (das Tape trägt keinen Zeitstempel), daher kann ein Print wenige Dutzend Millisekunden an einer Bar-Grenze auf jeder Seite landen. Prints, die der Feed ohne Aggressor markiert, erreichen dieses Protokoll nie, daher kann eine Bar zu Recht zu kurz abgleichen."},
         {"• new", "de", "• neu"},
         {"MUTE", "de", "STUMM"},
+        {"this symbol", "de", "dieses Symbol"},
     };
     return kRows;
 }

@@ -6261,6 +6261,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "es", "SUMA DE CONTROL · %1\n%2\n%3 Las horas de los prints se marcan cuando la operación llegó a este terminal, no en la bolsa (la cinta no trae marca de tiempo), así que un print a pocas decenas de milisegundos del límite de una barra puede caer a cualquier lado. Los prints que el feed marca sin agresor nunca llegan a este registro, así que una barra puede conciliar corta con razón."},
         {"• new", "es", "• nuevo"},
         {"MUTE", "es", "SILENCIADO"},
+        {"this symbol", "es", "este símbolo"},
     };
     return kRows;
 }

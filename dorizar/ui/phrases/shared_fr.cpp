@@ -6266,6 +6266,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "fr", "SOMME DE CONTRÔLE · %1\n%2\n%3 Les heures des prints sont marquées à l'arrivée de la transaction sur ce terminal, pas par la bourse (le tape ne porte pas d'horodatage), donc un print à quelques dizaines de millisecondes d'une limite de barre peut tomber d'un côté ou de l'autre. Les prints que le flux marque sans agresseur n'atteignent jamais ce registre, donc une barre peut légitimement se rapprocher en deçà."},
         {"• new", "fr", "• nouveau"},
         {"MUTE", "fr", "MUET"},
+        {"this symbol", "fr", "ce symbole"},
     };
     return kRows;
 }

@@ -6261,6 +6261,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "it", "CHECKSUM · %1\n%2\n%3 Gli orari dei print sono registrati quando lo scambio raggiunge questo terminale, non dalla borsa (il tape non porta orario), quindi un print a poche decine di millisecondi dal confine di una barra può cadere da una parte o dall'altra. I print che il feed marca senza aggressore non arrivano mai in questo registro, quindi una barra può legittimamente riconciliarsi per difetto."},
         {"• new", "it", "• nuovo"},
         {"MUTE", "it", "MUTO"},
+        {"this symbol", "it", "questo simbolo"},
     };
     return kRows;
 }

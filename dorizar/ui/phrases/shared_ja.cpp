@@ -6266,6 +6266,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ja", "チェックサム · %1\n%2\n%3 約定時刻は取引所ではなく、約定がこの端末に届いた時点で記録されます(歩み値に時刻はありません)。そのため足の境界から数十ミリ秒以内の約定は、どちら側にも入り得ます。配信がアグレッサーなしと付けた約定はこの台帳に入らないため、足が少なめに一致することは正当にあり得ます。"},
         {"• new", "ja", "• 新規"},
         {"MUTE", "ja", "ミュート"},
+        {"this symbol", "ja", "この銘柄"},
     };
     return kRows;
 }

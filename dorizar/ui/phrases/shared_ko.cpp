@@ -6264,6 +6264,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "ko", "체크섬 · %1\n%2\n%3 체결 시각은 거래소가 아니라 체결이 이 단말에 도착한 시점에 기록됩니다(체결 내역에는 타임스탬프가 없습니다). 그래서 봉 경계에서 수십 밀리초 이내의 체결은 어느 쪽에든 들어갈 수 있습니다. 피드가 공격자 없음으로 표시한 체결은 이 기록에 들어오지 않으므로, 봉이 적게 일치하는 것은 정당할 수 있습니다."},
         {"• new", "ko", "• 신규"},
         {"MUTE", "ko", "음소거"},
+        {"this symbol", "ko", "이 종목"},
     };
     return kRows;
 }

@@ -6267,6 +6267,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "pt", "SOMA DE VERIFICAÇÃO · %1\n%2\n%3 Os horários dos prints são marcados quando o negócio chegou a este terminal, não pela bolsa (o tape não traz carimbo de tempo), então um print a poucas dezenas de milissegundos do limite de uma barra pode cair de qualquer lado. Prints que o feed marca sem agressor nunca chegam a este registro, então uma barra pode legitimamente conciliar a menos."},
         {"• new", "pt", "• novo"},
         {"MUTE", "pt", "MUDO"},
+        {"this symbol", "pt", "este símbolo"},
     };
     return kRows;
 }

@@ -6266,6 +6266,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this terminal, not by the exchange (the tape carries no timestamp), so a print within a few tens of milliseconds of a bar boundary can land on either side of it. Prints the feed tagged with no aggressor never reach this ledger, so a bar can legitimately reconcile short.", "zh", "校验和 · %1\n%2\n%3 成交时间在成交到达本终端时记录,而非由交易所记录(成交流不带时间戳),因此距K线边界几十毫秒内的成交可能落在任一侧。行情标记为无主动方的成交不会进入此记录,因此K线核对结果偏少也属正常。"},
         {"• new", "zh", "• 新"},
         {"MUTE", "zh", "静音"},
+        {"this symbol", "zh", "此代码"},
     };
     return kRows;
 }
