@@ -212,7 +212,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     const int decimals = decimalsForTick(tick);
     const double range = v.high - v.low;
     const QString rangeText = QString::number(range, 'f', decimals);
-    const QString rangeTicks = QString::number(range / tick, 'f', 0);
+    const QString rangeTicks = tick > 0 ? QString::number(range / tick, 'f', 0) : QString();
     const QString rangeTemplate = QStringLiteral("%1  (%2 ticks)");
     addAutopsyField(d, fields, QStringLiteral("RANGE"), translate(QStringLiteral("RANGE")),
                     tick > 0 ? rangeTemplate.arg(rangeText, rangeTicks) : rangeText,
