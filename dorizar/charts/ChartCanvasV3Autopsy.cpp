@@ -45,19 +45,32 @@ QString autopsyPriceText(double price, const QString& symbol)
     return formatPriceForSymbol(price, symbol);
 }
 
-// Shows the line with its label translated; the fingerprint's input takes the English LABEL=value,
+// Shows the line in the language shown; the fingerprint's input takes the English LABEL=value,
 // so a bar fingerprints alike in every language.
+void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& shown,
+                     const QString& value, const QString& shownValue, ReadoutTone tone)
+{
+    dialog.addField(shown, shownValue, tone);
+    fields.append(label + QLatin1Char('=') + value);
+}
+
 void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& shown,
                      const QString& value, ReadoutTone tone)
 {
-    dialog.addField(shown, value, tone);
-    fields.append(label + QLatin1Char('=') + value);
+    addAutopsyField(dialog, fields, label, shown, value, value, tone);
 }
 
 void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& value,
                      ReadoutTone tone)
 {
-    addAutopsyField(dialog, fields, label, label, value, tone);
+    addAutopsyField(dialog, fields, label, translate(label), value, tone);
+}
+
+// A time in the display zone, its day and month names in the language shown.
+QString autopsyTimeText(int64_t timeMs, const QString& format)
+{
+    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc()));
+    return localizedDateTime(shown, format) + QLatin1Char(' ') + displayZoneLabel(timeMs / 1000);
 }
 
 QString autopsyFingerprintHex(uint64_t fingerprint)
@@ -117,19 +130,20 @@ uint64_t autopsyFingerprint(const ChartCanvasV3& chart, int64_t barIndex, const 
 QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double barVolume)
 {
     if (printCount <= 0)
-        return QStringLiteral("no prints held — nothing to reconcile");
+        return translate(QStringLiteral("no prints held — nothing to reconcile"));
     const QString sum = formatQuantity(sizeSum);
     if (barVolume <= 0)
-        return QStringLiteral("Σ size %1 · the bar reports no volume, so there is nothing to reconcile against").arg(sum);
+        return translate(QStringLiteral("Σ size %1 · the bar reports no volume, so there is nothing to reconcile against"))
+            .arg(sum);
     const QString volume = formatQuantity(barVolume);
     const double tolerance = std::max(std::abs(barVolume) * kAutopsyReconcileTolerance, kAutopsyReconcileTolerance);
     if (std::abs(sizeSum - barVolume) <= tolerance)
-        return QStringLiteral("Σ size %1 = bar volume %2 — RECONCILED").arg(sum, volume);
+        return translate(QStringLiteral("Σ size %1 = bar volume %2 — RECONCILED")).arg(sum, volume);
     if (sizeSum < barVolume)
-        return QStringLiteral("Σ size %1 of bar volume %2 — PARTIAL (%3% covered)")
+        return translate(QStringLiteral("Σ size %1 of bar volume %2 — PARTIAL (%3% covered)"))
             .arg(sum, volume, QString::number(sizeSum / barVolume * 100.0, 'f', 1));
-    return QStringLiteral("Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not "
-                          "counted yet)")
+    return translate(QStringLiteral("Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had "
+                                    "not counted yet)"))
         .arg(sum, volume);
 }
 
@@ -175,10 +189,11 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         interval < kAutopsyDayMs ? QStringLiteral("dd MMM  HH:mm:ss") : QStringLiteral("ddd dd MMM yyyy");
 
     auto dialog = std::make_unique<ChartReadoutDialog>(
-        QStringLiteral("Candle Autopsy — %1 · %2").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()),
-        QStringList{QStringLiteral("TIME"), QStringLiteral("PRICE"), QStringLiteral("SIZE"), QStringLiteral("SIDE")},
+        translate(QStringLiteral("Candle Autopsy — %1 · %2")).arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()),
+        QStringList{translate(QStringLiteral("TIME")), translate(QStringLiteral("PRICE")), translate(QStringLiteral("SIZE")),
+                    translate(QStringLiteral("SIDE"))},
         this);
-    dialog->addSection(QStringLiteral("BAR  ·  %1").arg(displayTimeText(t0, dateFormat)));
+    dialog->addSection(translate(QStringLiteral("BAR  ·  %1")).arg(autopsyTimeText(t0, dateFormat)));
 
     QStringList fields;
     ChartReadoutDialog& d = *dialog;
@@ -196,11 +211,12 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     const double tick = identity_.tickSize;
     const int decimals = decimalsForTick(tick);
     const double range = v.high - v.low;
-    const QString rangeText = tick > 0 ? QStringLiteral("%1  (%2 ticks)")
-                                             .arg(QString::number(range, 'f', decimals),
-                                                  QString::number(range / tick, 'f', 0))
-                                       : QString::number(range, 'f', decimals);
-    addAutopsyField(d, fields, QStringLiteral("RANGE"), rangeText, ReadoutTone::Plain);
+    const QString rangeText = QString::number(range, 'f', decimals);
+    const QString rangeTicks = tick > 0 ? QString::number(range / tick, 'f', 0) : QString();
+    const QString rangeTemplate = QStringLiteral("%1  (%2 ticks)");
+    addAutopsyField(d, fields, QStringLiteral("RANGE"), translate(QStringLiteral("RANGE")),
+                    tick > 0 ? rangeTemplate.arg(rangeText, rangeTicks) : rangeText,
+                    tick > 0 ? translate(rangeTemplate).arg(rangeText, rangeTicks) : rangeText, ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("VOLUME"), formatQuantity(v.volume), ReadoutTone::Plain);
     if (v.buyVolume > 0 || v.sellVolume > 0) {
         addAutopsyField(d, fields, QStringLiteral("BUY VOL"), formatQuantity(v.buyVolume), ReadoutTone::Up);
@@ -210,16 +226,20 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         addAutopsyField(d, fields, QStringLiteral("DELTA"),
                         delta > 0 ? QString(QStringLiteral("+") + formatQuantity(delta)) : formatQuantity(delta), tone);
     } else if (v.volume > 0) {
-        addAutopsyField(d, fields, QStringLiteral("DELTA"),
-                        QStringLiteral("unknown — this feed carries no aggressor split for the bar"),
-                        ReadoutTone::Muted);
+        const QString unknown = QStringLiteral("unknown — this feed carries no aggressor split for the bar");
+        addAutopsyField(d, fields, QStringLiteral("DELTA"), translate(QStringLiteral("DELTA")), unknown,
+                        translate(unknown), ReadoutTone::Muted);
     }
-    addAutopsyField(d, fields, QStringLiteral("CLIMAX"), climaxKindText(v.climax),
+    const QString climax = climaxKindText(v.climax);
+    addAutopsyField(d, fields, QStringLiteral("CLIMAX"), translate(QStringLiteral("CLIMAX")), climax, translate(climax),
                     v.climax != 0 ? ReadoutTone::Accent : ReadoutTone::Muted);
-    addAutopsyField(d, fields, QStringLiteral("STATE"),
+    // A bar's state, not a market's or a trade's.
+    addAutopsyField(d, fields, QStringLiteral("STATE"), translate(QStringLiteral("STATE")),
                     v.forming ? QStringLiteral("forming — not final") : QStringLiteral("closed"),
+                    v.forming ? translate(QStringLiteral("forming — not final"))
+                              : translateKeyed(QStringLiteral("closed"), QStringLiteral("closed (bar)")),
                     v.forming ? ReadoutTone::Accent : ReadoutTone::Muted);
-    d.addField(QStringLiteral("FINGERPRINT"), autopsyFingerprintHex(autopsyFingerprint(*this, barIndex, fields)),
+    d.addField(translate(QStringLiteral("FINGERPRINT")), autopsyFingerprintHex(autopsyFingerprint(*this, barIndex, fields)),
                ReadoutTone::Plain);
 
     // The ledger is read once; it keeps filling while the dialog is open.
@@ -229,18 +249,18 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         sum += print.size;
     const int held = live_.recentPrints.size();
     const int64_t oldestMs = live_.recentPrints.firstTimeMs();
-    const QString oldestText = held > 0 ? displayTimeText(oldestMs, QStringLiteral("dd MMM  HH:mm:ss")) : QString();
+    const QString oldestText = held > 0 ? autopsyTimeText(oldestMs, QStringLiteral("dd MMM  HH:mm:ss")) : QString();
     if (t0 >= end) {
-        d.addSection(QStringLiteral("PRINTS"));
-        d.addNote(QStringLiteral("This is the newest bar of a series that rolls on traded volume rather than the "
+        d.addSection(translate(QStringLiteral("PRINTS")));
+        d.addNote(translate(QStringLiteral("This is the newest bar of a series that rolls on traded volume rather than the "
                                  "clock, so I have no honest end time to sort prints against. I would rather show "
-                                 "you nothing than guess the boundary."));
+                                 "you nothing than guess the boundary.")));
     } else if (!prints.isEmpty()) {
-        d.addSection(QStringLiteral("PRINTS  ·  %1 held").arg(prints.size()));
+        d.addSection(translate(QStringLiteral("PRINTS  ·  %1 held")).arg(prints.size()));
         qsizetype first = 0;
         if (prints.size() > kAutopsyMaxPrintRows) {
-            d.addNote(QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The checksum below "
-                                     "counts all %2.")
+            d.addNote(translate(QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The checksum "
+                                               "below counts all %2."))
                           .arg(QString::number(kAutopsyMaxPrintRows), QString::number(prints.size())));
             first = prints.size() - kAutopsyMaxPrintRows;
         }
@@ -248,42 +268,44 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
             const ChartPrint& print = prints.at(i);
             d.addRow({displayTimeText(print.timeMs, QStringLiteral("HH:mm:ss.zzz")),
                       autopsyPriceText(print.price, identity_.symbol), formatQuantity(print.size),
-                      print.buy ? QStringLiteral("BUY") : QStringLiteral("SELL")},
+                      translate(print.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"))},
                      print.buy ? ReadoutTone::Up : ReadoutTone::Down);
         }
     } else {
-        d.addSection(QStringLiteral("PRINTS  ·  none held for this bar"));
+        d.addSection(translate(QStringLiteral("PRINTS  ·  none held for this bar")));
         if (held == 0)
-            d.addNote(QStringLiteral("No prints have reached this chart yet. I fill the ledger from the live tape "
-                                     "while the chart is open, and it stays empty until the first trade lands."));
+            d.addNote(translate(QStringLiteral("No prints have reached this chart yet. I fill the ledger from the live "
+                                               "tape while the chart is open, and it stays empty until the first trade "
+                                               "lands.")));
         else if (oldestMs < end)
-            d.addNote(QStringLiteral("The ledger covers this window but holds no print inside it — nothing traded "
-                                     "here while the chart was listening."));
+            d.addNote(translate(QStringLiteral("The ledger covers this window but holds no print inside it — nothing "
+                                               "traded here while the chart was listening.")));
         else
-            d.addNote(QStringLiteral("This bar closed before the oldest print I still hold (%1). I keep the last %2 "
-                                     "prints per chart and I do not reconstruct the ones that rolled off — a "
-                                     "rebuilt tape is not a tape.")
+            d.addNote(translate(QStringLiteral("This bar closed before the oldest print I still hold (%1). I keep the "
+                                               "last %2 prints per chart and I do not reconstruct the ones that rolled "
+                                               "off — a rebuilt tape is not a tape."))
                           .arg(oldestText, QString::number(kMaxRecentPrints)));
     }
 
     const QString reconciliation = autopsyReconciliationText(prints.size(), sum, v.volume);
-    const QString ledger = held == 0 ? QStringLiteral("LEDGER · empty.")
-                                     : QStringLiteral("LEDGER · %1 prints held, oldest %2.").arg(QString::number(held),
-                                                                                                 oldestText);
+    const QString ledger = held == 0 ? translate(QStringLiteral("LEDGER · empty."))
+                                     : translate(QStringLiteral("LEDGER · %1 prints held, oldest %2."))
+                                           .arg(QString::number(held), oldestText);
     const QString fingerprintNote =
         v.forming
-            ? QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above "
-                             "it, exactly as printed. This bar is still forming, so its digits change with every "
-                             "print it takes — they witness the snapshot in front of you, not the bar it will "
-                             "become. Take the autopsy again after it closes for the digits that stay put.")
-            : QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above "
-                             "it, exactly as printed. This bar is closed, so it will print these same digits every "
-                             "time — and a re-seed that revises it changes them.");
-    d.setFootnote(QStringLiteral("CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this "
+            ? translate(QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value "
+                                       "printed above it, exactly as printed. This bar is still forming, so its digits "
+                                       "change with every print it takes — they witness the snapshot in front of you, "
+                                       "not the bar it will become. Take the autopsy again after it closes for the "
+                                       "digits that stay put."))
+            : translate(QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value "
+                                       "printed above it, exactly as printed. This bar is closed, so it will print "
+                                       "these same digits every time — and a re-seed that revises it changes them."));
+    d.setFootnote(translate(QStringLiteral("CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this "
                                  "terminal, not by the exchange (the tape carries no timestamp), so a print within a "
                                  "few tens of milliseconds of a bar boundary can land on either side of it. Prints "
                                  "the feed tagged with no aggressor never reach this ledger, so a bar can "
-                                 "legitimately reconcile short.")
+                                 "legitimately reconcile short."))
                       .arg(reconciliation, fingerprintNote, ledger));
     return dialog;
 }

@@ -207,7 +207,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
     if (compare_.symbol.isEmpty() || plot_.width <= 1 || plot_.height <= 1)
         return;
     if (!compare_.data || compare_.data->closes.isEmpty()) {
-        drawCompareNotice(painter, QStringLiteral("COMPARE: waiting for ") + compare_.symbol);
+        drawCompareNotice(painter, translate(QStringLiteral("COMPARE: waiting for %1")).arg(compare_.symbol));
         return;
     }
     const int64_t n = loadedBars();
@@ -233,8 +233,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         }
     }
     if (anchor < 0) {
-        drawCompareNotice(painter,
-                          QStringLiteral("COMPARE ") + compare_.symbol + QStringLiteral(": no shared bars in view"));
+        drawCompareNotice(painter, translate(QStringLiteral("COMPARE %1: no shared bars in view")).arg(compare_.symbol));
         return;
     }
 
@@ -283,16 +282,16 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     const qreal separatorY = std::round(top - 2) + 0.5;
     painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
-    drawCompareText(painter, identity_.symbol.toUpper() + QStringLiteral("-") + compare_.symbol + QStringLiteral(" SPREAD"),
+    drawCompareText(painter, translate(QStringLiteral("%1-%2 SPREAD")).arg(identity_.symbol.toUpper(), compare_.symbol),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
 
     if (!compare_.data || compare_.data->closes.isEmpty()) {
-        drawSpreadNotice(painter, QStringLiteral("waiting for ") + compare_.symbol);
+        drawSpreadNotice(painter, translate(QStringLiteral("waiting for %1")).arg(compare_.symbol));
         return;
     }
     const int64_t n = loadedBars();
     if (n <= 0 || visibleBarCount() <= 0) {
-        drawSpreadNotice(painter, QStringLiteral("waiting for ") + identity_.symbol.toUpper());
+        drawSpreadNotice(painter, translate(QStringLiteral("waiting for %1")).arg(identity_.symbol.toUpper()));
         return;
     }
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
@@ -314,7 +313,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
         high = std::max(high, s);
     }
     if (!(low <= high)) {
-        drawSpreadNotice(painter, QStringLiteral("no shared bars in view"));
+        drawSpreadNotice(painter, translate(QStringLiteral("no shared bars in view")));
         return;
     }
     if (low == high) {

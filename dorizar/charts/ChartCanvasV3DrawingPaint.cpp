@@ -7,6 +7,7 @@
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QJsonArray>
@@ -807,14 +808,14 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
         painter.drawRect(QRectF(x, y, textWidth + 8, 12));
     };
     if (level.muted) {
-        const QByteArray text = QByteArrayLiteral("MUTE");
+        const QByteArray text = translate(QStringLiteral("MUTE")).toUtf8();
         outline(drawingTextWidth(font, text), 0x55);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font, drawingColor(withAlpha(base, 0x88)));
         return;
     }
     const auto summary = drawing_.levelSummaries.constFind(level.id);
     if (summary == drawing_.levelSummaries.cend() || summary->touchCount <= 0) {
-        const QByteArray text = QStringLiteral("\u2022 new").toUtf8();
+        const QByteArray text = translate(QStringLiteral("\u2022 new")).toUtf8();
         outline(drawingTextWidth(font, text), 0x66);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font,
                    drawingColor(withAlpha(look_.theme.accent, 0x88)));

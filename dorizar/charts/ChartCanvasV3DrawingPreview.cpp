@@ -7,6 +7,7 @@
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QPainter>
@@ -164,7 +165,7 @@ QStringList ChartCanvasV3::measureRulerTexts() const
     }
     const int decimals = decimalsForTick(tickSize());
     return {QString::asprintf("%+.*f  (%+.2f%%)", decimals, delta, percent),
-            QString::asprintf("%d bars  ", bars) + span};
+            translate(QStringLiteral("%1 bars  %2")).arg(QString::number(bars), span)};
 }
 
 void ChartCanvasV3::drawMeasureRuler(QPainter& painter)

@@ -6,6 +6,7 @@
 
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QPainter>
@@ -365,10 +366,10 @@ QString ChartCanvasV3::gammaLadderTitle(int ladderMode) const
     for (const GexStrike& s : market_.strikes)
         beyond += s.strike < displayLow() || s.strike > displayHigh() ? 1 : 0;
     if (ladderMode == kLadderNarrow)
-        return beyond > 0 ? QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view").arg(beyond)
-                          : QStringLiteral("GAMMA WALLS");
-    return beyond > 0 ? QStringLiteral("GAMMA OI+VOL \u00b7 %1 beyond view").arg(beyond)
-                      : QStringLiteral("GAMMA OI+VOL");
+        return beyond > 0 ? translate(QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view")).arg(beyond)
+                          : translate(QStringLiteral("GAMMA WALLS"));
+    return beyond > 0 ? translate(QStringLiteral("GAMMA OI+VOL \u00b7 %1 beyond view")).arg(beyond)
+                      : translate(QStringLiteral("GAMMA OI+VOL"));
 }
 
 void ChartCanvasV3::paintGammaLadderTitle(QPainter& canvas) const

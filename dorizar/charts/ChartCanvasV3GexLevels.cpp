@@ -9,6 +9,7 @@
 #include "marketdata/PriceFormat.h"
 #include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QFontMetricsF>
@@ -38,6 +39,12 @@ constexpr float kGexLabelRowGap = 11;
 constexpr float kGexLabelMinWidth = 30;
 constexpr uint32_t kGexStatusFill = 0xCC1E1410u;
 constexpr uint32_t kGexStatusText = 0xFFF0A84Au;
+
+// How many things agree with a level, as its label and its alert entry end.
+QString agreeText(int agree)
+{
+    return translate(QStringLiteral("%1 agree")).arg(agree);
+}
 
 float gexTextWidth(const SkFont& font, const QByteArray& text)
 {
@@ -151,7 +158,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
         QString text = QStringLiteral("%1 %2").arg(gexLevelLabel(level), price);
         const int agree = gexLevelConfluence(level, profile, shelves);
         if (agree >= 2)
-            text += QStringLiteral("  \u00b7  %1 agree").arg(agree);
+            text += QStringLiteral("  \u00b7  ") + agreeText(agree);
         items.append({level.price, text});
     }
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -237,7 +244,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
             entry.baseLength = text.toUtf8().size();
             if (agree >= 2) {
                 entry.agree = agree;
-                text = leftGraphemes(text + QStringLiteral("  %1 agree").arg(agree), kGexLevelTextChars);
+                text = leftGraphemes(text + QStringLiteral("  ") + agreeText(agree), kGexLevelTextChars);
             }
             entry.text = text.toUtf8();
             gammaLabels_.drawn.append(entry);

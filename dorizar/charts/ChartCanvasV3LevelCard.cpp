@@ -6,6 +6,7 @@
 #include "settings/DisplayZone.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QJsonDocument>
@@ -95,6 +96,11 @@ const char* levelTouchKindName(int32_t kind)
     }
 }
 
+QByteArray cardText(const char* english)
+{
+    return translateUtf8(english).toUtf8();
+}
+
 QByteArray cardTimeText(int64_t ms, const char* format)
 {
     const std::tm tm = toDisplayBrokenDownTime(ms / 1000);
@@ -123,29 +129,29 @@ void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& su
     const QByteArray title = levelCardTitle(level, decimals).left(kCardTitleChars).toUtf8();
     std::vector<LevelCardRow> rows;
     if (summary.touchCount > 0) {
-        rows.push_back({"touches", QByteArray::number(summary.touchCount), look_.theme.fg});
-        rows.push_back({QStringLiteral("\u221A held").toUtf8(), QByteArray::number(summary.respectedCount),
-                        look_.theme.accent});
-        rows.push_back({QStringLiteral("\u00D7 broke").toUtf8(), QByteArray::number(summary.brokenCount),
+        rows.push_back({cardText("touches"), QByteArray::number(summary.touchCount), look_.theme.fg});
+        rows.push_back({cardText("\u221A held"), QByteArray::number(summary.respectedCount), look_.theme.accent});
+        rows.push_back({cardText("\u00D7 broke"), QByteArray::number(summary.brokenCount),
                         withAlpha(look_.theme.fgMuted, 0xD0)});
         if (summary.retestCount > 0)
-            rows.push_back({"retests", QByteArray::number(summary.retestCount), look_.theme.fgMuted});
+            rows.push_back({cardText("retests"), QByteArray::number(summary.retestCount), look_.theme.fgMuted});
         const long respect = std::lround(double(summary.respectedCount) * 100.0 / double(summary.touchCount));
-        rows.push_back({"respect", QByteArray::number(qlonglong(respect)) + '%', look_.theme.fgMuted});
+        rows.push_back({cardText("respect"), QByteArray::number(qlonglong(respect)) + '%', look_.theme.fgMuted});
     } else {
-        rows.push_back({QStringLiteral("\u2022").toUtf8(), QStringLiteral("new \u2014 no touches yet").toUtf8(),
-                        look_.theme.fgMuted});
+        rows.push_back({QStringLiteral("\u2022").toUtf8(), cardText("new \u2014 no touches yet"), look_.theme.fgMuted});
     }
+    const QString since = QString::fromLatin1(cardTimeText(summary.backfilledFromMs, "%m-%d %H:%M")) + QLatin1Char(' ')
+        + displayZoneLabel(summary.backfilledFromMs / 1000);
     const QByteArray scoring = summary.backfilledFromMs < 1
-        ? QByteArray("scored live since drawn")
-        : "scored since " + cardTimeText(summary.backfilledFromMs, "%m-%d %H:%M") + ' '
-            + displayZoneLabel(summary.backfilledFromMs / 1000).toUtf8();
+        ? cardText("scored live since drawn")
+        : translate(QStringLiteral("scored since %1")).arg(since).toUtf8();
     QList<QByteArray> recent;
     for (const LevelTouchRow& touch : summary.recent) {
         if (recent.size() >= kCardRecentShown)
             break;
-        recent.append(QString::asprintf("%s  %-6s %.*f", cardTimeText(touch.tsMs, "%H:%M").constData(),
-                                        levelTouchKindName(touch.kind), decimals, touch.price)
+        recent.append(QStringLiteral("%1  %2 %3")
+                          .arg(QString::fromLatin1(cardTimeText(touch.tsMs, "%H:%M")),
+                               translateUtf8(levelTouchKindName(touch.kind)).leftJustified(6), QString::number(touch.price, 'f', decimals))
                           .toUtf8());
     }
 

@@ -187,7 +187,7 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
     int atm = -1;
     if (!prepareOptionLegs(canvas, translate(QStringLiteral("PAYOFF")), structure, legs, atm))
         return;
-    const QString title = QString::fromLatin1(name);
+    const QString title = translate(QString::fromLatin1(name));
     for (const OptionLeg& leg : legs) {
         if (leg.row < 0 || leg.row >= chain_.points.size() || !(optionLegPremium(chain_.points, leg) > 0)) {
             drawOverlayStatus(canvas, optionStatusLine(title, "incomplete quotes"));
@@ -332,7 +332,7 @@ void ChartCanvasV3::drawGreekCone(QPainter& canvas, const ChartViewport& viewpor
     if (!prepareOptionLegs(canvas, translate(vega ? QStringLiteral("VEGA CONE") : QStringLiteral("DELTA CONE")), structure, legs,
                            atm))
         return;
-    const QString title = QString::fromLatin1(name);
+    const QString title = translate(QString::fromLatin1(name));
     for (const OptionLeg& leg : legs) {
         if (leg.row < 0 || leg.row >= chain_.points.size()) {
             drawOverlayStatus(canvas, optionStatusLine(title, "strikes out of range"));

@@ -64,7 +64,7 @@ void FootprintV2Window::fillContextMenu(QMenu& menu, const QPoint& /*at*/)
         connect(action, &QAction::triggered, this, [this, view = choice.view] { setCellView(view); });
     }
     menu.addSeparator();
-    const QString shownSymbol = symbol_.isEmpty() ? QStringLiteral("this symbol") : symbol_;
+    const QString shownSymbol = symbol_.isEmpty() ? translate(QStringLiteral("this symbol")) : symbol_;
     const QString imbalanceText = translate(QString::fromUtf8("Imbalance marks for %1  (%2:1, min %3)…"))
                                       .arg(shownSymbol, QString::number(imbalanceRatio_, 'g', 3),
                                            QString::number(imbalanceMinVolume_, 'g', 4));

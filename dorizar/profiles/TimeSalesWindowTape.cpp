@@ -129,8 +129,9 @@ void TimeSalesWindow::prunePrintTimes(int64_t nowMs)
 QString TimeSalesWindow::statisticsText() const
 {
     if (printCount_ <= 0) {
-        return QStringLiteral("<span style='color:#70777f'>%1 live</span><span style='color:#a8b0b8'>  |  pps %2</span>%3")
-            .arg(QString::number(liveCount_), QString::number(printsPerSecond_, 'f', 1), filterMark(minSize_));
+        return QStringLiteral("<span style='color:#70777f'>%1</span><span style='color:#a8b0b8'>  |  pps %2</span>%3")
+            .arg(translate(QStringLiteral("%1 live")).arg(liveCount_), QString::number(printsPerSecond_, 'f', 1),
+                 filterMark(minSize_));
     }
     const bool rising = cvd_ >= 0;
     return QStringLiteral("<span style='color:%1'>CVD %2%3</span>"

@@ -4,12 +4,14 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/CompareSeriesData.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include "PaintedTextCheck.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -468,6 +470,75 @@ TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoin
                                                   QColor::fromRgba(c.theme().bg))
                     .found())
         << "100.1 over the anchor's 100";
+}
+
+// The notices and the pane's title carry the symbols inside one translated text each.
+TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* waiting;
+        const char* paneWaiting;
+        const char* title;
+        const char* noShared;
+        const char* paneNoShared;
+    } cases[] = {
+        {"de", "VERGLEICH: warte auf NQ", "warte auf NQ", "SPREAD ES-NQ",
+         "VERGLEICH NQ: keine gemeinsamen Bars im sichtbaren Bereich", "keine gemeinsamen Bars im sichtbaren Bereich"},
+        {"ja", "比較: NQ 待ち", "NQ 待ち", "ES-NQ スプレッド", "比較 NQ: 表示範囲に共通の足がありません",
+         "表示範囲に共通の足がありません"},
+        {"ar", "مقارنة: بانتظار NQ", "بانتظار NQ", "فارق ES-NQ", "مقارنة NQ: لا شموع مشتركة في العرض",
+         "لا شموع مشتركة في العرض"},
+    };
+    const SkFont font = compareTestFont();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+        loadBars(series);
+        c.setCompareSymbol(QStringLiteral("NQ"));
+        c.setCompareSpread(true);
+        settleFrames(c);
+        ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+        const ChartPlotGeometry& plot = c.plotGeometry();
+        const float noticeBaseline = plot.top + plot.height - 10.5f;
+        const float paneMiddle = c.spreadPaneTop() + c.spreadPaneHeight() / 2 + 3;
+        const QColor notice = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xE6000000u);
+        const QColor paneNotice = QColor::fromRgba((c.theme().fgDimmed & 0x00FFFFFFu) | 0xC8000000u);
+        const QColor title = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xC8000000u);
+        const QColor bg = QColor::fromRgba(c.theme().bg);
+        const auto showsNotice = [&](const char* text) {
+            const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
+            const QColor box = shot.pixelColor(int(plot.left + 9), int(noticeBaseline - 3));
+            return testing_support::matchPaintedText(shot, QString::fromUtf8(text), plot.left + 12, noticeBaseline,
+                                                     font, notice, box)
+                .found();
+        };
+        const auto paneShows = [&](const char* text, float baseline, const QColor& colour) {
+            const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
+            return testing_support::matchPaintedText(shot, QString::fromUtf8(text), plot.left + 6, baseline, font,
+                                                     colour, bg)
+                .found();
+        };
+        EXPECT_TRUE(showsNotice(k.waiting)) << "no compare history yet";
+        EXPECT_TRUE(paneShows(k.paneWaiting, paneMiddle, paneNotice));
+        EXPECT_TRUE(paneShows(k.title, c.spreadPaneTop() + 10, title));
+
+        std::vector<CompareRow> rows;
+        for (int i = 0; i < series.count; ++i)
+            rows.push_back({double(series.timeMsOf(i) / 1000 + 30), 100.0});
+        storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+        settle();
+        settleFrames(c);
+        ASSERT_NE(c.compareData(), nullptr);
+        EXPECT_TRUE(showsNotice(k.noShared)) << "compare bars at other times";
+        EXPECT_TRUE(paneShows(k.paneNoShared, paneMiddle, paneNotice));
+        owner.reset();
+        chart.reset();
+        settle();
+        SnapshotStore::instance().clear();
+    }
 }
 
 TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZeroLine)

@@ -235,6 +235,43 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
     }
 }
 
+// The count of what agrees ends the line's label and the alert entry in the language shown.
+TEST_F(ChartGammaTest, TheAgreeCountReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* agree;
+    } cases[] = {
+        {"de", "2 stimmen überein"},
+        {"ja", "2件一致"},
+        {"ar", "توافق 2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = gammaChart();
+        const double poc = c.computeVisibleVolumeProfile().pocPrice();
+        c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
+        const QImage image = levelsImage(c);
+        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.gexLabelsDrawn().front();
+        ASSERT_TRUE(label.shown);
+        EXPECT_EQ(label.agree, 2);
+        const QString agree = QString::fromUtf8(k.agree);
+        const QString text = QString::fromUtf8(label.text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("  ") + agree)) << text.toStdString();
+        const QString base = QString::fromUtf8(label.text.left(label.baseLength));
+        const float suffixX = label.x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
+        EXPECT_TRUE(showsOverlayText(image, agree, suffixX, std::round(label.labelY) + 3, kGexLabelPt,
+                                     c.theme().accent))
+            << "the painted suffix";
+        const QStringList items = c.gammaAlertMenuItems();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.front().endsWith(QStringLiteral("  \u00b7  ") + agree)) << items.front().toStdString();
+    }
+}
+
 TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
 {
     ChartCanvasV3& c = gammaChart();
@@ -991,6 +1028,38 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strikes beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
+}
+
+TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* full;
+        const char* walls;
+        const char* wallsInView;
+    } cases[] = {
+        {"de", "GAMMA OI+VOLUMEN · 1 außerhalb der Ansicht", "GAMMA-WALLS · 1 Strikes außerhalb der Ansicht",
+         "GAMMA-WALLS"},
+        {"ja", "ガンマ OI+出来高 · 表示範囲外 1", "ガンマ・ウォール · 表示範囲外の権利行使価格 1", "ガンマ・ウォール"},
+        {"ar", "غاما OI+الحجم · 1 خارج العرض", "جدران غاما · 1 أسعار تنفيذ خارج العرض", "جدران غاما"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = gammaChart();
+        c.setGammaLadderPos(2);
+        c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
+        settleFrames(c);
+        const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+        const QString full = QString::fromUtf8(k.full);
+        EXPECT_EQ(c.gammaLadderTitle(kLadderFull), full);
+        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.walls));
+        EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
+                                     withAlpha(c.theme().fgMuted, 0xB4)));
+        c.setGexStrikes({gammaStrike(5002, 100)});
+        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.wallsInView));
+    }
 }
 
 TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)

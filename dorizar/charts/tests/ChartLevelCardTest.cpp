@@ -1,10 +1,14 @@
 #include "DrawingTestSupport.h"
 #include "PaintedTextCheck.h"
 
+#include "charts/TagColorPalette.h"
+
 #include "ui/ArgbColor.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,6 +162,101 @@ TEST_F(ChartLevelCardTest, AnUntouchedLevelSaysNewAndTheBackfillStartIsDated)
         << "the fourth newest";
     EXPECT_FALSE(shows(image, QStringLiteral("09:26  touch  5001.50"), at.x() + 8, scoring + 16.8 + 48, 8.5f, ink, at))
         << "only four are listed";
+}
+
+// The card's rows, its scoring line with the date inside and the kinds of its touches
+// read in the language shown.
+TEST_F(ChartLevelCardTest, TheCardReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* rows[4];
+        const char* scoredSince;
+        const char* recent;
+        const char* untouched;
+        const char* scoredLive;
+    } cases[] = {
+        {"de", {"Berührungen", "√ gehalten", "× gebrochen", "Haltequote"}, "bewertet seit 03-05 09:00 ET",
+         "09:30  gehalten 5001.50", "neu — noch keine Berührung", "live bewertet seit dem Zeichnen"},
+        {"ja", {"タッチ数", "√ 維持", "× 突破", "維持率"}, "03-05 09:00 ET 以降を採点", "09:30  維持     5001.50",
+         "新規 — まだタッチなし", "描画時からリアルタイムで採点"},
+        {"ar", {"اللمسات", "√ صمد", "× اختُرق", "نسبة الصمود"}, "مُقيَّم منذ 03-05 09:00 ET", "09:30  صمد    5001.50",
+         "جديد — لا لمسات بعد", "مُقيَّم مباشرةً منذ الرسم"},
+    };
+    LevelObject level = drawing(1, LevelObject::kPlainLevel);
+    level.price1 = 5000.25;
+    const QPointF target(150, 150);
+    const QPointF at = target + QPointF(14, 8);
+    const uint32_t muted = withAlpha(theme().fgMuted, 0xC0);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        LevelTouchSummary summary;
+        summary.touchCount = 4;
+        summary.respectedCount = 3;
+        summary.brokenCount = 1;
+        summary.backfilledFromMs = kChartNowMs - 30 * 60'000;
+        summary.recent.append(cardTouch(kChartNowMs, LevelTouchKind::Respected, 5001.5));
+        QImage image = card(summary, target, level);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_TRUE(shows(image, QString::fromUtf8(k.rows[j]), at.x() + 8, at.y() + 28 + 12 * j, 8.5f,
+                              theme().fgMuted, at))
+                << k.rows[j];
+        }
+        const double scoring = at.y() + 28 + 12 * 4;
+        EXPECT_TRUE(shows(image, QString::fromUtf8(k.scoredSince), at.x() + 8, scoring, 8.5f, muted, at));
+        EXPECT_TRUE(shows(image, QString::fromUtf8(k.recent), at.x() + 8, scoring + 16.8, 8.5f,
+                          withAlpha(theme().fg, 0xC8), at));
+
+        image = card(LevelTouchSummary(), target, level);
+        EXPECT_TRUE(shows(image, QString::fromUtf8(k.scoredLive), at.x() + 8, at.y() + 40, 8.5f, muted, at));
+        const QString value = QString::fromUtf8(k.untouched);
+        const SkFont row = cardTestFont(8.5f);
+        const double inner = std::max({double(paintedTextWidth(cardTestFont(9), QStringLiteral("LEVEL  5000.25"))),
+                                       paintedTextWidth(row, QStringLiteral("\u2022")) + paintedTextWidth(row, value) + 18.0,
+                                       double(paintedTextWidth(row, QString::fromUtf8(k.scoredLive)))});
+        EXPECT_TRUE(shows(image, value, at.x() + 8 + inner - paintedTextWidth(row, value), at.y() + 28, 8.5f,
+                          theme().fgMuted, at))
+            << "the untouched level's value";
+    }
+}
+
+// The pill beside a drawing without touches, and a muted one's, read in the language shown.
+TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* untouched;
+        const char* muted;
+    } cases[] = {
+        {"de", "• neu", "STUMM"},
+        {"ja", "• 新規", "ミュート"},
+        {"ar", "• جديد", "مكتوم"},
+    };
+    LevelObject level = drawing(1, LevelObject::kPlainLevel);
+    const QColor bg = QColor::fromRgba(theme().bg);
+    const auto pill = [&](const LevelObject& shown) {
+        QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(bg);
+        QPainter painter(&image);
+        chart->drawLevelPill(painter, QPointF(40, 40), shown);
+        return image;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        level.muted = false;
+        EXPECT_TRUE(matchPaintedText(pill(level), QString::fromUtf8(k.untouched), 44, 49, cardTestFont(7.5f),
+                                     QColor::fromRgba(withAlpha(theme().accent, 0x88)), bg)
+                        .found());
+        level.muted = true;
+        const uint32_t base = levelPaletteColor(level.color_index, theme().accent);
+        EXPECT_TRUE(matchPaintedText(pill(level), QString::fromUtf8(k.muted), 44, 49, cardTestFont(7.5f),
+                                     QColor::fromRgba(withAlpha(base, 0x88)), bg)
+                        .found());
+    }
 }
 
 TEST_F(ChartLevelCardTest, TheTitleNamesTheKindWithItsPrices)
@@ -385,6 +484,24 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
     }
     chart->measureState = {true, 5000, 5010, barMs(10), barMs(20)};
     EXPECT_EQ(chart->measureRulerTexts().value(1), QStringLiteral("10 bars  10m"));
+}
+
+TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* bars;
+    } cases[] = {
+        {"de", "10 Bars  10m"},
+        {"ja", "10本  10m"},
+        {"ar", "10 شمعة  10m"},
+    };
+    chart->measureState = {true, 5000, 5010, barMs(10), barMs(20)};
+    for (const auto& k : cases) {
+        setLanguage(QString::fromLatin1(k.language));
+        EXPECT_EQ(chart->measureRulerTexts().value(1), QString::fromUtf8(k.bars)) << k.language;
+    }
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)

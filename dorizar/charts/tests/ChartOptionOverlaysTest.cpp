@@ -242,6 +242,42 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
     }
 }
 
+// The structure is named in the language shown, over a drawn overlay and in the line
+// that says why one draws nothing.
+TEST_F(ChartOptionOverlaysTest, TheStructureIsNamedInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* straddle;
+        const char* strangleUnquoted;
+    } cases[] = {
+        {"de", "LONG STRADDLE", "LONG STRANGLE: unvollständige Kurse"},
+        {"ja", "ロング・ストラドル", "ロング・ストラングル: 気配が不完全です"},
+        {"ar", "شراء سترادل", "شراء سترانغل: عروض أسعار ناقصة"},
+    };
+    // The strangle's put falls below these strikes.
+    const QList<OptionRowSpec> tight = {{.strike = 5000, .callMid = 5, .putMid = 5},
+                                        {.strike = 5010, .callMid = 5, .putMid = 5},
+                                        {.strike = 5020, .callMid = 5, .putMid = 5}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = shownChart();
+        storeChain(kThreeStrikes);
+        const QImage drawn = paint(c, Overlay::Payoff, 3, 4900, 5100);
+        EXPECT_TRUE(showsOverlayText(drawn, QString::fromUtf8(k.straddle), plotLeft(c), plotTop(c) + 14, kTitleFont,
+                                     c.theme().accent))
+            << "the title";
+        storeChain(tight);
+        const QImage status = paint(c, Overlay::Payoff, 4, 4900, 5100);
+        EXPECT_TRUE(showsOverlayText(status, QString::fromUtf8(k.strangleUnquoted), plotLeft(c) + 6, plotTop(c) + 14,
+                                     kTitleFont, c.theme().fgDimmed))
+            << "the status line";
+        SnapshotStore::instance().clear();
+    }
+}
+
 TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
 {
     // Bars whose newest close is 0, and no trade yet.

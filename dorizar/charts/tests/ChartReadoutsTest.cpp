@@ -2,6 +2,7 @@
 // of a loaded bar against the prints the chart took, the Price Dossier of a price, and
 // the chart menu's entries that open them.
 #include "ChartOwnerFixture.h"
+#include "ui/Translate.h"
 #include "PaintRecording.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -29,6 +30,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +338,50 @@ TEST_F(ChartReadoutTest, AutopsyOfAClosedBarReadsItsValuesPrintsAndReconciliatio
     EXPECT_EQ(readoutColour(readoutFieldValue(*dialog, QStringLiteral("SELL VOL"))), uiPalette().negative.rgba());
     EXPECT_EQ(readoutColour(readoutFieldValue(*dialog, QStringLiteral("STATE"))), uiPalette().textMuted.rgba());
     EXPECT_EQ(readoutColour(dialog->table()->item(15, 1)), uiPalette().negative.rgba()) << "the sell print";
+}
+
+// The autopsy reads in the language shown, its dates too; its fingerprint is taken over
+// the English lines, so a bar gives the same digits in every language.
+TEST_F(ChartReadoutTest, TheAutopsyReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
+    printsAt(kAutopsyBarMs + 10'000, {readoutPrint(5000.5, 3, true), readoutPrint(5000.75, 2, false)});
+    printsAt(kAutopsyBarMs + 40'000, {readoutPrint(5001.0, 1.5, true)});
+    const QString english = readoutFieldValue(*c.buildCandleAutopsy(1), QStringLiteral("FINGERPRINT"))->text();
+    const struct {
+        const char* language;
+        const char* title;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"de",
+         "Kerzen-Autopsie — ES · 1M",
+         {"ZEIT\tPREIS\tGRÖSSE\tRICHTUNG", "KERZE  ·  05. März  09:27:00 ET", "SPANNE\t1.75  (7 Ticks)\t\t",
+          "STATUS\tabgeschlossen\t\t", "PRINTS  ·  3 gespeichert", "09:27:10.000 ET\t5000.75\t2\tVERKAUF",
+          "PRÜFSUMME · Σ Größe 6.50 von Bar-Volumen 10 — TEILWEISE (65.0% abgedeckt)"}},
+        {"ja",
+         "ローソク足の解剖 — ES · 1M",
+         {"時刻\t価格\t数量\t売買", "足  ·  3月05日  09:27:00 ET", "レンジ\t1.75  (7 ティック)\t\t", "状態\t確定\t\t",
+          "約定一覧  ·  保持 3 件", "09:27:10.000 ET\t5000.75\t2\t売り",
+          "チェックサム · Σ 数量 6.50 / 足の出来高 10 — 一部 (65.0% をカバー)"}},
+        {"ar",
+         "تشريح الشمعة — ES · 1M",
+         {"الوقت\tالسعر\tالحجم\tالجهة", "الشمعة  ·  05 مارس  09:27:00 ET", "النطاق\t1.75  (7 تكات)\t\t",
+          "الحالة\tمغلقة\t\t", "الصفقات  ·  3 محفوظة", "09:27:10.000 ET\t5000.75\t2\tبيع",
+          "المجموع الاختباري · Σ الحجم 6.50 من حجم الشمعة 10 — جزئي (تغطية 65.0%)"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(k.title));
+        const QString text = dialog->readoutText();
+        const QStringList shown = text.split(QLatin1Char('\n'));
+        for (const char* line : k.lines)
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line;
+        EXPECT_TRUE(text.contains(english)) << "the fingerprint";
+    }
 }
 
 TEST_F(ChartReadoutTest, AutopsyFingerprintHoldsForAClosedBarAndMovesWithAFormingOne)

@@ -3,6 +3,7 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include "FootprintTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
@@ -18,6 +19,8 @@
 #include <QWheelEvent>
 
 #include "ScopedSettingsStore.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +420,29 @@ TEST_F(FootprintV2WindowTest, ContextMenuPresetsReplaceBothThresholdsAndClearSwi
     EXPECT_EQ(window->cellView(), 1);
     window->setImbalanceSettings(2.5, 50);
     EXPECT_TRUE(chooseFromContextMenu(*window, QString::fromUtf8("Imbalance marks for ES  (2.5:1, min 50)…"), false));
+}
+
+// Without a symbol the imbalance entry names "this symbol" in the language shown.
+TEST_F(FootprintV2WindowTest, TheImbalanceEntryWithoutASymbolReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* entry;
+    } cases[] = {
+        {"de", "Imbalance-Markierungen für dieses Symbol  (2.5:1, min. 50)…"},
+        {"ja", "この銘柄 のインバランス表示  （2.5:1、最小 50）…"},
+        {"ar", "علامات عدم التوازن لـ هذا الرمز  (2.5:1، الحد الأدنى 50)…"},
+    };
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->setSymbol(QString());
+    window->setImbalanceSettings(2.5, 50);
+    for (const auto& k : cases) {
+        setLanguage(QString::fromLatin1(k.language));
+        EXPECT_TRUE(chooseFromContextMenu(*window, QString::fromUtf8(k.entry), false)) << k.language;
+    }
 }
 
 // -- input --

@@ -3,12 +3,14 @@
 #include "marketdata/TradeTick.h"
 
 #include "TapeTestSupport.h"
+#include "ui/Translate.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -75,6 +77,28 @@ TEST_F(TimeSalesWindowTest, StartsOnESAwaitingTapeData)
                                       "<span style='color:#a8b0b8'>  |  pps 0.0</span>"));
     EXPECT_TRUE(logged("TimeSalesWindow::rebuildWorkspace \u2014 no cached tape for ES"));
     EXPECT_TRUE(window->table()->isColumnHidden(TimeSalesModel::SymbolColumn));
+}
+
+// The count of live prints before any has come reads in the language shown.
+TEST_F(TimeSalesWindowTest, TheLiveCountReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* live;
+    } cases[] = {
+        {"es", "0 en vivo"},
+        {"ja", "0 ライブ"},
+        {"ar", "0 مباشر"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.language);
+        setLanguage(QString::fromLatin1(k.language));
+        window = std::make_unique<TimeSalesWindow>();
+        EXPECT_EQ(stats(), QStringLiteral("<span style='color:#70777f'>%1</span>"
+                                          "<span style='color:#a8b0b8'>  |  pps 0.0</span>")
+                               .arg(QString::fromUtf8(k.live)));
+    }
 }
 
 TEST_F(TimeSalesWindowTest, CachedTapeLoadsWithItsSummary)
