@@ -6284,6 +6284,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Broker session disconnecting", "ar", "جلسة الوسيط قيد قطع الاتصال"},
         {"Broker session reconnecting", "ar", "جلسة الوسيط قيد إعادة الاتصال"},
         {"Broker session offline, retry shortly", "ar", "جلسة الوسيط غير متصلة، ستُعاد المحاولة قريبًا"},
+        {"Save failed: %1", "ar", "فشل الحفظ: %1"},
+        {"could not open %1 for write", "ar", "تعذّر فتح %1 للكتابة"},
+        {"short write to %1", "ar", "كتابة ناقصة في %1"},
+        {"could not replace %1", "ar", "تعذّر استبدال %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "ar", "تعذّرت قراءة %1 ولم يمكن الاحتفاظ بنسخة منه؛ لم يُحفظ شيء"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "ar", "حُفظت كلمة المرور في ملف الاحتياط المحمي بدلًا من سلسلة المفاتيح (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "ar", "تعذّرت قراءة ملف broker.json القديم؛ فاحتُفظ به باسم %1 واستُبدل."},
     };
     return kRows;
 }

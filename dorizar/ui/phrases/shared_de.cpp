@@ -6280,6 +6280,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Broker session disconnecting", "de", "Broker-Sitzung trennt"},
         {"Broker session reconnecting", "de", "Broker-Sitzung verbindet neu"},
         {"Broker session offline, retry shortly", "de", "Broker-Sitzung offline, neuer Versuch in Kürze"},
+        {"Save failed: %1", "de", "Speichern fehlgeschlagen: %1"},
+        {"could not open %1 for write", "de", "%1 konnte nicht zum Schreiben geöffnet werden"},
+        {"short write to %1", "de", "%1 wurde nicht vollständig geschrieben"},
+        {"could not replace %1", "de", "%1 konnte nicht ersetzt werden"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "de", "%1 ließ sich nicht lesen, und es konnte keine Kopie davon aufbewahrt werden; nichts wurde gespeichert"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "de", "Das Passwort wurde statt im Schlüsselbund in der geschützten Ersatzdatei gespeichert (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "de", "Die alte broker.json ließ sich nicht lesen; sie wurde als %1 aufbewahrt und ersetzt."},
     };
     return kRows;
 }

@@ -6280,6 +6280,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"Broker session disconnecting", "es", "Sesión del bróker desconectando"},
         {"Broker session reconnecting", "es", "Sesión del bróker reconectando"},
         {"Broker session offline, retry shortly", "es", "Sesión del bróker desconectada; se reintentará en breve"},
+        {"Save failed: %1", "es", "Error al guardar: %1"},
+        {"could not open %1 for write", "es", "no se pudo abrir %1 para escribir"},
+        {"short write to %1", "es", "escritura incompleta en %1"},
+        {"could not replace %1", "es", "no se pudo reemplazar %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "es", "no se pudo leer %1 ni guardar una copia; no se guardó nada"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "es", "La contraseña se guardó en el archivo de respaldo protegido en lugar del llavero (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "es", "No se pudo leer el broker.json anterior; se guardó como %1 y se reemplazó."},
     };
     return kRows;
 }

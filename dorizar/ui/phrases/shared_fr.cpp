@@ -6285,6 +6285,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Broker session disconnecting", "fr", "Session courtier en déconnexion"},
         {"Broker session reconnecting", "fr", "Session courtier en reconnexion"},
         {"Broker session offline, retry shortly", "fr", "Session courtier hors ligne, nouvel essai sous peu"},
+        {"Save failed: %1", "fr", "Échec de l'enregistrement : %1"},
+        {"could not open %1 for write", "fr", "impossible d'ouvrir %1 en écriture"},
+        {"short write to %1", "fr", "écriture incomplète dans %1"},
+        {"could not replace %1", "fr", "impossible de remplacer %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "fr", "%1 est illisible et aucune copie n'a pu en être conservée ; rien n'a été enregistré"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "fr", "Le mot de passe a été enregistré dans le fichier de secours protégé plutôt que dans le trousseau (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "fr", "L'ancien broker.json était illisible ; il a été conservé sous %1 et remplacé."},
     };
     return kRows;
 }

@@ -6280,6 +6280,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"Broker session disconnecting", "it", "Sessione broker in disconnessione"},
         {"Broker session reconnecting", "it", "Sessione broker in riconnessione"},
         {"Broker session offline, retry shortly", "it", "Sessione broker offline, nuovo tentativo a breve"},
+        {"Save failed: %1", "it", "Salvataggio non riuscito: %1"},
+        {"could not open %1 for write", "it", "impossibile aprire %1 in scrittura"},
+        {"short write to %1", "it", "scrittura incompleta in %1"},
+        {"could not replace %1", "it", "impossibile sostituire %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "it", "%1 non è leggibile e non è stato possibile conservarne una copia; non è stato salvato nulla"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "it", "La password è stata salvata nel file di riserva protetto invece che nel portachiavi (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "it", "Il vecchio broker.json non era leggibile; è stato conservato come %1 e sostituito."},
     };
     return kRows;
 }

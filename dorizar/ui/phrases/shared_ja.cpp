@@ -6285,6 +6285,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Broker session disconnecting", "ja", "ブローカーセッション 切断中"},
         {"Broker session reconnecting", "ja", "ブローカーセッション 再接続中"},
         {"Broker session offline, retry shortly", "ja", "ブローカーセッション オフライン、まもなく再試行"},
+        {"Save failed: %1", "ja", "保存に失敗: %1"},
+        {"could not open %1 for write", "ja", "%1 を書き込み用に開けませんでした"},
+        {"short write to %1", "ja", "%1 への書き込みが途中で終わりました"},
+        {"could not replace %1", "ja", "%1 を置き換えられませんでした"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "ja", "%1 を読み込めず、そのコピーも残せませんでした。何も保存していません"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "ja", "パスワードはキーチェーンではなく、保護された予備ファイルに保存しました (%1)。"},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "ja", "以前の broker.json を読み込めなかったため、%1 として残して置き換えました。"},
     };
     return kRows;
 }

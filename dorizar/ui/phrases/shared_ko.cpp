@@ -6283,6 +6283,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Broker session disconnecting", "ko", "브로커 세션 연결 해제 중"},
         {"Broker session reconnecting", "ko", "브로커 세션 재연결 중"},
         {"Broker session offline, retry shortly", "ko", "브로커 세션 오프라인, 곧 다시 시도"},
+        {"Save failed: %1", "ko", "저장 실패: %1"},
+        {"could not open %1 for write", "ko", "%1을(를) 쓰기용으로 열 수 없습니다"},
+        {"short write to %1", "ko", "%1에 일부만 기록되었습니다"},
+        {"could not replace %1", "ko", "%1을(를) 교체할 수 없습니다"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "ko", "%1을(를) 읽을 수 없고 사본도 남길 수 없어 아무것도 저장하지 않았습니다"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "ko", "비밀번호를 키체인 대신 보호된 예비 파일에 저장했습니다(%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "ko", "이전 broker.json을 읽을 수 없어 %1(으)로 보관하고 교체했습니다."},
     };
     return kRows;
 }

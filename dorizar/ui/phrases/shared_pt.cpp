@@ -6286,6 +6286,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Broker session disconnecting", "pt", "Sessão da corretora desconectando"},
         {"Broker session reconnecting", "pt", "Sessão da corretora reconectando"},
         {"Broker session offline, retry shortly", "pt", "Sessão da corretora offline, nova tentativa em breve"},
+        {"Save failed: %1", "pt", "Falha ao salvar: %1"},
+        {"could not open %1 for write", "pt", "não foi possível abrir %1 para gravação"},
+        {"short write to %1", "pt", "gravação incompleta em %1"},
+        {"could not replace %1", "pt", "não foi possível substituir %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "pt", "não foi possível ler %1 nem guardar uma cópia dele; nada foi salvo"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "pt", "A senha foi salva no arquivo de reserva protegido em vez do chaveiro (%1)."},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "pt", "Não foi possível ler o broker.json antigo; ele foi guardado como %1 e substituído."},
     };
     return kRows;
 }

@@ -6285,6 +6285,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Broker session disconnecting", "zh", "经纪商会话断开中"},
         {"Broker session reconnecting", "zh", "经纪商会话重连中"},
         {"Broker session offline, retry shortly", "zh", "经纪商会话离线，稍后重试"},
+        {"Save failed: %1", "zh", "保存失败：%1"},
+        {"could not open %1 for write", "zh", "无法打开 %1 进行写入"},
+        {"short write to %1", "zh", "写入 %1 不完整"},
+        {"could not replace %1", "zh", "无法替换 %1"},
+        {"%1 could not be read and no copy of it could be kept; nothing was saved", "zh", "无法读取 %1，也无法保留其副本；未保存任何内容"},
+        {"The password was saved to the protected fallback file rather than the keychain (%1).", "zh", "密码已保存到受保护的备用文件，而不是钥匙串（%1）。"},
+        {"The old broker.json could not be read; it was kept as %1 and replaced.", "zh", "旧的 broker.json 无法读取；已将其保留为 %1 并替换。"},
     };
     return kRows;
 }
