@@ -28,7 +28,7 @@ namespace veltrane {
 // How a write of broker.json went, filled on the file writer's thread.
 struct ConnectionsWindow::BrokerFileWrite {
     bool saved = false;
-    FixAlarmText error;
+    TraderText error;
     BrokerSaveNotice notice;
 };
 
@@ -357,7 +357,7 @@ void ConnectionsWindow::writeBrokerFileBehind(std::function<void(BrokerFileWrite
         [write, done = std::move(done)](const QString&) { done(*write); });
 }
 
-bool ConnectionsWindow::brokerFileSaved(bool written, const FixAlarmText& error, const BrokerSaveNotice& notice,
+bool ConnectionsWindow::brokerFileSaved(bool written, const TraderText& error, const BrokerSaveNotice& notice,
                                         const char* logLabel)
 {
     if (!written) {

@@ -104,15 +104,15 @@ QString brokerConfigPath()
     return QDir(folder).filePath(QString::fromLatin1(kBrokerFileName));
 }
 
-FixAlarmText BrokerSaveNotice::text() const
+TraderText BrokerSaveNotice::text() const
 {
-    std::vector<FixAlarmText> sentences;
+    std::vector<TraderText> sentences;
     if (secretInFallback)
-        sentences.push_back(FixAlarmText::phrased(kFallbackNotice, {FixAlarmText::shownAsIs(keychainError)}));
+        sentences.push_back(TraderText::phrased(kFallbackNotice, {TraderText::shownAsIs(keychainError)}));
     if (!badCopyPath.isEmpty())
         sentences.push_back(
-            FixAlarmText::phrased(kBadCopyNotice, {FixAlarmText::shownAsIs(QDir::toNativeSeparators(badCopyPath))}));
-    return FixAlarmText::joined(std::move(sentences), QStringLiteral(" "));
+            TraderText::phrased(kBadCopyNotice, {TraderText::shownAsIs(QDir::toNativeSeparators(badCopyPath))}));
+    return TraderText::joined(std::move(sentences), QStringLiteral(" "));
 }
 
 std::optional<QJsonObject> readBrokerFile(const QString& path)
@@ -151,11 +151,11 @@ void markBrokerPasswordStored(QJsonObject& block)
     block.insert(QLatin1String(kPasswordKeychainKey), true);
 }
 
-bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, FixAlarmText* errorText,
+bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, TraderText* errorText,
                        BrokerSaveNotice* notice)
 {
     const auto fail = [&](const char* reason, const QString& where) {
-        const FixAlarmText message = FixAlarmText::phrased(reason, {FixAlarmText::shownAsIs(where)});
+        const TraderText message = TraderText::phrased(reason, {TraderText::shownAsIs(where)});
         logFormat(LogLevel::Error, "broker.json: save failed: {}", message.english().toStdString());
         if (errorText)
             *errorText = message;
@@ -234,11 +234,11 @@ void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done)
                        });
 }
 
-bool saveFixConfig(const QString& path, const FixSessionConfig& config, FixAlarmText* errorText, BrokerSaveNotice* notice)
+bool saveFixConfig(const QString& path, const FixSessionConfig& config, TraderText* errorText, BrokerSaveNotice* notice)
 {
     return rewriteBrokerFile(
         path,
-        [&](QJsonObject& top, FixAlarmText*) {
+        [&](QJsonObject& top, TraderText*) {
             top.insert(QLatin1String("host"), config.host);
             top.insert(QLatin1String("port"), config.port);
             top.insert(QLatin1String("senderCompId"), QString::fromUtf8(config.senderCompId));
@@ -257,7 +257,7 @@ bool saveFixConfig(const QString& path, const FixSessionConfig& config, FixAlarm
         errorText, notice);
 }
 
-bool saveFixConfig(const FixSessionConfig& config, FixAlarmText* errorText, BrokerSaveNotice* notice)
+bool saveFixConfig(const FixSessionConfig& config, TraderText* errorText, BrokerSaveNotice* notice)
 {
     return saveFixConfig(brokerConfigPath(), config, errorText, notice);
 }

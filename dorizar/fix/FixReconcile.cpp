@@ -163,62 +163,62 @@ FixSession::ReconcileReport compareReconcileBooks(FixSession::ReconcileReport re
     return report;
 }
 
-std::vector<FixAlarmText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault)
+std::vector<TraderText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault)
 {
-    std::vector<FixAlarmText> phrases;
+    std::vector<TraderText> phrases;
     bool fault = false;
-    const auto reasonOr = [](const FixAlarmText& reason) {
-        return reason.isEmpty() ? FixAlarmText::phrased("no answer") : reason;
+    const auto reasonOr = [](const TraderText& reason) {
+        return reason.isEmpty() ? TraderText::phrased("no answer") : reason;
     };
     if (!report.ordersAvail) {
-        phrases.push_back(FixAlarmText::phrased("open orders (%1)", {reasonOr(report.ordersReason)}));
+        phrases.push_back(TraderText::phrased("open orders (%1)", {reasonOr(report.ordersReason)}));
         fault = fault || !report.ordersSetupReason;
     } else if (!report.ordersCompared) {
         phrases.push_back(
-            FixAlarmText::phrased("open orders (I got their list but had nothing of my own to check it against)"));
+            TraderText::phrased("open orders (I got their list but had nothing of my own to check it against)"));
     }
     if (!report.posAvail) {
-        phrases.push_back(FixAlarmText::phrased("positions (%1)", {reasonOr(report.posReason)}));
+        phrases.push_back(TraderText::phrased("positions (%1)", {reasonOr(report.posReason)}));
         fault = fault || !report.posSetupReason;
     } else if (!report.posCompared) {
         phrases.push_back(
-            FixAlarmText::phrased("positions (I got their numbers but had nothing of my own to check them against)"));
+            TraderText::phrased("positions (I got their numbers but had nothing of my own to check them against)"));
     }
     if (brokerFault)
         *brokerFault = fault;
     return phrases;
 }
 
-FixAlarmText reconcileUnavailableText(const std::vector<FixAlarmText>& phrases)
+TraderText reconcileUnavailableText(const std::vector<TraderText>& phrases)
 {
     // At most the two legs: "and" is a word of the language shown.
-    const FixAlarmText legs = phrases.size() == 2 ? FixAlarmText::phrased("%1 and %2", {phrases[0], phrases[1]})
-                              : phrases.empty()   ? FixAlarmText::shownAsIs(QString())
+    const TraderText legs = phrases.size() == 2 ? TraderText::phrased("%1 and %2", {phrases[0], phrases[1]})
+                              : phrases.empty()   ? TraderText::shownAsIs(QString())
                                                   : phrases[0];
-    return FixAlarmText::phrased("I could not check your book against the broker's: %1. What you see here is what I have, "
+    return TraderText::phrased("I could not check your book against the broker's: %1. What you see here is what I have, "
                             "not what they have — if the session has just come back after a drop, verify against the "
                             "broker's own screen before you trade.",
                             {legs});
 }
 
-FixAlarmText reconcileMismatchText(const FixSession::ReconcileReport& report)
+TraderText reconcileMismatchText(const FixSession::ReconcileReport& report)
 {
-    std::vector<FixAlarmText> parts;
+    std::vector<TraderText> parts;
     if (!report.brokerOnly.isEmpty())
-        parts.push_back(FixAlarmText::phrased("%1 working order(s) at the broker that I don't have",
-                                         {FixAlarmText::number(report.brokerOnly.size())}));
+        parts.push_back(TraderText::phrased("%1 working order(s) at the broker that I don't have",
+                                         {TraderText::number(report.brokerOnly.size())}));
     if (!report.localOnly.isEmpty())
-        parts.push_back(FixAlarmText::phrased("%1 order(s) I show as working that the broker doesn't",
-                                         {FixAlarmText::number(report.localOnly.size())}));
+        parts.push_back(TraderText::phrased("%1 order(s) I show as working that the broker doesn't",
+                                         {TraderText::number(report.localOnly.size())}));
     if (!report.posMismatch.isEmpty())
-        parts.push_back(FixAlarmText::phrased("%1 position(s) that don't match", {FixAlarmText::number(report.posMismatch.size())}));
+        parts.push_back(TraderText::phrased("%1 position(s) that don't match", {TraderText::number(report.posMismatch.size())}));
     if (!report.unackedUnknown.isEmpty())
-        parts.push_back(FixAlarmText::phrased("%1 order(s) the broker's snapshot doesn't mention (they either never reached "
+        parts.push_back(TraderText::phrased("%1 order(s) the broker's snapshot doesn't mention (they either never reached "
                                          "the duza or already closed — I can't tell which from here)",
-                                         {FixAlarmText::number(report.unackedUnknown.size())}));
-    return FixAlarmText::phrased("Your broker's book and mine disagree: %1. I have not changed anything on my side — "
+                                         {TraderText::number(report.unackedUnknown.size())}));
+    return TraderText::phrased("Your broker's book and mine disagree: %1. I have not changed anything on my side — "
                             "nothing was adopted and nothing was dropped. Look at both screens before you trade.",
-                            {FixAlarmText::joined(std::move(parts), QStringLiteral("; "))});
+                            {TraderText::joined(std::move(parts), QStringLiteral("; "))});
 }
 
 std::string logSafe(QByteArrayView bytes)

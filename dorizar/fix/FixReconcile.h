@@ -60,10 +60,10 @@ FixSession::ReconcileReport compareReconcileBooks(FixSession::ReconcileReport re
 
 // Why a leg was not compared, one phrase per leg, orders first; brokerFault is set
 // when a leg is unavailable for a reason other than the terminal's settings.
-std::vector<FixAlarmText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault);
+std::vector<TraderText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault);
 
-FixAlarmText reconcileUnavailableText(const std::vector<FixAlarmText>& phrases);
-FixAlarmText reconcileMismatchText(const FixSession::ReconcileReport& report);
+TraderText reconcileUnavailableText(const std::vector<TraderText>& phrases);
+TraderText reconcileMismatchText(const FixSession::ReconcileReport& report);
 
 // Outside text for a log line: control bytes become '?', so broker data cannot
 // start a line of its own.

@@ -87,7 +87,7 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
 {
     if (config_.sequenceFile.isEmpty())
         config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
-    qRegisterMetaType<FixAlarmText>();
+    qRegisterMetaType<TraderText>();
     restoreSequence();
     restoreInboundExpectation();
     if (!setUpSocket())
@@ -301,7 +301,7 @@ void FixSession::reportStoreFailure(const QString& path, uint64_t value, const Q
         // Once per run of failures: every message would otherwise repeat it.
         if (!sequenceStoreWriteFailing) {
             sequenceStoreWriteFailing = true;
-            raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kStoreWriteText, {FixAlarmText::shownAsIs(path)}),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreWriteText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("sequence store write failed: %1").arg(error));
         }
         return;
@@ -313,7 +313,7 @@ void FixSession::reportStoreFailure(const QString& path, uint64_t value, const Q
               stdText(error));
     if (!inboundStoreWriteFailing) {
         inboundStoreWriteFailing = true;
-        raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kInboundWriteText, {FixAlarmText::shownAsIs(path)}),
+        raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundWriteText, {TraderText::shownAsIs(path)}),
                    QStringLiteral("inbound sequence store write failed: %1").arg(error));
     }
 }
@@ -365,19 +365,19 @@ void FixSession::raiseBrokenStoreAlarms()
     if (sequenceStoreDamaged) {
         const QString& path = config_.sequenceFile;
         if (sequenceStoreMissing)
-            raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kStoreMissingText, {FixAlarmText::shownAsIs(path)}),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreMissingText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: sequence store %1 is missing").arg(path));
         else
-            raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kStoreDamagedText, {FixAlarmText::shownAsIs(path)}),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreDamagedText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: sequence store %1 is damaged").arg(path));
     }
     if (inboundStoreDamaged) {
         const QString path = inboundSequenceFile();
         if (inboundStoreMissing)
-            raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kInboundMissingText, {FixAlarmText::shownAsIs(path)}),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundMissingText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: inbound sequence store %1 is missing").arg(path));
         else
-            raiseAlarm(SequenceStoreFailure, FixAlarmText::phrased(kInboundDamagedText, {FixAlarmText::shownAsIs(path)}),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundDamagedText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: inbound sequence store %1 is damaged").arg(path));
     }
     setState(OffLine);
@@ -391,7 +391,7 @@ void FixSession::connectToBroker()
     if (state_ == CircuitOpen)
         connectFailureTimesMs.clear();
     if (!socket) {
-        raiseAlarm(TlsUnavailable, FixAlarmText::phrased(kTlsUnavailableText),
+        raiseAlarm(TlsUnavailable, TraderText::phrased(kTlsUnavailableText),
                    QStringLiteral("connect refused: useTls set, no usable socket"));
         setState(OffLine);
         return;
@@ -419,7 +419,7 @@ void FixSession::openConnection()
               nextOutboundSeqNum, config_.useTls ? "on" : "off");
     if (!plaintextWarningGiven && !config_.useTls && (!config_.username.isEmpty() || !config_.password.isEmpty())) {
         plaintextWarningGiven = true;
-        raiseAlarm(CredentialsOverPlaintext, FixAlarmText::phrased(kPlaintextText),
+        raiseAlarm(CredentialsOverPlaintext, TraderText::phrased(kPlaintextText),
                    QStringLiteral("plaintext transport with credentials configured"));
     }
     connectTimeoutTimer->start(kConnectTimeoutMs);
@@ -463,7 +463,7 @@ void FixSession::onTlsErrors(const QList<QSslError>& errors)
     QStringList reasons;
     for (const QSslError& error : errors)
         reasons << error.errorString();
-    raiseAlarm(TlsRefused, FixAlarmText::phrased(kTlsRefusedText),
+    raiseAlarm(TlsRefused, TraderText::phrased(kTlsRefusedText),
                QStringLiteral("TLS verification failed: %1").arg(reasons.join(QStringLiteral("; "))));
     if (socket && socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
@@ -503,7 +503,7 @@ void FixSession::setState(State s)
     emit stateChanged(s);
 }
 
-void FixSession::raiseAlarm(Alarm kind, const FixAlarmText& customerText, const QString& detail)
+void FixSession::raiseAlarm(Alarm kind, const TraderText& customerText, const QString& detail)
 {
     if (isCriticalAlarm(kind))
         logFormat(LogLevel::Crit, "fix_session: ALARM[{}] {}", static_cast<int>(kind), stdText(detail));

@@ -254,10 +254,10 @@ void FixSession::handleLogonAck(const FixFields& message)
                                        [](const UnackedOrder& order) { return order.carriedAcrossDisconnect; });
     if (carried > 0)
         raiseAlarm(ReconcileUnavailable,
-                   FixAlarmText::phrased("The session is back, but the broker-book check is switched off, so I still "
+                   TraderText::phrased("The session is back, but the broker-book check is switched off, so I still "
                                     "can't tell you what happened to the %1 order(s) that were unanswered when the "
                                     "link dropped. Check the broker's own screen.",
-                                    {FixAlarmText::number(carried)}),
+                                    {TraderText::number(carried)}),
                    QStringLiteral("reconcileOnLogon=false with %1 un-acked order(s) carried across a disconnect")
                        .arg(carried));
 }

@@ -209,17 +209,17 @@ bool FixSession::sendOrderFrame(const QByteArray& frame, const QByteArray& clOrd
 
     const QByteArray msgType = parseFixFields(frame).value(35);
     // The id rides in its own template so the sentence around it is translated whole.
-    const FixAlarmText suffix = clOrdId.isEmpty() ? FixAlarmText::shownAsIs(QString())
-                                                  : FixAlarmText{QStringLiteral(" (%1)"),
-                                                                 {FixAlarmText::shownAsIs(QString::fromUtf8(clOrdId))}};
+    const TraderText suffix = clOrdId.isEmpty() ? TraderText::shownAsIs(QString())
+                                                  : TraderText{QStringLiteral(" (%1)"),
+                                                                 {TraderText::shownAsIs(QString::fromUtf8(clOrdId))}};
     const QString detail = QStringLiteral("MsgType=%1 refused in state %2 (no queue-and-flush)")
                                .arg(QString::fromUtf8(msgType), stateName(state_));
     if (msgType == "F") {
-        raiseAlarm(CancelRefusedOrderStillLive, FixAlarmText::phrased(kCancelRefusedText, {suffix}), detail);
+        raiseAlarm(CancelRefusedOrderStillLive, TraderText::phrased(kCancelRefusedText, {suffix}), detail);
     } else if (msgType == "G") {
-        raiseAlarm(CancelRefusedOrderStillLive, FixAlarmText::phrased(kReplaceRefusedText, {suffix}), detail);
+        raiseAlarm(CancelRefusedOrderStillLive, TraderText::phrased(kReplaceRefusedText, {suffix}), detail);
     } else if (state_ == Connecting || state_ == LoggingIn || state_ == Reconnecting) {
-        raiseAlarm(OrderRefusedSessionDown, FixAlarmText::phrased(kOrderRefusedText, {suffix}), detail);
+        raiseAlarm(OrderRefusedSessionDown, TraderText::phrased(kOrderRefusedText, {suffix}), detail);
     }
     return false;
 }
@@ -262,7 +262,7 @@ void FixSession::onAckWatchdogTick()
         order.overdueAlarmed = true;
         const QString id = QString::fromUtf8(order.clOrdId);
         raiseAlarm(OrderAckOverdue,
-                   FixAlarmText::phrased(kAckOverdueText, {FixAlarmText::shownAsIs(id), FixAlarmText::number(ageMs / 1000)}),
+                   TraderText::phrased(kAckOverdueText, {TraderText::shownAsIs(id), TraderText::number(ageMs / 1000)}),
                    QStringLiteral("no ExecutionReport for ClOrdID=%1 after %2 ms").arg(id, QString::number(ageMs)));
     }
 }
@@ -316,7 +316,7 @@ void FixSession::onSocketDisconnected()
     tlsHandshakeDone = false;
 
     if (gapOpen)
-        raiseAlarm(InboundGapUnrecovered, FixAlarmText::phrased(kGapAtDropText),
+        raiseAlarm(InboundGapUnrecovered, TraderText::phrased(kGapAtDropText),
                    QStringLiteral("link dropped with gap open at seq %1 (high water %2)")
                        .arg(QString::number(resendFrom), QString::number(gapHighWater)));
     resumeMark = gapOpen ? 0 : inboundExpectedSeqNum;
@@ -337,13 +337,13 @@ void FixSession::onSocketDisconnected()
             all << QString::fromUtf8(order.clOrdId);
         }
         const qsizetype n = all.size();
-        const FixAlarmText named = FixAlarmText::shownAsIs(all.mid(0, kLedgerNamesShown).join(QStringLiteral(", ")));
-        const FixAlarmText shown =
-            n > kLedgerNamesShown ? FixAlarmText::phrased(kInFlightMoreText, {named, FixAlarmText::number(n - kLedgerNamesShown)})
+        const TraderText named = TraderText::shownAsIs(all.mid(0, kLedgerNamesShown).join(QStringLiteral(", ")));
+        const TraderText shown =
+            n > kLedgerNamesShown ? TraderText::phrased(kInFlightMoreText, {named, TraderText::number(n - kLedgerNamesShown)})
                                   : named;
-        const FixAlarmText followUp = FixAlarmText::phrased(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
+        const TraderText followUp = TraderText::phrased(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
                                                                                 : kInFlightFollowUpNoReconcile);
-        raiseAlarm(OrderInFlightAtDisconnect, FixAlarmText::phrased(kInFlightText, {FixAlarmText::number(n), shown, followUp}),
+        raiseAlarm(OrderInFlightAtDisconnect, TraderText::phrased(kInFlightText, {TraderText::number(n), shown, followUp}),
                    QStringLiteral("disconnect with %1 un-acked order(s): %2").arg(QString::number(n),
                                                                                   all.join(QLatin1Char(','))));
     }

@@ -49,14 +49,14 @@ constexpr auto kPositionsUnfinished = "your broker sent some positions and never
 constexpr auto kNeverAnswered = "your broker never answered";
 constexpr auto kDroppedMidCheck = "the connection dropped mid-check";
 
-FixAlarmText reasonText(const char* utf8, std::vector<FixAlarmText> values = {})
+TraderText reasonText(const char* utf8, std::vector<TraderText> values = {})
 {
-    return FixAlarmText::phrased(utf8, std::move(values));
+    return TraderText::phrased(utf8, std::move(values));
 }
 
-FixAlarmText shownAsIs(QByteArrayView bytes)
+TraderText shownAsIs(QByteArrayView bytes)
 {
-    return FixAlarmText::shownAsIs(QString::fromUtf8(bytes));
+    return TraderText::shownAsIs(QString::fromUtf8(bytes));
 }
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
@@ -184,8 +184,8 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
             completeOrdersLeg();
         else
             markReconcileLegUnavailable(
-                true, reasonText(kOrderCountShort, {FixAlarmText::number(declaredOrderReports),
-                                                  FixAlarmText::number(orderReportsReceived)}), false);
+                true, reasonText(kOrderCountShort, {TraderText::number(declaredOrderReports),
+                                                  TraderText::number(orderReportsReceived)}), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -251,7 +251,7 @@ void FixSession::handlePositionReport(const FixFields& message)
         fixFieldDouble(message, kTagLongQty, &ignored) || fixFieldDouble(message, kTagShortQty, &ignored);
     if (symbol.isEmpty() || !qtyReadable) {
         markReconcileLegUnavailable(
-            false, symbol.isEmpty() ? reasonText(kPositionWithoutSymbol) : reasonText(kPositionWithoutQty, {FixAlarmText::shownAsIs(symbol)}),
+            false, symbol.isEmpty() ? reasonText(kPositionWithoutSymbol) : reasonText(kPositionWithoutQty, {TraderText::shownAsIs(symbol)}),
             false);
         finishReconciliationIfBothLegsDone();
         return;
@@ -271,7 +271,7 @@ void FixSession::handlePositionReport(const FixFields& message)
     }
 }
 
-void FixSession::markReconcileLegUnavailable(bool ordersLeg, const FixAlarmText& reason, bool setupReason)
+void FixSession::markReconcileLegUnavailable(bool ordersLeg, const TraderText& reason, bool setupReason)
 {
     bool& done = ordersLeg ? ordersLegDone : posLegDone;
     if (done)
@@ -379,14 +379,14 @@ void FixSession::finishReconciliation(bool timedOut)
 void FixSession::reportUncomparedLegs(const ReconcileReport& report, bool timedOut)
 {
     bool brokerFault = false;
-    const std::vector<FixAlarmText> phrases = uncomparedLegPhrases(report, &brokerFault);
+    const std::vector<TraderText> phrases = uncomparedLegPhrases(report, &brokerFault);
     // Settings the user has not filled in are worth one notice per session, not one per logon.
     if (!brokerFault) {
         if (setupNoticeGiven) {
             logFormat(LogLevel::Info,
                       "fix_session: reconciliation still unverified for setup reasons ({}) — notice already given "
                       "this session",
-                      logSafe(FixAlarmText::joined(phrases, QStringLiteral("; ")).english()));
+                      logSafe(TraderText::joined(phrases, QStringLiteral("; ")).english()));
             return;
         }
         setupNoticeGiven = true;

@@ -103,7 +103,7 @@ struct SelfTestAlarmCapture {
 void selfTestCountAlarms(FixSession& session, SelfTestAlarmCapture& capture, FixSession::Alarm counted)
 {
     QObject::connect(&session, &FixSession::sessionAlarm, &session,
-                     [&capture, counted](FixSession::Alarm kind, const FixAlarmText& text) {
+                     [&capture, counted](FixSession::Alarm kind, const TraderText& text) {
                          if (kind == counted)
                              ++capture.count;
                          capture.lastKind = kind;

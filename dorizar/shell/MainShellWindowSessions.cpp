@@ -210,7 +210,7 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
         QTimer::singleShot(0, &shell, [&shell] { cancelLockedOutOrdersNow(shell); });
 }
 
-void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const FixAlarmText& alarm)
+void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const TraderText& alarm)
 {
     const QString customerText = alarm.filled(translate);
     if (!FixSession::isCriticalAlarm(kind)) {
@@ -426,7 +426,7 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     connect(session, &FixSession::brokerRejected, this, &MainShellWindow::onFixBrokerRejected);
     connect(
         session, &FixSession::sessionAlarm, this,
-        [this](FixSession::Alarm kind, const FixAlarmText& text) { onFixSessionAlarm(*this, kind, text); },
+        [this](FixSession::Alarm kind, const TraderText& text) { onFixSessionAlarm(*this, kind, text); },
         Qt::QueuedConnection);
     connect(session, &FixSession::reconciliationCompleted, this,
             [this](const FixSession::ReconcileReport& report) { onFixReconciliation(*this, report); });

@@ -236,7 +236,7 @@ TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
     })");
     keychain_.entries[QStringLiteral("fix")] = edited().password;  // where the dialog stored it first
     BrokerSaveNotice notice;
-    FixAlarmText error;
+    TraderText error;
     ASSERT_TRUE(saveFixConfig(path, edited(), &error, &notice)) << error.english().toStdString();
     EXPECT_TRUE(notice.isEmpty());
     EXPECT_TRUE(notice.text().isEmpty());
@@ -307,7 +307,7 @@ TEST_F(FixConfigTest, FailedWriteReportsThePathAndKeepsTheOldFile)
 {
     const QString blocker = writeFile("{}");
     const QString path = blocker + QStringLiteral("/broker.json"); // a file where a folder should be
-    FixAlarmText error;
+    TraderText error;
     EXPECT_FALSE(saveFixConfig(path, edited(), &error));
     EXPECT_EQ(error.english(), QStringLiteral("could not open %1 for write").arg(path));
     EXPECT_EQ(readBytes(blocker), "{}");

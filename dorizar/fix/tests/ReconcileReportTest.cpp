@@ -263,7 +263,7 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         {"deadline without an answer",
          [](Report& r) {
              r = Report{};
-             r.ordersReason = r.posReason = FixAlarmText::phrased("your broker never answered");
+             r.ordersReason = r.posReason = TraderText::phrased("your broker never answered");
          },
          QStringLiteral("open orders (your broker never answered) and positions (your broker never answered)"), true},
         {"both answered, nothing of my own",
@@ -274,7 +274,7 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         {"settings reason only",
          [](Report& r) {
              r.posAvail = r.posCompared = false;
-             r.posReason = FixAlarmText::phrased("no broker account number is configured, so I cannot ask for your positions");
+             r.posReason = TraderText::phrased("no broker account number is configured, so I cannot ask for your positions");
              r.posSetupReason = true;
          },
          QStringLiteral("positions (no broker account number is configured, so I cannot ask for your positions)"), false},
@@ -285,7 +285,7 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         Report report = cleanReport();
         c.shape(report);
         bool brokerFault = !c.brokerFault;
-        const std::vector<FixAlarmText> phrases = uncomparedLegPhrases(report, &brokerFault);
+        const std::vector<TraderText> phrases = uncomparedLegPhrases(report, &brokerFault);
         EXPECT_EQ(brokerFault, c.brokerFault) << c.name;
         EXPECT_EQ(reconcileUnavailableText(phrases).english(),
                   QStringLiteral("I could not check your book against the broker's: %1. What you see here is what I "

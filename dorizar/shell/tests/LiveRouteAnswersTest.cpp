@@ -264,7 +264,7 @@ TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAl
         EXPECT_TRUE(logged(c.logLine, logFrom)) << logText().substr(logFrom);
         ASSERT_EQ(alarms.count(), 1);
         EXPECT_EQ(alarms.at(0).at(0).value<FixSession::Alarm>(), FixSession::FillNotBooked);
-        const QString text = alarms.at(0).at(1).value<FixAlarmText>().english();
+        const QString text = alarms.at(0).at(1).value<TraderText>().english();
         EXPECT_TRUE(text.startsWith(QStringLiteral("A fill for order ") + QString::fromUtf8(c.report.clOrdId)
                                     + QStringLiteral(" could not be booked"))) << text.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";

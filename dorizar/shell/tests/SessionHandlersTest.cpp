@@ -139,7 +139,7 @@ TEST_F(SessionHandlersTest, AlarmsAreQueuedCriticalOnesBeepAndOpenTheBrokerSessi
         FixSession* session = freshSession();
         const QString text = QStringLiteral("customer text %1").arg(int(c.kind));
 
-        emit session->sessionAlarm(c.kind, FixAlarmText::shownAsIs(text));
+        emit session->sessionAlarm(c.kind, TraderText::shownAsIs(text));
         EXPECT_TRUE(boxes.empty() && statusLine().isEmpty()) << "handled inside the session's own processing";
         turnEventLoop();
 

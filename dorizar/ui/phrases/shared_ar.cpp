@@ -6318,6 +6318,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"symbol \"%1\" has characters no venue accepts", "ar", "الرمز «%1» يحوي محارف لا تقبلها أي منصة"},
         {"unknown venue %1", "ar", "منصة غير معروفة %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "ar", "رُفض معرّف حساب OANDA: لا يُسمح إلا بالحروف والأرقام و'-' و'_'"},
+        {"Couldn't open a local sign-in port.", "ar", "تعذّر فتح منفذ محلي لتسجيل الدخول."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "ar", "تعذّر فتح متصفحك. زُر %1 يدويًا لتسجيل الدخول."},
+        {"Sign-in failed: %1 — try again.", "ar", "فشل تسجيل الدخول: %1 — حاول مجددًا."},
+        {"Sign-in timed out. Try again.", "ar", "انتهت مهلة تسجيل الدخول. حاول مجددًا."},
+        {"control characters in callback tokens", "ar", "محارف تحكّم في رموز الرد"},
+        {"expired or unreadable access token in callback", "ar", "رمز وصول منتهٍ أو غير مقروء في الرد"},
+        {"missing tokens in callback", "ar", "رموز مفقودة في الرد"},
+        {"state nonce mismatch", "ar", "قيمة الأمان غير متطابقة"},
     };
     return kRows;
 }

@@ -6314,6 +6314,14 @@ std::span<const PhraseRow> sharedRows_de()
         {"symbol \"%1\" has characters no venue accepts", "de", "Symbol „%1“ enthält Zeichen, die kein Handelsplatz akzeptiert"},
         {"unknown venue %1", "de", "unbekannter Handelsplatz %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "de", "OANDA-Konto-ID abgelehnt: Nur Buchstaben, Ziffern, '-' und '_' sind erlaubt"},
+        {"Couldn't open a local sign-in port.", "de", "Es ließ sich kein lokaler Anmeldeport öffnen."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "de", "Dein Browser ließ sich nicht öffnen. Rufe %1 selbst auf, um dich anzumelden."},
+        {"Sign-in failed: %1 — try again.", "de", "Anmeldung fehlgeschlagen: %1 — versuche es noch einmal."},
+        {"Sign-in timed out. Try again.", "de", "Die Anmeldung ist abgelaufen. Versuche es noch einmal."},
+        {"control characters in callback tokens", "de", "Steuerzeichen in den Tokens der Rückmeldung"},
+        {"expired or unreadable access token in callback", "de", "abgelaufenes oder unlesbares Zugriffstoken in der Rückmeldung"},
+        {"missing tokens in callback", "de", "fehlende Tokens in der Rückmeldung"},
+        {"state nonce mismatch", "de", "Sicherheitswert stimmt nicht überein"},
     };
     return kRows;
 }

@@ -6314,6 +6314,14 @@ std::span<const PhraseRow> sharedRows_es()
         {"symbol \"%1\" has characters no venue accepts", "es", "el símbolo «%1» tiene caracteres que ningún mercado acepta"},
         {"unknown venue %1", "es", "mercado desconocido %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "es", "ID de cuenta de OANDA rechazado: solo se permiten letras, dígitos, '-' y '_'"},
+        {"Couldn't open a local sign-in port.", "es", "No se pudo abrir un puerto local para iniciar sesión."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "es", "No se pudo abrir tu navegador. Visita %1 manualmente para iniciar sesión."},
+        {"Sign-in failed: %1 — try again.", "es", "Error al iniciar sesión: %1. Inténtalo de nuevo."},
+        {"Sign-in timed out. Try again.", "es", "El inicio de sesión agotó el tiempo. Inténtalo de nuevo."},
+        {"control characters in callback tokens", "es", "caracteres de control en los tokens de la respuesta"},
+        {"expired or unreadable access token in callback", "es", "token de acceso caducado o ilegible en la respuesta"},
+        {"missing tokens in callback", "es", "faltan tokens en la respuesta"},
+        {"state nonce mismatch", "es", "el valor de seguridad no coincide"},
     };
     return kRows;
 }

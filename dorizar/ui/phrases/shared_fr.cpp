@@ -6319,6 +6319,14 @@ std::span<const PhraseRow> sharedRows_fr()
         {"symbol \"%1\" has characters no venue accepts", "fr", "le symbole « %1 » contient des caractères qu'aucune plateforme n'accepte"},
         {"unknown venue %1", "fr", "plateforme inconnue %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "fr", "Identifiant de compte OANDA refusé : seuls les lettres, les chiffres, '-' et '_' sont autorisés"},
+        {"Couldn't open a local sign-in port.", "fr", "Impossible d'ouvrir un port local de connexion."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "fr", "Impossible d'ouvrir votre navigateur. Rendez-vous sur %1 pour vous connecter."},
+        {"Sign-in failed: %1 — try again.", "fr", "Échec de la connexion : %1 — réessayez."},
+        {"Sign-in timed out. Try again.", "fr", "La connexion a expiré. Réessayez."},
+        {"control characters in callback tokens", "fr", "caractères de contrôle dans les jetons de la réponse"},
+        {"expired or unreadable access token in callback", "fr", "jeton d'accès expiré ou illisible dans la réponse"},
+        {"missing tokens in callback", "fr", "jetons manquants dans la réponse"},
+        {"state nonce mismatch", "fr", "la valeur de sécurité ne correspond pas"},
     };
     return kRows;
 }

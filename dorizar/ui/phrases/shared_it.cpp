@@ -6314,6 +6314,14 @@ std::span<const PhraseRow> sharedRows_it()
         {"symbol \"%1\" has characters no venue accepts", "it", "il simbolo «%1» contiene caratteri che nessuna piattaforma accetta"},
         {"unknown venue %1", "it", "piattaforma sconosciuta %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "it", "ID del conto OANDA rifiutato: sono ammessi solo lettere, cifre, '-' e '_'"},
+        {"Couldn't open a local sign-in port.", "it", "Impossibile aprire una porta locale per l'accesso."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "it", "Impossibile aprire il browser. Visita %1 a mano per accedere."},
+        {"Sign-in failed: %1 — try again.", "it", "Accesso non riuscito: %1 — riprova."},
+        {"Sign-in timed out. Try again.", "it", "L'accesso è scaduto. Riprova."},
+        {"control characters in callback tokens", "it", "caratteri di controllo nei token della risposta"},
+        {"expired or unreadable access token in callback", "it", "token di accesso scaduto o illeggibile nella risposta"},
+        {"missing tokens in callback", "it", "token mancanti nella risposta"},
+        {"state nonce mismatch", "it", "il valore di sicurezza non corrisponde"},
     };
     return kRows;
 }

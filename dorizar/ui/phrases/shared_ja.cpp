@@ -6319,6 +6319,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"symbol \"%1\" has characters no venue accepts", "ja", "シンボル「%1」にはどの取引所も受け付けない文字が含まれています"},
         {"unknown venue %1", "ja", "不明な取引所 %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "ja", "OANDA の口座 ID を拒否しました: 使えるのは英字、数字、'-'、'_' のみです"},
+        {"Couldn't open a local sign-in port.", "ja", "サインイン用のローカルポートを開けませんでした。"},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "ja", "ブラウザーを開けませんでした。サインインするには %1 を手動で開いてください。"},
+        {"Sign-in failed: %1 — try again.", "ja", "サインインに失敗しました: %1 — もう一度お試しください。"},
+        {"Sign-in timed out. Try again.", "ja", "サインインがタイムアウトしました。もう一度お試しください。"},
+        {"control characters in callback tokens", "ja", "応答のトークンに制御文字が含まれています"},
+        {"expired or unreadable access token in callback", "ja", "応答のアクセストークンが期限切れか読み取れません"},
+        {"missing tokens in callback", "ja", "応答にトークンがありません"},
+        {"state nonce mismatch", "ja", "セキュリティ値が一致しません"},
     };
     return kRows;
 }

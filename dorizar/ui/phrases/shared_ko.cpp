@@ -6317,6 +6317,14 @@ std::span<const PhraseRow> sharedRows_ko()
         {"symbol \"%1\" has characters no venue accepts", "ko", "심볼 \"%1\"에 어떤 거래소도 받지 않는 문자가 있습니다"},
         {"unknown venue %1", "ko", "알 수 없는 거래소 %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "ko", "OANDA 계좌 ID 거부: 문자, 숫자, '-', '_'만 허용됩니다"},
+        {"Couldn't open a local sign-in port.", "ko", "로컬 로그인 포트를 열 수 없습니다."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "ko", "브라우저를 열 수 없습니다. 로그인하려면 %1에 직접 접속하세요."},
+        {"Sign-in failed: %1 — try again.", "ko", "로그인 실패: %1 — 다시 시도하세요."},
+        {"Sign-in timed out. Try again.", "ko", "로그인 시간이 초과되었습니다. 다시 시도하세요."},
+        {"control characters in callback tokens", "ko", "응답 토큰에 제어 문자가 있습니다"},
+        {"expired or unreadable access token in callback", "ko", "응답의 액세스 토큰이 만료되었거나 읽을 수 없습니다"},
+        {"missing tokens in callback", "ko", "응답에 토큰이 없습니다"},
+        {"state nonce mismatch", "ko", "보안 값이 일치하지 않습니다"},
     };
     return kRows;
 }

@@ -6320,6 +6320,14 @@ std::span<const PhraseRow> sharedRows_pt()
         {"symbol \"%1\" has characters no venue accepts", "pt", "o símbolo “%1” tem caracteres que nenhuma plataforma aceita"},
         {"unknown venue %1", "pt", "plataforma desconhecida %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "pt", "ID de conta OANDA recusado: só são permitidos letras, dígitos, '-' e '_'"},
+        {"Couldn't open a local sign-in port.", "pt", "Não foi possível abrir uma porta local de login."},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "pt", "Não foi possível abrir seu navegador. Acesse %1 manualmente para entrar."},
+        {"Sign-in failed: %1 — try again.", "pt", "Falha no login: %1 — tente de novo."},
+        {"Sign-in timed out. Try again.", "pt", "O login expirou. Tente de novo."},
+        {"control characters in callback tokens", "pt", "caracteres de controle nos tokens da resposta"},
+        {"expired or unreadable access token in callback", "pt", "token de acesso expirado ou ilegível na resposta"},
+        {"missing tokens in callback", "pt", "tokens ausentes na resposta"},
+        {"state nonce mismatch", "pt", "o valor de segurança não confere"},
     };
     return kRows;
 }

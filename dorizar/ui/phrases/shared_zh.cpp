@@ -6319,6 +6319,14 @@ std::span<const PhraseRow> sharedRows_zh()
         {"symbol \"%1\" has characters no venue accepts", "zh", "代码“%1”包含任何交易场所都不接受的字符"},
         {"unknown venue %1", "zh", "未知交易场所 %1"},
         {"OANDA account id refused: only letters, digits, '-' and '_' are allowed", "zh", "已拒绝 OANDA 账户 ID：只允许字母、数字、'-' 和 '_'"},
+        {"Couldn't open a local sign-in port.", "zh", "无法打开本地登录端口。"},
+        {"Couldn't open your browser. Visit %1 manually to sign in.", "zh", "无法打开您的浏览器。请手动访问 %1 登录。"},
+        {"Sign-in failed: %1 — try again.", "zh", "登录失败：%1——请重试。"},
+        {"Sign-in timed out. Try again.", "zh", "登录超时。请重试。"},
+        {"control characters in callback tokens", "zh", "回调令牌中含有控制字符"},
+        {"expired or unreadable access token in callback", "zh", "回调中的访问令牌已过期或无法读取"},
+        {"missing tokens in callback", "zh", "回调中缺少令牌"},
+        {"state nonce mismatch", "zh", "安全校验值不匹配"},
     };
     return kRows;
 }

@@ -1,4 +1,4 @@
-#include "fix/FixAlarmText.h"
+#include "services/TraderText.h"
 
 #include <utility>
 
@@ -22,43 +22,43 @@ QString fillOnce(const QString& text, const QStringList& v)
 
 } // namespace
 
-FixAlarmText FixAlarmText::phrased(const char* utf8, std::vector<FixAlarmText> values)
+TraderText TraderText::phrased(const char* utf8, std::vector<TraderText> values)
 {
     Q_ASSERT(values.size() <= size_t(kMaxValues));
-    return FixAlarmText{QString::fromUtf8(utf8), std::move(values), false};
+    return TraderText{QString::fromUtf8(utf8), std::move(values), false};
 }
 
-FixAlarmText FixAlarmText::shownAsIs(const QString& value)
+TraderText TraderText::shownAsIs(const QString& value)
 {
-    return FixAlarmText{value, {}, true};
+    return TraderText{value, {}, true};
 }
 
-FixAlarmText FixAlarmText::number(qint64 value)
+TraderText TraderText::number(qint64 value)
 {
     return shownAsIs(QString::number(value));
 }
 
-FixAlarmText FixAlarmText::joined(std::vector<FixAlarmText> items, const QString& separator)
+TraderText TraderText::joined(std::vector<TraderText> items, const QString& separator)
 {
     Q_ASSERT(items.size() <= size_t(kMaxValues));
     QStringList markers;
     for (size_t i = 0; i < items.size(); ++i)
         markers << QLatin1Char('%') + QString::number(i + 1);
     // Markers and separator only: no language has a row for it, so it stands as it is.
-    return FixAlarmText{markers.join(separator), std::move(items), false};
+    return TraderText{markers.join(separator), std::move(items), false};
 }
 
-QString FixAlarmText::filled(const std::function<QString(const QString&)>& translated) const
+QString TraderText::filled(const std::function<QString(const QString&)>& translated) const
 {
     if (asIs)
         return phrase;
     QStringList shown;
-    for (const FixAlarmText& value : values)
+    for (const TraderText& value : values)
         shown << value.filled(translated);
     return fillOnce(translated(phrase), shown);
 }
 
-QString FixAlarmText::english() const
+QString TraderText::english() const
 {
     return filled([](const QString& text) { return text; });
 }
