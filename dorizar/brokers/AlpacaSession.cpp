@@ -3,6 +3,7 @@
 #include "brokers/RequestTextChecks.h"
 #include "brokers/SecretWipe.h"
 #include "brokers/SelfTestCheck.h"
+#include "ui/Translate.h"
 
 #include <QJsonArray>
 #include <QMetaType>
@@ -81,13 +82,13 @@ QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QStrin
 {
     const QUrl url = frame_.urlFor(paper ? kAlpacaPaperHost : kAlpacaLiveHost, path);
     if (!isSafeSecretTransport(url)) {
-        emit errorOccurred(QStringLiteral("Alpaca request refused: the keys travel only over https"));
+        emit errorOccurred(translate(QStringLiteral("Alpaca request refused: the keys travel only over https")));
         completion({}, false);
         return nullptr;
     }
     const QByteArray keyIdBytes = keyId.toUtf8();
     if (holdsControlCharacters(keyIdBytes) || holdsControlCharacters(secretKey)) {
-        emit errorOccurred(QStringLiteral("Alpaca request refused: the saved keys contain control characters"));
+        emit errorOccurred(translate(QStringLiteral("Alpaca request refused: the saved keys contain control characters")));
         completion({}, false);
         return nullptr;
     }
@@ -110,7 +111,7 @@ QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QStrin
                            if (message.isString())
                                reason = message.toString();
                            else if (reply.timedOut)
-                               reason = QStringLiteral("Alpaca request timed out after %1 s").arg(timeoutMs / 1000.0);
+                               reason = translate(QStringLiteral("Alpaca request timed out after %1 s")).arg(timeoutMs / 1000.0);
                            else
                                reason = reply.errorString;
                            emit errorOccurred(reason);

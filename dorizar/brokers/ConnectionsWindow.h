@@ -392,7 +392,7 @@ private:
     struct BrokerFileWrite;
     void writeBrokerFileBehind(std::function<void(BrokerFileWrite& write)> work,
                                std::function<void(const BrokerFileWrite& write)> done);
-    bool brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice, const char* logLabel);
+    bool brokerFileSaved(bool written, const TraderText& error, const BrokerSaveNotice& notice, const char* logLabel);
     void storeNextSecret(std::vector<std::pair<QString, QString>> secrets, std::function<void()> then,
                          uint64_t generation);
     void setSecretsWaiting(bool waiting);

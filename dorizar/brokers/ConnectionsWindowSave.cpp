@@ -28,7 +28,7 @@ namespace veltrane {
 // How a write of broker.json went, filled on the file writer's thread.
 struct ConnectionsWindow::BrokerFileWrite {
     bool saved = false;
-    QString error;
+    TraderText error;
     BrokerSaveNotice notice;
 };
 
@@ -357,15 +357,15 @@ void ConnectionsWindow::writeBrokerFileBehind(std::function<void(BrokerFileWrite
         [write, done = std::move(done)](const QString&) { done(*write); });
 }
 
-bool ConnectionsWindow::brokerFileSaved(bool written, const QString& error, const BrokerSaveNotice& notice,
+bool ConnectionsWindow::brokerFileSaved(bool written, const TraderText& error, const BrokerSaveNotice& notice,
                                         const char* logLabel)
 {
     if (!written) {
-        logFormat(LogLevel::Warn, "ConnectionsWindow {}save failed -- {}", logLabel, error.toStdString());
-        refuse(saveTr("Save failed: ") + error);
+        logFormat(LogLevel::Warn, "ConnectionsWindow {}save failed -- {}", logLabel, error.english().toStdString());
+        refuse(saveTr("Save failed: %1").arg(error.filled(translate)));
         return false;
     }
-    saveNotice_ = notice.text();
+    saveNotice_ = notice.text().filled(translate);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "marketdata/WebSocketLimits.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -131,7 +132,7 @@ void CryptoDepthSession::connectToVenue(int venueIndex, const QStringList& reque
 {
     const QStringList given = requested;  // may be our own `symbols`
     if (venueIndex < 0 || venueIndex >= kCryptoDepthVenueCount) {
-        emit errorOccurred(QStringLiteral("unknown venue %1").arg(venueIndex));
+        emit errorOccurred(translate(QStringLiteral("unknown venue %1")).arg(venueIndex));
         return;
     }
     const auto chosen = static_cast<CryptoDepthVenue>(venueIndex);
@@ -145,14 +146,14 @@ void CryptoDepthSession::connectToVenue(int venueIndex, const QStringList& reque
         if (text.isEmpty())
             continue;
         if (!isSymbolText(text)) {
-            emit errorOccurred(QStringLiteral("symbol \"%1\" has characters no venue accepts").arg(printable(text)));
+            emit errorOccurred(translate(QStringLiteral("symbol \"%1\" has characters no venue accepts")).arg(printable(text)));
             return;
         }
         cleaned.append(text);
     }
     // A refused request leaves the running connection and its handler as they are.
     if (cleaned.isEmpty()) {
-        emit errorOccurred(kNoSymbols);
+        emit errorOccurred(translate(kNoSymbols));
         return;
     }
 

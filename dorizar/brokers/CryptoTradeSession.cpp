@@ -4,6 +4,7 @@
 #include "brokers/SecretWipe.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -176,12 +177,12 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
     networkManager();
     const QByteArray pathBytes = path.toUtf8();
     if (!pathBytes.startsWith('/') || holdsControlCharacters(pathBytes) || holdsControlCharacters(query)) {
-        failRequest(QString::fromLatin1(kTradeRefusedTarget), {}, callback);
+        failRequest(translateUtf8(kTradeRefusedTarget), {}, callback);
         return;
     }
     // A line break in a header value would write a header of its own.
     if (holdsControlCharacters(apiKey.toUtf8()) || holdsControlCharacters(passphrase.toUtf8())) {
-        failRequest(QString::fromLatin1(kTradeRefusedCredentials), {}, callback);
+        failRequest(translateUtf8(kTradeRefusedCredentials), {}, callback);
         return;
     }
 
@@ -198,7 +199,7 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
         target += '?' + parts.query;
     const QUrl url = QUrl::fromEncoded(target, QUrl::StrictMode);
     if (!url.isValid()) {
-        failRequest(QString::fromLatin1(kTradeRefusedTarget), {}, callback);
+        failRequest(translateUtf8(kTradeRefusedTarget), {}, callback);
         return;
     }
 
@@ -230,7 +231,7 @@ void CryptoTradeSession::onSignedAnswer(QNetworkReply* reply, const AnswerCallba
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status <= 399) {
-        failRequest(QString::fromLatin1(kTradeRefusedRedirect).arg(status), {}, callback);
+        failRequest(translateUtf8(kTradeRefusedRedirect).arg(status), {}, callback);
         return;
     }
     if (replyTooLarge(*reply)) {
@@ -255,7 +256,7 @@ void CryptoTradeSession::onSignedAnswer(QNetworkReply* reply, const AnswerCallba
     }
     // A good status with a body that is no JSON answer is no balance either.
     if (!answer.readable) {
-        failRequest(QString::fromLatin1(kTradeUnreadableAnswer).arg(status), answer.object, callback);
+        failRequest(translateUtf8(kTradeUnreadableAnswer).arg(status), answer.object, callback);
         return;
     }
     if (callback)

@@ -4,6 +4,7 @@
 #include "marketdata/Symbols.h"
 #include "services/CappedNetworkAccessManager.h"
 #include "services/ReplyBodyCap.h"
+#include "ui/Translate.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -38,7 +39,7 @@ QString ironbeamReplyError(const QNetworkReply& reply, int timeoutMs)
     if (replyTooLarge(reply))
         return replyTooLargeText(reply);
     if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("Ironbeam request timed out after %1 s").arg(timeoutMs / 1000.0);
+        return translate(QStringLiteral("Ironbeam request timed out after %1 s")).arg(timeoutMs / 1000.0);
     return reply.errorString();
 }
 
@@ -99,7 +100,7 @@ void IronbeamSession::subscribeDepth()
         return;
     const QStringList subscribed = symbols.mid(0, kMaxSubscribedSymbols);
     if (std::any_of(subscribed.cbegin(), subscribed.cend(), [](const QString& s) { return holdsControlCharacters(s); })) {
-        emit errorOccurred(QStringLiteral("Ironbeam depth subscription refused: a symbol contains control characters"));
+        emit errorOccurred(translate(QStringLiteral("Ironbeam depth subscription refused: a symbol contains control characters")));
         return;
     }
     QUrl url(restBaseUrl());
@@ -124,7 +125,7 @@ void IronbeamSession::onAuthReply()
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (httpStatus == 401 || httpStatus == 403) {
         emit statusChanged(QString::fromUtf8(kIronbeamOffline));
-        emit errorOccurred(QString::fromUtf8(kLoginRefusedText));
+        emit errorOccurred(translateUtf8(kLoginRefusedText));
         return;
     }
     if (replyError(*reply) != QNetworkReply::NoError) {
@@ -135,14 +136,14 @@ void IronbeamSession::onAuthReply()
     token = body.value(QStringLiteral("token")).toString();
     if (token.isEmpty()) {
         const QJsonValue message = body.value(QStringLiteral("message"));
-        emit errorOccurred(message.isString() ? message.toString() : QStringLiteral("auth failed"));
+        emit errorOccurred(message.isString() ? message.toString() : translate(QStringLiteral("auth failed")));
         emit statusChanged(QString::fromUtf8(kIronbeamOffline));
         return;
     }
     // The token goes into a header; one that would break it is a refusal, not a retry.
     if (holdsControlCharacters(token)) {
         token.clear();
-        emit errorOccurred(QStringLiteral("Ironbeam sign-in refused: the token contains control characters"));
+        emit errorOccurred(translate(QStringLiteral("Ironbeam sign-in refused: the token contains control characters")));
         emit statusChanged(QString::fromUtf8(kIronbeamOffline));
         return;
     }
@@ -171,7 +172,7 @@ void IronbeamSession::onStreamCreateReply()
     }
     streamId = ironbeamReplyObject(*reply).value(QStringLiteral("streamId")).toString();
     if (streamId.isEmpty()) {
-        failAndReconnect(QStringLiteral("no streamId"));
+        failAndReconnect(translate(QStringLiteral("no streamId")));
         return;
     }
     dropSocket();
@@ -191,7 +192,7 @@ void IronbeamSession::onStreamCreateReply()
             QWebSocket* stalled = socket;
             stalled->disconnect(this);
             stalled->abort();
-            emit errorOccurred(QStringLiteral("Ironbeam stream did not open within %1 s")
+            emit errorOccurred(translate(QStringLiteral("Ironbeam stream did not open within %1 s"))
                                    .arg(endpoint_.socketConnectTimeoutMs / 1000.0));
             emit statusChanged(QString::fromUtf8(kIronbeamOffline));
             scheduleReconnect();

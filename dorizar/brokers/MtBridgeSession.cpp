@@ -1,6 +1,7 @@
 #include "brokers/MtBridgeSession.h"
 
 #include "services/GuiThreadWork.h"
+#include "ui/Translate.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -109,7 +110,7 @@ bool MtBridgeSession::listen(quint16 port, const QString& newToken, const QStrin
         helloTimer->start();
 
     if (!server->listen(QHostAddress::LocalHost, port)) {
-        emit errorOccurred(QStringLiteral("cannot bind 127.0.0.1:%1 — %2").arg(QString::number(port),
+        emit errorOccurred(translate(QStringLiteral("cannot bind 127.0.0.1:%1 — %2")).arg(QString::number(port),
                                                                                server->errorString()));
         return false;
     }
@@ -190,7 +191,7 @@ void MtBridgeSession::handleLine(QByteArrayView line)
         type == QStringLiteral("hello")
         && tokenMatches(message.value(QStringLiteral("token")).toString().toUtf8(), token.toUtf8());
     if (!accepted) {
-        refuse(QString::fromLatin1(kRejected));
+        refuse(translateUtf8(kRejected));
         return;
     }
     authenticated = true;
@@ -241,12 +242,12 @@ void MtBridgeSession::onHelloTimeout()
         return;
     const int ms = helloTimer->interval();
     const QString wait = ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
-    refuse(QStringLiteral("rejected connection (no hello within %1)").arg(wait));
+    refuse(translate(QStringLiteral("rejected connection (no hello within %1)")).arg(wait));
 }
 
 void MtBridgeSession::closeOversized()
 {
-    emit errorOccurred(QStringLiteral("EA line longer than 1 MiB — connection closed"));
+    emit errorOccurred(translate(QStringLiteral("EA line longer than 1 MiB — connection closed")));
     QTcpSocket* const socket = connection;
     if (!socket)
         return;

@@ -2,6 +2,7 @@
 
 #include "brokers/RequestTextChecks.h"
 #include "brokers/SelfTestCheck.h"
+#include "ui/Translate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,7 +71,7 @@ void OandaSession::connectAccount(const QString& newToken, const QString& newAcc
 
     if (!isPlainAccountId(accountId)) {
         accountId.clear();
-        emit errorOccurred(accountIdRefusedText());
+        emit errorOccurred(translate(accountIdRefusedText()));
     } else if (accountId.isEmpty()) {
         discoveryReply = sendRequest("GET", QStringLiteral("/v3/accounts"), {},
                                      [this](const QJsonObject& body, bool ok) { onAccountDiscovered(body, ok); });
@@ -114,12 +115,12 @@ void OandaSession::onAccountDiscovered(const QJsonObject& body, bool ok)
     const QString id =
         accounts.isEmpty() ? QString() : accounts.first().toObject().value(QStringLiteral("id")).toString();
     if (!isPlainAccountId(id)) {
-        emit errorOccurred(accountIdRefusedText());
+        emit errorOccurred(translate(accountIdRefusedText()));
         return;
     }
     accountId = id;
     if (accountId.isEmpty()) {
-        emit errorOccurred(QStringLiteral("no OANDA account found for this token"));
+        emit errorOccurred(translate(QStringLiteral("no OANDA account found for this token")));
         return;
     }
     fetchBoth();
@@ -139,12 +140,12 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
 {
     const QUrl url = frame_.urlFor(practice ? kOandaPracticeHost : kOandaLiveHost, path);
     if (!isSafeSecretTransport(url)) {
-        emit errorOccurred(QStringLiteral("OANDA request refused: the token travels only over https"));
+        emit errorOccurred(translate(QStringLiteral("OANDA request refused: the token travels only over https")));
         completion({}, false);
         return nullptr;
     }
     if (holdsControlCharacters(token)) {
-        emit errorOccurred(QStringLiteral("OANDA request refused: the saved token contains control characters"));
+        emit errorOccurred(translate(QStringLiteral("OANDA request refused: the saved token contains control characters")));
         completion({}, false);
         return nullptr;
     }
@@ -164,7 +165,7 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
             else if (reply.status != 0)
                 reason = QStringLiteral("HTTP %1").arg(reply.status);
             else if (reply.timedOut)
-                reason = QStringLiteral("OANDA request timed out after %1 s").arg(secondsText(timeoutMs));
+                reason = translate(QStringLiteral("OANDA request timed out after %1 s")).arg(secondsText(timeoutMs));
             else
                 reason = reply.errorString;
             emit errorOccurred(reason);
@@ -179,7 +180,7 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
         if (replyBody.contains(QStringLiteral("orderRejectTransaction"))) {
             const QJsonValue rejectReason =
                 replyBody.value(QStringLiteral("orderRejectTransaction")).toObject().value(QStringLiteral("rejectReason"));
-            emit errorOccurred(rejectReason.isString() ? rejectReason.toString() : QStringLiteral("order rejected"));
+            emit errorOccurred(rejectReason.isString() ? rejectReason.toString() : translate(QStringLiteral("order rejected")));
             completion(replyBody, false);
             return;
         }

@@ -187,12 +187,12 @@ void loadRithmicConfig(QObject* context, RithmicConfigLoaded done)
     loadRithmicConfig(brokerConfigPath(), context, std::move(done));
 }
 
-bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, QString* errorText,
+bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, TraderText* errorText,
                        BrokerSaveNotice* notice)
 {
     return rewriteBrokerFile(
         path,
-        [&](QJsonObject& top, QString*) {
+        [&](QJsonObject& top, TraderText*) {
             QJsonObject block;
             block.insert(QLatin1String("system_name"), config.system_name);
             block.insert(QLatin1String("user"), config.user);
@@ -221,7 +221,7 @@ bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, 
         errorText, notice);
 }
 
-bool saveRithmicConfig(const RithmicSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+bool saveRithmicConfig(const RithmicSessionConfig& config, TraderText* errorText, BrokerSaveNotice* notice)
 {
     return saveRithmicConfig(brokerConfigPath(), config, errorText, notice);
 }

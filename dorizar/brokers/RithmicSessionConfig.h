@@ -14,6 +14,7 @@ class QObject;
 namespace veltrane {
 
 struct BrokerSaveNotice;
+struct TraderText;
 
 // Keychain entry of the Rithmic password when the block says "password_keychain".
 inline constexpr char kRithmicKeychainEntry[] = "rithmic";
@@ -83,9 +84,9 @@ void loadRithmicConfig(QObject* context, RithmicConfigLoaded done);
 // kept), the password marked as held by the keychain entry "rithmic": the caller has stored
 // it there first. Every other top-level key stays.
 // False with `errorText` on failure; `notice` as for saveFixConfig.
-bool saveRithmicConfig(const RithmicSessionConfig& config, QString* errorText = nullptr,
+bool saveRithmicConfig(const RithmicSessionConfig& config, TraderText* errorText = nullptr,
                        BrokerSaveNotice* notice = nullptr);
-bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, QString* errorText = nullptr,
+bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, TraderText* errorText = nullptr,
                        BrokerSaveNotice* notice = nullptr);
 
 // "H:MM" → minutes; 0:00 to 23:59, and 24:00.

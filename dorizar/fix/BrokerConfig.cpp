@@ -104,14 +104,15 @@ QString brokerConfigPath()
     return QDir(folder).filePath(QString::fromLatin1(kBrokerFileName));
 }
 
-QString BrokerSaveNotice::text() const
+TraderText BrokerSaveNotice::text() const
 {
-    QStringList sentences;
+    std::vector<TraderText> sentences;
     if (secretInFallback)
-        sentences << QString::fromUtf8(kFallbackNotice).arg(keychainError);
+        sentences.push_back(TraderText::phrased(kFallbackNotice, {TraderText::shownAsIs(keychainError)}));
     if (!badCopyPath.isEmpty())
-        sentences << QString::fromUtf8(kBadCopyNotice).arg(QDir::toNativeSeparators(badCopyPath));
-    return sentences.join(QLatin1Char(' '));
+        sentences.push_back(
+            TraderText::phrased(kBadCopyNotice, {TraderText::shownAsIs(QDir::toNativeSeparators(badCopyPath))}));
+    return TraderText::joined(std::move(sentences), QStringLiteral(" "));
 }
 
 std::optional<QJsonObject> readBrokerFile(const QString& path)
@@ -150,11 +151,12 @@ void markBrokerPasswordStored(QJsonObject& block)
     block.insert(QLatin1String(kPasswordKeychainKey), true);
 }
 
-bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QString* errorText,
+bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, TraderText* errorText,
                        BrokerSaveNotice* notice)
 {
-    const auto fail = [&](const QString& message) {
-        logFormat(LogLevel::Error, "broker.json: save failed: {}", message.toStdString());
+    const auto fail = [&](const char* reason, const QString& where) {
+        const TraderText message = TraderText::phrased(reason, {TraderText::shownAsIs(where)});
+        logFormat(LogLevel::Error, "broker.json: save failed: {}", message.english().toStdString());
         if (errorText)
             *errorText = message;
         return false;
@@ -169,7 +171,7 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
         badCopy = path + QLatin1String(kBrokerBadCopySuffix);
         QFile::remove(badCopy);
         if (!QFile::copy(path, badCopy))
-            return fail(QString::fromUtf8(kBadCopyError).arg(path));
+            return fail(kBadCopyError, path);
         logFormat(LogLevel::Warn, "broker.json: {} could not be read; kept as {} before rewriting", path.toStdString(),
                   badCopy.toStdString());
     }
@@ -181,13 +183,13 @@ bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QStr
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QString::fromUtf8(kOpenForWriteError).arg(path));
+        return fail(kOpenForWriteError, path);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return fail(QString::fromUtf8(kShortWriteError).arg(path));
+        return fail(kShortWriteError, path);
     }
     if (!commitSaveFile(file, "rewriteBrokerFile"))
-        return fail(QString::fromUtf8(kReplaceError).arg(path));
+        return fail(kReplaceError, path);
     if (notice && !badCopy.isEmpty())
         notice->badCopyPath = badCopy;
     return true;
@@ -232,11 +234,11 @@ void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done)
                        });
 }
 
-bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+bool saveFixConfig(const QString& path, const FixSessionConfig& config, TraderText* errorText, BrokerSaveNotice* notice)
 {
     return rewriteBrokerFile(
         path,
-        [&](QJsonObject& top, QString*) {
+        [&](QJsonObject& top, TraderText*) {
             top.insert(QLatin1String("host"), config.host);
             top.insert(QLatin1String("port"), config.port);
             top.insert(QLatin1String("senderCompId"), QString::fromUtf8(config.senderCompId));
@@ -255,7 +257,7 @@ bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString*
         errorText, notice);
 }
 
-bool saveFixConfig(const FixSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+bool saveFixConfig(const FixSessionConfig& config, TraderText* errorText, BrokerSaveNotice* notice)
 {
     return saveFixConfig(brokerConfigPath(), config, errorText, notice);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fix/FixSessionConfig.h"
+#include "services/TraderText.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -24,8 +25,9 @@ struct BrokerSaveNotice {
     QString badCopyPath;           // the unreadable file was kept here before being replaced
 
     bool isEmpty() const { return !secretInFallback && badCopyPath.isEmpty(); }
-    // One or two sentences for the dialog; empty when there is nothing to say.
-    QString text() const;
+    // One or two sentences for the dialog, as templates the window translates; empty when there
+    // is nothing to say.
+    TraderText text() const;
 };
 
 // broker.json's top-level object; absent when the file is missing, unreadable or not
@@ -48,8 +50,8 @@ void markBrokerPasswordStored(QJsonObject& block);
 // object (empty when the file is missing); it may fail with a message. An unreadable file
 // is kept as "<path>.bad" first. The file is replaced whole (temporary file, then rename),
 // so a failed write leaves the previous content.
-using BrokerFileUpdate = std::function<bool(QJsonObject& top, QString* errorText)>;
-bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QString* errorText,
+using BrokerFileUpdate = std::function<bool(QJsonObject& top, TraderText* errorText)>;
+bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, TraderText* errorText,
                        BrokerSaveNotice* notice);
 
 // broker.json in the writable application-local data folder (created when missing);
@@ -67,8 +69,8 @@ void loadFixConfig(const QString& path, QObject* context, FixConfigLoaded done);
 // edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and the rest the
 // writer does not own) keep what the file holds. False with `errorText` on failure;
 // `notice` tells of a replaced unreadable file.
-bool saveFixConfig(const FixSessionConfig& config, QString* errorText = nullptr, BrokerSaveNotice* notice = nullptr);
-bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText = nullptr,
+bool saveFixConfig(const FixSessionConfig& config, TraderText* errorText = nullptr, BrokerSaveNotice* notice = nullptr);
+bool saveFixConfig(const QString& path, const FixSessionConfig& config, TraderText* errorText = nullptr,
                    BrokerSaveNotice* notice = nullptr);
 
 } // namespace veltrane

@@ -163,52 +163,62 @@ FixSession::ReconcileReport compareReconcileBooks(FixSession::ReconcileReport re
     return report;
 }
 
-QStringList uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault)
+std::vector<TraderText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault)
 {
-    QStringList phrases;
+    std::vector<TraderText> phrases;
     bool fault = false;
-    const QString noAnswer = QStringLiteral("no answer");
+    const auto reasonOr = [](const TraderText& reason) {
+        return reason.isEmpty() ? TraderText::phrased("no answer") : reason;
+    };
     if (!report.ordersAvail) {
-        phrases << QStringLiteral("open orders (%1)").arg(report.ordersReason.isEmpty() ? noAnswer : report.ordersReason);
+        phrases.push_back(TraderText::phrased("open orders (%1)", {reasonOr(report.ordersReason)}));
         fault = fault || !report.ordersSetupReason;
     } else if (!report.ordersCompared) {
-        phrases << QStringLiteral("open orders (I got their list but had nothing of my own to check it against)");
+        phrases.push_back(
+            TraderText::phrased("open orders (I got their list but had nothing of my own to check it against)"));
     }
     if (!report.posAvail) {
-        phrases << QStringLiteral("positions (%1)").arg(report.posReason.isEmpty() ? noAnswer : report.posReason);
+        phrases.push_back(TraderText::phrased("positions (%1)", {reasonOr(report.posReason)}));
         fault = fault || !report.posSetupReason;
     } else if (!report.posCompared) {
-        phrases << QStringLiteral("positions (I got their numbers but had nothing of my own to check them against)");
+        phrases.push_back(
+            TraderText::phrased("positions (I got their numbers but had nothing of my own to check them against)"));
     }
     if (brokerFault)
         *brokerFault = fault;
     return phrases;
 }
 
-QString reconcileUnavailableText(const QStringList& phrases)
+TraderText reconcileUnavailableText(const std::vector<TraderText>& phrases)
 {
-    return QStringLiteral("I could not check your book against the broker's: %1. What you see here is what I have, "
-                          "not what they have — if the session has just come back after a drop, verify against the "
-                          "broker's own screen before you trade.")
-        .arg(phrases.join(QStringLiteral(" and ")));
+    // At most the two legs: "and" is a word of the language shown.
+    const TraderText legs = phrases.size() == 2 ? TraderText::phrased("%1 and %2", {phrases[0], phrases[1]})
+                              : phrases.empty()   ? TraderText::shownAsIs(QString())
+                                                  : phrases[0];
+    return TraderText::phrased("I could not check your book against the broker's: %1. What you see here is what I have, "
+                            "not what they have — if the session has just come back after a drop, verify against the "
+                            "broker's own screen before you trade.",
+                            {legs});
 }
 
-QString reconcileMismatchText(const FixSession::ReconcileReport& report)
+TraderText reconcileMismatchText(const FixSession::ReconcileReport& report)
 {
-    QStringList parts;
+    std::vector<TraderText> parts;
     if (!report.brokerOnly.isEmpty())
-        parts << QStringLiteral("%1 working order(s) at the broker that I don't have").arg(report.brokerOnly.size());
+        parts.push_back(TraderText::phrased("%1 working order(s) at the broker that I don't have",
+                                         {TraderText::number(report.brokerOnly.size())}));
     if (!report.localOnly.isEmpty())
-        parts << QStringLiteral("%1 order(s) I show as working that the broker doesn't").arg(report.localOnly.size());
+        parts.push_back(TraderText::phrased("%1 order(s) I show as working that the broker doesn't",
+                                         {TraderText::number(report.localOnly.size())}));
     if (!report.posMismatch.isEmpty())
-        parts << QStringLiteral("%1 position(s) that don't match").arg(report.posMismatch.size());
+        parts.push_back(TraderText::phrased("%1 position(s) that don't match", {TraderText::number(report.posMismatch.size())}));
     if (!report.unackedUnknown.isEmpty())
-        parts << QStringLiteral("%1 order(s) the broker's snapshot doesn't mention (they either never reached the "
-                                "duza or already closed — I can't tell which from here)")
-                     .arg(report.unackedUnknown.size());
-    return QStringLiteral("Your broker's book and mine disagree: %1. I have not changed anything on my side — nothing "
-                          "was adopted and nothing was dropped. Look at both screens before you trade.")
-        .arg(parts.join(QStringLiteral("; ")));
+        parts.push_back(TraderText::phrased("%1 order(s) the broker's snapshot doesn't mention (they either never reached "
+                                         "the duza or already closed — I can't tell which from here)",
+                                         {TraderText::number(report.unackedUnknown.size())}));
+    return TraderText::phrased("Your broker's book and mine disagree: %1. I have not changed anything on my side — "
+                            "nothing was adopted and nothing was dropped. Look at both screens before you trade.",
+                            {TraderText::joined(std::move(parts), QStringLiteral("; "))});
 }
 
 std::string logSafe(QByteArrayView bytes)

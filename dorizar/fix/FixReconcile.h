@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane {
 
@@ -59,10 +60,10 @@ FixSession::ReconcileReport compareReconcileBooks(FixSession::ReconcileReport re
 
 // Why a leg was not compared, one phrase per leg, orders first; brokerFault is set
 // when a leg is unavailable for a reason other than the terminal's settings.
-QStringList uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault);
+std::vector<TraderText> uncomparedLegPhrases(const FixSession::ReconcileReport& report, bool* brokerFault);
 
-QString reconcileUnavailableText(const QStringList& phrases);
-QString reconcileMismatchText(const FixSession::ReconcileReport& report);
+TraderText reconcileUnavailableText(const std::vector<TraderText>& phrases);
+TraderText reconcileMismatchText(const FixSession::ReconcileReport& report);
 
 // Outside text for a log line: control bytes become '?', so broker data cannot
 // start a line of its own.

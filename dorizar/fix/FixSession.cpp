@@ -62,6 +62,10 @@ constexpr char kInboundMissingText[] =
 constexpr char kStoreWriteText[] =
     "I could not save my outbound message number to %1. The session goes on, but if the terminal restarts now the "
     "broker may refuse the session. Check that the disk is not full and that the folder is writable.";
+constexpr char kInboundWriteText[] =
+    "I could not save my place in your broker's messages to %1. The session goes on, but if the terminal restarts "
+    "now I may miss fills the broker sends meanwhile, or book one twice. Check that the disk is not full and that "
+    "the folder is writable.";
 
 std::string stdText(const QString& value)
 {
@@ -83,6 +87,7 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
 {
     if (config_.sequenceFile.isEmpty())
         config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
+    qRegisterMetaType<TraderText>();
     restoreSequence();
     restoreInboundExpectation();
     if (!setUpSocket())
@@ -296,7 +301,7 @@ void FixSession::reportStoreFailure(const QString& path, uint64_t value, const Q
         // Once per run of failures: every message would otherwise repeat it.
         if (!sequenceStoreWriteFailing) {
             sequenceStoreWriteFailing = true;
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(path),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreWriteText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("sequence store write failed: %1").arg(error));
         }
         return;
@@ -308,11 +313,7 @@ void FixSession::reportStoreFailure(const QString& path, uint64_t value, const Q
               stdText(error));
     if (!inboundStoreWriteFailing) {
         inboundStoreWriteFailing = true;
-        raiseAlarm(SequenceStoreFailure,
-                   QStringLiteral("I could not save my place in your broker's messages to %1. The session goes on, "
-                                  "but if the terminal restarts now I may miss fills the broker sends meanwhile, or "
-                                  "book one twice. Check that the disk is not full and that the folder is writable.")
-                       .arg(path),
+        raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundWriteText, {TraderText::shownAsIs(path)}),
                    QStringLiteral("inbound sequence store write failed: %1").arg(error));
     }
 }
@@ -364,19 +365,19 @@ void FixSession::raiseBrokenStoreAlarms()
     if (sequenceStoreDamaged) {
         const QString& path = config_.sequenceFile;
         if (sequenceStoreMissing)
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreMissingText).arg(path),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreMissingText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: sequence store %1 is missing").arg(path));
         else
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreDamagedText).arg(path),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kStoreDamagedText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: sequence store %1 is damaged").arg(path));
     }
     if (inboundStoreDamaged) {
         const QString path = inboundSequenceFile();
         if (inboundStoreMissing)
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kInboundMissingText).arg(path),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundMissingText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: inbound sequence store %1 is missing").arg(path));
         else
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kInboundDamagedText).arg(path),
+            raiseAlarm(SequenceStoreFailure, TraderText::phrased(kInboundDamagedText, {TraderText::shownAsIs(path)}),
                        QStringLiteral("connect refused: inbound sequence store %1 is damaged").arg(path));
     }
     setState(OffLine);
@@ -390,7 +391,7 @@ void FixSession::connectToBroker()
     if (state_ == CircuitOpen)
         connectFailureTimesMs.clear();
     if (!socket) {
-        raiseAlarm(TlsUnavailable, QString::fromUtf8(kTlsUnavailableText),
+        raiseAlarm(TlsUnavailable, TraderText::phrased(kTlsUnavailableText),
                    QStringLiteral("connect refused: useTls set, no usable socket"));
         setState(OffLine);
         return;
@@ -418,7 +419,7 @@ void FixSession::openConnection()
               nextOutboundSeqNum, config_.useTls ? "on" : "off");
     if (!plaintextWarningGiven && !config_.useTls && (!config_.username.isEmpty() || !config_.password.isEmpty())) {
         plaintextWarningGiven = true;
-        raiseAlarm(CredentialsOverPlaintext, QString::fromUtf8(kPlaintextText),
+        raiseAlarm(CredentialsOverPlaintext, TraderText::phrased(kPlaintextText),
                    QStringLiteral("plaintext transport with credentials configured"));
     }
     connectTimeoutTimer->start(kConnectTimeoutMs);
@@ -462,7 +463,7 @@ void FixSession::onTlsErrors(const QList<QSslError>& errors)
     QStringList reasons;
     for (const QSslError& error : errors)
         reasons << error.errorString();
-    raiseAlarm(TlsRefused, QString::fromUtf8(kTlsRefusedText),
+    raiseAlarm(TlsRefused, TraderText::phrased(kTlsRefusedText),
                QStringLiteral("TLS verification failed: %1").arg(reasons.join(QStringLiteral("; "))));
     if (socket && socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
@@ -502,7 +503,7 @@ void FixSession::setState(State s)
     emit stateChanged(s);
 }
 
-void FixSession::raiseAlarm(Alarm kind, const QString& customerText, const QString& detail)
+void FixSession::raiseAlarm(Alarm kind, const TraderText& customerText, const QString& detail)
 {
     if (isCriticalAlarm(kind))
         logFormat(LogLevel::Crit, "fix_session: ALARM[{}] {}", static_cast<int>(kind), stdText(detail));

@@ -3,6 +3,7 @@
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
 #include "services/StateFileWriter.h"
+#include "services/TraderText.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -124,8 +125,8 @@ public:
     struct ReconcileReport {
         bool ordersAvail = false;
         bool posAvail = false;
-        QString ordersReason;
-        QString posReason;
+        TraderText ordersReason;
+        TraderText posReason;
         bool ordersSetupReason = false;
         bool posSetupReason = false;
         bool ordersCompared = false;
@@ -299,7 +300,7 @@ public:
 
     // The terminal could not book a fill of an execution report this session handed it,
     // while the session's inbound mark moves past the report: raises FillNotBooked.
-    void alarmFillNotBooked(const QString& customerText, const QString& detail);
+    void alarmFillNotBooked(const TraderText& customerText, const QString& detail);
 
     // ==== built-in self-test: public ====
     // Runs every check of framing, the inbound gate, the ledger, refusals while down and
@@ -313,7 +314,7 @@ signals:
                          double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
                          double commission, const veltrane::FixExecutionFacts& facts);
     void brokerRejected(const QByteArray& clOrdId, const QString& reasonText);
-    void sessionAlarm(veltrane::FixSession::Alarm kind, const QString& customerText);
+    void sessionAlarm(veltrane::FixSession::Alarm kind, const veltrane::TraderText& customerText);
     void reconciliationCompleted(const veltrane::FixSession::ReconcileReport& report);
     // The broker refused a cancel or a change (35=9): the order itself still stands.
     void cancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
@@ -409,7 +410,7 @@ private:
     // True only when every byte of the frame was handed to the socket.
     bool writeFrame(const QByteArray& frame);
     void setState(State s);
-    void raiseAlarm(Alarm kind, const QString& customerText, const QString& detail);
+    void raiseAlarm(Alarm kind, const TraderText& customerText, const QString& detail);
 
     bool sendLogon();
     bool sendHeartbeat(const QByteArray& testReqId);
@@ -530,7 +531,7 @@ private:
     void handleRequestForPositionsAck(const FixFields& message); // 35=AO
     void handlePositionReport(const FixFields& message);         // 35=AP
     // Closes one leg; the first outcome of a leg stands. Never finishes the pass.
-    void markReconcileLegUnavailable(bool ordersLeg, const QString& reason, bool setupReason);
+    void markReconcileLegUnavailable(bool ordersLeg, const TraderText& reason, bool setupReason);
     void finishReconciliationIfBothLegsDone();
     void finishReconciliation(bool timedOut);
     // The disconnect handling calls this: a running pass ends with both legs unavailable.

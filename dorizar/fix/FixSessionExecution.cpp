@@ -89,7 +89,7 @@ void FixSession::handleExecutionReport(const FixFields& message)
         markAfterFill();
 }
 
-void FixSession::alarmFillNotBooked(const QString& customerText, const QString& detail)
+void FixSession::alarmFillNotBooked(const TraderText& customerText, const QString& detail)
 {
     raiseAlarm(FillNotBooked, customerText, detail);
 }
@@ -113,8 +113,8 @@ void FixSession::handleSessionReject(const FixFields& message)
     const QByteArrayView refMsgType = message.view(372);
     if (reconcileActive && isReconcileRequest(refMsgType)) {
         const QByteArrayView reasonText = message.view(58);
-        const QString reason = reasonText.isEmpty() ? QStringLiteral("your broker rejected the request")
-                                                    : QString::fromUtf8(reasonText);
+        const TraderText reason = reasonText.isEmpty() ? TraderText::phrased("your broker rejected the request")
+                                                         : TraderText::shownAsIs(QString::fromUtf8(reasonText));
         markReconcileLegUnavailable(refMsgType == "AF", reason, false);
         if (reconcileActive && ordersLegDone && posLegDone)
             finishReconciliation(false);
@@ -140,8 +140,9 @@ void FixSession::handleBusinessReject(const FixFields& message)
     const QByteArrayView refMsgType = message.view(372);
     const QByteArrayView reasonText = message.view(58);
     if (reconcileActive && isReconcileRequest(refMsgType)) {
-        const QString reason = reasonText.isEmpty() ? QStringLiteral("your broker does not answer this request")
-                                                    : QString::fromUtf8(reasonText);
+        const TraderText reason = reasonText.isEmpty()
+                                        ? TraderText::phrased("your broker does not answer this request")
+                                        : TraderText::shownAsIs(QString::fromUtf8(reasonText));
         markReconcileLegUnavailable(refMsgType == "AF", reason, false);
         if (reconcileActive && ordersLegDone && posLegDone)
             finishReconciliation(false);

@@ -254,10 +254,10 @@ void FixSession::handleLogonAck(const FixFields& message)
                                        [](const UnackedOrder& order) { return order.carriedAcrossDisconnect; });
     if (carried > 0)
         raiseAlarm(ReconcileUnavailable,
-                   QStringLiteral("The session is back, but the broker-book check is switched off, so I still "
-                                  "can't tell you what happened to the %1 order(s) that were unanswered when the "
-                                  "link dropped. Check the broker's own screen.")
-                       .arg(carried),
+                   TraderText::phrased("The session is back, but the broker-book check is switched off, so I still "
+                                    "can't tell you what happened to the %1 order(s) that were unanswered when the "
+                                    "link dropped. Check the broker's own screen.",
+                                    {TraderText::number(carried)}),
                    QStringLiteral("reconcileOnLogon=false with %1 un-acked order(s) carried across a disconnect")
                        .arg(carried));
 }

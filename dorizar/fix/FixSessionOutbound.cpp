@@ -34,6 +34,7 @@ constexpr char kGapAtDropText[] =
     "fills included — did not reach me. Check your fills and working orders against the broker's own screen.";
 constexpr char kInFlightText[] = "The broker link dropped with %1 order(s) unanswered: %2. I cannot tell from here "
                                  "whether they reached the duza. %3";
+constexpr char kInFlightMoreText[] = "%1 and %2 more";
 constexpr char kInFlightFollowUpReconcile[] =
     "I'll ask the broker as soon as the session is back — check the broker's own screen in the meantime.";
 constexpr char kInFlightFollowUpNoReconcile[] = "The broker-book check is switched off, so I will NOT be able to "
@@ -207,15 +208,18 @@ bool FixSession::sendOrderFrame(const QByteArray& frame, const QByteArray& clOrd
     }
 
     const QByteArray msgType = parseFixFields(frame).value(35);
-    const QString suffix = clOrdId.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromUtf8(clOrdId));
+    // The id rides in its own template so the sentence around it is translated whole.
+    const TraderText suffix = clOrdId.isEmpty() ? TraderText::shownAsIs(QString())
+                                                  : TraderText{QStringLiteral(" (%1)"),
+                                                                 {TraderText::shownAsIs(QString::fromUtf8(clOrdId))}};
     const QString detail = QStringLiteral("MsgType=%1 refused in state %2 (no queue-and-flush)")
                                .arg(QString::fromUtf8(msgType), stateName(state_));
     if (msgType == "F") {
-        raiseAlarm(CancelRefusedOrderStillLive, QString::fromUtf8(kCancelRefusedText).arg(suffix), detail);
+        raiseAlarm(CancelRefusedOrderStillLive, TraderText::phrased(kCancelRefusedText, {suffix}), detail);
     } else if (msgType == "G") {
-        raiseAlarm(CancelRefusedOrderStillLive, QString::fromUtf8(kReplaceRefusedText).arg(suffix), detail);
+        raiseAlarm(CancelRefusedOrderStillLive, TraderText::phrased(kReplaceRefusedText, {suffix}), detail);
     } else if (state_ == Connecting || state_ == LoggingIn || state_ == Reconnecting) {
-        raiseAlarm(OrderRefusedSessionDown, QString::fromUtf8(kOrderRefusedText).arg(suffix), detail);
+        raiseAlarm(OrderRefusedSessionDown, TraderText::phrased(kOrderRefusedText, {suffix}), detail);
     }
     return false;
 }
@@ -257,7 +261,8 @@ void FixSession::onAckWatchdogTick()
             continue;
         order.overdueAlarmed = true;
         const QString id = QString::fromUtf8(order.clOrdId);
-        raiseAlarm(OrderAckOverdue, QString::fromUtf8(kAckOverdueText).arg(id, QString::number(ageMs / 1000)),
+        raiseAlarm(OrderAckOverdue,
+                   TraderText::phrased(kAckOverdueText, {TraderText::shownAsIs(id), TraderText::number(ageMs / 1000)}),
                    QStringLiteral("no ExecutionReport for ClOrdID=%1 after %2 ms").arg(id, QString::number(ageMs)));
     }
 }
@@ -311,7 +316,7 @@ void FixSession::onSocketDisconnected()
     tlsHandshakeDone = false;
 
     if (gapOpen)
-        raiseAlarm(InboundGapUnrecovered, QString::fromUtf8(kGapAtDropText),
+        raiseAlarm(InboundGapUnrecovered, TraderText::phrased(kGapAtDropText),
                    QStringLiteral("link dropped with gap open at seq %1 (high water %2)")
                        .arg(QString::number(resendFrom), QString::number(gapHighWater)));
     resumeMark = gapOpen ? 0 : inboundExpectedSeqNum;
@@ -332,12 +337,13 @@ void FixSession::onSocketDisconnected()
             all << QString::fromUtf8(order.clOrdId);
         }
         const qsizetype n = all.size();
-        QString shown = all.mid(0, kLedgerNamesShown).join(QStringLiteral(", "));
-        if (n > kLedgerNamesShown)
-            shown += QStringLiteral(" and %1 more").arg(n - kLedgerNamesShown);
-        const QString followUp = QString::fromUtf8(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
-                                                                            : kInFlightFollowUpNoReconcile);
-        raiseAlarm(OrderInFlightAtDisconnect, QString::fromUtf8(kInFlightText).arg(QString::number(n), shown, followUp),
+        const TraderText named = TraderText::shownAsIs(all.mid(0, kLedgerNamesShown).join(QStringLiteral(", ")));
+        const TraderText shown =
+            n > kLedgerNamesShown ? TraderText::phrased(kInFlightMoreText, {named, TraderText::number(n - kLedgerNamesShown)})
+                                  : named;
+        const TraderText followUp = TraderText::phrased(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
+                                                                                : kInFlightFollowUpNoReconcile);
+        raiseAlarm(OrderInFlightAtDisconnect, TraderText::phrased(kInFlightText, {TraderText::number(n), shown, followUp}),
                    QStringLiteral("disconnect with %1 un-acked order(s): %2").arg(QString::number(n),
                                                                                   all.join(QLatin1Char(','))));
     }

@@ -49,7 +49,15 @@ constexpr auto kPositionsUnfinished = "your broker sent some positions and never
 constexpr auto kNeverAnswered = "your broker never answered";
 constexpr auto kDroppedMidCheck = "the connection dropped mid-check";
 
-QString reasonText(const char* utf8) { return QString::fromUtf8(utf8); }
+TraderText reasonText(const char* utf8, std::vector<TraderText> values = {})
+{
+    return TraderText::phrased(utf8, std::move(values));
+}
+
+TraderText shownAsIs(QByteArrayView bytes)
+{
+    return TraderText::shownAsIs(QString::fromUtf8(bytes));
+}
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
@@ -116,7 +124,7 @@ void FixSession::sendRequestForPositions()
     }
     const QDate today = reconcileTodayUtc ? reconcileTodayUtc() : QDateTime::currentDateTimeUtc().date();
     if (!isUsableClearingDate(date, today)) {
-        markReconcileLegUnavailable(false, reasonText(kUnusableClearingDate).arg(QString::fromUtf8(date)), true);
+        markReconcileLegUnavailable(false, reasonText(kUnusableClearingDate, {shownAsIs(date)}), true);
         return;
     }
     clearingDateInUse = date;
@@ -176,8 +184,8 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
             completeOrdersLeg();
         else
             markReconcileLegUnavailable(
-                true, reasonText(kOrderCountShort).arg(QString::number(declaredOrderReports),
-                                                       QString::number(orderReportsReceived)), false);
+                true, reasonText(kOrderCountShort, {TraderText::number(declaredOrderReports),
+                                                  TraderText::number(orderReportsReceived)}), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -199,8 +207,9 @@ void FixSession::handleRequestForPositionsAck(const FixFields& message)
         return;
     }
     if (message.contains(kTagPosReqResult) && result != "0") {
-        const QString reason = QString::fromUtf8(message.view(kTagText));
-        markReconcileLegUnavailable(false, reason.isEmpty() ? reasonText(kPositionsDeclined) : reason, false);
+        const QByteArrayView reason = message.view(kTagText);
+        markReconcileLegUnavailable(false, reason.isEmpty() ? reasonText(kPositionsDeclined) : shownAsIs(reason),
+                                    false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -223,9 +232,8 @@ void FixSession::handlePositionReport(const FixFields& message)
     if (!clearingDateInUse.isEmpty() && message.contains(kTagClearingBusinessDate)
         && message.view(kTagClearingBusinessDate) != clearingDateInUse) {
         markReconcileLegUnavailable(false,
-                                    reasonText(kOtherClearingDate)
-                                        .arg(QString::fromUtf8(message.view(kTagClearingBusinessDate)),
-                                             QString::fromUtf8(clearingDateInUse)),
+                                    reasonText(kOtherClearingDate, {shownAsIs(message.view(kTagClearingBusinessDate)),
+                                                                    shownAsIs(clearingDateInUse)}),
                                     false);
         finishReconciliationIfBothLegsDone();
         return;
@@ -243,7 +251,7 @@ void FixSession::handlePositionReport(const FixFields& message)
         fixFieldDouble(message, kTagLongQty, &ignored) || fixFieldDouble(message, kTagShortQty, &ignored);
     if (symbol.isEmpty() || !qtyReadable) {
         markReconcileLegUnavailable(
-            false, symbol.isEmpty() ? reasonText(kPositionWithoutSymbol) : reasonText(kPositionWithoutQty).arg(symbol),
+            false, symbol.isEmpty() ? reasonText(kPositionWithoutSymbol) : reasonText(kPositionWithoutQty, {TraderText::shownAsIs(symbol)}),
             false);
         finishReconciliationIfBothLegsDone();
         return;
@@ -263,7 +271,7 @@ void FixSession::handlePositionReport(const FixFields& message)
     }
 }
 
-void FixSession::markReconcileLegUnavailable(bool ordersLeg, const QString& reason, bool setupReason)
+void FixSession::markReconcileLegUnavailable(bool ordersLeg, const TraderText& reason, bool setupReason)
 {
     bool& done = ordersLeg ? ordersLegDone : posLegDone;
     if (done)
@@ -279,7 +287,7 @@ void FixSession::markReconcileLegUnavailable(bool ordersLeg, const QString& reas
         pendingReport.posSetupReason = setupReason;
     }
     logFormat(LogLevel::Warn, "fix_session: reconciliation {} leg unavailable — {}", ordersLeg ? "orders" : "positions",
-              logSafe(reason));
+              logSafe(reason.english()));
 }
 
 void FixSession::completeOrdersLeg()
@@ -371,14 +379,14 @@ void FixSession::finishReconciliation(bool timedOut)
 void FixSession::reportUncomparedLegs(const ReconcileReport& report, bool timedOut)
 {
     bool brokerFault = false;
-    const QStringList phrases = uncomparedLegPhrases(report, &brokerFault);
+    const std::vector<TraderText> phrases = uncomparedLegPhrases(report, &brokerFault);
     // Settings the user has not filled in are worth one notice per session, not one per logon.
     if (!brokerFault) {
         if (setupNoticeGiven) {
             logFormat(LogLevel::Info,
                       "fix_session: reconciliation still unverified for setup reasons ({}) — notice already given "
                       "this session",
-                      logSafe(phrases.join(QStringLiteral("; "))));
+                      logSafe(TraderText::joined(phrases, QStringLiteral("; ")).english()));
             return;
         }
         setupNoticeGiven = true;

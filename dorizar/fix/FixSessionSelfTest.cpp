@@ -103,11 +103,11 @@ struct SelfTestAlarmCapture {
 void selfTestCountAlarms(FixSession& session, SelfTestAlarmCapture& capture, FixSession::Alarm counted)
 {
     QObject::connect(&session, &FixSession::sessionAlarm, &session,
-                     [&capture, counted](FixSession::Alarm kind, const QString& text) {
+                     [&capture, counted](FixSession::Alarm kind, const TraderText& text) {
                          if (kind == counted)
                              ++capture.count;
                          capture.lastKind = kind;
-                         capture.lastText = text;
+                         capture.lastText = text.english();
                      });
 }
 

@@ -26,21 +26,22 @@ bool isFlagSet(const FixFields& message, int tag)
     return message.view(tag) == "Y";
 }
 
-QString reconcileFollowUp(bool reconcileOnLogon)
+TraderText reconcileFollowUp(bool reconcileOnLogon)
 {
-    return reconcileOnLogon
-               ? QStringLiteral("When it comes back I'll check your orders and positions against the broker's own book.")
-               : QStringLiteral("Check your orders and positions on the broker's own screen — the broker-book check "
-                                "is switched off, so I can't do it for you.");
+    return TraderText::phrased(reconcileOnLogon
+                                ? "When it comes back I'll check your orders and positions against the broker's own "
+                                  "book."
+                                : "Check your orders and positions on the broker's own screen — the broker-book "
+                                  "check is switched off, so I can't do it for you.");
 }
 
-QString unrecoveredFollowUp(bool reconcileOnLogon)
+TraderText unrecoveredFollowUp(bool reconcileOnLogon)
 {
-    return reconcileOnLogon
-               ? QStringLiteral("When the session is back I'll check your orders and positions against the broker's "
-                                "own book — until then, treat the broker's screen as the truth.")
-               : QStringLiteral("The broker-book check is switched off, so I will not be able to tell you what "
-                                "actually stands: treat the broker's screen as the truth.");
+    return TraderText::phrased(reconcileOnLogon
+                                ? "When the session is back I'll check your orders and positions against the "
+                                  "broker's own book — until then, treat the broker's screen as the truth."
+                                : "The broker-book check is switched off, so I will not be able to tell you what "
+                                  "actually stands: treat the broker's screen as the truth.");
 }
 
 QByteArray decimal(uint64_t value)
@@ -115,10 +116,10 @@ bool FixSession::admitInboundSequence(const FixFields& message)
         return false;
     }
     raiseAlarm(InboundSequenceIntegrity,
-               QStringLiteral("The broker's message stream went backwards without marking it as a replay, so I can "
-                              "no longer tell which messages I've already seen. I've dropped the connection rather "
-                              "than act on it. %1")
-                   .arg(reconcileFollowUp(config_.reconcileOnLogon)),
+               TraderText::phrased("The broker's message stream went backwards without marking it as a replay, so I "
+                                "can no longer tell which messages I've already seen. I've dropped the connection "
+                                "rather than act on it. %1",
+                                {reconcileFollowUp(config_.reconcileOnLogon)}),
                QStringLiteral("MsgType=%1 seq=%2 < expected=%3 with no PossDupFlag")
                    .arg(QString::fromUtf8(msgType), QString::number(s), QString::number(e)));
     dropSession("sequence integrity");
@@ -135,10 +136,10 @@ void FixSession::beginGapRecovery(uint64_t expected, uint64_t seen)
     resendAttempts = 0;
     const uint64_t missing = seen > expected ? seen - expected : 1;
     raiseAlarm(InboundGapDetected,
-               QStringLiteral("I'm missing %1 message(s) from your broker and I've asked them to resend. Hold off on "
-                              "new orders for a moment — if any of them were fills, your positions on screen are "
-                              "behind until this clears.")
-                   .arg(missing),
+               TraderText::phrased("I'm missing %1 message(s) from your broker and I've asked them to resend. Hold off "
+                                "on new orders for a moment — if any of them were fills, your positions on screen "
+                                "are behind until this clears.",
+                                {TraderText::number(qint64(missing))}),
                QStringLiteral("inbound gap: expected %1, saw %2").arg(QString::number(expected),
                                                                       QString::number(seen)));
     sendResendRequest(expected);
@@ -181,10 +182,11 @@ void FixSession::onResendDeadline()
     if (resendAttempts >= kMaxResendAttempts) {
         const uint64_t missing = gapHighWater >= resendFrom ? gapHighWater - resendFrom + 1 : 1;
         raiseAlarm(InboundGapUnrecovered,
-                   QStringLiteral("Your broker never resent %1 message(s) I asked for, so I can't recover them on "
-                                  "this connection. If any were fills, what you see on screen is wrong. I'm "
-                                  "reconnecting. %2")
-                       .arg(QString::number(missing), unrecoveredFollowUp(config_.reconcileOnLogon)),
+                   TraderText::phrased("Your broker never resent %1 message(s) I asked for, so I can't recover them on "
+                                    "this connection. If any were fills, what you see on screen is wrong. I'm "
+                                    "reconnecting. %2",
+                                    {TraderText::number(qint64(missing)),
+                                     unrecoveredFollowUp(config_.reconcileOnLogon)}),
                    QStringLiteral("resend unrecovered after %1 attempts: seq %2..%3")
                        .arg(QString::number(kMaxResendAttempts), QString::number(resendFrom),
                             QString::number(gapHighWater)));
@@ -224,20 +226,20 @@ void FixSession::handleSequenceReset(const FixFields& message)
         const uint64_t own = fixFieldUInt64(message, 34);
         const uint64_t f = own != 0 && own < n && own <= e ? own : e;
         raiseAlarm(InboundGapFilledBlind,
-                   QStringLiteral("Your broker finished the resend but skipped %1 message(s) without saying what was "
-                                  "in them. Usually that's routine keep-alive traffic; I can't prove it was. If you "
-                                  "were expecting a fill in the last minute, check the broker's screen.")
-                       .arg(n - f),
+                   TraderText::phrased("Your broker finished the resend but skipped %1 message(s) without saying what "
+                                    "was in them. Usually that's routine keep-alive traffic; I can't prove it was. If "
+                                    "you were expecting a fill in the last minute, check the broker's screen.",
+                                    {TraderText::number(qint64(n - f))}),
                    QStringLiteral("SequenceReset-GapFill %1 -> %2 (%3 skipped)").arg(QString::number(f),
                                                                                      QString::number(n),
                                                                                      QString::number(n - f)));
     } else {
         raiseAlarm(InboundGapUnrecovered,
-                   QStringLiteral("Your broker restarted its message numbering and jumped past %1 message(s) without "
-                                  "sending them. They cannot be recovered. If any of them were fills, what you see on "
-                                  "screen is wrong — check your fills and working orders against the broker's own "
-                                  "screen.")
-                       .arg(n - e),
+                   TraderText::phrased("Your broker restarted its message numbering and jumped past %1 message(s) "
+                                    "without sending them. They cannot be recovered. If any of them were fills, what "
+                                    "you see on screen is wrong — check your fills and working orders against the "
+                                    "broker's own screen.",
+                                    {TraderText::number(qint64(n - e))}),
                    QStringLiteral("SequenceReset-Reset %1 -> %2 (%3 stepped over)").arg(QString::number(e),
                                                                                         QString::number(n),
                                                                                         QString::number(n - e)));

@@ -193,7 +193,7 @@ void DorizarSignIn::start()
     listener_ = new QTcpServer(this);
     connect(listener_, &QTcpServer::newConnection, this, &DorizarSignIn::onNewConnection);
     if (!listener_->listen(QHostAddress::LocalHost, 0)) {
-        fail(utf8(kPortFailure));
+        fail(TraderText::phrased(kPortFailure));
         return;
     }
     timeoutTimer_ = new QTimer(this);
@@ -229,7 +229,7 @@ void DorizarSignIn::start()
 
 void DorizarSignIn::failToOpenBrowser(const QUrl& address)
 {
-    fail(utf8(kBrowserFailure).arg(address.toString(QUrl::FullyEncoded)));
+    fail(TraderText::phrased(kBrowserFailure, {TraderText::shownAsIs(address.toString(QUrl::FullyEncoded))}));
 }
 
 void DorizarSignIn::onNewConnection()
@@ -282,23 +282,23 @@ void DorizarSignIn::handleCallback(QTcpSocket* socket, const QString& requestLin
 
     if (item("state") != stateNonce_) {
         httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kStateMismatchMessage));
-        fail(utf8(kStateFailure));
+        fail(TraderText::phrased(kStateFailure));
         return;
     }
     if (access.isEmpty() || refresh.isEmpty()) {
         httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kIncompleteMessage));
-        fail(utf8(kMissingTokensFailure));
+        fail(TraderText::phrased(kMissingTokensFailure));
         return;
     }
     // A line break in a token would split the Authorization or Cookie header it goes into.
     if (hasControlChar(access) || hasControlChar(refresh)) {
         httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kIncompleteMessage));
-        fail(utf8(kControlBytesFailure));
+        fail(TraderText::phrased(kControlBytesFailure));
         return;
     }
     if (!accessTokenUsable(access)) {
         httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kExpiredMessage));
-        fail(utf8(kExpiredFailure));
+        fail(TraderText::phrased(kExpiredFailure));
         return;
     }
     done_ = true;
@@ -327,12 +327,12 @@ void DorizarSignIn::httpHtmlResponse(QTcpSocket* socket, const QString& heading,
     socket->disconnectFromHost();
 }
 
-void DorizarSignIn::fail(const QString& reason)
+void DorizarSignIn::fail(const TraderText& reason)
 {
     if (done_)
         return;
     done_ = true;
-    logFormat(LogLevel::Warn, "DorizarSignIn: {}", reason.toStdString());
+    logFormat(LogLevel::Warn, "DorizarSignIn: {}", reason.english().toStdString());
     stopListening();
     emit failed(reason);
 }
@@ -351,7 +351,7 @@ void DorizarSignIn::stopListening()
 void DorizarSignIn::onTimeout()
 {
     if (!done_)
-        fail(utf8(kTimeoutFailure));
+        fail(TraderText::phrased(kTimeoutFailure));
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/TraderText.h"
+
 // The browser sign-in: a one-shot loopback listener waits for the maker's sign-in page to
 // send the browser back with the tokens. One object serves one attempt.
 
@@ -64,7 +66,7 @@ public:
 
 signals:
     void signedIn(const QString& access, const QString& refresh, int accessTtlSecs, const QString& role);
-    void failed(const QString& reason);
+    void failed(const veltrane::TraderText& reason);
 
 private slots:
     void onNewConnection();
@@ -72,7 +74,7 @@ private slots:
 
 private:
     void handleCallback(QTcpSocket* socket, const QString& requestLine);
-    void fail(const QString& reason);
+    void fail(const TraderText& reason);
     void failToOpenBrowser(const QUrl& address);
     void stopListening();
     bool accessTokenUsable(const QString& access) const;

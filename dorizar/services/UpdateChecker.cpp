@@ -71,6 +71,12 @@ QString updateText(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// What the trader reads: the window showing it translates the template.
+TraderText told(const char* utf8, std::vector<TraderText> values = {})
+{
+    return TraderText::phrased(utf8, std::move(values));
+}
+
 int32_t versionPiece(const QStringList& pieces, qsizetype index)
 {
     if (index >= pieces.size())
@@ -125,30 +131,30 @@ QFileDevice::Permissions executablePermissions(const QString& path)
 
 // Stages `exe` aside as exe.old and copies `replacement` in; on a failed copy the staged
 // build goes back. Returns the error text, empty on success.
-QString swapExecutable(const QString& exe, const QString& replacement, const char* writeFailedText)
+TraderText swapExecutable(const QString& exe, const QString& replacement, const char* writeFailedText)
 {
     const QFileDevice::Permissions permissions = executablePermissions(exe);
     const QString old = updateOldPath(exe);
     QFile::remove(old);
     if (!QFile::rename(exe, old))
-        return updateText(kStageFailedText);
+        return told(kStageFailedText);
     if (!copyExecutable(replacement, exe, permissions)) {
         QFile::remove(exe);
         QFile::rename(old, exe);
-        return updateText(writeFailedText);
+        return told(writeFailedText);
     }
     return {};
 }
 
 // The portable build goes in place of the running one; the download is removed either way.
-QString installPortable(const QString& exe, const QString& downloadedPath)
+TraderText installPortable(const QString& exe, const QString& downloadedPath)
 {
-    const QString error = swapExecutable(exe, downloadedPath, kWriteNewFailedText);
+    const TraderText error = swapExecutable(exe, downloadedPath, kWriteNewFailedText);
     QFile::remove(downloadedPath);
     return error;
 }
 
-QString prepareInstaller(const QString& downloadedPath)
+TraderText prepareInstaller(const QString& downloadedPath)
 {
     QFile::setPermissions(downloadedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return {};
@@ -277,7 +283,7 @@ void UpdateChecker::onManifestFinished(QNetworkReply* reply, bool silent)
     if (!error.isEmpty()) {
         logFormat(LogLevel::Warn, "update check failed: {}", error.toStdString());
         if (!silent)
-            emit checkFailed(error);
+            emit checkFailed(TraderText::shownAsIs(error));
         return;
     }
     QJsonParseError parseError;
@@ -287,13 +293,13 @@ void UpdateChecker::onManifestFinished(QNetworkReply* reply, bool silent)
                                                                             : QStringLiteral("not a JSON object");
         logFormat(LogLevel::Warn, "update manifest parse error: {}", reason.toStdString());
         if (!silent)
-            emit checkFailed(updateText(kMalformedManifestText));
+            emit checkFailed(told(kMalformedManifestText));
         return;
     }
     const UpdateInfo info = updateInfoFromManifest(document.object());
     if (info.version.isEmpty()) {
         if (!silent)
-            emit checkFailed(updateText(kMissingVersionText));
+            emit checkFailed(told(kMissingVersionText));
         return;
     }
     if (compareVersions(parseVersion(info.version), parseVersion(currentVersion_)) > 0) {
@@ -312,21 +318,21 @@ void UpdateChecker::downloadAndApply(const UpdateInfo& info)
     if (downloading_)
         return;
     if (info.url.isEmpty()) {
-        emit applyFailed(updateText(kNoUrlText));
+        emit applyFailed(told(kNoUrlText));
         return;
     }
     if (info.sha256.trimmed().isEmpty()) {
-        emit applyFailed(updateText(kNoChecksumText));
+        emit applyFailed(told(kNoChecksumText));
         return;
     }
     // Empty when the version could steer the path out of the folder, or there is no private folder.
     const QString path = updateInstallerPath(info.version);
     if (path.isEmpty()) {
-        emit applyFailed(updateText(kNoDownloadFileText));
+        emit applyFailed(told(kNoDownloadFileText));
         return;
     }
     downloading_ = true;
-    emit updateStatus(updateText(kDownloadingText));
+    emit updateStatus(told(kDownloadingText));
     auto file = std::make_shared<QSaveFile>(path);
     download_ = file;
     onFileThread(
@@ -343,7 +349,7 @@ void UpdateChecker::onFileOpened(bool opened, const UpdateInfo& info, const QStr
 {
     if (!opened) {
         download_.reset();
-        endDownload(updateText(kNoDownloadFileText));
+        endDownload(told(kNoDownloadFileText));
         return;
     }
     QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
@@ -385,7 +391,7 @@ void UpdateChecker::writeChunk(const QByteArray& chunk)
 
 void UpdateChecker::failDownload(const QString& path, const QString& reason)
 {
-    const QString failure = updateText(kDownloadFailedText).arg(reason);
+    const TraderText failure = told(kDownloadFailedText, {TraderText::shownAsIs(reason)});
     onFileThread(
         [file = std::exchange(download_, nullptr), path] {
             if (file)
@@ -395,7 +401,7 @@ void UpdateChecker::failDownload(const QString& path, const QString& reason)
         [this, failure](bool) { endDownload(failure); });
 }
 
-void UpdateChecker::endDownload(const QString& failure)
+void UpdateChecker::endDownload(const TraderText& failure)
 {
     downloading_ = false;
     if (!failure.isEmpty())
@@ -412,7 +418,7 @@ void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& i
     }
     // The rest, past a full write queue: no more than the reply's read buffer.
     writeChunk(readCappedReply(*reply));
-    emit updateStatus(updateText(kVerifyingText));
+    emit updateStatus(told(kVerifyingText));
     onFileThread(
         [file = std::exchange(download_, nullptr), info, path, key = publicKey_, observe = fileStepObserver_] {
             return verifyDownload(*file, info, path, key, observe);
@@ -448,15 +454,15 @@ void UpdateChecker::onDownloadVerified(Verdict verdict, const UpdateInfo& info, 
         applyUpdate(this, info, path);
         return;
     case Verdict::NotSaved:
-        endDownload(updateText(kDownloadFailedText).arg(updateText(kCommitFailedText)));
+        endDownload(told(kDownloadFailedText, {told(kCommitFailedText)}));
         return;
     case Verdict::ChecksumMismatch:
         logFormat(LogLevel::Warn, "update {}: checksum mismatch", info.version.toStdString());
-        endDownload(updateText(kChecksumMismatchText));
+        endDownload(told(kChecksumMismatchText));
         return;
     case Verdict::SignatureFailed:
         logFormat(LogLevel::Warn, "update {}: signature not verified", info.version.toStdString());
-        endDownload(updateText(kSignatureFailedText));
+        endDownload(told(kSignatureFailedText));
         return;
     }
 }
@@ -475,18 +481,18 @@ void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& 
             observeStep(observe, "install");
             return portable ? installPortable(exe, downloadedPath) : prepareInstaller(downloadedPath);
         },
-        [checker, info, downloadedPath](const QString& error) {
+        [checker, info, downloadedPath](const TraderText& error) {
             checker->onUpdateInstalled(info, downloadedPath, error);
         });
 }
 
-void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const QString& error)
+void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const TraderText& error)
 {
     endDownload(error);
     if (!error.isEmpty())
         return;
     if (info.kind == QLatin1String(kPortableKind)) {
-        emit updateStatus(updateText(kRestartingText));
+        emit updateStatus(told(kRestartingText));
         const QString exe = executablePath();
         // The new build reads what this one stored, so it is on disk first; the window goes next.
         waitForSettingsBehind();
@@ -494,20 +500,20 @@ void UpdateChecker::onUpdateInstalled(const UpdateInfo& info, const QString& dow
         quitApplication();
         return;
     }
-    emit updateStatus(updateText(kLaunchingInstallerText));
+    emit updateStatus(told(kLaunchingInstallerText));
     waitForSettingsBehind();
     if (!startProgram(downloadedPath, {})) {
-        emit applyFailed(updateText(kInstallerFailedText));
+        emit applyFailed(told(kInstallerFailedText));
         return;
     }
     quitApplication();
 }
 
-void UpdateChecker::rollbackToPrevious(std::function<void(const QString& error)> failed)
+void UpdateChecker::rollbackToPrevious(std::function<void(const TraderText& error)> failed)
 {
     const QString exe = executablePath();
     if (!rollbackAvailableFor(exe)) {
-        failed(updateText(kNoPreviousBuildText));
+        failed(told(kNoPreviousBuildText));
         return;
     }
     emit aboutToApplyUpdate();
@@ -515,12 +521,12 @@ void UpdateChecker::rollbackToPrevious(std::function<void(const QString& error)>
     onFileThread(
         [exe, observe = fileStepObserver_] {
             observeStep(observe, "rollback");
-            const QString error = swapExecutable(exe, updatePrevPath(exe), kWritePreviousFailedText);
+            const TraderText error = swapExecutable(exe, updatePrevPath(exe), kWritePreviousFailedText);
             if (error.isEmpty())
                 QFile::remove(updatePrevPath(exe));
             return error;
         },
-        [this, exe, failed = std::move(failed)](const QString& error) {
+        [this, exe, failed = std::move(failed)](const TraderText& error) {
             if (!error.isEmpty()) {
                 failed(error);
                 return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/TraderText.h"
+
 // Self-update with one kept previous build. The statics serve start-up, before any window
 // exists: promoting the build a portable update moved aside, and telling whether a
 // rollback is possible.
@@ -103,7 +105,7 @@ public:
 
     // Puts the kept previous build back (on the file thread) and restarts into it; `failed`
     // gets the reason on the GUI thread when it cannot, the running build left as it was.
-    void rollbackToPrevious(std::function<void(const QString& error)> failed);
+    void rollbackToPrevious(std::function<void(const TraderText& error)> failed);
 
 public slots:
     void checkForUpdates(bool silent);
@@ -127,10 +129,10 @@ public:
 signals:
     void updateAvailable(const veltrane::UpdateInfo& info);
     void upToDate(const QString& currentVersion);
-    void checkFailed(const QString& message);
+    void checkFailed(const veltrane::TraderText& message);
     void downloadProgress(qint64 received, qint64 total);
-    void updateStatus(const QString& message);
-    void applyFailed(const QString& message);
+    void updateStatus(const veltrane::TraderText& message);
+    void applyFailed(const veltrane::TraderText& message);
     void aboutToApplyUpdate();
 
 private:
@@ -154,9 +156,9 @@ private:
     static Verdict verifyDownload(QSaveFile& file, const UpdateInfo& info, const QString& path,
                                   const QByteArray& publicKey, const FileStepObserver& observe);
     void onDownloadVerified(Verdict verdict, const UpdateInfo& info, const QString& path);
-    void onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const QString& error);
+    void onUpdateInstalled(const UpdateInfo& info, const QString& downloadedPath, const TraderText& error);
     void failDownload(const QString& path, const QString& reason);
-    void endDownload(const QString& failure);
+    void endDownload(const TraderText& failure);
     bool startProgram(const QString& program, const QStringList& arguments);
     void quitApplication();
     QString executablePath() const;

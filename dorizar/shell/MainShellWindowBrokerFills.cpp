@@ -25,10 +25,10 @@ constexpr char kUnbookedFillStatus[] =
 constexpr char kUnbookedFillAlarm[] = "A fill for order %1 could not be booked: %2 — check the broker's own screen";
 
 // The user sees it either way; with a session the alarm says it.
-void raiseFillNotBooked(MainShellWindow* win, const QString& customerText, const QString& detail)
+void raiseFillNotBooked(MainShellWindow* win, const TraderText& customerText, const QString& detail)
 {
     if (!win->fixSession) {
-        showStatus(*win, customerText, kUnbookedFillMessageMs);
+        showStatus(*win, customerText.filled(translate), kUnbookedFillMessageMs);
         return;
     }
     win->fixSession->alarmFillNotBooked(customerText, detail);
@@ -76,8 +76,8 @@ std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& o
                   "fill for {} NOT BOOKED: the order is not held this run, the report names no symbol and side "
                   "(55 \"{}\", 54 \"{}\") and the journal knows no such order",
                   orderId.toStdString(), facts.symbol.toStdString(), facts.side ? std::string(1, facts.side) : "");
-        const QString text = translate(QString::fromUtf8(kUnbookedFillStatus)).arg(orderId);
-        showStatus(*win, text, kUnbookedFillMessageMs);
+        const TraderText text = TraderText::phrased(kUnbookedFillStatus, {TraderText::shownAsIs(orderId)});
+        showStatus(*win, text.filled(translate), kUnbookedFillMessageMs);
         raiseFillNotBooked(win, text, QStringLiteral("fill for %1 not booked: nothing names its instrument").arg(orderId));
         return std::nullopt;
     }
@@ -93,8 +93,9 @@ void alarmUnbookedFill(MainShellWindow* win, const QString& orderId, const char*
     // The log and the alarm's detail stay English; the trader reads the reason in the language shown.
     const QString why = QString::fromUtf8(whyTemplate).arg(value);
     logFormat(LogLevel::Error, "fill report for {} NOT BOOKED: {}", orderId.toStdString(), why.toStdString());
-    const QString shownWhy = translate(QString::fromUtf8(whyTemplate)).arg(value);
-    raiseFillNotBooked(win, translate(QString::fromUtf8(kUnbookedFillAlarm)).arg(orderId, shownWhy),
+    const TraderText shownWhy = TraderText::phrased(whyTemplate, {TraderText::shownAsIs(value)});
+    raiseFillNotBooked(win,
+                       TraderText::phrased(kUnbookedFillAlarm, {TraderText::shownAsIs(orderId), shownWhy}),
                        QStringLiteral("fill for %1 not booked: %2").arg(orderId, why));
 }
 

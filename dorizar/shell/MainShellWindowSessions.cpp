@@ -196,7 +196,7 @@ namespace {
 
 void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
 {
-    showStatus(shell, FixSession::stateText(state), kStateMessageMs);
+    showStatus(shell, translate(FixSession::stateText(state)), kStateMessageMs);
     shell.fixOnline = state == FixSession::Online;
     // The counter's first block is on disk before the first order needs it.
     if (shell.fixOnline)
@@ -210,8 +210,9 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
         QTimer::singleShot(0, &shell, [&shell] { cancelLockedOutOrdersNow(shell); });
 }
 
-void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const QString& customerText)
+void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const TraderText& alarm)
 {
+    const QString customerText = alarm.filled(translate);
     if (!FixSession::isCriticalAlarm(kind)) {
         showStatus(shell, customerText, kAlarmMessageMs);
         return;
@@ -425,7 +426,7 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     connect(session, &FixSession::brokerRejected, this, &MainShellWindow::onFixBrokerRejected);
     connect(
         session, &FixSession::sessionAlarm, this,
-        [this](FixSession::Alarm kind, const QString& text) { onFixSessionAlarm(*this, kind, text); },
+        [this](FixSession::Alarm kind, const TraderText& text) { onFixSessionAlarm(*this, kind, text); },
         Qt::QueuedConnection);
     connect(session, &FixSession::reconciliationCompleted, this,
             [this](const FixSession::ReconcileReport& report) { onFixReconciliation(*this, report); });

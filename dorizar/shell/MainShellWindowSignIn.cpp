@@ -42,7 +42,7 @@ constexpr int kSignInFailedMessageMs = 6000;
 
 namespace {
 
-void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const QString& reason);
+void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const TraderText& reason);
 
 } // namespace
 
@@ -57,7 +57,7 @@ void MainShellWindow::onSignInToVeltrane()
                 onBrowserSignedIn(this, attempt, access, refresh, ttl, role);
             });
     connect(attempt, &DorizarSignIn::failed, this,
-            [this, attempt](const QString& reason) { onBrowserSignInFailed(this, attempt, reason); });
+            [this, attempt](const TraderText& reason) { onBrowserSignInFailed(this, attempt, reason); });
     attempt->start();
 }
 
@@ -79,12 +79,13 @@ void onBrowserSignedIn(MainShellWindow* win, DorizarSignIn* attempt, const QStri
 
 namespace {
 
-void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const QString& reason)
+void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const TraderText& reason)
 {
-    showStatus(*win, translate(QString::fromUtf8(kSignInFailedText)).arg(reason), kSignInFailedMessageMs);
+    const QString why = reason.filled(translate);
+    showStatus(*win, translate(QString::fromUtf8(kSignInFailedText)).arg(why), kSignInFailedMessageMs);
     auto* gate = qobject_cast<LoginGate*>(win->stripState->loginGate.data());
     if (gate && gate->isVisible())
-        gate->showError(QString::fromUtf8(kGateFailedText).arg(reason));
+        gate->showError(translate(QString::fromUtf8(kGateFailedText)).arg(why));
     attempt->deleteLater();
 }
 

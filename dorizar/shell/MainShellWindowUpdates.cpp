@@ -158,8 +158,9 @@ void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)
         QObject::connect(win->updateChecker, &UpdateChecker::upToDate, win, [win](const QString& version) {
             showInfoPrompt(win, translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
         });
-        QObject::connect(win->updateChecker, &UpdateChecker::checkFailed, win, [win](const QString& reason) {
-            showInfoPrompt(win, translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
+        QObject::connect(win->updateChecker, &UpdateChecker::checkFailed, win, [win](const TraderText& reason) {
+            showInfoPrompt(win, translate(updateUtf8(kCheckFailedTitle)),
+                           translate(updateUtf8(kCheckFailedText)).arg(reason.filled(translate)));
         });
     }
     QAction* check = helpMenu->addAction(updateUtf8(kCheckForUpdatesText));
@@ -244,11 +245,12 @@ void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info)
             return;
         bar->setValue(static_cast<int>(received * 100 / total));
     });
-    QObject::connect(win->updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
-    QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const QString& message) {
+    QObject::connect(win->updateChecker, &UpdateChecker::updateStatus, progress,
+                     [progress](const TraderText& message) { progress->setLabelText(message.filled(translate)); });
+    QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const TraderText& message) {
         progress->close();
         progress->deleteLater();
-        showInfoPrompt(win, translate(updateUtf8(kUpdateFailedTitle)), message);
+        showInfoPrompt(win, translate(updateUtf8(kUpdateFailedTitle)), message.filled(translate));
     });
     win->updateChecker->downloadAndApply(info);
 }
@@ -265,9 +267,9 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     const auto answered = [this](bool confirmed) {
         if (!confirmed || !updateChecker)
             return;
-        updateChecker->rollbackToPrevious([this](const QString& error) {
+        updateChecker->rollbackToPrevious([this](const TraderText& error) {
             showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)),
-                           error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+                           error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error.filled(translate));
         });
     };
     if (promptState->confirmPrompt) {

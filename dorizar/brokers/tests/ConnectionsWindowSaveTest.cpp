@@ -10,6 +10,7 @@
 #include "GuiThreadWorkRecorder.h"
 #include "fix/BrokerConfig.h"
 #include "services/CredentialStore.h"
+#include "ui/Translate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include "ScopedSettingsStore.h"
@@ -660,6 +662,51 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveThatCannotWriteSaysSoAndStaysOpen)
     EXPECT_EQ(status(), QStringLiteral("Save failed: could not open %1 for write").arg(brokerConfigPath()));
     EXPECT_TRUE(statusIsError());
     EXPECT_TRUE(logged("ConnectionsWindow FIX save failed -- could not open")) << logText();
+}
+
+// The file layer's reason and notice read in the language shown, the path as it is; the log
+// keeps the English.
+TEST_F(ConnectionsWindowSaveTest, TheSavesReasonAndNoticeReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* failed; // %1: the path
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"de", "Speichern fehlgeschlagen: %1 konnte nicht zum Schreiben geöffnet werden",
+         "Das Passwort wurde statt im Schlüsselbund in der geschützten Ersatzdatei gespeichert (No keyring daemon)."},
+        {"ja", "保存に失敗: %1 を書き込み用に開けませんでした",
+         "パスワードはキーチェーンではなく、保護された予備ファイルに保存しました (No keyring daemon)。"},
+        {"ar", "فشل الحفظ: تعذّر فتح %1 للكتابة",
+         "حُفظت كلمة المرور في ملف الاحتياط المحمي بدلًا من سلسلة المفاتيح (No keyring daemon)."},
+    };
+    const QString missing = temp_.filePath(QStringLiteral("no-such-folder/broker.json"));
+    ASSERT_TRUE(QFile::link(missing, brokerConfigPath()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        show(ConnectionsWindow::FixIndex);
+        const std::size_t logFrom = logText().size();
+        save();
+        EXPECT_FALSE(accepted());
+        EXPECT_EQ(status(), QString::fromUtf8(c.failed).arg(brokerConfigPath()));
+        EXPECT_TRUE(logged("FIX save failed -- could not open", logFrom)) << logText().substr(logFrom);
+    }
+    ASSERT_TRUE(QFile::remove(brokerConfigPath()));
+    keychain_.mode = auth_test::FakeKeychain::Mode::Fails;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        dialog = std::make_unique<ConnectionsWindow>(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr,
+                                                     nullptr);
+        show(ConnectionsWindow::FixIndex);
+        dialog->fixPasswordEdit->setText(QStringLiteral("pw"));
+        save();
+        EXPECT_TRUE(accepted());
+        EXPECT_EQ(dialog->saveNotice(), QString::fromUtf8(c.notice));
+    }
 }
 
 TEST_F(ConnectionsWindowSaveTest, RithmicSaveChecksTheZoneOnlyWithTheGateOn)

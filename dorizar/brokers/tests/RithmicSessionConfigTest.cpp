@@ -147,8 +147,8 @@ TEST_F(RithmicSessionConfigTest, ReadingTheOwnFileMakesNoFileCallOnTheGuiThread)
     }
     EXPECT_EQ(guiCalls, 0);
     keychain_.entries[QStringLiteral("rithmic")] = full().password;
-    QString error;
-    ASSERT_TRUE(saveRithmicConfig(full(), &error, nullptr)) << error.toStdString();
+    TraderText error;
+    ASSERT_TRUE(saveRithmicConfig(full(), &error, nullptr)) << error.english().toStdString();
     const auto config = loaded();
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->order_url, full().order_url);
@@ -282,8 +282,8 @@ TEST_F(RithmicSessionConfigTest, SaveRoundTripsTheBlockAndKeepsTheFixKeys)
     const QString path = writeFile(R"({"host":"10.0.0.1","useTls":true,"rithmic":{"ticker_url":"wss://old","extra":1}})");
     keychain_.entries[QStringLiteral("rithmic")] = full().password;  // where the dialog stored it first
     BrokerSaveNotice notice;
-    QString error;
-    ASSERT_TRUE(saveRithmicConfig(path, full(), &error, &notice)) << error.toStdString();
+    TraderText error;
+    ASSERT_TRUE(saveRithmicConfig(path, full(), &error, &notice)) << error.english().toStdString();
     EXPECT_TRUE(notice.isEmpty());
 
     const QJsonObject top = readObject(path);

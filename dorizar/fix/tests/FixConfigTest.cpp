@@ -236,8 +236,8 @@ TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
     })");
     keychain_.entries[QStringLiteral("fix")] = edited().password;  // where the dialog stored it first
     BrokerSaveNotice notice;
-    QString error;
-    ASSERT_TRUE(saveFixConfig(path, edited(), &error, &notice)) << error.toStdString();
+    TraderText error;
+    ASSERT_TRUE(saveFixConfig(path, edited(), &error, &notice)) << error.english().toStdString();
     EXPECT_TRUE(notice.isEmpty());
     EXPECT_TRUE(notice.text().isEmpty());
 
@@ -293,7 +293,7 @@ TEST_F(FixConfigTest, CorruptFileIsKeptAsABadCopyBeforeBeingReplaced)
     const QString bad = path + QStringLiteral(".bad");
     EXPECT_EQ(readBytes(bad), corrupt);
     EXPECT_EQ(notice.badCopyPath, bad);
-    EXPECT_TRUE(notice.text().contains(QStringLiteral("broker.json.bad"))) << notice.text().toStdString();
+    EXPECT_TRUE(notice.text().english().contains(QStringLiteral("broker.json.bad"))) << notice.text().english().toStdString();
     EXPECT_TRUE(logged("could not be read; kept as")) << logText();
     EXPECT_EQ(readObject(path).value(QStringLiteral("host")), QJsonValue(QStringLiteral("fix.example.net")));
 
@@ -307,9 +307,9 @@ TEST_F(FixConfigTest, FailedWriteReportsThePathAndKeepsTheOldFile)
 {
     const QString blocker = writeFile("{}");
     const QString path = blocker + QStringLiteral("/broker.json"); // a file where a folder should be
-    QString error;
+    TraderText error;
     EXPECT_FALSE(saveFixConfig(path, edited(), &error));
-    EXPECT_EQ(error, QStringLiteral("could not open %1 for write").arg(path));
+    EXPECT_EQ(error.english(), QStringLiteral("could not open %1 for write").arg(path));
     EXPECT_EQ(readBytes(blocker), "{}");
     EXPECT_TRUE(logged("save failed")) << logText();
 }

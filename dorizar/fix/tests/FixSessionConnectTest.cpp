@@ -53,7 +53,7 @@ struct AlarmLog {
     explicit AlarmLog(FixSession& session)
     {
         QObject::connect(&session, &FixSession::sessionAlarm,
-                         [this](FixSession::Alarm kind, const QString& text) { alarms.emplace_back(kind, text); });
+                         [this](FixSession::Alarm kind, const TraderText& text) { alarms.emplace_back(kind, text.english()); });
     }
     int count(FixSession::Alarm kind) const
     {

@@ -211,7 +211,7 @@ TEST_F(FixSessionHeldStoreTest, AGivenUpSessionSendsItsLogoutOnceStoredWithoutWa
     acceptor.clearReceived();
     disk->hold("broker_seq.dat");
     bool gaveUp = false;
-    QObject::connect(session.get(), &FixSession::sessionAlarm, [&](FixSession::Alarm kind, const QString&) {
+    QObject::connect(session.get(), &FixSession::sessionAlarm, [&](FixSession::Alarm kind, const TraderText&) {
         gaveUp = gaveUp || kind == FixSession::InboundSequenceIntegrity;
     });
     {

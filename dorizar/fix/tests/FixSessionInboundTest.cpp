@@ -182,7 +182,7 @@ TEST_F(FixSessionInboundTest, LogonWithoutTheBookCheckNamesOrdersCarriedAcrossTh
     EXPECT_EQ(session.state(), FixSession::Online);
     ASSERT_EQ(alarms.count(), 1);
     EXPECT_EQ(alarms.front().at(0).value<FixSession::Alarm>(), FixSession::ReconcileUnavailable);
-    EXPECT_TRUE(alarms.front().at(1).toString().contains(QStringLiteral("happened to the 2 order(s)")));
+    EXPECT_TRUE(alarms.front().at(1).value<TraderText>().english().contains(QStringLiteral("happened to the 2 order(s)")));
     EXPECT_TRUE(logged("reconcileOnLogon=false with 2 un-acked order(s) carried across a disconnect"));
 
     // A second Logon while Online changes nothing but still passes the gate.

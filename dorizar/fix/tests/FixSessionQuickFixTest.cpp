@@ -71,7 +71,7 @@ protected:
                              reports.push_back({clOrdId, execType, ordStatus, cumQty, avgPx, lastPx, lastQty});
                          });
         QObject::connect(session.get(), &FixSession::sessionAlarm, session.get(),
-                         [this](FixSession::Alarm kind, const QString&) { alarms.push_back(kind); });
+                         [this](FixSession::Alarm kind, const TraderText&) { alarms.push_back(kind); });
     }
 
     void TearDown() override

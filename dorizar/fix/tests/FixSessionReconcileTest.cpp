@@ -191,8 +191,8 @@ TEST_F(FixSessionReconcileTest, NoAnswerAtTheDeadlineIsNeverVerifiedClean)
     const Report& r = reports[0];
     EXPECT_FALSE(r.ordersAvail);
     EXPECT_FALSE(r.posAvail);
-    EXPECT_EQ(r.ordersReason, QStringLiteral("your broker never answered"));
-    EXPECT_EQ(r.posReason, QStringLiteral("your broker never answered"));
+    EXPECT_EQ(r.ordersReason.english(), QStringLiteral("your broker never answered"));
+    EXPECT_EQ(r.posReason.english(), QStringLiteral("your broker never answered"));
     EXPECT_EQ(r.verdict(), FixSession::NotVerified);
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0].kind, FixSession::ReconcileUnavailable);
@@ -218,9 +218,9 @@ TEST_F(FixSessionReconcileTest, PartialAnswersAtTheDeadlineSaySoInsteadOfNoAnswe
     Probe::positionReport(s, FixFields{{55, "ES"}, {704, "1"}});
     Probe::deadline(s);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].ordersReason, QStringLiteral("your broker sent part of the list and never marked it "
+    EXPECT_EQ(reports[0].ordersReason.english(), QStringLiteral("your broker sent part of the list and never marked it "
                                                       "finished, so I can't tell if I have all of it"));
-    EXPECT_EQ(reports[0].posReason, QStringLiteral("your broker sent some positions and never said how many to "
+    EXPECT_EQ(reports[0].posReason.english(), QStringLiteral("your broker sent some positions and never said how many to "
                                                    "expect, so I can't tell if I have all of them"));
 }
 
@@ -288,7 +288,7 @@ TEST_F(FixSessionReconcileTest, OrdersLegOutcomes)
             Probe::orderStatus(s, report);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].ordersAvail, c.avail);
-        EXPECT_EQ(reports[0].ordersReason, c.reason);
+        EXPECT_EQ(reports[0].ordersReason.english(), c.reason);
         EXPECT_EQ(reports[0].brokerOrders.size(), c.workingRows);
         if (!c.avail) {
             EXPECT_FALSE(reports[0].hasDifferences()) << "an incomplete list reports no order difference";
@@ -307,7 +307,7 @@ TEST_F(FixSessionReconcileTest, ReportAfterTheListWasFinishedWithdrawsTheOrdersL
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].ordersAvail);
     EXPECT_FALSE(reports[0].ordersCompared);
-    EXPECT_EQ(reports[0].ordersReason, QStringLiteral("your broker sent more order records after telling me the list "
+    EXPECT_EQ(reports[0].ordersReason.english(), QStringLiteral("your broker sent more order records after telling me the list "
                                                       "was finished, so I can't tell where the list ends"));
     EXPECT_EQ(alarmKinds(), std::vector{FixSession::ReconcileUnavailable});
 }
@@ -369,7 +369,7 @@ TEST_F(FixSessionReconcileTest, PositionRequestIsOnlySentWithAnAccountAndAUsable
             continue;
         }
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].posReason, c.reason);
+        EXPECT_EQ(reports[0].posReason.english(), c.reason);
         EXPECT_TRUE(reports[0].posSetupReason);
     }
 }
@@ -450,7 +450,7 @@ TEST_F(FixSessionReconcileTest, PositionsLegOutcomes)
         if (!c.finished)
             continue;
         EXPECT_EQ(reports[0].posAvail, c.avail);
-        EXPECT_EQ(reports[0].posReason, c.reason);
+        EXPECT_EQ(reports[0].posReason.english(), c.reason);
         EXPECT_FALSE(reports[0].posSetupReason);
         QStringList rows;
         for (const auto& p : reports[0].brokerPositions)
@@ -468,7 +468,7 @@ TEST_F(FixSessionReconcileTest, ThePositionRowPastTheLimitClosesTheLeg)
     Probe::positionReport(s, FixFields{{55, "ES"}, {704, "1"}});
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].posAvail);
-    EXPECT_EQ(reports[0].posReason, QStringLiteral("your broker sent more positions than I can check in one pass"));
+    EXPECT_EQ(reports[0].posReason.english(), QStringLiteral("your broker sent more positions than I can check in one pass"));
 }
 
 TEST_F(FixSessionReconcileTest, DroppedConnectionEndsThePassWithBothLegsUnavailable)
@@ -477,8 +477,8 @@ TEST_F(FixSessionReconcileTest, DroppedConnectionEndsThePassWithBothLegsUnavaila
     Probe::start(s);
     Probe::dropped(s);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].ordersReason, QStringLiteral("the connection dropped mid-check"));
-    EXPECT_EQ(reports[0].posReason, QStringLiteral("the connection dropped mid-check"));
+    EXPECT_EQ(reports[0].ordersReason.english(), QStringLiteral("the connection dropped mid-check"));
+    EXPECT_EQ(reports[0].posReason.english(), QStringLiteral("the connection dropped mid-check"));
     EXPECT_TRUE(logged("reconciliation incomplete (timedOut=1 brokerFault=1)"));
     Probe::dropped(s);
     EXPECT_EQ(reports.size(), 1u);

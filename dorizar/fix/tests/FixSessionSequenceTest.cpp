@@ -66,7 +66,7 @@ protected:
         QStringList texts;
         for (const auto& call : spy)
             if (call.at(0).value<FixSession::Alarm>() == kind)
-                texts.append(call.at(1).toString());
+                texts.append(call.at(1).value<TraderText>().english());
         return texts;
     }
 };
@@ -141,7 +141,7 @@ TEST_F(FixSessionSequenceTest, SequenceResetsMoveTheExpectationOnlyForward)
         EXPECT_EQ(alarmTexts(alarms, FixSession::InboundGapUnrecovered).size(), c.unrecoveredAlarms);
         if (!c.alarmDetailPart.isEmpty()) {
             ASSERT_FALSE(alarms.isEmpty());
-            EXPECT_TRUE(alarms.front().at(1).toString().contains(c.alarmDetailPart));
+            EXPECT_TRUE(alarms.front().at(1).value<TraderText>().english().contains(c.alarmDetailPart));
         }
     }
     EXPECT_TRUE(logged("fix_session: ignoring backwards SequenceReset to 110 (expected 120)"));

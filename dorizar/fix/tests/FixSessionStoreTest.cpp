@@ -260,7 +260,7 @@ TEST_F(FixSessionStoreTest, TruncatedGarbledOrLostStoreRefusesToConnect)
         EXPECT_EQ(session->state(), FixSession::OffLine);
         ASSERT_EQ(alarms.count(), 1);
         EXPECT_EQ(alarms.front().at(0).value<FixSession::Alarm>(), FixSession::SequenceStoreFailure);
-        const QString text = alarms.front().at(1).toString();
+        const QString text = alarms.front().at(1).value<TraderText>().english();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.alarmStart))) << text.toStdString();
         EXPECT_TRUE(text.contains(broken)) << text.toStdString();
         // Removing the file would not help: a session that has run before refuses a missing store too.

@@ -120,7 +120,8 @@ TEST_F(FixSessionStoreWriterTest, AFailedWriteRaisesTheAlarmOnTheGuiThread)
         FixSession session(config(blocker.fileName() + QStringLiteral("/broker_seq.dat")));
         std::vector<QString> texts;
         std::vector<QThread*> threads;
-        QObject::connect(&session, &FixSession::sessionAlarm, [&](FixSession::Alarm kind, const QString& text) {
+        QObject::connect(&session, &FixSession::sessionAlarm, [&](FixSession::Alarm kind, const TraderText& alarm) {
+            const QString text = alarm.english();
             if (kind == FixSession::SequenceStoreFailure && text.startsWith(QLatin1String(c.alarmStart))) {
                 texts.push_back(text);
                 threads.push_back(QThread::currentThread());

@@ -41,7 +41,7 @@ struct Alarm {
 inline void collectAlarms(FixSession& session, std::vector<Alarm>& into)
 {
     QObject::connect(&session, &FixSession::sessionAlarm,
-                     [&into](FixSession::Alarm kind, const QString& text) { into.push_back({kind, text}); });
+                     [&into](FixSession::Alarm kind, const TraderText& text) { into.push_back({kind, text.english()}); });
 }
 
 // A message's fields as a test writes them out.

@@ -263,7 +263,7 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         {"deadline without an answer",
          [](Report& r) {
              r = Report{};
-             r.ordersReason = r.posReason = QStringLiteral("your broker never answered");
+             r.ordersReason = r.posReason = TraderText::phrased("your broker never answered");
          },
          QStringLiteral("open orders (your broker never answered) and positions (your broker never answered)"), true},
         {"both answered, nothing of my own",
@@ -274,7 +274,7 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         {"settings reason only",
          [](Report& r) {
              r.posAvail = r.posCompared = false;
-             r.posReason = QStringLiteral("no broker account number is configured, so I cannot ask for your positions");
+             r.posReason = TraderText::phrased("no broker account number is configured, so I cannot ask for your positions");
              r.posSetupReason = true;
          },
          QStringLiteral("positions (no broker account number is configured, so I cannot ask for your positions)"), false},
@@ -285,9 +285,9 @@ TEST(ReconcileTextsTest, UnavailableTextNamesEveryUncomparedLegOrdersFirst)
         Report report = cleanReport();
         c.shape(report);
         bool brokerFault = !c.brokerFault;
-        const QStringList phrases = uncomparedLegPhrases(report, &brokerFault);
+        const std::vector<TraderText> phrases = uncomparedLegPhrases(report, &brokerFault);
         EXPECT_EQ(brokerFault, c.brokerFault) << c.name;
-        EXPECT_EQ(reconcileUnavailableText(phrases),
+        EXPECT_EQ(reconcileUnavailableText(phrases).english(),
                   QStringLiteral("I could not check your book against the broker's: %1. What you see here is what I "
                                  "have, not what they have — if the session has just come back after a drop, verify "
                                  "against the broker's own screen before you trade.")
@@ -303,7 +303,7 @@ TEST(ReconcileTextsTest, MismatchTextCountsEachKindOfDifference)
     report.localOnly << FixSession::LocalWorkingOrder{"MINE-1", QStringLiteral("ES"), 2.0};
     const QString tail = QStringLiteral(". I have not changed anything on my side — nothing was adopted and nothing "
                                         "was dropped. Look at both screens before you trade.");
-    EXPECT_EQ(reconcileMismatchText(report),
+    EXPECT_EQ(reconcileMismatchText(report).english(),
               QStringLiteral("Your broker's book and mine disagree: 1 working order(s) at the broker that I don't "
                              "have; 1 order(s) I show as working that the broker doesn't")
                   + tail);
@@ -311,7 +311,7 @@ TEST(ReconcileTextsTest, MismatchTextCountsEachKindOfDifference)
     report = cleanReport();
     report.posMismatch << brokerPosition("ES", 1) << brokerPosition("NQ", 0);
     report.unackedUnknown << "U-1" << "U-2" << "U-3";
-    EXPECT_EQ(reconcileMismatchText(report),
+    EXPECT_EQ(reconcileMismatchText(report).english(),
               QStringLiteral("Your broker's book and mine disagree: 2 position(s) that don't match; 3 order(s) the "
                              "broker's snapshot doesn't mention (they either never reached the duza or already "
                              "closed — I can't tell which from here)")

@@ -207,7 +207,7 @@ TEST_F(DorizarSignInTest, CallbacksThatMustNotSignInAreAnsweredAndJudged)
         EXPECT_TRUE(signedIn.isEmpty());
         if (c.failure) {
             ASSERT_EQ(failed.size(), 1);
-            EXPECT_EQ(failed.first().first().toString(), QString::fromUtf8(c.failure));
+            EXPECT_EQ(failed.first().first().value<TraderText>().english(), QString::fromUtf8(c.failure));
             EXPECT_FALSE(attempt->isListening());
             EXPECT_TRUE(logged(std::string("DorizarSignIn: ") + c.failure));
             continue;
@@ -252,7 +252,7 @@ TEST_F(DorizarSignInTest, TheAttemptTimesOutOnceAndThenRefusesLateCallbacks)
     attempt->start();
     const quint16 port = attempt->port();
     ASSERT_TRUE(waitUntil([&failed] { return !failed.isEmpty(); }));
-    EXPECT_EQ(failed.first().first().toString(), QStringLiteral("Sign-in timed out. Try again."));
+    EXPECT_EQ(failed.first().first().value<TraderText>().english(), QStringLiteral("Sign-in timed out. Try again."));
     EXPECT_TRUE(logged("DorizarSignIn: Sign-in timed out. Try again."));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -269,7 +269,7 @@ TEST_F(DorizarSignInTest, ABrowserThatCannotBeOpenedFailsWithTheAddressToVisit)
     attempt->start();
     ASSERT_EQ(opened.size(), 1);
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed.first().first().toString(),
+    EXPECT_EQ(failed.first().first().value<TraderText>().english(),
               QStringLiteral("Couldn't open your browser. Visit %1 manually to sign in.")
                   .arg(opened.first().toString(QUrl::FullyEncoded)));
     EXPECT_FALSE(attempt->isListening());

@@ -322,7 +322,7 @@ protected:
         });
         checker_.setQuitHandler([this] { ++quits_; });
         QObject::connect(&checker_, &UpdateChecker::aboutToApplyUpdate, [this] { events_ << "about to apply"; });
-        QObject::connect(&checker_, &UpdateChecker::applyFailed, [this](const QString& m) { failures_ << m; });
+        QObject::connect(&checker_, &UpdateChecker::applyFailed, [this](const TraderText& m) { failures_ << m.english(); });
     }
 
     // A signed offer of `package` served at "/pkg".
@@ -422,9 +422,9 @@ TEST_F(UpdateFlowTest, CheckAnswersFollowTheManifestAndSilence)
         EXPECT_EQ(upToDate.size(), c.upToDate ? 1 : 0);
         ASSERT_EQ(failed.size(), c.failure ? 1 : 0);
         if (c.failure && *c.failure) {
-            EXPECT_EQ(failed[0][0].toString(), QString::fromUtf8(c.failure));
+            EXPECT_EQ(failed[0][0].value<TraderText>().english(), QString::fromUtf8(c.failure));
         } else if (c.failure) {
-            EXPECT_FALSE(failed[0][0].toString().isEmpty()) << "the network error text";
+            EXPECT_FALSE(failed[0][0].value<TraderText>().english().isEmpty()) << "the network error text";
         }
         EXPECT_TRUE(logged(c.logLine));
     }
@@ -449,7 +449,7 @@ TEST_F(UpdateFlowTest, SecondCheckWhileOneIsInFlightIsDropped)
 TEST_F(UpdateFlowTest, SignedPortableBuildReplacesTheExecutableAndRestarts)
 {
     const UpdateInfo info = offer("build 2");
-    QObject::connect(&checker_, &UpdateChecker::updateStatus, [this](const QString& m) { events_ << m; });
+    QObject::connect(&checker_, &UpdateChecker::updateStatus, [this](const TraderText& m) { events_ << m.english(); });
 
     ASSERT_TRUE(runDownload(info));
 
@@ -789,7 +789,7 @@ TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildOnTheFileThreadAndCanItse
     checker_.setFileStepObserver([&](const char*) { copiedOn = QThread::currentThread(); });
     std::optional<QString> error;
 
-    checker_.rollbackToPrevious([&](const QString& reason) { error = reason; });
+    checker_.rollbackToPrevious([&](const TraderText& reason) { error = reason.english(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits_ == 1 || error.has_value(); }, 10000));
     ASSERT_FALSE(error.has_value()) << error->toStdString();
     EXPECT_NE(copiedOn, nullptr);
@@ -812,7 +812,7 @@ TEST_F(UpdateFlowTest, RollbackFailuresKeepTheRunningBuild)
 {
     const auto rollBack = [this] {
         std::optional<QString> error;
-        checker_.rollbackToPrevious([&](const QString& reason) { error = reason; });
+        checker_.rollbackToPrevious([&](const TraderText& reason) { error = reason.english(); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 10000));
         return error.value_or(QString());
     };

@@ -390,7 +390,7 @@ TEST_F(FixWiringTest, WorkingOrdersProviderReadsTheRegistry)
 
 TEST_F(FixWiringTest, BrokerTextInBoxesIsNeverReadAsMarkup)
 {
-    emit session->sessionAlarm(FixSession::ReconcileMismatch, QStringLiteral("<b>broker</b> <img src=x>"));
+    emit session->sessionAlarm(FixSession::ReconcileMismatch, TraderText::shownAsIs(QStringLiteral("<b>broker</b> <img src=x>")));
     FixSession::ReconcileReport report;
     report.ordersAvail = report.ordersCompared = true;
     report.localOnly << FixSession::LocalWorkingOrder{"L-1", QStringLiteral("<i>ES</i>"), 1.0};

@@ -214,7 +214,7 @@ TEST_F(HelpServicesTest, ProgressFollowsKnownTotalsAndStatusTextsUntilTheDownloa
     EXPECT_EQ(progress->value(), 50) << "64-bit sizes are not cut to int";
     emit shell->updateChecker->downloadProgress(5'000'000'000LL, 0);
     EXPECT_EQ(progress->value(), 50) << "an unknown total leaves the bar where it is";
-    emit shell->updateChecker->updateStatus(QStringLiteral("Verifying…"));
+    emit shell->updateChecker->updateStatus(TraderText::phrased("Verifying…"));
     EXPECT_EQ(progress->labelText(), QStringLiteral("Verifying…"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 5000));

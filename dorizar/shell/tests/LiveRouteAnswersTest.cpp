@@ -264,7 +264,7 @@ TEST_F(LiveRouteAnswersTest, AReportWithAQuantityThatCannotBeBookedIsLoggedAndAl
         EXPECT_TRUE(logged(c.logLine, logFrom)) << logText().substr(logFrom);
         ASSERT_EQ(alarms.count(), 1);
         EXPECT_EQ(alarms.at(0).at(0).value<FixSession::Alarm>(), FixSession::FillNotBooked);
-        const QString text = alarms.at(0).at(1).toString();
+        const QString text = alarms.at(0).at(1).value<TraderText>().english();
         EXPECT_TRUE(text.startsWith(QStringLiteral("A fill for order ") + QString::fromUtf8(c.report.clOrdId)
                                     + QStringLiteral(" could not be booked"))) << text.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(text); }, 5000)) << "the user is shown the alarm";
@@ -288,7 +288,12 @@ TEST_F(LiveRouteAnswersTest, WhyAFillCouldNotBeBookedReadsInTheLanguageShown)
         {"ja", "レポートの LastPx が 0 です", "ブローカーが約定を訂正または取り消しました (ExecType H)"},
         {"ar", "قيمة LastPx في التقرير 0", "صحّح الوسيط تنفيذًا أو سحبه (ExecType H)"},
     };
-    shell->promptState->runModalBox = [](QWidget* box) { box->deleteLater(); };
+    QStringList boxes;
+    shell->promptState->runModalBox = [&boxes](QWidget* box) {
+        if (const auto* message = qobject_cast<QMessageBox*>(box))
+            boxes.append(message->text());
+        box->deleteLater();
+    };
     ASSERT_TRUE(goOnline(config()));
     QSignalSpy alarms(shell->fixSession.data(), &FixSession::sessionAlarm);
     int n = 0;
@@ -309,15 +314,62 @@ TEST_F(LiveRouteAnswersTest, WhyAFillCouldNotBeBookedReadsInTheLanguageShown)
         };
         for (const auto& r : reports) {
             alarms.clear();
+            boxes.clear();
             addBrokerRow(QString::fromUtf8(r.report.clOrdId), OrdersModel::Working);
             const std::size_t logFrom = logText().size();
             acceptor.sendExecutionReport(r.report);
             ASSERT_TRUE(sessionCaughtUp("lang-" + r.report.clOrdId));
             ASSERT_EQ(alarms.count(), 1);
-            const QString text = alarms.at(0).at(1).toString();
-            EXPECT_TRUE(text.contains(QString::fromUtf8(r.reason))) << text.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000)) << "the user is shown the alarm";
+            EXPECT_TRUE(boxes.front().contains(QString::fromUtf8(r.reason))) << boxes.front().toStdString();
             EXPECT_TRUE(logged(r.logLine, logFrom)) << logText().substr(logFrom);
         }
+    }
+}
+
+// The broker session's alarms read in the language shown, on the status line and in the box,
+// with the counts the broker's numbers give; the log keeps its English line.
+TEST_F(LiveRouteAnswersTest, TheSessionsAlarmsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* skipped; // status line: a gap fill over 3 numbers
+        const char* jumped;  // box: a reset past 40 numbers
+    };
+    const Case cases[] = {
+        {"de", "aber 3 Nachricht(en) übersprungen, ohne zu sagen", "und 40 Nachricht(en) übersprungen, ohne sie zu senden"},
+        {"ja", "3 件のメッセージを内容を示さずに飛ばしました", "40 件のメッセージを送らずに飛ばしました"},
+        {"ar", "لكنه تخطّى 3 رسالة دون أن يذكر ما فيها", "وتخطّى 40 رسالة دون إرسالها"},
+    };
+    QStringList boxes;
+    shell->promptState->runModalBox = [&boxes](QWidget* box) {
+        if (const auto* message = qobject_cast<QMessageBox*>(box))
+            boxes.append(message->text());
+        box->deleteLater();
+    };
+    ASSERT_TRUE(goOnline(config()));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        boxes.clear();
+        const std::size_t logFrom = logText().size();
+
+        // Its own number is the one the session expects next, so exactly three are stepped over.
+        acceptor.sendSequenceReset(acceptor.nextSeqNum() + 3, true);
+        ASSERT_TRUE(sessionCaughtUp("gap-" + QByteArray::number(++n)));
+        EXPECT_TRUE(settles([&] { return shell->statusBar()->currentMessage().contains(QString::fromUtf8(c.skipped)); }))
+            << shell->statusBar()->currentMessage().toStdString();
+
+        acceptor.sendSequenceReset(acceptor.nextSeqNum() + 40, false);
+        ASSERT_TRUE(sessionCaughtUp("reset-" + QByteArray::number(n)));
+        ASSERT_TRUE(settles([&] { return !boxes.isEmpty(); })) << "the user is shown the alarm";
+        EXPECT_TRUE(boxes.front().contains(QString::fromUtf8(c.jumped))) << boxes.front().toStdString();
+        EXPECT_FALSE(boxes.front().contains(QStringLiteral("Your broker"))) << boxes.front().toStdString();
+
+        EXPECT_TRUE(logged("(3 skipped)", logFrom)) << logText().substr(logFrom);
+        EXPECT_TRUE(logged("(40 stepped over)", logFrom)) << logText().substr(logFrom);
     }
 }
 

@@ -1180,7 +1180,7 @@ TEST_F(MenuHandlersTest, DownloadProgressDrivesTheTaskbarBarUntilTheApplyFails)
     EXPECT_GT(half, 0);
     emit shell->updateChecker->downloadProgress(10, 0);
     EXPECT_EQ(winShell.progressValue(), half) << "an unknown total leaves the bar";
-    emit shell->updateChecker->applyFailed(QStringLiteral("disk full"));
+    emit shell->updateChecker->applyFailed(TraderText::shownAsIs(QStringLiteral("disk full")));
     EXPECT_EQ(winShell.progressValue(), -1);
 }
 

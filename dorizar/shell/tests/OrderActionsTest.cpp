@@ -245,7 +245,7 @@ TEST_F(OrderActionsTest, CancelWhileOfflineRaisesTheStillWorkingAlarm)
     EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000001")));
     ASSERT_EQ(alarms.size(), 1);
     EXPECT_EQ(alarms.at(0).at(0).value<FixSession::Alarm>(), FixSession::CancelRefusedOrderStillLive);
-    EXPECT_TRUE(alarms.at(0).at(1).toString().contains(QStringLiteral("YOUR ORDER IS STILL WORKING AT THE BROKER")));
+    EXPECT_TRUE(alarms.at(0).at(1).value<TraderText>().english().contains(QStringLiteral("YOUR ORDER IS STILL WORKING AT THE BROKER")));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — cancel not sent"));
     EXPECT_EQ(registryStatus("veltrane-000001"), OrdersModel::Working);
 }

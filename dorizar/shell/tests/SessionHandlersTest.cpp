@@ -9,6 +9,7 @@
 #include "journal/JournalWindow.h"
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <memory>
@@ -94,6 +96,28 @@ TEST_F(SessionHandlersTest, OnlineSetsJournalLiveBookAndRefreshesBannerOnlyOnCha
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session reconnecting"));
 }
 
+TEST_F(SessionHandlersTest, TheBrokerSessionsStateReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        FixSession::State state;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"de", FixSession::Online, "Broker-Sitzung online"},
+        {"ja", FixSession::Reconnecting, "ブローカーセッション 再接続中"},
+        {"ar", FixSession::CircuitOpen, "جلسة الوسيط غير متصلة، ستُعاد المحاولة قريبًا"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        FixSession* session = freshSession();
+        emit session->stateChanged(c.state);
+        EXPECT_EQ(statusLine(), QString::fromUtf8(c.line));
+    }
+}
+
 TEST_F(SessionHandlersTest, AlarmsAreQueuedCriticalOnesBeepAndOpenTheBrokerSessionBox)
 {
     struct Case {
@@ -115,7 +139,7 @@ TEST_F(SessionHandlersTest, AlarmsAreQueuedCriticalOnesBeepAndOpenTheBrokerSessi
         FixSession* session = freshSession();
         const QString text = QStringLiteral("customer text %1").arg(int(c.kind));
 
-        emit session->sessionAlarm(c.kind, text);
+        emit session->sessionAlarm(c.kind, TraderText::shownAsIs(text));
         EXPECT_TRUE(boxes.empty() && statusLine().isEmpty()) << "handled inside the session's own processing";
         turnEventLoop();
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "ui/Translate.h"
 
 #include "services/AuthManager.h"
 #include "services/DorizarSignIn.h"
@@ -15,6 +16,7 @@
 
 #include <QDateTime>
 #include <QSysInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QLabel>
@@ -251,6 +253,36 @@ TEST_F(SignInFlowTest, AFailedBrowserSignInKeepsTheGateReadyWithTheReasonAndStor
         EXPECT_TRUE(keychain.entries.empty()) << "nothing stored";
         releaseAttempts();
         EXPECT_TRUE(shell->findChildren<DorizarSignIn*>().isEmpty()) << "the attempt is released";
+    }
+}
+
+// The sign-in's reason reads in the language shown, on the gate and on the status line; the log
+// keeps the English.
+TEST_F(SignInFlowTest, AFailedSignInsReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* gateLine;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {"de", "Anmeldung fehlgeschlagen: Sicherheitswert stimmt nicht überein — versuche es noch einmal.",
+         "Anmeldung fehlgeschlagen: Sicherheitswert stimmt nicht überein"},
+        {"ja", "サインインに失敗しました: セキュリティ値が一致しません — もう一度お試しください。",
+         "サインイン失敗: セキュリティ値が一致しません"},
+        {"ar", "فشل تسجيل الدخول: قيمة الأمان غير متطابقة — حاول مجددًا.", "فشل تسجيل الدخول: قيمة الأمان غير متطابقة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const std::size_t logFrom = logText().size();
+        gate->signInButton()->click();
+        returnFromBrowser({access, "refresh-1", "pro", QStringLiteral("someone-else")});
+        EXPECT_EQ(gate->statusLabel()->text(), QString::fromUtf8(c.gateLine));
+        EXPECT_EQ(statusLine(), QString::fromUtf8(c.statusLine));
+        EXPECT_TRUE(logged("DorizarSignIn: state nonce mismatch", logFrom)) << logText().substr(logFrom);
+        releaseAttempts();
     }
 }
 

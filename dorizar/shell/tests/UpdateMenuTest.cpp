@@ -7,11 +7,13 @@
 #include "services/AppVersion.h"
 #include "services/UpdateChecker.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -142,6 +144,40 @@ TEST_F(UpdateMenuTest, RollbackAsksFirstAndReportsWhyItCouldNot)
     shell->confirmRollback(QStringLiteral("1.10.200"));
     EXPECT_TRUE(asked[1].contains(QStringLiteral("Go back to 1.10.200")));
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Roll back failed: No previous build is kept on this machine.")});
+}
+
+// Why a check or a roll back failed reads in the language shown.
+TEST_F(UpdateMenuTest, AFailedCheckAndRollBackSayWhyInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* malformed;
+        const char* noPreviousBuild;
+    };
+    const Case cases[] = {
+        {"de", "Fehlerhaftes Update-Manifest.", "Auf diesem Rechner ist kein vorheriger Build aufbewahrt."},
+        {"ja", "アップデートのマニフェストの形式が正しくありません。", "このマシンには以前のビルドが残っていません。"},
+        {"ar", "بيان التحديث غير سليم.", "لا يُحتفظ بأي إصدار سابق على هذا الجهاز."},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    shell->updateChecker->setExecutablePath(folder.filePath(QStringLiteral("veltrane-dorizar")));
+    shell->promptState->confirmPrompt = [](const QString&, const QString&, const QString&) { return true; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        prompts.clear();
+        serveManifest("not json");
+        ASSERT_TRUE(checkFromMenu());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts[0].endsWith(QString::fromUtf8(c.malformed))) << prompts[0].toStdString();
+
+        prompts.clear();
+        shell->confirmRollback(QString());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts[0].endsWith(QString::fromUtf8(c.noPreviousBuild))) << prompts[0].toStdString();
+    }
 }
 
 // Without a test seam the question leaves the loop running: the call returns with it open,
