@@ -403,7 +403,7 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     separator();
     // Left of the order buttons: its text changes length with every fill, and the slider
     // takes up the change, so BUY MKT, SELL MKT and FLATTEN stay where the trader clicks.
-    positionLabel = new QLabel(QStringLiteral("FLAT"), bar);
+    positionLabel = new QLabel(translate(QStringLiteral("FLAT")), bar);
     positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
     row->addWidget(positionLabel);
     qtySpin = new QSpinBox(bar);
