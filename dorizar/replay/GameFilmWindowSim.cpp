@@ -127,7 +127,7 @@ void GameFilmWindow::saveDrill()
     QString name = QStringLiteral("%1 %2").arg(
         symbol_, QDateTime::fromMSecsSinceEpoch(fromMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     QString note;
-    if (!promptDrillName(this, QString::fromUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
+    if (!promptDrillName(this, translateUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
         return;
     // Written by the file writer; told once on disk.
     fileWorkBehind(
@@ -137,8 +137,8 @@ void GameFilmWindow::saveDrill()
             return saveDrillScenario(&drill, &error) ? QString() : error;
         },
         [this, name](const QString& error) {
-            const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
-            prompt::info(this, title, error.isEmpty() ? QString::fromUtf8(kFilmSaveDrillDone).arg(name) : error);
+            const QString title = translateUtf8(kFilmSaveDrillTitle);
+            prompt::info(this, title, error.isEmpty() ? translateUtf8(kFilmSaveDrillDone).arg(name) : shownDrillError(error));
         });
 }
 
