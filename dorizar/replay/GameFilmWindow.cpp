@@ -447,7 +447,7 @@ void GameFilmWindow::buildScorecardFrame()
     complianceLayout_->setContentsMargins(0, 4, 0, 0);
     complianceLayout_->setSpacing(1);
     layout->addWidget(complianceBox_);
-    scorecardLegend_ = new QLabel(QString::fromUtf8(kFilmScorecardLegend), scorecardFrame);
+    scorecardLegend_ = new QLabel(translateUtf8(kFilmScorecardLegend), scorecardFrame);
     scorecardLegend_->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
     layout->addWidget(scorecardLegend_);
     scorecardFrame->hide();

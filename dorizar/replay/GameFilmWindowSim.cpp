@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kFilmBlue[] = "#3b82f6";
 constexpr char kFilmSimAccount[] = "SIM";
-constexpr char kFilmRetradeLegendLine[] = "\nORIG = the trade as I took it · GROSS on every row: drill fills carry no fees";
+constexpr char kFilmRetradeLegendLine[] = "ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees";
 constexpr char kFilmSaveDrillPromptTitle[] = "Save Drill — Vir Ado Library";
 constexpr char kFilmSaveDrillTitle[] = "Save Drill";
 constexpr char kFilmSaveDrillDone[] =
@@ -61,7 +61,7 @@ bool GameFilmWindow::setRetradeTrade(qint64 tradeId)
         const QSignalBlocker block(myTapeButton);
         myTapeButton->setChecked(true);
     }
-    scorecardLegend_->setText(QString::fromUtf8(kFilmScorecardLegend) + QString::fromUtf8(kFilmRetradeLegendLine));
+    scorecardLegend_->setText(translateUtf8(kFilmScorecardLegend) + QLatin1Char('\n') + translateUtf8(kFilmRetradeLegendLine));
     return true;
 }
 
