@@ -15,7 +15,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Say again? (heard “%1”)", "it", "Puoi ripetere? (sentito «%1»)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "it", "Aggiornamento del vocabolario vocale non riuscito (%1) — rilascia e tieni di nuovo premuto push-to-talk per riprovare."},
         {"%1 · %2 · BLIND", "it", "%1 · %2 · ALLA CIECA"},
-        {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "it", "ORIG = il trade come l’ho fatto · LORDO su ogni riga: i fill del drill non hanno commissioni"},
+        {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "it", "ORIG = il trade come l’ho fatto · LORDO su ogni riga: le esecuzioni del drill non hanno commissioni"},
         {"Keyboard tip — \"%1\" is %2", "it", "Suggerimento tastiera — «%1» è %2"},
         {"scenario not found: %1", "it", "scenario non trovato: %1"},
         {"not a JSON document (%1)", "it", "non è un documento JSON (%1)"},
