@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Say again?", "ar", "هل تعيد من فضلك؟"},
         {"Say again? (heard “%1”)", "ar", "هل تعيد من فضلك؟ (سُمع “%1”)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ar", "فشل تحديث مفردات الصوت (%1) — حرّر مفتاح اضغط للتحدث ثم اضغط عليه مجدداً لإعادة المحاولة."},
+        {"Vir Ado · BLIND", "ar", "Vir Ado · أعمى"},
+        {"Vir Ado · RE-TRADE %1", "ar", "Vir Ado · إعادة التداول %1"},
         {"%1 · %2 · BLIND", "ar", "%1 · %2 · أعمى"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "ar", "ORIG = الصفقة كما نفّذتها · إجمالي في كل صف: تنفيذات التمرين بلا رسوم"},
         {"Keyboard tip — \"%1\" is %2", "ar", "تلميح لوحة المفاتيح — «%1» هو %2"},

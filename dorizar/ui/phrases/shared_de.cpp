@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Say again?", "de", "Bitte wiederholen?"},
         {"Say again? (heard “%1”)", "de", "Bitte wiederholen? (gehört: „%1“)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "de", "Aktualisierung des Sprachvokabulars fehlgeschlagen (%1) — Push-to-Talk loslassen und erneut halten, um es noch einmal zu versuchen."},
+        {"Vir Ado · BLIND", "de", "Vir Ado · BLIND-DRILL"},
+        {"Vir Ado · RE-TRADE %1", "de", "Vir Ado · RE-TRADE %1"},
         {"%1 · %2 · BLIND", "de", "%1 · %2 · BLIND-DRILL"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "de", "ORIG = der Trade, wie ich ihn gemacht habe · BRUTTO in jeder Zeile: Drill-Fills tragen keine Gebühren"},
         {"Keyboard tip — \"%1\" is %2", "de", "Tastatur-Tipp — „%1“ ist %2"},

@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Say again?", "es", "¿Puedes repetir?"},
         {"Say again? (heard “%1”)", "es", "¿Puedes repetir? (se oyó «%1»)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "es", "Falló la actualización del vocabulario de voz (%1) — suelta y vuelve a mantener la tecla de pulsar para hablar para reintentarlo."},
+        {"Vir Ado · BLIND", "es", "Vir Ado · A CIEGAS"},
+        {"Vir Ado · RE-TRADE %1", "es", "Vir Ado · RE-TRADE %1"},
         {"%1 · %2 · BLIND", "es", "%1 · %2 · A CIEGAS"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "es", "ORIG = la operación tal como la hice · BRUTO en cada fila: las ejecuciones del drill no llevan comisiones"},
         {"Keyboard tip — \"%1\" is %2", "es", "Consejo de teclado — «%1» es %2"},

@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Say again?", "fr", "Pouvez-vous répéter ?"},
         {"Say again? (heard “%1”)", "fr", "Pouvez-vous répéter ? (entendu « %1 »)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "fr", "Échec de la mise à jour du vocabulaire vocal (%1) — relâchez puis maintenez à nouveau push-to-talk pour réessayer."},
+        {"Vir Ado · BLIND", "fr", "Vir Ado · À L'AVEUGLE"},
+        {"Vir Ado · RE-TRADE %1", "fr", "Vir Ado · RE-TRADE %1"},
         {"%1 · %2 · BLIND", "fr", "%1 · %2 · À L'AVEUGLE"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "fr", "ORIG = le trade tel que je l’ai pris · BRUT sur chaque ligne : les exécutions du drill n’ont pas de frais"},
         {"Keyboard tip — \"%1\" is %2", "fr", "Astuce clavier — « %1 » est %2"},

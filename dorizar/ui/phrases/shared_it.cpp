@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Say again?", "it", "Puoi ripetere?"},
         {"Say again? (heard “%1”)", "it", "Puoi ripetere? (sentito «%1»)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "it", "Aggiornamento del vocabolario vocale non riuscito (%1) — rilascia e tieni di nuovo premuto push-to-talk per riprovare."},
+        {"Vir Ado · BLIND", "it", "Vir Ado · ALLA CIECA"},
+        {"Vir Ado · RE-TRADE %1", "it", "Vir Ado · RE-TRADE %1"},
         {"%1 · %2 · BLIND", "it", "%1 · %2 · ALLA CIECA"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "it", "ORIG = il trade come l’ho fatto · LORDO su ogni riga: le esecuzioni del drill non hanno commissioni"},
         {"Keyboard tip — \"%1\" is %2", "it", "Suggerimento tastiera — «%1» è %2"},

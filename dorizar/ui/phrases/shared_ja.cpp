@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Say again?", "ja", "もう一度お願いします"},
         {"Say again? (heard “%1”)", "ja", "もう一度お願いします（「%1」と聞こえました）"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ja", "音声の語彙を更新できませんでした（%1）— プッシュ・トゥ・トークを離してもう一度押し続けると再試行します。"},
+        {"Vir Ado · BLIND", "ja", "Vir Ado · ブラインド"},
+        {"Vir Ado · RE-TRADE %1", "ja", "Vir Ado · 再トレード %1"},
         {"%1 · %2 · BLIND", "ja", "%1 · %2 · ブラインド"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "ja", "ORIG = 実際に取ったトレード · 全行グロス：ドリルの約定に手数料はかかりません"},
         {"Keyboard tip — \"%1\" is %2", "ja", "キーボードのヒント — 「%1」は %2"},

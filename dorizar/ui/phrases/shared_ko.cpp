@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Say again?", "ko", "다시 말씀해 주세요?"},
         {"Say again? (heard “%1”)", "ko", "다시 말씀해 주세요? (\"%1\"(으)로 들림)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "ko", "음성 어휘 업데이트 실패 (%1) — 푸시투토크를 놓았다가 다시 누르면 재시도합니다."},
+        {"Vir Ado · BLIND", "ko", "Vir Ado · 블라인드"},
+        {"Vir Ado · RE-TRADE %1", "ko", "Vir Ado · 재매매 %1"},
         {"%1 · %2 · BLIND", "ko", "%1 · %2 · 블라인드"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "ko", "ORIG = 내가 실제로 한 거래 · 모든 행은 총액: 드릴 체결에는 수수료가 없습니다"},
         {"Keyboard tip — \"%1\" is %2", "ko", "키보드 팁 — \"%1\"은(는) %2"},

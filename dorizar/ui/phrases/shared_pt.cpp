@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Say again?", "pt", "Pode repetir?"},
         {"Say again? (heard “%1”)", "pt", "Pode repetir? (ouvi “%1”)"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "pt", "Falha ao atualizar o vocabulário de voz (%1) — solte e segure de novo a tecla de apertar para falar para tentar outra vez."},
+        {"Vir Ado · BLIND", "pt", "Vir Ado · ÀS CEGAS"},
+        {"Vir Ado · RE-TRADE %1", "pt", "Vir Ado · RE-TRADE %1"},
         {"%1 · %2 · BLIND", "pt", "%1 · %2 · ÀS CEGAS"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "pt", "ORIG = a operação como eu a fiz · BRUTO em cada linha: as execuções do drill não têm taxas"},
         {"Keyboard tip — \"%1\" is %2", "pt", "Dica de teclado — «%1» é %2"},

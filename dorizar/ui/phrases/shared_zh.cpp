@@ -14,6 +14,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Say again?", "zh", "请再说一遍？"},
         {"Say again? (heard “%1”)", "zh", "请再说一遍？（听到“%1”）"},
         {"Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.", "zh", "语音词汇更新失败（%1）— 松开后再次按住按键通话键即可重试。"},
+        {"Vir Ado · BLIND", "zh", "Vir Ado · 盲测"},
+        {"Vir Ado · RE-TRADE %1", "zh", "Vir Ado · 重新交易 %1"},
         {"%1 · %2 · BLIND", "zh", "%1 · %2 · 盲测"},
         {"ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees", "zh", "ORIG = 我实际做的那笔交易 · 每行均为毛额：演练成交不计手续费"},
         {"Keyboard tip — \"%1\" is %2", "zh", "键盘提示 — “%1”是 %2"},
