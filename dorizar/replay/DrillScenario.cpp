@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -27,7 +29,49 @@ constexpr int kDrillNameMax = 80;
 constexpr int kDrillSlugMax = 40;
 constexpr double kDrillEpochMax = 9e15;
 
-QString notFound(const QString& id) { return QStringLiteral("scenario not found: %1").arg(id); }
+constexpr char kErrNotFound[] = "scenario not found: %1";
+constexpr char kErrNotJson[] = "not a JSON document (%1)";
+constexpr char kErrNoSchema[] = "not a Veltrane drill scenario (missing schema marker)";
+constexpr char kErrNoVersion[] = "missing schema version";
+constexpr char kErrNewer[] = "written by a newer build (schema v%1; this build reads v%2)";
+constexpr char kErrMissingFields[] = "missing fields: needs symbol and a window with 0 < fromMs < toMs";
+constexpr char kErrNoScenario[] = "no scenario";
+constexpr char kErrBadWindow[] = "scenario needs a symbol and a valid window (from < to)";
+constexpr char kErrNoFolder[] = "could not create the scenarios folder";
+constexpr char kErrCannotWrite[] = "could not write %1";
+constexpr char kErrWriteFailed[] = "write failed for %1 — the previous file is untouched";
+constexpr char kErrCannotCommit[] = "could not commit %1 — the previous file is untouched";
+constexpr char kErrNoName[] = "a drill needs a name";
+constexpr char kErrCannotDelete[] = "could not delete %1";
+constexpr char kErrCannotOpen[] = "could not open the file";
+constexpr char kErrTooBig[] = "not a drill scenario file (%1 KB — a drill is under %2 KB)";
+constexpr char kErrCannotWriteFile[] = "could not write the file";
+constexpr char kErrExportFailed[] = "write failed — the export was not saved";
+constexpr char kErrCannotCommitExport[] = "could not commit the export";
+// Every error this file words, for reading one back in the language shown.
+constexpr const char* kDrillErrors[] = {
+    kErrNotFound,
+    kErrNotJson,
+    kErrNoSchema,
+    kErrNoVersion,
+    kErrNewer,
+    kErrMissingFields,
+    kErrNoScenario,
+    kErrBadWindow,
+    kErrNoFolder,
+    kErrCannotWrite,
+    kErrWriteFailed,
+    kErrCannotCommit,
+    kErrNoName,
+    kErrCannotDelete,
+    kErrCannotOpen,
+    kErrTooBig,
+    kErrCannotWriteFile,
+    kErrExportFailed,
+    kErrCannotCommitExport,
+};
+
+QString notFound(const QString& id) { return QString::fromUtf8(kErrNotFound).arg(id); }
 
 void setError(QString* error, const QString& text)
 {
@@ -68,6 +112,37 @@ QString freeDrillId(const QString& dir, const QString& slug)
 }
 
 } // namespace
+
+QString shownDrillError(const QString& error)
+{
+    static const QRegularExpression slot(QStringLiteral("%[12]"));
+    for (const char* text : kDrillErrors) {
+        const QString english = QString::fromUtf8(text);
+        QString pattern;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = slot.globalMatch(english); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            pattern += QRegularExpression::escape(english.mid(from, m.capturedStart() - from)) + QStringLiteral("(.*)");
+            from = m.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(english.mid(from));
+        const QRegularExpression filled(QRegularExpression::anchoredPattern(pattern),
+                                        QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = filled.match(error);
+        if (!match.hasMatch())
+            continue;
+        const QString shown = translateUtf8(text);
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return shown;
+        case 1:
+            return shown.arg(match.captured(1));
+        default:
+            return shown.arg(match.captured(1), match.captured(2));
+        }
+    }
+    return error;
+}
 
 int64_t readEpochMs(double value)
 {
@@ -126,25 +201,25 @@ bool drillScenarioFromJson(const QByteArray& bytes, DrillScenario* out, QString*
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        setError(error, QStringLiteral("not a JSON document (%1)").arg(parseError.errorString()));
+        setError(error, QString::fromUtf8(kErrNotJson).arg(parseError.errorString()));
         return false;
     }
     if (!doc.isObject()) {
-        setError(error, QStringLiteral("not a JSON document (%1)").arg(QStringLiteral("not an object")));
+        setError(error, QString::fromUtf8(kErrNotJson).arg(QStringLiteral("not an object")));
         return false;
     }
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("schema")).toString() != kDrillSchema) {
-        setError(error, QStringLiteral("not a Veltrane drill scenario (missing schema marker)"));
+        setError(error, QString::fromUtf8(kErrNoSchema));
         return false;
     }
     const int version = readSchemaVersion(o.value(QStringLiteral("version")));
     if (version < kDrillSchemaVersion) {
-        setError(error, QStringLiteral("missing schema version"));
+        setError(error, QString::fromUtf8(kErrNoVersion));
         return false;
     }
     if (version > kDrillSchemaVersion) {
-        setError(error, QStringLiteral("written by a newer build (schema v%1; this build reads v%2)")
+        setError(error, QString::fromUtf8(kErrNewer)
                             .arg(QString::number(version), QString::number(kDrillSchemaVersion)));
         return false;
     }
@@ -160,7 +235,7 @@ bool drillScenarioFromJson(const QByteArray& bytes, DrillScenario* out, QString*
             s.tags.append(tag.toString());
     }
     if (!s.isValid()) {
-        setError(error, QStringLiteral("missing fields: needs symbol and a window with 0 < fromMs < toMs"));
+        setError(error, QString::fromUtf8(kErrMissingFields));
         return false;
     }
     if (out)
@@ -202,13 +277,13 @@ QVector<DrillScenario> listDrillScenarios()
 bool saveDrillScenario(DrillScenario* scenario, QString* error)
 {
     if (!scenario) {
-        setError(error, QStringLiteral("no scenario"));
+        setError(error, QString::fromUtf8(kErrNoScenario));
         return false;
     }
     DrillScenario s = *scenario;
     normaliseDrill(s);
     if (!s.isValid()) {
-        setError(error, QStringLiteral("scenario needs a symbol and a valid window (from < to)"));
+        setError(error, QString::fromUtf8(kErrBadWindow));
         return false;
     }
     if (s.createdMs < 1)
@@ -218,7 +293,7 @@ bool saveDrillScenario(DrillScenario* scenario, QString* error)
             s.symbol, QDateTime::fromMSecsSinceEpoch(s.fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     const QString dir = drillScenariosDir();
     if (!QDir().mkpath(dir)) {
-        setError(error, QStringLiteral("could not create the scenarios folder"));
+        setError(error, QString::fromUtf8(kErrNoFolder));
         return false;
     }
     if (s.id.isEmpty())
@@ -231,16 +306,16 @@ bool saveDrillScenario(DrillScenario* scenario, QString* error)
     const QByteArray bytes = drillScenarioToJson(s);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("could not write %1").arg(path));
+        setError(error, QString::fromUtf8(kErrCannotWrite).arg(path));
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        setError(error, QStringLiteral("write failed for %1 — the previous file is untouched").arg(path));
+        setError(error, QString::fromUtf8(kErrWriteFailed).arg(path));
         return false;
     }
     if (!commitSaveFile(file, "saveDrillScenario")) {
-        setError(error, QStringLiteral("could not commit %1 — the previous file is untouched").arg(path));
+        setError(error, QString::fromUtf8(kErrCannotCommit).arg(path));
         return false;
     }
     *scenario = s;
@@ -271,7 +346,7 @@ bool renameDrillScenario(const QString& id, const QString& newName, QString* err
 {
     const QString name = newName.trimmed();
     if (name.isEmpty()) {
-        setError(error, QStringLiteral("a drill needs a name"));
+        setError(error, QString::fromUtf8(kErrNoName));
         return false;
     }
     DrillScenario s;
@@ -288,7 +363,7 @@ bool deleteDrillScenario(const QString& id, QString* error)
         return false;
     }
     if (!QFile::remove(drillScenarioPath(id))) {
-        setError(error, QStringLiteral("could not delete %1").arg(id));
+        setError(error, QString::fromUtf8(kErrCannotDelete).arg(id));
         return false;
     }
     return true;
@@ -298,14 +373,14 @@ bool importDrillScenario(const QString& path, DrillScenario* out, QString* error
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("could not open the file"));
+        setError(error, QString::fromUtf8(kErrCannotOpen));
         return false;
     }
     // Read one byte past the bound so a file that grows or lies about its size is caught too.
     const QByteArray bytes = file.read(kDrillImportMaxBytes + 1);
     const qint64 size = std::max<qint64>(file.size(), bytes.size());
     if (bytes.size() > kDrillImportMaxBytes) {
-        setError(error, QStringLiteral("not a drill scenario file (%1 KB — a drill is under %2 KB)")
+        setError(error, QString::fromUtf8(kErrTooBig)
                             .arg(QString::number(size / 1024), QString::number(kDrillImportMaxBytes / 1024)));
         return false;
     }
@@ -332,16 +407,16 @@ bool exportDrillScenario(const QString& id, const QString& destination, QString*
     const QByteArray bytes = source.readAll();
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("could not write the file"));
+        setError(error, QString::fromUtf8(kErrCannotWriteFile));
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        setError(error, QStringLiteral("write failed — the export was not saved"));
+        setError(error, QString::fromUtf8(kErrExportFailed));
         return false;
     }
     if (!commitSaveFile(file, "exportDrillScenario")) {
-        setError(error, QStringLiteral("could not commit the export"));
+        setError(error, QString::fromUtf8(kErrCannotCommitExport));
         return false;
     }
     return true;

@@ -42,5 +42,8 @@ bool renameDrillScenario(const QString& id, const QString& newName, QString* err
 bool deleteDrillScenario(const QString& id, QString* error = nullptr);
 bool importDrillScenario(const QString& path, DrillScenario* out, QString* error = nullptr);
 bool exportDrillScenario(const QString& id, const QString& destination, QString* error = nullptr);
+// An error of the functions above (worded in English, as the file work on a worker gives it)
+// in the language shown; GUI thread only.
+QString shownDrillError(const QString& error);
 
 }  // namespace veltrane

@@ -1,10 +1,10 @@
 #include "replay/DrillSuggestions.h"
 
 #include "marketdata/DepthBook.h"
+#include "ui/Translate.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
 
 #include <array>
@@ -34,18 +34,19 @@ constexpr std::array<FomcDate, 16> kFomcStatements{{{2026, 1, 28}, {2026, 3, 18}
 
 QString sessionOpenNote(bool zoneMissing)
 {
-    QString note = QStringLiteral("Auto-suggested recent session open (always inside tape retention). Not saved — "
-                                  "pick it, trade it, then SAVE DRILL if it earns a slot.");
-    if (zoneMissing)
-        note += QStringLiteral(" (exchange timezone unavailable on this machine — 09:30 LOCAL was used)");
-    return note;
+    const QString note = translate(QStringLiteral("Auto-suggested recent session open (always inside tape retention). "
+                                                  "Not saved — pick it, trade it, then SAVE DRILL if it earns a slot."));
+    if (!zoneMissing)
+        return note;
+    return translate(QStringLiteral("%1 (exchange timezone unavailable on this machine — 09:30 LOCAL was used)")).arg(note);
 }
 
 QString fomcNote()
 {
-    return QStringLiteral("Real FOMC statement window from the Fed's published meeting calendar — the statement "
-                          "drops 14:00 ET; the drill loads at T-minus-5 so the run-up, the print, and the repricing "
-                          "are all on the tape. Not saved — pick it, trade it, then SAVE DRILL if it earns a slot.");
+    return translate(QStringLiteral("Real FOMC statement window from the Fed's published meeting calendar — the "
+                                    "statement drops 14:00 ET; the drill loads at T-minus-5 so the run-up, the print, and "
+                                    "the repricing are all on the tape. Not saved — pick it, trade it, then SAVE DRILL if "
+                                    "it earns a slot."));
 }
 
 int64_t msAt(const QDate& day, int hour, int minute, const QTimeZone& zone)
@@ -82,21 +83,21 @@ QString replayCoverageNote(ReplayCoverage coverage)
 {
     switch (coverage) {
     case ReplayCoverage::TapeOk:
-        return QStringLiteral(
+        return translate(QStringLiteral(
             "Inside the 365-day tape retention AND recent enough (~4 weeks) that the recorded ladder book is a safe "
             "claim too (book history began early July 2026, and only recorded futures carry a book at all). Not a "
-            "guarantee: a window nothing recorded loads honestly as NO TAPE.");
+            "guarantee: a window nothing recorded loads honestly as NO TAPE."));
     case ReplayCoverage::DepthGone:
-        return QStringLiteral(
+        return translate(QStringLiteral(
             "Past the conservative ~4-week book horizon: expect a TAPE-ONLY replay (executed flow against a "
             "zero-size price grid). The book MAY still be there — recorded book history began early July 2026 and "
             "deepens daily — but this chip warns early, never late. The tape itself is kept 365 days (back to "
-            "mid-April 2026, where the recording begins).");
+            "mid-April 2026, where the recording begins)."));
     case ReplayCoverage::TapeGone:
-        return QStringLiteral(
+        return translate(QStringLiteral(
             "Older than the 365-day tape retention: the recorded tape for this window is almost certainly gone "
             "(nothing before mid-April 2026 survives at all). Loading it will show the honest NO TAPE state — "
-            "nothing to replay.");
+            "nothing to replay."));
     }
     return {};
 }
@@ -106,7 +107,6 @@ QVector<DrillScenario> suggestedDrillsInZone(int64_t nowMs, const QByteArray& zo
     const QTimeZone exchange(zoneId);
     const bool zoneMissing = !exchange.isValid();
     const QTimeZone zone = zoneMissing ? QTimeZone::systemTimeZone() : exchange;
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     QVector<DrillScenario> out;
 
     QDate day = QDateTime::fromMSecsSinceEpoch(nowMs, zone).date();
@@ -117,7 +117,7 @@ QVector<DrillScenario> suggestedDrillsInZone(int64_t nowMs, const QByteArray& zo
         if (day.dayOfWeek() <= 5 && nowMs >= openMs + kOpenWindowMs) {
             const QString symbol = opens == 1 ? QStringLiteral("NQ") : QStringLiteral("ES");
             out.append(suggestion(symbol, openMs, openMs + kOpenWindowMs,
-                                  QStringLiteral("%1 cash open · %2").arg(symbol, english.toString(day, QStringLiteral("ddd MMM d"))),
+                                  translate(QStringLiteral("%1 cash open · %2")).arg(symbol, localizedDate(day, QStringLiteral("ddd MMM d"))),
                                   sessionOpenNote(zoneMissing), {kTagSuggested}));
             ++opens;
             if (opens == 2)
@@ -141,7 +141,7 @@ QVector<DrillScenario> suggestedDrillsInZone(int64_t nowMs, const QByteArray& zo
         if (startMs < kFirstRecordedTapeMs || nowMs - startMs >= kReplayTapeRetentionMs)
             break;
         out.append(suggestion(QStringLiteral("ES"), startMs, statementMs + kFomcTailMs,
-                              QStringLiteral("ES FOMC statement · %1").arg(english.toString(date, QStringLiteral("MMM d yyyy"))),
+                              translate(QStringLiteral("ES FOMC statement · %1")).arg(localizedDate(date, QStringLiteral("MMM d yyyy"))),
                               fomcNote(), {kTagSuggested, kTagEvent}));
         ++fomc;
     }

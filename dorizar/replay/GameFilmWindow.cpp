@@ -403,7 +403,7 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     separator();
     // Left of the order buttons: its text changes length with every fill, and the slider
     // takes up the change, so BUY MKT, SELL MKT and FLATTEN stay where the trader clicks.
-    positionLabel = new QLabel(QStringLiteral("FLAT"), bar);
+    positionLabel = new QLabel(translate(QStringLiteral("FLAT")), bar);
     positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
     row->addWidget(positionLabel);
     qtySpin = new QSpinBox(bar);
@@ -447,7 +447,7 @@ void GameFilmWindow::buildScorecardFrame()
     complianceLayout_->setContentsMargins(0, 4, 0, 0);
     complianceLayout_->setSpacing(1);
     layout->addWidget(complianceBox_);
-    scorecardLegend_ = new QLabel(QString::fromUtf8(kFilmScorecardLegend), scorecardFrame);
+    scorecardLegend_ = new QLabel(translateUtf8(kFilmScorecardLegend), scorecardFrame);
     scorecardLegend_->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
     layout->addWidget(scorecardLegend_);
     scorecardFrame->hide();

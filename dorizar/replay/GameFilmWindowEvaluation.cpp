@@ -279,15 +279,15 @@ void GameFilmWindow::refreshEvalBanner()
     QString background = QStringLiteral("#14141a");
     switch (run.status()) {
     case EvalStatus::Passed:
-        parts << QStringLiteral("PASSED");
+        parts << translate(QStringLiteral("PASSED"));
         background = QStringLiteral("#0f2a4a");
         break;
     case EvalStatus::Failed:
-        parts << QStringLiteral("FAILED");
+        parts << translate(QStringLiteral("FAILED"));
         background = QStringLiteral("#4a1414");
         break;
     case EvalStatus::Ended:
-        parts << QStringLiteral("ENDED");
+        parts << translate(QStringLiteral("ENDED"));
         break;
     case EvalStatus::Running:
         break;
@@ -297,21 +297,21 @@ void GameFilmWindow::refreshEvalBanner()
     if (!run.inSession() && run.status() == EvalStatus::Running)
         ++shown;
     shown = std::clamp(shown, 1, sessions);
-    parts << QStringLiteral("EVAL %1 · session %2 of %3 · balance %4 · equity %5 · floor %6 · target %7")
+    parts << translate(QStringLiteral("EVAL %1 · session %2 of %3 · balance %4 · equity %5 · floor %6 · target %7"))
                  .arg(rules.name, QString::number(shown), QString::number(rules.sessions),
                       formatEvalMoney(run.balance()), formatEvalMoney(run.equity()),
-                      run.hasTrailingDrawdown() ? formatEvalMoney(run.drawdownFloor()) : QStringLiteral("none"),
+                      run.hasTrailingDrawdown() ? formatEvalMoney(run.drawdownFloor()) : translate(QStringLiteral("none")),
                       formatEvalMoney(rules.startingBalance + rules.profitTarget));
     if (rules.dailyLossLimit > 0)
-        parts << QStringLiteral("today %1 of -%2")
+        parts << translate(QStringLiteral("today %1 of -%2"))
                      .arg(formatEvalSignedMoney(run.dayPnl()), formatEvalMoney(rules.dailyLossLimit));
     if (run.status() != EvalStatus::Running) {
         parts << run.resultText();
     } else if (run.dayStopped()) {
-        parts << QStringLiteral("DAY OVER at the daily limit");
+        parts << translate(QStringLiteral("DAY OVER at the daily limit"));
         background = QStringLiteral("#3a2410");
     } else if (!evalRefusal_.isEmpty()) {
-        parts << QStringLiteral("REFUSED: %1").arg(evalRefusal_);
+        parts << translate(QStringLiteral("REFUSED: %1")).arg(evalRefusal_);
     }
     const QString text = parts.join(QStringLiteral(" · "));
     const QString style = QStringLiteral("QLabel { background:%1; color:%2; font-size:10px; padding:3px 8px; }")

@@ -136,9 +136,8 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
         refreshScorecard();
     refreshHeader();
     if (parentWidget())
-        setWindowTitle(QStringLiteral("%1 · %2%3")
-                           .arg(mode_ == 1 ? QStringLiteral("Vir Ado") : QStringLiteral("Game Film"), symbol_,
-                                blind_ ? QStringLiteral(" · BLIND") : QString()));
+        setWindowTitle(translate(blind_ ? QStringLiteral("%1 · %2 · BLIND") : QStringLiteral("%1 · %2"))
+                           .arg(translate(mode_ == 1 ? QStringLiteral("Vir Ado") : QStringLiteral("Game Film")), symbol_));
 }
 
 void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs)

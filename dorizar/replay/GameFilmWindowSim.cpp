@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kFilmBlue[] = "#3b82f6";
 constexpr char kFilmSimAccount[] = "SIM";
-constexpr char kFilmRetradeLegendLine[] = "\nORIG = the trade as I took it · GROSS on every row: drill fills carry no fees";
+constexpr char kFilmRetradeLegendLine[] = "ORIG = the trade as I took it · GROSS on every row: drill fills carry no fees";
 constexpr char kFilmSaveDrillPromptTitle[] = "Save Drill — Vir Ado Library";
 constexpr char kFilmSaveDrillTitle[] = "Save Drill";
 constexpr char kFilmSaveDrillDone[] =
@@ -61,7 +61,7 @@ bool GameFilmWindow::setRetradeTrade(qint64 tradeId)
         const QSignalBlocker block(myTapeButton);
         myTapeButton->setChecked(true);
     }
-    scorecardLegend_->setText(QString::fromUtf8(kFilmScorecardLegend) + QString::fromUtf8(kFilmRetradeLegendLine));
+    scorecardLegend_->setText(translateUtf8(kFilmScorecardLegend) + QLatin1Char('\n') + translateUtf8(kFilmRetradeLegendLine));
     return true;
 }
 
@@ -127,7 +127,7 @@ void GameFilmWindow::saveDrill()
     QString name = QStringLiteral("%1 %2").arg(
         symbol_, QDateTime::fromMSecsSinceEpoch(fromMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     QString note;
-    if (!promptDrillName(this, QString::fromUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
+    if (!promptDrillName(this, translateUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
         return;
     // Written by the file writer; told once on disk.
     fileWorkBehind(
@@ -137,8 +137,8 @@ void GameFilmWindow::saveDrill()
             return saveDrillScenario(&drill, &error) ? QString() : error;
         },
         [this, name](const QString& error) {
-            const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
-            prompt::info(this, title, error.isEmpty() ? QString::fromUtf8(kFilmSaveDrillDone).arg(name) : error);
+            const QString title = translateUtf8(kFilmSaveDrillTitle);
+            prompt::info(this, title, error.isEmpty() ? translateUtf8(kFilmSaveDrillDone).arg(name) : shownDrillError(error));
         });
 }
 

@@ -107,10 +107,10 @@ QString drillAgeText(int64_t fromMs, int64_t nowMs)
 {
     const int64_t days = (nowMs - fromMs) / kSimDayMs;
     if (days >= 14)
-        return QStringLiteral("%1w").arg(days / 7);
+        return translate(QStringLiteral("%1w")).arg(days / 7);
     if (days >= 1)
-        return QStringLiteral("%1d").arg(days);
-    return QStringLiteral("today");
+        return translate(QStringLiteral("%1d")).arg(days);
+    return translate(QStringLiteral("today"));
 }
 
 struct CoverageChip {
@@ -184,10 +184,10 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
     durationEdit_->setValue(10);
     // Minutes, not the minimum the tape's filter means by "min".
     durationEdit_->setSuffix(QStringLiteral(" ") + translateKeyed(QStringLiteral("min"), QStringLiteral("min (minutes)")));
-    durationEdit_->setToolTip(QString::fromUtf8(kSimDurationTip));
+    durationEdit_->setToolTip(translateUtf8(kSimDurationTip));
     blindBox_ = new QCheckBox(translateUtf8(kSimBlindText), this);
     blindBox_->setObjectName(QStringLiteral("simBlind"));
-    blindBox_->setToolTip(QString::fromUtf8(kSimBlindTip));
+    blindBox_->setToolTip(translateUtf8(kSimBlindTip));
     form->addRow(QStringLiteral("Symbol"), symbolEdit_);
     form->addRow(QStringLiteral("Date"), dateEdit_);
     form->addRow(QStringLiteral("Start (local)"), startEdit_);
@@ -227,12 +227,12 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
         return button;
     };
     addButton(translateUtf8(kSimSaveText), "simSaveAs", &SimGymDialog::saveCurrentAs)
-        ->setToolTip(QString::fromUtf8(kSimSaveTip));
-    addButton(QString::fromUtf8(kSimImportText), "simImport", &SimGymDialog::importDrill)
-        ->setToolTip(QString::fromUtf8(kSimImportTip));
-    exportButton_ = addButton(QString::fromUtf8(kSimExportText), "simExport", &SimGymDialog::exportSelected);
+        ->setToolTip(translateUtf8(kSimSaveTip));
+    addButton(translateUtf8(kSimImportText), "simImport", &SimGymDialog::importDrill)
+        ->setToolTip(translateUtf8(kSimImportTip));
+    exportButton_ = addButton(translateUtf8(kSimExportText), "simExport", &SimGymDialog::exportSelected);
     renameButton_ = addButton(translateUtf8(kSimRenameText), "simRename", &SimGymDialog::renameSelected);
-    deleteButton_ = addButton(QString::fromUtf8(kSimDeleteText), "simDelete", &SimGymDialog::deleteSelected);
+    deleteButton_ = addButton(translateUtf8(kSimDeleteText), "simDelete", &SimGymDialog::deleteSelected);
     for (QPushButton* button : {exportButton_, renameButton_, deleteButton_})
         button->setEnabled(false);
     row->addStretch(1);
@@ -292,9 +292,9 @@ void SimGymDialog::addDrillRow(QTreeWidgetItem* section, const DrillScenario& dr
     const QString start =
         toDisplayTime(QDateTime::fromMSecsSinceEpoch(drill.fromMs)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     auto* item = new QTreeWidgetItem(section, {drill.name, drill.symbol,
-                                               QStringLiteral("%1 · %2m").arg(start,
-                                                                              QString::number(drillMinutes(drill.fromMs, drill.toMs))),
-                                               drillAgeText(drill.fromMs, nowMs), QString::fromLatin1(chip.text)});
+                                               translate(QStringLiteral("%1 · %2m"))
+                                                   .arg(start, QString::number(drillMinutes(drill.fromMs, drill.toMs))),
+                                               drillAgeText(drill.fromMs, nowMs), translateUtf8(chip.text)});
     item->setForeground(4, QColor(QLatin1String(chip.colour)));
     item->setData(0, kLibIdRole, drill.id);
     item->setData(0, kLibSymbolRole, drill.symbol);
@@ -338,13 +338,13 @@ void SimGymDialog::fillLibrary(const QVector<DrillScenario>& saved)
         section->setFlags(Qt::ItemIsEnabled);
         return section;
     };
-    QTreeWidgetItem* savedSection = addSection(saved.isEmpty() ? QString::fromUtf8(kSimNoSavedSection)
-                                                               : QString::fromUtf8(kSimSavedSection).arg(saved.size()));
+    QTreeWidgetItem* savedSection = addSection(saved.isEmpty() ? translateUtf8(kSimNoSavedSection)
+                                                               : translateUtf8(kSimSavedSection).arg(saved.size()));
     for (const DrillScenario& drill : saved)
         addDrillRow(savedSection, drill, nowMs);
     const QVector<DrillScenario> suggested = suggestedDrills(nowMs);
     if (!suggested.isEmpty()) {
-        QTreeWidgetItem* section = addSection(QString::fromUtf8(kSimSuggestedSection));
+        QTreeWidgetItem* section = addSection(translateUtf8(kSimSuggestedSection));
         for (const DrillScenario& drill : suggested)
             addDrillRow(section, drill, nowMs);
     }
@@ -404,7 +404,7 @@ void SimGymDialog::loadIntoForm(const DrillScenario& drill)
     drillName_ = drill.name;
     const bool fits = std::llabs(formFromMs() - drill.fromMs) < 1000
         && drill.toMs - drill.fromMs == qint64(durationEdit_->value()) * 60'000;
-    fitNote_ = fits ? QString() : QString::fromUtf8(kSimFitNote);
+    fitNote_ = fits ? QString() : translateUtf8(kSimFitNote);
     updateCoverageLabel(drill.fromMs);
 }
 
@@ -423,7 +423,7 @@ void SimGymDialog::updateCoverageLabel(qint64 windowStartMs)
     QStringList lines;
     bool red = false;
     if (windowStartMs > nowMs) {
-        lines.append(QString::fromUtf8(kSimFutureLine));
+        lines.append(translateUtf8(kSimFutureLine));
         red = true;
     } else {
         const ReplayCoverage coverage = replayCoverage(windowStartMs, nowMs);
@@ -482,7 +482,7 @@ void SimGymDialog::saveCurrentAs()
     QString name = QStringLiteral("%1 %2 %3").arg(symbol, dateEdit_->date().toString(QStringLiteral("yyyy-MM-dd")),
                                                   startEdit_->time().toString(QStringLiteral("HH:mm")));
     QString note;
-    if (!promptDrillName(this, QString::fromUtf8(kSimSaveTitle), name, note) || name.isEmpty())
+    if (!promptDrillName(this, translateUtf8(kSimSaveTitle), name, note) || name.isEmpty())
         return;
     DrillScenario drill;
     drill.name = name;
@@ -500,7 +500,7 @@ void SimGymDialog::saveCurrentAs()
         },
         [this, saved](const QString& error) {
             if (!error.isEmpty()) {
-                showStoreError(QString::fromUtf8(kSimSaveTitle), error);
+                showStoreError(translateUtf8(kSimSaveTitle), shownDrillError(error));
                 return;
             }
             refreshLibrary(saved->id);
@@ -523,7 +523,7 @@ void SimGymDialog::importDrill()
         },
         [this, title, drill](const QString& error) {
             if (!error.isEmpty()) {
-                showStoreError(title, QString::fromUtf8(kSimImportFailed).arg(error));
+                showStoreError(title, translateUtf8(kSimImportFailed).arg(shownDrillError(error)));
                 return;
             }
             refreshLibrary(drill->id);
@@ -549,7 +549,7 @@ void SimGymDialog::exportSelected()
         },
         [this, title](const QString& error) {
             if (!error.isEmpty())
-                showStoreError(title, error);
+                showStoreError(title, shownDrillError(error));
         });
 }
 
@@ -560,7 +560,7 @@ void SimGymDialog::renameSelected()
         return;
     const QString name = library_->currentItem()->data(0, kLibNameRole).toString();
     bool ok = false;
-    const QString newName = prompt::getText(this, QString::fromUtf8(kSimRenameTitle), QString::fromUtf8(kSimRenameLabel),
+    const QString newName = prompt::getText(this, translateUtf8(kSimRenameTitle), translateUtf8(kSimRenameLabel),
                                             QLineEdit::Normal, name, &ok);
     if (!ok || newName.trimmed().isEmpty())
         return;
@@ -572,7 +572,7 @@ void SimGymDialog::renameSelected()
         },
         [this, id](const QString& error) {
             if (!error.isEmpty()) {
-                showStoreError(QString::fromUtf8(kSimRenameTitle), error);
+                showStoreError(translateUtf8(kSimRenameTitle), shownDrillError(error));
                 return;
             }
             refreshLibrary(id);
@@ -585,8 +585,8 @@ void SimGymDialog::deleteSelected()
     if (id.isEmpty())
         return;
     const QString name = library_->currentItem()->data(0, kLibNameRole).toString();
-    if (!prompt::confirm(this, QString::fromUtf8(kSimDeleteTitle), QString::fromUtf8(kSimDeleteText2).arg(name),
-                         QString::fromUtf8(kSimDeleteOk)))
+    if (!prompt::confirm(this, translateUtf8(kSimDeleteTitle), translateUtf8(kSimDeleteText2).arg(name),
+                         translateUtf8(kSimDeleteOk)))
         return;
     fileWorkBehind(
         this,
@@ -596,7 +596,7 @@ void SimGymDialog::deleteSelected()
         },
         [this](const QString& error) {
             if (!error.isEmpty()) {
-                showStoreError(QString::fromUtf8(kSimDeleteTitle), error);
+                showStoreError(translateUtf8(kSimDeleteTitle), shownDrillError(error));
                 return;
             }
             refreshLibrary();

@@ -244,16 +244,16 @@ void SettingsDialog::refreshMidiPadTable()
         QTableWidgetItem* control = settingsReadOnlyItem(pad.displayText);
         control->setData(Qt::UserRole, pad.token);
         midiPads_->setItem(row, 0, control);
-        QTableWidgetItem* role = settingsReadOnlyItem(QLatin1String(pad.deadMan ? kDeadManRole : kCommandRole));
+        QTableWidgetItem* role = settingsReadOnlyItem(translateUtf8(pad.deadMan ? kDeadManRole : kCommandRole));
         if (pad.deadMan)
             role->setForeground(accent);
         midiPads_->setItem(row, 1, role);
         QTableWidgetItem* does = nullptr;
         if (pad.deadMan) {
-            does = settingsReadOnlyItem(QLatin1String(kDeadManDoes));
+            does = settingsReadOnlyItem(translateUtf8(kDeadManDoes));
         } else {
             const auto title = titles.constFind(pad.command);
-            does = settingsReadOnlyItem(title != titles.cend() ? *title : QString::fromUtf8(kUnknownCommand).arg(pad.command));
+            does = settingsReadOnlyItem(title != titles.cend() ? *title : translateUtf8(kUnknownCommand).arg(pad.command));
             if (deck->isTradeCommand(pad.command)) {
                 does->setForeground(accent);
                 does->setToolTip(translateUtf8(kTradeCommandTip));
@@ -378,8 +378,7 @@ void SettingsDialog::unmapSelectedPad()
 void SettingsDialog::clearMidiMappings()
 {
     SettingsMidiDeck* deck = installedDeck();
-    if (!deck || !prompt::confirm(this, QString::fromUtf8(kClearTitle), QString::fromUtf8(kClearText),
-                                  QString::fromUtf8(kClearOk)))
+    if (!deck || !prompt::confirm(this, translateUtf8(kClearTitle), translateUtf8(kClearText), translateUtf8(kClearOk)))
         return;
     deck->clearBindings();
     refreshMidiPadTable();

@@ -103,7 +103,7 @@ void onDeadManChanged(MainShellWindow* win, bool held, const QString& reason)
     win->statusBar()->clearMessage();
     if (!reason.isEmpty())
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
-                                           translate(QStringLiteral("Dead-man released — %1")).arg(translateOrKeep(reason)));
+                                           translate(QStringLiteral("Dead-man released — %1")).arg(shownDeckReason(reason)));
 }
 
 } // namespace
@@ -150,13 +150,13 @@ void wireCommandsAndDeck(MainShellWindow* win)
     });
     QObject::connect(deck, &MidiDeck::commandRefused, win, [](const QString& commandId, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
-                                           QStringLiteral("✗ %1 — %2").arg(commandId, translateOrKeep(reason)));
+                                           QStringLiteral("✗ %1 — %2").arg(commandId, shownDeckReason(reason, commandId)));
     });
     QObject::connect(deck, &MidiDeck::deadManChanged, win,
                      [win](bool held, const QString& reason) { onDeadManChanged(win, held, reason); });
     QObject::connect(deck, &MidiDeck::deviceClosed, win, [](const QString& name, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kDeckToastTitle)),
-                                           QStringLiteral("%1 — %2").arg(name, translateOrKeep(reason)));
+                                           QStringLiteral("%1 — %2").arg(name, shownDeckReason(reason)));
     });
 
     win->menuState->commandPalette = new CommandPalette(win->symbolBus, win);

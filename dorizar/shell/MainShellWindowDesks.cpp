@@ -179,14 +179,14 @@ void MainShellWindow::saveLayoutAs(const QString& name)
 
 void MainShellWindow::onSaveLayoutAs()
 {
-    const QString title = QLatin1String(kDeskSaveLayoutTitle);
+    const QString title = translateUtf8(kDeskSaveLayoutTitle);
+    const QString label = translateUtf8(kDeskSaveLayoutLabel);
     std::optional<QString> answer;
     if (workspaceState->textPrompt) {
-        answer = workspaceState->textPrompt(title, QLatin1String(kDeskSaveLayoutLabel), QString());
+        answer = workspaceState->textPrompt(title, label, QString());
     } else {
         bool ok = false;
-        const QString text =
-            prompt::getText(this, title, QLatin1String(kDeskSaveLayoutLabel), QLineEdit::Normal, QString(), &ok);
+        const QString text = prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (ok)
             answer = text;
     }
@@ -196,7 +196,7 @@ void MainShellWindow::onSaveLayoutAs()
     if (name.isEmpty())
         return;
     if (isReservedDeskLayoutName(name)) {
-        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(name));
+        showInfoPrompt(this, translateUtf8(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(name));
         return;
     }
     const auto save = [this, name] {
@@ -208,8 +208,8 @@ void MainShellWindow::onSaveLayoutAs()
         save();
         return;
     }
-    askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskOverwriteText).arg(name),
-                     QStringLiteral("OVERWRITE"), save);
+    askLayoutConfirm(this, translateUtf8(kDeskOverwriteTitle), translateUtf8(kDeskOverwriteText).arg(name),
+                     translate(QStringLiteral("OVERWRITE")), save);
 }
 
 void MainShellWindow::loadLayout(const QString& name)
@@ -308,29 +308,31 @@ void askLayoutConfirm(MainShellWindow* win, const QString& title, const QString&
 
 void MainShellWindow::onManageLayouts()
 {
-    const QString title = QLatin1String(kDeskManageTitle);
+    const QString title = translateUtf8(kDeskManageTitle);
     const QStringList names = layoutNames();
     if (names.isEmpty()) {
-        showInfoPrompt(this, title, QLatin1String(kDeskManageEmpty));
+        showInfoPrompt(this, title, translateUtf8(kDeskManageEmpty));
         return;
     }
     bool ok = false;
-    const QString picked = prompt::getItem(this, title, QLatin1String(kDeskManagePick), names, 0, false, &ok);
+    const QString picked = prompt::getItem(this, title, translateUtf8(kDeskManagePick), names, 0, false, &ok);
     if (!ok || picked.isEmpty())
         return;
-    const QString action = prompt::getItem(this, title, QString::fromUtf8(kDeskManageWhat).arg(picked),
-                                           {QStringLiteral("Rename"), QStringLiteral("Delete")}, 0, false, &ok);
+    const QString renameChoice = translate(QStringLiteral("Rename"));
+    const QString action = prompt::getItem(this, title, translateUtf8(kDeskManageWhat).arg(picked),
+                                           {renameChoice, translate(QStringLiteral("Delete"))}, 0, false, &ok);
     if (!ok || action.isEmpty())
         return;
-    if (action == QLatin1String("Rename")) {
+    if (action == renameChoice) {
         bool renamed = false;
-        const QString text = prompt::getText(this, QLatin1String(kDeskRenameTitle), QString::fromUtf8(kDeskRenameLabel).arg(picked),
-                                             QLineEdit::Normal, picked, &renamed);
+        const QString text = prompt::getText(this, translateUtf8(kDeskRenameTitle),
+                                             translateUtf8(kDeskRenameLabel).arg(picked), QLineEdit::Normal, picked,
+                                             &renamed);
         const QString newName = text.trimmed();
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
-            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(newName));
+            showInfoPrompt(this, translateUtf8(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(newName));
             return;
         }
         const auto rename = [this, picked, newName] { renameLayout(picked, newName); };
@@ -338,12 +340,12 @@ void MainShellWindow::onManageLayouts()
             rename();
             return;
         }
-        askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
-                         QStringLiteral("OVERWRITE"), rename);
+        askLayoutConfirm(this, translateUtf8(kDeskOverwriteTitle), translateUtf8(kDeskReplaceText).arg(newName),
+                         translate(QStringLiteral("OVERWRITE")), rename);
         return;
     }
-    askLayoutConfirm(this, QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
-                     QStringLiteral("DELETE"), [this, picked] { deleteLayout(picked); });
+    askLayoutConfirm(this, translateUtf8(kDeskDeleteTitle), translateUtf8(kDeskDeleteText).arg(picked),
+                     translate(QStringLiteral("DELETE")), [this, picked] { deleteLayout(picked); });
 }
 
 void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)

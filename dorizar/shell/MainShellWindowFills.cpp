@@ -68,7 +68,8 @@ QString sideText(bool buy)
 
 QString fillBody(const QString& side, int qty, const QString& symbol, double price)
 {
-    return QString::fromLatin1(kFillBody).arg(side, QString::number(qty), symbol, formatPriceForSymbol(price, symbol));
+    return QString::fromLatin1(kFillBody)
+        .arg(translate(side), QString::number(qty), symbol, formatPriceForSymbol(price, symbol));
 }
 
 // The schedule is read afresh so an edit in the preferences applies to the next fill.
@@ -92,7 +93,7 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
 void notifyBackgroundFill(MainShellWindow* shell, const QString& bookName, const QString& body)
 {
     const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
-    const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
+    const QString title = translate(paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill"));
     const QPointer<MainShellWindow> self(shell);
     const auto balloon = [self, title, body] {
         if (!self)

@@ -15,6 +15,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/ShellMenuHelpers.h"
+#include "ui/Translate.h"
 #include "voice/ShipWatch.h"
 
 #include <DockWidget.h>
@@ -300,7 +301,7 @@ void MainShellWindow::maybeShowKeyboardTip(QAction* action)
     hinted.append(entry);
     settings.setValue(QLatin1String(kKeyboardTipsHintedKey), hinted);
     settings.remove(counterKey);
-    statusBar()->showMessage(QString::fromUtf8(kKeyboardTipText)
+    statusBar()->showMessage(translateUtf8(kKeyboardTipText)
                                  .arg(entry, action->shortcut().toString(QKeySequence::NativeText)),
                              kKeyboardTipMessageMs);
 }

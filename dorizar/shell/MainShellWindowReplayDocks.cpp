@@ -122,13 +122,11 @@ void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, 
     const QString sym = symbol.toUpper();
     QString title;
     if (practice && blind)
-        title = QStringLiteral("Vir Ado · BLIND");
+        title = translate(QStringLiteral("Vir Ado · BLIND"));
     else if (practice && retradeTradeId != 0)
-        title = QStringLiteral("Vir Ado · RE-TRADE %1").arg(sym);
-    else if (practice)
-        title = QStringLiteral("Vir Ado · %1").arg(sym);
+        title = translate(QStringLiteral("Vir Ado · RE-TRADE %1")).arg(sym);
     else
-        title = QStringLiteral("Game Film · %1").arg(sym);
+        title = QStringLiteral("%1 · %2").arg(translate(practice ? QStringLiteral("Vir Ado") : QStringLiteral("Game Film")), sym);
     GameFilmWindow* window = ensureGameFilmDock(sym, practice, title, blind, retradeTradeId);
     window->loadWindow(sym, fromMs, toMs, contextLine);
 }
@@ -216,7 +214,7 @@ void startEvalGym(MainShellWindow* win, const EvalGymDialog& answer)
     const QString symbol = answer.symbol;
     auto run = std::make_shared<EvalRun>(spec, pointValueFor(symbol));
     GameFilmWindow* window =
-        win->ensureGameFilmDock(symbol, true, QStringLiteral("Eval Gym · %1 · %2").arg(spec.name, symbol), false, 0);
+        win->ensureGameFilmDock(symbol, true, QStringLiteral("%1 · %2 · %3").arg(translate(QString::fromLatin1(kEvalGymTitle)), spec.name, symbol), false, 0);
     window->beginEvaluation(symbol, run, sessions, labels);
 }
 

@@ -101,8 +101,8 @@ void runBox(MainShellWindow& shell, QMessageBox* box)
 
 void showBookCheckBox(MainShellWindow& shell, const QString& details)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kBookCheckTitle),
-                                QString::fromUtf8(kBookCheckText), QMessageBox::Ok, &shell);
+    auto* box = new QMessageBox(QMessageBox::Warning, translateUtf8(kBookCheckTitle), translateUtf8(kBookCheckText),
+                                QMessageBox::Ok, &shell);
     box->setTextFormat(Qt::PlainText);
     box->setDetailedText(details);
     runBox(shell, box);
@@ -112,18 +112,21 @@ QString bookDifferenceLines(const FixSession::ReconcileReport& report)
 {
     QStringList lines;
     for (const FixSession::BrokerWorkingOrder& order : report.brokerOnly)
-        lines << QStringLiteral("  working at the broker, not in my book: %1 %2")
+        lines << translate(QStringLiteral("working at the broker, not in my book: %1 %2"))
                      .arg(QString::fromUtf8(order.clOrdId), order.symbol);
     for (const FixSession::LocalWorkingOrder& order : report.localOnly)
-        lines << QStringLiteral("  I show working, the broker doesn't: %1 %2")
+        lines << translate(QStringLiteral("I show working, the broker doesn't: %1 %2"))
                      .arg(QString::fromUtf8(order.clOrdId), order.symbol);
     for (const FixSession::BrokerPosition& position : report.posMismatch)
-        lines << QStringLiteral("  %1 — the broker says %2").arg(position.symbol,
-                                                                 QString::number(position.netQty, 'g', -1));
+        lines << translate(QStringLiteral("%1 — the broker says %2"))
+                     .arg(position.symbol, QString::number(position.netQty, 'g', -1));
     for (const QByteArray& clOrdId : report.unackedUnknown)
-        lines << QStringLiteral("  %1 — not in the broker's snapshot (never sent, or already closed)")
+        lines << translate(QStringLiteral("%1 — not in the broker's snapshot (never sent, or already closed)"))
                      .arg(QString::fromUtf8(clOrdId));
-    return lines.join(QLatin1Char('\n'));
+    if (lines.isEmpty())
+        return QString();
+    // Indented under the box's text, in any language.
+    return QStringLiteral("  ") + lines.join(QStringLiteral("\n  "));
 }
 
 void reportRegistryAlarm(MainShellWindow& shell, const char* text, const QString& path)

@@ -851,8 +851,8 @@ void MainShellWindow::onVoiceCaptureError(const QString& reason)
     const QString lower = reason.toLower();
     const bool noDevice = lower.contains(QLatin1String("microphone")) || lower.contains(QLatin1String("default"))
                           || lower.contains(QLatin1String("device"));
-    voiceWarningToast(kVoiceToastTitle, noDevice ? QString::fromUtf8(kNoMicrophoneText)
-                                                 : QString::fromUtf8(kVoiceInputErrorText).arg(reason));
+    voiceWarningToast(kVoiceToastTitle, noDevice ? translateUtf8(kNoMicrophoneText)
+                                                 : translateUtf8(kVoiceInputErrorText).arg(reason));
 }
 
 void MainShellWindow::onVoiceTranscript(const QString& text)
@@ -916,7 +916,7 @@ void MainShellWindow::onAsrFailed(const QString& reason)
         voiceHud->stopTimers();
         voiceHud->hide();
     }
-    voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kLocalSttFailedText));
+    voiceWarningToast(kVoiceToastTitle, translateUtf8(kLocalSttFailedText));
 }
 
 void MainShellWindow::onAsrModelReady()

@@ -46,6 +46,7 @@ constexpr char kMidiDisconnectedReason[] = "device disconnected — deck disarme
 constexpr char kMidiInputLostReason[] = "MIDI input lost";
 constexpr char kMidiOverflowReason[] = "input overflow — press the pad again";
 constexpr char kMidiLostFocusReason[] = "the terminal lost focus — press the pad again";
+constexpr char kMidiNotACommand[] = "\"%1\" is not a command in this build";
 constexpr char kMidiStatusOff[] = "MIDI input is off";
 constexpr char kMidiStatusNoDevice[] = "no device selected";
 constexpr char kMidiStatusNotConnected[] = "\"%1\" is not connected";
@@ -140,9 +141,17 @@ QString MidiSignal::token() const
 
 QString MidiSignal::displayText() const
 {
-    const QString kindText = kind == Note ? QStringLiteral("NOTE") : QStringLiteral("CC");
-    const QString channelText = channel < 0 ? QStringLiteral("ANY") : QString::number(channel + 1);
-    return QStringLiteral("%1 %2 · CH %3").arg(kindText, QString::number(number), channelText);
+    const QString numberText = QString::number(number);
+    if (channel < 0)
+        return translateUtf8(kind == Note ? "NOTE %1 · CH ANY" : "CC %1 · CH ANY").arg(numberText);
+    return translateUtf8(kind == Note ? "NOTE %1 · CH %2" : "CC %1 · CH %2").arg(numberText, QString::number(channel + 1));
+}
+
+QString shownDeckReason(const QString& reason, const QString& commandId)
+{
+    if (!commandId.isEmpty() && reason == QString::fromUtf8(kMidiNotACommand).arg(commandId))
+        return translateUtf8(kMidiNotACommand).arg(commandId);
+    return translateWithNumber(reason);
 }
 
 MidiSignal parseMidiSignal(const QString& text, bool* ok)
@@ -488,7 +497,7 @@ void MidiDeck::dispatchCommand(const QString& commandId, bool trade)
         }
     }
     if (!CommandRegistry::instance()->execute(commandId)) {
-        emit commandRefused(commandId, QStringLiteral("\"%1\" is not a command in this build").arg(commandId));
+        emit commandRefused(commandId, QString::fromUtf8(kMidiNotACommand).arg(commandId));
         return;
     }
     if (trade)

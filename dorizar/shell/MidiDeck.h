@@ -31,7 +31,7 @@ struct MidiSignal {
 
     // "note:1:36", "cc:*:7"
     QString token() const;
-    // "NOTE 36 · CH 1", "CC 7 · CH ANY"
+    // "NOTE 36 · CH 1", "CC 7 · CH ANY", in the language shown
     QString displayText() const;
     friend bool operator==(const MidiSignal&, const MidiSignal&) = default;
 };
@@ -57,6 +57,9 @@ bool isTradeCommand(const QString& id);
 bool isArmCommand(const QString& id);
 // 2000-300000 ms in whole seconds, halves going up.
 int32_t normalizeHoldCeilingMs(int64_t ms);
+// A reason the deck gave (in English, as its log says it) in the language shown; a reason
+// filled with the refused command's id or with a number is read through its template.
+QString shownDeckReason(const QString& reason, const QString& commandId = QString());
 
 class MidiDeck : public QObject {
     Q_OBJECT

@@ -5,11 +5,13 @@
 #include "journal/tests/JournalTestSupport.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace veltrane {
@@ -118,6 +120,42 @@ TEST_F(GameFilmEvalTest, ARuleBreakClosesThePositionWithTheSymbolsTick)
     EXPECT_FALSE(film.simFills().last().isBuy);
     EXPECT_NEAR(film.simFills().last().price, 69.98 - 0.005, 1e-9);
     EXPECT_EQ(film.paper()->positionFor(QStringLiteral("CL")).qty, 0);
+}
+
+TEST_F(GameFilmEvalTest, ThePositionAndTheEvaluationBannerReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* flat;
+        const char* bannerStart;
+        const char* refused;
+    } cases[] = {
+        {"de", "FLAT", "EVAL 50K · Session 1 von 1 · Saldo ",
+         "heute $0 von -$1,000 · ABGELEHNT: Max. 5 Kontrakte: diese Order könnte dich auf 6 bringen"},
+        {"ja", "ノーポジ", "評価 50K · セッション 1/1 · 残高 ",
+         "本日 $0 / -$1,000 · 拒否: 最大 5 枚：この注文で 6 に達する可能性があります"},
+        {"ar", "بلا مركز", "التقييم 50K · الجلسة 1 من 1 · الرصيد ",
+         "اليوم $0 من -$1,000 · مرفوض: الحد الأقصى 5 عقود: هذا الأمر قد يوصلك إلى 6"},
+    };
+    const qint64 from = kStandinStartMs + 20 * 60'000;
+    const qint64 fromUs = from * 1000;
+    const QList<ReplayTapePrint> prints{{fromUs + 1'000'000, 70.00, 1, true}, {fromUs + 2'000'000, 70.01, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        GameFilmWindow film(nullptr, true);
+        EXPECT_EQ(film.positionLabel->text(), QString::fromUtf8(c.flat));
+        film.attachEvaluation(std::make_shared<EvalRun>(evalTestRules(1, 1000), 1000.0), {QStringLiteral("2024-06-30")});
+        ASSERT_TRUE(film.loadFromJson(QStringLiteral("CL"), replayTapeDocument(from, from + 60'000, prints), {}, {}));
+        ASSERT_TRUE(film.evalActive());
+        film.feed()->advanceTo(from + 1'500);
+        film.placeSimMarketOrderQty(true, 6);
+        const QString refused = QString::fromUtf8(c.refused);
+        EXPECT_TRUE(replayWaitFor([&] { return film.evalBannerText().endsWith(refused); }))
+            << film.evalBannerText().toStdString();
+        EXPECT_TRUE(film.evalBannerText().startsWith(QString::fromUtf8(c.bannerStart))) << film.evalBannerText().toStdString();
+    }
 }
 
 TEST_F(GameFilmEvalTest, TheSavedReportIsNamedFromASafePartOfTheSymbol)

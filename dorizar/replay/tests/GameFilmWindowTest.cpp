@@ -82,6 +82,32 @@ TEST_F(GameFilmWindowTest, BlindHidesTheDateOnlyInVirAdo)
     }
 }
 
+TEST_F(GameFilmWindowTest, TheFloatingTitleReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* blindDrill;
+        const char* film;
+    } cases[] = {
+        {"de", "Vir Ado · ES · BLIND-DRILL", "Spielaufzeichnung · ES"},
+        {"ja", "Vir Ado · ES · ブラインド", "振り返り映像 · ES"},
+        {"ar", "Vir Ado · ES · أعمى", "شريط المراجعة · ES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        QWidget dock;
+        auto* drill = new GameFilmWindow(nullptr, true, &dock);
+        drill->setBlindMode(true);
+        drill->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
+        EXPECT_EQ(drill->windowTitle(), QString::fromUtf8(c.blindDrill));
+        auto* film = new GameFilmWindow(nullptr, false, &dock);
+        film->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
+        EXPECT_EQ(film->windowTitle(), QString::fromUtf8(c.film));
+    }
+}
+
 TEST_F(GameFilmWindowTest, AGameFilmHasNoSimControls)
 {
     GameFilmWindow review(nullptr, false);

@@ -451,5 +451,68 @@ TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
     EXPECT_EQ(format, Qt::PlainText);
 }
 
+TEST_F(SimGymDialogTest, TheLibraryAndItsStoreErrorsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* savedSection;
+        const char* length;
+        const char* age;
+        const char* chip;
+        const char* coverageTip;
+        const char* suggestion;
+        const char* suggestionTip;
+        const char* deleteTitle;
+        const char* notFound;
+    } cases[] = {
+        {"de", "GESPEICHERTE DRILLS (1)", " · 10 Min.", "5 Wo.", "KEINE TIEFE", "Jenseits des vorsichtigen",
+         "ES Kassa-Eröffnung · ", "Automatisch vorgeschlagene", "Drill löschen", "Szenario nicht gefunden: %1"},
+        {"ja", "保存したドリル (1)", " · 10分", "5週", "板情報なし", "板の保守的な目安", "ES 現物寄り付き · ",
+         "自動で提案された", "ドリルを削除", "シナリオが見つかりません: %1"},
+        {"ar", "التمارين المحفوظة (1)", " · 10 د", "5 أسبوع", "لا عمق", "تجاوز الأفق الحذر",
+         "ES افتتاح الجلسة النقدية · ", "افتتاح جلسة حديثة", "حذف التمرين", "السيناريو غير موجود: %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const DrillScenario drill = saveDrill("forty days", now - 40 * kGymDayMs, 600'000);
+        SimGymDialog dialog;
+        landFileWork();  // the saved drills are read on the file writer
+        QTreeWidget* tree = library(dialog);
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromUtf8(c.savedSection));
+        EXPECT_EQ(tree->topLevelItem(1)->text(0),
+                  translate(QStringLiteral("SUGGESTED — session opens + FOMC statements (inside tape retention)")));
+        QTreeWidgetItem* forty = rowNamed(dialog, QStringLiteral("forty days"));
+        ASSERT_NE(forty, nullptr);
+        EXPECT_TRUE(forty->text(2).endsWith(QString::fromUtf8(c.length))) << forty->text(2).toStdString();
+        EXPECT_EQ(forty->text(3), QString::fromUtf8(c.age));
+        EXPECT_EQ(forty->text(4), QString::fromUtf8(c.chip));
+        EXPECT_TRUE(forty->toolTip(2).replace(QChar(0xa0), QLatin1Char(' ')).contains(QString::fromUtf8(c.coverageTip)));
+        const QTreeWidgetItem* suggested = tree->topLevelItem(1)->child(0);
+        ASSERT_NE(suggested, nullptr);
+        EXPECT_TRUE(suggested->text(0).startsWith(QString::fromUtf8(c.suggestion))) << suggested->text(0).toStdString();
+        EXPECT_TRUE(suggested->toolTip(0).replace(QChar(0xa0), QLatin1Char(' ')).contains(QString::fromUtf8(c.suggestionTip)));
+
+        dialog.selectById(drill.id);
+        ASSERT_TRUE(QFile::remove(drillScenarioPath(drill.id)));
+        QString title;
+        QString shown;
+        testing_support::ModalDriver reader([&](QWidget* modal) {
+            title = modal->windowTitle();
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                if (label->text().contains(drill.id))
+                    shown = label->text();
+            modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        prompt::setConfirmHookForTests([](const QString&, const QString&) { return true; });
+        dialog.deleteSelected();
+        landFileWork();
+        EXPECT_EQ(title, QString::fromUtf8(c.deleteTitle));
+        EXPECT_EQ(shown, QString::fromUtf8(c.notFound).arg(drill.id));
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -22,6 +22,7 @@
 #include "ChildTestProcess.h"
 #include "RecordedSession.h"
 #include "ShellTestSupport.h"
+#include "ui/Translate.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -298,6 +299,29 @@ TEST_F(FillPathTest, BackgroundFillsNotifyWithTheirBooksTitle)
             << c.name;
     }
     setHideTradeModeLabels(false);
+}
+
+TEST_F(FillPathTest, ABackgroundFillIsToldInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* paper;
+        const char* live;
+    } cases[] = {
+        {"de", "Demo-Ausführung | KAUF 2 ESZ5 @ 5000.25", "Ausführung | VERKAUF 1 ESZ5 @ 5001.00"},
+        {"ja", "ペーパー約定 | 買い 2 ESZ5 @ 5000.25", "約定 | 売り 1 ESZ5 @ 5001.00"},
+        {"ar", "تنفيذ تجريبي | شراء 2 ESZ5 @ 5000.25", "تنفيذ | بيع 1 ESZ5 @ 5001.00"},
+    };
+    background = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        notifications.clear();
+        fill("ESZ5", true, 2, 5000.25, "PAPER");
+        fill("ESZ5", false, 1, 5001.0, "LIVE");
+        EXPECT_EQ(notifications, (QStringList{QString::fromUtf8(c.paper), QString::fromUtf8(c.live)}));
+    }
 }
 
 TEST_F(FillPathTest, FeesAreJournaledWithTheirBasis)

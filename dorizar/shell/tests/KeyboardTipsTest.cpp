@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -171,6 +173,31 @@ TEST_F(KeyboardTipsTest, StoredCountsSharedTextsNestedMenusAndEntriesWithoutASho
     bare->setShortcut(QKeySequence(QString::fromLatin1(kTipProbeKey)));
     pick(bare);
     EXPECT_EQ(counter(QStringLiteral("No Key")).toInt(), 1) << "a value of the wrong type reads as 0";
+}
+
+TEST_F(KeyboardTipsTest, TheTipReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* tip;
+    } cases[] = {
+        {"de", "Tastatur-Tipp — „Probe“ ist %1"},
+        {"ja", "キーボードのヒント — 「Probe」は %1"},
+        {"ar", "تلميح لوحة المفاتيح — «Probe» هو %1"},
+    };
+    const QString keys = QKeySequence(QString::fromLatin1(kTipProbeKey)).toString(QKeySequence::NativeText);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        testing_support::TestSettings().remove(QStringLiteral("kbdteach"));
+        shell->statusBar()->clearMessage();
+        QAction* entry = addEntry(probe, QStringLiteral("Probe"));
+        for (int round = 0; round < 3; ++round)
+            pick(entry);
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.tip).arg(keys));
+        probe->removeAction(entry);
+    }
 }
 
 } // namespace

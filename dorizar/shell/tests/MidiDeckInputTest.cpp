@@ -1,9 +1,12 @@
 #include "shell/MidiByteStreamDecoder.h"
 #include "shell/MidiDeck.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/MessageMonitorLog.h"
+#include "ui/Translate.h"
 
 #include "MidiDeckFixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -397,6 +400,52 @@ TEST_F(MidiDeckInputTest, TheShellOpensTheConfiguredDeviceAtStartAndClosesItAtQu
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed[0][1].toString(), QStringLiteral("terminal shutting down"));
     EXPECT_EQ(input->calls.mid(input->calls.size() - 3), (QStringList{"stop", "reset", "close"}));
+}
+
+TEST_F(MidiDeckInputTest, TheDecksRefusalsAndReleasesAreToldInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* unknown;
+        const char* held;
+        const char* ceiling;
+        const char* quit;
+    } cases[] = {
+        {"de", "MIDI-Deck — ✗ view.noSuchThing — „view.noSuchThing“ ist in diesem Build kein Befehl", "● TOTMANN GEHALTEN",
+         "MIDI-Deck — Totmann losgelassen — länger als die Obergrenze von 30 s gehalten — drück es erneut",
+         "MIDI-Deck — nanoPAD2 — Terminal wird beendet"},
+        {"ja", "MIDIデッキ — ✗ view.noSuchThing — 「view.noSuchThing」はこのビルドのコマンドではありません", "● デッドマン保持中",
+         "MIDIデッキ — デッドマン解除 — 上限の 30 秒を超えて保持されました — もう一度押してください",
+         "MIDIデッキ — nanoPAD2 — 端末を終了しています"},
+        {"ar", "وحدة تحكم MIDI — ✗ view.noSuchThing — «view.noSuchThing» ليس أمراً في هذا الإصدار", "● زر الرجل الميت مضغوط",
+         "وحدة تحكم MIDI — تحرير زر الرجل الميت — ضُغط عليه أطول من الحد 30 ث — اضغط عليه مجدداً",
+         "وحدة تحكم MIDI — nanoPAD2 — المنصة قيد الإغلاق"},
+    };
+    const auto restore = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        writeDeckFile(R"({"enabled": true, "device": "nanoPAD2", "holdCeilingMs": 30000})");
+        input->names = {QStringLiteral("nanoPAD2")};
+        MainShellWindow shell(nullptr, nullptr, nullptr, true);
+        wireCommandsAndDeck(&shell);
+        ASSERT_TRUE(deck()->isOpen());
+        ASSERT_TRUE(deck()->bind(note(0, 50), QStringLiteral("view.noSuchThing")));
+        ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+        const int before = MessageMonitorLog::instance().size();
+
+        deck()->handlePress(MidiSignal::Note, 0, 50);
+        deck()->handlePress(MidiSignal::Note, 0, 36);
+        nowMs += 30001;
+        deck()->drainNow();
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        QStringList toasts;
+        for (const MessageMonitorEntry& entry : MessageMonitorLog::instance().entries().mid(before))
+            toasts << entry.text;
+        EXPECT_EQ(toasts, (QStringList{QString::fromUtf8(c.unknown), QString::fromUtf8(c.held), QString::fromUtf8(c.ceiling),
+                                       QString::fromUtf8(c.quit)}))
+            << toasts.join(u'\n').toStdString();
+    }
 }
 
 TEST(MidiSystemInputTest, TheAlsaInputAnswersWithoutADeviceAndRefusesAnIdItDoesNotHave)

@@ -5,6 +5,7 @@
 #include "settings/SettingsDialog.h"
 #include "shell/ShellSettingsServices.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@ protected:
     void TearDown() override
     {
         prompt::setConfirmHookForTests({});
+        setLanguage(QStringLiteral("en"));
         MidiDeckFixture::TearDown();
     }
 
@@ -241,6 +243,58 @@ TEST_F(PreferencesHardwareTest, ClearAllAsksFirstAndOnlyClearOnlyEmptiesTheTable
     clearAll->click();
     EXPECT_EQ(dialog.midiPadTable()->rowCount(), 0);
     EXPECT_TRUE(deck()->bindings().isEmpty());
+}
+
+TEST_F(PreferencesHardwareTest, ThePadTableAndItsQuestionReadInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* control;
+        const char* deadMan;
+        const char* deadManDoes;
+        const char* anyChannel;
+        const char* command;
+        const char* unknown;
+        const char* clearTitle;
+    } cases[] = {
+        {"de", "NOTE 36 · KANAL 1", "TOTMANN", "halten, um Order-Pads freizugeben", "NOTE 50 · JEDER KANAL", "BEFEHL",
+         "gone.command  — in diesem Build kein Befehl", "MIDI-Zuordnungen löschen"},
+        {"ja", "ノート 36 · チャンネル 1", "デッドマン", "押している間は注文パッドが有効", "ノート 50 · 全チャンネル", "コマンド",
+         "gone.command  — このビルドのコマンドではありません", "MIDI 割り当てをクリア"},
+        {"ar", "نغمة 36 · القناة 1", "الرجل الميت", "اضغط مطولاً لتفعيل لوحات الأوامر", "نغمة 50 · أي قناة", "أمر",
+         "gone.command  — ليس أمراً في هذا الإصدار", "مسح تعيينات MIDI"},
+    };
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    ASSERT_TRUE(deck()->bind(note(-1, 50), QStringLiteral("gone.command")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        SettingsDialog dialog;
+        QTableWidget* pads = dialog.midiPadTable();
+        ASSERT_EQ(pads->rowCount(), 2);
+        EXPECT_EQ(pads->item(0, 0)->text(), QString::fromUtf8(c.control));
+        EXPECT_EQ(pads->item(0, 1)->text(), QString::fromUtf8(c.deadMan));
+        EXPECT_EQ(pads->item(0, 2)->text(), QString::fromUtf8(c.deadManDoes));
+        EXPECT_EQ(pads->item(1, 0)->text(), QString::fromUtf8(c.anyChannel));
+        EXPECT_EQ(pads->item(1, 1)->text(), QString::fromUtf8(c.command));
+        EXPECT_EQ(pads->item(1, 2)->text(), QString::fromUtf8(c.unknown));
+        EXPECT_TRUE(dialog.midiStatusLabel()->text().contains(QString::fromUtf8(c.control)))
+            << dialog.midiStatusLabel()->text().toStdString();
+
+        QStringList asked;
+        prompt::setConfirmHookForTests([&](const QString& title, const QString& text) {
+            asked << title << text;
+            return false;
+        });
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == translate(QStringLiteral("Clear all")))
+                button->click();
+        }
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked.first(), QString::fromUtf8(c.clearTitle));
+        EXPECT_EQ(asked.last(), translate(QStringLiteral("Remove every pad mapping, including the dead-man pad?")));
+        EXPECT_NE(asked.last(), QStringLiteral("Remove every pad mapping, including the dead-man pad?"));
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "panels/duzatools/EvalGymDialog.h"
 #include "replay/PracticeDialogs.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
 
@@ -23,6 +24,7 @@
 #include <DockWidget.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -88,6 +90,31 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
 
 // The film's window is made at once and floats a few turns of the event loop later, each
 // step on a turn of its own; a shell that goes before then takes the film down with it.
+TEST_F(ReplayDocksTest, TheReplayDocksTitlesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* film;
+        const char* blind;
+        const char* retrade;
+    } cases[] = {
+        {"de", "Spielaufzeichnung · ES", "Vir Ado · BLIND-DRILL", "Vir Ado · RE-TRADE ES"},
+        {"ja", "振り返り映像 · ES", "Vir Ado · ブラインド", "Vir Ado · 再トレード ES"},
+        {"ar", "شريط المراجعة · ES", "Vir Ado · أعمى", "Vir Ado · إعادة التداول ES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, false, QString(), false, 0);
+        EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.film));
+        shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, true, QString(), true, 0);
+        EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.blind));
+        shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, true, QString(), false, 42);
+        EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.retrade));
+    }
+}
+
 TEST_F(ReplayDocksTest, AFilmFloatsAFewTurnsAfterItsWindowAndGoesWithAShellThatGoesFirst)
 {
     shell->openGameFilmSession(QStringLiteral("ES"), 1000, 2000, false, QString(), false, 0);

@@ -12,11 +12,13 @@
 #include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
+#include "ui/Translate.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -187,6 +189,57 @@ TEST_F(SessionHandlersTest, MismatchOpensBookCheckBoxOnNextTurnAndListsEveryDiff
                              "  I show working, the broker doesn't: L-2 NQZ5\n"
                              "  CLF6 — the broker says -1.5\n"
                              "  U-3 — not in the broker's snapshot (never sent, or already closed)"));
+}
+
+TEST_F(SessionHandlersTest, TheBookCheckBoxReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* title;
+        const char* details;
+    } cases[] = {
+        {"de", "Abgleich mit dem Broker",
+         "  beim Broker aktiv, nicht in meinem Buch: B-1 ESZ5\n"
+         "  bei mir aktiv, beim Broker nicht: L-2 NQZ5\n"
+         "  CLF6 — der Broker meldet -1.5\n"
+         "  U-3 — nicht im Stand des Brokers (nie gesendet oder schon geschlossen)"},
+        {"ja", "ブローカーとの照合",
+         "  ブローカーで有効、こちらの台帳にはなし: B-1 ESZ5\n"
+         "  こちらでは有効、ブローカーではなし: L-2 NQZ5\n"
+         "  CLF6 — ブローカーの数量は -1.5\n"
+         "  U-3 — ブローカーのスナップショットにありません（未送信か、すでに終了）"},
+        {"ar", "مطابقة دفتر الوسيط",
+         "  قائم لدى الوسيط وليس في دفتري: B-1 ESZ5\n"
+         "  قائم عندي وليس لدى الوسيط: L-2 NQZ5\n"
+         "  CLF6 — يقول الوسيط -1.5\n"
+         "  U-3 — ليس في لقطة الوسيط (لم يُرسل قط، أو أُغلق من قبل)"},
+    };
+    FixSession* session = freshSession();
+    FixSession::ReconcileReport report;
+    report.ordersAvail = report.posAvail = report.ordersCompared = report.posCompared = true;
+    FixSession::BrokerWorkingOrder brokerOrder;
+    brokerOrder.clOrdId = "B-1";
+    brokerOrder.symbol = QStringLiteral("ESZ5");
+    report.brokerOnly << brokerOrder;
+    report.localOnly << FixSession::LocalWorkingOrder{"L-2", QStringLiteral("NQZ5"), 1.0};
+    FixSession::BrokerPosition position;
+    position.symbol = QStringLiteral("CLF6");
+    position.netQty = -1.5;
+    report.posMismatch << position;
+    report.unackedUnknown << QByteArray("U-3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        boxes.clear();
+        emit session->reconciliationCompleted(report);
+        turnEventLoop();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(boxes[0].text, translate(QStringLiteral("Your broker's book and mine don't agree. I haven't changed "
+                                                          "anything — nothing was adopted, nothing was dropped.")));
+        EXPECT_EQ(boxes[0].details, QString::fromUtf8(c.details));
+    }
 }
 
 TEST_F(SessionHandlersTest, CleanAndPartialReportsOpenNoBox)

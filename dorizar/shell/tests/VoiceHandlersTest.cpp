@@ -22,6 +22,7 @@
 #include "shell/MnemonicBar.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellMenuHelpers.h"
+#include "ui/Translate.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
@@ -54,6 +55,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -364,6 +366,36 @@ TEST_F(VoiceHandlersTest, CaptureErrorsNameTheMissingMicrophoneOrTheReason)
         emit shell->voiceCapture->error(QString::fromLatin1(c.reason));
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts.first().second, QString::fromUtf8(c.toast));
+    }
+}
+
+TEST_F(VoiceHandlersTest, CaptureErrorsAreToldInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* failed;
+        const char* noMicrophone;
+    } cases[] = {
+        {"de", "Sprache — Fehler bei der Spracheingabe: backend down",
+         "Sprache — Kein Mikrofon gefunden. Schließ ein Mikrofon an — oder schalte auf einem Remote-Desktop die "
+         "Mikrofonumleitung ein — und klick dann erneut auf Sprache."},
+        {"ja", "音声 — 音声入力エラー: backend down",
+         "音声 — マイクが見つかりません。マイクを接続するか、リモートデスクトップの場合はマイクのリダイレクトを有効にしてから、"
+         "もう一度「音声」をクリックしてください。"},
+        {"ar", "الصوت — خطأ في إدخال الصوت: backend down",
+         "الصوت — لم يُعثر على ميكروفون. وصّل ميكروفوناً — أو فعّل إعادة توجيه الميكروفون إن كنت على سطح مكتب بعيد — "
+         "ثم انقر على الصوت مجدداً."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        toasts.clear();
+        emit shell->voiceCapture->error(QStringLiteral("backend down"));
+        emit shell->voiceCapture->error(QStringLiteral("no default capture device"));
+        ASSERT_EQ(toasts.size(), 2);
+        EXPECT_EQ(toasts.at(0).second, QString::fromUtf8(c.failed));
+        EXPECT_EQ(toasts.at(1).second, QString::fromUtf8(c.noMicrophone));
     }
 }
 

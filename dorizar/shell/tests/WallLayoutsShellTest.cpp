@@ -16,6 +16,7 @@
 #include "shell/ShellPromptState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include "GuiThreadWorkRecorder.h"
@@ -766,6 +767,42 @@ TEST_F(WallLayoutsShellTest, BuiltInDesksOpenTheirPanelsAndBringTheirTabForward)
     EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docksBefore);
     EXPECT_TRUE(shell->panelState->singletonDocks.value(QStringLiteral("newsFeed")).isNull());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied \"research\" preset"));
+}
+
+TEST_F(WallLayoutsShellTest, TheOverwriteQuestionReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* title;
+        const char* text;
+        const char* ok;
+    } cases[] = {
+        {"de", "Layout überschreiben",
+         "„Scalp“ gibt es schon. Mit der aktuellen Anordnung überschreiben? Das lässt sich nicht rückgängig machen.",
+         "ÜBERSCHREIBEN"},
+        {"ja", "レイアウトを上書き", "「Scalp」は既にあります。現在の配置で上書きしますか？元に戻せません。", "上書き"},
+        {"ar", "استبدال التخطيط", "«Scalp» موجود بالفعل. هل تريد الكتابة فوقه بالترتيب الحالي؟ لا يمكن التراجع عن ذلك.",
+         "استبدال"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const auto shell = makeShell();
+        addDock(*shell, QStringLiteral("kept"));
+        shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) {
+            return QStringLiteral("Scalp");
+        };
+        QStringList asked;
+        shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+            asked << title << text << ok;
+            return false;
+        };
+        shell->onSaveLayoutAs();  // stored, or already there from the language before
+        asked.clear();
+        shell->onSaveLayoutAs();
+        EXPECT_EQ(asked, (QStringList{QString::fromUtf8(c.title), QString::fromUtf8(c.text), QString::fromUtf8(c.ok)}));
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "voice/VoiceHud.h"
 #include "voice/VoiceLevelAnimation.h"
 #include "voice/VoiceWaveformWidget.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
+#include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
 
 #include <QApplication>
@@ -234,6 +237,46 @@ TEST_F(VoiceHudTest, OverlayPaintsItsPanelsBarsStatusAndPromptOrTranscript)
     for (int i = 0; i < 15; ++i)
         hud.animationTick();
     EXPECT_EQ(inkPixels(renderOffscreen(hud), lowerText), inkOn) << "and on again";
+}
+
+class VoiceHudLanguageTest : public testing_support::IsolatedHomeFixture {
+protected:
+    VoiceHudLanguageTest() { testing_support::voiceTestApp(); }
+    void TearDown() override
+    {
+        testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
+        detail::resetTranslationStateForTesting();
+        IsolatedHomeFixture::TearDown();
+    }
+};
+
+TEST_F(VoiceHudLanguageTest, TheStatusWordReadsInTheLanguageShown)
+{
+    const struct {
+        const char* language;
+        const char* listening;
+        const char* heard;
+        const char* noSpeech;
+    } cases[] = {
+        {"de", "Höre zu...", "Gehört", "Keine Sprache"},
+        {"ja", "聞き取り中...", "認識済み", "音声なし"},
+        {"ar", "جارٍ الاستماع...", "تم السماع", "لا كلام"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.language));
+        detail::resetTranslationStateForTesting();
+        VoiceHud hud;
+        // A script the text font lacks comes in pieces, one for each fallback font.
+        const auto painted = [&hud] { return paintedTexts(hud).join(QString()); };
+        hud.startListening(nullptr);
+        EXPECT_TRUE(painted().startsWith(QString::fromUtf8(c.listening))) << painted().toStdString();
+        hud.showTranscript(QStringLiteral("open watchlist"), 400);
+        EXPECT_TRUE(painted().startsWith(QString::fromUtf8(c.heard))) << painted().toStdString();
+        hud.showTranscript(QString(), 400);
+        EXPECT_TRUE(painted().startsWith(QString::fromUtf8(c.noSpeech))) << painted().toStdString();
+        hud.stopTimers();
+    }
 }
 
 TEST_F(VoiceHudTest, LevelBarsTickOnlyWhileShownAndDimWhenIdle)
