@@ -15,6 +15,18 @@
 
 namespace veltrane {
 
+namespace {
+
+// The classes come named as the Treasury names them; "Notes" and "Bills" mean other things
+// elsewhere on the desk, so only the keyed rows apply and a class without one shows as it came.
+QString debtClassName(const QString& label)
+{
+    const QString keyed = translateOrEmpty(label + QStringLiteral(" (Treasury securities)"));
+    return keyed.isEmpty() ? label : keyed;
+}
+
+} // namespace
+
 QColor debtClassColor(const QString& label)
 {
     static const std::pair<const char*, QColor> kColors[] = {
@@ -110,7 +122,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(segment, debtClassColor(classes_[i].label));
             if (segment.width() > 26) {
                 painter.setPen(palette.panelBackground);
-                painter.drawText(segment, Qt::AlignCenter, classes_[i].label);
+                painter.drawText(segment, Qt::AlignCenter, debtClassName(classes_[i].label));
             }
             x += widths[i];
         }
@@ -125,7 +137,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor color = debtClassColor(debtClass.label);
         dense::paintRowBackground(painter, QRect(10, y, width, 18), static_cast<int>(i), 0, 0);
         painter.fillRect(QRect(14, y + 6, 7, 7), color);
-        drawCardText(painter, QRect(26, y, 70, 18), Qt::AlignLeft | Qt::AlignVCenter, debtClass.label,
+        drawCardText(painter, QRect(26, y, 70, 18), Qt::AlignLeft | Qt::AlignVCenter, debtClassName(debtClass.label),
                      palette.textPrimary, 8.5, 700);
         painter.drawText(QRect(96, y, 70, 18), Qt::AlignRight | Qt::AlignVCenter, formatBillionsMoney(debtClass.totalB));
         const QRect shareCell(172, y, width - 162, 18);

@@ -19,6 +19,7 @@
 #include "panels/rates/TreasuryBuybacksWindow.h"
 #include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -129,6 +130,58 @@ INSTANTIATE_TEST_SUITE_P(
                       cachedPanel<FinancialStressWindow>("FinancialStress", "Funding"),
                       cachedPanel<BankFinancialsWindow>("BankFinancials", "UNINS")),
     [](const ::testing::TestParamInfo<StandinCase>& info) { return std::string(info.param.name); });
+
+class RatesPanelLanguageTest : public ::testing::Test, protected testing_support::StandinOnLoopback {
+protected:
+    RatesPanelLanguageTest() { testing_support::panelTestApp(); }
+
+    void SetUp() override { ASSERT_TRUE(startStandin()); }
+    void TearDown() override
+    {
+        setLanguage(QStringLiteral("en"));
+        stopStandin();
+    }
+};
+
+// The stand-in names the rows as the backend does, in English: the credit categories, the
+// loan types, the Treasury's classes ("Notes" as a security, not a note) and the stress
+// index's parts read in the language shown.
+TEST_F(RatesPanelLanguageTest, TheRowNamesReadInTheLanguageShown)
+{
+    struct Case {
+        const char* code;
+        const char* credit;
+        const char* delinquency;
+        const char* debt;
+        const char* stress;
+    };
+    const Case cases[] = {
+        {"de", "Wertpapiere", "Kreditkarten", "T-Notes", "Refinanzierung"},
+        {"ja", "有価証券", "クレジットカード", "中期債", "資金調達"},
+        {"ar", "الأوراق", "بطاقات", "متوسطة", "التمويل"},
+    };
+    const StandinCase panels[] = {cachedPanel<BankCreditWindow>("BankCredit", ""),
+                                  cachedPanel<LoanDelinquencyWindow>("LoanDelinquency", ""),
+                                  cachedPanel<DebtCompositionWindow>("DebtComposition", ""),
+                                  cachedPanel<FinancialStressWindow>("FinancialStress", "")};
+    const char* english[] = {"Securities", "Credit cards", "Notes", "Funding"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const char* shown[] = {c.credit, c.delinquency, c.debt, c.stress};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(panels[i].name);
+            std::unique_ptr<QWidget> panel = panels[i].make();
+            panel->resize(760, 460);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panels[i].status(*panel) == QLatin1String("LIVE"); }, 8000));
+            RecordingDevice device(panel->size());
+            testing_support::recordPaint(device, [&](QPainter& painter) { panels[i].paint(*panel, painter); });
+            EXPECT_TRUE(device.record().hasContaining(QString::fromUtf8(shown[i])))
+                << device.record().joined().toStdString();
+            EXPECT_FALSE(device.has(QString::fromLatin1(english[i])));
+        }
+    }
+}
 
 } // namespace
 } // namespace veltrane
