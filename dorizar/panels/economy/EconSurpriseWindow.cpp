@@ -111,15 +111,15 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
                 break;
             at(base, 7.5, 700);
             painter.setPen(kSurpriseAmber);
-            painter.drawText(QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, row.category);
-            y += 14;
             category = row.category;
+            painter.drawText(QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(category));
+            y += 14;
         }
         if (y > h - 31)
             break;
         painter.setFont(base);
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        painter.drawText(QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.label));
         painter.drawText(column(0, y, 16), right,
                          row.hasActual ? QString::asprintf("%.2f", row.actual) + row.units : QStringLiteral("—"));
         painter.setPen(palette.textMuted);
@@ -132,7 +132,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
     at(base, 8, 400);
     painter.setPen(palette.textMuted);
     const QString footer = topBeatLabel_.isEmpty() ? translate(QStringLiteral("actual vs trailing-mean expectation"))
-                                                   : translate(QStringLiteral("top beat %1")).arg(topBeatLabel_);
+                                                   : translate(QStringLiteral("top beat %1")).arg(translateOrKeep(topBeatLabel_));
     painter.drawText(QRect(12, h - 14, w - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }
 
