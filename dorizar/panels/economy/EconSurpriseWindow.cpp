@@ -12,6 +12,14 @@ namespace veltrane {
 
 namespace {
 
+// The regime says how the releases came in against forecasts; "MISSING" means absent
+// elsewhere on the desk, so only the keyed rows apply and another word shows as it came.
+QString surpriseRegimeText(const QString& regime)
+{
+    const QString keyed = translateOrEmpty(regime + QStringLiteral(" (against forecasts)"));
+    return keyed.isEmpty() ? regime : keyed;
+}
+
 constexpr MacroTableOptions kSurpriseOptions{"/api/panels/economic-surprise", 9000, 7200000, false, false,
                                              FailureWording::EmDash, nullptr};
 constexpr double kSurpriseNeutral = 0.25;
@@ -81,7 +89,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawText(QRect(12, 34, 120, 32), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%+.2f", aggregateZ_));
         at(base, 11, 700);
-        painter.drawText(QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, regime_);
+        painter.drawText(QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, surpriseRegimeText(regime_));
         at(base, 8, 400);
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(12, 68, w - 24, 12), Qt::AlignLeft | Qt::AlignTop,

@@ -102,9 +102,10 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
     int y = h + 58;
     dense::paintRowBackground(painter, QRect(10, y, width, 18), 0, 0, 0);
     const CardRowContext cells{&painter, 10, width / 3, y, 18};
-    drawCardFootnote(cells, 0, translate(QStringLiteral("MARKETABLE")), formatBillionsMoney(marketableB_),
-                     palette.textPrimary);
-    drawCardFootnote(cells, 1, QStringLiteral("NONMKT"), formatBillionsMoney(nonmarketableB_), palette.textPrimary);
+    // Marketable as Treasury debt that trades, not as an order that would fill at once.
+    drawCardFootnote(cells, 0, translateKeyed(QStringLiteral("MARKETABLE"), QStringLiteral("MARKETABLE (Treasury debt)")),
+                     formatBillionsMoney(marketableB_), palette.textPrimary);
+    drawCardFootnote(cells, 1, translate(QStringLiteral("NONMKT")), formatBillionsMoney(nonmarketableB_), palette.textPrimary);
     drawCardFootnote(cells, 2, translate(QStringLiteral("BILL SHARE")),
                      hasBillShare_ ? QString::asprintf("%.1f%%", billSharePct_) : QStringLiteral("—"),
                      hasBillShare_ && billSharePct_ >= 25 ? palette.accent : palette.textPrimary);

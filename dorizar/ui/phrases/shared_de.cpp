@@ -6315,6 +6315,23 @@ std::span<const PhraseRow> sharedRows_de()
         {"Housing starts", "de", "Baubeginne"},
         {"New home sales", "de", "Neubauverkäufe"},
         {"Existing home sales", "de", "Verkäufe von Bestandsimmobilien"},
+        {"MARKETABLE (Treasury debt)", "de", "MARKTFÄHIG"},
+        {"NONMKT", "de", "NICHT MARKTF."},
+        {"SLOWING", "de", "VERLANGSAMEND"},
+        {"VS TREND", "de", "GGÜ. TREND"},
+        {"THIS MONTH", "de", "DIESER MONAT"},
+        {"DIFFUSION", "de", "DIFFUSIONSINDEX"},
+        {"VELOCITY", "de", "UMLAUFGESCHW."},
+        {"above trend", "de", "über Trend"},
+        {"contraction", "de", "Schrumpfung"},
+        {"expansion", "de", "Expansion"},
+        {"RECESSION SIGNAL", "de", "REZESSIONSSIGNAL"},
+        {"WEAKENING", "de", "SCHWÄCHELND"},
+        {"BELOW TREND", "de", "UNTER TREND"},
+        {"ABOVE TREND", "de", "ÜBER TREND"},
+        {"BEATING (against forecasts)", "de", "ÜBERTRIFFT"},
+        {"MISSING (against forecasts)", "de", "VERFEHLT"},
+        {"IN LINE (against forecasts)", "de", "IM RAHMEN"},
     };
     return kRows;
 }

@@ -6317,6 +6317,23 @@ std::span<const PhraseRow> sharedRows_es()
         {"Housing starts", "es", "Inicios de viviendas"},
         {"New home sales", "es", "Ventas de viviendas nuevas"},
         {"Existing home sales", "es", "Ventas de viviendas usadas"},
+        {"MARKETABLE (Treasury debt)", "es", "NEGOCIABLE"},
+        {"NONMKT", "es", "NO NEGOC."},
+        {"SLOWING", "es", "DESACELERANDO"},
+        {"VS TREND", "es", "VS TENDENCIA"},
+        {"THIS MONTH", "es", "ESTE MES"},
+        {"DIFFUSION", "es", "DIFUSIÓN"},
+        {"VELOCITY", "es", "VELOCIDAD"},
+        {"above trend", "es", "sobre tendencia"},
+        {"contraction", "es", "contracción"},
+        {"expansion", "es", "expansión"},
+        {"RECESSION SIGNAL", "es", "SEÑAL DE RECESIÓN"},
+        {"WEAKENING", "es", "DEBILITÁNDOSE"},
+        {"BELOW TREND", "es", "BAJO TENDENCIA"},
+        {"ABOVE TREND", "es", "SOBRE TENDENCIA"},
+        {"BEATING (against forecasts)", "es", "SUPERANDO"},
+        {"MISSING (against forecasts)", "es", "POR DEBAJO"},
+        {"IN LINE (against forecasts)", "es", "EN LÍNEA"},
     };
     return kRows;
 }

@@ -6320,6 +6320,23 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Housing starts", "fr", "Mises en chantier"},
         {"New home sales", "fr", "Ventes de logements neufs"},
         {"Existing home sales", "fr", "Ventes de logements anciens"},
+        {"MARKETABLE (Treasury debt)", "fr", "NÉGOCIABLE"},
+        {"NONMKT", "fr", "NON NÉGOC."},
+        {"SLOWING", "fr", "EN RALENTISSEMENT"},
+        {"VS TREND", "fr", "VS TENDANCE"},
+        {"THIS MONTH", "fr", "CE MOIS"},
+        {"DIFFUSION", "fr", "INDICE DE DIFFUSION"},
+        {"VELOCITY", "fr", "VÉLOCITÉ"},
+        {"above trend", "fr", "au-dessus de la tendance"},
+        {"contraction", "fr", "repli"},
+        {"expansion", "fr", "croissance"},
+        {"RECESSION SIGNAL", "fr", "SIGNAL DE RÉCESSION"},
+        {"WEAKENING", "fr", "EN AFFAIBLISSEMENT"},
+        {"BELOW TREND", "fr", "SOUS LA TENDANCE"},
+        {"ABOVE TREND", "fr", "AU-DESSUS DE LA TENDANCE"},
+        {"BEATING (against forecasts)", "fr", "AU-DESSUS"},
+        {"MISSING (against forecasts)", "fr", "EN DESSOUS"},
+        {"IN LINE (against forecasts)", "fr", "CONFORME"},
     };
     return kRows;
 }

@@ -6317,6 +6317,23 @@ std::span<const PhraseRow> sharedRows_it()
         {"Housing starts", "it", "Nuovi cantieri"},
         {"New home sales", "it", "Vendite di case nuove"},
         {"Existing home sales", "it", "Vendite di case esistenti"},
+        {"MARKETABLE (Treasury debt)", "it", "NEGOZIABILE"},
+        {"NONMKT", "it", "NON NEGOZ."},
+        {"SLOWING", "it", "IN RALLENTAMENTO"},
+        {"VS TREND", "it", "RISPETTO AL TREND"},
+        {"THIS MONTH", "it", "QUESTO MESE"},
+        {"DIFFUSION", "it", "DIFFUSIONE"},
+        {"VELOCITY", "it", "VELOCITÀ"},
+        {"above trend", "it", "sopra il trend"},
+        {"contraction", "it", "contrazione"},
+        {"expansion", "it", "espansione"},
+        {"RECESSION SIGNAL", "it", "SEGNALE DI RECESSIONE"},
+        {"WEAKENING", "it", "IN INDEBOLIMENTO"},
+        {"BELOW TREND", "it", "SOTTO TREND"},
+        {"ABOVE TREND", "it", "SOPRA TREND"},
+        {"BEATING (against forecasts)", "it", "SOPRA ATTESE"},
+        {"MISSING (against forecasts)", "it", "SOTTO ATTESE"},
+        {"IN LINE (against forecasts)", "it", "IN LINEA"},
     };
     return kRows;
 }

@@ -6323,6 +6323,23 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Housing starts", "pt", "Inícios de construção"},
         {"New home sales", "pt", "Vendas de casas novas"},
         {"Existing home sales", "pt", "Vendas de casas usadas"},
+        {"MARKETABLE (Treasury debt)", "pt", "NEGOCIÁVEL"},
+        {"NONMKT", "pt", "NÃO NEGOC."},
+        {"SLOWING", "pt", "DESACELERANDO"},
+        {"VS TREND", "pt", "VS TENDÊNCIA"},
+        {"THIS MONTH", "pt", "ESTE MÊS"},
+        {"DIFFUSION", "pt", "DIFUSÃO"},
+        {"VELOCITY", "pt", "VELOCIDADE"},
+        {"above trend", "pt", "acima da tendência"},
+        {"contraction", "pt", "contração"},
+        {"expansion", "pt", "expansão"},
+        {"RECESSION SIGNAL", "pt", "SINAL DE RECESSÃO"},
+        {"WEAKENING", "pt", "ENFRAQUECENDO"},
+        {"BELOW TREND", "pt", "ABAIXO DA TENDÊNCIA"},
+        {"ABOVE TREND", "pt", "ACIMA DA TENDÊNCIA"},
+        {"BEATING (against forecasts)", "pt", "SUPERANDO"},
+        {"MISSING (against forecasts)", "pt", "ABAIXO"},
+        {"IN LINE (against forecasts)", "pt", "EM LINHA"},
     };
     return kRows;
 }

@@ -183,5 +183,45 @@ TEST_F(RatesPanelLanguageTest, TheRowNamesReadInTheLanguageShown)
     }
 }
 
+// The debt card's "MARKETABLE" is Treasury debt that trades, not an order that fills at once.
+TEST_F(RatesPanelLanguageTest, TheDebtAndMoneyCaptionsReadInTheirSense)
+{
+    struct Case {
+        const char* code;
+        const char* marketable;
+        const char* orderSense;
+        const char* nonMarketable;
+        const char* velocity;
+    };
+    const Case cases[] = {
+        {"de", "MARKTFÄHIG", "SOFORT AUSFÜHRBAR", "NICHT MARKTF.", "UMLAUFGESCHW."},
+        {"ja", "市場性", "即時約定可能", "非市場性", "流通速度"},
+        {"ar", "قابل للتداول", "قابل للتنفيذ فوراً", "غير قابل للتداول", "سرعة التداول"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const StandinCase debt = cachedPanel<DebtCompositionWindow>("DebtComposition", "");
+        const StandinCase money = cachedPanel<MoneySupplyWindow>("MoneySupply", "");
+        std::unique_ptr<QWidget> debtPanel = debt.make();
+        std::unique_ptr<QWidget> moneyPanel = money.make();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return debt.status(*debtPanel) == QLatin1String("LIVE") && money.status(*moneyPanel) == QLatin1String("LIVE"); },
+            8000));
+        debtPanel->resize(760, 460);
+        moneyPanel->resize(760, 460);
+        RecordingDevice debtDevice(debtPanel->size());
+        testing_support::recordPaint(debtDevice, [&](QPainter& painter) { debt.paint(*debtPanel, painter); });
+        RecordingDevice moneyDevice(moneyPanel->size());
+        testing_support::recordPaint(moneyDevice, [&](QPainter& painter) { money.paint(*moneyPanel, painter); });
+        EXPECT_TRUE(debtDevice.has(QString::fromUtf8(c.marketable))) << debtDevice.record().joined().toStdString();
+        EXPECT_FALSE(debtDevice.record().hasContaining(QString::fromUtf8(c.orderSense)));
+        EXPECT_TRUE(debtDevice.has(QString::fromUtf8(c.nonMarketable)));
+        EXPECT_FALSE(debtDevice.has(QStringLiteral("NONMKT")));
+        EXPECT_TRUE(moneyDevice.record().hasContaining(QString::fromUtf8(c.velocity))) << moneyDevice.record().joined().toStdString();
+        EXPECT_FALSE(moneyDevice.has(QStringLiteral("VELOCITY")));
+    }
+}
+
 } // namespace
 } // namespace veltrane
