@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <tuple>
+
 namespace veltrane {
 namespace {
 
@@ -436,6 +438,38 @@ TEST_F(DashboardStandinTest, TheRowNamesReadInTheLanguageShown)
                 EXPECT_TRUE(record.has(QString::fromUtf8(name))) << name << " in " << record.joined().toStdString();
             for (const char* name : english[i])
                 EXPECT_FALSE(record.has(QString::fromLatin1(name))) << name;
+        }
+    }
+}
+
+TEST_F(DashboardStandinTest, TheMetricNamesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* energy;
+        const char* debt;
+    } cases[] = {
+        {"de", "Erdgasspeicher", "Staatsschulden gesamt"},
+        {"ja", "天然", "公的債務総額"},
+        {"ar", "مخزون الغاز الطبيعي", "إجمالي الدين العام"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const std::unique_ptr<LiveDashboardFrame> energy(
+            new MetricsPanelWindow(nullptr, "/api/panels/energy", "ENERGY", 3600000));
+        const std::unique_ptr<LiveDashboardFrame> debt(
+            new MetricsPanelWindow(nullptr, "/api/panels/federal-debt-cost", "DEBT", 3600000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return energy->statusText() == QLatin1String("LIVE") && debt->statusText() == QLatin1String("LIVE"); },
+            5000));
+        for (const auto& [panel, name, english] : {std::tuple{energy.get(), c.energy, "Natural gas storage"},
+                                                   std::tuple{debt.get(), c.debt, "Total public debt"}}) {
+            panel->resize(720, 420);
+            const PaintRecord record = paintedWidget(*panel);
+            EXPECT_TRUE(record.has(QString::fromUtf8(name))) << name << " in " << record.joined().toStdString();
+            EXPECT_FALSE(record.has(QString::fromLatin1(english))) << english;
         }
     }
 }
