@@ -6372,6 +6372,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Interest outlays (12m)", "ar", "نفقات الفائدة (12 شهرًا)"},
         {"Interest / receipts", "ar", "الفائدة / الإيرادات"},
         {"Bills share of marketable", "ar", "حصة الأذونات من القابل للتداول"},
+        {"Primary balance", "ar", "الرصيد الأولي"},
+        {"Net public debt", "ar", "صافي الدين العام"},
     };
     return kRows;
 }

@@ -6365,6 +6365,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Interest outlays (12m)", "de", "Zinsausgaben (12 M.)"},
         {"Interest / receipts", "de", "Zinsen / Einnahmen"},
         {"Bills share of marketable", "de", "Anteil T-Bills am marktfähigen"},
+        {"Primary balance", "de", "Primärsaldo"},
+        {"Net public debt", "de", "Nettoschulden"},
     };
     return kRows;
 }

@@ -6367,6 +6367,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Interest outlays (12m)", "es", "Gasto en intereses (12 m)"},
         {"Interest / receipts", "es", "Intereses / ingresos"},
         {"Bills share of marketable", "es", "Cuota de letras en lo negociable"},
+        {"Primary balance", "es", "Saldo prim."},
+        {"Net public debt", "es", "Deuda neta"},
     };
     return kRows;
 }

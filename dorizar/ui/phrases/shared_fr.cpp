@@ -6370,6 +6370,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Interest outlays (12m)", "fr", "Charges d'intérêts (12 mois)"},
         {"Interest / receipts", "fr", "Intérêts / recettes"},
         {"Bills share of marketable", "fr", "Part des T-Bills dans le négociable"},
+        {"Primary balance", "fr", "Solde prim."},
+        {"Net public debt", "fr", "Dette nette"},
     };
     return kRows;
 }

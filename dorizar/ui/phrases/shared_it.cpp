@@ -6367,6 +6367,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Interest outlays (12m)", "it", "Spesa per interessi (12 m)"},
         {"Interest / receipts", "it", "Interessi / entrate"},
         {"Bills share of marketable", "it", "Quota T-Bill sul negoziabile"},
+        {"Primary balance", "it", "Saldo prim."},
+        {"Net public debt", "it", "Debito netto"},
     };
     return kRows;
 }

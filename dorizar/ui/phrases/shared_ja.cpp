@@ -6373,6 +6373,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Interest outlays (12m)", "ja", "利払い費（12か月）"},
         {"Interest / receipts", "ja", "利払い／歳入"},
         {"Bills share of marketable", "ja", "市場性国債に占める短期証券比率"},
+        {"Primary balance", "ja", "基礎的収支"},
+        {"Net public debt", "ja", "純公的債務"},
     };
     return kRows;
 }

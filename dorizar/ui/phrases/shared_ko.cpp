@@ -6371,6 +6371,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Interest outlays (12m)", "ko", "이자 지출(12개월)"},
         {"Interest / receipts", "ko", "이자/세입"},
         {"Bills share of marketable", "ko", "시장성 국채 중 단기채 비중"},
+        {"Primary balance", "ko", "기초수지"},
+        {"Net public debt", "ko", "순공공부채"},
     };
     return kRows;
 }

@@ -6373,6 +6373,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Interest outlays (12m)", "pt", "Despesas com juros (12 m)"},
         {"Interest / receipts", "pt", "Juros / receitas"},
         {"Bills share of marketable", "pt", "Participação das letras no negociável"},
+        {"Primary balance", "pt", "Res. primário"},
+        {"Net public debt", "pt", "Dívida líq."},
     };
     return kRows;
 }

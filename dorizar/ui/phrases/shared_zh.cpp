@@ -6373,6 +6373,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Interest outlays (12m)", "zh", "利息支出（12个月）"},
         {"Interest / receipts", "zh", "利息／收入"},
         {"Bills share of marketable", "zh", "短期国库券占可流通比重"},
+        {"Primary balance", "zh", "基本余额"},
+        {"Net public debt", "zh", "公共净债务"},
     };
     return kRows;
 }

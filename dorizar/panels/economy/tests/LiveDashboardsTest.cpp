@@ -449,10 +449,11 @@ TEST_F(DashboardStandinTest, TheMetricNamesReadInTheLanguageShown)
         const char* code;
         const char* energy;
         const char* debt;
+        const char* brazil;
     } cases[] = {
-        {"de", "Erdgasspeicher", "Staatsschulden gesamt"},
-        {"ja", "天然", "公的債務総額"},
-        {"ar", "مخزون الغاز الطبيعي", "إجمالي الدين العام"},
+        {"de", "Erdgasspeicher", "Staatsschulden gesamt", "Nettoschulden"},
+        {"ja", "天然", "公的債務総額", "純公的債務"},
+        {"ar", "مخزون الغاز الطبيعي", "إجمالي الدين العام", "صافي الدين العام"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -461,11 +462,16 @@ TEST_F(DashboardStandinTest, TheMetricNamesReadInTheLanguageShown)
             new MetricsPanelWindow(nullptr, "/api/panels/energy", "ENERGY", 3600000));
         const std::unique_ptr<LiveDashboardFrame> debt(
             new MetricsPanelWindow(nullptr, "/api/panels/federal-debt-cost", "DEBT", 3600000));
+        const std::unique_ptr<LiveDashboardFrame> brazil(new BrazilFocusWindow(nullptr));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return energy->statusText() == QLatin1String("LIVE") && debt->statusText() == QLatin1String("LIVE"); },
+            [&] {
+                return energy->statusText() == QLatin1String("LIVE") && debt->statusText() == QLatin1String("LIVE") &&
+                       brazil->statusText() == QLatin1String("LIVE");
+            },
             5000));
         for (const auto& [panel, name, english] : {std::tuple{energy.get(), c.energy, "Natural gas storage"},
-                                                   std::tuple{debt.get(), c.debt, "Total public debt"}}) {
+                                                   std::tuple{debt.get(), c.debt, "Total public debt"},
+                                                   std::tuple{brazil.get(), c.brazil, "Net public debt"}}) {
             panel->resize(720, 420);
             const PaintRecord record = paintedWidget(*panel);
             EXPECT_TRUE(record.has(QString::fromUtf8(name))) << name << " in " << record.joined().toStdString();
