@@ -6374,6 +6374,20 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Bills share of marketable", "ar", "حصة الأذونات من القابل للتداول"},
         {"Primary balance", "ar", "الرصيد الأولي"},
         {"Net public debt", "ar", "صافي الدين العام"},
+        {"STRESS", "ar", "ضغط"},
+        {"ELEVATED", "ar", "مرتفع"},
+        {"NORMAL", "ar", "طبيعي"},
+        {"IG corporate OAS", "ar", "OAS سندات الشركات IG"},
+        {"High-yield OAS", "ar", "OAS العائد المرتفع"},
+        {"CCC & lower OAS", "ar", "OAS CCC وما دون"},
+        {"Euro high-yield OAS", "ar", "OAS العائد المرتفع باليورو"},
+        {"EM corporate OAS", "ar", "OAS شركات الأسواق الناشئة"},
+        {"Leveraged loans", "ar", "القروض الممولة بالرافعة"},
+        {"CP − bill spread", "ar", "فارق CP − الأذونات"},
+        {"NFCI credit", "ar", "NFCI الائتمان"},
+        {"NFCI leverage", "ar", "NFCI الرافعة"},
+        {"NFCI risk", "ar", "NFCI المخاطر"},
+        {"Bank CDS basket", "ar", "سلة CDS البنوك"},
     };
     return kRows;
 }

@@ -6367,6 +6367,20 @@ std::span<const PhraseRow> sharedRows_de()
         {"Bills share of marketable", "de", "Anteil T-Bills am marktfähigen"},
         {"Primary balance", "de", "Primärsaldo"},
         {"Net public debt", "de", "Nettoschulden"},
+        {"STRESS", "de", "STRESS-PHASE"},
+        {"ELEVATED", "de", "ERHÖHT"},
+        {"NORMAL", "de", "UNAUFFÄLLIG"},
+        {"IG corporate OAS", "de", "IG-Unternehmensanleihen OAS"},
+        {"High-yield OAS", "de", "High-Yield OAS"},
+        {"CCC & lower OAS", "de", "CCC und schlechter OAS"},
+        {"Euro high-yield OAS", "de", "Euro-High-Yield OAS"},
+        {"EM corporate OAS", "de", "EM-Unternehmensanleihen OAS"},
+        {"Leveraged loans", "de", "Leveraged Loans"},
+        {"CP − bill spread", "de", "Spread CP − T-Bill"},
+        {"NFCI credit", "de", "NFCI Kredit"},
+        {"NFCI leverage", "de", "NFCI Verschuldung"},
+        {"NFCI risk", "de", "NFCI Risiko"},
+        {"Bank CDS basket", "de", "Bank-CDS-Korb"},
     };
     return kRows;
 }

@@ -6369,6 +6369,20 @@ std::span<const PhraseRow> sharedRows_es()
         {"Bills share of marketable", "es", "Cuota de letras en lo negociable"},
         {"Primary balance", "es", "Saldo prim."},
         {"Net public debt", "es", "Deuda neta"},
+        {"STRESS", "es", "TENSIÓN"},
+        {"ELEVATED", "es", "ELEVADO"},
+        {"NORMAL", "es", "SIN TENSIÓN"},
+        {"IG corporate OAS", "es", "OAS corporativo IG"},
+        {"High-yield OAS", "es", "OAS alto rendimiento"},
+        {"CCC & lower OAS", "es", "OAS CCC e inferior"},
+        {"Euro high-yield OAS", "es", "OAS alto rendimiento euro"},
+        {"EM corporate OAS", "es", "OAS corporativo EM"},
+        {"Leveraged loans", "es", "Préstamos apalancados"},
+        {"CP − bill spread", "es", "Diferencial CP − letra"},
+        {"NFCI credit", "es", "NFCI crédito"},
+        {"NFCI leverage", "es", "NFCI apalancamiento"},
+        {"NFCI risk", "es", "NFCI riesgo"},
+        {"Bank CDS basket", "es", "Cesta de CDS bancarios"},
     };
     return kRows;
 }

@@ -6372,6 +6372,20 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Bills share of marketable", "fr", "Part des T-Bills dans le négociable"},
         {"Primary balance", "fr", "Solde prim."},
         {"Net public debt", "fr", "Dette nette"},
+        {"STRESS", "fr", "TENSION"},
+        {"ELEVATED", "fr", "ÉLEVÉ"},
+        {"NORMAL", "fr", "SANS TENSION"},
+        {"IG corporate OAS", "fr", "OAS entreprises IG"},
+        {"High-yield OAS", "fr", "OAS haut rendement"},
+        {"CCC & lower OAS", "fr", "OAS CCC et moins"},
+        {"Euro high-yield OAS", "fr", "OAS haut rendement euro"},
+        {"EM corporate OAS", "fr", "OAS entreprises EM"},
+        {"Leveraged loans", "fr", "Prêts à effet de levier"},
+        {"CP − bill spread", "fr", "Écart CP − T-Bill"},
+        {"NFCI credit", "fr", "NFCI crédit"},
+        {"NFCI leverage", "fr", "NFCI levier"},
+        {"NFCI risk", "fr", "NFCI risque"},
+        {"Bank CDS basket", "fr", "Panier de CDS bancaires"},
     };
     return kRows;
 }

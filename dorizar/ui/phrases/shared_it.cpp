@@ -6369,6 +6369,20 @@ std::span<const PhraseRow> sharedRows_it()
         {"Bills share of marketable", "it", "Quota T-Bill sul negoziabile"},
         {"Primary balance", "it", "Saldo prim."},
         {"Net public debt", "it", "Debito netto"},
+        {"STRESS", "it", "TENSIONE"},
+        {"ELEVATED", "it", "ELEVATO"},
+        {"NORMAL", "it", "NORMALE"},
+        {"IG corporate OAS", "it", "OAS societari IG"},
+        {"High-yield OAS", "it", "OAS high yield"},
+        {"CCC & lower OAS", "it", "OAS CCC e inferiori"},
+        {"Euro high-yield OAS", "it", "OAS high yield euro"},
+        {"EM corporate OAS", "it", "OAS societari EM"},
+        {"Leveraged loans", "it", "Prestiti a leva"},
+        {"CP − bill spread", "it", "Spread CP − T-Bill"},
+        {"NFCI credit", "it", "NFCI credito"},
+        {"NFCI leverage", "it", "NFCI leva"},
+        {"NFCI risk", "it", "NFCI rischio"},
+        {"Bank CDS basket", "it", "Paniere CDS bancari"},
     };
     return kRows;
 }

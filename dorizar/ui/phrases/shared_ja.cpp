@@ -6375,6 +6375,20 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Bills share of marketable", "ja", "市場性国債に占める短期証券比率"},
         {"Primary balance", "ja", "基礎的収支"},
         {"Net public debt", "ja", "純公的債務"},
+        {"STRESS", "ja", "ストレス"},
+        {"ELEVATED", "ja", "高水準"},
+        {"NORMAL", "ja", "平常"},
+        {"IG corporate OAS", "ja", "IG社債 OAS"},
+        {"High-yield OAS", "ja", "ハイイールド OAS"},
+        {"CCC & lower OAS", "ja", "CCC以下 OAS"},
+        {"Euro high-yield OAS", "ja", "ユーロ・ハイイールド OAS"},
+        {"EM corporate OAS", "ja", "新興国社債 OAS"},
+        {"Leveraged loans", "ja", "レバレッジド・ローン"},
+        {"CP − bill spread", "ja", "CP − 短期証券スプレッド"},
+        {"NFCI credit", "ja", "NFCI 信用"},
+        {"NFCI leverage", "ja", "NFCI レバレッジ"},
+        {"NFCI risk", "ja", "NFCI リスク"},
+        {"Bank CDS basket", "ja", "銀行CDSバスケット"},
     };
     return kRows;
 }

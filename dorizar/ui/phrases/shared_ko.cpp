@@ -6373,6 +6373,20 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Bills share of marketable", "ko", "시장성 국채 중 단기채 비중"},
         {"Primary balance", "ko", "기초수지"},
         {"Net public debt", "ko", "순공공부채"},
+        {"STRESS", "ko", "스트레스"},
+        {"ELEVATED", "ko", "높음"},
+        {"NORMAL", "ko", "정상"},
+        {"IG corporate OAS", "ko", "IG 회사채 OAS"},
+        {"High-yield OAS", "ko", "하이일드 OAS"},
+        {"CCC & lower OAS", "ko", "CCC 이하 OAS"},
+        {"Euro high-yield OAS", "ko", "유로 하이일드 OAS"},
+        {"EM corporate OAS", "ko", "신흥국 회사채 OAS"},
+        {"Leveraged loans", "ko", "레버리지론"},
+        {"CP − bill spread", "ko", "CP − 단기채 스프레드"},
+        {"NFCI credit", "ko", "NFCI 신용"},
+        {"NFCI leverage", "ko", "NFCI 레버리지"},
+        {"NFCI risk", "ko", "NFCI 위험"},
+        {"Bank CDS basket", "ko", "은행 CDS 바스켓"},
     };
     return kRows;
 }

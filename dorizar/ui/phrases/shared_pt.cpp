@@ -6375,6 +6375,20 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Bills share of marketable", "pt", "Participação das letras no negociável"},
         {"Primary balance", "pt", "Res. primário"},
         {"Net public debt", "pt", "Dívida líq."},
+        {"STRESS", "pt", "ESTRESSE"},
+        {"ELEVATED", "pt", "ELEVADO"},
+        {"NORMAL", "pt", "SEM ESTRESSE"},
+        {"IG corporate OAS", "pt", "OAS corporativo IG"},
+        {"High-yield OAS", "pt", "OAS high yield"},
+        {"CCC & lower OAS", "pt", "OAS CCC e abaixo"},
+        {"Euro high-yield OAS", "pt", "OAS high yield euro"},
+        {"EM corporate OAS", "pt", "OAS corporativo EM"},
+        {"Leveraged loans", "pt", "Empréstimos alavancados"},
+        {"CP − bill spread", "pt", "Spread CP − letra"},
+        {"NFCI credit", "pt", "NFCI crédito"},
+        {"NFCI leverage", "pt", "NFCI alavancagem"},
+        {"NFCI risk", "pt", "NFCI risco"},
+        {"Bank CDS basket", "pt", "Cesta de CDS bancários"},
     };
     return kRows;
 }

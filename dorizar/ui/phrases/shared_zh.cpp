@@ -6375,6 +6375,20 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Bills share of marketable", "zh", "短期国库券占可流通比重"},
         {"Primary balance", "zh", "基本余额"},
         {"Net public debt", "zh", "公共净债务"},
+        {"STRESS", "zh", "压力"},
+        {"ELEVATED", "zh", "偏高"},
+        {"NORMAL", "zh", "正常"},
+        {"IG corporate OAS", "zh", "投资级公司债 OAS"},
+        {"High-yield OAS", "zh", "高收益债 OAS"},
+        {"CCC & lower OAS", "zh", "CCC及以下 OAS"},
+        {"Euro high-yield OAS", "zh", "欧元高收益债 OAS"},
+        {"EM corporate OAS", "zh", "新兴市场公司债 OAS"},
+        {"Leveraged loans", "zh", "杠杆贷款"},
+        {"CP − bill spread", "zh", "CP − 国库券利差"},
+        {"NFCI credit", "zh", "NFCI 信贷"},
+        {"NFCI leverage", "zh", "NFCI 杠杆"},
+        {"NFCI risk", "zh", "NFCI 风险"},
+        {"Bank CDS basket", "zh", "银行CDS篮子"},
     };
     return kRows;
 }

@@ -32,9 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -220,6 +222,49 @@ TEST_F(RatesPanelLanguageTest, TheDebtAndMoneyCaptionsReadInTheirSense)
         EXPECT_FALSE(debtDevice.has(QStringLiteral("NONMKT")));
         EXPECT_TRUE(moneyDevice.record().hasContaining(QString::fromUtf8(c.velocity))) << moneyDevice.record().joined().toStdString();
         EXPECT_FALSE(moneyDevice.has(QStringLiteral("VELOCITY")));
+    }
+}
+
+TEST_F(RatesPanelLanguageTest, TheSpreadSeriesAndTheSwapRegimeReadInTheLanguageShown)
+{
+    struct Case {
+        const char* code;
+        const char* series;
+        std::vector<const char*> regimes;  // one of them is the stand-in's
+    };
+    const Case cases[] = {
+        {"de", "IG-Unternehmensanleihen OAS", {"STRESS-PHASE", "ERHÖHT", "UNAUFFÄLLIG"}},
+        {"ja", "社債", {"ストレス", "高水準", "平常"}},
+        {"ar", "سندات الشركات", {"ضغط", "مرتفع", "طبيعي"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const StandinCase spreads = cachedPanel<CreditSpreadsWindow>("CreditSpreads", "");
+        const StandinCase swaps = cachedPanel<FxSwapLinesWindow>("FxSwapLines", "");
+        std::unique_ptr<QWidget> spreadsPanel = spreads.make();
+        std::unique_ptr<QWidget> swapsPanel = swaps.make();
+        spreadsPanel->resize(760, 460);
+        swapsPanel->resize(760, 460);
+        spreadsPanel->show();  // the credit-spreads panel fetches only while shown
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return spreads.status(*spreadsPanel) == QLatin1String("LIVE") &&
+                       swaps.status(*swapsPanel) == QLatin1String("LIVE");
+            },
+            8000));
+        RecordingDevice spreadsDevice(spreadsPanel->size());
+        testing_support::recordPaint(spreadsDevice, [&](QPainter& painter) { spreads.paint(*spreadsPanel, painter); });
+        RecordingDevice swapsDevice(swapsPanel->size());
+        testing_support::recordPaint(swapsDevice, [&](QPainter& painter) { swaps.paint(*swapsPanel, painter); });
+        EXPECT_TRUE(spreadsDevice.record().hasContaining(QString::fromUtf8(c.series)))
+            << spreadsDevice.record().joined().toStdString();
+        EXPECT_FALSE(spreadsDevice.record().hasContaining(QStringLiteral("IG corporate")));
+        EXPECT_TRUE(std::any_of(c.regimes.begin(), c.regimes.end(), [&](const char* word) {
+            return swapsDevice.has(QString::fromUtf8(word));
+        })) << swapsDevice.record().joined().toStdString();
+        for (const char* english : {"STRESS", "ELEVATED", "NORMAL"})
+            EXPECT_FALSE(swapsDevice.has(QString::fromLatin1(english))) << english;
     }
 }
 
