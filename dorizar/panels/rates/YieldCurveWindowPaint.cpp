@@ -523,7 +523,7 @@ void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeom
         painter.drawPath(dense::smoothPath(shown));
         if (b >= 1)
             painter.drawText(QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                             history_[k].label);
+                             translateOrKeep(history_[k].label));
     }
 
     // 8. The prior curve.

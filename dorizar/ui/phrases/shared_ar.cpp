@@ -6388,6 +6388,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"NFCI leverage", "ar", "NFCI الرافعة"},
         {"NFCI risk", "ar", "NFCI المخاطر"},
         {"Bank CDS basket", "ar", "سلة CDS البنوك"},
+        {"1Y AGO", "ar", "قبل سنة"},
+        {"6M AGO", "ar", "قبل 6 أشهر"},
+        {"1M AGO", "ar", "قبل شهر"},
     };
     return kRows;
 }

@@ -6381,6 +6381,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"NFCI leverage", "de", "NFCI Verschuldung"},
         {"NFCI risk", "de", "NFCI Risiko"},
         {"Bank CDS basket", "de", "Bank-CDS-Korb"},
+        {"1Y AGO", "de", "VOR 1 J."},
+        {"6M AGO", "de", "VOR 6 M."},
+        {"1M AGO", "de", "VOR 1 M."},
     };
     return kRows;
 }

@@ -6383,6 +6383,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"NFCI leverage", "es", "NFCI apalancamiento"},
         {"NFCI risk", "es", "NFCI riesgo"},
         {"Bank CDS basket", "es", "Cesta de CDS bancarios"},
+        {"1Y AGO", "es", "HACE 1 A"},
+        {"6M AGO", "es", "HACE 6 M"},
+        {"1M AGO", "es", "HACE 1 M"},
     };
     return kRows;
 }

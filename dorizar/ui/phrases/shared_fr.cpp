@@ -6386,6 +6386,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"NFCI leverage", "fr", "NFCI levier"},
         {"NFCI risk", "fr", "NFCI risque"},
         {"Bank CDS basket", "fr", "Panier de CDS bancaires"},
+        {"1Y AGO", "fr", "IL Y A 1 AN"},
+        {"6M AGO", "fr", "IL Y A 6 M"},
+        {"1M AGO", "fr", "IL Y A 1 M"},
     };
     return kRows;
 }

@@ -6383,6 +6383,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"NFCI leverage", "it", "NFCI leva"},
         {"NFCI risk", "it", "NFCI rischio"},
         {"Bank CDS basket", "it", "Paniere CDS bancari"},
+        {"1Y AGO", "it", "1 A FA"},
+        {"6M AGO", "it", "6 M FA"},
+        {"1M AGO", "it", "1 M FA"},
     };
     return kRows;
 }

@@ -6389,6 +6389,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"NFCI leverage", "ja", "NFCI レバレッジ"},
         {"NFCI risk", "ja", "NFCI リスク"},
         {"Bank CDS basket", "ja", "銀行CDSバスケット"},
+        {"1Y AGO", "ja", "1年前"},
+        {"6M AGO", "ja", "6か月前"},
+        {"1M AGO", "ja", "1か月前"},
     };
     return kRows;
 }

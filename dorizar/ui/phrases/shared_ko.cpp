@@ -6387,6 +6387,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"NFCI leverage", "ko", "NFCI 레버리지"},
         {"NFCI risk", "ko", "NFCI 위험"},
         {"Bank CDS basket", "ko", "은행 CDS 바스켓"},
+        {"1Y AGO", "ko", "1년 전"},
+        {"6M AGO", "ko", "6개월 전"},
+        {"1M AGO", "ko", "1개월 전"},
     };
     return kRows;
 }

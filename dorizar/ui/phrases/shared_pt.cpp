@@ -6389,6 +6389,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"NFCI leverage", "pt", "NFCI alavancagem"},
         {"NFCI risk", "pt", "NFCI risco"},
         {"Bank CDS basket", "pt", "Cesta de CDS bancários"},
+        {"1Y AGO", "pt", "HÁ 1 A"},
+        {"6M AGO", "pt", "HÁ 6 M"},
+        {"1M AGO", "pt", "HÁ 1 M"},
     };
     return kRows;
 }

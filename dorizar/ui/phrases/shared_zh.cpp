@@ -6389,6 +6389,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"NFCI leverage", "zh", "NFCI 杠杆"},
         {"NFCI risk", "zh", "NFCI 风险"},
         {"Bank CDS basket", "zh", "银行CDS篮子"},
+        {"1Y AGO", "zh", "1年前"},
+        {"6M AGO", "zh", "6个月前"},
+        {"1M AGO", "zh", "1个月前"},
     };
     return kRows;
 }
