@@ -6391,6 +6391,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"1Y AGO", "ar", "قبل سنة"},
         {"6M AGO", "ar", "قبل 6 أشهر"},
         {"1M AGO", "ar", "قبل شهر"},
+        {"1-DAY", "ar", "خلال يوم"},
+        {"1-WEEK", "ar", "خلال أسبوع"},
     };
     return kRows;
 }

@@ -6384,6 +6384,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"1Y AGO", "de", "VOR 1 J."},
         {"6M AGO", "de", "VOR 6 M."},
         {"1M AGO", "de", "VOR 1 M."},
+        {"1-DAY", "de", "1-TAGES"},
+        {"1-WEEK", "de", "1-WOCHEN"},
     };
     return kRows;
 }

@@ -6386,6 +6386,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"1Y AGO", "es", "HACE 1 A"},
         {"6M AGO", "es", "HACE 6 M"},
         {"1M AGO", "es", "HACE 1 M"},
+        {"1-DAY", "es", "A 1 DÍA"},
+        {"1-WEEK", "es", "A 1 SEMANA"},
     };
     return kRows;
 }

@@ -6389,6 +6389,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"1Y AGO", "fr", "IL Y A 1 AN"},
         {"6M AGO", "fr", "IL Y A 6 M"},
         {"1M AGO", "fr", "IL Y A 1 M"},
+        {"1-DAY", "fr", "SUR 1 JOUR"},
+        {"1-WEEK", "fr", "SUR 1 SEMAINE"},
     };
     return kRows;
 }

@@ -6386,6 +6386,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"1Y AGO", "it", "1 A FA"},
         {"6M AGO", "it", "6 M FA"},
         {"1M AGO", "it", "1 M FA"},
+        {"1-DAY", "it", "A 1 GIORNO"},
+        {"1-WEEK", "it", "A 1 SETTIMANA"},
     };
     return kRows;
 }

@@ -6392,6 +6392,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"1Y AGO", "ja", "1年前"},
         {"6M AGO", "ja", "6か月前"},
         {"1M AGO", "ja", "1か月前"},
+        {"1-DAY", "ja", "1日"},
+        {"1-WEEK", "ja", "1週間"},
     };
     return kRows;
 }

@@ -6390,6 +6390,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"1Y AGO", "ko", "1년 전"},
         {"6M AGO", "ko", "6개월 전"},
         {"1M AGO", "ko", "1개월 전"},
+        {"1-DAY", "ko", "1일"},
+        {"1-WEEK", "ko", "1주"},
     };
     return kRows;
 }

@@ -6392,6 +6392,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"1Y AGO", "pt", "HÁ 1 A"},
         {"6M AGO", "pt", "HÁ 6 M"},
         {"1M AGO", "pt", "HÁ 1 M"},
+        {"1-DAY", "pt", "EM 1 DIA"},
+        {"1-WEEK", "pt", "EM 1 SEMANA"},
     };
     return kRows;
 }

@@ -6392,6 +6392,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"1Y AGO", "zh", "1年前"},
         {"6M AGO", "zh", "6个月前"},
         {"1M AGO", "zh", "1个月前"},
+        {"1-DAY", "zh", "1日"},
+        {"1-WEEK", "zh", "1周"},
     };
     return kRows;
 }

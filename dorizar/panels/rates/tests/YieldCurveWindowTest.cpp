@@ -231,6 +231,26 @@ TEST_F(YieldCurveWindowTest, TheEarlierCurvesAreNamedInTheLanguageShown)
     }
 }
 
+TEST_F(YieldCurveWindowTest, TheChangeBandNamesItsPeriodInTheLanguageShown)
+{
+    ScopedEnv shot("VELTRANE_PANELSHOT", "/dev/null");
+    ScopedEnv pinned("VELTRANE_PANELSHOT_ANIM_T", "1");
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* week;
+    } cases[] = {{"de", "1-WOCHEN"}, {"ja", "週間"}, {"ar", "خلال أسبوع"}};  // Japanese paints the figure apart
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        YieldCurveWindow panel(nullptr);
+        panel.onFetched(ycBody(ycAnswer()));
+        const testing_support::PaintRecord record = testing_support::paintOf(panel, QSize(560, 380));
+        EXPECT_TRUE(record.hasContaining(QString::fromUtf8(c.week))) << record.joined().toStdString();
+        EXPECT_FALSE(record.hasContaining(QStringLiteral("1-WEEK")));
+    }
+}
+
 TEST_F(YieldCurveWindowTest, EntryRunTracesItsStartAndTicksToTheEnd)
 {
     QTemporaryDir dir;
