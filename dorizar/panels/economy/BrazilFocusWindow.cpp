@@ -146,7 +146,7 @@ void BrazilFocusWindow::paintBody(QPainter& painter, int top, std::int64_t now)
         const double diff = hi - lo;
         painter.setFont(label);
         painter.setPen(palette.accentPressed);
-        drawText(painter, QRect(16, yi, 78, kBrazilRowHeight), Qt::AlignLeft | vcentre, row.label);
+        drawText(painter, QRect(16, yi, 78, kBrazilRowHeight), Qt::AlignLeft | vcentre, translateOrKeep(row.label));
         painter.setFont(cell);
         for (int u = 0; u < usable; ++u) {
             const QRect V(96 + u * colW, yi + 2, colW - 2, 18);

@@ -132,7 +132,7 @@ void ChokepointMonitorWindow::paintBody(QPainter& painter, int top, std::int64_t
                              flashDir().value(row.name, 0), now);
         painter.setFont(regular);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(14, y, 162, kChokeRowHeight), left, row.name);
+        drawText(painter, QRect(14, y, 162, kChokeRowHeight), left, translateOrKeep(row.name));
 
         const QRect transits(178, y, 92, kChokeRowHeight);
         dense::fillBarFraction(painter, transits, row.transits / maxTransits, palette.positive);

@@ -13,6 +13,14 @@ namespace veltrane {
 
 namespace {
 
+// The regime says how the releases came in against forecasts; "MISSING" means absent
+// elsewhere on the desk, so only the keyed rows apply and another word shows as it came.
+QString surpriseRegimeText(const QString& regime)
+{
+    const QString keyed = translateOrEmpty(regime + QStringLiteral(" (against forecasts)"));
+    return keyed.isEmpty() ? regime : keyed;
+}
+
 constexpr MacroTableOptions kSurpriseOptions{"/api/panels/economic-surprise", 9000, 7200000, false, false,
                                              FailureWording::EmDash, nullptr};
 constexpr double kSurpriseNeutral = 0.25;
@@ -82,7 +90,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(12, 34, 120, 32), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::asprintf("%+.2f", aggregateZ_));
         at(base, 11, 700);
-        drawText(painter, QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, regime_);
+        drawText(painter, QRect(134, 34, w - 144, 32), Qt::AlignLeft | Qt::AlignVCenter, surpriseRegimeText(regime_));
         at(base, 8, 400);
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(12, 68, w - 24, 12), Qt::AlignLeft | Qt::AlignTop,
@@ -112,15 +120,15 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
                 break;
             at(base, 7.5, 700);
             painter.setPen(kSurpriseAmber);
-            drawText(painter, QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, row.category);
-            y += 14;
             category = row.category;
+            drawText(painter, QRect(12, y, w - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(category));
+            y += 14;
         }
         if (y > h - 31)
             break;
         painter.setFont(base);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(16, y, Lw - 8, 16), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.label));
         drawText(painter, column(0, y, 16), right,
                          row.hasActual ? QString::asprintf("%.2f", row.actual) + row.units : QStringLiteral("—"));
         painter.setPen(palette.textMuted);
@@ -133,7 +141,7 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
     at(base, 8, 400);
     painter.setPen(palette.textMuted);
     const QString footer = topBeatLabel_.isEmpty() ? translate(QStringLiteral("actual vs trailing-mean expectation"))
-                                                   : translate(QStringLiteral("top beat %1")).arg(topBeatLabel_);
+                                                   : translate(QStringLiteral("top beat %1")).arg(translateOrKeep(topBeatLabel_));
     drawText(painter, QRect(12, h - 14, w - 24, 13), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }
 

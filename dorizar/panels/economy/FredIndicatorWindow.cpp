@@ -39,6 +39,12 @@ constexpr char kIndicatorFooterRecession[] =
     "hover for value · blue improving · red deteriorating · shaded = NBER recession";
 constexpr char kIndicatorStatsJoin[] = "   ·   ";
 constexpr char kIndicatorShowingPrints[] = "showing %1 of %2 prints";
+// A print here is a data release, not a trade.
+constexpr char kIndicatorShowingPrintsSense[] = "showing %1 of %2 prints (data releases)";
+constexpr char kIndicatorPrintHeader[] = "PRINT";
+constexpr char kIndicatorPrintHeaderSense[] = "PRINT (data release)";
+constexpr char kIndicatorPieceJoin[] = " · ";
+constexpr char kIndicatorPartJoin[] = ", ";
 const QColor kIndicatorCyan(6, 182, 212);
 
 QFont indicatorFont(const QPainter& painter, double points, int weight)
@@ -168,6 +174,29 @@ IndicatorModel readIndicatorModel(const QJsonObject& answer)
     const QJsonValue state = answer.value(QLatin1String("data_state"));
     model.live = state.isString() && state.toString() == QLatin1String("live") && model.hasValue;
     return model;
+}
+
+// The source line comes as "source · cadence" pieces of the backend's fixed vocabulary, a
+// piece sometimes qualified after a comma ("monthly, SAAR"): each piece, else each of its
+// parts, reads in the language shown where it has a row, and as it came where it has none
+// (an agency's or a series' own name).
+QString indicatorSourceLine(const QString& line)
+{
+    const QString pieceJoin = QString::fromUtf8(kIndicatorPieceJoin);
+    const QString partJoin = QString::fromUtf8(kIndicatorPartJoin);
+    QStringList pieces = line.split(pieceJoin);
+    for (QString& piece : pieces) {
+        const QString whole = translateWithNumber(piece);
+        if (whole != piece || !piece.contains(partJoin)) {
+            piece = whole;
+            continue;
+        }
+        QStringList parts = piece.split(partJoin);
+        for (QString& part : parts)
+            part = translateWithNumber(part);
+        piece = parts.join(partJoin);
+    }
+    return pieces.join(pieceJoin);
 }
 
 template <typename T>
@@ -368,8 +397,8 @@ int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int 
     if (model_.hasMom) {
         painter.setFont(indicatorFont(painter, 10, 700));
         painter.setPen(improvementColor(model_.mom));
-        const QString change =
-            model_.momText.isEmpty() ? indicatorSigned(model_.mom, model_.decimals, false) : model_.momText;
+        const QString change = model_.momText.isEmpty() ? indicatorSigned(model_.mom, model_.decimals, false)
+                                                        : translateOrKeep(model_.momText);
         if (draw)
             dense::drawShapedText(painter, heroRect, Qt::AlignRight | Qt::AlignVCenter, change);
     }
@@ -381,7 +410,8 @@ int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int 
         painter.setFont(indicatorFont(painter, 8, 400));
         painter.setPen(palette.textDim);
         if (draw)
-            dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle);
+            dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                                  indicatorSourceLine(model_.subtitle));
         y += 13;
         room -= 13;
     }
@@ -394,7 +424,7 @@ int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int 
         if (draw) {
             QStringList pieces;
             if (model_.hasAvg)
-                pieces << model_.avgLabel + u' ' + formatIndicatorValue(model_.avg);
+                pieces << translateOrKeep(model_.avgLabel) + u' ' + formatIndicatorValue(model_.avg);
             if (model_.hasYoy)
                 pieces << translate(QStringLiteral("YoY %1")).arg(QString::asprintf("%+.1f%%", model_.yoyPct));
             if (model_.hasRange)
@@ -479,7 +509,7 @@ bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<dou
         return false;
     const LayerKey key{answerSerial_, windowStart, static_cast<int>(values.size()), chartRect_,
                        painter.device()->devicePixelRatio(), painter.device()->logicalDpiY(), painter.font(),
-                       uiPalette(), QString()};
+                       uiPalette(), currentLanguage()};
     if (!chartLayer_ || !(chartLayer_->key == key)) {
         // On an opaque image the chart is drawn in place and its pixels kept, which spares
         // filling a picture and copying it back.
@@ -524,7 +554,7 @@ int FredIndicatorWindow::drawKeptHeroBand(QPainter& painter, const QRect& rect, 
     if (!pixels || band.isEmpty())
         return drawn();
     const LayerKey key{answerSerial_, 0, 0, band, painter.device()->devicePixelRatio(),
-                       painter.device()->logicalDpiY(), font, uiPalette(), QString()};
+                       painter.device()->logicalDpiY(), font, uiPalette(), currentLanguage()};
     if (!heroLayer_ || !(heroLayer_->key == key)) {
         std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
         if (!image)
@@ -578,29 +608,21 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     painter.save();
     const bool dated = static_cast<int>(model_.dayLabels.size()) == n;
-    const int firstWidth = dated ? 66 : 52;
-    const int valueWidth = rect.width() - 66 - firstWidth;
-    const int stepWidth = 54;
-    const int valueLeft = rect.left() + firstWidth;
-    const QRect stepColumn(rect.right() + 1 - stepWidth - 6, 0, stepWidth, 0);
-
-    painter.setFont(indicatorSpacedFont(painter, 7.5, 700, 108));
-    painter.setPen(palette.accentPressed);
-    drawText(painter, QRect(rect.left(), rect.top(), firstWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(dated ? QStringLiteral("PERIOD") : QStringLiteral("PRINT")));
-    drawText(painter, QRect(valueLeft, rect.top(), valueWidth - 6, 13), Qt::AlignRight | Qt::AlignVCenter,
-                     translate(QStringLiteral("VALUE")));
-    drawText(painter, QRect(stepColumn.left(), rect.top(), stepWidth, 13), Qt::AlignRight | Qt::AlignVCenter,
-                     translate(QStringLiteral("STEP")));
-    painter.fillRect(QRect(rect.left(), rect.top() + 12, rect.width(), 1), palette.hairline);
-
-    const QFont rowFont = indicatorFont(painter, 8.5, 400);
-    painter.setFont(rowFont);
+    const QString latest = translate(QStringLiteral("latest"));
+    const QString firstHeader = dated ? translate(QStringLiteral("PERIOD"))
+                                      : translateKeyed(QString::fromUtf8(kIndicatorPrintHeader),
+                                                       QString::fromUtf8(kIndicatorPrintHeaderSense));
+    const QFont headerFont = indicatorSpacedFont(painter, 7.5, 700, 108);
+    // The rows keep the header's letter spacing, as when drawn after it.
+    QFont rowFont = headerFont;
+    rowFont.setPointSizeF(8.5);
+    rowFont.setWeight(QFont::Normal);
     const QFontMetrics metrics(rowFont, painter.device());
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    const QString language = currentLanguage();
     if (!printsLayout_ || printsLayout_->answer != answerSerial_ || printsLayout_->dpi != dpi ||
-        printsLayout_->font != rowFont) {
-        PrintsLayout layout{answerSerial_, rowFont, dpi, {}, 0, 0};
+        printsLayout_->font != rowFont || printsLayout_->language != language) {
+        PrintsLayout layout{answerSerial_, rowFont, dpi, language, {}, 0, 0, 0, 0, 0};
         layout.texts.reserve(spark.size());
         for (double v : spark) {
             layout.texts.push_back(QString::number(v, 'f', model_.decimals));
@@ -612,14 +634,54 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
             if (point >= 0)
                 layout.fractionWidth = std::max(layout.fractionWidth, metrics.horizontalAdvance(text.mid(point)));
         }
+        bool negative = false;
+        for (const QString& text : layout.texts)
+            negative = negative || text.startsWith(u'-');
+        layout.valueTextWidth =
+            layout.integerWidth + layout.fractionWidth + (negative ? metrics.horizontalAdvance(u'-') : 0);
+        for (std::size_t k = 1; k < spark.size(); ++k)
+            layout.stepTextWidth = std::max(
+                layout.stepTextWidth, metrics.horizontalAdvance(indicatorSigned(spark[k] - spark[k - 1], model_.decimals, true)));
+        if (dated) {
+            for (const QString& label : model_.dayLabels)
+                layout.firstLabelWidth = std::max(layout.firstLabelWidth, metrics.horizontalAdvance(label));
+        } else {
+            layout.firstLabelWidth = std::max(metrics.horizontalAdvance(latest),
+                                              metrics.horizontalAdvance(u'\u2212' + QString::number(n - 1)));
+        }
         printsLayout_ = std::move(layout);
     }
     const std::vector<QString>& texts = printsLayout_->texts;
     const int integerWidth = printsLayout_->integerWidth;
     const int fractionWidth = printsLayout_->fractionWidth;
 
+    // The first column widens to its widest label in the language shown (a Japanese day runs
+    // longer than "1 Dec 24"), taking only what the value and step columns' figures spare.
+    const QFontMetrics headerMetrics(headerFont, painter.device());
+    const QString stepHeader = translate(QStringLiteral("STEP"));
+    const int leastFirst = dated ? 66 : 52;
+    const int wantedFirst =
+        std::max({leastFirst, printsLayout_->firstLabelWidth + 5, headerMetrics.horizontalAdvance(firstHeader) + 2});
+    const int valueSpare = rect.width() - 72 - leastFirst - printsLayout_->valueTextWidth;
+    const int stepSpare = 54 - std::max(printsLayout_->stepTextWidth, headerMetrics.horizontalAdvance(stepHeader)) - 2;
+    const int widen = std::clamp(wantedFirst - leastFirst, 0, std::max(valueSpare, 0) + std::max(stepSpare, 0));
+    const int firstWidth = leastFirst + widen;
+    const int stepWidth = 54 - std::max(widen - std::max(valueSpare, 0), 0);
+    const int valueWidth = rect.width() - 12 - stepWidth - firstWidth;
+    const int valueLeft = rect.left() + firstWidth;
+    const QRect stepColumn(rect.right() + 1 - stepWidth - 6, 0, stepWidth, 0);
+
+    painter.setFont(headerFont);
+    painter.setPen(palette.accentPressed);
+    drawText(painter, QRect(rect.left(), rect.top(), firstWidth, 13), Qt::AlignLeft | Qt::AlignVCenter, firstHeader);
+    drawText(painter, QRect(valueLeft, rect.top(), valueWidth - 6, 13), Qt::AlignRight | Qt::AlignVCenter,
+                     translate(QStringLiteral("VALUE")));
+    drawText(painter, QRect(stepColumn.left(), rect.top(), stepWidth, 13), Qt::AlignRight | Qt::AlignVCenter,
+                     stepHeader);
+    painter.fillRect(QRect(rect.left(), rect.top() + 12, rect.width(), 1), palette.hairline);
+    painter.setFont(rowFont);
+
     const int bottom = rect.top() + rect.height();
-    const QString latest = translate(QStringLiteral("latest"));
     int drawn = 0;
     for (int i = 0; i < n; ++i) {
         const int rowTop = rect.top() + 14 + i * 15;
@@ -649,8 +711,9 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
         painter.setPen(palette.textDim);
         drawText(painter, QRect(rect.left(), rect.top() + 14 + drawn * 15, rect.width(), 12),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         translate(QString::fromUtf8(kIndicatorShowingPrints)).arg(QString::number(drawn),
-                                                                                   QString::number(n)));
+                         translateKeyed(QString::fromUtf8(kIndicatorShowingPrints),
+                                        QString::fromUtf8(kIndicatorShowingPrintsSense))
+                             .arg(QString::number(drawn), QString::number(n)));
     }
     painter.restore();
 }

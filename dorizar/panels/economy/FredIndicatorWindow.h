@@ -121,15 +121,20 @@ private:
     int wheelRemainder_ = 0;
     bool footerNamedRecession_ = false;
     std::optional<std::array<QColor, 6>> companionColors_;
-    // The prints table's value texts and widest integer and fraction parts, kept until the
-    // answer, the font or the device resolution changes.
+    // The prints table's value texts, widest integer and fraction parts, widest first column
+    // label, value and step, kept until the answer, the font, the device resolution or the language
+    // changes.
     struct PrintsLayout {
         quint64 answer = 0;
         QFont font;
         int dpi = 0;
+        QString language;
         std::vector<QString> texts;
         int integerWidth = 0;
         int fractionWidth = 0;
+        int firstLabelWidth = 0;
+        int valueTextWidth = 0;
+        int stepTextWidth = 0;
     };
     quint64 answerSerial_ = 0;
     std::optional<PrintsLayout> printsLayout_;

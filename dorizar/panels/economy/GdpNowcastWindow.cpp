@@ -61,7 +61,7 @@ IndicatorCardContent GdpNowcastWindow::content() const
     card.headlineColor = growthTone(f.nowcastValue);
     if (f.hasPriorActualValue) {
         const bool accelerating = f.nowcastValue >= f.priorActualValue;
-        card.sideText = accelerating ? translate(QStringLiteral("ACCELERATING")) : QStringLiteral("SLOWING");
+        card.sideText = accelerating ? translate(QStringLiteral("ACCELERATING")) : translate(QStringLiteral("SLOWING"));
         card.sideColor = accelerating ? palette.positive : palette.negative;
     }
     card.caption = translate(QStringLiteral("current-quarter real GDP · annualized"));
@@ -71,8 +71,8 @@ IndicatorCardContent GdpNowcastWindow::content() const
         {translate(QStringLiteral("PRIOR ACTUAL")),
          f.hasPriorActualValue ? signedPercent(f.priorActualValue) : QStringLiteral("—"),
          f.hasPriorActualValue ? growthTone(f.priorActualValue) : palette.textPrimary},
-        {QStringLiteral("TREND"), plainPercent(kTrendGrowth), palette.textDim},
-        {QStringLiteral("VS TREND"), signedPercent(vsTrend), vsTrend >= 0 ? palette.positive : palette.negative},
+        {translate(QStringLiteral("TREND")), plainPercent(kTrendGrowth), palette.textDim},
+        {translate(QStringLiteral("VS TREND")), signedPercent(vsTrend), vsTrend >= 0 ? palette.positive : palette.negative},
     }};
     card.chartRoom = 47;
     const std::size_t n = f.spark.size();
@@ -86,9 +86,10 @@ IndicatorCardContent GdpNowcastWindow::content() const
     }
     card.chartOpts.formatter = plainPercent;
     card.chartOpts.targetValue = kTrendGrowth;
-    card.legend = {{QStringLiteral("above trend"), palette.positive}, {QStringLiteral("contraction"), palette.negative}};
+    card.legend = {{translate(QStringLiteral("above trend")), palette.positive},
+                   {translate(QStringLiteral("contraction")), palette.negative}};
     card.footerCaption = translate(QStringLiteral("current-quarter nowcast · annualized%1 · dotted = trend")).arg(asOfSuffix());
-    card.footerVerbatim = false;
+    card.footerVerbatim = true;
     return card;
 }
 

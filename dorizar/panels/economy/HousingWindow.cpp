@@ -2,6 +2,7 @@
 
 #include "panels/economy/EconomyPanelParts.h"
 #include "ui/PaintedText.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
@@ -148,7 +149,8 @@ void HousingWindow::paintBody(QPainter& painter, int, std::int64_t now)
                                                                  : palette.textMuted;
             painter.setFont(label);
             painter.setPen(palette.textMuted);
-            drawText(painter, QRect(14, y, innerW - 198, kHousingRowHeight), Qt::AlignLeft | Qt::AlignVCenter, m.label);
+            drawText(painter, QRect(14, y, innerW - 198, kHousingRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             translateOrKeep(m.label));
             if (m.hasChangeNum) {
                 const double x = m.dir == QLatin1String("flat") ? 0.0 : m.changeNum / largest[std::size_t(section)];
                 dense::fillSignedBar(painter, QRect(innerW - 180, y + 3, 90, 11), std::clamp(x, -1.0, 1.0));

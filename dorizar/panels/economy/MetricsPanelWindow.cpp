@@ -2,6 +2,7 @@
 
 #include "panels/economy/EconomyPanelParts.h"
 #include "ui/PaintedText.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
@@ -83,7 +84,8 @@ void MetricsPanelWindow::paintBody(QPainter& painter, int top, std::int64_t now)
                              flashDeadline(row.label), flashDir().value(row.label, 0), now);
         painter.setFont(regular);
         painter.setPen(palette.accent);
-        drawText(painter, QRect(14, y, innerW - 216, kMetricRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(14, y, innerW - 216, kMetricRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         translateOrKeep(row.label));
         painter.setFont(bold);
         painter.setPen(row.level == QLatin1String("alert")  ? palette.negative
                        : row.level == QLatin1String("warn") ? palette.accent

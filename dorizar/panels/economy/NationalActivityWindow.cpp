@@ -56,14 +56,14 @@ IndicatorCardContent NationalActivityWindow::content() const
     IndicatorCardContent card;
     card.headline = activityNumber(f.ma3Value);
     card.headlineColor = activityTone(f.ma3Value);
-    card.sideText = f.regime;
+    card.sideText = translateOrKeep(f.regime);
     card.sideColor = card.headlineColor;
     card.caption = translate(QStringLiteral("3-month average · 0 = trend growth"));
     card.statsTitle = QStringLiteral("COMPONENTS");
     card.stats = {{
-        {QStringLiteral("THIS MONTH"), f.hasCfnaiValue ? activityNumber(f.cfnaiValue) : dash,
+        {translate(QStringLiteral("THIS MONTH")), f.hasCfnaiValue ? activityNumber(f.cfnaiValue) : dash,
          f.hasCfnaiValue ? activityTone(f.cfnaiValue) : palette.textPrimary},
-        {QStringLiteral("DIFFUSION"), f.hasDiffusionValue ? activityNumber(f.diffusionValue) : dash,
+        {translate(QStringLiteral("DIFFUSION")), f.hasDiffusionValue ? activityNumber(f.diffusionValue) : dash,
          f.hasDiffusionValue ? activityTone(f.diffusionValue) : palette.textPrimary},
         {translate(QStringLiteral("RECESSION <")), QStringLiteral("-0.70"), palette.negative},
     }};
@@ -74,9 +74,10 @@ IndicatorCardContent NationalActivityWindow::content() const
         card.chartOpts.lineColor = activityTone(f.spark.back());
     card.chartOpts.formatter = activityNumber;
     card.chartOpts.refValue = 0.0;
-    card.legend = {{QStringLiteral("expansion"), palette.positive}, {QStringLiteral("contraction"), palette.negative}};
+    card.legend = {{translate(QStringLiteral("expansion")), palette.positive},
+                   {translate(QStringLiteral("contraction")), palette.negative}};
     card.footerCaption = translate(QStringLiteral("3-month average · 0 = trend%1 · below -0.70 = recession signal")).arg(asOfSuffix());
-    card.footerVerbatim = false;
+    card.footerVerbatim = true;
     return card;
 }
 

@@ -75,9 +75,10 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(panelFrameFont(painter, 11, 400));
     painter.setPen(palette.textDim);
     drawText(painter, QRect(a + 16, h + 20, 60, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Mb/d")));
-    QString caption = translate(QStringLiteral("implied petroleum demand · weekly"));
-    if (totalAvg4_.has)
-        caption += QString::asprintf("  ·  4wk %+.2f Mb/d", totalAvg4_.value * kProductSuppliedScale);
+    const QString caption =
+        totalAvg4_.has ? translate(QStringLiteral("implied petroleum demand · weekly  ·  4wk %1 Mb/d"))
+                             .arg(QString::asprintf("%+.2f", totalAvg4_.value * kProductSuppliedScale))
+                       : translate(QStringLiteral("implied petroleum demand · weekly"));
     painter.setFont(panelFrameFont(painter, 8, 400));
     drawText(painter, QRect(10, h + 40, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
     int y = dense::drawSectionHeader(painter, 10, h + 58, W, QStringLiteral("BY PRODUCT (Mb/d)"), 15) + 1;
@@ -92,7 +93,8 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W, kProductSuppliedRow), int(i), 0, 0);
         painter.setFont(panelFrameFont(painter, 8.5, 700));
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(16, y, 88, kProductSuppliedRow), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawText(painter, QRect(16, y, 88, kProductSuppliedRow), Qt::AlignLeft | Qt::AlignVCenter,
+                         translateOrKeep(row.label));
         const QRect bar(106, y, W - 174, kProductSuppliedRow);
         if (largest > 0)
             dense::fillBarFraction(painter, bar.adjusted(0, 3, -2, -3), row.value / largest, palette.accentPressed);

@@ -99,7 +99,7 @@ void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(cardFont(painter, 9, 400));
         painter.setPen(palette.textPrimary);
         drawText(painter, QRect(10, y, nameWidth - 4, 20), kFlags | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(row.series, Qt::ElideRight, nameWidth - 6));
+                         painter.fontMetrics().elidedText(translateOrKeep(row.series), Qt::ElideRight, nameWidth - 6));
         drawText(painter, QRect(nameWidth + 10, y, 81, 20), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", row.level));
         const double changes[] = {row.change1d, row.change1w, row.change1m};
         for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "panels/rates/CreditTableCard.h"
 
 #include "ui/PaintedText.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -43,8 +44,8 @@ QRect paintCreditTableCard(QPainter& painter, const QRect& rect, const CreditTab
     for (const CreditTableRowView& row : view.rows) {
         const QRect r(10, y, width, 18);
         dense::paintRowBackground(painter, r, index++, 0, 0);
-        drawCardText(painter, r.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, row.label, palette.textMuted,
-                     8.5, 400);
+        drawCardText(painter, r.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.label),
+                     palette.textMuted, 8.5, 400);
         drawCardText(painter, QRect(r.x(), r.y(), r.width() - 146, 18), Qt::AlignRight | Qt::AlignVCenter, row.level,
                      palette.textPrimary, 9, 700);
         drawCardText(painter, QRect(r.right() - 140, r.y(), 64, 18), Qt::AlignRight | Qt::AlignVCenter, row.change,

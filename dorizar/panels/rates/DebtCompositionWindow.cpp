@@ -16,6 +16,18 @@
 
 namespace veltrane {
 
+namespace {
+
+// The classes come named as the Treasury names them; "Notes" and "Bills" mean other things
+// elsewhere on the desk, so only the keyed rows apply and a class without one shows as it came.
+QString debtClassName(const QString& label)
+{
+    const QString keyed = translateOrEmpty(label + QStringLiteral(" (Treasury securities)"));
+    return keyed.isEmpty() ? label : keyed;
+}
+
+} // namespace
+
 QColor debtClassColor(const QString& label)
 {
     static const std::pair<const char*, QColor> kColors[] = {
@@ -91,9 +103,10 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
     int y = h + 58;
     dense::paintRowBackground(painter, QRect(10, y, width, 18), 0, 0, 0);
     const CardRowContext cells{&painter, 10, width / 3, y, 18};
-    drawCardFootnote(cells, 0, translate(QStringLiteral("MARKETABLE")), formatBillionsMoney(marketableB_),
-                     palette.textPrimary);
-    drawCardFootnote(cells, 1, QStringLiteral("NONMKT"), formatBillionsMoney(nonmarketableB_), palette.textPrimary);
+    // Marketable as Treasury debt that trades, not as an order that would fill at once.
+    drawCardFootnote(cells, 0, translateKeyed(QStringLiteral("MARKETABLE"), QStringLiteral("MARKETABLE (Treasury debt)")),
+                     formatBillionsMoney(marketableB_), palette.textPrimary);
+    drawCardFootnote(cells, 1, translate(QStringLiteral("NONMKT")), formatBillionsMoney(nonmarketableB_), palette.textPrimary);
     drawCardFootnote(cells, 2, translate(QStringLiteral("BILL SHARE")),
                      hasBillShare_ ? QString::asprintf("%.1f%%", billSharePct_) : QStringLiteral("—"),
                      hasBillShare_ && billSharePct_ >= 25 ? palette.accent : palette.textPrimary);
@@ -111,7 +124,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(segment, debtClassColor(classes_[i].label));
             if (segment.width() > 26) {
                 painter.setPen(palette.panelBackground);
-                drawText(painter, segment, Qt::AlignCenter, classes_[i].label);
+                drawText(painter, segment, Qt::AlignCenter, debtClassName(classes_[i].label));
             }
             x += widths[i];
         }
@@ -126,7 +139,7 @@ void DebtCompositionWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor color = debtClassColor(debtClass.label);
         dense::paintRowBackground(painter, QRect(10, y, width, 18), static_cast<int>(i), 0, 0);
         painter.fillRect(QRect(14, y + 6, 7, 7), color);
-        drawCardText(painter, QRect(26, y, 70, 18), Qt::AlignLeft | Qt::AlignVCenter, debtClass.label,
+        drawCardText(painter, QRect(26, y, 70, 18), Qt::AlignLeft | Qt::AlignVCenter, debtClassName(debtClass.label),
                      palette.textPrimary, 8.5, 700);
         drawText(painter, QRect(96, y, 70, 18), Qt::AlignRight | Qt::AlignVCenter, formatBillionsMoney(debtClass.totalB));
         const QRect shareCell(172, y, width - 162, 18);

@@ -138,7 +138,7 @@ void FinancialStressWindow::paintContent(QPainter& painter, const QRect& rect)
         const StressSubIndex& sub = subIndices_[k];
         const QColor color = stressValueColor(sub.value);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(12, y, 90, 16), Qt::AlignLeft | Qt::AlignVCenter, sub.label);
+        drawText(painter, QRect(12, y, 90, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(sub.label));
         painter.setPen(kStressCentreTick);
         painter.drawLine(centre, y + 2, centre, y + 14);
         const double f = std::clamp(sub.value / scale, -1.0, 1.0);

@@ -147,7 +147,7 @@ void FxSwapLinesWindow::paintContent(QPainter& painter, const QRect& rect)
     const bool stress = regime_ == QLatin1String("STRESS");
     drawCardText(painter, QRect(10, 30, w - 20, 32), Qt::AlignLeft | Qt::AlignVCenter, dense::formatMoney(totalOutstanding_),
                  stress ? palette.negative : palette.textPrimary, 12, 700);
-    dense::drawTagPill(painter, QRect(10, 38, w - 20, 16), regimeColor(), regime_);
+    dense::drawTagPill(painter, QRect(10, 38, w - 20, 16), regimeColor(), translateOrKeep(regime_));
     drawCardText(painter, QRect(10, 62, w - 20, 12), Qt::AlignLeft | Qt::AlignVCenter,
                  translate(QStringLiteral("USD outstanding to foreign central banks")), palette.textDim, 8, 400);
     dense::drawSectionHeader(painter, 10, 80, w - 20, QStringLiteral("SWAP LINES"), 15);

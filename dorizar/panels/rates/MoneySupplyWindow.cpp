@@ -84,7 +84,7 @@ void MoneySupplyWindow::paintContent(QPainter& painter, const QRect& rect)
     const CardRowContext cells{&painter, 10, width / 3, y, 18};
     drawCardCaption(cells, 0, QStringLiteral("M1"), m1_.has ? formatBillionsMoney(m1_.value) : QStringLiteral("—"),
                     palette.textPrimary);
-    drawCardCaption(cells, 1, QStringLiteral("VELOCITY"),
+    drawCardCaption(cells, 1, translate(QStringLiteral("VELOCITY")),
                     velocity_.has ? QString::asprintf("%.3f", velocity_.value) : QStringLiteral("—"),
                     figureSignColor(velocityQoq_));
     drawCardCaption(cells, 2, translate(QStringLiteral("3M ANN")),

@@ -524,7 +524,7 @@ void YieldCurveWindow::paintReferenceCurves(QPainter& painter, const YcChartGeom
         painter.drawPath(dense::smoothPath(shown));
         if (b >= 1)
             drawText(painter, QRectF(mapped.front().x() + 9, captionY[k] - 6, 58, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                             history_[k].label);
+                             translateOrKeep(history_[k].label));
     }
 
     // 8. The prior curve.
@@ -654,7 +654,7 @@ void YieldCurveWindow::paintChangesFrame(QPainter& painter, int width, int heigh
     const int h = height - kYcBelowPlot;
     dense::drawTranslatedSectionHeader(
         painter, 10, h + 110, width - 20,
-        translate(QStringLiteral("%1 CHANGE, BASIS POINTS - CLICK THE PANE TO SWITCH")).arg(modeWord()), 15);
+        translate(QStringLiteral("%1 CHANGE, BASIS POINTS - CLICK THE PANE TO SWITCH")).arg(translate(modeWord())), 15);
     const double cy = h + 125 + 15;
     painter.setPen(QPen(withAlpha(uiPalette().textMuted, 70), 1));
     painter.drawLine(QPointF(10, cy), QPointF(10 + w - 1, cy));

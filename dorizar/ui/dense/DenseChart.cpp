@@ -376,7 +376,7 @@ void chartStripFrame(QPainter& painter, const QRectF& strip, const char* caption
     painter.setFont(denseFont(painter, 6.2, detail::kNormal, 120.0));
     painter.setPen(withAlpha(palette.textMuted, 208));
     drawText(painter, QRectF(strip.left() + 3, strip.top() + 1, 80, 9), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(caption));
+                     translateUtf8(caption));
     const double centre = strip.center().y();
     painter.setPen(QPen(withAlpha(palette.textDim, 112), 1));
     painter.drawLine(QPointF(strip.left() + 1, centre), QPointF(strip.right() - 1, centre));
@@ -856,11 +856,11 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
             for (const DenseChartSeries& overlay : opts.overlays)
                 legend.push_back({ChartLegendKind::Line, overlay.color, overlay.name});
             if (averageOn)
-                legend.push_back({ChartLegendKind::Dashed, palette.textMuted, QString::fromUtf8(kChartAverageLegend)});
+                legend.push_back({ChartLegendKind::Dashed, palette.textMuted, translateUtf8(kChartAverageLegend)});
             if (bandOn)
                 legend.push_back({ChartLegendKind::Box, kChartBandGrey, QString::fromUtf8(kChartBandLegend)});
             if (model.shown)
-                legend.push_back({ChartLegendKind::Dashed, palette.accent, QString::fromUtf8(kChartForecastLegend)});
+                legend.push_back({ChartLegendKind::Dashed, palette.accent, translateUtf8(kChartForecastLegend)});
             chartDrawLegend(painter, plot, legend);
         }
 
@@ -925,7 +925,7 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
     drawDot(painter, point.x(), point.y(), palette.insetBackground, 4.2);
     drawDot(painter, point.x(), point.y(), palette.accent, 2.6);
     if (averageOn)
-        lines.push_back({QString::fromUtf8(kChartAverageLegend) + blanks + format(rolling.mean[index]), palette.textMuted});
+        lines.push_back({translateUtf8(kChartAverageLegend) + blanks + format(rolling.mean[index]), palette.textMuted});
     if (bandOn)
         lines.push_back({QString::fromUtf8(kChartBandLegend) + blanks + format(rolling.deviation[index]), kChartReadoutGrey});
     const QString xLabel = index < series.xLabels.size() ? series.xLabels[index] : QString();

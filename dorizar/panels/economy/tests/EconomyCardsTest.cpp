@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <tuple>
 
 namespace veltrane {
 namespace {
@@ -360,6 +363,54 @@ TEST_F(EconomyCardsTest, TheChangeFiguresReadInTheLanguageShown)
             for (const QString& word : QString::fromUtf8(figure).split(u' '))
                 EXPECT_TRUE(all.contains(word)) << figure;
             EXPECT_FALSE(all.contains(QStringLiteral("MoM")) || all.contains(QStringLiteral("WoW"))) << figure;
+        }
+    }
+}
+
+// The spy on a card's fetcher, made at once: the card fetches from its construction on.
+template <class Panel>
+std::unique_ptr<QSignalSpy> cardAnswers(Panel& panel)
+{
+    return std::make_unique<QSignalSpy>(panel.template findChild<PanelDataFetcher*>(), &PanelDataFetcher::fetched);
+}
+
+// Against the stand-in: the turnover chart's strips and legend, and the petroleum card's
+// four-week line, which the stand-in always sends.
+TEST_F(EconomyCardsTest, TheChartStripsAndTheFourWeekLineReadInTheLanguageShown)
+{
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* turnover;
+        const char* petroleum;
+    } cases[] = {
+        {"de", "ggü. Ø M/M GD", "Wo. Kerosin Schweröl"},
+        {"ja", "平均 前月比 移動平均", "週 燃料 残渣油"},
+        {"ar", "مقابل المتوسط شهري متحرك", "أسابيع الطائرات الثقيل"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        JoltsWindow jolts(nullptr);
+        const auto joltsAnswers = cardAnswers(jolts);
+        ProductSuppliedWindow supplied(nullptr);
+        const auto suppliedAnswers = cardAnswers(supplied);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !joltsAnswers->isEmpty() && !suppliedAnswers->isEmpty(); }, 5000));
+        ASSERT_TRUE(jolts.frame().hasData && supplied.frame().hasData);
+        for (const auto& [record, expected, english] :
+             {std::tuple{cardPaint(jolts, QSize(900, 520)), c.turnover, "vs AVG|MoM|MA"},
+              std::tuple{cardPaint(supplied, QSize(900, 520)), c.petroleum, "4wk|Jet|Residual"}}) {
+            QString all;
+            for (const auto& item : record.texts)
+                all += item.text + u' ';
+            // Texts are painted in runs of one script or one word each: each word is painted.
+            for (const QString& word : QString::fromUtf8(expected).split(u' '))
+                EXPECT_TRUE(all.contains(word)) << word.toStdString() << " in " << all.toStdString();
+            for (const QString& word : QString::fromLatin1(english).split(u'|'))
+                EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b"))))
+                    << word.toStdString();
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -460,6 +462,29 @@ TEST_F(IndicatorHarnessTest, DatedPrintsShowTheirDaysAndSayHowManyFit)
     EXPECT_TRUE(device->has(QStringLiteral("showing 12 of 40 prints")));
 }
 
+// A day's label runs longer in some languages than "1 Dec 24": the period column takes
+// its widest label, so no day is cut, and the English table keeps its layout.
+TEST_F(IndicatorHarnessTest, EveryPeriodFitsItsColumnInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"en", "de", "ja", "zh", "ko", "ar"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        FredIndicatorWindow& made =
+            answered(liveIndicator({{"spark", indicatorSeries(40, [](int i) { return 10.0 + i; })},
+                                    {"spark_dates", indicatorMonths(40, QDate(2026, 10, 1))}}));
+        const auto device = paintIndicator(made);
+        const int tableLeft = made.chartRect().right();
+        for (const PaintedText& drawn : device->texts())
+            if (drawn.at.x() > tableLeft && drawn.at.y() < made.height() - 16)
+                EXPECT_FALSE(drawn.text.contains(u'…')) << drawn.text.toStdString();
+        // The newest value, 49.0, is drawn as its integer and fraction parts.
+        EXPECT_TRUE(std::any_of(device->texts().begin(), device->texts().end(), [&](const PaintedText& drawn) {
+            return drawn.at.x() > tableLeft && drawn.text == QLatin1String("49");
+        }));
+    }
+}
+
 struct IndicatorFooterCase {
     const char* name;
     int height;
@@ -746,10 +771,9 @@ protected:
 
     void queue(standin::HttpReply reply) { backend->queueReply(QString::fromLatin1(kHeavyTruckPath), reply); }
 
-    FredIndicatorWindow& makePanel()
+    FredIndicatorWindow& makePanel(const char* path = kHeavyTruckPath, const char* title = kHeavyTruckTitle)
     {
-        panel = std::make_unique<FredIndicatorWindow>(nullptr, QString::fromLatin1(kHeavyTruckPath),
-                                                      QString::fromLatin1(kHeavyTruckTitle));
+        panel = std::make_unique<FredIndicatorWindow>(nullptr, QString::fromLatin1(path), QString::fromLatin1(title));
         panel->resize(700, 300);
         fetcher = panel->findChild<PanelDataFetcher*>();
         answers = std::make_unique<QSignalSpy>(fetcher, &PanelDataFetcher::fetched);
@@ -795,6 +819,35 @@ TEST_F(IndicatorBackendTest, ConstructionSendsOneGetAndShowsLoadingUntilTheAnswe
     EXPECT_EQ(panel->frame().status, QStringLiteral("LIVE"));
     EXPECT_EQ(panel->model().spark.size(), 120u);
     EXPECT_EQ(requestsOfThePath(), 1);
+}
+
+// The stand-in sends this series as the backend does: "Federal Reserve · quarterly", the
+// change code "qoq" and the average label "1Y AVG", in English whatever the language.
+TEST_F(IndicatorBackendTest, TheSourceTheChangeAndThePrintsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        {"de", {"Federal Reserve · quartalsweise", "Q/Q", "1J-Ø", "Veröffentlichungen"}},
+        {"ja", {"四半期", "前期比", "年平均", "発表値"}},
+        {"ar", {"فصلي", "متوسط سنة", "إصدارات"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        makePanel("/api/panels/business-loan-chargeoff", "BUSINESS LOAN CHARGE-OFF");
+        ASSERT_TRUE(waitForAnswers(1));
+        ASSERT_TRUE(panel->model().live);
+        ASSERT_EQ(panel->model().momText, QStringLiteral("qoq"));
+        const auto device = paintIndicator(*panel);
+        for (const char* text : c.shown)
+            EXPECT_TRUE(device->record().hasContaining(QString::fromUtf8(text))) << text;
+        for (const char* english : {"quarterly", "qoq", "AVG", "prints"})
+            EXPECT_FALSE(device->record().hasContaining(QString::fromLatin1(english))) << english;
+    }
 }
 
 TEST_F(IndicatorBackendTest, RefreshesEverySixHoursAndKeepsItsMinimumSize)

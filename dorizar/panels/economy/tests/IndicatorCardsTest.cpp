@@ -1,6 +1,7 @@
 // The indicator cards (claims, national activity, GDP nowcast) on their shared frame: how
 // an answer reads, the states and their texts, what a live card draws, the hover over its
 // chart, and the fetch against the backend stand-in.
+#include "panels/economy/EconSurpriseWindow.h"
 #include "panels/economy/GdpNowcastWindow.h"
 #include "panels/economy/JoblessClaimsWindow.h"
 #include "panels/economy/NationalActivityWindow.h"
@@ -321,6 +322,59 @@ TEST_F(CardStandinTest, EachCardFetchesItsPathAtConstructionAndGoesLiveOnTheStan
         EXPECT_EQ(card->minimumSize(), QSize(360, 290));
         card->resize(900, 290);
         EXPECT_TRUE(testing_support::paintOf(*card, card->size()).hasContaining(QStringLiteral("as of ")));
+    }
+}
+
+// Against the stand-in, in the language shown: the cards' row words, legends and the regime
+// words the backend sends, and the filled-in footers, which are never looked up again.
+TEST_F(CardStandinTest, TheCardsWordsReadInTheLanguageShown)
+{
+    struct Case {
+        const char* code;
+        std::vector<const char*> activity;
+        std::vector<const char*> nowcast;
+        std::vector<const char*> regimes;  // one is the surprise panel's (Japanese paints kanji and kana apart)
+    };
+    const Case cases[] = {
+        {"de", {"DIESER MONAT", "DIFFUSIONSINDEX", "Expansion", "Schrumpfung"}, {"TREND", "GGÜ. TREND", "über Trend"},
+         {"ÜBERTRIFFT", "VERFEHLT", "IM RAHMEN"}},
+        {"ja", {"今月", "拡散指数", "拡大", "縮小"}, {"対", "超"}, {"予想上振", "予想下振", "予想通"}},
+        {"ar", {"هذا الشهر", "الانتشار", "توسع", "انكماش"}, {"الاتجاه", "مقابل الاتجاه", "فوق الاتجاه"},
+         {"تفوق التوقعات", "دون التوقعات", "ضمن التوقعات"}},
+    };
+    const char* english[] = {"THIS MONTH", "DIFFUSION", "expansion", "contraction", "VS TREND", "above trend",
+                             "SLOWING", "RECESSION SIGNAL", "WEAKENING", "BELOW TREND", "ABOVE TREND",
+                             "BEATING", "MISSING", "IN LINE"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun language(c.code);
+        const std::unique_ptr<IndicatorCardFrame> activity(new NationalActivityWindow(nullptr));
+        const std::unique_ptr<IndicatorCardFrame> nowcast(new GdpNowcastWindow(nullptr));
+        const std::unique_ptr<MacroTableFrame> surprise(new EconSurpriseWindow(nullptr));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return activity->status() == QLatin1String("LIVE") && nowcast->status() == QLatin1String("LIVE") &&
+                       surprise->status() == QLatin1String("LIVE");
+            },
+            5000));
+        activity->resize(900, 290);
+        nowcast->resize(900, 290);
+        surprise->resize(720, 520);
+        const PaintRecord activityPaint = testing_support::paintOf(*activity, activity->size());
+        const PaintRecord nowcastPaint = testing_support::paintOf(*nowcast, nowcast->size());
+        const PaintRecord surprisePaint = testing_support::paintOf(*surprise, surprise->size());
+        for (const char* word : c.activity)
+            EXPECT_TRUE(activityPaint.hasContaining(QString::fromUtf8(word))) << word;
+        for (const char* word : c.nowcast)
+            EXPECT_TRUE(nowcastPaint.hasContaining(QString::fromUtf8(word))) << word;
+        EXPECT_TRUE(std::any_of(c.regimes.begin(), c.regimes.end(), [&](const char* word) {
+            return surprisePaint.has(QString::fromUtf8(word));
+        })) << surprisePaint.joined().toStdString();
+        for (const PaintRecord* record : {&activityPaint, &nowcastPaint, &surprisePaint})
+            for (const char* word : english)
+                EXPECT_FALSE(record->has(QString::fromLatin1(word))) << word;
+        for (const QString& miss : language.misses())
+            EXPECT_FALSE(miss.contains(u'·')) << "looked up again: " << miss.toStdString();
     }
 }
 

@@ -3,15 +3,20 @@
 // the bounded cargo bar and year columns, and the fetch against the backend stand-in.
 #include "panels/economy/BrazilFocusWindow.h"
 #include "panels/economy/ChokepointMonitorWindow.h"
+#include "panels/economy/EconSurpriseWindow.h"
 #include "panels/economy/HousingWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <tuple>
 
 namespace veltrane {
 namespace {
@@ -388,6 +393,90 @@ TEST_F(DashboardStandinTest, EachDashboardFetchesAtConstructionAndShowsTheStandi
         EXPECT_EQ(requestCount(QString::fromLatin1(c.path)), 1);
         panel->resize(720, 360);
         EXPECT_GT(paintedWidget(*panel).texts.size(), 20u);
+    }
+}
+
+// The stand-in names its rows as the backend does, in English: the chokepoints, the housing
+// measures and the surprise panel's releases and their groups read in the language shown.
+TEST_F(DashboardStandinTest, TheRowNamesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* code;
+        std::vector<const char*> chokepoints;
+        std::vector<const char*> housing;
+        std::vector<const char*> surprise;
+    };
+    const Case cases[] = {
+        {"de", {"Suezkanal", "Straße von Hormus"}, {"Baugenehmigungen", "Medianer Verkaufspreis"},
+         {"Kapazitätsauslastung", "ARBEITSMARKT"}},
+        {"ja", {"スエズ", "ホルムズ"}, {"建設許可件数", "販売価格中央値"}, {"設備稼働率", "雇用"}},
+        {"ar", {"قناة السويس", "مضيق هرمز"}, {"تصاريح البناء", "السعر الوسيط للبيع"}, {"استغلال الطاقة الإنتاجية", "العمالة"}},
+    };
+    const std::vector<const char*> english[] = {{"Suez Canal", "Strait of Hormuz"},
+                                                {"Building Permits", "Median Sales Price"},
+                                                {"Capacity utilization", "LABOR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const std::unique_ptr<LiveDashboardFrame> chokepoints(new ChokepointMonitorWindow(nullptr));
+        const std::unique_ptr<LiveDashboardFrame> housing(new HousingWindow(nullptr));
+        const std::unique_ptr<MacroTableFrame> surprise(new EconSurpriseWindow(nullptr));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return chokepoints->statusText() == QLatin1String("LIVE") && housing->statusText() == QLatin1String("LIVE") &&
+                       surprise->status() == QLatin1String("LIVE");
+            },
+            5000));
+        const std::pair<QWidget*, const std::vector<const char*>*> shown[] = {
+            {chokepoints.get(), &c.chokepoints}, {housing.get(), &c.housing}, {surprise.get(), &c.surprise}};
+        for (int i = 0; i < 3; ++i) {
+            shown[i].first->resize(720, 520);
+            const PaintRecord record = paintedWidget(*shown[i].first);
+            // A Japanese name is painted in runs of one script each.
+            for (const char* name : *shown[i].second)
+                EXPECT_TRUE(record.has(QString::fromUtf8(name))) << name << " in " << record.joined().toStdString();
+            for (const char* name : english[i])
+                EXPECT_FALSE(record.has(QString::fromLatin1(name))) << name;
+        }
+    }
+}
+
+TEST_F(DashboardStandinTest, TheMetricNamesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* energy;
+        const char* debt;
+        const char* brazil;
+    } cases[] = {
+        {"de", "Erdgasspeicher", "Staatsschulden gesamt", "Nettoschulden"},
+        {"ja", "天然", "公的債務総額", "純公的債務"},
+        {"ar", "مخزون الغاز الطبيعي", "إجمالي الدين العام", "صافي الدين العام"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const std::unique_ptr<LiveDashboardFrame> energy(
+            new MetricsPanelWindow(nullptr, "/api/panels/energy", "ENERGY", 3600000));
+        const std::unique_ptr<LiveDashboardFrame> debt(
+            new MetricsPanelWindow(nullptr, "/api/panels/federal-debt-cost", "DEBT", 3600000));
+        const std::unique_ptr<LiveDashboardFrame> brazil(new BrazilFocusWindow(nullptr));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return energy->statusText() == QLatin1String("LIVE") && debt->statusText() == QLatin1String("LIVE") &&
+                       brazil->statusText() == QLatin1String("LIVE");
+            },
+            5000));
+        for (const auto& [panel, name, english] : {std::tuple{energy.get(), c.energy, "Natural gas storage"},
+                                                   std::tuple{debt.get(), c.debt, "Total public debt"},
+                                                   std::tuple{brazil.get(), c.brazil, "Net public debt"}}) {
+            panel->resize(720, 420);
+            const PaintRecord record = paintedWidget(*panel);
+            EXPECT_TRUE(record.has(QString::fromUtf8(name))) << name << " in " << record.joined().toStdString();
+            EXPECT_FALSE(record.has(QString::fromLatin1(english))) << english;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +192,63 @@ TEST_F(YieldCurveWindowTest, FetchesOnlyOnceShownAndHoldsTheStandInCurve)
     EXPECT_GE(panel.spreadHistory().size(), 60u);
     EXPECT_FALSE(panel.history().empty());
     EXPECT_DOUBLE_EQ(panel.animRunMs(), 22.0 * panel.points().size() + 1980);
+}
+
+// The stand-in names the earlier curves "1Y AGO", "6M AGO" and "1M AGO", in English.
+TEST_F(YieldCurveWindowTest, TheEarlierCurvesAreNamedInTheLanguageShown)
+{
+    testing_support::StandinOnLoopback backend;
+    ASSERT_TRUE(backend.startStandin());
+    ScopedEnv shot("VELTRANE_PANELSHOT", "/dev/null");
+    ScopedEnv pinned("VELTRANE_PANELSHOT_ANIM_T", "1");
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* names[3];
+    } cases[] = {
+        {"de", {"VOR 1 J.", "VOR 6 M.", "VOR 1 M."}},
+        {"ja", {"1 年前", "6か 月前", "1か 月前"}},  // as Japanese runs split them
+        {"ar", {"قبل سنة", "قبل 6 أشهر", "قبل شهر"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        YieldCurveWindow panel(nullptr);
+        auto* fetcher = panel.findChild<PanelDataFetcher*>();
+        QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
+        panel.resize(600, 420);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000));
+        ASSERT_EQ(panel.history().size(), 3u);
+        QString all;
+        for (const auto& item : testing_support::paintOf(panel, panel.size()).texts)
+            all += item.text + u' ';
+        // A name is painted in runs of one script each: each run of it is painted.
+        for (const char* name : c.names)
+            for (const QString& run : QString::fromUtf8(name).split(u' '))
+                EXPECT_TRUE(all.contains(run)) << name << " in " << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("AGO")));
+    }
+}
+
+TEST_F(YieldCurveWindowTest, TheChangeBandNamesItsPeriodInTheLanguageShown)
+{
+    ScopedEnv shot("VELTRANE_PANELSHOT", "/dev/null");
+    ScopedEnv pinned("VELTRANE_PANELSHOT_ANIM_T", "1");
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* week;
+    } cases[] = {{"de", "1-WOCHEN"}, {"ja", "週間"}, {"ar", "خلال أسبوع"}};  // Japanese paints the figure apart
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        YieldCurveWindow panel(nullptr);
+        panel.onFetched(ycBody(ycAnswer()));
+        const testing_support::PaintRecord record = testing_support::paintOf(panel, QSize(560, 380));
+        EXPECT_TRUE(record.hasContaining(QString::fromUtf8(c.week))) << record.joined().toStdString();
+        EXPECT_FALSE(record.hasContaining(QStringLiteral("1-WEEK")));
+    }
 }
 
 TEST_F(YieldCurveWindowTest, EntryRunTracesItsStartAndTicksToTheEnd)
