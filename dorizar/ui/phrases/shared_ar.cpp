@@ -6245,6 +6245,20 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ar", "ينطلق حين تعبر حصة 0DTE في دفتر %1 مستوى %2 صعودًا."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ar", "لا أنطلق إلا بعد أن تثبت القراءة الجديدة عبر %1 تحديثات غاما متتالية — فدورة حركة واحدة غالبًا تنفّسُ النموذج لا تحرّكُ الدفتر. يحمل الصف المنطلق الأرقام الفعلية قبل وبعد."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ar", "إن كان عمر بيانات غاما أكثر من %1 دقائق أتريّث بدل الانطلاق: فتنبيه عن جدران لم تعد تُنشر أسوأ من لا تنبيه."},
+        {"You closed %1 trade across %2 session this month.", "ar", "أغلقت هذا الشهر %1 صفقة في %2 جلسة."},
+        {"You closed %1 trades across %2 session this month.", "ar", "أغلقت هذا الشهر %1 صفقات في %2 جلسة."},
+        {"You closed %1 trades across %2 sessions this month.", "ar", "أغلقت هذا الشهر %1 صفقات في %2 جلسات."},
+        {"That session finished green.", "ar", "انتهت تلك الجلسة رابحة."},
+        {"That session finished red.", "ar", "انتهت تلك الجلسة خاسرة."},
+        {"That session finished flat.", "ar", "انتهت تلك الجلسة على التعادل."},
+        {"%1 of those %2 sessions finished green.", "ar", "انتهت %1 من تلك الجلسات الـ %2 رابحة."},
+        {"%1% of your entries were long, %2% short.", "ar", "كانت %1% من دخولك شراءً و%2% بيعًا."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "ar", "متوسط صفقتك الرابحة يساوي %1 ضعف متوسط صفقتك الخاسرة — %2 رابحة، %3 خاسرة."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "ar", "احتفظت بصفقاتك الرابحة الـ %1 مدة %2 د في المتوسط، وبالخاسرة الـ %3 مدة %4 د."},
+        {"%1 of %2 decided trades closed green.", "ar", "أُغلقت %1 من %2 صفقات محسومة رابحة."},
+        {"%1 of %2 trades carry a playbook setup.", "ar", "%1 من %2 صفقات تحمل إعدادًا من دليل اللعب."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "ar", "الوسم الذي لجأت إليه أكثر هو «%1» — %2 صفقة."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "ar", "الوسم الذي لجأت إليه أكثر هو «%1» — %2 صفقات."},
     };
     return kRows;
 }

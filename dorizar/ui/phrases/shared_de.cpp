@@ -6241,6 +6241,20 @@ std::span<const PhraseRow> sharedRows_de()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "de", "Löst aus, wenn der 0DTE-Anteil am Buch von %1 %2 nach oben kreuzt."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "de", "Ich löse erst aus, wenn der neue Wert %1 Gamma-Aktualisierungen in Folge gehalten hat — eine einzelne Bewegung ist meist das Atmen des Modells, nicht eine Bewegung des Buchs. Die ausgelöste Zeile nennt die tatsächlichen Werte davor und danach."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "de", "Sind die Gamma-Daten älter als %1 Minuten, halte ich an, statt auszulösen: Ein Alarm zu Walls, die nicht mehr veröffentlicht werden, ist schlimmer als gar keiner."},
+        {"You closed %1 trade across %2 session this month.", "de", "Du hast diesen Monat %1 Trade in %2 Session geschlossen."},
+        {"You closed %1 trades across %2 session this month.", "de", "Du hast diesen Monat %1 Trades in %2 Session geschlossen."},
+        {"You closed %1 trades across %2 sessions this month.", "de", "Du hast diesen Monat %1 Trades in %2 Sessions geschlossen."},
+        {"That session finished green.", "de", "Diese Session endete im Plus."},
+        {"That session finished red.", "de", "Diese Session endete im Minus."},
+        {"That session finished flat.", "de", "Diese Session endete bei null."},
+        {"%1 of those %2 sessions finished green.", "de", "%1 dieser %2 Sessions endeten im Plus."},
+        {"%1% of your entries were long, %2% short.", "de", "%1 % deiner Einstiege waren long, %2 % short."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "de", "Dein durchschnittlicher Gewinner ist %1-mal so groß wie dein durchschnittlicher Verlierer — %2 Gewinner, %3 Verlierer."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "de", "Deine %1 Gewinner hast du im Schnitt %2 Min. gehalten, deine %3 Verlierer %4 Min."},
+        {"%1 of %2 decided trades closed green.", "de", "%1 von %2 entschiedenen Trades schlossen im Plus."},
+        {"%1 of %2 trades carry a playbook setup.", "de", "%1 von %2 Trades tragen ein Playbook-Setup."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "de", "Am häufigsten hast du den Tag „%1“ verwendet — %2 Trade."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "de", "Am häufigsten hast du den Tag „%1“ verwendet — %2 Trades."},
     };
     return kRows;
 }

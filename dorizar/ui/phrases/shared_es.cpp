@@ -6241,6 +6241,20 @@ std::span<const PhraseRow> sharedRows_es()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "es", "Se dispara cuando la cuota 0DTE del libro de %1 cruza %2 hacia arriba."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "es", "Solo me disparo cuando la nueva lectura se ha mantenido durante %1 actualizaciones de gamma seguidas: un solo ciclo de movimiento suele ser el modelo respirando, no el libro moviéndose. La fila disparada lleva las cifras reales de antes y después."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "es", "Si los datos de gamma tienen más de %1 minutos, espero en vez de dispararme: una alerta sobre muros que ya no se publican es peor que ninguna alerta."},
+        {"You closed %1 trade across %2 session this month.", "es", "Este mes cerraste %1 operación en %2 sesión."},
+        {"You closed %1 trades across %2 session this month.", "es", "Este mes cerraste %1 operaciones en %2 sesión."},
+        {"You closed %1 trades across %2 sessions this month.", "es", "Este mes cerraste %1 operaciones en %2 sesiones."},
+        {"That session finished green.", "es", "Esa sesión terminó en verde."},
+        {"That session finished red.", "es", "Esa sesión terminó en rojo."},
+        {"That session finished flat.", "es", "Esa sesión terminó plana."},
+        {"%1 of those %2 sessions finished green.", "es", "%1 de esas %2 sesiones terminaron en verde."},
+        {"%1% of your entries were long, %2% short.", "es", "El %1% de tus entradas fueron largas y el %2%, cortas."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "es", "Tu ganadora media es %1 veces tu perdedora media: %2 ganadoras, %3 perdedoras."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "es", "Mantuviste tus %1 ganadoras %2 min de media y tus %3 perdedoras %4 min."},
+        {"%1 of %2 decided trades closed green.", "es", "%1 de %2 operaciones decididas cerraron en verde."},
+        {"%1 of %2 trades carry a playbook setup.", "es", "%1 de %2 operaciones llevan un setup del playbook."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "es", "La etiqueta que más usaste fue «%1»: %2 operación."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "es", "La etiqueta que más usaste fue «%1»: %2 operaciones."},
     };
     return kRows;
 }

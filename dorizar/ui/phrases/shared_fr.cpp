@@ -6246,6 +6246,20 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "fr", "Se déclenche quand la part 0DTE du carnet de %1 franchit %2 à la hausse."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "fr", "Je ne me déclenche qu'une fois la nouvelle lecture tenue sur %1 mises à jour gamma consécutives — un seul cycle de mouvement, c'est en général le modèle qui respire, pas le carnet qui bouge. La ligne déclenchée porte les chiffres réels d'avant et d'après."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "fr", "Si les données gamma datent de plus de %1 minutes, j'attends au lieu de me déclencher : une alerte sur des murs qui ne sont plus publiés est pire qu'aucune alerte."},
+        {"You closed %1 trade across %2 session this month.", "fr", "Vous avez clôturé %1 trade sur %2 session ce mois-ci."},
+        {"You closed %1 trades across %2 session this month.", "fr", "Vous avez clôturé %1 trades sur %2 session ce mois-ci."},
+        {"You closed %1 trades across %2 sessions this month.", "fr", "Vous avez clôturé %1 trades sur %2 sessions ce mois-ci."},
+        {"That session finished green.", "fr", "Cette session a fini dans le vert."},
+        {"That session finished red.", "fr", "Cette session a fini dans le rouge."},
+        {"That session finished flat.", "fr", "Cette session a fini à plat."},
+        {"%1 of those %2 sessions finished green.", "fr", "%1 de ces %2 sessions ont fini dans le vert."},
+        {"%1% of your entries were long, %2% short.", "fr", "%1 % de vos entrées étaient à l'achat, %2 % à la vente."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "fr", "Votre gain moyen vaut %1 fois votre perte moyenne — %2 gagnants, %3 perdants."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "fr", "Vous avez tenu vos %1 gagnants %2 min en moyenne, vos %3 perdants %4 min."},
+        {"%1 of %2 decided trades closed green.", "fr", "%1 des %2 trades tranchés ont fini dans le vert."},
+        {"%1 of %2 trades carry a playbook setup.", "fr", "%1 des %2 trades portent un setup du playbook."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "fr", "L'étiquette que vous avez le plus utilisée est « %1 » — %2 trade."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "fr", "L'étiquette que vous avez le plus utilisée est « %1 » — %2 trades."},
     };
     return kRows;
 }

@@ -6241,6 +6241,20 @@ std::span<const PhraseRow> sharedRows_it()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "it", "Scatta quando la quota 0DTE del book di %1 incrocia %2 verso l'alto."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "it", "Scatto solo quando la nuova lettura ha retto per %1 aggiornamenti gamma consecutivi: un solo ciclo di movimento di solito è il modello che respira, non il book che si muove. La riga scattata riporta i valori effettivi prima e dopo."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "it", "Se i dati gamma sono più vecchi di %1 minuti resto in attesa invece di scattare: un avviso su muri che non vengono più pubblicati è peggio di nessun avviso."},
+        {"You closed %1 trade across %2 session this month.", "it", "Questo mese hai chiuso %1 trade in %2 sessione."},
+        {"You closed %1 trades across %2 session this month.", "it", "Questo mese hai chiuso %1 trade in %2 sessione."},
+        {"You closed %1 trades across %2 sessions this month.", "it", "Questo mese hai chiuso %1 trade in %2 sessioni."},
+        {"That session finished green.", "it", "Quella sessione si è chiusa in verde."},
+        {"That session finished red.", "it", "Quella sessione si è chiusa in rosso."},
+        {"That session finished flat.", "it", "Quella sessione si è chiusa in pari."},
+        {"%1 of those %2 sessions finished green.", "it", "%1 di quelle %2 sessioni si sono chiuse in verde."},
+        {"%1% of your entries were long, %2% short.", "it", "Il %1% dei tuoi ingressi era long, il %2% short."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "it", "Il tuo trade vincente medio vale %1 volte il perdente medio: %2 vincenti, %3 perdenti."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "it", "Hai tenuto i tuoi %1 vincenti in media %2 min, i tuoi %3 perdenti %4 min."},
+        {"%1 of %2 decided trades closed green.", "it", "%1 dei %2 trade decisi si sono chiusi in verde."},
+        {"%1 of %2 trades carry a playbook setup.", "it", "%1 dei %2 trade hanno un setup del playbook."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "it", "L'etichetta che hai usato di più è «%1»: %2 trade."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "it", "L'etichetta che hai usato di più è «%1»: %2 trade."},
     };
     return kRows;
 }

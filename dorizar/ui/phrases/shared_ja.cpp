@@ -6246,6 +6246,20 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ja", "%1 の板の 0DTE 比率が %2 を上抜けたときに発動します。"},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ja", "新しい値が連続 %1 回のガンマ更新で続いてはじめて発動します。1回だけの動きは、たいてい板の動きではなくモデルの揺れです。発動した行には実際の前後の数値が載ります。"},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ja", "ガンマデータが %1 分より古いときは発動せず保留します。もう配信されていないウォールについてのアラートは、アラートがないより悪いからです。"},
+        {"You closed %1 trade across %2 session this month.", "ja", "今月は %2 セッションで %1 トレードを決済しました。"},
+        {"You closed %1 trades across %2 session this month.", "ja", "今月は %2 セッションで %1 トレードを決済しました。"},
+        {"You closed %1 trades across %2 sessions this month.", "ja", "今月は %2 セッションで %1 トレードを決済しました。"},
+        {"That session finished green.", "ja", "そのセッションはプラスで終わりました。"},
+        {"That session finished red.", "ja", "そのセッションはマイナスで終わりました。"},
+        {"That session finished flat.", "ja", "そのセッションは損益ゼロで終わりました。"},
+        {"%1 of those %2 sessions finished green.", "ja", "その %2 セッションのうち %1 セッションがプラスで終わりました。"},
+        {"%1% of your entries were long, %2% short.", "ja", "エントリーの %1% が買い、%2% が売りでした。"},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "ja", "平均の勝ちトレードは平均の負けトレードの %1 倍です（勝ち %2、負け %3）。"},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "ja", "勝ち %1 トレードの平均保有は %2 分、負け %3 トレードは %4 分でした。"},
+        {"%1 of %2 decided trades closed green.", "ja", "勝敗のついた %2 トレードのうち %1 トレードがプラスで決済されました。"},
+        {"%1 of %2 trades carry a playbook setup.", "ja", "%2 トレードのうち %1 トレードにプレイブックのセットアップがあります。"},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "ja", "いちばん多く使ったタグは「%1」でした（%2 トレード）。"},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "ja", "いちばん多く使ったタグは「%1」でした（%2 トレード）。"},
     };
     return kRows;
 }

@@ -6244,6 +6244,20 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ko", "%1 북의 0DTE 비중이 %2를 상향 돌파하면 발동합니다."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ko", "새 값이 연속 %1회의 감마 업데이트 동안 유지되어야만 발동합니다. 한 번의 움직임은 대개 북이 움직인 것이 아니라 모델의 흔들림입니다. 발동한 행에는 실제 전후 수치가 표시됩니다."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ko", "감마 데이터가 %1분보다 오래되면 발동하지 않고 보류합니다. 더 이상 발표되지 않는 벽에 대한 알림은 알림이 없는 것보다 나쁩니다."},
+        {"You closed %1 trade across %2 session this month.", "ko", "이번 달 %2개 세션에서 거래 %1건을 청산했습니다."},
+        {"You closed %1 trades across %2 session this month.", "ko", "이번 달 %2개 세션에서 거래 %1건을 청산했습니다."},
+        {"You closed %1 trades across %2 sessions this month.", "ko", "이번 달 %2개 세션에서 거래 %1건을 청산했습니다."},
+        {"That session finished green.", "ko", "그 세션은 수익으로 마감했습니다."},
+        {"That session finished red.", "ko", "그 세션은 손실로 마감했습니다."},
+        {"That session finished flat.", "ko", "그 세션은 본전으로 마감했습니다."},
+        {"%1 of those %2 sessions finished green.", "ko", "그 %2개 세션 중 %1개가 수익으로 마감했습니다."},
+        {"%1% of your entries were long, %2% short.", "ko", "진입의 %1%가 매수, %2%가 매도였습니다."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "ko", "평균 수익 거래는 평균 손실 거래의 %1배입니다 — 수익 %2건, 손실 %3건."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "ko", "수익 거래 %1건은 평균 %2분, 손실 거래 %3건은 %4분 보유했습니다."},
+        {"%1 of %2 decided trades closed green.", "ko", "승패가 난 거래 %2건 중 %1건이 수익으로 청산되었습니다."},
+        {"%1 of %2 trades carry a playbook setup.", "ko", "거래 %2건 중 %1건에 플레이북 셋업이 있습니다."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "ko", "가장 많이 쓴 태그는 “%1”입니다 — 거래 %2건."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "ko", "가장 많이 쓴 태그는 “%1”입니다 — 거래 %2건."},
     };
     return kRows;
 }

@@ -6247,6 +6247,20 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "pt", "Dispara quando a fatia 0DTE do livro de %1 cruza %2 para cima."},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "pt", "Só disparo quando a nova leitura se mantém por %1 atualizações de gamma seguidas — um único ciclo de movimento costuma ser o modelo respirando, não o livro se mexendo. A linha disparada traz os números reais de antes e depois."},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "pt", "Se os dados de gamma tiverem mais de %1 minutos, aguardo em vez de disparar: um alerta sobre muros que não são mais publicados é pior do que nenhum alerta."},
+        {"You closed %1 trade across %2 session this month.", "pt", "Você fechou %1 operação em %2 sessão neste mês."},
+        {"You closed %1 trades across %2 session this month.", "pt", "Você fechou %1 operações em %2 sessão neste mês."},
+        {"You closed %1 trades across %2 sessions this month.", "pt", "Você fechou %1 operações em %2 sessões neste mês."},
+        {"That session finished green.", "pt", "Essa sessão fechou no azul."},
+        {"That session finished red.", "pt", "Essa sessão fechou no vermelho."},
+        {"That session finished flat.", "pt", "Essa sessão fechou no zero a zero."},
+        {"%1 of those %2 sessions finished green.", "pt", "%1 dessas %2 sessões fecharam no azul."},
+        {"%1% of your entries were long, %2% short.", "pt", "%1% das suas entradas foram compradas, %2% vendidas."},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "pt", "Sua operação vencedora média vale %1 vezes a perdedora média — %2 vencedoras, %3 perdedoras."},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "pt", "Você segurou suas %1 vencedoras %2 min em média e suas %3 perdedoras %4 min."},
+        {"%1 of %2 decided trades closed green.", "pt", "%1 de %2 operações decididas fecharam no azul."},
+        {"%1 of %2 trades carry a playbook setup.", "pt", "%1 de %2 operações têm um setup do playbook."},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "pt", "A etiqueta que você mais usou foi “%1” — %2 operação."},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "pt", "A etiqueta que você mais usou foi “%1” — %2 operações."},
     };
     return kRows;
 }

@@ -6246,6 +6246,20 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "zh", "当 %1 账簿的 0DTE 占比向上穿越 %2 时触发。"},
         {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "zh", "只有新读数在连续 %1 次 Gamma 更新中保持时才会触发：单次变动通常是模型的波动，而不是账簿在变。触发的行会列出实际的前后数值。"},
         {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "zh", "如果 Gamma 数据已超过 %1 分钟，我会暂停而不触发：针对已不再发布的墙位发出的警报，比没有警报更糟。"},
+        {"You closed %1 trade across %2 session this month.", "zh", "您本月在 %2 个时段内平仓了 %1 笔交易。"},
+        {"You closed %1 trades across %2 session this month.", "zh", "您本月在 %2 个时段内平仓了 %1 笔交易。"},
+        {"You closed %1 trades across %2 sessions this month.", "zh", "您本月在 %2 个时段内平仓了 %1 笔交易。"},
+        {"That session finished green.", "zh", "该时段以盈利收尾。"},
+        {"That session finished red.", "zh", "该时段以亏损收尾。"},
+        {"That session finished flat.", "zh", "该时段以持平收尾。"},
+        {"%1 of those %2 sessions finished green.", "zh", "这 %2 个时段中有 %1 个以盈利收尾。"},
+        {"%1% of your entries were long, %2% short.", "zh", "您的开仓中 %1% 为做多，%2% 为做空。"},
+        {"Your average winner is %1x your average loser — %2 winners, %3 losers.", "zh", "您的平均盈利交易是平均亏损交易的 %1 倍——盈利 %2 笔，亏损 %3 笔。"},
+        {"You held your %1 winners %2 min on average, your %3 losers %4 min.", "zh", "您的 %1 笔盈利交易平均持有 %2 分钟，%3 笔亏损交易平均 %4 分钟。"},
+        {"%1 of %2 decided trades closed green.", "zh", "%2 笔分出胜负的交易中有 %1 笔以盈利平仓。"},
+        {"%1 of %2 trades carry a playbook setup.", "zh", "%2 笔交易中有 %1 笔关联了交易手册形态。"},
+        {"The tag you reached for most was \"%1\" — %2 trade.", "zh", "您最常用的标签是“%1”——%2 笔交易。"},
+        {"The tag you reached for most was \"%1\" — %2 trades.", "zh", "您最常用的标签是“%1”——%2 笔交易。"},
     };
     return kRows;
 }
