@@ -6259,6 +6259,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 of %2 trades carry a playbook setup.", "ar", "%1 من %2 صفقات تحمل إعدادًا من دليل اللعب."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "ar", "الوسم الذي لجأت إليه أكثر هو «%1» — %2 صفقة."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "ar", "الوسم الذي لجأت إليه أكثر هو «%1» — %2 صفقات."},
+        {"%1 ×$%2/pt", "ar", "%1 ×$%2/نقطة"},
+        {"net %1 (money)", "ar", "الصافي %1"},
+        {"risk $%1 · %2R", "ar", "المخاطرة $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "ar", "المخاطرة $%1 (تُتابَع R مباشرةً)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "ar", "⚠ توجد صفقة %1 مفتوحة على %2 — ستُضم إليها هذه التنفيذات"},
     };
     return kRows;
 }

@@ -6255,6 +6255,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 of %2 trades carry a playbook setup.", "de", "%1 von %2 Trades tragen ein Playbook-Setup."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "de", "Am häufigsten hast du den Tag „%1“ verwendet — %2 Trade."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "de", "Am häufigsten hast du den Tag „%1“ verwendet — %2 Trades."},
+        {"%1 ×$%2/pt", "de", "%1 ×$%2/Pkt."},
+        {"net %1 (money)", "de", "netto %1"},
+        {"risk $%1 · %2R", "de", "Risiko $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "de", "Risiko $%1 (R läuft live mit)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "de", "⚠ auf %2 gibt es einen OFFENEN %1-Trade — diese Fills fließen in ihn ein"},
     };
     return kRows;
 }

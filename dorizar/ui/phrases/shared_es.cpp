@@ -6255,6 +6255,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 of %2 trades carry a playbook setup.", "es", "%1 de %2 operaciones llevan un setup del playbook."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "es", "La etiqueta que más usaste fue «%1»: %2 operación."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "es", "La etiqueta que más usaste fue «%1»: %2 operaciones."},
+        {"%1 ×$%2/pt", "es", "%1 ×$%2/pto."},
+        {"net %1 (money)", "es", "neto %1"},
+        {"risk $%1 · %2R", "es", "riesgo $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "es", "riesgo $%1 (la R se sigue en vivo)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "es", "⚠ hay una operación ABIERTA de %1 en %2: estas ejecuciones se suman a ella"},
     };
     return kRows;
 }

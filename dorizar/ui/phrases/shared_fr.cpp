@@ -6260,6 +6260,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 of %2 trades carry a playbook setup.", "fr", "%1 des %2 trades portent un setup du playbook."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "fr", "L'étiquette que vous avez le plus utilisée est « %1 » — %2 trade."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "fr", "L'étiquette que vous avez le plus utilisée est « %1 » — %2 trades."},
+        {"%1 ×$%2/pt", "fr", "%1 ×$%2 par point"},
+        {"net %1 (money)", "fr", "résultat net %1"},
+        {"risk $%1 · %2R", "fr", "risque $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "fr", "risque $%1 (le R suit en direct)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "fr", "⚠ un trade %1 OUVERT existe sur %2 — ces exécutions s'y ajoutent"},
     };
     return kRows;
 }

@@ -6255,6 +6255,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 of %2 trades carry a playbook setup.", "it", "%1 dei %2 trade hanno un setup del playbook."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "it", "L'etichetta che hai usato di più è «%1»: %2 trade."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "it", "L'etichetta che hai usato di più è «%1»: %2 trade."},
+        {"%1 ×$%2/pt", "it", "%1 ×$%2/punto"},
+        {"net %1 (money)", "it", "netto %1"},
+        {"risk $%1 · %2R", "it", "rischio $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "it", "rischio $%1 (la R segue in tempo reale)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "it", "⚠ esiste un trade %1 APERTO su %2: questi eseguiti vi confluiscono"},
     };
     return kRows;
 }

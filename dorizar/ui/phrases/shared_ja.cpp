@@ -6260,6 +6260,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 of %2 trades carry a playbook setup.", "ja", "%2 トレードのうち %1 トレードにプレイブックのセットアップがあります。"},
         {"The tag you reached for most was \"%1\" — %2 trade.", "ja", "いちばん多く使ったタグは「%1」でした（%2 トレード）。"},
         {"The tag you reached for most was \"%1\" — %2 trades.", "ja", "いちばん多く使ったタグは「%1」でした（%2 トレード）。"},
+        {"%1 ×$%2/pt", "ja", "%1 ×$%2/ポイント"},
+        {"net %1 (money)", "ja", "純損益 %1"},
+        {"risk $%1 · %2R", "ja", "リスク $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "ja", "リスク $%1（R はリアルタイムで追跡）"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "ja", "⚠ %2 に %1 の保有中トレードがあります — これらの約定はそこに合算されます"},
     };
     return kRows;
 }

@@ -6258,6 +6258,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 of %2 trades carry a playbook setup.", "ko", "거래 %2건 중 %1건에 플레이북 셋업이 있습니다."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "ko", "가장 많이 쓴 태그는 “%1”입니다 — 거래 %2건."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "ko", "가장 많이 쓴 태그는 “%1”입니다 — 거래 %2건."},
+        {"%1 ×$%2/pt", "ko", "%1 ×$%2/포인트"},
+        {"net %1 (money)", "ko", "순손익 %1"},
+        {"risk $%1 · %2R", "ko", "리스크 $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "ko", "리스크 $%1 (R은 실시간 추적)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "ko", "⚠ %2에 %1 미청산 거래가 있습니다 — 이 체결들은 그 거래에 합쳐집니다"},
     };
     return kRows;
 }

@@ -6261,6 +6261,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 of %2 trades carry a playbook setup.", "pt", "%1 de %2 operações têm um setup do playbook."},
         {"The tag you reached for most was \"%1\" — %2 trade.", "pt", "A etiqueta que você mais usou foi “%1” — %2 operação."},
         {"The tag you reached for most was \"%1\" — %2 trades.", "pt", "A etiqueta que você mais usou foi “%1” — %2 operações."},
+        {"%1 ×$%2/pt", "pt", "%1 ×$%2/ponto"},
+        {"net %1 (money)", "pt", "líquido %1"},
+        {"risk $%1 · %2R", "pt", "risco $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "pt", "risco $%1 (o R acompanha ao vivo)"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "pt", "⚠ existe uma operação ABERTA de %1 em %2 — estas execuções entram nela"},
     };
     return kRows;
 }

@@ -6260,6 +6260,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 of %2 trades carry a playbook setup.", "zh", "%2 笔交易中有 %1 笔关联了交易手册形态。"},
         {"The tag you reached for most was \"%1\" — %2 trade.", "zh", "您最常用的标签是“%1”——%2 笔交易。"},
         {"The tag you reached for most was \"%1\" — %2 trades.", "zh", "您最常用的标签是“%1”——%2 笔交易。"},
+        {"%1 ×$%2/pt", "zh", "%1 ×$%2/点"},
+        {"net %1 (money)", "zh", "净盈亏 %1"},
+        {"risk $%1 · %2R", "zh", "风险 $%1 · %2R"},
+        {"risk $%1 (R tracks live)", "zh", "风险 $%1（R 实时跟踪）"},
+        {"⚠ an OPEN %1 trade exists on %2 — these fills merge into it", "zh", "⚠ %2 上已有一笔 %1 持仓交易——这些成交将并入其中"},
     };
     return kRows;
 }
