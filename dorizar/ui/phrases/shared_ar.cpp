@@ -6307,6 +6307,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"an import is still replaying fills", "ar", "استيراد ما زال يعيد تشغيل التنفيذات"},
         {"A backup is already running.", "ar", "نسخ احتياطي يعمل بالفعل."},
         {"The journal has not changed since the last backup.", "ar", "لم تتغير اليوميات منذ آخر نسخة احتياطية."},
+        {"%1 scratch", "ar", "%1 تعادل"},
+        {"%1 scratches", "ar", "%1 تعادل"},
+        {"LOSS", "ar", "خسارة"},
+        {"SIM excluded", "ar", "SIM مستبعد"},
+        {"click a tile for the full capture", "ar", "انقر على مربع لرؤية اللقطة كاملة"},
+        {"%1 capture recorded but missing from disk", "ar", "%1 لقطة مسجّلة لكنها غير موجودة على القرص"},
+        {"%1 captures recorded but missing from disk", "ar", "%1 لقطات مسجّلة لكنها غير موجودة على القرص"},
     };
     return kRows;
 }

@@ -6303,6 +6303,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"an import is still replaying fills", "de", "ein Import spielt noch Fills ein"},
         {"A backup is already running.", "de", "Es läuft bereits eine Sicherung."},
         {"The journal has not changed since the last backup.", "de", "Das Journal hat sich seit der letzten Sicherung nicht geändert."},
+        {"%1 scratch", "de", "%1 plus minus null"},
+        {"%1 scratches", "de", "%1 plus minus null"},
+        {"LOSS", "de", "VERLUST"},
+        {"SIM excluded", "de", "SIM ausgenommen"},
+        {"click a tile for the full capture", "de", "Kachel anklicken für die ganze Aufnahme"},
+        {"%1 capture recorded but missing from disk", "de", "%1 Aufnahme verzeichnet, aber nicht auf der Platte"},
+        {"%1 captures recorded but missing from disk", "de", "%1 Aufnahmen verzeichnet, aber nicht auf der Platte"},
     };
     return kRows;
 }

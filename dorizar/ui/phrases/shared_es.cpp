@@ -6303,6 +6303,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"an import is still replaying fills", "es", "una importación aún está reproduciendo ejecuciones"},
         {"A backup is already running.", "es", "Ya hay una copia en marcha."},
         {"The journal has not changed since the last backup.", "es", "El diario no ha cambiado desde la última copia."},
+        {"%1 scratch", "es", "%1 sin ganar ni perder"},
+        {"%1 scratches", "es", "%1 sin ganar ni perder"},
+        {"LOSS", "es", "PÉRDIDA"},
+        {"SIM excluded", "es", "SIM excluida"},
+        {"click a tile for the full capture", "es", "haz clic en una tesela para ver la captura completa"},
+        {"%1 capture recorded but missing from disk", "es", "%1 captura registrada pero ausente del disco"},
+        {"%1 captures recorded but missing from disk", "es", "%1 capturas registradas pero ausentes del disco"},
     };
     return kRows;
 }

@@ -6308,6 +6308,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"an import is still replaying fills", "fr", "une importation rejoue encore des exécutions"},
         {"A backup is already running.", "fr", "Une sauvegarde est déjà en cours."},
         {"The journal has not changed since the last backup.", "fr", "Le journal n'a pas changé depuis la dernière sauvegarde."},
+        {"%1 scratch", "fr", "%1 à zéro"},
+        {"%1 scratches", "fr", "%1 à zéro"},
+        {"LOSS", "fr", "PERTE"},
+        {"SIM excluded", "fr", "SIM exclu"},
+        {"click a tile for the full capture", "fr", "cliquez sur une vignette pour la capture complète"},
+        {"%1 capture recorded but missing from disk", "fr", "%1 capture enregistrée mais absente du disque"},
+        {"%1 captures recorded but missing from disk", "fr", "%1 captures enregistrées mais absentes du disque"},
     };
     return kRows;
 }

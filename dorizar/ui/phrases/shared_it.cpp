@@ -6303,6 +6303,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"an import is still replaying fills", "it", "un'importazione sta ancora riproducendo eseguiti"},
         {"A backup is already running.", "it", "Un backup è già in corso."},
         {"The journal has not changed since the last backup.", "it", "Il diario non è cambiato dall'ultimo backup."},
+        {"%1 scratch", "it", "%1 in pari"},
+        {"%1 scratches", "it", "%1 in pari"},
+        {"LOSS", "it", "PERDITA"},
+        {"SIM excluded", "it", "SIM escluso"},
+        {"click a tile for the full capture", "it", "clicca una tessera per la cattura completa"},
+        {"%1 capture recorded but missing from disk", "it", "%1 cattura registrata ma assente dal disco"},
+        {"%1 captures recorded but missing from disk", "it", "%1 catture registrate ma assenti dal disco"},
     };
     return kRows;
 }

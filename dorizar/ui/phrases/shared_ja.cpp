@@ -6308,6 +6308,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"an import is still replaying fills", "ja", "インポートがまだ約定を取り込み中です"},
         {"A backup is already running.", "ja", "バックアップは既に実行中です。"},
         {"The journal has not changed since the last backup.", "ja", "前回のバックアップ以降、ジャーナルは変わっていません。"},
+        {"%1 scratch", "ja", "建値 %1"},
+        {"%1 scratches", "ja", "建値 %1"},
+        {"LOSS", "ja", "負け"},
+        {"SIM excluded", "ja", "SIM を除外"},
+        {"click a tile for the full capture", "ja", "タイルをクリックするとキャプチャ全体を表示"},
+        {"%1 capture recorded but missing from disk", "ja", "記録済みのキャプチャ %1 件がディスクにありません"},
+        {"%1 captures recorded but missing from disk", "ja", "記録済みのキャプチャ %1 件がディスクにありません"},
     };
     return kRows;
 }

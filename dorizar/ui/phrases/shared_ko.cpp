@@ -6306,6 +6306,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"an import is still replaying fills", "ko", "가져오기가 아직 체결을 재생 중입니다"},
         {"A backup is already running.", "ko", "이미 백업이 실행 중입니다."},
         {"The journal has not changed since the last backup.", "ko", "마지막 백업 이후 저널이 바뀌지 않았습니다."},
+        {"%1 scratch", "ko", "본전 %1"},
+        {"%1 scratches", "ko", "본전 %1"},
+        {"LOSS", "ko", "손실"},
+        {"SIM excluded", "ko", "SIM 제외"},
+        {"click a tile for the full capture", "ko", "타일을 클릭하면 전체 캡처를 봅니다"},
+        {"%1 capture recorded but missing from disk", "ko", "기록된 캡처 %1개가 디스크에 없습니다"},
+        {"%1 captures recorded but missing from disk", "ko", "기록된 캡처 %1개가 디스크에 없습니다"},
     };
     return kRows;
 }

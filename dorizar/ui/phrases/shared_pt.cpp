@@ -6309,6 +6309,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"an import is still replaying fills", "pt", "uma importação ainda está reproduzindo execuções"},
         {"A backup is already running.", "pt", "Já há um backup em andamento."},
         {"The journal has not changed since the last backup.", "pt", "O diário não mudou desde o último backup."},
+        {"%1 scratch", "pt", "%1 zero a zero"},
+        {"%1 scratches", "pt", "%1 zero a zero"},
+        {"LOSS", "pt", "PERDA"},
+        {"SIM excluded", "pt", "SIM excluído"},
+        {"click a tile for the full capture", "pt", "clique em um bloco para ver a captura inteira"},
+        {"%1 capture recorded but missing from disk", "pt", "%1 captura registrada, mas ausente do disco"},
+        {"%1 captures recorded but missing from disk", "pt", "%1 capturas registradas, mas ausentes do disco"},
     };
     return kRows;
 }

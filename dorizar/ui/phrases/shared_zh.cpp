@@ -6308,6 +6308,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"an import is still replaying fills", "zh", "导入仍在回放成交"},
         {"A backup is already running.", "zh", "已有备份正在运行。"},
         {"The journal has not changed since the last backup.", "zh", "自上次备份以来日志没有变化。"},
+        {"%1 scratch", "zh", "保本 %1"},
+        {"%1 scratches", "zh", "保本 %1"},
+        {"LOSS", "zh", "亏损"},
+        {"SIM excluded", "zh", "已排除 SIM"},
+        {"click a tile for the full capture", "zh", "点击图块查看完整截图"},
+        {"%1 capture recorded but missing from disk", "zh", "已记录的 %1 张截图不在磁盘上"},
+        {"%1 captures recorded but missing from disk", "zh", "已记录的 %1 张截图不在磁盘上"},
     };
     return kRows;
 }
