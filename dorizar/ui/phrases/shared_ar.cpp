@@ -6314,6 +6314,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"click a tile for the full capture", "ar", "انقر على مربع لرؤية اللقطة كاملة"},
         {"%1 capture recorded but missing from disk", "ar", "%1 لقطة مسجّلة لكنها غير موجودة على القرص"},
         {"%1 captures recorded but missing from disk", "ar", "%1 لقطات مسجّلة لكنها غير موجودة على القرص"},
+        {"Untitled", "ar", "بلا عنوان"},
+        {"Delete “%1” and its %2 connection?", "ar", "حذف «%1» واتصاله الـ %2؟"},
+        {"Delete “%1” and its %2 connections?", "ar", "حذف «%1» واتصالاته الـ %2؟"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ar", "أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصال هذه العقدة الـ %1. هل تتابع؟"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ar", "أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصالات هذه العقدة الـ %1. هل تتابع؟"},
+        {"My Playbook", "ar", "دليل اللعب الخاص بي"},
     };
     return kRows;
 }

@@ -6310,6 +6310,12 @@ std::span<const PhraseRow> sharedRows_de()
         {"click a tile for the full capture", "de", "Kachel anklicken für die ganze Aufnahme"},
         {"%1 capture recorded but missing from disk", "de", "%1 Aufnahme verzeichnet, aber nicht auf der Platte"},
         {"%1 captures recorded but missing from disk", "de", "%1 Aufnahmen verzeichnet, aber nicht auf der Platte"},
+        {"Untitled", "de", "Ohne Titel"},
+        {"Delete “%1” and its %2 connection?", "de", "„%1“ und seine %2 Verbindung löschen?"},
+        {"Delete “%1” and its %2 connections?", "de", "„%1“ und seine %2 Verbindungen löschen?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "de", "Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die %1 Verbindung dieses Knotens. Weiter?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "de", "Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die %1 Verbindungen dieses Knotens. Weiter?"},
+        {"My Playbook", "de", "Mein Playbook"},
     };
     return kRows;
 }

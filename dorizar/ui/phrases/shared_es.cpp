@@ -6310,6 +6310,12 @@ std::span<const PhraseRow> sharedRows_es()
         {"click a tile for the full capture", "es", "haz clic en una tesela para ver la captura completa"},
         {"%1 capture recorded but missing from disk", "es", "%1 captura registrada pero ausente del disco"},
         {"%1 captures recorded but missing from disk", "es", "%1 capturas registradas pero ausentes del disco"},
+        {"Untitled", "es", "Sin título"},
+        {"Delete “%1” and its %2 connection?", "es", "¿Eliminar «%1» y su %2 conexión?"},
+        {"Delete “%1” and its %2 connections?", "es", "¿Eliminar «%1» y sus %2 conexiones?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "es", "Los marcos de grupo son contenedores, no nodos del grafo: convertirlo elimina la %1 conexión de este nodo. ¿Continuar?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "es", "Los marcos de grupo son contenedores, no nodos del grafo: convertirlo elimina las %1 conexiones de este nodo. ¿Continuar?"},
+        {"My Playbook", "es", "Mi playbook"},
     };
     return kRows;
 }

@@ -6315,6 +6315,12 @@ std::span<const PhraseRow> sharedRows_fr()
         {"click a tile for the full capture", "fr", "cliquez sur une vignette pour la capture complète"},
         {"%1 capture recorded but missing from disk", "fr", "%1 capture enregistrée mais absente du disque"},
         {"%1 captures recorded but missing from disk", "fr", "%1 captures enregistrées mais absentes du disque"},
+        {"Untitled", "fr", "Sans titre"},
+        {"Delete “%1” and its %2 connection?", "fr", "Supprimer « %1 » et sa %2 connexion ?"},
+        {"Delete “%1” and its %2 connections?", "fr", "Supprimer « %1 » et ses %2 connexions ?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "fr", "Les cadres de groupe sont des conteneurs, pas des nœuds du graphe — la conversion supprime la %1 connexion de ce nœud. Continuer ?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "fr", "Les cadres de groupe sont des conteneurs, pas des nœuds du graphe — la conversion supprime les %1 connexions de ce nœud. Continuer ?"},
+        {"My Playbook", "fr", "Mon playbook"},
     };
     return kRows;
 }

@@ -6310,6 +6310,12 @@ std::span<const PhraseRow> sharedRows_it()
         {"click a tile for the full capture", "it", "clicca una tessera per la cattura completa"},
         {"%1 capture recorded but missing from disk", "it", "%1 cattura registrata ma assente dal disco"},
         {"%1 captures recorded but missing from disk", "it", "%1 catture registrate ma assenti dal disco"},
+        {"Untitled", "it", "Senza titolo"},
+        {"Delete “%1” and its %2 connection?", "it", "Eliminare «%1» e il suo %2 collegamento?"},
+        {"Delete “%1” and its %2 connections?", "it", "Eliminare «%1» e i suoi %2 collegamenti?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "it", "Le cornici di gruppo sono contenitori, non nodi del grafo: la conversione rimuove il %1 collegamento di questo nodo. Continuare?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "it", "Le cornici di gruppo sono contenitori, non nodi del grafo: la conversione rimuove i %1 collegamenti di questo nodo. Continuare?"},
+        {"My Playbook", "it", "Il mio playbook"},
     };
     return kRows;
 }

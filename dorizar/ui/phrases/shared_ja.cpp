@@ -6315,6 +6315,12 @@ std::span<const PhraseRow> sharedRows_ja()
         {"click a tile for the full capture", "ja", "タイルをクリックするとキャプチャ全体を表示"},
         {"%1 capture recorded but missing from disk", "ja", "記録済みのキャプチャ %1 件がディスクにありません"},
         {"%1 captures recorded but missing from disk", "ja", "記録済みのキャプチャ %1 件がディスクにありません"},
+        {"Untitled", "ja", "無題"},
+        {"Delete “%1” and its %2 connection?", "ja", "「%1」とその接続 %2 本を削除しますか?"},
+        {"Delete “%1” and its %2 connections?", "ja", "「%1」とその接続 %2 本を削除しますか?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ja", "グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 %1 本が外れます。続けますか?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ja", "グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 %1 本が外れます。続けますか?"},
+        {"My Playbook", "ja", "マイ・プレイブック"},
     };
     return kRows;
 }

@@ -6313,6 +6313,12 @@ std::span<const PhraseRow> sharedRows_ko()
         {"click a tile for the full capture", "ko", "타일을 클릭하면 전체 캡처를 봅니다"},
         {"%1 capture recorded but missing from disk", "ko", "기록된 캡처 %1개가 디스크에 없습니다"},
         {"%1 captures recorded but missing from disk", "ko", "기록된 캡처 %1개가 디스크에 없습니다"},
+        {"Untitled", "ko", "제목 없음"},
+        {"Delete “%1” and its %2 connection?", "ko", "“%1”과(와) 연결 %2개를 삭제할까요?"},
+        {"Delete “%1” and its %2 connections?", "ko", "“%1”과(와) 연결 %2개를 삭제할까요?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ko", "그룹 프레임은 그래프 노드가 아니라 컨테이너입니다 — 변환하면 이 노드의 연결 %1개가 제거됩니다. 계속할까요?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ko", "그룹 프레임은 그래프 노드가 아니라 컨테이너입니다 — 변환하면 이 노드의 연결 %1개가 제거됩니다. 계속할까요?"},
+        {"My Playbook", "ko", "내 플레이북"},
     };
     return kRows;
 }

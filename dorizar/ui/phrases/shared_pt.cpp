@@ -6316,6 +6316,12 @@ std::span<const PhraseRow> sharedRows_pt()
         {"click a tile for the full capture", "pt", "clique em um bloco para ver a captura inteira"},
         {"%1 capture recorded but missing from disk", "pt", "%1 captura registrada, mas ausente do disco"},
         {"%1 captures recorded but missing from disk", "pt", "%1 capturas registradas, mas ausentes do disco"},
+        {"Untitled", "pt", "Sem título"},
+        {"Delete “%1” and its %2 connection?", "pt", "Excluir “%1” e sua %2 conexão?"},
+        {"Delete “%1” and its %2 connections?", "pt", "Excluir “%1” e suas %2 conexões?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "pt", "Molduras de grupo são contêineres, não nós do grafo — converter remove a %1 conexão deste nó. Continuar?"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "pt", "Molduras de grupo são contêineres, não nós do grafo — converter remove as %1 conexões deste nó. Continuar?"},
+        {"My Playbook", "pt", "Meu playbook"},
     };
     return kRows;
 }

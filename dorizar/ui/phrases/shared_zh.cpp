@@ -6315,6 +6315,12 @@ std::span<const PhraseRow> sharedRows_zh()
         {"click a tile for the full capture", "zh", "点击图块查看完整截图"},
         {"%1 capture recorded but missing from disk", "zh", "已记录的 %1 张截图不在磁盘上"},
         {"%1 captures recorded but missing from disk", "zh", "已记录的 %1 张截图不在磁盘上"},
+        {"Untitled", "zh", "未命名"},
+        {"Delete “%1” and its %2 connection?", "zh", "删除“%1”及其 %2 条连接？"},
+        {"Delete “%1” and its %2 connections?", "zh", "删除“%1”及其 %2 条连接？"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "zh", "分组框是容器，不是图中的节点——转换会移除此节点的 %1 条连接。继续吗？"},
+        {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "zh", "分组框是容器，不是图中的节点——转换会移除此节点的 %1 条连接。继续吗？"},
+        {"My Playbook", "zh", "我的交易手册"},
     };
     return kRows;
 }
