@@ -6320,6 +6320,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ar", "أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصال هذه العقدة الـ %1. هل تتابع؟"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ar", "أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصالات هذه العقدة الـ %1. هل تتابع؟"},
         {"My Playbook", "ar", "دليل اللعب الخاص بي"},
+        {"col %1", "ar", "العمود %1"},
     };
     return kRows;
 }

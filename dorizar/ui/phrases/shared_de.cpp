@@ -6316,6 +6316,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "de", "Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die %1 Verbindung dieses Knotens. Weiter?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "de", "Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die %1 Verbindungen dieses Knotens. Weiter?"},
         {"My Playbook", "de", "Mein Playbook"},
+        {"col %1", "de", "Spalte %1"},
     };
     return kRows;
 }

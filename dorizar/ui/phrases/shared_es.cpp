@@ -6316,6 +6316,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "es", "Los marcos de grupo son contenedores, no nodos del grafo: convertirlo elimina la %1 conexión de este nodo. ¿Continuar?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "es", "Los marcos de grupo son contenedores, no nodos del grafo: convertirlo elimina las %1 conexiones de este nodo. ¿Continuar?"},
         {"My Playbook", "es", "Mi playbook"},
+        {"col %1", "es", "col. %1"},
     };
     return kRows;
 }

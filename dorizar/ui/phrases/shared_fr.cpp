@@ -6321,6 +6321,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "fr", "Les cadres de groupe sont des conteneurs, pas des nœuds du graphe — la conversion supprime la %1 connexion de ce nœud. Continuer ?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "fr", "Les cadres de groupe sont des conteneurs, pas des nœuds du graphe — la conversion supprime les %1 connexions de ce nœud. Continuer ?"},
         {"My Playbook", "fr", "Mon playbook"},
+        {"col %1", "fr", "col. %1"},
     };
     return kRows;
 }

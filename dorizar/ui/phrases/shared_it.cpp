@@ -6316,6 +6316,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "it", "Le cornici di gruppo sono contenitori, non nodi del grafo: la conversione rimuove il %1 collegamento di questo nodo. Continuare?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "it", "Le cornici di gruppo sono contenitori, non nodi del grafo: la conversione rimuove i %1 collegamenti di questo nodo. Continuare?"},
         {"My Playbook", "it", "Il mio playbook"},
+        {"col %1", "it", "col. %1"},
     };
     return kRows;
 }

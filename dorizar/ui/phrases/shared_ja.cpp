@@ -6321,6 +6321,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ja", "グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 %1 本が外れます。続けますか?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ja", "グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 %1 本が外れます。続けますか?"},
         {"My Playbook", "ja", "マイ・プレイブック"},
+        {"col %1", "ja", "列 %1"},
     };
     return kRows;
 }

@@ -6319,6 +6319,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "ko", "그룹 프레임은 그래프 노드가 아니라 컨테이너입니다 — 변환하면 이 노드의 연결 %1개가 제거됩니다. 계속할까요?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ko", "그룹 프레임은 그래프 노드가 아니라 컨테이너입니다 — 변환하면 이 노드의 연결 %1개가 제거됩니다. 계속할까요?"},
         {"My Playbook", "ko", "내 플레이북"},
+        {"col %1", "ko", "%1열"},
     };
     return kRows;
 }

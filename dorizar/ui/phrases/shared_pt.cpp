@@ -6322,6 +6322,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "pt", "Molduras de grupo são contêineres, não nós do grafo — converter remove a %1 conexão deste nó. Continuar?"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "pt", "Molduras de grupo são contêineres, não nós do grafo — converter remove as %1 conexões deste nó. Continuar?"},
         {"My Playbook", "pt", "Meu playbook"},
+        {"col %1", "pt", "col. %1"},
     };
     return kRows;
 }

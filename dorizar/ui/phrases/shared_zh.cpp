@@ -6321,6 +6321,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?", "zh", "分组框是容器，不是图中的节点——转换会移除此节点的 %1 条连接。继续吗？"},
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "zh", "分组框是容器，不是图中的节点——转换会移除此节点的 %1 条连接。继续吗？"},
         {"My Playbook", "zh", "我的交易手册"},
+        {"col %1", "zh", "第 %1 列"},
     };
     return kRows;
 }
