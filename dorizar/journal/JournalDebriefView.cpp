@@ -116,6 +116,7 @@ void JournalDebriefView::refreshData()
     monthFilter.from = debriefInstant(first.startOfDay());
     monthFilter.to = debriefInstant(QDate(day.year(), day.month(), day.daysInMonth()).endOfDay());
     mirror = buildMonthMirror(store.trades(monthFilter), store.tags(), day);
+    mirrorLanguage = currentLanguage();
     dirty = false;
 }
 
@@ -124,7 +125,7 @@ void JournalDebriefView::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect(), uiPalette().appBackground);
-    if (dirty)
+    if (dirty || mirrorLanguage != currentLanguage())
         refreshData();
     hits.clear();
 

@@ -208,9 +208,9 @@ TEST_F(JournalDebriefViewTest, TheMirrorReadsInTheLanguageShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
+        // A switch of language alone builds the sentences again.
         setLanguage(QString::fromLatin1(c.language));
         view->setDay(kDebriefDay);
-        view->dirty = true;
         // A painter splits a line into runs of one script; the card draws each line whole.
         paintedTexts(*view);
         const QStringList& lines = view->mirror.lines;
