@@ -6321,6 +6321,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ar", "أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصالات هذه العقدة الـ %1. هل تتابع؟"},
         {"My Playbook", "ar", "دليل اللعب الخاص بي"},
         {"col %1", "ar", "العمود %1"},
+        {"Waiting for a safe moment — %1.", "ar", "في انتظار لحظة آمنة — %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "ar", "متوقف ما دامت %1 مراكز مفتوحة — إعادة المحاولة قريبًا."},
+        {"%1 just-closed trade(s) have not reached the database yet", "ar", "%1 صفقات أُغلقت للتو لم تصل إلى قاعدة البيانات بعد"},
     };
     return kRows;
 }

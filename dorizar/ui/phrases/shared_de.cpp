@@ -6317,6 +6317,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "de", "Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die %1 Verbindungen dieses Knotens. Weiter?"},
         {"My Playbook", "de", "Mein Playbook"},
         {"col %1", "de", "Spalte %1"},
+        {"Waiting for a safe moment — %1.", "de", "Wartet auf einen sicheren Moment — %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "de", "Pausiert, solange %1 Position(en) offen sind — neuer Versuch in Kürze."},
+        {"%1 just-closed trade(s) have not reached the database yet", "de", "%1 gerade geschlossene Trades sind noch nicht in der Datenbank"},
     };
     return kRows;
 }

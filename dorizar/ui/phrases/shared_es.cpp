@@ -6317,6 +6317,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "es", "Los marcos de grupo son contenedores, no nodos del grafo: convertirlo elimina las %1 conexiones de este nodo. ¿Continuar?"},
         {"My Playbook", "es", "Mi playbook"},
         {"col %1", "es", "col. %1"},
+        {"Waiting for a safe moment — %1.", "es", "Esperando un momento seguro: %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "es", "En pausa mientras haya %1 posición(es) abierta(s); se reintentará en breve."},
+        {"%1 just-closed trade(s) have not reached the database yet", "es", "%1 operación(es) recién cerrada(s) aún no han llegado a la base de datos"},
     };
     return kRows;
 }

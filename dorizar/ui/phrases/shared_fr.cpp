@@ -6322,6 +6322,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "fr", "Les cadres de groupe sont des conteneurs, pas des nœuds du graphe — la conversion supprime les %1 connexions de ce nœud. Continuer ?"},
         {"My Playbook", "fr", "Mon playbook"},
         {"col %1", "fr", "col. %1"},
+        {"Waiting for a safe moment — %1.", "fr", "En attente d'un moment sûr — %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "fr", "En retrait tant que %1 position(s) sont ouvertes — nouvel essai sous peu."},
+        {"%1 just-closed trade(s) have not reached the database yet", "fr", "%1 trade(s) tout juste clôturé(s) n'ont pas encore atteint la base"},
     };
     return kRows;
 }

@@ -6317,6 +6317,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "it", "Le cornici di gruppo sono contenitori, non nodi del grafo: la conversione rimuove i %1 collegamenti di questo nodo. Continuare?"},
         {"My Playbook", "it", "Il mio playbook"},
         {"col %1", "it", "col. %1"},
+        {"Waiting for a safe moment — %1.", "it", "In attesa di un momento sicuro: %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "it", "In pausa finché %1 posizione/i sono aperte: nuovo tentativo a breve."},
+        {"%1 just-closed trade(s) have not reached the database yet", "it", "%1 trade appena chiusi non sono ancora arrivati nel database"},
     };
     return kRows;
 }

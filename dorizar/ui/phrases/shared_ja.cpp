@@ -6322,6 +6322,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ja", "グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 %1 本が外れます。続けますか?"},
         {"My Playbook", "ja", "マイ・プレイブック"},
         {"col %1", "ja", "列 %1"},
+        {"Waiting for a safe moment — %1.", "ja", "安全なタイミングを待っています — %1。"},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "ja", "ポジション %1 件を保有中のため見送り — まもなく再試行します。"},
+        {"%1 just-closed trade(s) have not reached the database yet", "ja", "決済直後のトレード %1 件がまだデータベースに届いていません"},
     };
     return kRows;
 }

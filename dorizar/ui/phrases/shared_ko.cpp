@@ -6320,6 +6320,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "ko", "그룹 프레임은 그래프 노드가 아니라 컨테이너입니다 — 변환하면 이 노드의 연결 %1개가 제거됩니다. 계속할까요?"},
         {"My Playbook", "ko", "내 플레이북"},
         {"col %1", "ko", "%1열"},
+        {"Waiting for a safe moment — %1.", "ko", "안전한 때를 기다리는 중 — %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "ko", "포지션 %1개가 열려 있어 대기 중 — 곧 다시 시도합니다."},
+        {"%1 just-closed trade(s) have not reached the database yet", "ko", "방금 청산된 거래 %1건이 아직 데이터베이스에 기록되지 않았습니다"},
     };
     return kRows;
 }

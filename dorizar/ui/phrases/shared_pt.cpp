@@ -6323,6 +6323,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "pt", "Molduras de grupo são contêineres, não nós do grafo — converter remove as %1 conexões deste nó. Continuar?"},
         {"My Playbook", "pt", "Meu playbook"},
         {"col %1", "pt", "col. %1"},
+        {"Waiting for a safe moment — %1.", "pt", "Aguardando um momento seguro — %1."},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "pt", "Em espera enquanto %1 posição(ões) estiverem abertas — nova tentativa em breve."},
+        {"%1 just-closed trade(s) have not reached the database yet", "pt", "%1 operação(ões) recém-fechada(s) ainda não chegaram ao banco de dados"},
     };
     return kRows;
 }

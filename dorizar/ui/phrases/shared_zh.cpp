@@ -6322,6 +6322,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?", "zh", "分组框是容器，不是图中的节点——转换会移除此节点的 %1 条连接。继续吗？"},
         {"My Playbook", "zh", "我的交易手册"},
         {"col %1", "zh", "第 %1 列"},
+        {"Waiting for a safe moment — %1.", "zh", "正在等待安全时机——%1。"},
+        {"Standing down while %1 position(s) are open — retrying shortly.", "zh", "%1 个头寸未平仓，暂缓执行——稍后重试。"},
+        {"%1 just-closed trade(s) have not reached the database yet", "zh", "%1 笔刚平仓的交易尚未写入数据库"},
     };
     return kRows;
 }
