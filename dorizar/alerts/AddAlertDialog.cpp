@@ -90,7 +90,7 @@ AddAlertDialog::AddAlertDialog(QWidget* parent, const AlertEntry* editing, const
     rearmBox->setObjectName(QStringLiteral("alertRearm"));
     rearmBox->setRange(0, kAddAlertRearmMaxSecs);
     rearmBox->setSuffix(QStringLiteral(" s"));
-    rearmBox->setSpecialValueText(QStringLiteral("off — fire once"));
+    rearmBox->setSpecialValueText(translate(QStringLiteral("off — fire once")));
     rearmBox->setToolTip(QString::fromUtf8(kAddAlertRearmTip));
     rearmBox->setValue(editing ? editing->cooldown_secs : 0);
     form->addRow(QStringLiteral("Re-arm after:"), rearmBox);

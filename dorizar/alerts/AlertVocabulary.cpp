@@ -1,6 +1,7 @@
 #include "alerts/AlertVocabulary.h"
 
 #include "marketdata/PriceFormat.h"
+#include "ui/Translate.h"
 
 namespace veltrane {
 
@@ -152,39 +153,47 @@ QString alertBasisLabel(const AlertEntry& entry)
 
 QString bookRuleExplanation(const AlertEntry& entry)
 {
-    const QString symbol = entry.symbol.isEmpty() ? QStringLiteral("this symbol") : entry.symbol;
+    const QString symbol = entry.symbol.isEmpty() ? translate(QStringLiteral("this symbol")) : entry.symbol;
     QString first;
     switch (entry.book_metric) {
     case 1:
-        first = QStringLiteral("Fires when net dealer gamma on %1 changes sign — positive to negative or back.")
+        first = translate(QStringLiteral("Fires when net dealer gamma on %1 changes sign — positive to negative or back."))
                     .arg(symbol);
         break;
     case 2:
     case 3:
     case 4: {
-        static const char* const levels[] = {"call wall", "put wall", "zero-gamma level"};
-        first = QStringLiteral("Fires when the %1 %2 moves at least %3 points from where it last was.")
-                    .arg(symbol, QLatin1String(levels[entry.book_metric - 2]),
-                         formatPriceForSymbol(entry.threshold, symbol));
+        // A whole sentence per level, so that each language places the level's name itself.
+        const QString moves[] = {
+            translate(QStringLiteral("Fires when the %1 call wall moves at least %2 points from where it last was.")),
+            translate(QStringLiteral("Fires when the %1 put wall moves at least %2 points from where it last was.")),
+            translate(
+                QStringLiteral("Fires when the %1 zero-gamma level moves at least %2 points from where it last was.")),
+        };
+        first = moves[entry.book_metric - 2].arg(symbol, formatPriceForSymbol(entry.threshold, symbol));
         break;
     }
     case 5:
-        first = QStringLiteral("Fires when the 0DTE share of the %1 book crosses %2 %3.")
-                    .arg(symbol, bookThresholdLabel(entry),
-                         entry.op == AlertEntry::Below ? QStringLiteral("downward") : QStringLiteral("upward"));
+        first = (entry.op == AlertEntry::Below
+                     ? translate(QStringLiteral("Fires when the 0DTE share of the %1 book crosses %2 downward."))
+                     : translate(QStringLiteral("Fires when the 0DTE share of the %1 book crosses %2 upward.")))
+                    .arg(symbol, bookThresholdLabel(entry));
         break;
     default:
         break;
     }
     if (entry.book_metric == 0)
         return {};
-    return first
-        + QStringLiteral("\n\nI only fire once the new reading has held across %1 consecutive gamma updates — one "
-                         "cycle of movement is usually the model breathing, not the book moving. The fired row "
-                         "carries the actual before and after figures.\n\nIf the gamma data is more than %2 "
-                         "minutes old I hold instead of firing: an alert about walls that are no longer being "
-                         "published is worse than no alert.")
-              .arg(QString::number(kBookRuleConfirmReadings), QString::number(kBookRuleStaleMinutes));
+    const QString confirmation =
+        translate(QStringLiteral("I only fire once the new reading has held across %1 consecutive gamma updates — one "
+                                 "cycle of movement is usually the model breathing, not the book moving. The fired row "
+                                 "carries the actual before and after figures."))
+            .arg(QString::number(kBookRuleConfirmReadings));
+    const QString staleness =
+        translate(QStringLiteral("If the gamma data is more than %1 minutes old I hold instead of firing: an alert "
+                                 "about walls that are no longer being published is worse than no alert."))
+            .arg(QString::number(kBookRuleStaleMinutes));
+    return first + QStringLiteral("\n\n") + confirmation + QStringLiteral("\n\n") + staleness;
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 // The words an alert is shown, stored and spoken with; every surface takes them from here
-// so one alert reads the same everywhere. Pure functions, any thread; never translated.
+// so one alert reads the same everywhere. Pure functions, any thread; never translated, but for
+// the explanation of a book rule, which only dialogs and tooltips show.
 #pragma once
 
 #include "alerts/AlertEntry.h"
@@ -41,8 +42,8 @@ QString describeAlert(const AlertEntry& entry);
 // What the alert is evaluated on: "dealer book", the rule's timeframe, or "last price".
 QString alertBasisLabel(const AlertEntry& entry);
 
-// How a dealer-book rule decides to fire, for its dialog and its table tooltip; empty for
-// an entry that is not one.
+// How a dealer-book rule decides to fire, for its dialog and its table tooltip, in the
+// language shown (GUI thread); empty for an entry that is not one.
 QString bookRuleExplanation(const AlertEntry& entry);
 
 } // namespace veltrane

@@ -122,6 +122,31 @@ void alertsModelApplyState(AlertEntry& entry, uint8_t state)
     }
 }
 
+// A book rule's label as the table shows it; what is stored and sent stays the vocabulary's
+// English. The 0DTE label is the trade's code and a symbol.
+QString shownBookMetricLabel(const AlertEntry& entry)
+{
+    switch (entry.book_metric) {
+    case 1:
+        return translate(QStringLiteral("net γ flips"));
+    case 2:
+        return translate(QStringLiteral("call wall moves"));
+    case 3:
+        return translate(QStringLiteral("put wall moves"));
+    case 4:
+        return translate(QStringLiteral("zero γ moves"));
+    default:
+        return bookMetricLabel(entry);
+    }
+}
+
+QString shownBookThresholdLabel(const AlertEntry& entry)
+{
+    if (entry.book_metric >= 2 && entry.book_metric <= 4)
+        return translate(QStringLiteral(">= %1 pts")).arg(formatPriceForSymbol(entry.threshold, entry.symbol));
+    return bookThresholdLabel(entry);
+}
+
 } // namespace
 
 QString alertBarKey(const QString& symbol, const QString& timeframe)
@@ -194,9 +219,10 @@ QString AlertsModel::displayText(const AlertEntry& entry, int column) const
     case 0:
         return entry.symbol;
     case 1:
-        return entry.isBookAlert() ? bookMetricLabel(entry) : alertOpSymbol(entry.op);
+        return entry.isBookAlert() ? shownBookMetricLabel(entry) : alertOpSymbol(entry.op);
     case 2:
-        return entry.isBookAlert() ? bookThresholdLabel(entry) : formatPriceForSymbol(entry.threshold, entry.symbol);
+        return entry.isBookAlert() ? shownBookThresholdLabel(entry)
+                                   : formatPriceForSymbol(entry.threshold, entry.symbol);
     case 3:
         return basisText(entry);
     case 5:
@@ -404,9 +430,12 @@ QString AlertsModel::lastFireSummary() const
     const AlertFireRecord& last = fireLog_.last();
     const QString price =
         last.price > 0 ? QStringLiteral(" @ %1").arg(formatPriceForSymbol(last.price, last.symbol)) : QString();
-    const QString detail = last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(last.detail);
-    return QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged")
-        .arg(last.what, price, detail, alertsModelClockText(last.whenMs), QString::number(fireLog_.size()));
+    // What fired and its detail are the record's own words (scanner and study texts among them).
+    const QString detail =
+        last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(translateOrKeep(last.detail));
+    return translate(QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged"))
+        .arg(translateOrKeep(last.what), price, detail, alertsModelClockText(last.whenMs),
+             QString::number(fireLog_.size()));
 }
 
 QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const
@@ -515,51 +544,51 @@ QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
         const int64_t age = asOf >= 1 ? nowMs - asOf : -1;
         switch (state) {
         case 0:
-            return QStringLiteral("No dealer-book payload has arrived for %1, so this alert is NOT being evaluated. "
-                                  "Nothing is inferred from an absent book.")
+            return translate(QStringLiteral("No dealer-book payload has arrived for %1, so this alert is NOT being evaluated. "
+                                            "Nothing is inferred from an absent book."))
                 .arg(entry.symbol);
         case 1:
             if (age < 0)
-                return QStringLiteral("Evaluated against the %1 dealer book.").arg(entry.symbol);
-            return QStringLiteral("Evaluated against the %1 dealer book, %2s old. A change must hold across %3 "
-                                  "consecutive updates before it fires.")
+                return translate(QStringLiteral("Evaluated against the %1 dealer book.")).arg(entry.symbol);
+            return translate(QStringLiteral("Evaluated against the %1 dealer book, %2s old. A change must hold across %3 "
+                                            "consecutive updates before it fires."))
                 .arg(entry.symbol, QString::number(age / 1000), QString::number(kBookConfirmCycles));
         case 2:
             if (age < 0)
-                return QStringLiteral("The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING "
-                                      "rather than firing off a book of unknown age.")
+                return translate(QStringLiteral("The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING "
+                                                "rather than firing off a book of unknown age."))
                     .arg(entry.symbol);
-            return QStringLiteral("The %1 gamma payload is %2 minutes old — past the %3-minute window — so this "
-                                  "alert is HOLDING rather than firing off walls that are no longer being published.")
+            return translate(QStringLiteral("The %1 gamma payload is %2 minutes old — past the %3-minute window — so this "
+                                            "alert is HOLDING rather than firing off walls that are no longer being published."))
                 .arg(entry.symbol, QString::number(age / 60000), QString::number(kBookStaleMinutes));
         default:
             return {};
         }
     }
     if (!firstNonPriceCondition(entry)) {
-        return QStringLiteral("Compared against the last trade price — on every live print, and once a second from "
-                              "the last known price when no print has arrived. No bar timeframe applies to a price "
-                              "threshold.");
+        return translate(QStringLiteral("Compared against the last trade price — on every live print, and once a second from "
+                                        "the last known price when no print has arrived. No bar timeframe applies to a price "
+                                        "threshold."));
     }
     const QString timeframe = entry.timeframe.isEmpty() ? defaultAlertTimeframe() : entry.timeframe;
     if (!entry.armed || entry.fired) {
-        return QStringLiteral("Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the "
-                              "alert is not armed.")
+        return translate(QStringLiteral("Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the "
+                                        "alert is not armed."))
             .arg(timeframe);
     }
     const int bars = barCountFor(entry);
     if (bars < 0) {
-        return QStringLiteral("No intraday series exists for %1 — its bare ticker resolves to a different instrument "
-                              "on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to "
-                              "run it.")
+        return translate(QStringLiteral("No intraday series exists for %1 — its bare ticker resolves to a different instrument "
+                                        "on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to "
+                                        "run it."))
             .arg(entry.symbol, defaultAlertTimeframe());
     }
     if (bars > 0) {
-        return QStringLiteral("Indicator conditions are computed on %1 bars for %2 (%3 loaded).")
+        return translate(QStringLiteral("Indicator conditions are computed on %1 bars for %2 (%3 loaded)."))
             .arg(timeframe, entry.symbol, QString::number(bars));
     }
-    return QStringLiteral("No %1 bars loaded for %2 yet — this alert is NOT being evaluated, and it will never fall "
-                          "back to a different timeframe.")
+    return translate(QStringLiteral("No %1 bars loaded for %2 yet — this alert is NOT being evaluated, and it will never fall "
+                                    "back to a different timeframe."))
         .arg(timeframe, entry.symbol);
 }
 

@@ -254,22 +254,24 @@ void AddTradeDialog::updatePreview()
 
     QStringList spans;
     spans << manualSpan(palette.textMuted,
-                        QString::fromUtf8("%1 ×$%2/pt").arg(shownSymbol, QString::number(pointValue, 'g', 10)));
+                        translate(QString::fromUtf8("%1 ×$%2/pt")).arg(shownSymbol, QString::number(pointValue, 'g', 10)));
     const double exit = exitPriceSpin->value();
     if (!stillOpenCheck->isChecked() && exit > 0.0) {
         const double net = (exit - entry) * sign * qty * pointValue - feesSpin->value();
         const QColor netColour = net > 0.0 ? palette.positive : net < 0.0 ? palette.negative : palette.textPrimary;
-        spans << QStringLiteral("net ") + manualSpan(netColour, formatSignedDollars(net));
+        // The money net, not a net greek: its own keyed row.
+        spans << translateKeyed(QStringLiteral("net %1"), QStringLiteral("net %1 (money)"))
+                     .arg(manualSpan(netColour, formatSignedDollars(net)));
         if (stop > 0.0 && std::abs(entry - stop) > kManualMinRiskDistance) {
             const double risk = std::abs(entry - stop) * qty * pointValue;
-            spans << manualSpan(palette.textMuted, QString::fromUtf8("risk $%1 · %2R")
+            spans << manualSpan(palette.textMuted, translate(QString::fromUtf8("risk $%1 · %2R"))
                                                        .arg(QString::number(risk, 'f', 2),
                                                             QString::number(net / risk, 'f', 2)));
         }
     } else if (stop > 0.0) {
         const double risk = std::abs(entry - stop) * qty * pointValue;
         spans << manualSpan(palette.textMuted,
-                            QStringLiteral("risk $%1 (R tracks live)").arg(QString::number(risk, 'f', 2)));
+                            translate(QStringLiteral("risk $%1 (R tracks live)")).arg(QString::number(risk, 'f', 2)));
     }
 
     TradeFilter filter;
@@ -279,15 +281,16 @@ void AddTradeDialog::updatePreview()
     const QList<JournalTrade> matching = TradeStore::instance().trades(filter);
     if (!matching.isEmpty() && matching.first().closeMs < 1) {
         spans << manualSpan(palette.accent,
-                            QString::fromUtf8("⚠ an OPEN %1 trade exists on %2 — these fills merge into it")
+                            translate(QString::fromUtf8("⚠ an OPEN %1 trade exists on %2 — these fills merge into it"))
                                 .arg(shownSymbol, filter.account.toHtmlEscaped()));
     }
     previewLabel->setText(spans.join(QString::fromUtf8(kManualSpanJoin)));
 }
 
+// The refusal comes after the dialog's texts were translated on show: translated here.
 void AddTradeDialog::refuse(const QString& message)
 {
-    errorLabel->setText(message);
+    errorLabel->setText(translate(message));
     errorLabel->show();
 }
 

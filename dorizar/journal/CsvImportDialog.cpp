@@ -217,7 +217,7 @@ QStringList CsvImportDialog::columnTitles() const
     QStringList titles;
     for (qsizetype i = 0; i < n; ++i) {
         const QString cell = i < header.size() ? header.at(i).trimmed() : QString();
-        titles << (cell.isEmpty() ? QStringLiteral("col %1").arg(i + 1) : cell);
+        titles << (cell.isEmpty() ? translate(QStringLiteral("col %1")).arg(i + 1) : cell);
     }
     return titles;
 }

@@ -1,5 +1,6 @@
 #include "journal/DebriefMirror.h"
 
+#include "ui/Translate.h"
 #include "voice/SpokenLines.h"
 #include "voice/TradeMilestones.h"
 
@@ -12,11 +13,6 @@
 namespace veltrane {
 
 namespace {
-
-QString mirrorPlural(int n)
-{
-    return n == 1 ? QString() : QStringLiteral("s");
-}
 
 bool mirrorLinkedToSetup(const JournalTrade& trade)
 {
@@ -76,43 +72,49 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
     if (mirror.tradeCount == 0)
         return mirror;
 
+    // Whole sentences per number, so that each language words its own plural.
     QStringList& lines = mirror.lines;
-    lines << QStringLiteral("You closed %1 trade%2 across %3 session%4 this month.")
-                 .arg(QString::number(mirror.tradeCount), mirrorPlural(mirror.tradeCount),
-                      QString::number(mirror.sessionCount), mirrorPlural(mirror.sessionCount));
+    const QString tradeCount = QString::number(mirror.tradeCount);
+    const QString sessions = QString::number(mirror.sessionCount);
+    if (mirror.tradeCount == 1)
+        lines << translate(QStringLiteral("You closed %1 trade across %2 session this month.")).arg(tradeCount, sessions);
+    else if (mirror.sessionCount == 1)
+        lines << translate(QStringLiteral("You closed %1 trades across %2 session this month.")).arg(tradeCount, sessions);
+    else
+        lines << translate(QStringLiteral("You closed %1 trades across %2 sessions this month.")).arg(tradeCount, sessions);
     if (mirror.sessionCount == 1) {
         const double net = dayNet.first();
-        lines << (net > 0.0   ? QStringLiteral("That session finished green.")
-                  : net < 0.0 ? QStringLiteral("That session finished red.")
-                              : QStringLiteral("That session finished flat."));
+        lines << (net > 0.0   ? translate(QStringLiteral("That session finished green."))
+                  : net < 0.0 ? translate(QStringLiteral("That session finished red."))
+                              : translate(QStringLiteral("That session finished flat.")));
     } else {
-        lines << QStringLiteral("%1 of those %2 sessions finished green.")
-                     .arg(QString::number(mirror.greenSessionCount), QString::number(mirror.sessionCount));
+        lines << translate(QStringLiteral("%1 of those %2 sessions finished green."))
+                     .arg(QString::number(mirror.greenSessionCount), sessions);
     }
     const int longPct = int(std::round(longs * 100.0 / mirror.tradeCount));
-    lines << QStringLiteral("%1% of your entries were long, %2% short.").arg(QString::number(longPct),
-                                                                             QString::number(100 - longPct));
+    lines << translate(QStringLiteral("%1% of your entries were long, %2% short."))
+                 .arg(QString::number(longPct), QString::number(100 - longPct));
 
     if (winners >= 5 && losers >= 5) {
         const double avgLoss = loserLoss / losers;
         if (avgLoss > 1e-9) {
-            lines << QStringLiteral("Your average winner is %1x your average loser — %2 winners, %3 losers.")
+            lines << translate(QStringLiteral("Your average winner is %1x your average loser — %2 winners, %3 losers."))
                          .arg(QString::number((winnerNet / winners) / avgLoss, 'f', 2), QString::number(winners),
                               QString::number(losers));
         }
         const int64_t winMinutes = winnerHold / winners / 60000;
         const int64_t lossMinutes = loserHold / losers / 60000;
         if (winMinutes > 0 || lossMinutes > 0) {
-            lines << QStringLiteral("You held your %1 winners %2 min on average, your %3 losers %4 min.")
+            lines << translate(QStringLiteral("You held your %1 winners %2 min on average, your %3 losers %4 min."))
                          .arg(QString::number(winners), QString::number(winMinutes), QString::number(losers),
                               QString::number(lossMinutes));
         }
     }
     if (winners + losers >= 1)
-        lines << QStringLiteral("%1 of %2 decided trades closed green.").arg(QString::number(winners),
-                                                                             QString::number(winners + losers));
-    lines << QStringLiteral("%1 of %2 trades carry a playbook setup.").arg(QString::number(linked),
-                                                                           QString::number(mirror.tradeCount));
+        lines << translate(QStringLiteral("%1 of %2 decided trades closed green."))
+                     .arg(QString::number(winners), QString::number(winners + losers));
+    lines << translate(QStringLiteral("%1 of %2 trades carry a playbook setup."))
+                 .arg(QString::number(linked), tradeCount);
 
     int32_t topTag = 0;
     int topCount = 0;
@@ -126,8 +128,9 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
         for (const JournalTag& tag : tags) {
             if (tag.id != topTag)
                 continue;
-            lines << QStringLiteral("The tag you reached for most was \"%1\" — %2 trade%3.")
-                         .arg(tag.name, QString::number(topCount), mirrorPlural(topCount));
+            lines << (topCount == 1 ? translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trade."))
+                                    : translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trades.")))
+                         .arg(tag.name, QString::number(topCount));
             break;
         }
     }

@@ -19,10 +19,11 @@ struct MonthMirror {
     int tradeCount = 0;
     int sessionCount = 0;      // distinct local days the trades were opened on
     int greenSessionCount = 0; // of those, the days whose net is above 0
-    QStringList lines;         // English only, in display order
+    QStringList lines;         // in the language shown, in display order
 };
 
 // Open trips in the list are skipped; a trade counts for the local day it was opened on.
+// GUI thread: the sentences are translated as they are built.
 MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<JournalTag>& tags, const QDate& day);
 
 struct DebriefLine {

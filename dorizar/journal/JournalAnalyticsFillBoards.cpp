@@ -111,9 +111,12 @@ void JournalAnalyticsView::drawFillQualityBoard(QPainter& painter, const QRect& 
                            has ? colour : palette.textMuted);
     };
     tile(0, "SPREAD + SLIPPAGE", s.graded >= 1, dense::formatMoney(s.costSum), costColour(s.costSum));
-    tile(1, "AVG PER FILL", !std::isnan(avgSlippage), QString::asprintf("%+.2f ticks", avgSlippage), palette.textPrimary);
+    const auto ticks = [](double value) {
+        return translate(QStringLiteral("%1 ticks")).arg(QString::asprintf("%+.2f", value));
+    };
+    tile(1, "AVG PER FILL", !std::isnan(avgSlippage), ticks(avgSlippage), palette.textPrimary);
     const double markout = markoutCount >= 1 ? markoutSum / markoutCount : 0.0;
-    tile(2, "60 S AFTER", markoutCount >= 1, QString::asprintf("%+.2f ticks", markout), gainColour(markout));
+    tile(2, "60 S AFTER", markoutCount >= 1, ticks(markout), gainColour(markout));
     dense::drawKpiTile(painter, cells.at(3), QStringLiteral("GRADED FILLS"),
                        QStringLiteral("%1 / %2").arg(QString::number(s.graded), QString::number(s.fillCount)),
                        s.graded > 0 ? palette.textPrimary : palette.textMuted);

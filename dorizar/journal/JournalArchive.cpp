@@ -4,6 +4,7 @@
 #include "services/CsvEscape.h"
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -351,32 +352,33 @@ QString fileSha256Hex(const QString& path)
 
 QStringList describeArchive(const JournalArchiveManifest& m)
 {
+    // The reason images were left out comes with the manifest, in the words it was written in.
     QStringList lines;
-    lines.append(QStringLiteral("Taken %1 UTC").arg(isoUtcSeconds(m.createdUnixMs).replace(QLatin1Char('T'), QLatin1Char(' '))));
-    lines.append(QStringLiteral("%1 closed round trips · %2 fills · %3 open positions")
+    lines.append(translate(QStringLiteral("Taken %1 UTC")).arg(isoUtcSeconds(m.createdUnixMs).replace(QLatin1Char('T'), QLatin1Char(' '))));
+    lines.append(translate(QStringLiteral("%1 closed round trips · %2 fills · %3 open positions"))
                      .arg(QString::number(m.closedTrades), QString::number(m.fills), QString::number(m.openTrips)));
-    lines.append(QStringLiteral("%1 tags in %2 groups · %3 day cards · %4 trades tagged to a playbook step")
+    lines.append(translate(QStringLiteral("%1 tags in %2 groups · %3 day cards · %4 trades tagged to a playbook step"))
                      .arg(QString::number(m.tags), QString::number(m.tagGroups), QString::number(m.dayNotes),
                           QString::number(m.playbookLinks)));
-    lines.append(QStringLiteral("%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches")
+    lines.append(translate(QStringLiteral("%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches"))
                      .arg(QString::number(m.playbooks), QString::number(m.levels), QString::number(m.levelsArmed),
                           QString::number(m.levelTouches)));
     if (m.capturesIncluded) {
-        lines.append(QStringLiteral("%1 capture images (%2)").arg(QString::number(m.captureFiles), formatByteSize(m.captureBytes)));
+        lines.append(translate(QStringLiteral("%1 capture images (%2)")).arg(QString::number(m.captureFiles), formatByteSize(m.captureBytes)));
     } else {
-        const QString why = m.capturesSkippedReason.isEmpty() ? QStringLiteral("this archive does not record why")
-                                                              : m.capturesSkippedReason;
-        lines.append(QStringLiteral("No capture images in this archive — %1").arg(why));
+        const QString why = m.capturesSkippedReason.isEmpty() ? translate(QStringLiteral("this archive does not record why"))
+                                                              : translateOrKeep(m.capturesSkippedReason);
+        lines.append(translate(QStringLiteral("No capture images in this archive — %1")).arg(why));
     }
     if (m.capturesMissing > 0)
-        lines.append(QStringLiteral("%1 capture images a trade still points at were already gone from this machine "
-                                    "and could not be archived")
+        lines.append(translate(QStringLiteral("%1 capture images a trade still points at were already gone from this machine "
+                                              "and could not be archived"))
                          .arg(m.capturesMissing));
     if (m.pendingCloseWrites > 0)
-        lines.append(QStringLiteral("%1 just-closed trades had not reached the database yet and are NOT in here")
+        lines.append(translate(QStringLiteral("%1 just-closed trades had not reached the database yet and are NOT in here"))
                          .arg(m.pendingCloseWrites));
-    const QString build = m.appVersion.isEmpty() ? QStringLiteral("an unknown build") : m.appVersion;
-    lines.append(QStringLiteral("Built by %1 · schema v%2 · checksum %3")
+    const QString build = m.appVersion.isEmpty() ? translate(QStringLiteral("an unknown build")) : m.appVersion;
+    lines.append(translate(QStringLiteral("Built by %1 · schema v%2 · checksum %3"))
                      .arg(build, QString::number(m.schemaVersion), m.payloadSha256.left(12)));
     return lines;
 }

@@ -107,6 +107,7 @@ QString archivePastClaimText(const QString& name, qint64 claimed);
 QString archiveCorruptText(const QString& name);
 QString archiveNotStagedText(const QString& name);
 QString fileSha256Hex(const QString& path);
+// The manifest in lines for the dialog, in the language shown (GUI thread).
 QStringList describeArchive(const JournalArchiveManifest& manifest);
 QString formatByteSize(qint64 bytes);
 

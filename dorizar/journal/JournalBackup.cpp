@@ -6,6 +6,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -94,16 +95,16 @@ QString backupBlockReason()
 {
     JournalDb& db = JournalDb::instance();
     if (!db.isOpen())
-        return QStringLiteral("the journal database is not open");
+        return translate(QStringLiteral("the journal database is not open"));
     // `openTransactions` is the archive's `transactionDepth`.
     if (db.openTransactions() > 0)
-        return QStringLiteral("a journal write is in flight");
+        return translate(QStringLiteral("a journal write is in flight"));
     const TradeStore& store = TradeStore::instance();
     // `pendingCloseCount` is the archive's `pendingCloseWrites`.
     if (const int held = store.pendingCloseCount(); held > 0)
-        return QStringLiteral("%1 just-closed trade(s) have not reached the database yet").arg(held);
+        return translate(QStringLiteral("%1 just-closed trade(s) have not reached the database yet")).arg(held);
     if (store.isImporting())
-        return QStringLiteral("an import is still replaying fills");
+        return translate(QStringLiteral("an import is still replaying fills"));
     return QString();
 }
 
@@ -211,16 +212,17 @@ void JournalBackup::restartTimer(const JournalArchiveReport& report)
     timer_->start(std::max(wait, kMinTimerMs));
 }
 
+// A refusal here is told to the trader, not logged: it is worded in the language shown.
 JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
 {
     Generation g;
     JournalArchiveReport& report = g.report;
     if (running_) {
-        report.error = QStringLiteral("A backup is already running.");
+        report.error = translate(QStringLiteral("A backup is already running."));
         return g;
     }
     if (const QString reason = backupBlockReason(); !reason.isEmpty()) {
-        report.error = QStringLiteral("Waiting for a safe moment — %1.").arg(reason);
+        report.error = translate(QStringLiteral("Waiting for a safe moment — %1.")).arg(reason);
         lastStatus = report.error;
         retrySoon_ = true;
         return g;
@@ -258,7 +260,7 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
     g.fingerprint = journalChangeFingerprint();
     if (!forced && settingValue(QLatin1String(kBackupLastFingerprintKey)).toString() == g.fingerprint
         && lastBackupUnixMs() > 0) {
-        report.error = QStringLiteral("The journal has not changed since the last backup.");
+        report.error = translate(QStringLiteral("The journal has not changed since the last backup."));
         lastStatus.clear();
         return g;
     }
@@ -266,7 +268,8 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
         // A thirteenth attempt in a row goes ahead, so open positions never stop backups for good.
         if (const int open = openRoundTripCount(); open > 0 && standDownCount_ < kMaxStandDowns) {
             ++standDownCount_;
-            report.error = QStringLiteral("Standing down while %1 position(s) are open — retrying shortly.").arg(open);
+            report.error =
+                translate(QStringLiteral("Standing down while %1 position(s) are open — retrying shortly.")).arg(open);
             lastStatus.clear();
             retrySoon_ = true;
             return g;

@@ -44,7 +44,7 @@ struct BackupGeneration {
 
 // The application data folder + "/journal-backups" (not created here).
 QString journalBackupDir();
-// Why no snapshot may be taken right now; empty when one may.
+// Why no snapshot may be taken right now, in the language shown (GUI thread); empty when one may.
 QString backupBlockReason();
 // Held trades without a close time: the open positions.
 int openRoundTripCount();

@@ -96,6 +96,13 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// A report's sentence as the worker or the scheduler wrote it (and the log keeps it): its
+// row where it has one, so a fixed refusal reads in the language shown.
+QString shownReport(const QString& text)
+{
+    return translateOrKeep(text);
+}
+
 void setLine(QLabel* label, const QString& text, const QColor& colour)
 {
     label->setText(text);
@@ -205,7 +212,7 @@ JournalBackupDialog::JournalBackupDialog(QWidget* parent) : QDialog(parent)
         refreshBookSummary();
     });
     connect(&scheduler, &JournalBackup::backupFailed, this,
-            [this](const QString& reason) { setLine(backupsStatusLabel, reason, uiPalette().negative); });
+            [this](const QString& reason) { setLine(backupsStatusLabel, shownReport(reason), uiPalette().negative); });
 
     refreshBookSummary();
     refreshBackups();
@@ -476,17 +483,17 @@ void JournalBackupDialog::showBackups(const QList<BackupGeneration>& generations
 
     QStringList lines;
     if (hasGenerations_)
-        lines << QStringLiteral("%1 archive(s), %2 on disk · last %3")
+        lines << translate(QStringLiteral("%1 archive(s), %2 on disk · last %3"))
                      .arg(QString::number(generations.size()), formatByteSize(totalBytes),
                           takenText(JournalBackup::lastBackupUnixMs()));
     else
-        lines << utf8(kNoGenerationsText).arg(policy.firstDelayMs / 1000);
+        lines << translate(utf8(kNoGenerationsText)).arg(policy.firstDelayMs / 1000);
     if (const qint64 lastRun = JournalBackup::lastRunMs(); lastRun > 0)
-        lines << utf8(kLastRunText).arg(secondsText(lastRun));
+        lines << translate(utf8(kLastRunText)).arg(secondsText(lastRun));
     if (const QString reason = backupBlockReason(); !reason.isEmpty())
-        lines << QStringLiteral("Holding: %1.").arg(reason);
+        lines << translate(QStringLiteral("Holding: %1.")).arg(translateOrKeep(reason));
     if (!scheduler.lastStatus.isEmpty())
-        lines << scheduler.lastStatus;
+        lines << shownReport(scheduler.lastStatus);
     const QColor colour = scheduler.stoppedAtBytes > 0   ? colours.negative
                           : !scheduler.lastStatus.isEmpty() ? colours.accent
                                                             : colours.textMuted;
@@ -506,7 +513,7 @@ void JournalBackupDialog::onExport()
         return;
     exporting_ = true;
     updateButtons();
-    setLine(exportStatusLabel, utf8("Writing and verifying…"), uiPalette().textMuted);
+    setLine(exportStatusLabel, translate(utf8("Writing and verifying…")), uiPalette().textMuted);
     JournalExportOptions options;
     options.kind = QStringLiteral("export");
     options.includeCaptures = includeImagesBox->isChecked();
@@ -518,11 +525,11 @@ void JournalBackupDialog::onExport()
         exporting_ = false;
         updateButtons();
         if (!report.ok) {
-            setLine(exportStatusLabel, report.error, uiPalette().negative);
+            setLine(exportStatusLabel, shownReport(report.error), uiPalette().negative);
             return;
         }
         setLine(exportStatusLabel,
-                utf8("Verified in %1 → %2 (%3). %4")
+                translate(utf8("Verified in %1 → %2 (%3). %4"))
                     .arg(secondsText(elapsed), QDir::toNativeSeparators(report.path), formatByteSize(report.bytes),
                          describeArchive(report.manifest).join(QStringLiteral(" · "))),
                 uiPalette().positive);
@@ -545,16 +552,15 @@ void JournalBackupDialog::onBackupNow()
         refreshBackups(true);
         refreshBookSummary();
         if (!report.ok) {
-            setLine(backupsStatusLabel, report.error, uiPalette().accent);
+            setLine(backupsStatusLabel, shownReport(report.error), uiPalette().accent);
             return;
         }
-        const QString timer = JournalBackup::instance().isArmed()
-                                  ? QStringLiteral(" Automatic backups are running.")
-                                  : QStringLiteral(" The timer is off in this session — this one was by hand.");
+        const QString wrote =
+            JournalBackup::instance().isArmed()
+                ? translate(QStringLiteral("Wrote %1 (%2) in %3. Automatic backups are running."))
+                : translate(QStringLiteral("Wrote %1 (%2) in %3. The timer is off in this session — this one was by hand."));
         setLine(backupsStatusLabel,
-                QStringLiteral("Wrote %1 (%2) in %3.%4")
-                    .arg(fileNameOf(report.path), formatByteSize(report.bytes),
-                         secondsText(JournalBackup::lastRunMs()), timer),
+                wrote.arg(fileNameOf(report.path), formatByteSize(report.bytes), secondsText(JournalBackup::lastRunMs())),
                 uiPalette().positive);
     });
 }
@@ -571,7 +577,7 @@ void JournalBackupDialog::onResumeAutomatic()
         scheduler.lastStatus.clear();
     }
     refreshBackups(true);
-    setLine(backupsStatusLabel, utf8(scheduler.isArmed() ? kArmedLiftedText : kUnarmedLiftedText),
+    setLine(backupsStatusLabel, translate(utf8(scheduler.isArmed() ? kArmedLiftedText : kUnarmedLiftedText)),
             uiPalette().textMuted);
 }
 
@@ -588,7 +594,7 @@ void JournalBackupDialog::onVerifySelected()
 {
     const QString path = selectedGenerationPath();
     if (path.isEmpty()) {
-        setLine(backupsStatusLabel, utf8(kPickFirstText), uiPalette().textMuted);
+        setLine(backupsStatusLabel, translate(utf8(kPickFirstText)), uiPalette().textMuted);
         return;
     }
     if (verifying_)
@@ -613,11 +619,11 @@ void JournalBackupDialog::fillVerifiedRow(const QString& path, const JournalArch
     paintVerifiedRow(path, report);
     const UiPalette& colours = uiPalette();
     if (!report.ok) {
-        setLine(backupsStatusLabel, report.error, colours.negative);
+        setLine(backupsStatusLabel, shownReport(report.error), colours.negative);
         return;
     }
     setLine(backupsStatusLabel,
-            QStringLiteral("Verified · %1").arg(describeArchive(report.manifest).join(QStringLiteral(" · "))),
+            translate(QStringLiteral("Verified · %1")).arg(describeArchive(report.manifest).join(QStringLiteral(" · "))),
             colours.positive);
 }
 
@@ -641,7 +647,7 @@ void JournalBackupDialog::paintVerifiedRow(const QString& path, const JournalArc
     if (m.capturesIncluded)
         setCountCell(generationsTable, row, kImagesColumn, QString::number(m.captureFiles), colours.textPrimary);
     else
-        setCountCell(generationsTable, row, kImagesColumn, QStringLiteral("none"), colours.textDim);
+        setCountCell(generationsTable, row, kImagesColumn, translate(QStringLiteral("none")), colours.textDim);
 }
 
 void JournalBackupDialog::onChooseArchive()
@@ -659,7 +665,7 @@ void JournalBackupDialog::onRestoreSelectedBackup()
 {
     const QString path = selectedGenerationPath();
     if (path.isEmpty()) {
-        setLine(restoreStatusLabel, utf8(kPickFirstText), uiPalette().textMuted);
+        setLine(restoreStatusLabel, translate(utf8(kPickFirstText)), uiPalette().textMuted);
         return;
     }
     showRestorePlan(path);
@@ -685,7 +691,7 @@ void JournalBackupDialog::showRestorePlan(const QString& path)
         restorePlan = plan;
         if (!plan.ok) {
             planLabel->clear();
-            setLine(restoreStatusLabel, plan.error, uiPalette().negative);
+            setLine(restoreStatusLabel, shownReport(plan.error), uiPalette().negative);
             updateButtons();
             return;
         }
@@ -696,7 +702,7 @@ void JournalBackupDialog::showRestorePlan(const QString& path)
         for (const QString& line : plan.lines)
             text << utf8("  » ") + line;
         planLabel->setText(text.join(QLatin1Char('\n')));
-        setLine(restoreStatusLabel, utf8(kPlanReadyText), uiPalette().textMuted);
+        setLine(restoreStatusLabel, translate(utf8(kPlanReadyText)), uiPalette().textMuted);
         applyArmed_ = true;
         updateButtons();
     });
@@ -734,7 +740,7 @@ void JournalBackupDialog::finishStaging(const JournalArchiveReport& report)
 {
     staging_ = false;
     if (!report.ok) {
-        setLine(restoreStatusLabel, report.error, uiPalette().negative);
+        setLine(restoreStatusLabel, shownReport(report.error), uiPalette().negative);
         refreshStagedBanner();
         return;
     }
@@ -742,7 +748,8 @@ void JournalBackupDialog::finishStaging(const JournalArchiveReport& report)
     refreshBackups();
     // The banner first, so the line keeps naming the safety archive just written.
     refreshStagedBanner();
-    setLine(restoreStatusLabel, utf8(kStagedText).arg(QDir::toNativeSeparators(report.path)), uiPalette().positive);
+    setLine(restoreStatusLabel, translate(utf8(kStagedText)).arg(QDir::toNativeSeparators(report.path)),
+            uiPalette().positive);
 }
 
 void JournalBackupDialog::onCancelStaged()
@@ -760,7 +767,7 @@ void JournalBackupDialog::onCancelStaged()
         },
         [this](bool) {
             cancelling_ = false;
-            setLine(restoreStatusLabel, utf8(kCancelledText), uiPalette().textMuted);
+            setLine(restoreStatusLabel, translate(utf8(kCancelledText)), uiPalette().textMuted);
             refreshStagedBanner();
             refreshBackups();
         });
@@ -771,7 +778,7 @@ void JournalBackupDialog::refreshStagedBanner()
     const bool staged = stagedRestoreStatus();
     cancelStagedButton->setVisible(staged);
     if (staged)
-        setLine(restoreStatusLabel, utf8(kStagedBannerText), uiPalette().accent);
+        setLine(restoreStatusLabel, translate(utf8(kStagedBannerText)), uiPalette().accent);
     updateButtons();
 }
 

@@ -117,6 +117,7 @@ void JournalDebriefView::refreshData()
     monthFilter.from = debriefInstant(first.startOfDay());
     monthFilter.to = debriefInstant(QDate(day.year(), day.month(), day.daysInMonth()).endOfDay());
     mirror = buildMonthMirror(store.trades(monthFilter), store.tags(), day);
+    mirrorLanguage = currentLanguage();
     dirty = false;
 }
 
@@ -125,7 +126,7 @@ void JournalDebriefView::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect(), uiPalette().appBackground);
-    if (dirty)
+    if (dirty || mirrorLanguage != currentLanguage())
         refreshData();
     hits.clear();
 

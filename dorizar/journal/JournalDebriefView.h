@@ -50,6 +50,8 @@ public:
     QList<JournalTrade> dayTrades;
     DaySummary summary;
     MonthMirror mirror;
+    // The language the mirror's sentences were built in; a switch builds them again.
+    QString mirrorLanguage;
     QString lineId;
     QString lineText;
     QString commissionNote;

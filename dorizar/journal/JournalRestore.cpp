@@ -6,6 +6,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/SaveFileCommit.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -108,42 +109,51 @@ JournalRestorePlan planFromBook(const QString& archivePath)
     return plan;
 }
 
+// "A and no B and no C", each pair through its own template.
+QString joinedLosses(const QStringList& lost)
+{
+    QString joined = lost.value(0);
+    for (qsizetype i = 1; i < lost.size(); ++i)
+        joined = translate(QStringLiteral("%1 and no %2")).arg(joined, lost.at(i));
+    return joined;
+}
+
 QString lossWarningLine(const JournalRestorePlan& plan)
 {
     const JournalArchiveManifest& m = plan.manifest;
     QStringList lost;
     if (plan.currentPlaybooks > 0 && m.playbooks == 0)
-        lost.append(QStringLiteral("%1 playbook(s)").arg(plan.currentPlaybooks));
+        lost.append(translate(QStringLiteral("%1 playbook(s)")).arg(plan.currentPlaybooks));
     if (plan.currentLevels > 0 && m.levels == 0)
-        lost.append(QStringLiteral("%1 saved level(s)").arg(plan.currentLevels));
+        lost.append(translate(QStringLiteral("%1 saved level(s)")).arg(plan.currentLevels));
     if (plan.currentLevelTouches > 0 && m.levelTouches == 0)
-        lost.append(QStringLiteral("%1 level touch(es)").arg(plan.currentLevelTouches));
+        lost.append(translate(QStringLiteral("%1 level touch(es)")).arg(plan.currentLevelTouches));
     if (lost.isEmpty())
         return QString();
-    return QStringLiteral("WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety "
-                          "archive below is how you get them back.")
-        .arg(lost.join(QStringLiteral(" and no ")));
+    return translate(QStringLiteral("WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety "
+                                    "archive below is how you get them back."))
+        .arg(joinedLosses(lost));
 }
 
 QStringList planLines(const JournalRestorePlan& plan)
 {
     const JournalArchiveManifest& m = plan.manifest;
     QStringList lines;
-    lines.append(QStringLiteral("This REPLACES your journal. It is not a merge — two books cannot be combined without "
-                                "double-counting trades, so I will not pretend to try."));
-    lines.append(QStringLiteral("On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) "
-                                "sitting in the capture folder.")
+    lines.append(translate(QStringLiteral("This REPLACES your journal. It is not a merge — two books cannot be combined without "
+                                          "double-counting trades, so I will not pretend to try.")));
+    lines.append(translate(QStringLiteral("On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) "
+                                          "sitting in the capture folder."))
                      .arg(QString::number(plan.currentClosedTrades), formatByteSize(plan.currentDatabaseBytes),
                           QString::number(plan.currentCaptureFiles)));
-    lines.append(QStringLiteral("In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still "
-                                "points at, which is why that can be lower than the folder count above without "
-                                "anything being lost.")
+    lines.append(translate(QStringLiteral("In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still "
+                                          "points at, which is why that can be lower than the folder count above without "
+                                          "anything being lost."))
                      .arg(QString::number(m.closedTrades),
                           QString::number(plan.capturesIncluded ? m.captureFiles : 0)));
-    lines.append(QStringLiteral("Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — "
-                                "this is not only about trades."));
-    lines.append(QStringLiteral("Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the "
-                                "archive %5 (%6 armed). Scored level touches — now %7, in the archive %8.")
+    lines.append(translate(QStringLiteral("Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — "
+                                          "this is not only about trades.")));
+    lines.append(translate(QStringLiteral("Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the "
+                                          "archive %5 (%6 armed). Scored level touches — now %7, in the archive %8."))
                      .arg(QString::number(plan.currentPlaybooks), QString::number(m.playbooks),
                           QString::number(plan.currentLevels), QString::number(plan.currentLevelsArmed),
                           QString::number(m.levels), QString::number(m.levelsArmed),
@@ -151,25 +161,26 @@ QStringList planLines(const JournalRestorePlan& plan)
     const QString warning = lossWarningLine(plan);
     if (!warning.isEmpty())
         lines.append(warning);
-    lines.append(QStringLiteral("Before anything is replaced I write a full archive of your CURRENT book — including "
-                                "its images — into the backup folder, so this is reversible."));
+    lines.append(translate(QStringLiteral("Before anything is replaced I write a full archive of your CURRENT book — including "
+                                          "its images — into the backup folder, so this is reversible.")));
     lines.append(plan.capturesIncluded
-                     ? QStringLiteral("Your existing capture folder is MOVED ASIDE, never deleted, and the archive's "
-                                      "images take its place.")
-                     : QStringLiteral("This archive carries no images, so your existing captures stay exactly where "
-                                      "they are — trades whose pictures came from another machine will show no "
-                                      "capture."));
+                     ? translate(QStringLiteral("Your existing capture folder is MOVED ASIDE, never deleted, and the archive's "
+                                                "images take its place."))
+                     : translate(QStringLiteral("This archive carries no images, so your existing captures stay exactly where "
+                                                "they are — trades whose pictures came from another machine will show no "
+                                                "capture.")));
     if (m.schemaVersion > 0)
-        lines.append(QStringLiteral("The archive's schema is v%1; anything this build's migrations have added since is "
-                                    "applied on the next open.")
+        lines.append(translate(QStringLiteral("The archive's schema is v%1; anything this build's migrations have added since is "
+                                              "applied on the next open."))
                          .arg(m.schemaVersion));
-    lines.append(QStringLiteral("The swap happens at the next launch — the database is held open for the whole "
-                                "session, and swapping it under a running book is how journals get corrupted. Restart "
-                                "when you are ready."));
+    lines.append(translate(QStringLiteral("The swap happens at the next launch — the database is held open for the whole "
+                                          "session, and swapping it under a running book is how journals get corrupted. Restart "
+                                          "when you are ready.")));
     return lines;
 }
 
-// The archive verified, then the live book counted beside it: on any thread.
+// The archive verified, then the live book counted beside it: on any thread. The plan's
+// lines are worded afterwards, on the GUI thread, in the language shown.
 JournalRestorePlan completePlan(JournalRestorePlan plan, const QString& dbPath, const QString& captureFolder,
                                 const QString& stagingDir)
 {
@@ -183,8 +194,15 @@ JournalRestorePlan completePlan(JournalRestorePlan plan, const QString& dbPath, 
     plan.manifest = verified.manifest;
     plan.capturesIncluded = verified.manifest.capturesIncluded;
     countLiveFiles(plan, dbPath, captureFolder);
-    plan.lines = planLines(plan);
     plan.ok = true;
+    return plan;
+}
+
+// A proved plan with its lines, worded on the GUI thread.
+JournalRestorePlan worded(JournalRestorePlan plan)
+{
+    if (plan.ok)
+        plan.lines = planLines(plan);
     return plan;
 }
 
@@ -359,8 +377,8 @@ void cancelStagedRestore()
 
 JournalRestorePlan previewJournalRestore(const QString& archivePath)
 {
-    return completePlan(planFromBook(archivePath), liveJournalDbPath(), TradeStore::blackboxDir(),
-                        journalRestoreStagingDir());
+    return worded(completePlan(planFromBook(archivePath), liveJournalDbPath(), TradeStore::blackboxDir(),
+                               journalRestoreStagingDir()));
 }
 
 void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
@@ -370,7 +388,7 @@ void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
         receiver,
         [plan = planFromBook(archivePath), dbPath = liveJournalDbPath(), captures = TradeStore::blackboxDir(),
          stagingDir = journalRestoreStagingDir()] { return completePlan(plan, dbPath, captures, stagingDir); },
-        [done = std::move(done)](const JournalRestorePlan& plan) { done(plan); });
+        [done = std::move(done)](const JournalRestorePlan& plan) { done(worded(plan)); });
 }
 
 namespace {

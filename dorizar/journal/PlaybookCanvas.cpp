@@ -54,7 +54,8 @@ constexpr int kGroupTitlePointSize = 9;
 constexpr int kBadgePointSize = 7;
 
 constexpr char kDeleteNodeTitle[] = "Delete Node";
-constexpr char kDeleteNodeText[] = "Delete “%1” and its %2 connection%3?";
+constexpr char kDeleteNodeText[] = "Delete “%1” and its %2 connection?";
+constexpr char kDeleteNodeTextMany[] = "Delete “%1” and its %2 connections?";
 constexpr char kDeleteButton[] = "DELETE";
 
 // Dark-theme colours that have no palette role.
@@ -690,11 +691,11 @@ void PlaybookCanvas::deleteSelected()
         const int connections = doc_.edgeCountOf(id);
         if (connections > 0) {
             const QString name = node->label.isEmpty() ? kindLabel(node->kind) : node->label;
-            const QString text = QString::fromUtf8(kDeleteNodeText)
-                                     .arg(name, QString::number(connections),
-                                          connections == 1 ? QString() : QStringLiteral("s"));
+            // A whole question per number, translated before the name and the count go in.
+            const QString text = translateUtf8(connections == 1 ? kDeleteNodeText : kDeleteNodeTextMany)
+                                     .arg(name, QString::number(connections));
             const QPointer<PlaybookCanvas> alive(this);
-            const bool confirmed = prompt::confirm(this, QString::fromLatin1(kDeleteNodeTitle), text,
+            const bool confirmed = prompt::confirm(this, translateUtf8(kDeleteNodeTitle), text,
                                                    QString::fromLatin1(kDeleteButton));
             if (!alive || !confirmed)
                 return;

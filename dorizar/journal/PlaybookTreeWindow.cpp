@@ -65,7 +65,9 @@ constexpr char kDiscardText[] = "Discard unsaved changes to the current playbook
 constexpr char kDiscardButton[] = "DISCARD";
 constexpr char kConvertTitle[] = "Convert To Group";
 constexpr char kConvertText[] =
-    "Group frames are containers, not graph nodes — converting removes this node's %1 connection%2. Continue?";
+    "Group frames are containers, not graph nodes — converting removes this node's %1 connection. Continue?";
+constexpr char kConvertTextMany[] =
+    "Group frames are containers, not graph nodes — converting removes this node's %1 connections. Continue?";
 constexpr char kConvertButton[] = "CONVERT";
 constexpr char kConnectionText[] = "%1 “%2”\n   ↓\n%3 “%4”";
 constexpr char kSnapshotRowText[] = "%1    %2";
@@ -509,7 +511,7 @@ void PlaybookTreeWindow::setDocument(const PlaybookDoc& doc, int64_t id)
 void PlaybookTreeWindow::updateTitle()
 {
     const QString name = canvas_->document().name;
-    title_->setText(utf8(kTitleText).arg(name.isEmpty() ? utf8(kUntitled) : name,
+    title_->setText(utf8(kTitleText).arg(name.isEmpty() ? translateUtf8(kUntitled) : name,
                                          unsaved_ ? utf8(kUnsavedMark) : QString()));
 }
 
@@ -547,7 +549,8 @@ void PlaybookTreeWindow::onNew()
     if (!confirmDiscard())
         return;
     PlaybookDoc doc;
-    doc.name = utf8(kUntitled);
+    // A new playbook's name is the trader's to keep or change: given in the language shown.
+    doc.name = translateUtf8(kUntitled);
     setDocument(doc, -1);
     canvas_->setZoom(1.0);
     scrollArea_->horizontalScrollBar()->setValue(0);
@@ -605,7 +608,7 @@ void PlaybookTreeWindow::onSaveAs()
     const QString answer =
         prompts_
             .getText(this, utf8(kSaveAsTitle), utf8(kSaveAsLabel),
-                     doc.name.isEmpty() ? utf8(kDefaultSnapshotName) : doc.name, &ok)
+                     doc.name.isEmpty() ? translateUtf8(kDefaultSnapshotName) : doc.name, &ok)
             .trimmed();
     if (!ok || answer.isEmpty())
         return;
@@ -871,9 +874,9 @@ void PlaybookTreeWindow::onKindChanged(int comboIndex)
     } else {
         const int connections = doc.edgeCountOf(id);
         if (connections > 0) {
-            const QString text = utf8(kConvertText).arg(QString::number(connections),
-                                                        connections == 1 ? QString() : QStringLiteral("s"));
-            if (!prompt::confirm(this, utf8(kConvertTitle), text, utf8(kConvertButton))) {
+            const QString text =
+                translateUtf8(connections == 1 ? kConvertText : kConvertTextMany).arg(QString::number(connections));
+            if (!prompt::confirm(this, translateUtf8(kConvertTitle), text, utf8(kConvertButton))) {
                 onSelectionChanged();
                 return;
             }

@@ -37,7 +37,8 @@ constexpr char kGalleryEmptyLine3[] = "ATTACH… files a shot you took yourself.
 constexpr char kGalleryWillNotDecode[] = "will not decode";
 constexpr char kGalleryClickNote[] = "click a tile for the full capture";
 constexpr char kGallerySimNote[] = "SIM excluded";
-constexpr char kGalleryMissingNote[] = "%1 capture%2 recorded but missing from disk";
+constexpr char kGalleryMissingNote[] = "%1 capture recorded but missing from disk";
+constexpr char kGalleryMissingNotes[] = "%1 captures recorded but missing from disk";
 constexpr char kGalleryAttachText[] = "ATTACH…";
 constexpr char kGallerySimAccount[] = "SIM";
 const char* const kGalleryRangeTexts[] = {"TODAY", "7D", "30D", "ALL"};
@@ -356,17 +357,19 @@ void TradeGalleryWindow::paintScrollBar(QPainter& painter) const
 void TradeGalleryWindow::paintFooter(QPainter& painter) const
 {
     const UiPalette& palette = uiPalette();
+    // Each note translated whole before they are joined; the joined line is no phrase of its own.
     QStringList notes;
     if (!tiles.isEmpty())
-        notes.append(QString::fromLatin1(kGalleryClickNote));
+        notes.append(translateUtf8(kGalleryClickNote));
     if (!tradeModeHidden_)
-        notes.append(QString::fromLatin1(kGallerySimNote));
-    if (missingCount > 0) {
-        notes.append(QString::fromLatin1(kGalleryMissingNote)
-                         .arg(QString::number(missingCount), missingCount == 1 ? QString() : QStringLiteral("s")));
-    }
+        notes.append(translateUtf8(kGallerySimNote));
+    if (missingCount > 0)
+        notes.append(translateUtf8(missingCount == 1 ? kGalleryMissingNote : kGalleryMissingNotes)
+                         .arg(QString::number(missingCount)));
     dense::drawLegendFooter(painter, rect(), notes.join(QStringLiteral(" · ")),
-                            {{QStringLiteral("WIN"), palette.positive}, {QStringLiteral("LOSS"), palette.negative}});
+                            {{translate(QStringLiteral("WIN")), palette.positive},
+                             {translate(QStringLiteral("LOSS")), palette.negative}},
+                            true);
 }
 
 void TradeGalleryWindow::paintChip(QPainter& painter, const GalleryChip& chip, bool hovered) const

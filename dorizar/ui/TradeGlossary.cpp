@@ -323,6 +323,8 @@ constexpr GlossaryException kExceptions[] = {
     {"session", "Your session refreshed"},                              // the sign-in session
     {"size", "a pane size %1 is not a whole number of pixels"},         // a pane's width on screen
     {"size", "a size or place in it (%1) is past any window"},          // a window's size on screen
+    {"session", "Wrote %1 (%2) in %3. The timer is off in this session"}, // this run of the terminal
+    {"session", "The swap happens at the next launch — the database is held open for the whole session"}, // this run
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.

@@ -173,6 +173,76 @@ TEST_F(AlertsModelTest, TheStatusReadsInTheLanguageShown)
     }
 }
 
+// The explanations are whole templates filled at run time (a symbol, an age, a bar count, a
+// threshold); each reads in the language shown, and so does the last fire's line.
+TEST_F(AlertsModelTest, TheExplanationsAndTheLastFireReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    AlertEntry wall = esAlert();
+    wall.book_metric = 2;
+    wall.threshold = 10;
+    AlertEntry rule = esAlert();
+    rule.timeframe = QStringLiteral("5m");
+    rule.conditions = {priceCondition(0, 5000)};
+    rule.conditions.push_back(priceCondition(1, 30));
+    rule.conditions.back().field = AlertCondition::Rsi14;
+    const struct {
+        const char* language;
+        const char* metric;
+        const char* threshold;
+        // The three paragraphs of the rule's explanation: the first whole, the others' openings.
+        std::array<const char*, 3> explanation;
+        const char* noPayload;
+        const char* barsLoaded;
+        const char* lastFire;
+    } cases[] = {
+        {"de", "Call Wall verschiebt sich", ">= 10.00 Pkt.",
+         {"Löst aus, wenn sich die Call Wall von ES um mindestens 10.00 Punkte von ihrer letzten Lage entfernt.",
+          "Ich löse erst aus, wenn der neue Wert 2 Gamma-Aktualisierungen in Folge gehalten hat",
+          "Sind die Gamma-Daten älter als 5 Minuten, halte ich an"},
+         "Für ES ist noch keine Dealer-Buch-Lieferung eingetroffen, daher wird dieser Alarm NICHT ausgewertet. Aus "
+         "einem fehlenden Buch wird nichts abgeleitet.",
+         "Die Indikatorbedingungen werden auf 5m-Bars für ES berechnet (120 geladen).",
+         "Zuletzt ausgelöst: ES >= 5012.25 @ 5012.25 um 10:00:00  ·  1 protokolliert"},
+        {"ja", "コールウォール移動", "10.00 pt 以上",
+         {"ES のコールウォールが前回の位置から 10.00 pt 以上動いたときに発動します。",
+          "新しい値が連続 2 回のガンマ更新で続いてはじめて発動します。", "ガンマデータが 5 分より古いときは"},
+         "ES のディーラーの板データがまだ届いていないため、このアラートは評価されていません。届いていない板からは何も推"
+         "測しません。",
+         "インジケーター条件は ES の 5m 足で計算しています（120 本読み込み済み）。",
+         "最後の発動: ES >= 5012.25 @ 5012.25（10:00:00）  ·  記録 1 件"},
+        {"ar", "تحرّك جدار كول", "10.00 نقاط أو أكثر",
+         {"ينطلق حين يتحرك جدار كول لـ ES بما لا يقل عن 10.00 نقاط عن موضعه الأخير.",
+          "لا أنطلق إلا بعد أن تثبت القراءة الجديدة عبر 2 تحديثات غاما متتالية", "إن كان عمر بيانات غاما أكثر من 5 دقائق"},
+         "لم تصل أي بيانات من دفتر المتعاملين لـ ES، لذا لا يُقيَّم هذا التنبيه. لا يُستنتج شيء من دفتر غائب.",
+         "تُحسب شروط المؤشر على شموع 5m لـ ES (محمّل 120).", "آخر انطلاق: ES >= 5012.25 @ 5012.25 عند 10:00:00  ·  مسجّل 1"},
+    };
+    setDepthClockMs(kAlertsTenAm);
+    AlertsModel fired;
+    fired.addAlert(esAlert());
+    fired.markFired(0, 5012.25, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        holding(wall);
+        model_->setBookStatus({}, {});
+        EXPECT_EQ(cell(1), QString::fromUtf8(c.metric));
+        EXPECT_EQ(cell(2), QString::fromUtf8(c.threshold));
+        const QStringList paragraphs = cell(0, Qt::ToolTipRole).split(QStringLiteral("\n\n"));
+        ASSERT_EQ(paragraphs.size(), 3);
+        EXPECT_EQ(paragraphs.at(0), QString::fromUtf8(c.explanation[0]));
+        EXPECT_TRUE(paragraphs.at(1).startsWith(QString::fromUtf8(c.explanation[1]))) << paragraphs.at(1).toStdString();
+        EXPECT_TRUE(paragraphs.at(2).startsWith(QString::fromUtf8(c.explanation[2]))) << paragraphs.at(2).toStdString();
+        EXPECT_EQ(cell(3, Qt::ToolTipRole), QString::fromUtf8(c.noPayload));
+
+        holding(rule);
+        model_->setBarCounts({{alertBarKey(QStringLiteral("ES"), QStringLiteral("5m")), 120}});
+        EXPECT_EQ(cell(3, Qt::ToolTipRole), QString::fromUtf8(c.barsLoaded));
+
+        EXPECT_EQ(fired.lastFireSummary(), QString::fromUtf8(c.lastFire));
+    }
+}
+
 TEST_F(AlertsModelTest, ColumnsShowTheRuleInItsWords)
 {
     AlertEntry entry = esAlert();

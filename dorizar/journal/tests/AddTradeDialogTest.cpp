@@ -1,6 +1,7 @@
 #include "journal/AddTradeDialog.h"
 
 #include "journal/TradeStore.h"
+#include "ui/Translate.h"
 
 #include "JournalEntryTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 
@@ -138,6 +140,47 @@ TEST_F(AddTradeDialogChild, PreviewShowsNetRiskAndR)
     EXPECT_FALSE(dialog->exitTimeEdit->isEnabled());
     EXPECT_TRUE(dialog->previewLabel->text().endsWith(
         QStringLiteral("<span style=\"color:#a0a5aa\">risk $0.00 (R tracks live)</span>")));
+}
+
+// The preview's spans are filled with the typed trade's figures, and a refusal comes after
+// the dialog was shown; both read in the language shown.
+TEST_F(AddTradeDialogChild, ThePreviewAndARefusalReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* closed;
+        const char* open;
+        const char* refusal;
+    } cases[] = {
+        {"de",
+         "<span style=\"color:#a0a5aa\">ES ×$50/Pkt.</span> &nbsp;·&nbsp; netto <span style=\"color:#3b82f6\">+$495.50"
+         "</span> &nbsp;·&nbsp; <span style=\"color:#a0a5aa\">Risiko $250.00 · 1.98R</span>",
+         "<span style=\"color:#a0a5aa\">Risiko $250.00 (R läuft live mit)</span>", "Symbol ist erforderlich"},
+        {"ja",
+         "<span style=\"color:#a0a5aa\">ES ×$50/ポイント</span> &nbsp;·&nbsp; 純損益 <span style=\"color:#3b82f6\">"
+         "+$495.50</span> &nbsp;·&nbsp; <span style=\"color:#a0a5aa\">リスク $250.00 · 1.98R</span>",
+         "<span style=\"color:#a0a5aa\">リスク $250.00（R はリアルタイムで追跡）</span>", "銘柄は必須です"},
+        {"ar",
+         "<span style=\"color:#a0a5aa\">ES ×$50/نقطة</span> &nbsp;·&nbsp; الصافي <span style=\"color:#3b82f6\">"
+         "+$495.50</span> &nbsp;·&nbsp; <span style=\"color:#a0a5aa\">المخاطرة $250.00 · 1.98R</span>",
+         "<span style=\"color:#a0a5aa\">المخاطرة $250.00 (تُتابَع R مباشرةً)</span>", "الرمز مطلوب"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        dialog->stillOpenCheck->setChecked(false);
+        fillEsTrade();
+        dialog->stopSpin->setValue(4995);
+        EXPECT_EQ(dialog->previewLabel->text(), QString::fromUtf8(c.closed));
+        dialog->stillOpenCheck->setChecked(true);
+        EXPECT_TRUE(dialog->previewLabel->text().endsWith(QString::fromUtf8(c.open)))
+            << dialog->previewLabel->text().toStdString();
+        dialog->symbolEdit->setText(QStringLiteral("  "));
+        pressOk();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(dialog->errorLabel->text(), QString::fromUtf8(c.refusal));
+    }
 }
 
 TEST_F(AddTradeDialogChild, TypedTextsReachThePreviewEscaped)

@@ -371,6 +371,33 @@ TEST_F(CsvImportDialogChild, TheCountsAndTheOutcomeReadInTheLanguageShown)
     }
 }
 
+// A file without a header names its columns by number; the name reads in the language shown,
+// in the mapping boxes and over the preview.
+TEST_F(CsvImportDialogChild, NumberedColumnsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"de", "Spalte 1", "Spalte 2"},
+        {"ja", "列 1", "列 2"},
+        {"ar", "العمود 1", "العمود 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        dialog->loadFile(csvFixture("numeric-first-row.csv"));
+        ASSERT_FALSE(dialog->headerCheck->isChecked());
+        const QStringList shown = items(dialog->timeCombo);
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(shown.at(1), QString::fromUtf8(c.first));
+        EXPECT_EQ(shown.at(2), QString::fromUtf8(c.second));
+        EXPECT_EQ(dialog->previewTable->horizontalHeaderItem(0)->text(), QString::fromUtf8(c.first));
+    }
+}
+
 TEST_F(CsvImportDialogChild, AGenericFileShowsItsCountsAndEnablesImport)
 {
     dialog->loadFile(csvFixture("comma.csv"));

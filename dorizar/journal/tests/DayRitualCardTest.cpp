@@ -5,6 +5,7 @@
 #include "journal/TagChipWall.h"
 #include "journal/TradeStoreTestHooks.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "GuiThreadStatements.h"
@@ -14,10 +15,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -184,6 +187,37 @@ TEST_F(DayRitualCardTest, TheSummaryLineCountsTheDaysClosedTrades)
         card.setDate(kCardDay);
         store->flushWrites(); // the day's page is read on the writer
         EXPECT_EQ(card.summaryLabel->text().toStdString(), c.line) << c.name;
+    }
+}
+
+// The summary is filled with the day's counts; the scratches read in the language shown too.
+TEST_F(DayRitualCardTest, TheSummaryLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* oneScratch;
+        const char* twoScratches;
+    } cases[] = {
+        {"de", "3 Trades · +$30 netto · 1-1 · 1 plus minus null · aus deinen Fills",
+         "2 Trades · $0 netto · 0-0 · 2 plus minus null · aus deinen Fills"},
+        {"ja", "3 トレード · 純損益 +$30 · 1-1 · 建値 1 · 自分の約定から", "2 トレード · 純損益 $0 · 0-0 · 建値 2 · 自分の約定から"},
+        {"ar", "3 صفقات · صافي +$30 · 1-1 · 1 تعادل · من تنفيذاتك", "2 صفقات · صافي $0 · 0-0 · 2 تعادل · من تنفيذاتك"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        for (const auto& [nets, line] : {std::pair{QList<double>{50.0, 0.0, -20.0}, c.oneScratch},
+                                         std::pair{QList<double>{0.0, 0.0}, c.twoScratches}}) {
+            store->clearTradesForTests();
+            int64_t id = 1;
+            for (double net : nets)
+                store->storeTrade(tradeOn(kCardDay, id++, net));
+            DayRitualCard card;
+            card.setDate(kCardDay);
+            store->flushWrites(); // the day's page is read on the writer
+            EXPECT_EQ(card.summaryLabel->text(), QString::fromUtf8(line));
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "journal/TradeStore.h"
 #include "services/BackendAddress.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
@@ -21,6 +23,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -292,6 +295,45 @@ TEST_F(JournalAnalyticsFillsChild, LiveFillsAreGradedAgainstTheBookFedToThem)
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(view.bookItems.at(mesEntry).topAnswered) << "answered from the cache";
     EXPECT_EQ(view.bookSummary.graded, 1);
+}
+
+// The board's tick figures are filled in at run time; their unit reads in the language shown.
+TEST_F(JournalAnalyticsFillsChild, TheTickFiguresReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int64_t mesOpen = baseMs + 240000;
+    trip(QStringLiteral("MES"), live, 2, 5000.25, 5001.0, mesOpen);
+    JournalAnalyticsView view;
+    view.disableFetching();
+    view.setSessionEventsLoader([](int64_t, int64_t, QObject*, SessionEventsReady) {});
+    view.setFilter(TradeFilter{}, QStringLiteral("ALL"));
+    view.setBoard(5);
+    // A one-tick market, the buy at the ask; 60 s later the mid is 3.5 ticks higher.
+    const int entry = itemOf(view, QStringLiteral("MES"), true);
+    ASSERT_GE(entry, 0);
+    view.ingestTopOfBookNow(entry, topOfBookBody({{mesOpen - 3000, 5000.0, 5000.25},
+                                                  {mesOpen + 1000, 5000.25, 5000.5},
+                                                  {mesOpen + 60000, 5001.0, 5001.25}}));
+    ASSERT_EQ(view.bookSummary.graded, 1);
+    view.resize(1100, 520);
+    const struct {
+        const char* language;
+        const char* slippage;
+        const char* markout;
+    } cases[] = {
+        {"de", "+0.50 Ticks", "+3.50 Ticks"},
+        {"ja", "+0.50 ティック", "+3.50 ティック"},
+        {"ar", "تكات", "+3.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        // A painter splits a figure into runs of one script: the runs are read joined.
+        const QString painted = paintedTexts(view).join(QString());
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.slippage))) << painted.toStdString();
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.markout))) << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral("ticks"))) << painted.toStdString();
+    }
 }
 
 TEST_F(JournalAnalyticsFillsChild, AnEmptyFilterShowsTheEmptyTiles)

@@ -10,6 +10,7 @@
 #include "journal/TradeStore.h"
 #include "services/FileWriteBehind.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -404,6 +407,65 @@ TEST_F(JournalBackupDialogTest, ARestoreIsPlannedConfirmedStagedAndCancelledWith
     EXPECT_TRUE(cancelStaged->isHidden());
     EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("Staged restore cancelled")));
     EXPECT_EQ(table()->rowCount(), 1) << "the safety archive stays";
+}
+
+// The status lines, the archive's description and the restore plan are filled with counts,
+// sizes and dates once the dialog shows; each reads in the language shown.
+TEST_F(JournalBackupDialogTest, TheStatusTheArchiveAndThePlanReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString archive = outDir.filePath(QStringLiteral("book.zip"));
+    ASSERT_TRUE(exportJournalArchive(archive).ok);
+    const struct {
+        const char* language;
+        const char* noGenerations; // the opening of the line
+        const char* taken;         // the archive's first line, as a pattern
+        const char* firstPlanLine;
+        const char* lastPlanLine;
+        const char* planReady;
+    } cases[] = {
+        {"de", "Noch keine Generationen — die erste ist 90 s nach dem Start fällig",
+         "^  · Erstellt \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ UTC$",
+         "Das ERSETZT dein Journal. Es wird nichts zusammengeführt — zwei Bücher lassen sich nicht vereinen, ohne Trades "
+         "doppelt zu zählen, also tue ich nicht so, als ob.",
+         "Der Tausch erfolgt beim nächsten Start — die Datenbank ist die ganze Sitzung über geöffnet, und sie unter "
+         "einem laufenden Buch auszutauschen, beschädigt Journale. Starte neu, wenn du so weit bist.",
+         "Lies den Plan oben. Es wurde nichts angerührt."},
+        {"ja", "まだ世代はありません。最初の世代は起動の 90 秒後",
+         "^  · \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ UTC に作成$",
+         "これはジャーナルを置き換えます。統合ではありません。2つのブックはトレードを二重計上せずには合わせられないので、試"
+         "すふりもしません。",
+         "入れ替えは次回の起動時に行います。データベースはセッション中ずっと開いており、動いているブックの下で入れ替えると"
+         "ジャーナルが壊れます。準備ができたら再起動してください。",
+         "上の計画を読んでください。何も変更していません。"},
+        {"ar", "لا أجيال بعد — الأول مستحق بعد 90 ث من التشغيل",
+         "^  · أُخذ في \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ UTC$",
+         "هذا يستبدل يومياتك. ليس دمجًا — لا يمكن جمع دفترين دون عدّ الصفقات مرتين، لذا لن أتظاهر بالمحاولة.",
+         "يتم التبديل عند التشغيل التالي — قاعدة البيانات تبقى مفتوحة طوال الجلسة، واستبدالها تحت دفتر قيد التشغيل هو ما "
+         "يُفسد اليوميات. أعد التشغيل حين تكون جاهزًا.",
+         "اقرأ الخطة أعلاه. لم يُمس شيء."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        open();
+        ASSERT_TRUE(waitListed());
+        EXPECT_TRUE(text("backupsStatusLabel").startsWith(QString::fromUtf8(c.noGenerations)))
+            << text("backupsStatusLabel").toStdString();
+
+        chooseArchive(archive);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(dialog->currentRestorePlan().ok);
+        const QStringList shown = text("planLabel").split(QLatin1Char('\n'));
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.taken)).match(shown.at(1)).hasMatch())
+            << shown.at(1).toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("  » ") + QString::fromUtf8(c.firstPlanLine)))
+            << text("planLabel").toStdString();
+        EXPECT_EQ(shown.last(), QString::fromUtf8("  » ") + QString::fromUtf8(c.lastPlanLine));
+        EXPECT_EQ(text("restoreStatusLabel"), QString::fromUtf8(c.planReady));
+    }
 }
 
 TEST_F(JournalBackupDialogTest, AFailedPreviewClearsTheEarlierPlanAndKeepsReplaceDisabled)

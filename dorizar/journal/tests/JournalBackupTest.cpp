@@ -5,12 +5,14 @@
 #include "journal/JournalBackup.h"
 #include "journal/TradeStore.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadStatements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -159,6 +161,37 @@ TEST_F(JournalBackupTest, OpenPositionsStandDownTwelveTimesAndTheThirteenthGoesA
         EXPECT_EQ(report.error, QStringLiteral("Standing down while 1 position(s) are open — retrying shortly.")) << i;
     }
     EXPECT_TRUE(backup.runGeneration(false).ok);
+}
+
+// The refusals carry a reason or a count and are shown in the backup window; each reads in
+// the language shown.
+TEST_F(JournalBackupTest, TheRefusalsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 100.0, 0.0, QStringLiteral("o1"), 0.0,
+                      QStringLiteral("PAPER"), kTradeMs, QString(), QString(), 0, QString());
+    ASSERT_EQ(openRoundTripCount(), 1);
+    const struct {
+        const char* language;
+        const char* blocked;
+        const char* standingDown;
+    } cases[] = {
+        {"de", "Wartet auf einen sicheren Moment — ein Journal-Schreibvorgang läuft.",
+         "Pausiert, solange 1 Position(en) offen sind — neuer Versuch in Kürze."},
+        {"ja", "安全なタイミングを待っています — ジャーナルの書き込みが進行中です。",
+         "ポジション 1 件を保有中のため見送り — まもなく再試行します。"},
+        {"ar", "في انتظار لحظة آمنة — كتابة في اليوميات جارية.", "متوقف ما دامت 1 مراكز مفتوحة — إعادة المحاولة قريبًا."},
+    };
+    JournalDb& db = JournalDb::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        ASSERT_TRUE(db.beginTransaction());
+        const JournalArchiveReport blocked = backup.runGeneration(true);
+        db.endTransaction(false);
+        EXPECT_EQ(blocked.error, QString::fromUtf8(c.blocked));
+        EXPECT_EQ(backup.runGeneration(false).error, QString::fromUtf8(c.standingDown));
+    }
 }
 
 TEST_F(JournalBackupTest, BlockedRunsWaitAndTheStoppedLatchHoldsUntilItIsDue)

@@ -4,16 +4,19 @@
 
 #include "journal/JournalDb.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/tests/SquawkTestVoice.h"
 
 #include "JournalViewsTestSupport.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 
 namespace veltrane {
 namespace {
@@ -173,6 +176,47 @@ TEST_F(JournalDebriefViewTest, TheDayCardReadsBackTheDaysFigures)
     const QRect rTile(4 + 4 * (w5 + 4), 19 + 14, w5, 20);
     EXPECT_EQ(pixelsNear(image, rTile, uiPalette().positive), 0);
     EXPECT_EQ(pixelsNear(image, rTile, uiPalette().negative), 0);
+}
+
+// The mirror's sentences are built from the month's numbers when the card is painted; each
+// reads in the language shown, its plural included.
+TEST_F(JournalDebriefViewTest, TheMirrorReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int32_t tag = store->createTag(QStringLiteral("Mirror breakout"), 0, 0, 0);
+    createdTags << tag;
+    for (int i = 0; i < 2; ++i) {
+        JournalTrade t = tradeOnDay(1 + i, i == 0 ? 300.0 : -100.0, 20, 10 + i);
+        t.tagIds = {tag};
+        store->storeTrade(t);
+    }
+    const struct {
+        const char* language;
+        std::array<const char*, 4> sentences;
+    } cases[] = {
+        {"de",
+         {"Du hast diesen Monat 2 Trades in 1 Session geschlossen.", "Diese Session endete im Plus.",
+          "1 von 2 entschiedenen Trades schlossen im Plus.",
+          "Am häufigsten hast du den Tag „Mirror breakout“ verwendet — 2 Trades."}},
+        {"ja",
+         {"今月は 1 セッションで 2 トレードを決済しました。", "そのセッションはプラスで終わりました。",
+          "勝敗のついた 2 トレードのうち 1 トレードがプラスで決済されました。",
+          "いちばん多く使ったタグは「Mirror breakout」でした（2 トレード）。"}},
+        {"ar",
+         {"أغلقت هذا الشهر 2 صفقات في 1 جلسة.", "انتهت تلك الجلسة رابحة.", "أُغلقت 1 من 2 صفقات محسومة رابحة.",
+          "الوسم الذي لجأت إليه أكثر هو «Mirror breakout» — 2 صفقات."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // A switch of language alone builds the sentences again.
+        setLanguage(QString::fromLatin1(c.language));
+        view->setDay(kDebriefDay);
+        // A painter splits a line into runs of one script; the card draws each line whole.
+        paintedTexts(*view);
+        const QStringList& lines = view->mirror.lines;
+        for (const char* sentence : c.sentences)
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(sentence))) << sentence << "\n" << lines.join('|').toStdString();
+    }
 }
 
 TEST_F(JournalDebriefViewTest, TheFirstTagChipThatDoesNotFitEndsTheRow)

@@ -4,6 +4,7 @@
 #include "journal/JournalChipPalette.h"
 
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "JournalViewsTestSupport.h"
@@ -13,11 +14,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
 #include <memory>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -297,6 +300,42 @@ TEST_F(PlaybookCanvasTest, APressNearThePortStartsAConnectionThatOnlyAnAllowedTa
     drag(portOf(2), canvas->groupFrame(node(1)).topLeft() + QPointF(30, -10));
     EXPECT_TRUE(canvas->document().edges.isEmpty());
     EXPECT_EQ(edited->count(), 0);
+}
+
+// The question is filled with the node's name and its count of connections; it reads in the
+// language shown, its plural included.
+TEST_F(PlaybookCanvasTest, TheDeleteQuestionReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    QStringList asked;
+    prompt::setConfirmHookForTests([&](const QString& title, const QString& text) {
+        asked << title + QStringLiteral(": ") + text;
+        return false;
+    });
+    const struct {
+        const char* language;
+        const char* one;
+        const char* two;
+    } cases[] = {
+        {"de", "Knoten löschen: „Entry“ und seine 1 Verbindung löschen?",
+         "Knoten löschen: „Entry“ und seine 2 Verbindungen löschen?"},
+        {"ja", "ノードを削除: 「Entry」とその接続 1 本を削除しますか?", "ノードを削除: 「Entry」とその接続 2 本を削除しますか?"},
+        {"ar", "حذف العقدة: حذف «Entry» واتصاله الـ 1؟", "حذف العقدة: حذف «Entry» واتصالاته الـ 2؟"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        for (const auto& [edges, question] : {std::pair{QList<PlaybookEdge>{{1, 2}}, c.one},
+                                              std::pair{QList<PlaybookEdge>{{1, 2}, {3, 1}}, c.two}}) {
+            asked.clear();
+            load({canvasNode(1, PlaybookNodeKind::Condition, 100, 100, 0, "Entry"),
+                  canvasNode(2, PlaybookNodeKind::Outcome, 100, 400), canvasNode(3, PlaybookNodeKind::Decision, 400, 0)},
+                 edges);
+            canvas->selectNode(1);
+            canvas->deleteSelected();
+            EXPECT_EQ(asked, QStringList{QString::fromUtf8(question)});
+        }
+    }
 }
 
 TEST_F(PlaybookCanvasTest, DeletingANodeAsksOnlyWhenItHasConnectionsAndNamesItByKindWhenUnnamed)

@@ -8,6 +8,7 @@
 #include "journal/PlaybookStore.h"
 #include "services/FileWriteBehind.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "JournalFileLock.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -357,6 +359,40 @@ TEST_F(PlaybookTreeWindowTest, ExportReplacesTheFileWholeAndReadsBackEqual)
     window->onExportJson();
     settle();
     EXPECT_EQ(told, QStringList{QStringLiteral("Export Playbook: Could not write the file.")});
+}
+
+// The convert question carries a count and the title a name the window fills in; both read in
+// the language shown.
+TEST_F(PlaybookTreeWindowTest, TheConvertQuestionAndAnUntitledTitleReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* question;
+        const char* title;
+    } cases[] = {
+        {"de",
+         "In Gruppe umwandeln: Gruppenrahmen sind Behälter, keine Knoten des Graphen — die Umwandlung entfernt die 3 "
+         "Verbindungen dieses Knotens. Weiter?",
+         "· Ohne Titel"},
+        {"ja", "グループに変換: グループ枠はグラフのノードではなく入れ物です。変換するとこのノードの接続 3 本が外れます。続けますか?",
+         "· 無題"},
+        {"ar", "تحويل إلى مجموعة: أطر المجموعات حاويات وليست عُقدًا في المخطط — التحويل يزيل اتصالات هذه العقدة الـ 3. هل تتابع؟",
+         "· بلا عنوان"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        open();
+        asked.clear();
+        canvas().selectNode(3); // two outgoing, one incoming
+        confirmAnswer = false;
+        window->onKindChanged(3);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QString::fromUtf8(c.question));
+        window->onNew();
+        EXPECT_EQ(title(), QString::fromUtf8(c.title));
+    }
 }
 
 TEST_F(PlaybookTreeWindowTest, FitShowsTheDefaultAreaWithoutNodesAndNeverZoomsAboveOnePointTwoFive)

@@ -5,6 +5,8 @@
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "journal/TradeStoreTestHooks.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
@@ -19,8 +21,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QWheelEvent>
+
+#include <array>
 
 #include <memory>
 
@@ -379,6 +384,35 @@ TEST_F(TradeGalleryWindowTest, TheEmptyStateAndTheFooterFollowTheFilters)
     gallery->update();
     const QImage hidden = paint();
     EXPECT_NE(filtered.copy(footer), hidden.copy(footer));
+}
+
+// The footer's notes are joined at run time, one with a count; each reads in the language
+// shown, and so do the legend's words. A painter splits a line into runs of one script, so
+// the runs are read joined.
+TEST_F(TradeGalleryWindowTest, TheFooterReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    addTrade(1, 50, {writeCapture(QStringLiteral("a.png"), Qt::green), TradeStore::blackboxDir() + QStringLiteral("/gone.png")});
+    gallery->resize(1600, 600);
+    const struct {
+        const char* language;
+        std::array<const char*, 4> texts;
+    } cases[] = {
+        {"de",
+         {"Kachel anklicken für die ganze Aufnahme", "SIM ausgenommen", "1 Aufnahme verzeichnet, aber nicht auf der Platte",
+          "VERLUST"}},
+        {"ja", {"タイルをクリックするとキャプチャ全体を表示", "を除外", "記録済みのキャプチャ 1 件がディスクにありません", "負け"}},
+        {"ar", {"انقر على مربع لرؤية اللقطة كاملة", "مستبعد", "لقطة مسجّلة لكنها غير موجودة على القرص", "خسارة"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        gallery->dirty = true;
+        const QString painted = paintedTexts(*gallery).join(QString());
+        ASSERT_EQ(gallery->missingCount, 1);
+        for (const char* text : c.texts)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(text))) << text << "\n" << painted.toStdString();
+    }
 }
 
 TEST_F(TradeGalleryWindowTest, HiddenTradeModeLabelsPaintTheBarFaint)
