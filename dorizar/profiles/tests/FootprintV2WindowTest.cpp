@@ -430,7 +430,7 @@ TEST_F(FootprintV2WindowTest, TheImbalanceEntryWithoutASymbolReadsInTheLanguageS
         const char* language;
         const char* entry;
     } cases[] = {
-        {"de", "Imbalance-Markierungen für dieses Symbol  (2.5:1, min. 50)…"},
+        {"de", "Imbalance-Markierungen bei diesem Symbol  (2.5:1, min. 50)…"},
         {"ja", "この銘柄 のインバランス表示  （2.5:1、最小 50）…"},
         {"ar", "علامات عدم التوازن لـ هذا الرمز  (2.5:1، الحد الأدنى 50)…"},
     };

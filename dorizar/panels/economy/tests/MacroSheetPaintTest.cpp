@@ -511,8 +511,8 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
         std::vector<const char*> shown;
     } cases[] = {
         {"de", {"REIHE", "EINHEIT", "ggü. Ø", "keine Daten", "Std.", "BESCHÄFTIGUNG", "Beschäftigung außerhalb der Landwirtschaft", "INDUSTRIELÄNDER",
-                "Deutschland", "JANUAR 2027", "Arbeitsmarktbericht / JOLTS", "BLS · monatliche Veränderung"}},
-        {"ja", {"系列", "単位", "対 平均", "データなし", "時間", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 月次変化"}},
+                "Deutschland", "JANUAR 2027", "Arbeitsmarktbericht / JOLTS", "BLS · Veränderung ggü. Vormonat"}},
+        {"ja", {"系列", "単位", "対 平均", "データなし", "時間", "雇用者数", "非農業部門雇用者数", "先進国", "ドイツ", "雇用統計 / JOLTS", "BLS · 前月差"}},
         {"ar", {"السلسلة", "الوحدة", "متوسط", "لا بيانات", "ساعات", "الوظائف", "الوظائف غير الزراعية", "الاقتصادات المتقدمة", "ألمانيا", "يناير",
                 "تقرير التوظيف / JOLTS", "التغير الشهري"}},
     };
