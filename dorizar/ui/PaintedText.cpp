@@ -36,4 +36,22 @@ void drawTurnedText(QPainter& painter, const QRectF& rect, const QString& text, 
     painter.drawText(rect, direction.text(), turned);
 }
 
+void setTurnedStaticText(QStaticText& shaped, const QString& text)
+{
+    shaped.setText(isolatedFigures(text));
+    QTextOption option = shaped.textOption();
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    // An unbounded line would otherwise put a right-to-left text at its far right end.
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    shaped.setTextOption(option);
+}
+
+void drawTurnedStaticText(QPainter& painter, const QPointF& topLeft, const QStaticText& shaped)
+{
+    const QFont font = painter.font();
+    painter.setFont(joinedLetters(font));
+    painter.drawStaticText(topLeft, shaped);
+    painter.setFont(font);
+}
+
 } // namespace veltrane::detail
