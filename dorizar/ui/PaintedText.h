@@ -42,6 +42,7 @@ void drawTurnedText(QPainter& painter, const QRect& rect, int flags, const QStri
 void drawTurnedText(QPainter& painter, const QRectF& rect, const QString& text, const QTextOption& option);
 void setTurnedStaticText(QStaticText& shaped, const QString& text);
 void drawTurnedStaticText(QPainter& painter, const QPointF& topLeft, const QStaticText& shaped);
+QString turnedLayoutText(const QString& text, QList<QTextLayout::FormatRange>* ranges);
 
 } // namespace detail
 
@@ -121,6 +122,13 @@ inline void drawStaticText(QPainter& painter, const QPointF& topLeft, const QSta
         detail::drawTurnedStaticText(painter, topLeft, shaped);
     else
         painter.drawStaticText(topLeft, shaped);
+}
+
+// A text layout's text as the drawText forms lay it out, its figures whole in a text with
+// right-to-left letters, and `ranges` (of `text`) moved onto it. Any other text as it is.
+inline QString textLayoutText(const QString& text, QList<QTextLayout::FormatRange>* ranges = nullptr)
+{
+    return mayHoldRightToLeft(text) ? detail::turnedLayoutText(text, ranges) : text;
 }
 
 // The option a text layout of `text` needs to run as the drawText forms run it: right to left
