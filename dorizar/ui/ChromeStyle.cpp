@@ -1,5 +1,8 @@
 #include "ui/ChromeStyle.h"
 
+#include "ui/ArabicLabelDirection.h"
+#include "ui/PaintedText.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -61,6 +64,19 @@ void ChromeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     }
     drawCaretTriangle(painter, option->rect, direction, caretColor(option->state));
+}
+
+void ChromeStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                               bool enabled, const QString& text, QPalette::ColorRole textRole) const
+{
+    // A text its widget forces left to right stays so; an Arabic one runs right to left with
+    // its figures whole, the alignment its widget worked out kept.
+    if (!painter || (flags & Qt::TextForceLeftToRight) || !mayHoldRightToLeft(text)) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    const PaintedTextDirection direction(*painter, text, &flags);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, direction.text(), textRole);
 }
 
 void drawCaretTriangle(QPainter* painter, const QRect& rect, int direction, QRgb argb)

@@ -1,10 +1,15 @@
 #include "ui/ChromeStyle.h"
 
+#include "ui/PaintedTexts.h"
+
 #include "StyleTestSupport.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOption>
+#include <QTabBar>
 
 namespace veltrane {
 namespace {
@@ -130,6 +135,50 @@ TEST(ChromeStyleTest, BaseStyleIsFusion)
     ChromeStyle style;
     ASSERT_NE(style.baseStyle(), nullptr);
     EXPECT_EQ(style.baseStyle()->name().toLower(), QStringLiteral("fusion"));
+}
+
+// Labels, buttons and tabs paint their texts through the style: an Arabic one there reads
+// right to left with its figure whole and its Latin word left of the Arabic before it, and a
+// Latin one is painted as it was.
+TEST(ChromeStyleTest, WidgetTextsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    const QString arabic = QStringLiteral("ارتفع +4.00% اليوم");
+    QLabel label(arabic);
+    QPushButton button(arabic);
+    QTabBar tabs;
+    tabs.addTab(arabic);
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } widgets[] = {{"label", &label}, {"button", &button}, {"tab", &tabs}};
+    for (const auto& w : widgets) {
+        SCOPED_TRACE(w.name);
+        w.widget->setStyle(&style);
+        w.widget->resize(w.widget->sizeHint() + QSize(40, 0));
+        const QStringList texts = paintedTexts(*w.widget);
+        EXPECT_TRUE(texts.contains(QStringLiteral("+4.00%"))) << texts.join(u'|').toStdString();
+    }
+
+    QLabel mixed(QStringLiteral("قطاعات S&P"));
+    mixed.setStyle(&style);
+    mixed.resize(mixed.sizeHint());
+    TextPlacingDevice device(mixed.size());
+    mixed.render(&device);
+    const auto at = [&](const QString& piece) {
+        for (const PlacedText& placed : device.placed())
+            if (placed.text.contains(piece))
+                return placed.rect.left();
+        return -1.0;
+    };
+    ASSERT_GE(at(QStringLiteral("S&P")), 0);
+    EXPECT_LT(at(QStringLiteral("S&P")), at(QStringLiteral("قطاعات")));
+
+    QLabel latin(QStringLiteral("Up +4.00% today"));
+    latin.setStyle(&style);
+    latin.resize(latin.sizeHint());
+    EXPECT_EQ(paintedTexts(latin), QStringList{QStringLiteral("Up +4.00% today")});
 }
 
 } // namespace
