@@ -66,6 +66,35 @@ void ChromeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     drawCaretTriangle(painter, option->rect, direction, caretColor(option->state));
 }
 
+void ChromeStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    // An item view lays its texts out in the view's direction: an Arabic one is painted over
+    // the item drawn without it, where and as the base style would paint it.
+    const auto* item = element == CE_ItemViewItem ? qstyleoption_cast<const QStyleOptionViewItem*>(option) : nullptr;
+    if (!item || !painter || !mayHoldRightToLeft(item->text) || !item->text.isRightToLeft()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionViewItem bare(*item);
+    bare.text.clear();
+    QProxyStyle::drawControl(element, &bare, painter, widget);
+    const int margin = proxy()->pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect box = proxy()->subElementRect(SE_ItemViewItemText, item, widget).adjusted(margin, 0, -margin, 0);
+    const QPalette::ColorGroup group = !(item->state & State_Enabled) ? QPalette::Disabled
+                                       : (item->state & State_Active) ? QPalette::Normal
+                                                                      : QPalette::Inactive;
+    painter->save();
+    painter->setFont(item->font);
+    painter->setPen(item->palette.color(group, (item->state & State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const bool wraps = item->features & QStyleOptionViewItem::WrapText;
+    const QString shown = wraps ? item->text
+                                : QFontMetrics(item->font, painter->device())
+                                      .elidedText(item->text, item->textElideMode, box.width());
+    veltrane::drawText(*painter, box, int(item->displayAlignment) | (wraps ? Qt::TextWordWrap : 0), shown);
+    painter->restore();
+}
+
 void ChromeStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
                                bool enabled, const QString& text, QPalette::ColorRole textRole) const
 {

@@ -9,7 +9,8 @@ class QRect;
 namespace veltrane {
 
 // Fusion with the terminal's own carets in spin boxes, combo boxes and arrow indicators, and
-// the texts of labels, buttons, tabs and headers laid out as the drawText forms lay them out.
+// the texts of labels, buttons, tabs, headers and item views laid out as the drawText forms
+// lay them out.
 class ChromeStyle : public QProxyStyle {
 public:
     ChromeStyle();
@@ -17,6 +18,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                       const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
 };

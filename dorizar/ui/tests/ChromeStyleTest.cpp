@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
@@ -179,6 +180,33 @@ TEST(ChromeStyleTest, WidgetTextsReadRightToLeftWithTheirFiguresWhole)
     latin.setStyle(&style);
     latin.resize(latin.sizeHint());
     EXPECT_EQ(paintedTexts(latin), QStringList{QStringLiteral("Up +4.00% today")});
+}
+
+// An item view's Arabic text reads right to left with its figure whole and its Latin word
+// at its left end; a Latin one is painted as the view painted it.
+TEST(ChromeStyleTest, ItemViewTextsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    QListWidget list;
+    list.setStyle(&style);
+    list.addItems({QStringLiteral("ارتفع +4.00% اليوم"), QStringLiteral("قطاعات S&P"), QStringLiteral("Up +4.00% today")});
+    list.resize(300, 120);
+    list.show();
+    list.doItemsLayout();
+    QWidget* viewport = list.viewport();
+    TextPlacingDevice device(viewport->size());
+    viewport->render(&device);
+    const auto at = [&](const QString& piece) {
+        for (const PlacedText& placed : device.placed())
+            if (placed.text == piece || (piece.size() > 3 && placed.text.contains(piece)))
+                return placed.rect.left();
+        return -1.0;
+    };
+    EXPECT_GE(at(QStringLiteral("+4.00%")), 0);
+    ASSERT_GE(at(QStringLiteral("S&P")), 0);
+    EXPECT_LT(at(QStringLiteral("S&P")), at(QStringLiteral("قطاعات")));
+    EXPECT_GE(at(QStringLiteral("Up +4.00% today")), 0);
 }
 
 } // namespace
