@@ -4,6 +4,7 @@
 
 #include "StyleTestSupport.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -138,7 +139,7 @@ TEST(ChromeStyleTest, BaseStyleIsFusion)
     EXPECT_EQ(style.baseStyle()->name().toLower(), QStringLiteral("fusion"));
 }
 
-// Labels, buttons and tabs paint their texts through the style: an Arabic one there reads
+// Labels, buttons, tabs and check boxes paint their texts through the style: an Arabic one there reads
 // right to left with its figure whole and its Latin word left of the Arabic before it, and a
 // Latin one is painted as it was.
 TEST(ChromeStyleTest, WidgetTextsReadRightToLeftWithTheirFiguresWhole)
@@ -150,10 +151,11 @@ TEST(ChromeStyleTest, WidgetTextsReadRightToLeftWithTheirFiguresWhole)
     QPushButton button(arabic);
     QTabBar tabs;
     tabs.addTab(arabic);
+    QCheckBox check(arabic);
     const struct {
         const char* name;
         QWidget* widget;
-    } widgets[] = {{"label", &label}, {"button", &button}, {"tab", &tabs}};
+    } widgets[] = {{"label", &label}, {"button", &button}, {"tab", &tabs}, {"check box", &check}};
     for (const auto& w : widgets) {
         SCOPED_TRACE(w.name);
         w.widget->setStyle(&style);
