@@ -69,6 +69,18 @@ void ChromeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
 void ChromeStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
+    // A menu lays its labels out left to right from their left edge: an Arabic label is set
+    // apart as one right-to-left run there, its figures whole.
+    if (const auto* entry = element == CE_MenuItem ? qstyleoption_cast<const QStyleOptionMenuItem*>(option) : nullptr;
+        entry && painter && mayHoldRightToLeft(entry->text)) {
+        QStyleOptionMenuItem turned(*entry);
+        const qsizetype tab = entry->text.indexOf(u'\t');
+        const QString label = isolatedFigures(entry->text.left(tab));
+        turned.text = (label.isRightToLeft() ? QChar(0x2067) + label + QChar(0x2069) : label) +
+                      (tab < 0 ? QString() : entry->text.mid(tab));
+        QProxyStyle::drawControl(element, &turned, painter, widget);
+        return;
+    }
     // An item view lays its texts out in the view's direction: an Arabic one is painted over
     // the item drawn without it, where and as the base style would paint it.
     const auto* item = element == CE_ItemViewItem ? qstyleoption_cast<const QStyleOptionViewItem*>(option) : nullptr;

@@ -9,8 +9,8 @@ class QRect;
 namespace veltrane {
 
 // Fusion with the terminal's own carets in spin boxes, combo boxes and arrow indicators, and
-// the texts of labels, buttons, tabs, headers and item views laid out as the drawText forms
-// lay them out.
+// the texts of labels, buttons, tabs, headers, menus and item views laid out as the drawText
+// forms lay them out.
 class ChromeStyle : public QProxyStyle {
 public:
     ChromeStyle();

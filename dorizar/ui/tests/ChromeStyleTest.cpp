@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -199,16 +200,45 @@ TEST(ChromeStyleTest, ItemViewTextsReadRightToLeftWithTheirFiguresWhole)
     QWidget* viewport = list.viewport();
     TextPlacingDevice device(viewport->size());
     viewport->render(&device);
-    const auto at = [&](const QString& piece) {
+    // Where the item holding `piece` starts; a figure must be an item of its own.
+    const auto at = [&](const QString& piece, bool whole = false) {
         for (const PlacedText& placed : device.placed())
-            if (placed.text == piece || (piece.size() > 3 && placed.text.contains(piece)))
+            if (whole ? placed.text == piece : placed.text.contains(piece))
                 return placed.rect.left();
         return -1.0;
     };
-    EXPECT_GE(at(QStringLiteral("+4.00%")), 0);
+    EXPECT_GE(at(QStringLiteral("+4.00%"), true), 0);
     ASSERT_GE(at(QStringLiteral("S&P")), 0);
     EXPECT_LT(at(QStringLiteral("S&P")), at(QStringLiteral("قطاعات")));
     EXPECT_GE(at(QStringLiteral("Up +4.00% today")), 0);
+}
+
+// A menu's Arabic label reads right to left with its figure whole and its Latin word at its
+// left end, still from the label's left edge and with its shortcut after it.
+TEST(ChromeStyleTest, MenuLabelsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    QMenu menu;
+    menu.setStyle(&style);
+    menu.addAction(QStringLiteral("ارتفع +4.00% اليوم"));
+    menu.addAction(QStringLiteral("قطاعات VIX"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    menu.addAction(QStringLiteral("Up +4.00% today"));
+    menu.resize(menu.sizeHint());
+    TextPlacingDevice device(menu.size());
+    menu.render(&device);
+    // Where the item holding `piece` starts; a figure must be an item of its own.
+    const auto at = [&](const QString& piece, bool whole = false) {
+        for (const PlacedText& placed : device.placed())
+            if (whole ? placed.text == piece : placed.text.contains(piece))
+                return placed.rect.left();
+        return -1.0;
+    };
+    EXPECT_GE(at(QStringLiteral("+4.00%"), true), 0);
+    ASSERT_GE(at(QStringLiteral("VIX")), 0);
+    EXPECT_LT(at(QStringLiteral("VIX")), at(QStringLiteral("قطاعات")));
+    EXPECT_LT(at(QStringLiteral("قطاعات")), at(QStringLiteral("Ctrl+K")));
+    EXPECT_NEAR(at(QStringLiteral("VIX")), at(QStringLiteral("Up +4.00% today")), 1.0);
 }
 
 } // namespace
