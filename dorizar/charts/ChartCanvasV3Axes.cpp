@@ -5,6 +5,7 @@
 #include "marketdata/PriceFormat.h"
 #include "services/Logger.h"
 #include "settings/DisplayZone.h"
+#include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
@@ -123,7 +124,7 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
                                          : measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
     entry.ascent = float(QFontMetricsF(entry.font).ascent());
     if (!text.isEmpty()) {
-        entry.blob = QStaticText(text);
+        setStaticText(entry.blob, text);
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
@@ -136,7 +137,7 @@ void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x
         return;
     painter.setFont(label.font);
     painter.setPen(argbColour(argb));
-    painter.drawStaticText(QPointF(x, baseline - label.ascent), label.blob);
+    drawStaticText(painter, QPointF(x, baseline - label.ascent), label.blob);
 }
 
 ChartCanvasV3::AxisScale ChartCanvasV3::axisScale(double low, double high, float plotHeight, int scaleMode,

@@ -4,6 +4,7 @@
 #include "marketdata/SymbolCatalog.h"
 #include "shell/CommandRegistry.h"
 #include "shell/PaletteSearch.h"
+#include "ui/PaintedText.h"
 #include "ui/PhosphorGlow.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -113,7 +114,8 @@ public:
             i = end;
         }
 
-        QTextLayout layout(text, itemOption.font);
+        QTextLayout layout(textLayoutText(text, &ranges), itemOption.font);
+        layout.setTextOption(textLayoutOption(text));
         layout.setFormats(ranges);
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -131,7 +133,7 @@ public:
             painter->setPen(kRowTextColour);
         }
         const qreal lineHeight = line.isValid() ? line.height() : 0;
-        layout.draw(painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - lineHeight) * 0.5));
+        drawTextLayout(*painter, layout, QPointF(textRect.left(), textRect.top() + (textRect.height() - lineHeight) * 0.5));
         painter->restore();
     }
 };

@@ -98,6 +98,15 @@ QString isolatedFigures(const QString& text)
     return out;
 }
 
+QFont joinedLetters(const QFont& font)
+{
+    // The desk's face skips shaping outside Arabic, and spacing pulls the letters apart.
+    QFont joined = font;
+    joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+    joined.setStyleStrategy(QFont::StyleStrategy(joined.styleStrategy() & ~QFont::PreferNoShaping));
+    return joined;
+}
+
 PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& text, int* flags)
     : painter_(painter), direction_(painter.layoutDirection()), font_(painter.font()), text_(isolatedFigures(text))
 {
@@ -107,11 +116,7 @@ PaintedTextDirection::PaintedTextDirection(QPainter& painter, const QString& tex
     painter.setLayoutDirection(Qt::RightToLeft);
     if (flags != nullptr)
         *flags |= Qt::AlignAbsolute;
-    // The desk's face skips shaping outside Arabic, and spacing pulls the letters apart.
-    QFont joined = font_;
-    joined.setLetterSpacing(QFont::PercentageSpacing, 100.0);
-    joined.setStyleStrategy(QFont::StyleStrategy(joined.styleStrategy() & ~QFont::PreferNoShaping));
-    painter.setFont(joined);
+    painter.setFont(joinedLetters(font_));
 }
 
 PaintedTextDirection::~PaintedTextDirection()

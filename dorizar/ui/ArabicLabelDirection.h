@@ -33,6 +33,9 @@ private:
 // would otherwise be laid out apart from their number. Any other text is returned as it is.
 QString isolatedFigures(const QString& text);
 
+// The font with its letters joined: shaped and without letter spacing, as Arabic needs.
+QFont joinedLetters(const QFont& font);
+
 // For one painted text: right to left when its first strong letter is Arabic, so a Latin word
 // or a mark inside stands where an Arabic reader looks for it, the box's alignment kept as
 // given (`flags` gains Qt::AlignAbsolute). Arabic letters join only when shaped and without

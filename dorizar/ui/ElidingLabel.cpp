@@ -1,5 +1,7 @@
 #include "ui/ElidingLabel.h"
 
+#include "ui/ArabicLabelDirection.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -19,7 +21,8 @@ void ElidingLabel::paintEvent(QPaintEvent*)
     const int flags = int(QStyle::visualAlignment(direction, alignment())) |
                       (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shown, foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), isolatedFigures(shown),
+                          foregroundRole());
 }
 
 } // namespace veltrane

@@ -3,11 +3,14 @@
 // figures kept whole and its letters joined (PaintedTextDirection), the box's alignment kept
 // as given, and a point-anchored one keeps its left edge at the point. Any other text is
 // painted as QPainter paints it, after one scan of its characters: panels paint thousands of
-// texts a frame. Product code paints text through these only (scripts/check-painted-text).
+// texts a frame. Kept layouts (QStaticText, QTextLayout) are set up and drawn through the
+// forms at the end. Product code paints text through these only (scripts/check-painted-text).
 #pragma once
 
 #include <QPainter>
+#include <QStaticText>
 #include <QString>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace veltrane {
@@ -37,6 +40,9 @@ void drawTurnedText(QPainter& painter, const QPointF& at, const QString& text);
 void drawTurnedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, QRectF* bounding);
 void drawTurnedText(QPainter& painter, const QRect& rect, int flags, const QString& text, QRect* bounding);
 void drawTurnedText(QPainter& painter, const QRectF& rect, const QString& text, const QTextOption& option);
+void setTurnedStaticText(QStaticText& shaped, const QString& text);
+void drawTurnedStaticText(QPainter& painter, const QPointF& topLeft, const QStaticText& shaped);
+QString turnedLayoutText(const QString& text, QList<QTextLayout::FormatRange>* ranges);
 
 } // namespace detail
 
@@ -94,6 +100,52 @@ inline void drawText(QPainter& painter, const QRectF& rect, const QString& text,
         detail::drawTurnedText(painter, rect, text, option);
     else
         painter.drawText(rect, text, option);
+}
+
+// Sets a kept layout's text so that it lays out as the drawText forms do: figures whole in
+// a text with right-to-left letters, right to left when its first strong letter is, its left
+// edge kept where it is placed. Its text is then the one laid out, so a cache keyed on the
+// given text stays true. Any other text is set as it is.
+inline void setStaticText(QStaticText& shaped, const QString& text)
+{
+    if (mayHoldRightToLeft(text))
+        detail::setTurnedStaticText(shaped, text);
+    else if (shaped.setText(text); shaped.textOption().textDirection() != Qt::LayoutDirectionAuto)
+        shaped.setTextOption(QTextOption());
+}
+
+// Draws a kept layout at its top left; one that setStaticText turned right to left is drawn
+// with its letters joined.
+inline void drawStaticText(QPainter& painter, const QPointF& topLeft, const QStaticText& shaped)
+{
+    if (shaped.textOption().textDirection() == Qt::RightToLeft)
+        detail::drawTurnedStaticText(painter, topLeft, shaped);
+    else
+        painter.drawStaticText(topLeft, shaped);
+}
+
+// A text layout's text as the drawText forms lay it out, its figures whole in a text with
+// right-to-left letters, and `ranges` (of `text`) moved onto it. Any other text as it is.
+inline QString textLayoutText(const QString& text, QList<QTextLayout::FormatRange>* ranges = nullptr)
+{
+    return mayHoldRightToLeft(text) ? detail::turnedLayoutText(text, ranges) : text;
+}
+
+// The option a text layout of `text` needs to run as the drawText forms run it: right to left
+// when its first strong letter is, its alignment taken as given. `option` for any other text.
+inline QTextOption textLayoutOption(const QString& text, QTextOption option = QTextOption())
+{
+    if (mayHoldRightToLeft(text) && text.isRightToLeft()) {
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(option.alignment() | Qt::AlignAbsolute);
+    }
+    return option;
+}
+
+// Draws a text layout whose option came from textLayoutOption.
+inline void drawTextLayout(QPainter& painter, const QTextLayout& layout, const QPointF& at)
+{
+    layout.draw(&painter, at);
 }
 
 } // namespace veltrane

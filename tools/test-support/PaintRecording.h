@@ -133,11 +133,14 @@ struct PaintRecord {
 
 class RecordingPaintEngine : public QPaintEngine {
 public:
-    explicit RecordingPaintEngine(PaintRecord& record) : QPaintEngine(QPaintEngine::AllFeatures), record_(record) {}
+    explicit RecordingPaintEngine(PaintRecord& record, Type type = QPaintEngine::User)
+        : QPaintEngine(QPaintEngine::AllFeatures), record_(record), type_(type)
+    {
+    }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    Type type() const override { return QPaintEngine::User; }
+    Type type() const override { return type_; }
 
     void updateState(const QPaintEngineState& state) override
     {
@@ -205,6 +208,7 @@ private:
     }
 
     PaintRecord& record_;
+    Type type_;
     QPen pen_;
     QBrush brush_;
     QTransform transform_;
@@ -212,7 +216,12 @@ private:
 
 class RecordingDevice : public FixedDpiPaintDevice {
 public:
-    explicit RecordingDevice(QSize size) : FixedDpiPaintDevice(size), engine_(record_) {}
+    // A device of `type` Raster takes the paths a panel keeps for the screen, its kept text
+    // layouts among them; its texts are still recorded item by item.
+    explicit RecordingDevice(QSize size, QPaintEngine::Type type = QPaintEngine::User)
+        : FixedDpiPaintDevice(size), engine_(record_, type)
+    {
+    }
 
     QPaintEngine* paintEngine() const override { return &engine_; }
     const PaintRecord& record() const { return record_; }

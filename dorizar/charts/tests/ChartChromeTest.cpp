@@ -9,6 +9,7 @@
 #include "studies/ChartStudyList.h"
 #include "PaintedTextCheck.h"
 #include "PaintRecording.h"
+#include "ui/ArabicLabelDirection.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
@@ -697,7 +698,10 @@ TEST_F(ChartChromeTest, ArabicLabelsAreLaidOutByQtAsTheyAre)
     const QString arabic = QString::fromUtf8("\u0645\u0627\u0631\u0633 05 14:30");
     const SkFont font = ChartCanvasV3::axisLabelFont(0);
     const ChartCanvasV3::LabelBlob& label = c.labelBlob(font, 0, arabic);
-    EXPECT_EQ(label.blob.text(), arabic) << "no presentation forms, no direction overrides";
+    // No presentation forms, no direction overrides: only the figures set apart, as the
+    // drawText forms lay such a text out, in a right-to-left line.
+    EXPECT_EQ(label.blob.text(), isolatedFigures(arabic));
+    EXPECT_EQ(label.blob.textOption().textDirection(), Qt::RightToLeft);
     EXPECT_FLOAT_EQ(label.width, float(QFontMetricsF(label.font).horizontalAdvance(arabic)));
 }
 

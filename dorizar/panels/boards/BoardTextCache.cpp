@@ -1,5 +1,7 @@
 #include "panels/boards/BoardTextCache.h"
 
+#include "ui/PaintedText.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -32,7 +34,7 @@ const BoardShapedText& BoardTextFont::text(const QString& text)
                       ? text
                       : metrics_.elidedText(text, Qt::ElideRight, elideWidth_);
     entry.advance = metrics_.horizontalAdvance(entry.shown);
-    entry.shaped.setText(entry.shown);
+    setStaticText(entry.shaped, entry.shown);
     entry.shaped.setTextFormat(Qt::PlainText);
     entry.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
     return *texts_.insert(text, std::move(entry));
@@ -47,7 +49,7 @@ void BoardTextFont::draw(QPainter& painter, const QRect& rect, Qt::Alignment ali
         x = (align & Qt::AlignRight) ? rect.left() + rect.width() - entry.advance
                                      : rect.left() + (rect.width() - entry.advance) / 2;
     // A static text is placed by its top left; its first line sits one font ascent below.
-    painter.drawStaticText(QPointF(x, baseline - ascent_), entry.shaped);
+    drawStaticText(painter, QPointF(x, baseline - ascent_), entry.shaped);
 }
 
 BoardTextFont& BoardTextCache::forFont(const QPainter& painter, const QFont& font, int elideWidth)

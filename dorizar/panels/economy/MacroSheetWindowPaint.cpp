@@ -151,7 +151,8 @@ public:
         // Old texts go all at once rather than one by one; a sheet's texts are few hundred.
         if (shapes_.size() >= kSheetShapeLimit)
             shapes_.clear();
-        QStaticText shaped(text);
+        QStaticText shaped;
+        setStaticText(shaped, text);
         // Backend labels, sub-labels and errors are plain text, never markup.
         shaped.setTextFormat(Qt::PlainText);
         shaped.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -491,7 +492,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         else if (align & Qt::AlignHCenter)
             x = cell.left() + (cell.width() - size.width()) / 2;
         painter.setPen(color);
-        painter.drawStaticText(QPointF(x, cell.top() + (cell.height() - size.height()) / 2), shaped);
+        drawStaticText(painter, QPointF(x, cell.top() + (cell.height() - size.height()) / 2), shaped);
     };
     const QString dash = QString::fromUtf8(kSheetDash);
     const auto drawDash = [&draw, &palette, &dash](const QRect& cell) { draw(cell, Qt::AlignRight, palette.textDim, dash); };

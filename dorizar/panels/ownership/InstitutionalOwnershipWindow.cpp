@@ -131,19 +131,19 @@ struct OwnershipTextCache {
                 cell.offset.setX(box.width() - line.horizontalAdvance());
             }
             cell.fits = local.contains(placed);
-            cell.shaped.setText(shown);
+            setStaticText(cell.shaped, shown);
             cell.shaped.setTextFormat(Qt::PlainText);
             cell.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
             found = cells.insert(key, std::move(cell));
         }
         if (found->fits) {
-            painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
+            drawStaticText(painter, QPointF(box.topLeft()) + found->offset, found->shaped);
             return;
         }
         // The rect form clips a text that overflows its box to the box.
         painter.save();
         painter.setClipRect(QRectF(box), Qt::IntersectClip);
-        painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
+        drawStaticText(painter, QPointF(box.topLeft()) + found->offset, found->shaped);
         painter.restore();
     }
 };

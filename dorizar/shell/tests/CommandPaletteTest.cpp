@@ -4,6 +4,7 @@
 #include "shell/CommandFrecency.h"
 #include "shell/CommandRegistry.h"
 #include "ui/Translate.h"
+#include "ui/PaintedTexts.h"
 #include "ui/UiPalette.h"
 
 #include "ShellTestApp.h"
@@ -322,6 +323,40 @@ TEST_F(CommandPaletteTest, MatchedLettersPaintInTheAccentColour)
     }
     ASSERT_GE(plainRow, 0);
     EXPECT_EQ(accentPixelsInRow(plainRow), 0);
+}
+
+// A searched row is drawn from a text layout with its matched letters marked: an Arabic
+// title there runs right to left from the row's left edge, its Latin word at its left end,
+// its figure whole and the matched letters still the ones marked.
+TEST_F(CommandPaletteTest, AnArabicTitleOfASearchedRowReadsRightToLeftFromItsLeftEdge)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ar"));
+    commands.add(QStringLiteral("aaa.vixBoard"), QStringLiteral("فتح لوحة +4.00% VIX"), QStringLiteral("AAA"));
+    open();
+    palette->resize(CommandPalette::kWidth, CommandPalette::kMaxHeight);
+    type(QStringLiteral("vix"));
+    ASSERT_TRUE(rowTexts().join(u'\n').contains(QStringLiteral("VIX")));
+    QWidget* viewport = list()->viewport();
+    TextPlacingDevice device(viewport->size());
+    viewport->render(&device);
+    std::vector<QRectF> latin;
+    std::vector<QRectF> arabic;
+    for (const PlacedText& placed : device.placed()) {
+        if (placed.text.contains(QStringLiteral("VIX")))
+            latin.push_back(placed.rect);
+        if (placed.text.contains(QStringLiteral("لوحة")))
+            arabic.push_back(placed.rect);
+    }
+    ASSERT_FALSE(latin.empty());
+    ASSERT_FALSE(arabic.empty());
+    EXPECT_TRUE(std::any_of(device.placed().begin(), device.placed().end(),
+                            [](const PlacedText& placed) { return placed.text == QStringLiteral("+4.00%"); }));
+    for (const QRectF& word : arabic) {
+        EXPECT_LE(word.right(), viewport->width());
+        for (const QRectF& mark : latin)
+            EXPECT_LT(mark.left(), word.left());
+    }
 }
 
 TEST(PaletteDisplayTitle, EnglishTitlesAreShownAsRegistered)

@@ -347,13 +347,13 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
     }
     const ShapedPanelText& entry = shapedPanelText(painter, QSizeF(rect.size()), flags, text, elideWidth);
     if (entry.fits) {
-        painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+        drawStaticText(painter, QPointF(rect.topLeft()) + entry.offset, entry.shaped);
         return;
     }
     // The rect form clips a text that overflows its box to the box.
     const detail::PainterSave saved(painter);
     painter.setClipRect(QRectF(rect), Qt::IntersectClip);
-    painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+    drawStaticText(painter, QPointF(rect.topLeft()) + entry.offset, entry.shaped);
 }
 
 void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
@@ -367,7 +367,7 @@ void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QStr
         drawText(painter, rect, flags, text);
         return;
     }
-    painter.drawStaticText(rect.topLeft() + entry.offset, entry.shaped);
+    drawStaticText(painter, rect.topLeft() + entry.offset, entry.shaped);
 }
 
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,

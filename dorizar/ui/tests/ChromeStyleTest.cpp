@@ -1,10 +1,18 @@
 #include "ui/ChromeStyle.h"
 
+#include "ui/PaintedTexts.h"
+
 #include "StyleTestSupport.h"
 
+#include <QCheckBox>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOption>
+#include <QTabBar>
 
 namespace veltrane {
 namespace {
@@ -130,6 +138,107 @@ TEST(ChromeStyleTest, BaseStyleIsFusion)
     ChromeStyle style;
     ASSERT_NE(style.baseStyle(), nullptr);
     EXPECT_EQ(style.baseStyle()->name().toLower(), QStringLiteral("fusion"));
+}
+
+// Labels, buttons, tabs and check boxes paint their texts through the style: an Arabic one there reads
+// right to left with its figure whole and its Latin word left of the Arabic before it, and a
+// Latin one is painted as it was.
+TEST(ChromeStyleTest, WidgetTextsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    const QString arabic = QStringLiteral("ارتفع +4.00% اليوم");
+    QLabel label(arabic);
+    QPushButton button(arabic);
+    QTabBar tabs;
+    tabs.addTab(arabic);
+    QCheckBox check(arabic);
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } widgets[] = {{"label", &label}, {"button", &button}, {"tab", &tabs}, {"check box", &check}};
+    for (const auto& w : widgets) {
+        SCOPED_TRACE(w.name);
+        w.widget->setStyle(&style);
+        w.widget->resize(w.widget->sizeHint() + QSize(40, 0));
+        const QStringList texts = paintedTexts(*w.widget);
+        EXPECT_TRUE(texts.contains(QStringLiteral("+4.00%"))) << texts.join(u'|').toStdString();
+    }
+
+    QLabel mixed(QStringLiteral("قطاعات S&P"));
+    mixed.setStyle(&style);
+    mixed.resize(mixed.sizeHint());
+    TextPlacingDevice device(mixed.size());
+    mixed.render(&device);
+    const auto at = [&](const QString& piece) {
+        for (const PlacedText& placed : device.placed())
+            if (placed.text.contains(piece))
+                return placed.rect.left();
+        return -1.0;
+    };
+    ASSERT_GE(at(QStringLiteral("S&P")), 0);
+    EXPECT_LT(at(QStringLiteral("S&P")), at(QStringLiteral("قطاعات")));
+
+    QLabel latin(QStringLiteral("Up +4.00% today"));
+    latin.setStyle(&style);
+    latin.resize(latin.sizeHint());
+    EXPECT_EQ(paintedTexts(latin), QStringList{QStringLiteral("Up +4.00% today")});
+}
+
+// An item view's Arabic text reads right to left with its figure whole and its Latin word
+// at its left end; a Latin one is painted as the view painted it.
+TEST(ChromeStyleTest, ItemViewTextsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    QListWidget list;
+    list.setStyle(&style);
+    list.addItems({QStringLiteral("ارتفع +4.00% اليوم"), QStringLiteral("قطاعات S&P"), QStringLiteral("Up +4.00% today")});
+    list.resize(300, 120);
+    list.show();
+    list.doItemsLayout();
+    QWidget* viewport = list.viewport();
+    TextPlacingDevice device(viewport->size());
+    viewport->render(&device);
+    // Where the item holding `piece` starts; a figure must be an item of its own.
+    const auto at = [&](const QString& piece, bool whole = false) {
+        for (const PlacedText& placed : device.placed())
+            if (whole ? placed.text == piece : placed.text.contains(piece))
+                return placed.rect.left();
+        return -1.0;
+    };
+    EXPECT_GE(at(QStringLiteral("+4.00%"), true), 0);
+    ASSERT_GE(at(QStringLiteral("S&P")), 0);
+    EXPECT_LT(at(QStringLiteral("S&P")), at(QStringLiteral("قطاعات")));
+    EXPECT_GE(at(QStringLiteral("Up +4.00% today")), 0);
+}
+
+// A menu's Arabic label reads right to left with its figure whole and its Latin word at its
+// left end, still from the label's left edge and with its shortcut after it.
+TEST(ChromeStyleTest, MenuLabelsReadRightToLeftWithTheirFiguresWhole)
+{
+    test::styleTestApp();
+    ChromeStyle style;
+    QMenu menu;
+    menu.setStyle(&style);
+    menu.addAction(QStringLiteral("ارتفع +4.00% اليوم"));
+    menu.addAction(QStringLiteral("قطاعات VIX"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    menu.addAction(QStringLiteral("Up +4.00% today"));
+    menu.resize(menu.sizeHint());
+    TextPlacingDevice device(menu.size());
+    menu.render(&device);
+    // Where the item holding `piece` starts; a figure must be an item of its own.
+    const auto at = [&](const QString& piece, bool whole = false) {
+        for (const PlacedText& placed : device.placed())
+            if (whole ? placed.text == piece : placed.text.contains(piece))
+                return placed.rect.left();
+        return -1.0;
+    };
+    EXPECT_GE(at(QStringLiteral("+4.00%"), true), 0);
+    ASSERT_GE(at(QStringLiteral("VIX")), 0);
+    EXPECT_LT(at(QStringLiteral("VIX")), at(QStringLiteral("قطاعات")));
+    EXPECT_LT(at(QStringLiteral("قطاعات")), at(QStringLiteral("Ctrl+K")));
+    EXPECT_NEAR(at(QStringLiteral("VIX")), at(QStringLiteral("Up +4.00% today")), 1.0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/ElidingLabel.h"
 
+#include "ui/PaintedTexts.h"
+
 #include "StyleTestSupport.h"
 
 #include <QImage>
@@ -38,6 +40,15 @@ TEST(ElidingLabel, ANarrowLabelEndsInAnEllipsisAndKeepsItsWholeText)
         plain.resize(label.size());
         EXPECT_EQ(label.grab().toImage(), plain.grab().toImage());
     }
+}
+
+// An Arabic text reads right to left with its figure whole, its sign beside its number.
+TEST(ElidingLabel, AnArabicTextKeepsItsFigureWhole)
+{
+    test::styleTestApp();
+    ElidingLabel label(QStringLiteral("ارتفع +4.00% اليوم"));
+    label.resize(label.sizeHint());
+    EXPECT_TRUE(paintedTexts(label).contains(QStringLiteral("+4.00%"))) << paintedTexts(label).join(u'|').toStdString();
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // mouse, menu and keys that follow a name or edit MY LIST.
 #include "panels/boards/MarketBoardWindow.h"
 
+#include "panels/boards/BoardTextCache.h"
+#include "ui/PaintedText.h"
+
 #include "marketdata/PanelDataFetcher.h"
 #include "services/SettingsBehind.h"
 #include "ui/Translate.h"
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -480,6 +484,45 @@ TEST_F(MarketBoardWindowTest, RepaintsAfterNewValuesMatchAFreshBoard)
             QTest::keyClick(&fresh, Qt::Key_V);
         EXPECT_EQ(second, render(fresh));
         EXPECT_EQ(render(*window), second);
+    }
+}
+
+// A screen paint draws the cells from kept layouts, any other device lays them out afresh
+// through the drawText form at the same baseline: both paint alike, an Arabic name right to
+// left with its Latin word at its left end and its figure whole.
+TEST_F(MarketBoardWindowTest, KeptCellTextsPaintAsTextsLaidOutAfresh)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QRect cell(6, 4, 220, 18);
+    const struct {
+        const char* language;
+        const char* name;
+        Qt::Alignment align;
+    } cases[] = {{"en", "Apple Inc", Qt::AlignLeft},
+                 {"ar", "الراجحي REIT", Qt::AlignLeft},
+                 {"ar", "ارتفع +4.00% اليوم", Qt::AlignRight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLanguage(QString::fromLatin1(c.language));
+        const QString name = QString::fromUtf8(c.name);
+        const QFont font = QApplication::font();
+        const auto image = [&](const std::function<void(QPainter&)>& paint) {
+            QImage out(240, 26, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::black);
+            QPainter painter(&out);
+            painter.setPen(Qt::white);
+            painter.setFont(font);
+            paint(painter);
+            return out;
+        };
+        BoardTextCache cache;
+        const QImage kept = image([&](QPainter& p) { cache.forFont(p, font).draw(p, cell, c.align, name); });
+        const QImage afresh = image([&](QPainter& p) {
+            const QFontMetrics metrics(font, p.device());
+            const int x = (c.align & Qt::AlignRight) ? cell.right() + 1 - metrics.horizontalAdvance(name) : cell.left();
+            drawText(p, QPoint(x, cell.top() + (cell.height() - metrics.height()) / 2 + metrics.ascent()), name);
+        });
+        EXPECT_EQ(kept, afresh);
     }
 }
 

@@ -552,5 +552,31 @@ TEST_F(MacroSheetPaintTest, ATableSheetReadsInTheLanguageShown)
     }
 }
 
+// In Arabic a row's label runs right to left with its figure whole, as the painter's other
+// texts do: a Latin word stands left of the Arabic one before it, a sign beside its number.
+TEST_F(MacroSheetPaintTest, AnArabicRowLabelReadsRightToLeftWithItsFigureWhole)
+{
+    const testing_support::TranslationMissRun language("ar");
+    const QJsonObject reply{{"rows", QJsonArray{
+        paintSeries(150, {{"group", "PAYROLLS"}, {"label", "قطاعات S&P"}}),
+        paintSeries(150, {{"group", "PAYROLLS"}, {"label", "ارتفع +4.00% اليوم"}})}}};
+    makeSheetMode({1200, 400});
+    sheet->onFetched(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    const auto device = paint();
+    const auto pieceOn = [&](int row, const QString& wanted) -> const PaintedText* {
+        const QRect rect = sheet->rowRects().at(row);
+        for (const PaintedText& drawn : device->texts())
+            if (drawn.at.y() > rect.top() && drawn.at.y() <= rect.bottom() + 1 && drawn.text.contains(wanted))
+                return &drawn;
+        return nullptr;
+    };
+    const PaintedText* latin = pieceOn(0, QStringLiteral("S&P"));
+    const PaintedText* arabic = pieceOn(0, QStringLiteral("قطاعات"));
+    ASSERT_NE(latin, nullptr);
+    ASSERT_NE(arabic, nullptr);
+    EXPECT_LT(latin->at.x(), arabic->at.x());
+    EXPECT_NE(pieceOn(1, QStringLiteral("+4.00%")), nullptr);
+}
+
 } // namespace
 } // namespace veltrane

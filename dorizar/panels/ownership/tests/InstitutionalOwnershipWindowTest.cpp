@@ -3,6 +3,7 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PaintRecording.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -325,6 +327,31 @@ TEST_F(InstitutionalOwnershipWindowTest, TableCellsFormatAndColourTheirFigures)
 
     answer(holdingsAnswer({holder("Old", 1, 5, 5)}));
     EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("No filer opened a position this quarter")));
+}
+
+// On the screen the table's cells are drawn from kept layouts; an Arabic filer's name there
+// reads as on any other device: right to left, a Latin word left of the Arabic before it and
+// a signed figure whole.
+TEST_F(InstitutionalOwnershipWindowTest, AnArabicFilerNameReadsRightToLeftOnTheScreen)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ar"));
+    makeWindow();
+    answer(holdingsAnswer({holder("الراجحي REIT", 9e6, 250, 100), holder("ارتفع +4.00% صندوق", 8e6, 130, 100)}));
+    for (const QPaintEngine::Type type : {QPaintEngine::Raster, QPaintEngine::User}) {
+        SCOPED_TRACE(type == QPaintEngine::Raster ? "screen" : "elsewhere");
+        testing_support::RecordingDevice device(QSize(1100, 600), type);
+        testing_support::recordPaint(device, [this](QPainter& p) { window->paintContent(p, QRect(0, 0, 1100, 600)); });
+        const auto* latin = device.find(QStringLiteral("REIT"));
+        const testing_support::PaintedText* arabic = nullptr;
+        for (const auto& text : device.texts())
+            if (text.text.contains(QStringLiteral("الراجحي")))
+                arabic = &text;
+        ASSERT_NE(latin, nullptr);
+        ASSERT_NE(arabic, nullptr);
+        EXPECT_LT(latin->at.x(), arabic->at.x());
+        EXPECT_TRUE(device.has(QStringLiteral("+4.00%")));
+    }
 }
 
 TEST_F(InstitutionalOwnershipWindowTest, ExcludedFilersTakeARowOfTheTable)
