@@ -3,6 +3,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -254,7 +255,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
     drawTitle();
     painter.setFont(dense::painterFont(painter, 8.5, 400));
     painter.setPen(light ? palette.textMuted : QColor(128, 136, 146));
-    painter.drawText(titleBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("rng %.2f", hi - lo));
+    painter.drawText(titleBox, Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("rng %1")).arg(QString::number(hi - lo, 'f', 2)));
 }
 
 } // namespace veltrane
