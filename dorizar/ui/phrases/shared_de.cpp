@@ -6256,7 +6256,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"→ click to return to the company map", "de", "→ klicken, um zur Unternehmenskarte zurückzukehren"},
         {"Source filing for the whole structure:", "de", "Quellmeldung für die gesamte Struktur:"},
         {"%1 · filed %2", "de", "%1 · eingereicht %2"},
-        {"All filers", "de", "Alle Melder"},
+        {"All filers", "de", "Alle Einreicher"},
         {"no filter — the whole universe, sorted", "de", "kein Filter — das ganze Universum, sortiert"},
         {"%1 vs %2 · balance sheet %3", "de", "%1 ggü. %2 · Bilanz %3"},
         {"%1 · %2 · %3% σ · P%4 · %5 lookbacks", "de", "%1 · %2 · %3% σ · P%4 · %5 Zeiträume"},

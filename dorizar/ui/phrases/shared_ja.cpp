@@ -6261,7 +6261,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"→ click to return to the company map", "ja", "→ クリックで会社の構造図に戻る"},
         {"Source filing for the whole structure:", "ja", "構造全体の出典となる提出書類:"},
         {"%1 · filed %2", "ja", "%1 · %2 提出"},
-        {"All filers", "ja", "全提出企業"},
+        {"All filers", "ja", "全提出者"},
         {"no filter — the whole universe, sorted", "ja", "フィルターなし — 全銘柄を並べ替え"},
         {"%1 vs %2 · balance sheet %3", "ja", "%1 対 %2 · 貸借対照表 %3"},
         {"%1 · %2 · %3% σ · P%4 · %5 lookbacks", "ja", "%1 · %2 · %3% σ · P%4 · 期間 %5"},
