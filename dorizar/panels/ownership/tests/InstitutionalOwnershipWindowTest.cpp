@@ -3,6 +3,7 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PaintRecording.h"
@@ -10,6 +11,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -358,6 +361,50 @@ TEST_F(InstitutionalOwnershipWindowTest, ExcludedFilersTakeARowOfTheTable)
     const PaintRecord record = paintAt(QSize(1100, 600));
     EXPECT_EQ(drawnFilers(record), without - 1);
     EXPECT_TRUE(record.hasContaining(QStringLiteral("Late Capital — late (last book 2024-Q1)")));
+}
+
+// A late filer's line reads in the language shown: the known reason and the last book around its
+// date; a reason the panel does not know stays as it came.
+TEST_F(InstitutionalOwnershipWindowTest, ALateFilersLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* late;
+        const char* unknown;
+    } cases[] = {
+        {"de", "Late Capital — 13F noch nicht eingereicht (letzter Bestand 2024-Q1)", "Odd Fund — sold out"},
+        {"ja", "Late Capital — 13F 未提出（最終保有報告 2024-Q1）", "Odd Fund — sold out"},
+        {"ar", "Late Capital — لم يُودَع 13F بعد (آخر محفظة 2024-Q1)", "Odd Fund — sold out"},
+    };
+    InstitutionalOwnershipWindow& panel = makeWindow();
+    QJsonObject late = holdingsAnswer(threeHolders());
+    late.insert(QStringLiteral("excluded"),
+                QJsonArray{QJsonObject{{"name", "Late Capital"}, {"reason", "13F not yet filed"}, {"as_of", "2024-Q1"}},
+                           QJsonObject{{"name", "Odd Fund"}, {"reason", "sold out"}}});
+    answer(late);
+    ASSERT_EQ(panel.excludedFilers().size(), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const PaintRecord record = paintAt(QSize(1600, 600));
+        QString painted;
+        for (const auto& text : record.texts)
+            painted += text.text;
+        // Arabic is painted in runs of one direction each: its own words are looked for one by one.
+        const QString late = QString::fromUtf8(c.late);
+        QStringList words{late};
+        if (QLatin1String(c.code) == QLatin1String("ar")) {
+            static const QRegularExpression arabicWord(QStringLiteral("[\\x{0600}-\\x{06FF}]+"));
+            words.clear();
+            for (auto match = arabicWord.globalMatch(late); match.hasNext();)
+                words << match.next().captured();
+        }
+        for (const QString& word : words)
+            EXPECT_TRUE(painted.contains(word)) << word.toStdString();
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.unknown)));
+        EXPECT_FALSE(painted.contains(QStringLiteral("last book")));
+    }
 }
 
 } // namespace
