@@ -6289,6 +6289,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "ar", "انقر خلية لتعيين رمز الصف - عريض |rho| > 0.7"},
         {"GAMMA STREAM", "ar", "تدفق غاما"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "ar", "الفجوة عن المستهدف - سنويًا مقابل المستهدف %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "ar", "μ %1  σ %2  ·  مستقر %3%  ·  بقاء %4"},
+        {"ABOVE SUPPORT", "ar", "فوق الدعم"},
+        {"INTO RESISTANCE", "ar", "نحو المقاومة"},
+        {"MID-RANGE", "ar", "منتصف النطاق"},
     };
     return kRows;
 }

@@ -6285,6 +6285,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "de", "Zelle anklicken setzt das Zeilensymbol - fett |rho| > 0.7"},
         {"GAMMA STREAM", "de", "GAMMA STREAM"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "de", "ABSTAND ZUM ZIEL - ggü. Vorjahr VS. %1% ZIEL"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "de", "μ %1  σ %2  ·  stationär %3%  ·  Verbleib %4"},
+        {"ABOVE SUPPORT", "de", "ÜBER UNTERSTÜTZUNG"},
+        {"INTO RESISTANCE", "de", "AM WIDERSTAND"},
+        {"MID-RANGE", "de", "MITTE DER SPANNE"},
     };
     return kRows;
 }

@@ -6285,6 +6285,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "es", "haz clic en una celda para fijar el símbolo de la fila - negrita |rho| > 0.7"},
         {"GAMMA STREAM", "es", "GAMMA STREAM"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "es", "DISTANCIA AL OBJETIVO - interanual VS. OBJETIVO %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "es", "μ %1  σ %2  ·  estacionario %3%  ·  permanencia %4"},
+        {"ABOVE SUPPORT", "es", "SOBRE SOPORTE"},
+        {"INTO RESISTANCE", "es", "HACIA LA RESISTENCIA"},
+        {"MID-RANGE", "es", "MITAD DEL RANGO"},
     };
     return kRows;
 }

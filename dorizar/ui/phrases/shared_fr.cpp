@@ -6290,6 +6290,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "fr", "cliquez sur une cellule pour choisir le symbole de la ligne - gras |rho| > 0.7"},
         {"GAMMA STREAM", "fr", "GAMMA STREAM"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "fr", "ÉCART À LA CIBLE - sur 1 an VS CIBLE %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "fr", "μ %1  σ %2  ·  stationnaire %3%  ·  maintien %4"},
+        {"ABOVE SUPPORT", "fr", "AU-DESSUS DU SUPPORT"},
+        {"INTO RESISTANCE", "fr", "VERS LA RÉSISTANCE"},
+        {"MID-RANGE", "fr", "MILIEU DE RANGE"},
     };
     return kRows;
 }

@@ -6285,6 +6285,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "it", "clic su una cella per impostare il simbolo della riga - grassetto |rho| > 0.7"},
         {"GAMMA STREAM", "it", "GAMMA STREAM"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "it", "DISTANZA DALL'OBIETTIVO - a/a VS OBIETTIVO %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "it", "μ %1  σ %2  ·  stazionario %3%  ·  permanenza %4"},
+        {"ABOVE SUPPORT", "it", "SOPRA IL SUPPORTO"},
+        {"INTO RESISTANCE", "it", "VERSO LA RESISTENZA"},
+        {"MID-RANGE", "it", "METÀ RANGE"},
     };
     return kRows;
 }

@@ -6290,6 +6290,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "ja", "セルをクリックで行の銘柄を設定 - 太字 |rho| > 0.7"},
         {"GAMMA STREAM", "ja", "ガンマ・ストリーム"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "ja", "目標との差 - 前年比 対 目標 %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "ja", "μ %1  σ %2  ·  定常 %3%  ·  滞留 %4"},
+        {"ABOVE SUPPORT", "ja", "サポート上"},
+        {"INTO RESISTANCE", "ja", "レジスタンス接近"},
+        {"MID-RANGE", "ja", "レンジ中央"},
     };
     return kRows;
 }

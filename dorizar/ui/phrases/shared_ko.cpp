@@ -6288,6 +6288,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "ko", "셀을 클릭해 행 종목 설정 - 굵게 |rho| > 0.7"},
         {"GAMMA STREAM", "ko", "감마 스트림"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "ko", "목표 대비 격차 - 전년 대비 대 목표 %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "ko", "μ %1  σ %2  ·  정상 %3%  ·  유지 %4"},
+        {"ABOVE SUPPORT", "ko", "지지 위"},
+        {"INTO RESISTANCE", "ko", "저항 근접"},
+        {"MID-RANGE", "ko", "박스권 중간"},
     };
     return kRows;
 }

@@ -6291,6 +6291,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "pt", "clique em uma célula para definir o símbolo da linha - negrito |rho| > 0.7"},
         {"GAMMA STREAM", "pt", "GAMMA STREAM"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "pt", "DISTÂNCIA DA META - a/a VS META %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "pt", "μ %1  σ %2  ·  estacionário %3%  ·  permanência %4"},
+        {"ABOVE SUPPORT", "pt", "ACIMA DO SUPORTE"},
+        {"INTO RESISTANCE", "pt", "RUMO À RESISTÊNCIA"},
+        {"MID-RANGE", "pt", "MEIO DO RANGE"},
     };
     return kRows;
 }

@@ -6290,6 +6290,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"click a cell to set the row symbol - bold |rho| > 0.7", "zh", "点击单元格设置该行标的 - 粗体 |rho| > 0.7"},
         {"GAMMA STREAM", "zh", "GAMMA 流"},
         {"GAP TO TARGET - YoY VS %1% TARGET", "zh", "距目标差距 - 同比 对比 目标 %1%"},
+        {"μ %1  σ %2  ·  steady %3%  ·  stay %4", "zh", "μ %1  σ %2  ·  稳态 %3%  ·  停留 %4"},
+        {"ABOVE SUPPORT", "zh", "位于支撑上方"},
+        {"INTO RESISTANCE", "zh", "逼近阻力"},
+        {"MID-RANGE", "zh", "区间中部"},
     };
     return kRows;
 }
