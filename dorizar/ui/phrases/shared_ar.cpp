@@ -6311,6 +6311,20 @@ std::span<const PhraseRow> sharedRows_ar()
         {"How-To", "ar", "إرشادات"},
         {"Market Lore", "ar", "حكايات السوق"},
         {"The Ship", "ar", "السفينة"},
+        {"OVERBOUGHT", "ar", "تشبع شرائي"},
+        {"OVERSOLD", "ar", "تشبع بيعي"},
+        {"MID-ZONE", "ar", "المنطقة الوسطى"},
+        {"STRONG TREND", "ar", "اتجاه قوي"},
+        {"CHOPPY", "ar", "متذبذب"},
+        {"TRANSITIONING", "ar", "في مرحلة انتقالية"},
+        {"BEARISH — price HH, OBV LH (distribution)", "ar", "هبوطي — السعر HH، OBV LH (تصريف)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "ar", "صعودي — السعر LL، OBV HL (تجميع)"},
+        {"In-line", "ar", "متوافق"},
+        {"LONG BREAKOUT", "ar", "اختراق صعودي"},
+        {"SHORT BREAKOUT", "ar", "اختراق هبوطي"},
+        {"TRAIL CEILING", "ar", "سقف التتبع"},
+        {"TRAIL FLOOR", "ar", "أرضية التتبع"},
+        {"INSIDE", "ar", "داخل القناة"},
     };
     return kRows;
 }

@@ -6307,6 +6307,20 @@ std::span<const PhraseRow> sharedRows_de()
         {"How-To", "de", "Anleitungen"},
         {"Market Lore", "de", "Marktwissen"},
         {"The Ship", "de", "Das Schiff"},
+        {"OVERBOUGHT", "de", "ÜBERKAUFT"},
+        {"OVERSOLD", "de", "ÜBERVERKAUFT"},
+        {"MID-ZONE", "de", "MITTELZONE"},
+        {"STRONG TREND", "de", "STARKER TREND"},
+        {"CHOPPY", "de", "ZERFAHREN"},
+        {"TRANSITIONING", "de", "IM ÜBERGANG"},
+        {"BEARISH — price HH, OBV LH (distribution)", "de", "BÄRISCH — Kurs HH, OBV LH (Distribution)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "de", "BULLISCH — Kurs LL, OBV HL (Akkumulation)"},
+        {"In-line", "de", "Im Einklang"},
+        {"LONG BREAKOUT", "de", "LONG-AUSBRUCH"},
+        {"SHORT BREAKOUT", "de", "SHORT-AUSBRUCH"},
+        {"TRAIL CEILING", "de", "TRAIL-DECKE"},
+        {"TRAIL FLOOR", "de", "TRAIL-BODEN"},
+        {"INSIDE", "de", "INNERHALB"},
     };
     return kRows;
 }

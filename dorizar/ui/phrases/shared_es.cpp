@@ -6307,6 +6307,20 @@ std::span<const PhraseRow> sharedRows_es()
         {"How-To", "es", "Guías"},
         {"Market Lore", "es", "Saber del mercado"},
         {"The Ship", "es", "La nave"},
+        {"OVERBOUGHT", "es", "SOBRECOMPRA"},
+        {"OVERSOLD", "es", "SOBREVENTA"},
+        {"MID-ZONE", "es", "ZONA MEDIA"},
+        {"STRONG TREND", "es", "TENDENCIA FUERTE"},
+        {"CHOPPY", "es", "ERRÁTICO"},
+        {"TRANSITIONING", "es", "EN TRANSICIÓN"},
+        {"BEARISH — price HH, OBV LH (distribution)", "es", "BAJISTA — precio HH, OBV LH (distribución)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "es", "ALCISTA — precio LL, OBV HL (acumulación)"},
+        {"In-line", "es", "En línea"},
+        {"LONG BREAKOUT", "es", "RUPTURA ALCISTA"},
+        {"SHORT BREAKOUT", "es", "RUPTURA BAJISTA"},
+        {"TRAIL CEILING", "es", "TECHO DE SALIDA"},
+        {"TRAIL FLOOR", "es", "SUELO DE SALIDA"},
+        {"INSIDE", "es", "DENTRO"},
     };
     return kRows;
 }

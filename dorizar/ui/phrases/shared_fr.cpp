@@ -6312,6 +6312,20 @@ std::span<const PhraseRow> sharedRows_fr()
         {"How-To", "fr", "Mode d'emploi"},
         {"Market Lore", "fr", "Culture des marchés"},
         {"The Ship", "fr", "Le vaisseau"},
+        {"OVERBOUGHT", "fr", "SURACHAT"},
+        {"OVERSOLD", "fr", "SURVENTE"},
+        {"MID-ZONE", "fr", "ZONE MÉDIANE"},
+        {"STRONG TREND", "fr", "TENDANCE FORTE"},
+        {"CHOPPY", "fr", "HACHÉ"},
+        {"TRANSITIONING", "fr", "EN TRANSITION"},
+        {"BEARISH — price HH, OBV LH (distribution)", "fr", "BAISSIER — prix HH, OBV LH (distribution)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "fr", "HAUSSIER — prix LL, OBV HL (accumulation)"},
+        {"In-line", "fr", "En phase"},
+        {"LONG BREAKOUT", "fr", "CASSURE HAUSSIÈRE"},
+        {"SHORT BREAKOUT", "fr", "CASSURE BAISSIÈRE"},
+        {"TRAIL CEILING", "fr", "PLAFOND DE SORTIE"},
+        {"TRAIL FLOOR", "fr", "PLANCHER DE SORTIE"},
+        {"INSIDE", "fr", "À L'INTÉRIEUR"},
     };
     return kRows;
 }

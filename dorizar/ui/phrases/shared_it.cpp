@@ -6307,6 +6307,20 @@ std::span<const PhraseRow> sharedRows_it()
         {"How-To", "it", "Guide"},
         {"Market Lore", "it", "Storia dei mercati"},
         {"The Ship", "it", "La nave"},
+        {"OVERBOUGHT", "it", "IPERCOMPRATO"},
+        {"OVERSOLD", "it", "IPERVENDUTO"},
+        {"MID-ZONE", "it", "ZONA CENTRALE"},
+        {"STRONG TREND", "it", "TREND FORTE"},
+        {"CHOPPY", "it", "NERVOSO"},
+        {"TRANSITIONING", "it", "IN TRANSIZIONE"},
+        {"BEARISH — price HH, OBV LH (distribution)", "it", "RIBASSISTA — prezzo HH, OBV LH (distribuzione)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "it", "RIALZISTA — prezzo LL, OBV HL (accumulazione)"},
+        {"In-line", "it", "In linea"},
+        {"LONG BREAKOUT", "it", "BREAKOUT RIALZISTA"},
+        {"SHORT BREAKOUT", "it", "BREAKOUT RIBASSISTA"},
+        {"TRAIL CEILING", "it", "TETTO DI USCITA"},
+        {"TRAIL FLOOR", "it", "PAVIMENTO DI USCITA"},
+        {"INSIDE", "it", "DENTRO"},
     };
     return kRows;
 }

@@ -6312,6 +6312,20 @@ std::span<const PhraseRow> sharedRows_ja()
         {"How-To", "ja", "使い方"},
         {"Market Lore", "ja", "相場の知恵"},
         {"The Ship", "ja", "シップ"},
+        {"OVERBOUGHT", "ja", "買われ過ぎ"},
+        {"OVERSOLD", "ja", "売られ過ぎ"},
+        {"MID-ZONE", "ja", "中間帯"},
+        {"STRONG TREND", "ja", "強いトレンド"},
+        {"CHOPPY", "ja", "もみ合い"},
+        {"TRANSITIONING", "ja", "移行中"},
+        {"BEARISH — price HH, OBV LH (distribution)", "ja", "弱気 — 価格 HH、OBV LH（売り抜け）"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "ja", "強気 — 価格 LL、OBV HL（買い集め）"},
+        {"In-line", "ja", "一致"},
+        {"LONG BREAKOUT", "ja", "上方ブレイク"},
+        {"SHORT BREAKOUT", "ja", "下方ブレイク"},
+        {"TRAIL CEILING", "ja", "トレール上限"},
+        {"TRAIL FLOOR", "ja", "トレール下限"},
+        {"INSIDE", "ja", "チャネル内"},
     };
     return kRows;
 }

@@ -6310,6 +6310,20 @@ std::span<const PhraseRow> sharedRows_ko()
         {"How-To", "ko", "사용법"},
         {"Market Lore", "ko", "시장 이야기"},
         {"The Ship", "ko", "함선"},
+        {"OVERBOUGHT", "ko", "과매수"},
+        {"OVERSOLD", "ko", "과매도"},
+        {"MID-ZONE", "ko", "중간 구간"},
+        {"STRONG TREND", "ko", "강한 추세"},
+        {"CHOPPY", "ko", "횡보"},
+        {"TRANSITIONING", "ko", "전환 중"},
+        {"BEARISH — price HH, OBV LH (distribution)", "ko", "약세 — 가격 HH, OBV LH (분산)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "ko", "강세 — 가격 LL, OBV HL (매집)"},
+        {"In-line", "ko", "동행"},
+        {"LONG BREAKOUT", "ko", "상향 돌파"},
+        {"SHORT BREAKOUT", "ko", "하향 돌파"},
+        {"TRAIL CEILING", "ko", "트레일 상단"},
+        {"TRAIL FLOOR", "ko", "트레일 하단"},
+        {"INSIDE", "ko", "채널 안"},
     };
     return kRows;
 }

@@ -6313,6 +6313,20 @@ std::span<const PhraseRow> sharedRows_pt()
         {"How-To", "pt", "Como fazer"},
         {"Market Lore", "pt", "Saber do mercado"},
         {"The Ship", "pt", "A nave"},
+        {"OVERBOUGHT", "pt", "SOBRECOMPRADO"},
+        {"OVERSOLD", "pt", "SOBREVENDIDO"},
+        {"MID-ZONE", "pt", "ZONA MÉDIA"},
+        {"STRONG TREND", "pt", "TENDÊNCIA FORTE"},
+        {"CHOPPY", "pt", "ERRÁTICO"},
+        {"TRANSITIONING", "pt", "EM TRANSIÇÃO"},
+        {"BEARISH — price HH, OBV LH (distribution)", "pt", "BAIXISTA — preço HH, OBV LH (distribuição)"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "pt", "ALTISTA — preço LL, OBV HL (acumulação)"},
+        {"In-line", "pt", "Em linha"},
+        {"LONG BREAKOUT", "pt", "ROMPIMENTO DE ALTA"},
+        {"SHORT BREAKOUT", "pt", "ROMPIMENTO DE BAIXA"},
+        {"TRAIL CEILING", "pt", "TETO DE SAÍDA"},
+        {"TRAIL FLOOR", "pt", "PISO DE SAÍDA"},
+        {"INSIDE", "pt", "DENTRO"},
     };
     return kRows;
 }

@@ -6312,6 +6312,20 @@ std::span<const PhraseRow> sharedRows_zh()
         {"How-To", "zh", "操作指南"},
         {"Market Lore", "zh", "市场掌故"},
         {"The Ship", "zh", "飞船"},
+        {"OVERBOUGHT", "zh", "超买"},
+        {"OVERSOLD", "zh", "超卖"},
+        {"MID-ZONE", "zh", "中间区域"},
+        {"STRONG TREND", "zh", "强趋势"},
+        {"CHOPPY", "zh", "震荡"},
+        {"TRANSITIONING", "zh", "过渡中"},
+        {"BEARISH — price HH, OBV LH (distribution)", "zh", "看跌 — 价格 HH，OBV LH（派发）"},
+        {"BULLISH — price LL, OBV HL (accumulation)", "zh", "看涨 — 价格 LL，OBV HL（吸筹）"},
+        {"In-line", "zh", "同步"},
+        {"LONG BREAKOUT", "zh", "向上突破"},
+        {"SHORT BREAKOUT", "zh", "向下突破"},
+        {"TRAIL CEILING", "zh", "跟踪上限"},
+        {"TRAIL FLOOR", "zh", "跟踪下限"},
+        {"INSIDE", "zh", "通道内"},
     };
     return kRows;
 }
