@@ -191,7 +191,9 @@ QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
         {"PASSIVE", "Passive"}, {"ACTIVEMUTUAL", "Active MF"}, {"HEDGEFUND", "Hedge"},
         {"VALUE", "Value"},     {"SOVEREIGNPENSION", "Sov/Pension"},
     };
-    return codeLabel(kKinds, code, QStringLiteral("Other"));
+    const QString label = codeLabel(kKinds, code, QStringLiteral("Other"));
+    // "Value" is a manager's style here, not a figure.
+    return label == QLatin1String("Value") ? translateKeyed(label, QStringLiteral("Value (manager style)")) : translate(label);
 }
 
 QDate InstitutionalOwnershipWindow::quarterEndDate(const QString& quarter)

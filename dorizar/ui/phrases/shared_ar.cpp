@@ -6325,6 +6325,14 @@ std::span<const PhraseRow> sharedRows_ar()
         {"TRAIL CEILING", "ar", "سقف التتبع"},
         {"TRAIL FLOOR", "ar", "أرضية التتبع"},
         {"INSIDE", "ar", "داخل القناة"},
+        {"ROBUST", "ar", "متين"},
+        {"MARGINAL", "ar", "هامشي"},
+        {"OVERFIT", "ar", "مفرط التوافق"},
+        {"Passive", "ar", "مؤشري"},
+        {"Active MF", "ar", "صندوق نشط"},
+        {"Sov/Pension", "ar", "سيادي/تقاعد"},
+        {"Other", "ar", "أخرى"},
+        {"Value (manager style)", "ar", "قيمة"},
     };
     return kRows;
 }

@@ -6321,6 +6321,14 @@ std::span<const PhraseRow> sharedRows_de()
         {"TRAIL CEILING", "de", "TRAIL-DECKE"},
         {"TRAIL FLOOR", "de", "TRAIL-BODEN"},
         {"INSIDE", "de", "INNERHALB"},
+        {"ROBUST", "de", "ROBUST"},
+        {"MARGINAL", "de", "GRENZWERTIG"},
+        {"OVERFIT", "de", "ÜBERANGEPASST"},
+        {"Passive", "de", "Passiv"},
+        {"Active MF", "de", "Aktiver Fonds"},
+        {"Sov/Pension", "de", "Staat/Pension"},
+        {"Other", "de", "Sonstige"},
+        {"Value (manager style)", "de", "Value-Stil"},
     };
     return kRows;
 }

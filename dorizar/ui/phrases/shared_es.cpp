@@ -6321,6 +6321,14 @@ std::span<const PhraseRow> sharedRows_es()
         {"TRAIL CEILING", "es", "TECHO DE SALIDA"},
         {"TRAIL FLOOR", "es", "SUELO DE SALIDA"},
         {"INSIDE", "es", "DENTRO"},
+        {"ROBUST", "es", "ROBUSTO"},
+        {"MARGINAL", "es", "AL LÍMITE"},
+        {"OVERFIT", "es", "SOBREAJUSTADO"},
+        {"Passive", "es", "Indexado"},
+        {"Active MF", "es", "Fondo activo"},
+        {"Sov/Pension", "es", "Soberano/Pensión"},
+        {"Other", "es", "Otro"},
+        {"Value (manager style)", "es", "Valor"},
     };
     return kRows;
 }

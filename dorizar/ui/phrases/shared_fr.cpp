@@ -6326,6 +6326,14 @@ std::span<const PhraseRow> sharedRows_fr()
         {"TRAIL CEILING", "fr", "PLAFOND DE SORTIE"},
         {"TRAIL FLOOR", "fr", "PLANCHER DE SORTIE"},
         {"INSIDE", "fr", "À L'INTÉRIEUR"},
+        {"ROBUST", "fr", "ROBUSTE"},
+        {"MARGINAL", "fr", "LIMITE"},
+        {"OVERFIT", "fr", "SURAJUSTÉ"},
+        {"Passive", "fr", "Indiciel"},
+        {"Active MF", "fr", "Fonds actif"},
+        {"Sov/Pension", "fr", "Souverain/Retraite"},
+        {"Other", "fr", "Autre"},
+        {"Value (manager style)", "fr", "Style value"},
     };
     return kRows;
 }

@@ -6321,6 +6321,14 @@ std::span<const PhraseRow> sharedRows_it()
         {"TRAIL CEILING", "it", "TETTO DI USCITA"},
         {"TRAIL FLOOR", "it", "PAVIMENTO DI USCITA"},
         {"INSIDE", "it", "DENTRO"},
+        {"ROBUST", "it", "ROBUSTO"},
+        {"MARGINAL", "it", "MARGINALE"},
+        {"OVERFIT", "it", "SOVRADATTATO"},
+        {"Passive", "it", "Indicizzato"},
+        {"Active MF", "it", "Fondo attivo"},
+        {"Sov/Pension", "it", "Sovrano/Pensione"},
+        {"Other", "it", "Altro"},
+        {"Value (manager style)", "it", "Stile value"},
     };
     return kRows;
 }

@@ -6326,6 +6326,14 @@ std::span<const PhraseRow> sharedRows_ja()
         {"TRAIL CEILING", "ja", "トレール上限"},
         {"TRAIL FLOOR", "ja", "トレール下限"},
         {"INSIDE", "ja", "チャネル内"},
+        {"ROBUST", "ja", "堅牢"},
+        {"MARGINAL", "ja", "境界線上"},
+        {"OVERFIT", "ja", "過剰適合"},
+        {"Passive", "ja", "パッシブ"},
+        {"Active MF", "ja", "アクティブ投信"},
+        {"Sov/Pension", "ja", "政府系/年金"},
+        {"Other", "ja", "その他"},
+        {"Value (manager style)", "ja", "バリュー"},
     };
     return kRows;
 }

@@ -6324,6 +6324,14 @@ std::span<const PhraseRow> sharedRows_ko()
         {"TRAIL CEILING", "ko", "트레일 상단"},
         {"TRAIL FLOOR", "ko", "트레일 하단"},
         {"INSIDE", "ko", "채널 안"},
+        {"ROBUST", "ko", "견고"},
+        {"MARGINAL", "ko", "경계선"},
+        {"OVERFIT", "ko", "과적합"},
+        {"Passive", "ko", "패시브"},
+        {"Active MF", "ko", "액티브 펀드"},
+        {"Sov/Pension", "ko", "국부/연금"},
+        {"Other", "ko", "기타"},
+        {"Value (manager style)", "ko", "가치형"},
     };
     return kRows;
 }

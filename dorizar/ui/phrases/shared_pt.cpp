@@ -6327,6 +6327,14 @@ std::span<const PhraseRow> sharedRows_pt()
         {"TRAIL CEILING", "pt", "TETO DE SAÍDA"},
         {"TRAIL FLOOR", "pt", "PISO DE SAÍDA"},
         {"INSIDE", "pt", "DENTRO"},
+        {"ROBUST", "pt", "ROBUSTO"},
+        {"MARGINAL", "pt", "NO LIMITE"},
+        {"OVERFIT", "pt", "SOBREAJUSTADO"},
+        {"Passive", "pt", "Indexado"},
+        {"Active MF", "pt", "Fundo ativo"},
+        {"Sov/Pension", "pt", "Soberano/Pensão"},
+        {"Other", "pt", "Outro"},
+        {"Value (manager style)", "pt", "Valor"},
     };
     return kRows;
 }

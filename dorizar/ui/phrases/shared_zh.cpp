@@ -6326,6 +6326,14 @@ std::span<const PhraseRow> sharedRows_zh()
         {"TRAIL CEILING", "zh", "跟踪上限"},
         {"TRAIL FLOOR", "zh", "跟踪下限"},
         {"INSIDE", "zh", "通道内"},
+        {"ROBUST", "zh", "稳健"},
+        {"MARGINAL", "zh", "勉强"},
+        {"OVERFIT", "zh", "过拟合"},
+        {"Passive", "zh", "被动型"},
+        {"Active MF", "zh", "主动型基金"},
+        {"Sov/Pension", "zh", "主权/养老"},
+        {"Other", "zh", "其他"},
+        {"Value (manager style)", "zh", "价值型"},
     };
     return kRows;
 }
