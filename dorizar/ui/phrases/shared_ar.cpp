@@ -6333,6 +6333,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Sov/Pension", "ar", "سيادي/تقاعد"},
         {"Other", "ar", "أخرى"},
         {"Value (manager style)", "ar", "قيمة"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ar", "SPX PCR %1  ·  الأثقل في خيارات البيع: %2 (%3)  ·  الأثقل في خيارات الشراء: %4 (%5)"},
+        {"Put/call data unavailable: %1", "ar", "بيانات خيار البيع/الشراء غير متاحة: %1"},
     };
     return kRows;
 }

@@ -6329,6 +6329,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Sov/Pension", "de", "Staat/Pension"},
         {"Other", "de", "Sonstige"},
         {"Value (manager style)", "de", "Value-Stil"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "de", "SPX PCR %1  ·  Am stärksten Put-lastig: %2 (%3)  ·  Am stärksten Call-lastig: %4 (%5)"},
+        {"Put/call data unavailable: %1", "de", "Put/Call-Daten nicht verfügbar: %1"},
     };
     return kRows;
 }

@@ -6329,6 +6329,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Sov/Pension", "es", "Soberano/Pensión"},
         {"Other", "es", "Otro"},
         {"Value (manager style)", "es", "Valor"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "es", "SPX PCR %1  ·  Más cargado de put: %2 (%3)  ·  Más cargado de call: %4 (%5)"},
+        {"Put/call data unavailable: %1", "es", "Datos put/call no disponibles: %1"},
     };
     return kRows;
 }

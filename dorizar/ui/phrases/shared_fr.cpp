@@ -6334,6 +6334,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Sov/Pension", "fr", "Souverain/Retraite"},
         {"Other", "fr", "Autre"},
         {"Value (manager style)", "fr", "Style value"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "fr", "SPX PCR %1  ·  Le plus orienté put : %2 (%3)  ·  Le plus orienté call : %4 (%5)"},
+        {"Put/call data unavailable: %1", "fr", "Données put/call indisponibles : %1"},
     };
     return kRows;
 }

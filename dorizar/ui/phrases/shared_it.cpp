@@ -6329,6 +6329,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Sov/Pension", "it", "Sovrano/Pensione"},
         {"Other", "it", "Altro"},
         {"Value (manager style)", "it", "Stile value"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "it", "SPX PCR %1  ·  Più sbilanciato sui put: %2 (%3)  ·  Più sbilanciato sui call: %4 (%5)"},
+        {"Put/call data unavailable: %1", "it", "Dati put/call non disponibili: %1"},
     };
     return kRows;
 }

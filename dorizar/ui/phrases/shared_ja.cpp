@@ -6334,6 +6334,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Sov/Pension", "ja", "政府系/年金"},
         {"Other", "ja", "その他"},
         {"Value (manager style)", "ja", "バリュー"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ja", "SPX PCR %1  ·  プット偏重: %2 (%3)  ·  コール偏重: %4 (%5)"},
+        {"Put/call data unavailable: %1", "ja", "プット/コールのデータを取得できません: %1"},
     };
     return kRows;
 }

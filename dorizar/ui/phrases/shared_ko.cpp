@@ -6332,6 +6332,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Sov/Pension", "ko", "국부/연금"},
         {"Other", "ko", "기타"},
         {"Value (manager style)", "ko", "가치형"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ko", "SPX PCR %1  ·  풋 편중: %2 (%3)  ·  콜 편중: %4 (%5)"},
+        {"Put/call data unavailable: %1", "ko", "풋/콜 데이터를 사용할 수 없음: %1"},
     };
     return kRows;
 }

@@ -6335,6 +6335,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Sov/Pension", "pt", "Soberano/Pensão"},
         {"Other", "pt", "Outro"},
         {"Value (manager style)", "pt", "Valor"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "pt", "SPX PCR %1  ·  Mais carregado em put: %2 (%3)  ·  Mais carregado em call: %4 (%5)"},
+        {"Put/call data unavailable: %1", "pt", "Dados put/call indisponíveis: %1"},
     };
     return kRows;
 }

@@ -6334,6 +6334,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Sov/Pension", "zh", "主权/养老"},
         {"Other", "zh", "其他"},
         {"Value (manager style)", "zh", "价值型"},
+        {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "zh", "SPX PCR %1  ·  认沽最重：%2 (%3)  ·  认购最重：%4 (%5)"},
+        {"Put/call data unavailable: %1", "zh", "认沽/认购数据不可用：%1"},
     };
     return kRows;
 }
