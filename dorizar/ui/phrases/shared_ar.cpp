@@ -6335,6 +6335,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Value (manager style)", "ar", "قيمة"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ar", "SPX PCR %1  ·  الأثقل في خيارات البيع: %2 (%3)  ·  الأثقل في خيارات الشراء: %4 (%5)"},
         {"Put/call data unavailable: %1", "ar", "بيانات خيار البيع/الشراء غير متاحة: %1"},
+        {"off - %1", "ar", "متوقف - %1"},
+        {"position closed", "ar", "أُغلق المركز"},
+        {"position flipped side", "ar", "انعكس اتجاه المركز"},
+        {"zorevav disarmed", "ar", "أُلغي تسليح zorevav"},
+        {"stop move refused", "ar", "رُفض نقل وقف الخسارة"},
+        {"symbol changed", "ar", "تغيّر الرمز"},
+        {"the modify landed late - re-arm to continue", "ar", "وصل التعديل متأخرًا - أعد التسليح للمتابعة"},
     };
     return kRows;
 }

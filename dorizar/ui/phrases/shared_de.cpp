@@ -6331,6 +6331,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Value (manager style)", "de", "Value-Stil"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "de", "SPX PCR %1  ·  Am stärksten Put-lastig: %2 (%3)  ·  Am stärksten Call-lastig: %4 (%5)"},
         {"Put/call data unavailable: %1", "de", "Put/Call-Daten nicht verfügbar: %1"},
+        {"off - %1", "de", "aus - %1"},
+        {"position closed", "de", "Position geschlossen"},
+        {"position flipped side", "de", "Position hat die Seite gewechselt"},
+        {"zorevav disarmed", "de", "Zorevav entschärft"},
+        {"stop move refused", "de", "Stop-Verschiebung abgelehnt"},
+        {"symbol changed", "de", "Symbol gewechselt"},
+        {"the modify landed late - re-arm to continue", "de", "die Änderung kam zu spät an - zum Fortsetzen neu scharf schalten"},
     };
     return kRows;
 }

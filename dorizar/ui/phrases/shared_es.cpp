@@ -6331,6 +6331,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"Value (manager style)", "es", "Valor"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "es", "SPX PCR %1  ·  Más cargado de put: %2 (%3)  ·  Más cargado de call: %4 (%5)"},
         {"Put/call data unavailable: %1", "es", "Datos put/call no disponibles: %1"},
+        {"off - %1", "es", "apagado - %1"},
+        {"position closed", "es", "posición cerrada"},
+        {"position flipped side", "es", "la posición cambió de lado"},
+        {"zorevav disarmed", "es", "zorevav desarmado"},
+        {"stop move refused", "es", "movimiento del stop rechazado"},
+        {"symbol changed", "es", "símbolo cambiado"},
+        {"the modify landed late - re-arm to continue", "es", "la modificación llegó tarde - vuelve a armar para seguir"},
     };
     return kRows;
 }

@@ -6336,6 +6336,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Value (manager style)", "fr", "Style value"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "fr", "SPX PCR %1  ·  Le plus orienté put : %2 (%3)  ·  Le plus orienté call : %4 (%5)"},
         {"Put/call data unavailable: %1", "fr", "Données put/call indisponibles : %1"},
+        {"off - %1", "fr", "désactivé - %1"},
+        {"position closed", "fr", "position clôturée"},
+        {"position flipped side", "fr", "la position a changé de sens"},
+        {"zorevav disarmed", "fr", "zorevav désarmé"},
+        {"stop move refused", "fr", "déplacement du stop refusé"},
+        {"symbol changed", "fr", "symbole changé"},
+        {"the modify landed late - re-arm to continue", "fr", "la modification est arrivée en retard - réarmez pour continuer"},
     };
     return kRows;
 }

@@ -6331,6 +6331,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"Value (manager style)", "it", "Stile value"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "it", "SPX PCR %1  ·  Più sbilanciato sui put: %2 (%3)  ·  Più sbilanciato sui call: %4 (%5)"},
         {"Put/call data unavailable: %1", "it", "Dati put/call non disponibili: %1"},
+        {"off - %1", "it", "spento - %1"},
+        {"position closed", "it", "posizione chiusa"},
+        {"position flipped side", "it", "la posizione ha cambiato lato"},
+        {"zorevav disarmed", "it", "zorevav disarmato"},
+        {"stop move refused", "it", "spostamento dello stop rifiutato"},
+        {"symbol changed", "it", "simbolo cambiato"},
+        {"the modify landed late - re-arm to continue", "it", "la modifica è arrivata in ritardo - riarma per continuare"},
     };
     return kRows;
 }

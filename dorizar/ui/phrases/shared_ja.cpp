@@ -6336,6 +6336,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Value (manager style)", "ja", "バリュー"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ja", "SPX PCR %1  ·  プット偏重: %2 (%3)  ·  コール偏重: %4 (%5)"},
         {"Put/call data unavailable: %1", "ja", "プット/コールのデータを取得できません: %1"},
+        {"off - %1", "ja", "オフ - %1"},
+        {"position closed", "ja", "ポジション決済済み"},
+        {"position flipped side", "ja", "ポジションの売買方向が反転"},
+        {"zorevav disarmed", "ja", "Zorevav 解除"},
+        {"stop move refused", "ja", "ストップの移動が拒否されました"},
+        {"symbol changed", "ja", "銘柄が変更されました"},
+        {"the modify landed late - re-arm to continue", "ja", "変更の到着が遅れました - 続けるには再度有効にしてください"},
     };
     return kRows;
 }

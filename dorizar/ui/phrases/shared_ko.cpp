@@ -6334,6 +6334,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Value (manager style)", "ko", "가치형"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "ko", "SPX PCR %1  ·  풋 편중: %2 (%3)  ·  콜 편중: %4 (%5)"},
         {"Put/call data unavailable: %1", "ko", "풋/콜 데이터를 사용할 수 없음: %1"},
+        {"off - %1", "ko", "꺼짐 - %1"},
+        {"position closed", "ko", "포지션 청산됨"},
+        {"position flipped side", "ko", "포지션 방향이 바뀜"},
+        {"zorevav disarmed", "ko", "Zorevav 해제됨"},
+        {"stop move refused", "ko", "스톱 이동 거부됨"},
+        {"symbol changed", "ko", "종목 변경됨"},
+        {"the modify landed late - re-arm to continue", "ko", "수정이 늦게 도착함 - 계속하려면 다시 활성화"},
     };
     return kRows;
 }

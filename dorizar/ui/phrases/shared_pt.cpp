@@ -6337,6 +6337,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Value (manager style)", "pt", "Valor"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "pt", "SPX PCR %1  ·  Mais carregado em put: %2 (%3)  ·  Mais carregado em call: %4 (%5)"},
         {"Put/call data unavailable: %1", "pt", "Dados put/call indisponíveis: %1"},
+        {"off - %1", "pt", "desligado - %1"},
+        {"position closed", "pt", "posição encerrada"},
+        {"position flipped side", "pt", "a posição mudou de lado"},
+        {"zorevav disarmed", "pt", "zorevav desarmado"},
+        {"stop move refused", "pt", "movimento do stop recusado"},
+        {"symbol changed", "pt", "símbolo alterado"},
+        {"the modify landed late - re-arm to continue", "pt", "a modificação chegou atrasada - rearme para continuar"},
     };
     return kRows;
 }

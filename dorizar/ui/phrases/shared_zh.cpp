@@ -6336,6 +6336,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Value (manager style)", "zh", "价值型"},
         {"SPX PCR %1  ·  Most put-heavy: %2 (%3)  ·  Most call-heavy: %4 (%5)", "zh", "SPX PCR %1  ·  认沽最重：%2 (%3)  ·  认购最重：%4 (%5)"},
         {"Put/call data unavailable: %1", "zh", "认沽/认购数据不可用：%1"},
+        {"off - %1", "zh", "关闭 - %1"},
+        {"position closed", "zh", "持仓已平"},
+        {"position flipped side", "zh", "持仓方向已反转"},
+        {"zorevav disarmed", "zh", "Zorevav 已解除"},
+        {"stop move refused", "zh", "止损移动被拒绝"},
+        {"symbol changed", "zh", "标的已更换"},
+        {"the modify landed late - re-arm to continue", "zh", "修改到达过晚 - 请重新启用以继续"},
     };
     return kRows;
 }

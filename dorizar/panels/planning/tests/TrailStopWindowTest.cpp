@@ -280,6 +280,28 @@ TEST_F(TrailStopWindowTest, TheStateReadsInTheLanguageShown)
     }
 }
 
+// Switched off by an event, the state names the event in the language shown; the log's reason
+// stays English.
+TEST_F(TrailStopWindowTest, TheReasonTheTrailWentOffReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "aus - Symbol gewechselt"}, {"ja", "オフ - 銘柄が変更されました"}, {"ar", "متوقف - تغيّر الرمز"}};
+    auto window = makeWindow(QStringLiteral("ES"));
+    window->onTrailArmToggled(true);
+    ASSERT_TRUE(window->isArmed());
+    window->switchSymbol(QStringLiteral("NQ"));
+    window->reevaluate();
+    ASSERT_FALSE(window->isArmed());
+    ASSERT_EQ(window->gateReason(), QStringLiteral("off - symbol changed"));
+    for (const auto& [code, state] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(window->stateText(), QString::fromUtf8(state));
+        EXPECT_EQ(window->gateReason(), QStringLiteral("off - symbol changed"));
+    }
+}
+
 TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)
 {
     struct Case {
