@@ -6342,6 +6342,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"stop move refused", "ar", "رُفض نقل وقف الخسارة"},
         {"symbol changed", "ar", "تغيّر الرمز"},
         {"the modify landed late - re-arm to continue", "ar", "وصل التعديل متأخرًا - أعد التسليح للمتابعة"},
+        {"the modify was refused (no reason given)", "ar", "رُفض التعديل (دون ذكر سبب)"},
     };
     return kRows;
 }

@@ -6338,6 +6338,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"stop move refused", "es", "movimiento del stop rechazado"},
         {"symbol changed", "es", "símbolo cambiado"},
         {"the modify landed late - re-arm to continue", "es", "la modificación llegó tarde - vuelve a armar para seguir"},
+        {"the modify was refused (no reason given)", "es", "la modificación fue rechazada (sin motivo)"},
     };
     return kRows;
 }

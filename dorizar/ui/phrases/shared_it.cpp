@@ -6338,6 +6338,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"stop move refused", "it", "spostamento dello stop rifiutato"},
         {"symbol changed", "it", "simbolo cambiato"},
         {"the modify landed late - re-arm to continue", "it", "la modifica è arrivata in ritardo - riarma per continuare"},
+        {"the modify was refused (no reason given)", "it", "la modifica è stata rifiutata (nessun motivo)"},
     };
     return kRows;
 }

@@ -6344,6 +6344,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"stop move refused", "pt", "movimento do stop recusado"},
         {"symbol changed", "pt", "símbolo alterado"},
         {"the modify landed late - re-arm to continue", "pt", "a modificação chegou atrasada - rearme para continuar"},
+        {"the modify was refused (no reason given)", "pt", "a modificação foi recusada (sem motivo)"},
     };
     return kRows;
 }

@@ -465,6 +465,48 @@ TEST_F(TrailStopWindowTest, ARefusalSwitchesTrailingOff)
     }
 }
 
+// A refusal without a reason reads in the language shown; a broker's own reason stays as it came.
+TEST_F(TrailStopWindowTest, ARefusalWithoutAReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* noReason;
+        const char* given;
+    } cases[] = {
+        {"de", "ausgestoppt bei #%1 - die Änderung wurde abgelehnt (ohne Begründung)", "ausgestoppt bei #%1 - REJ 42"},
+        {"ja", "#%1 でストップ - 変更が拒否されました（理由なし）", "#%1 でストップ - REJ 42"},
+        {"ar", "إيقاف عند #%1 - رُفض التعديل (دون ذكر سبب)", "إيقاف عند #%1 - REJ 42"},
+    };
+    for (const char* reason : {"  ", "REJ 42"}) {
+        SCOPED_TRACE(reason);
+        const QString symbol = QStringLiteral("ES");
+        PaperZorevavEngine book;
+        ingestRising(symbol, 30, 4980.0);
+        auto window = makeWindow(symbol);
+        book.placeOrder(symbol, true, 1, 0.0, true, 40, 60, 0.25, 0);
+        book.onLiveTrade(symbol, 5000.0);
+        window->setRiskLockout(false);
+        window->setZorevavArmed(true);
+        window->setWorkingOrders(symbol, book.ordersFor(symbol));
+        window->setPosition(symbol, book.positionFor(symbol));
+        TrailStopWindow* w = window.get();
+        const QString sent = QString::fromLatin1(reason);
+        QObject::connect(w, &TrailStopWindow::modifyOrderRequested, w,
+                         [w, sent](quint64 id, double) { w->noteModifyResult(id, false, sent); });
+        window->onTrailArmToggled(true);
+        ASSERT_FALSE(window->isArmed());
+        const quint64 id = window->stopOrderId();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.code);
+            setLanguage(QString::fromLatin1(c.code));
+            const char* expected = sent.trimmed().isEmpty() ? c.noReason : c.given;
+            EXPECT_EQ(window->stateText(), QString::fromUtf8(expected).arg(id));
+        }
+        setLanguage(QStringLiteral("en"));
+    }
+}
+
 TEST_F(TrailStopWindowTest, AnUnansweredModifyIsGivenUpAfterTenSeconds)
 {
     const QString symbol = QStringLiteral("ES");
