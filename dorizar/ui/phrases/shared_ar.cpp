@@ -6343,6 +6343,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"symbol changed", "ar", "تغيّر الرمز"},
         {"the modify landed late - re-arm to continue", "ar", "وصل التعديل متأخرًا - أعد التسليح للمتابعة"},
         {"the modify was refused (no reason given)", "ar", "رُفض التعديل (دون ذكر سبب)"},
+        {"FLOOR (pivot method)", "ar", "فلور"},
     };
     return kRows;
 }

@@ -6339,6 +6339,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"symbol changed", "de", "Symbol gewechselt"},
         {"the modify landed late - re-arm to continue", "de", "die Änderung kam zu spät an - zum Fortsetzen neu scharf schalten"},
         {"the modify was refused (no reason given)", "de", "die Änderung wurde abgelehnt (ohne Begründung)"},
+        {"FLOOR (pivot method)", "de", "FLOOR"},
     };
     return kRows;
 }

@@ -6339,6 +6339,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"symbol changed", "es", "símbolo cambiado"},
         {"the modify landed late - re-arm to continue", "es", "la modificación llegó tarde - vuelve a armar para seguir"},
         {"the modify was refused (no reason given)", "es", "la modificación fue rechazada (sin motivo)"},
+        {"FLOOR (pivot method)", "es", "FLOOR"},
     };
     return kRows;
 }

@@ -6344,6 +6344,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"symbol changed", "fr", "symbole changé"},
         {"the modify landed late - re-arm to continue", "fr", "la modification est arrivée en retard - réarmez pour continuer"},
         {"the modify was refused (no reason given)", "fr", "la modification a été refusée (sans motif)"},
+        {"FLOOR (pivot method)", "fr", "FLOOR"},
     };
     return kRows;
 }

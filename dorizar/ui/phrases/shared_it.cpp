@@ -6339,6 +6339,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"symbol changed", "it", "simbolo cambiato"},
         {"the modify landed late - re-arm to continue", "it", "la modifica è arrivata in ritardo - riarma per continuare"},
         {"the modify was refused (no reason given)", "it", "la modifica è stata rifiutata (nessun motivo)"},
+        {"FLOOR (pivot method)", "it", "FLOOR"},
     };
     return kRows;
 }

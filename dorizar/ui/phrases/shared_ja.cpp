@@ -6344,6 +6344,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"symbol changed", "ja", "銘柄が変更されました"},
         {"the modify landed late - re-arm to continue", "ja", "変更の到着が遅れました - 続けるには再度有効にしてください"},
         {"the modify was refused (no reason given)", "ja", "変更が拒否されました（理由なし）"},
+        {"FLOOR (pivot method)", "ja", "フロア"},
     };
     return kRows;
 }

@@ -6342,6 +6342,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"symbol changed", "ko", "종목 변경됨"},
         {"the modify landed late - re-arm to continue", "ko", "수정이 늦게 도착함 - 계속하려면 다시 활성화"},
         {"the modify was refused (no reason given)", "ko", "수정이 거부됨 (사유 없음)"},
+        {"FLOOR (pivot method)", "ko", "플로어"},
     };
     return kRows;
 }

@@ -6345,6 +6345,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"symbol changed", "pt", "símbolo alterado"},
         {"the modify landed late - re-arm to continue", "pt", "a modificação chegou atrasada - rearme para continuar"},
         {"the modify was refused (no reason given)", "pt", "a modificação foi recusada (sem motivo)"},
+        {"FLOOR (pivot method)", "pt", "FLOOR"},
     };
     return kRows;
 }

@@ -6344,6 +6344,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"symbol changed", "zh", "标的已更换"},
         {"the modify landed late - re-arm to continue", "zh", "修改到达过晚 - 请重新启用以继续"},
         {"the modify was refused (no reason given)", "zh", "修改被拒绝（未给出原因）"},
+        {"FLOOR (pivot method)", "zh", "经典"},
     };
     return kRows;
 }
