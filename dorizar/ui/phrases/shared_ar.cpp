@@ -6281,7 +6281,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1  ($%2 profit)", "ar", "%1  (ربح $%2)"},
         {"Open in File Manager", "ar", "فتح في مدير الملفات"},
         {"Open in Explorer", "ar", "فتح في المستكشف"},
-        {"%1 bars", "ar", "%1 شموع"},
+        {"%1 bars", "ar", "%1 شمعة"},
         {"rng %1", "ar", "النطاق %1"},
         {"SYM%1", "ar", "الرمز %1"},
         {"showing %1 of %2 symbols - panel is too narrow for the rest", "ar", "عرض %1 من %2 رموز - اللوحة أضيق من أن تعرض الباقي"},

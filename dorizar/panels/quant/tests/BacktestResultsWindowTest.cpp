@@ -189,7 +189,7 @@ TEST_F(BacktestResultsTest, OpenedAfterARunShowsItsTilesAndCurve)
 TEST_F(BacktestResultsTest, TheAverageHoldReadsInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    const std::pair<const char*, const char*> cases[] = {{"de", "3.5 Bars"}, {"ja", "3.5 本"}, {"ar", "شموع"}};
+    const std::pair<const char*, const char*> cases[] = {{"de", "3.5 Bars"}, {"ja", "3.5 本"}, {"ar", "شمعة"}};
     BacktestResult r = sampleResult();
     r.hasTradeStats = true;
     r.avgBarsHeld = 3.46;
