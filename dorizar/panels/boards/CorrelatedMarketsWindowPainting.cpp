@@ -118,7 +118,7 @@ int CorrelatedMarketsWindow::paintHeadline(QPainter& painter, int y0, int cw)
         bool heavy = false;
         if (anchor_.avgVolume > 0) {
             const double rvol = anchor_.volume / anchor_.avgVolume;
-            volume += QStringLiteral(" · %1 rvol").arg(QString::number(rvol, 'f', 1));
+            volume = translate(QStringLiteral("%1 · %2 rvol")).arg(volume, QString::number(rvol, 'f', 1));
             heavy = rvol >= 3;
         }
         chips.push_back({"vol", volume, heavy ? palette.accent : palette.textPrimary});

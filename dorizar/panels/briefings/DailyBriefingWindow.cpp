@@ -240,8 +240,8 @@ void DailyBriefingWindow::onEarningsFetched(const QByteArray& body)
             continue;
         const QJsonValue estimate = entry.value(QLatin1String("eps_estimate"));
         rows.push_back({symbol, earningsReportTimeCode(entry.value(QLatin1String("time_of_day")).toString(), QStringLiteral("—")),
-                        estimate.isNull() ? QStringLiteral("est —")
-                                          : QString::asprintf("est %.2f", estimate.toDouble())});
+                        estimate.isNull() ? translate(QStringLiteral("est —"))
+                                          : translate(QStringLiteral("est %1")).arg(QString::number(estimate.toDouble(), 'f', 2))});
         if (rows.size() >= kEarningRows)
             break;
     }

@@ -41,7 +41,7 @@ QString labelledBlock(const char* label, const QString& labelColour, const QStri
 {
     return QStringLiteral("<div style='color:%1;font-size:8pt;font-weight:600;margin-top:10px'>%2</div>"
                           "<div style='color:%3;font-size:9pt;margin-top:2px'>%4</div>")
-        .arg(labelColour, QString::fromLatin1(label), textColour, esc(text));
+        .arg(labelColour, esc(translateUtf8(label)), textColour, esc(text));
 }
 
 int entryIndexOf(const QTreeWidgetItem* item)
@@ -160,7 +160,7 @@ void CodexWindow::fillTree()
             return all.at(a).title.compare(all.at(b).title, Qt::CaseInsensitive) < 0;
         });
         auto* section = new QTreeWidgetItem(tree_);
-        section->setText(0, QString::fromLatin1(name).toUpper() + QStringLiteral("  —  %1").arg(indices.size()));
+        section->setText(0, QStringLiteral("%1  —  %2").arg(translateUtf8(name).toUpper(), QString::number(indices.size())));
         section->setFont(0, bold);
         section->setForeground(0, QColor(0xa0, 0xa5, 0xaa));
         section->setData(0, Qt::UserRole, kSectionRole);
@@ -237,24 +237,25 @@ void CodexWindow::onCurrentItemChanged(QTreeWidgetItem* current)
 void CodexWindow::showWelcome()
 {
     if (entries().isEmpty()) {
-        page_->setHtml(QStringLiteral("<div style='color:%1;font-size:9pt'>Databank empty — databank.json is missing "
-                                      "beside the executable.</div>")
-                           .arg(kMuted));
+        page_->setHtml(QStringLiteral("<div style='color:%1;font-size:9pt'>%2</div>")
+                           .arg(kMuted, esc(translate(QStringLiteral(
+                                            "Databank empty — databank.json is missing beside the executable.")))));
         return;
     }
     QStringList sections;
     for (int i = 0; i < tree_->topLevelItemCount(); ++i)
         sections << tree_->topLevelItem(i)->text(0);
     page_->setHtml(
-        QStringLiteral("<div style='color:%1;font-size:12pt;font-weight:600'>SHIP'S CODEX</div>").arg(kAccent) +
-        QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:4px'>Every fact the ship answers from, in one "
-                       "place. Pick a section on the left, or just type to filter.</div>")
-            .arg(kBody) +
+        QStringLiteral("<div style='color:%1;font-size:12pt;font-weight:600'>%2</div>")
+            .arg(kAccent, esc(translate(QStringLiteral("SHIP'S CODEX")))) +
+        QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:4px'>%2</div>")
+            .arg(kBody, esc(translate(QStringLiteral("Every fact the ship answers from, in one place. Pick a section on "
+                                                     "the left, or just type to filter.")))) +
         QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:10px'>%2</div>")
             .arg(kSecondary, esc(sections.join(QString::fromUtf8(kDot)))) +
-        QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:10px'>Read-only: this pane renders the databank "
-                       "exactly — what you read here is what the ship says.</div>")
-            .arg(kDim));
+        QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:10px'>%2</div>")
+            .arg(kDim, esc(translate(QStringLiteral("Read-only: this pane renders the databank exactly — what you read "
+                                                    "here is what the ship says.")))));
 }
 
 void CodexWindow::showSection(const QTreeWidgetItem* section)
@@ -265,11 +266,12 @@ void CodexWindow::showSection(const QTreeWidgetItem* section)
             titles << section->child(r)->text(0);
     }
     page_->setHtml(
-        QStringLiteral("<div style='color:%1;font-size:8pt;font-weight:600'>SECTION</div>").arg(kDim) +
+        QStringLiteral("<div style='color:%1;font-size:8pt;font-weight:600'>%2</div>")
+            .arg(kDim, esc(translate(QStringLiteral("SECTION")))) +
         QStringLiteral("<div style='color:%1;font-size:12pt;font-weight:600'>%2</div>").arg(kAccent, esc(section->text(0))) +
-        QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:2px'>%2 entries — arrows walk them, typing "
-                       "filters.</div>")
-            .arg(kDim, QString::number(titles.size())) +
+        QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:2px'>%2</div>")
+            .arg(kDim, esc(translate(QStringLiteral("%1 entries — arrows walk them, typing filters."))
+                               .arg(titles.size()))) +
         QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:8px'>%2</div>")
             .arg(kSecondary, esc(titles.join(QString::fromUtf8(kDot)))));
 }
@@ -282,7 +284,7 @@ void CodexWindow::showEntry(int index)
     const KnowledgeEntry& entry = all.at(index);
     QString html =
         QStringLiteral("<div style='color:%1;font-size:8pt'>%2%3%4</div>")
-            .arg(kDim, esc(codexSectionTitle(entry).toUpper()), QString::fromUtf8(kDot), esc(entry.id)) +
+            .arg(kDim, esc(translate(codexSectionTitle(entry)).toUpper()), QString::fromUtf8(kDot), esc(entry.id)) +
         QStringLiteral("<div style='color:%1;font-size:12pt;font-weight:600;margin-top:2px'>%2</div>")
             .arg(kAccent, esc(entry.title)) +
         QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:6px'>%2</div>").arg(kBody, esc(entry.fact));
@@ -293,17 +295,19 @@ void CodexWindow::showEntry(int index)
     if (!entry.aliases.isEmpty())
         html += labelledBlock("ALSO ANSWERS TO", kDim, entry.aliases.join(QString::fromUtf8(kDot)), kMuted);
     if (!entry.panelKey.isEmpty())
-        html += QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:10px'>Describes the \"%2\" panel — open "
-                               "it from Add Panel or the Ctrl+P palette.</div>")
-                    .arg(kDim, esc(entry.panelKey));
+        html += QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:10px'>%2</div>")
+                    .arg(kDim, esc(translate(QStringLiteral(
+                                       "Describes the \"%1\" panel — open it from Add Panel or the Ctrl+P palette."))
+                                       .arg(entry.panelKey)));
     page_->setHtml(html);
 }
 
 void CodexWindow::showNoMatch(const QString& query)
 {
-    page_->setHtml(QStringLiteral("<div style='color:%1;font-size:9pt'>No entry matches \"%2\".</div><div "
-                                  "style='color:%3;font-size:8pt;margin-top:6px'>The databank doesn't cover it yet.</div>")
-                       .arg(kMuted, esc(query), kDim));
+    page_->setHtml(QStringLiteral("<div style='color:%1;font-size:9pt'>%2</div><div "
+                                  "style='color:%3;font-size:8pt;margin-top:6px'>%4</div>")
+                       .arg(kMuted, esc(translate(QStringLiteral("No entry matches \"%1\".")).arg(query)), kDim,
+                            esc(translate(QStringLiteral("The databank doesn't cover it yet.")))));
 }
 
 void CodexWindow::updateCount(int shownRows)

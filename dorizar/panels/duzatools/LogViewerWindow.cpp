@@ -54,12 +54,13 @@ bool containsAny(const QString& line, std::initializer_list<const char*> tags)
     return false;
 }
 
-QString fileManagerName()
+// The whole button text per platform, so each reads as one phrase in every language.
+QString openFolderText()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("Explorer");
+    return translate(QStringLiteral("Open in Explorer"));
 #else
-    return QStringLiteral("File Manager");
+    return translate(QStringLiteral("Open in File Manager"));
 #endif
 }
 
@@ -157,7 +158,7 @@ LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
     countLabel_ = new QLabel(QStringLiteral("0 lines"), this);
     countLabel_->setObjectName(QStringLiteral("count"));
     countLabel_->setStyleSheet(QString::fromLatin1(kLogViewerNoteStyle));
-    auto* open = new QPushButton(QStringLiteral("Open in ") + fileManagerName(), this);
+    auto* open = new QPushButton(openFolderText(), this);
     auto* clear = new QPushButton(QStringLiteral("Clear View"), this);
     clear->setObjectName(QStringLiteral("clear"));
 

@@ -140,7 +140,7 @@ void PositionCalcWindow::recompute()
         translate(QStringLiteral("%1 pts (%2 ticks)")).arg(posCalcFixed(d, 2), posCalcFixed(ticks, 1)));
     for (int k = 1; k <= 3; ++k) {
         const double target = isLong ? e + k * d : e - k * d;
-        targets_[k - 1]->setText(QStringLiteral("%1  ($%2 profit)")
+        targets_[k - 1]->setText(translate(QStringLiteral("%1  ($%2 profit)"))
                                      .arg(posCalcFixed(target, 2), posCalcFixed(double(n) * k * perContract, 2)));
     }
     contracts_ = n;

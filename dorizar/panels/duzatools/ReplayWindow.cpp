@@ -250,9 +250,9 @@ void ReplayWindow::updateRangeLabel()
 void ReplayWindow::refreshStatus()
 {
     switch (state_) {
-    case TransportState::Playing: statusLabel_->setText(QStringLiteral("▶ Playing")); break;
-    case TransportState::Paused: statusLabel_->setText(QStringLiteral("❚❚ Paused")); break;
-    case TransportState::Stopped: statusLabel_->setText(QStringLiteral("■ Stopped")); break;
+    case TransportState::Playing: statusLabel_->setText(translate(QStringLiteral("▶ Playing"))); break;
+    case TransportState::Paused: statusLabel_->setText(translate(QStringLiteral("❚❚ Paused"))); break;
+    case TransportState::Stopped: statusLabel_->setText(translate(QStringLiteral("■ Stopped"))); break;
     }
     cursorLabel_->setText(toDisplayTime(cursor_).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     percentLabel_->setText(QStringLiteral("%1%").arg(progress_));

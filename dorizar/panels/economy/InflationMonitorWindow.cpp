@@ -190,9 +190,9 @@ void InflationMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::startReveal(reveal, revealProgress_, revealDurationMs_);
     const auto ease = [&reveal](double delay, double length) { return dense::revealEase(reveal, delay, length); };
 
-    const QString section = translate(QStringLiteral("GAP TO TARGET - YoY %1% VS %2% TARGET"))
-                                .arg(QString(), QString::number(target_, 'f', 0))
-                                .trimmed();
+    // The strip spans every series, so the heading names the target only: no one YoY figure fits it.
+    const QString section =
+        translate(QStringLiteral("GAP TO TARGET - YoY VS %1% TARGET")).arg(QString::number(target_, 'f', 0));
     dense::drawTranslatedSectionHeader(painter, 10, t + 2, w - 20, section, 15);
     dense::paintRowBackground(painter, QRect(10, t + 17, w - 20, 38), 0, 0.0, 0);
     const int count = static_cast<int>(rows_.size());

@@ -3,6 +3,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "ui/Translate.h"
 
 #include <DockAreaTitleBar.h>
 #include <DockAreaWidget.h>
@@ -158,7 +159,7 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock, con
 
     auto* link = new QAction(linkGroupSwatch(current), QString(), dock);
     link->setObjectName(QLatin1String(kLinkActionName));
-    link->setToolTip(QStringLiteral("Link group — sync this panel's symbol with a colored channel"));
+    link->setToolTip(translate(QStringLiteral("Link group — sync this panel's symbol with a colored channel")));
     link->setMenu(menu);
     QList<QAction*> actions = dock->titleBarActions();
     actions.append(link);

@@ -39,7 +39,7 @@ BlueprintItem entityItem(const BlueprintSubsidiary& subsidiary, const QString& c
     return {shortened(stem, 25),
             false,
             {subsidiary.name, translate(QStringLiteral("Jurisdiction: %1")).arg(subsidiary.jurisdiction), formLine, context,
-             QString::fromUtf8(kEntityClickLine)},
+             translateUtf8(kEntityClickLine)},
             {},
             subsidiary.name};
 }
@@ -90,7 +90,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
     const UiPalette& palette = uiPalette();
     QList<BlueprintCluster> clusters;
 
-    BlueprintCluster identity{QStringLiteral("IDENTITY"), colours.identityAccent, 180.0, {}};
+    BlueprintCluster identity{translate(QStringLiteral("IDENTITY")), colours.identityAccent, 180.0, {}};
     if (!sic_description.isEmpty())
         identity.items.append({sic_description.toLower(),
                                false,
@@ -132,7 +132,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             QStringList lines{holder.manager_name,
                               translate(QStringLiteral("Shares held: %1")).arg(dense::formatCount(holder.shares)),
                               translate(QStringLiteral("Prior quarter: %1")).arg(dense::formatCount(holder.shares_prior)),
-                              QStringLiteral("Change: %1%2")
+                              translate(QStringLiteral("Change: %1%2"))
                                   .arg(change >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212"),
                                        dense::formatCount(std::abs(change)))};
             if (holder.float_pct >= 0)
@@ -148,8 +148,8 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
     }
 
     if (!wikidata_id.isEmpty()) {
-        const QString source = QString::fromUtf8(kWikidataSource);
-        BlueprintCluster cluster{QStringLiteral("PROFILE \u00b7 WIKIDATA"), colours.profileAccent, 212.0, {}};
+        const QString source = translateUtf8(kWikidataSource);
+        BlueprintCluster cluster{translate(QStringLiteral("PROFILE \u00b7 WIKIDATA")), colours.profileAccent, 212.0, {}};
         if (!founded.isEmpty())
             cluster.items.append({translate(QStringLiteral("founded %1")).arg(founded.left(4)), false,
                                   {translate(QStringLiteral("Founded %1")).arg(founded), source}, {}, {}});
@@ -157,7 +157,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             cluster.items.append({translate(QStringLiteral("%1 employees")).arg(dense::formatCount(employees)),
                                   false,
                                   {translate(QStringLiteral("Employees: %1")).arg(qint64(employees)),
-                                   employees_as_of.isEmpty() ? QStringLiteral("no as-of date recorded")
+                                   employees_as_of.isEmpty() ? translate(QStringLiteral("no as-of date recorded"))
                                                              : translate(QStringLiteral("as of %1")).arg(employees_as_of),
                                    source},
                                   {},
@@ -166,8 +166,8 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             cluster.items.append({translate(QStringLiteral("CEO %1")).arg(ceo),
                                   false,
                                   {translate(QStringLiteral("Chief executive: %1")).arg(ceo),
-                                   QStringLiteral("Current holder \u2014 statements with an end date"),
-                                   QStringLiteral("are excluded."), source},
+                                   translate(QStringLiteral("Current holder \u2014 statements with an end date")),
+                                   translate(QStringLiteral("are excluded.")), source},
                                   {},
                                   {}});
         if (!industry.isEmpty())
@@ -181,14 +181,14 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         }
         if (!brands.isEmpty())
             cluster.items.append(noteRow(translate(QStringLiteral("+%1 known brands")).arg(brands.size()),
-                                         QStringList{QStringLiteral("Brands / subsidiaries recorded:")} + brands
+                                         QStringList{translate(QStringLiteral("Brands / subsidiaries recorded:"))} + brands
                                              + QStringList{source}));
         if (!cluster.items.isEmpty())
             clusters.append(cluster);
     }
 
     if (!mentions.isEmpty() || !concentration.isEmpty()) {
-        BlueprintCluster cluster{QStringLiteral("NAMED IN THE 10-K"), colours.mentionsAccent, 343.0, {}};
+        BlueprintCluster cluster{translate(QStringLiteral("NAMED IN THE 10-K")), colours.mentionsAccent, 343.0, {}};
         const qsizetype shown = std::min<qsizetype>(mentions.size(), 6);
         for (qsizetype i = 0; i < shown; ++i) {
             const BlueprintMention& mention = mentions[i];
@@ -196,8 +196,8 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
                                   false,
                                   {mention.name,
                                    translate(QStringLiteral("Named %1\u00d7 in %2's latest 10-K")).arg(QString::number(mention.count), symbol),
-                                   QStringLiteral("A counterparty, competitor or partner the"),
-                                   QStringLiteral("company itself put in its annual report."),
+                                   translate(QStringLiteral("A counterparty, competitor or partner the")),
+                                   translate(QStringLiteral("company itself put in its annual report.")),
                                    translate(QStringLiteral("\u2192 click to open %1's blueprint")).arg(mention.ticker)},
                                   // Only a plain ticker may move the terminal.
                                   isClickableTicker(mention.ticker) ? mention.ticker : QString(),
@@ -209,23 +209,23 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             if (cluster.items.size() >= kClusterRowLimit)
                 break;
             const QString pct = QString::number(entry.pct, 'g', 3);
-            cluster.items.append(noteRow(QStringLiteral("%1 \u00b7 %2% of %3").arg(entry.kind, pct, entry.basis),
-                                         {QStringLiteral("Disclosed concentration"),
+            cluster.items.append(noteRow(translate(QStringLiteral("%1 \u00b7 %2% of %3")).arg(entry.kind, pct, entry.basis),
+                                         {translate(QStringLiteral("Disclosed concentration")),
                                           translate(QStringLiteral("One %1 accounted for %2% of %3")).arg(entry.kind, pct, entry.basis),
-                                          QStringLiteral("Quantified in the 10-K. Filers often keep the"),
-                                          QStringLiteral("counterparty anonymous; the percentage is not.")}));
+                                          translate(QStringLiteral("Quantified in the 10-K. Filers often keep the")),
+                                          translate(QStringLiteral("counterparty anonymous; the percentage is not."))}));
         }
         clusters.append(cluster);
     }
 
     if (!lei.isEmpty()) {
-        BlueprintCluster cluster{QStringLiteral("LEI TREE \u00b7 GLEIF"), colours.leiAccent, 115.0, {}};
+        BlueprintCluster cluster{translate(QStringLiteral("LEI TREE \u00b7 GLEIF")), colours.leiAccent, 115.0, {}};
         const qsizetype shown = std::min<qsizetype>(leiChildren.size(), 3);
         for (qsizetype i = 0; i < shown; ++i)
             cluster.items.append({shortened(leiChildren[i], 27),
                                   false,
-                                  {leiChildren[i], QStringLiteral("A direct child in the GLEIF registry \u2014"),
-                                   QStringLiteral("the official global legal-entity index."),
+                                  {leiChildren[i], translate(QStringLiteral("A direct child in the GLEIF registry \u2014")),
+                                   translate(QStringLiteral("the official global legal-entity index.")),
                                    translate(QStringLiteral("Parent LEI %1")).arg(lei)},
                                   {},
                                   {}});
@@ -248,10 +248,10 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             if (cluster.items.size() >= 4)
                 break;
             if (subsidiary.jurisdiction == place.jurisdiction)
-                cluster.items.append(entityItem(subsidiary, QString::fromUtf8(kEx21Context)));
+                cluster.items.append(entityItem(subsidiary, translateUtf8(kEx21Context)));
         }
         if (cluster.items.size() < place.count)
-            cluster.items.append(noteRow(QStringLiteral("+%1 more").arg(place.count - cluster.items.size())));
+            cluster.items.append(noteRow(translate(QStringLiteral("+%1 more")).arg(place.count - cluster.items.size())));
         clusters.append(cluster);
     }
 
@@ -268,9 +268,9 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
                 {shortened(QStringLiteral("%1 \u00b7 %2").arg(stem, jurisdictionCode(subsidiary.jurisdiction)), 27),
                  false,
                  {subsidiary.name, translate(QStringLiteral("Domiciled: %1")).arg(subsidiary.jurisdiction),
-                  QStringLiteral("An offshore financial centre. Common and"),
-                  QStringLiteral("lawful \u2014 a flag to look at, not a verdict."), QString::fromUtf8(kEx21Context),
-                  QString::fromUtf8(kEntityClickLine)},
+                  translate(QStringLiteral("An offshore financial centre. Common and")),
+                  translate(QStringLiteral("lawful \u2014 a flag to look at, not a verdict.")), translateUtf8(kEx21Context),
+                  translateUtf8(kEntityClickLine)},
                  {},
                  subsidiary.name});
         }
@@ -288,7 +288,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         otherEntities += jurisdictions[k].count;
     }
     if (otherPlaces > 0)
-        clusters.append({QStringLiteral("OTHER JURISDICTIONS"),
+        clusters.append({translate(QStringLiteral("OTHER JURISDICTIONS")),
                          colours.jurisdictionAccent,
                          90.0,
                          {noteRow(translate(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities")).arg(QString::number(otherPlaces),
@@ -321,12 +321,12 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
     }
     BlueprintCluster familyCluster{translate(QStringLiteral("NAME FAMILY \u00b7 %1")).arg(QString::number(family.size())), colours.mentionsAccent,
                                    0.0, {}};
-    appendEntityRows(familyCluster, family, 6, QStringLiteral("Shares a name with the focused entity"),
-                     QStringLiteral("+%1 more in the family"));
+    appendEntityRows(familyCluster, family, 6, translate(QStringLiteral("Shares a name with the focused entity")),
+                     translate(QStringLiteral("+%1 more in the family")));
     if (family.isEmpty())
-        familyCluster.items.append(noteRow(QStringLiteral("no name siblings filed"),
-                                           {QStringLiteral("No other EX-21 entity shares a"),
-                                            QStringLiteral("distinctive word with this one.")}));
+        familyCluster.items.append(noteRow(translate(QStringLiteral("no name siblings filed")),
+                                           {translate(QStringLiteral("No other EX-21 entity shares a")),
+                                            translate(QStringLiteral("distinctive word with this one."))}));
     clusters.append(familyCluster);
 
     if (focus) {
@@ -334,14 +334,14 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
         for (const BlueprintSubsidiary& subsidiary : subsidiaries)
             if (subsidiary.jurisdiction == focus->jurisdiction && subsidiary.name != focusName)
                 neighbours.append(&subsidiary);
-        BlueprintCluster place{QStringLiteral("%1 \u00b7 %2 more%3")
+        BlueprintCluster place{translate(QStringLiteral("%1 \u00b7 %2 more%3"))
                                    .arg(focus->jurisdiction, QString::number(neighbours.size()),
                                         focus->offshore ? QStringLiteral(" \u00b7 OFC") : QString()),
                                focus->offshore ? palette.accent : colours.jurisdictionAccent, 270.0, {}};
-        appendEntityRows(place, neighbours, 5, QStringLiteral("Same jurisdiction as the focused entity"),
-                         QStringLiteral("+%1 more here"));
+        appendEntityRows(place, neighbours, 5, translate(QStringLiteral("Same jurisdiction as the focused entity")),
+                         translate(QStringLiteral("+%1 more here")));
         if (neighbours.isEmpty())
-            place.items.append(noteRow(QStringLiteral("the only one filed here")));
+            place.items.append(noteRow(translate(QStringLiteral("the only one filed here"))));
         clusters.append(place);
     }
 
@@ -354,21 +354,21 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
         if (!sameForm.isEmpty()) {
             BlueprintCluster form{translate(QStringLiteral("FORM \u00b7 %1 \u00b7 %2")).arg(focusForm, QString::number(sameForm.size())),
                                   colours.profileAccent, 90.0, {}};
-            appendEntityRows(form, sameForm, 4, QStringLiteral("Same legal form as the focused entity"),
-                             QStringLiteral("+%1 more ") + focusForm);
+            appendEntityRows(form, sameForm, 4, translate(QStringLiteral("Same legal form as the focused entity")),
+                             translate(QStringLiteral("+%1 more %2")).arg(QStringLiteral("%1"), focusForm));
             clusters.append(form);
         }
     }
 
-    BlueprintCluster parent{QStringLiteral("PARENT"), colours.identityAccent, 180.0, {}};
+    BlueprintCluster parent{translate(QStringLiteral("PARENT")), colours.identityAccent, 180.0, {}};
     parent.items.append({name.isEmpty() ? symbol : name,
                          false,
-                         {name, QStringLiteral("The registrant that filed this entity"),
-                          QStringLiteral("in EX-21 of its 10-K."), QStringLiteral("\u2192 click to return to the company map")},
+                         {name, translate(QStringLiteral("The registrant that filed this entity")),
+                          translate(QStringLiteral("in EX-21 of its 10-K.")), translate(QStringLiteral("\u2192 click to return to the company map"))},
                          {},
                          kBlueprintRootFocusKey});
     if (!subsidiarySource.isEmpty())
-        parent.items.append(noteRow(subsidiarySource, {QStringLiteral("Source filing for the whole structure:"),
+        parent.items.append(noteRow(subsidiarySource, {translate(QStringLiteral("Source filing for the whole structure:")),
                                                        subsidiarySource}));
     clusters.append(parent);
     return clusters;

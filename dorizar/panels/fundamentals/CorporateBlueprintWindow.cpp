@@ -224,7 +224,7 @@ bool CorporateBlueprintWindow::takeAnswer(const QJsonObject& root)
 
     const QJsonObject source = root.value(QLatin1String("sub_source")).toObject();
     subsidiarySource = source.isEmpty() ? QString()
-                                        : QStringLiteral("%1 \u00b7 filed %2")
+                                        : translate(QStringLiteral("%1 \u00b7 filed %2"))
                                               .arg(companyText(source, "form"), companyText(source, "filed"));
 
     const bool revealDue = !loaded && !noFiler;

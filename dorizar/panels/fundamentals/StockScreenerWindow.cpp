@@ -128,13 +128,13 @@ bool StockScreenerWindow::readAnswer(const QJsonObject& answer)
         screens.append({companyText(entry, "key"), companyText(entry, "label"), companyText(entry, "rule")});
     }
     const QJsonObject screen = answer.value(QLatin1String("screen")).toObject();
-    screenLabel = screen.isEmpty() ? QStringLiteral("All filers") : companyText(screen, "label");
-    screenRule = screen.isEmpty() ? QStringLiteral("no filter \u2014 the whole universe, sorted")
+    screenLabel = screen.isEmpty() ? translate(QStringLiteral("All filers")) : companyText(screen, "label");
+    screenRule = screen.isEmpty() ? translate(QStringLiteral("no filter \u2014 the whole universe, sorted"))
                                   : companyText(screen, "rule");
     matchedCount = companyWholeNumber(answer, "matched", 0);
     universeCount = companyWholeNumber(answer, "universe", 0);
     const QJsonObject period = answer.value(QLatin1String("period")).toObject();
-    periodText = QStringLiteral("%1 vs %2 \u00b7 balance sheet %3")
+    periodText = translate(QStringLiteral("%1 vs %2 \u00b7 balance sheet %3"))
                      .arg(companyText(period, "durations"), companyText(period, "prior"),
                           companyText(period, "instants"));
     return !rows.isEmpty();

@@ -801,8 +801,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const QByteArray symbolUtf8 = symbol_.toUtf8();
     const QByteArray statusUtf8 = translate(status).toUtf8();
+    const QByteArray titleUtf8 = translateUtf8(kTitle).toUtf8();
     PanelHeaderSpec header;
-    header.title = kTitle;
+    header.title = titleUtf8.constData();
     header.subtitle = symbolUtf8.constData();
     header.background = theme.bgPanel;
     header.titleColor = theme.accent;

@@ -64,7 +64,7 @@ bool PutCallRatioWindow::readAnswer(const QJsonObject& answer)
     std::sort(rows.begin(), rows.end(), [](const PcrRow& a, const PcrRow& b) { return a.pcrVolume > b.pcrVolume; });
     rows_ = std::move(rows);
     const QJsonObject summary = answer.value(QStringLiteral("summary")).toObject();
-    summaryLine_ = QString::fromUtf8(kPcrSummary)
+    summaryLine_ = translateUtf8(kPcrSummary)
                        .arg(twoDecimals(pcrNumber(summary, "spx_pcr_volume")), pcrText(summary, "most_put_heavy"),
                             twoDecimals(pcrNumber(summary, "most_put_heavy_ratio")),
                             pcrText(summary, "most_call_heavy"),
@@ -93,9 +93,9 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
     if (rows_.empty()) {
         // The reason follows "OFFLINE — " (ten characters).
         const QString notice = status.startsWith(QLatin1String(dense::kStatusOffline))
-                                   ? QString::fromUtf8(kPcrUnavailable).arg(status.mid(10))
-                                   : QString::fromUtf8(kPcrAwaiting);
-        dense::drawEmptyState(painter, rect.adjusted(16, h, -16, 0), notice);
+                                   ? translateUtf8(kPcrUnavailable).arg(translateOrKeep(status.mid(10)))
+                                   : translateUtf8(kPcrAwaiting);
+        dense::drawTranslatedEmptyState(painter, rect.adjusted(16, h, -16, 0), notice);
         return;
     }
 
@@ -153,7 +153,9 @@ void PutCallRatioWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(400, y, 100, kPcrRowHeight), Qt::AlignCenter, dense::formatCount(row.callVolume));
     }
     dense::drawLegendFooter(painter, rect, summaryLine_,
-                            {{QStringLiteral("fear"), palette.negative}, {QStringLiteral("complacent"), palette.positive}});
+                            {{translate(QStringLiteral("fear")), palette.negative},
+                             {translate(QStringLiteral("complacent")), palette.positive}},
+                            true);
 }
 
 } // namespace veltrane

@@ -170,8 +170,8 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         const char* regime = top->rank >= 0.75 ? "STRETCHED" : top->rank <= 0.25 ? "COMPRESSED" : "MID-BAND";
         statusColor = rankColor(top->rank);
-        status = QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks")
-                     .arg(symbol_, QLatin1String(regime), QString::number(top->current * 100.0, 'f', 1),
+        status = translate(QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks"))
+                     .arg(symbol_, translate(QLatin1String(regime)), QString::number(top->current * 100.0, 'f', 1),
                           QString::number(top->rank * 100.0, 'f', 0), QString::number(rows_.size()));
     }
     const int h = dense::drawPanelHeader(painter, width, QString::fromLatin1(kConeTitle), status, statusColor);

@@ -192,7 +192,9 @@ QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
         {"PASSIVE", "Passive"}, {"ACTIVEMUTUAL", "Active MF"}, {"HEDGEFUND", "Hedge"},
         {"VALUE", "Value"},     {"SOVEREIGNPENSION", "Sov/Pension"},
     };
-    return codeLabel(kKinds, code, QStringLiteral("Other"));
+    const QString label = codeLabel(kKinds, code, QStringLiteral("Other"));
+    // "Value" is a manager's style here, not a figure.
+    return label == QLatin1String("Value") ? translateKeyed(label, QStringLiteral("Value (manager style)")) : translate(label);
 }
 
 QDate InstitutionalOwnershipWindow::quarterEndDate(const QString& quarter)
@@ -643,10 +645,11 @@ void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int widt
         drawText(painter, QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
     QStringList entries;
     for (const ExcludedFiler& filer : excluded_) {
-        QString entry = filer.name + QStringLiteral(" — ") + filer.reason;
-        if (!filer.asOf.isEmpty())
-            entry += QStringLiteral(" (last book ") + filer.asOf + QStringLiteral(")");
-        entries.append(entry);
+        // The reason comes with the data: a known form reads in the language shown, any other as sent.
+        const QString reason = translateOrKeep(filer.reason);
+        entries.append(filer.asOf.isEmpty()
+                           ? QStringLiteral("%1 — %2").arg(filer.name, reason)
+                           : translate(QStringLiteral("%1 — %2 (last book %3)")).arg(filer.name, reason, filer.asOf));
     }
     const int room = std::max(0, width - 20 - labelWidth);
     painter.setPen(palette.textMuted);

@@ -240,7 +240,7 @@ void NewsAlerterWindow::ingestHeadline(const QString& rawTitle, bool alertsAllow
                               .arg(QString::number(matchCount), QString::number(headlineCount)));
 
     if (matched && alertsAllowed)
-        ToastManager::instance().showToast(ToastManager::Warning, QStringLiteral("News"), title);
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QStringLiteral("News")), title);
 }
 
 } // namespace veltrane

@@ -579,6 +579,14 @@ QString TrailStopWindow::stateText() const
     if (gateReason_.isEmpty())
         return translate(QStringLiteral("ready - the next improvement moves it"));
     // The reason stays English for the log; the panel reads it in the language shown.
+    return shownGateReason();
+}
+
+QString TrailStopWindow::shownGateReason() const
+{
+    // Switched off for a reason, the gate says "off - " and that reason: each part reads in the language shown.
+    if (!armed_ && !offReason_.isEmpty())
+        return translate(QStringLiteral("off - %1")).arg(translateWithNumber(offReason_));
     return translateWithNumber(gateReason_);
 }
 
@@ -623,7 +631,7 @@ void TrailStopWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasBars_) {
         dense::drawTranslatedEmptyState(painter, QRect(10, 133, w, rect.height() - 150),
                                         translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol_));
-        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : translateWithNumber(gateReason_);
+        const QString gate = gateReason_.isEmpty() ? translate(QStringLiteral("ready")) : shownGateReason();
         dense::drawLegendFooter(painter, rect, translate(QStringLiteral("no bars - trail: %1")).arg(gate),
                                 {{translate(QStringLiteral("up/long")), p.positive},
                                  {translate(QStringLiteral("down/short")), p.negative}},

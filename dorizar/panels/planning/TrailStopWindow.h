@@ -113,6 +113,7 @@ private:
     void buildUi();
     void scanWorkingBook();
     QString gateReasonAt(int64_t now) const;
+    QString shownGateReason() const;
     void setTrailArmed(bool on, const QString& reason);
     void refreshIfChanged();
     void repaintNow();

@@ -292,9 +292,10 @@ void TwapSlicerWindow::paintEvent(QPaintEvent*)
 
     const QString side = side_->currentText();
     dense::drawLegendFooter(painter, rect(),
-                            QStringLiteral("%1 \u00b7 %2 \u2014 planned child-slice schedule (no fills until live routing)")
-                                .arg(side, algoName),
-                            {{side.toLower(), sideColour}, {QStringLiteral("cum%"), palette.magenta}});
+                            translate(QStringLiteral("%1 \u00b7 %2 \u2014 planned child-slice schedule (no fills until live routing)"))
+                                .arg(translate(side), algoName),
+                            {{translate(side.toLower()), sideColour}, {translate(QStringLiteral("cum%")), palette.magenta}},
+                            true);
 }
 
 } // namespace veltrane

@@ -225,7 +225,7 @@ void CryptoFundingWindow::paintEvent(QPaintEvent*)
                 nextFunding = row.nextFundingMs;
         }
         if (nextFunding > 0) {
-            status.text = QStringLiteral("FUND IN ") + formatFundingCountdown(nextFunding - now);
+            status.text = translate(QStringLiteral("FUND IN %1")).arg(formatFundingCountdown(nextFunding - now));
             status.color = palette.accent;
         }
     }

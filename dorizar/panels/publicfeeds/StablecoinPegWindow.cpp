@@ -192,8 +192,9 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(pegFont(painter, 9.5, 700));
         painter.setPen(pegDeviationColor(maxAbsDeviationBps));
         drawText(painter, QRect(w / 2, h - 22, w / 2 - 12, 18), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::asprintf("%s · max %.1f bps · $%.0fB", stateWord.toUtf8().constData(), maxAbsDeviationBps,
-                                           totalMarketCapB));
+                         translate(QStringLiteral("%1 · max %2 bps · $%3B"))
+                             .arg(translate(stateWord), QString::number(maxAbsDeviationBps, 'f', 1),
+                                  QString::number(totalMarketCapB, 'f', 0)));
     }
 }
 

@@ -188,7 +188,7 @@ void BacktestStatsPanel::paintResult(QPainter& painter, int headerBottom)
          stats ? palette.positive : palette.textMuted},
         {"Avg Loss", stats ? dense::moneyText(-std::abs(r.avgLoss)) : none,
          stats ? palette.negative : palette.textMuted},
-        {"Avg Hold", stats ? QString::asprintf("%.1f bars", r.avgBarsHeld) : none,
+        {"Avg Hold", stats ? translate(QStringLiteral("%1 bars")).arg(QString::number(r.avgBarsHeld, 'f', 1)) : none,
          stats ? palette.textSecondary : palette.textMuted},
     };
     for (int i = 0; i < 5; ++i) {

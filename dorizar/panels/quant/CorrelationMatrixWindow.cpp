@@ -203,20 +203,22 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
             drawText(painter, box, Qt::AlignCenter, QString::asprintf("%+.2f", r));
         }
     }
+    const auto rho = [](double value) { return QString::asprintf("%+.2f", value); };
     if (shown < n)
-        caption = QString::asprintf("showing %d of %d symbols - panel is too narrow for the rest", shown, n);
+        caption = translate(QStringLiteral("showing %1 of %2 symbols - panel is too narrow for the rest"))
+                      .arg(QString::number(shown), QString::number(n));
     else if (avgAbsRho >= 0 && !strongestPosA.isEmpty())
-        caption = QString::asprintf("avg|rho| %.2f - tightest %s+%s %+.2f - inverse %s+%s %+.2f - muted = inside the "
-                                    "noise band",
-                                    avgAbsRho, strongestPosA.toUtf8().constData(), strongestPosB.toUtf8().constData(),
-                                    strongestPosRho, strongestNegA.toUtf8().constData(),
-                                    strongestNegB.toUtf8().constData(), strongestNegRho);
+        caption = translate(QStringLiteral("avg|rho| %1 - tightest %2+%3 %4 - inverse %5+%6 %7 - muted = inside the "
+                                           "noise band"))
+                      .arg(QString::number(avgAbsRho, 'f', 2), strongestPosA, strongestPosB, rho(strongestPosRho),
+                           strongestNegA, strongestNegB, rho(strongestNegRho));
     else
-        caption = QStringLiteral("click a cell to set the row symbol - bold |rho| > 0.7");
+        caption = translate(QStringLiteral("click a cell to set the row symbol - bold |rho| > 0.7"));
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("-1 inverse"), palette.negative},
+                            {{translate(QStringLiteral("-1 inverse")), palette.negative},
                              {QStringLiteral("0"), palette.border},
-                             {QStringLiteral("+1 together"), palette.positive}});
+                             {translate(QStringLiteral("+1 together")), palette.positive}},
+                            true);
 }
 
 } // namespace veltrane

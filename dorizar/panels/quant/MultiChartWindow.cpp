@@ -4,6 +4,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/PaintedText.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
@@ -255,7 +256,7 @@ void MultiChartWindow::paintTile(QPainter& painter, int tile, const QRect& box) 
     drawTitle();
     painter.setFont(dense::painterFont(painter, 8.5, 400));
     painter.setPen(light ? palette.textMuted : QColor(128, 136, 146));
-    drawText(painter, titleBox, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("rng %.2f", hi - lo));
+    drawText(painter, titleBox, Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("rng %1")).arg(QString::number(hi - lo, 'f', 2)));
 }
 
 } // namespace veltrane

@@ -90,7 +90,7 @@ SymbolCompareWindow::SymbolCompareWindow(EngineHandle* engineHandle, QWidget* pa
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
     for (std::size_t k = 0; k < 3; ++k) {
-        row->addWidget(new QLabel(QStringLiteral("SYM%1").arg(QChar(u'A' + char16_t(k))), inputBar));
+        row->addWidget(new QLabel(translate(QStringLiteral("SYM%1")).arg(QChar(u'A' + char16_t(k))), inputBar));
         auto* edit = new QLineEdit(QString::fromLatin1(kDefaultSymbols[k]), inputBar);
         edit->setMaxLength(8);
         edit->setFixedWidth(58);

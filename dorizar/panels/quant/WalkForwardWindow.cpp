@@ -229,7 +229,7 @@ void WalkForwardStatsPanel::paintEvent(QPaintEvent*)
         {QStringLiteral("AVG OOS SHARPE"), signedTwo(avgOosSharpe), signTone(avgOosSharpe)},
     };
     const dense::ColoredText age = panelStatusPill(lastRunMs, true, QString(), QDateTime::currentMSecsSinceEpoch());
-    const QString status = QStringLiteral("%1 · %2").arg(verdict, age.text);
+    const QString status = QStringLiteral("%1 · %2").arg(translate(verdict), dense::headerStatusWord(age.text));
     const int top = dense::drawPanelHeaderWithStats(painter, wd, QStringLiteral("WALK-FORWARD"), symbol, stats, status,
                                                     verdictColor);
 

@@ -76,7 +76,7 @@ const CreditTableLook kLooks[] = {
      formatBillionsMoney,
      "%+.1f%%",
      "%+.1f%%",
-     "%+.1f%% YoY",
+     "%+.1f%%",
      true,
      "TOTAL BANK CREDIT · LAST %1 WEEKS",
      {"expanding", "contracting"},
@@ -93,7 +93,7 @@ const CreditTableLook kLooks[] = {
      rateFormatter,
      "%+.0f",
      "%+.0f",
-     "%+.0f bps YoY",
+     "%+.0f bps",
      false,
      "ALL-LOANS DELINQUENCY · LAST %1 QTRS",
      {"rising/stress", "falling/healing"},
@@ -176,7 +176,8 @@ void CreditTablePanel::paintContent(QPainter& painter, const QRect& rect)
     view.notice = QString::fromUtf8(frame_.status == QLatin1String(kFrameOffline) ? look.offlineNotice
                                                                                    : look.waitingNotice);
     view.headline = {levelCell(look, headline_.hasLevel, headline_.level),
-                     headline_.hasYoy ? QString::asprintf(look.headlineYoyFormat, headline_.yoy) : QString(),
+                     headline_.hasYoy ? translate(QStringLiteral("%1 YoY")).arg(QString::asprintf(look.headlineYoyFormat, headline_.yoy))
+                                      : QString(),
                      changeColor(look, headline_.yoy), 12, 2, translateUtf8(look.headlineCaption)};
     view.band = QString::fromUtf8(look.band);
     for (size_t i = 0; i < look.headings.size(); ++i) {

@@ -255,7 +255,7 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
                               double share, double stay, const QColor& colour) {
         dense::paintRowBackground(painter, row, index, 0, 0);
         dense::drawLabelValueRow(painter, row, label,
-                                 QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4")
+                                 translate(QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4"))
                                      .arg(QString::number(mu, 'f', 5), QString::number(sigma, 'f', 5),
                                           QString::number(share * 100, 'f', 1), QString::number(stay, 'f', 3)),
                                  colour);

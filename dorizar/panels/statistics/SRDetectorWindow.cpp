@@ -172,7 +172,7 @@ void SRDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString header =
         hasLevels ? translate(QStringLiteral("%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6"))
                         .arg(symbol(), QString::number(spot_, 'f', 2), QString::number(atr_, 'f', 3),
-                             QString::number(band_, 'f', 3), QString::number(levels_.size()), positionWord())
+                             QString::number(band_, 'f', 3), QString::number(levels_.size()), translate(positionWord()))
                   : QStringLiteral("%1 · %2").arg(symbol(), shownStatus.isEmpty() ? QStringLiteral("—") : shownStatus);
     const int top = drawHeader(painter, rect, QStringLiteral("AUTO S/R"), header,
                                hasLevels ? positionColour() : analysisColour(AnalysisRole::Muted));

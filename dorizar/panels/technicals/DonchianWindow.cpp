@@ -84,7 +84,7 @@ QString DonchianWindow::statusText() const
 {
     if (!hasResults())
         return noResultStatus();
-    return QStringLiteral("%1 · %2").arg(symbol(), verdict().word);
+    return QStringLiteral("%1 · %2").arg(symbol(), translate(verdict().word));
 }
 
 void DonchianWindow::paintContent(QPainter& painter, const QRect& rect)

@@ -66,7 +66,7 @@ QString ObvWindow::statusText() const
         return noResultStatus();
     return QStringLiteral("%1 · OBV %2 · Δ20 %3 · %4")
         .arg(symbol(), QString::number(obv.back(), 'f', 0), QString::number(change20(), 'f', 0),
-             divergence.isEmpty() ? QStringLiteral("—") : divergence);
+             divergence.isEmpty() ? QStringLiteral("—") : translate(divergence));
 }
 
 QColor ObvWindow::statusColour() const

@@ -39,7 +39,7 @@ QString PeriodOscillatorPanel::statusText() const
         return noResultStatus();
     const double last = series_.back();
     return QString::fromUtf8(spec_.statusFormat)
-        .arg(symbol(), spec_.verdict(last).word, QString::number(period_), QString::number(last, 'f', 1));
+        .arg(symbol(), translate(spec_.verdict(last).word), QString::number(period_), QString::number(last, 'f', 1));
 }
 
 void PeriodOscillatorPanel::paintContent(QPainter& painter, const QRect& rect)

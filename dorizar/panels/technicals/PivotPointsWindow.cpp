@@ -110,13 +110,19 @@ QString PivotPointsWindow::methodWord() const
     return method == Camarilla ? QStringLiteral("CAMARILLA") : QStringLiteral("FLOOR");
 }
 
+QString PivotPointsWindow::shownMethodWord() const
+{
+    // Camarilla is a name; the floor traders' method reads as the trade calls it in each language.
+    return method == Camarilla ? methodWord() : translateKeyed(methodWord(), QStringLiteral("FLOOR (pivot method)"));
+}
+
 QString PivotPointsWindow::statusText() const
 {
     if (!hasLevels_)
-        return symbol() + QStringLiteral(" · ") + methodWord() + QStringLiteral(" · —");
+        return QStringLiteral("%1 · %2 · —").arg(symbol(), shownMethodWord());
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
     return translate(QStringLiteral("%1 · %2 · spot %3 · pivot %4 · prior H %5 / L %6 / C %7 · %8"))
-        .arg(symbol(), methodWord(), number(spot), number(set.pivot), number(set.priorHigh), number(set.priorLow),
+        .arg(symbol(), shownMethodWord(), number(spot), number(set.pivot), number(set.priorHigh), number(set.priorLow),
              number(set.priorClose), translate(pivotVerdict(spot, set.pivot).word));
 }
 

@@ -55,6 +55,7 @@ protected:
 
 private:
     QString methodWord() const;
+    QString shownMethodWord() const;
 
     QComboBox* methodBox = nullptr;
     int method = Floor;

@@ -335,6 +335,29 @@ TEST_F(CorrelatedMarketsTest, BoardPaintsHeadlineChipsTableAndSections)
 
 // The context line's chips read whole in the longest language at a narrow board: a chip that
 // would pass the edge starts a line of its own, and the table moves down under it.
+// The volume chip's relative volume reads in the language shown, the heavy colour kept. Japanese
+// and Arabic are painted in runs of one script each: their own word is looked for.
+TEST_F(CorrelatedMarketsTest, TheRelativeVolumeReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* chip;
+    } cases[] = {{"de", "900K · 3.0 RVol"}, {"ja", "相対出来高"}, {"ar", "الحجم"}};
+    CorrelatedMarketsWindow& panel = make(QStringLiteral("ES"));
+    panel.onQuotes(R"({"quotes":[{"symbol":"ES","last":5000,"change_pct":1.0,"volume":900000,"avg_volume":300000}]})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const PaintRecord record = paint();
+        // The heavy chip is the one accent text holding the word (the table's head may hold it too).
+        EXPECT_TRUE(std::any_of(record.texts.begin(), record.texts.end(), [&](const auto& text) {
+            return text.text.contains(QString::fromUtf8(c.chip)) && text.pen == uiPalette().accent;
+        }));
+        EXPECT_FALSE(record.hasContaining(QStringLiteral("rvol")));
+    }
+}
+
 TEST_F(CorrelatedMarketsTest, TheContextChipsWrapInsteadOfRunningPastTheEdge)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });

@@ -8,6 +8,7 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <vector>
@@ -147,6 +148,30 @@ TEST_F(DailyBriefingTest, EarningsSortSoonestFirstAndLeaveOutReportsAlreadyOut)
     for (const BriefingEarning& e : window->earnings())
         rows << QStringLiteral("%1 %2 %3").arg(e.symbol, e.when, e.estimate);
     EXPECT_EQ(rows, (QStringList{"TODAY — est —", "BMO BMO est 2.00", "LATER AMC est 0.25"}));
+}
+
+// The earnings column's estimates read in the language shown, a missing one as its dash.
+TEST_F(DailyBriefingTest, EarningsEstimatesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* missing;
+        const char* given;
+    } cases[] = {{"de", "Sch. —", "Sch. 2.00"}, {"ja", "予想 —", "予想 2.00"}, {"ar", "تقدير —", "تقدير 2.00"}};
+    const auto window = briefing();
+    const QJsonArray entries{
+        QJsonObject{{"symbol", "TODAY"}, {"days_to_report", 0}, {"time_of_day", "BEFOREOPEN"}, {"eps_estimate", QJsonValue()}},
+        QJsonObject{{"symbol", "BMO"}, {"days_to_report", 1}, {"time_of_day", "BEFOREOPEN"}, {"eps_estimate", 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        window->onEarningsFetched(body({{"entries", entries}}));
+        ASSERT_EQ(window->earnings().size(), 2u);
+        EXPECT_EQ(window->earnings()[0].estimate, QString::fromUtf8(c.missing));
+        EXPECT_EQ(window->earnings()[1].estimate, QString::fromUtf8(c.given));
+    }
 }
 
 // A count that is not a number is no date: the entry sorts after every dated one, never as

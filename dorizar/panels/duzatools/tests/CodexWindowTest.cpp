@@ -3,9 +3,11 @@
 #include "voice/KnowledgeDatabank.h"
 
 #include "DuzaToolsTestKit.h"
+#include "ui/Translate.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -135,6 +137,45 @@ TEST_F(CodexWindowTest, TypingInTheTreeFiltersAndEscapeRestoresTheWelcome)
     for (int i = 0; i < window.tree()->topLevelItemCount(); ++i)
         EXPECT_FALSE(window.tree()->topLevelItem(i)->isExpanded());
     EXPECT_TRUE(window.page()->toPlainText().contains(QLatin1String("SHIP'S CODEX")));
+}
+
+// The tree's sections and every page's own words read in the language shown; the databank's
+// facts and titles stay as the databank writes them.
+TEST_F(CodexWindowTest, SectionsAndPagesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* glossary;
+        const char* welcome;
+        std::vector<const char*> entryWords;
+        const char* noMatch;
+    } cases[] = {
+        {"de", "GLOSSAR  —  2", "CODEX DES SCHIFFS", {"HÄUFIGES MISSVERSTÄNDNIS", "HÖRT AUCH AUF", "GLOSSAR · gloss_poc"},
+         "Kein Eintrag passt zu „<qqzzxx>“."},
+        {"ja", "用語集  —  2", "シップのコーデックス", {"よくある誤読", "別名", "用語集 · gloss_poc"}, "「<qqzzxx>」に一致する項目はありません。"},
+        {"ar", "المسرد  —  2", "مدوّنة السفينة", {"قراءة خاطئة شائعة", "يجيب أيضًا عن", "المسرد · gloss_poc"},
+         "لا يطابق أي إدخال \"<qqzzxx>\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        CodexWindow window;
+        ASSERT_EQ(window.tree()->topLevelItemCount(), 3);
+        EXPECT_EQ(window.tree()->topLevelItem(1)->text(0), QString::fromUtf8(c.glossary));
+        EXPECT_TRUE(window.page()->toPlainText().contains(QString::fromUtf8(c.welcome)));
+        EXPECT_FALSE(window.page()->toPlainText().contains(QStringLiteral("SHIP'S CODEX")));
+
+        window.searchField()->setText(QStringLiteral("poc"));
+        const QString page = window.page()->toPlainText();
+        for (const char* word : c.entryWords)
+            EXPECT_TRUE(page.contains(QString::fromUtf8(word))) << word << " in " << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("Not a support level by itself."))) << "the databank's own text";
+
+        window.searchField()->setText(QStringLiteral("<qqzzxx>"));
+        EXPECT_TRUE(window.page()->toPlainText().contains(QString::fromUtf8(c.noMatch)))
+            << window.page()->toPlainText().toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/tests/GuiThreadWorkRecorder.h"
+#include "ui/Translate.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
@@ -94,6 +97,23 @@ TEST_F(LogViewerWindowTest, OpeningTheLogFolderMakesItOffTheGuiThread)
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(guiCalls, 0);
+}
+
+// The button that opens the log folder reads as one phrase in the language shown.
+TEST_F(LogViewerWindowTest, TheFolderButtonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "Im Dateimanager öffnen"}, {"ja", "ファイルマネージャーで開く"}, {"ar", "فتح في مدير الملفات"}};
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        LogViewerWindow window(nullptr, path());
+        QStringList buttons;
+        for (const QPushButton* button : window.findChildren<QPushButton*>())
+            buttons << button->text();
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(text))) << buttons.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // The viewer opened on the terminal's own log names it without making its folder on the

@@ -2,12 +2,14 @@
 
 #include "DuzaToolsTestKit.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -45,6 +47,31 @@ TEST_F(PositionCalcWindowTest, DefaultsFitNoContract)
     QSignalSpy sent(&window, &PositionCalcWindow::sendToOrderEntry);
     window.onSendToOrderEntry();
     EXPECT_EQ(sent.count(), 0) << "nothing to send";
+}
+
+// The three targets read in the language shown, price and profit filled in.
+TEST_F(PositionCalcWindowTest, TheTargetsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* first;
+        const char* third;
+    } cases[] = {
+        {"de", "5834.50  ($362.50 Gewinn)", "5849.00  ($1087.50 Gewinn)"},
+        {"ja", "5834.50  （利益 $362.50）", "5849.00  （利益 $1087.50）"},
+        {"ar", "5834.50  (ربح $362.50)", "5849.00  (ربح $1087.50)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        PositionCalcWindow window;
+        window.riskBox()->setValue(2);
+        window.entryBox()->setValue(5827.25);
+        window.stopBox()->setValue(5820);
+        EXPECT_EQ(window.targetLabel(1)->text(), QString::fromUtf8(c.first));
+        EXPECT_EQ(window.targetLabel(3)->text(), QString::fromUtf8(c.third));
+    }
 }
 
 TEST_F(PositionCalcWindowTest, SizesTargetsAndTheSendFollowTheInputs)

@@ -1,12 +1,14 @@
 #include "panels/duzatools/ReplayWindow.h"
 
 #include "settings/DisplayZone.h"
+#include "ui/Translate.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTimeZone>
 
@@ -134,6 +136,31 @@ TEST_F(ReplayWindowTest, TheRangeLabelReadsExchangeTime)
     const int offset = easternUtcOffset(window.sessionStart().toSecsSinceEpoch());
     const QString expected = offset == -4 * 3600 ? QStringLiteral("10:30 to 17:00") : QStringLiteral("09:30 to 16:00");
     EXPECT_TRUE(label.endsWith(expected)) << label.toStdString();
+}
+
+
+// The transport's state reads in the language shown through play, pause and stop.
+TEST_F(ReplayWindowTest, TheTransportStateReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::array<const char*, 3> states; // playing, paused, stopped
+    } cases[] = {
+        {"de", {"▶ Läuft", "❚❚ Pausiert", "■ Gestoppt"}},
+        {"ja", {"▶ 再生中", "❚❚ 一時停止中", "■ 停止中"}},
+        {"ar", {"▶ قيد التشغيل", "❚❚ متوقف مؤقتًا", "■ متوقف"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        window.playButton()->click();
+        EXPECT_EQ(window.statusLabel()->text(), QString::fromUtf8(c.states[0]));
+        window.pauseButton()->click();
+        EXPECT_EQ(window.statusLabel()->text(), QString::fromUtf8(c.states[1]));
+        window.stopButton()->click();
+        EXPECT_EQ(window.statusLabel()->text(), QString::fromUtf8(c.states[2]));
+    }
 }
 
 } // namespace

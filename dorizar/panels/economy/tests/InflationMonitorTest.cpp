@@ -184,7 +184,7 @@ TEST_F(InflationTest, ChartChipsAndStripShowEachSeriesAgainstTheTarget)
                                               series("PPI", {1.5})}}}));
     const PaintRecord drawn = painted();
     const UiPalette& palette = uiPalette();
-    EXPECT_TRUE(drawn.has(QStringLiteral("GAP TO TARGET - YoY % VS 2% TARGET")));
+    EXPECT_TRUE(drawn.has(QStringLiteral("GAP TO TARGET - YoY VS 2% TARGET"))) << "no empty figure before VS";
     EXPECT_TRUE(drawn.has(QStringLiteral("2% TARGET")));
     ASSERT_TRUE(drawn.find(QStringLiteral("+0.1")));
     EXPECT_EQ(drawn.find(QStringLiteral("+0.1"))->pen, palette.negative) << "2.12 is above target";

@@ -2,6 +2,7 @@
 
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 
 #include "FrameworkTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -105,6 +107,29 @@ TEST_F(LinkGroupDockTest, GroupIsRecordedUnderTheDockNameAndMarksItsTab)
     setDockLinkGroup(nullptr, dock, 3);
     setDockLinkGroup(manager, nullptr, 3);
     EXPECT_EQ(manager->groupOf(QStringLiteral("symbol-quote-panel")), 7) << "null manager or dock: nothing";
+}
+
+// The link button's tooltip reads in the language shown.
+TEST_F(LinkGroupDockTest, TheLinkButtonsTooltipReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "Verknüpfungsgruppe — das Symbol dieses Panels mit einem farbigen Kanal synchronisieren"},
+        {"ja", "リンクグループ — このパネルの銘柄を色付きチャネルと同期"},
+        {"ar", "مجموعة الربط — مزامنة رمز هذه اللوحة مع قناة ملوّنة"}};
+    for (const auto& [code, tip] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        auto* panel = new ads::CDockWidget(QStringLiteral("Tape"));
+        panel->setObjectName(QStringLiteral("tape-panel-%1").arg(QLatin1String(code)));
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, panel);
+        installLinkGroupMenu(manager, panel);
+        QString shown;
+        for (QAction* action : panel->titleBarActions())
+            if (action->menu())
+                shown = action->toolTip();
+        EXPECT_EQ(shown, QString::fromUtf8(tip));
+    }
 }
 
 TEST_F(LinkGroupDockTest, MenuOffersEightGroupsAndTheTimeframeSync)

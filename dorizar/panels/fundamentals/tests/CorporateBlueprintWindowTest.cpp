@@ -412,6 +412,89 @@ TEST_F(CorporateBlueprintClustersTest, CountedTitlesAndRowsReadInTheLanguageShow
     }
 }
 
+// The map's cluster titles, hover cards and remark rows, and the source filing's note, read in
+// the language shown, company map and focus map alike.
+TEST_F(CorporateBlueprintClustersTest, HoverCardsAndNotesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    // Enough same-name, same-place, same-form entities that every remark row shows.
+    for (int i = 0; i < 4; ++i)
+        panel->subsidiaries.append({QStringLiteral("Acme Extra %1 LLC").arg(i), QStringLiteral("Delaware"), false});
+    struct Case {
+        const char* code;
+        const char* identity;
+        const char* change;
+        const char* profile;
+        const char* named;
+        const char* counterparty;
+        const char* others;
+        const char* filed;
+        const char* place;
+        const char* family;
+        const char* sameName;
+        const char* mapLinks;
+        const char* moreHere;
+        const char* moreForm;
+        const char* parent;
+        const char* registrant;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"de", "IDENTITÄT", "Veränderung: +5", "PROFIL · WIKIDATA", "IM 10-K GENANNT",
+         "Eine Gegenpartei, ein Wettbewerber oder Partner, den", "WEITERE RECHTSRÄUME", "10-K · eingereicht 2024-02-21",
+         "Delaware · 6 weitere · OFC", "+4 weitere in der Familie", "Teilt einen Namen mit der gewählten Einheit",
+         "→ klicken, um die Verbindungen dieser Einheit zu zeigen", "+1 weitere hier", "+2 weitere LLC", "MUTTER",
+         "Der Registrant, der diese Einheit", "→ klicken, um zur Unternehmenskarte zurückzukehren"},
+        {"ja", "基本情報", "増減: +5", "プロフィール · WIKIDATA", "10-K で言及", "取引相手・競合・提携先として", "その他の管轄",
+         "10-K · 2024-02-21 提出", "Delaware · ほか 6 件 · OFC", "同系列にほか 4 件", "注目中の法人と名称が共通",
+         "→ クリックでこの法人のつながりを表示", "ここにほか 1 件", "LLC がほか 2 件", "親会社", "この法人を届け出た登録者",
+         "→ クリックで会社の構造図に戻る"},
+        {"ar", "الهوية", "التغيّر: +5", "الملف · WIKIDATA", "المذكورة في 10-K", "طرف مقابل أو منافس أو شريك ذكرته",
+         "ولايات قضائية أخرى", "10-K · أُودع 2024-02-21", "Delaware · 6 أخرى · OFC", "+4 أخرى في العائلة",
+         "تشارك الكيانَ المحدد اسمًا", "→ انقر لعرض روابط هذا الكيان", "+1 أخرى هنا", "+2 LLC أخرى", "الشركة الأم",
+         "المسجِّل الذي أودع هذا الكيان", "→ انقر للعودة إلى مخطط الشركة"},
+    };
+    const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        panel->focusName.clear();
+        const QList<BlueprintCluster> company = panel->buildClusters();
+        ASSERT_GE(company.size(), 4);
+        EXPECT_EQ(company[0].title, text(c.identity));
+        ASSERT_GE(company[1].items.first().hoverLines.size(), 4);
+        EXPECT_EQ(company[1].items.first().hoverLines[3], text(c.change));
+        EXPECT_NE(clusterTitled(company, text(c.profile)), nullptr);
+        const BlueprintCluster* named = clusterTitled(company, text(c.named));
+        ASSERT_NE(named, nullptr);
+        ASSERT_GE(named->items.first().hoverLines.size(), 3);
+        EXPECT_EQ(named->items.first().hoverLines[2], text(c.counterparty));
+        EXPECT_NE(clusterTitled(company, text(c.others)), nullptr);
+
+        // The source note is built from the answer, so a fresh answer reads in the language now shown.
+        answerBlueprint(kAcmeBlueprint);
+        ASSERT_TRUE(settled(*panel, [&] { fireRefresh(*panel); }));
+        for (int i = 0; i < 4; ++i)
+            panel->subsidiaries.append({QStringLiteral("Acme Extra %1 LLC").arg(i), QStringLiteral("Delaware"), false});
+        EXPECT_EQ(panel->subsidiarySource, text(c.filed));
+
+        panel->focusName = QStringLiteral("Acme Widgets Holdings LLC");
+        const QList<BlueprintCluster> focus = panel->buildClusters();
+        ASSERT_EQ(focus.size(), 4);
+        EXPECT_EQ(focus[0].items.last().label, text(c.family));
+        ASSERT_GE(focus[0].items.first().hoverLines.size(), 5);
+        EXPECT_EQ(focus[0].items.first().hoverLines[3], text(c.sameName));
+        EXPECT_EQ(focus[0].items.first().hoverLines[4], text(c.mapLinks));
+        EXPECT_EQ(focus[1].title, text(c.place));
+        EXPECT_EQ(focus[1].items.last().label, text(c.moreHere));
+        EXPECT_EQ(focus[2].items.last().label, text(c.moreForm));
+        EXPECT_EQ(focus[3].title, text(c.parent));
+        ASSERT_EQ(focus[3].items.first().hoverLines.size(), 4);
+        EXPECT_EQ(focus[3].items.first().hoverLines[1], text(c.registrant));
+        EXPECT_EQ(focus[3].items.first().hoverLines[3], text(c.back));
+    }
+}
+
 TEST_F(CorporateBlueprintClustersTest, TheFocusMapShowsNameFamilyJurisdictionFormAndParent)
 {
     panel->focusName = QStringLiteral("Acme Widgets Holdings LLC");

@@ -4,10 +4,12 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -180,6 +182,44 @@ TEST_F(StockScreenerWindowTest, AnEmptyAnswerShowsAllFilersAndABadOneTheFailure)
     EXPECT_EQ(panel->frame().errorText, QStringLiteral("bad json"));
     EXPECT_NE(testing_support::paintOf(*panel, QSize(900, 400)).find(QStringLiteral("Screener unavailable \u2014 bad json")),
               nullptr);
+}
+
+// The match line with its periods, and the whole universe's chip and rule, read in the language shown.
+TEST_F(StockScreenerWindowTest, ThePeriodLineAndTheWholeUniverseReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    // Arabic is painted in runs of one direction each, so the words are looked for one by one.
+    const struct {
+        const char* code;
+        std::vector<const char*> words;
+        const char* all;
+        const char* rule;
+    } cases[] = {
+        {"de", {"3 von 4100 Einreichern passen · CY2024 ggü. CY2023 · Bilanz CY2024Q4I · Zeile anklicken"}, "Alle Einreicher",
+         "kein Filter — das ganze Universum, sortiert"},
+        {"ja", {"提出者 4100 件中 3 件一致 · CY2024 対 CY2023 · 貸借対照表 CY2024Q4I · 行をクリック"}, "全提出者",
+         "フィルターなし — 全銘柄を並べ替え"},
+        {"ar", {"مقابل", "الميزانية", "CY2024Q4I"}, "جميع المُقدِّمين", "بلا تصفية — الكون كله مرتّبًا"},
+    };
+    answerWith(kThreeScreens);
+    ASSERT_TRUE(settled([&] { panel->show(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        answerWith(kThreeScreens);
+        ASSERT_TRUE(settled([&] { panel->refresh(); }));
+        QString painted;
+        for (const testing_support::PaintedText& text : testing_support::paintOf(*panel, QSize(1600, 420)).texts)
+            painted += text.text;
+        for (const char* word : c.words)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(word))) << word;
+        EXPECT_FALSE(painted.contains(QStringLiteral("balance sheet")));
+
+        answerWith(R"({"rows":[],"screen":{},"universe":12})");
+        ASSERT_TRUE(settled([&] { panel->refresh(); }));
+        EXPECT_EQ(panel->screenLabel, QString::fromUtf8(c.all));
+        EXPECT_EQ(panel->screenRule, QString::fromUtf8(c.rule));
+    }
 }
 
 } // namespace

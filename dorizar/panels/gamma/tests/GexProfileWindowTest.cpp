@@ -2,6 +2,7 @@
 // wheel and chip input, and what an offscreen paint shows.
 #include "panels/gamma/GexProfileWindow.h"
 
+#include "dom/DomHeaderStrip.h"
 #include "marketdata/DepthBook.h"
 
 #include "panels/gamma/GexProfileKit.h"
@@ -458,6 +459,41 @@ TEST_F(PaintedGammaWindow, EveryLevelOfTheHeaderIsShownAtANarrowWidth)
             EXPECT_TRUE(at >= 0 && texts.value(at + 1) == QLatin1String(chip.value))
                 << chip.label << " in " << texts.join(u'|').toStdString();
         }
+    }
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
+}
+
+// The painted head names the panel in the language shown, as its dock title does; the European
+// languages keep the name. The head is drawn into an image of its own, so the test lays out
+// the head it expects and compares where the title (the symbol menu's target) lands.
+TEST_F(PaintedGammaWindow, ThePaintedHeadReadsInTheLanguageShown)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ja", "ガンマ・ストリーム"}, {"ar", "تدفق غاما"}, {"ko", "감마 스트림"}, {"de", "GAMMA STREAM"}};
+    PaintingGammaWindow panel;
+    panel.resize(900, 400);
+    panel.setStrikes(window->strikes, {}, QString());
+    panel.spot = 5000.0;
+    const QByteArray symbol = panel.symbol().toUtf8();
+    const auto titleRectFor = [&](const char* title) {
+        PanelHeaderSpec spec;
+        spec.title = title;
+        spec.subtitle = symbol.constData();
+        QImage scratch;
+        return renderPanelHeaderStripImage(scratch, 900.0f, spec).titleRect;
+    };
+    for (const auto& [code, title] : cases) {
+        SCOPED_TRACE(code);
+        testing_support::TestSettings().setValue(QLatin1String(kLanguageSettingKey), QString::fromLatin1(code));
+        detail::resetTranslationStateForTesting();
+        TextKeepingDevice device(panel.size());
+        QPainter painter(&device);
+        panel.paintContent(painter, panel.rect());
+        painter.end();
+        EXPECT_EQ(panel.symbolMenuRect, titleRectFor(title));
+        if (QLatin1String(code) != QLatin1String("de"))
+            EXPECT_NE(panel.symbolMenuRect, titleRectFor("GAMMA STREAM"));
     }
     testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();

@@ -2,12 +2,15 @@
 // what a failure keeps.
 #include "panels/options/PutCallRatioWindow.h"
 
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "StandinOnLoopback.h"
 #include "PixelCount.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,6 +109,39 @@ TEST(PutCallRatioWindowTest, PaintsPutHeavyRedAndCallHeavyBlue)
     EXPECT_GT(pixelsNear(image, QRect(110, y1 + 4, 95, 13), palette.negative), 10) << "1.35 red";
     EXPECT_EQ(pixelsNear(image, QRect(110, y1 + 21 + 4, 95, 13), palette.negative), 0) << "0.98 not red";
     EXPECT_GT(pixelsNear(image, QRect(110, y1 + 42 + 4, 95, 13), palette.positive), 10) << "0.62 blue";
+}
+
+// The summary footer and the unavailable notice read in the language shown.
+TEST(PutCallRatioWindowTest, TheSummaryAndTheNoticeReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* summary;
+        const char* unavailable;
+    } cases[] = {
+        {"de", "SPX PCR 1.10  ·  Am stärksten Put-lastig: B (1.35)  ·  Am stärksten Call-lastig: A (0.62)",
+         "Put/Call-Daten nicht verfügbar"},
+        {"ja", "SPX PCR 1.10  ·  プット偏重: B (1.35)  ·  コール偏重: A (0.62)", "プット/コールのデータを取得できません"},
+        {"ar", "SPX PCR 1.10  ·  الأثقل في خيارات البيع: B (1.35)  ·  الأثقل في خيارات الشراء: A (0.62)", "غير متاحة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        PutCallRatioWindow window(nullptr);
+        window.resize(600, 400);
+        window.onFetched(pcrBody(R"([{"symbol":"A","pcr_volume":0.62},{"symbol":"B","pcr_volume":1.35}])",
+                                 R"({"spx_pcr_volume":1.1,"most_put_heavy":"B","most_put_heavy_ratio":1.35,
+                                     "most_call_heavy":"A","most_call_heavy_ratio":0.62})"));
+        EXPECT_EQ(window.summaryLine(), QString::fromUtf8(c.summary));
+        PutCallRatioWindow failed(nullptr);
+        failed.resize(600, 400);
+        failed.onFetched(QByteArray("[1,2]"));
+        ASSERT_TRUE(failed.status().startsWith(QStringLiteral("OFFLINE"))) << failed.status().toStdString();
+        const QString painted = paintedTexts(failed).join(QString());
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.unavailable))) << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral("unavailable")));
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include <QImage>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <random>
@@ -150,6 +153,52 @@ TEST(VolConeTest, PaintsAConePerRowAndTheAwaitingNotice)
     QImage empty(cone.size(), QImage::Format_ARGB32_Premultiplied);
     cone.render(&empty);
     EXPECT_NE(empty, image);
+}
+
+// The header's status names the band of the highest-ranked look-back and counts the look-backs
+// in the language shown: a walk that ends calm, one whose swings stay the same, one that ends wild.
+TEST(VolConeTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::array<const char*, 3> bands; // compressed, mid-band, stretched
+        const char* count;
+    } cases[] = {
+        {"de", {"GESTAUCHT", "MITTELBAND", "ÜBERDEHNT"}, "5 Zeiträume"},
+        {"ja", {"収縮", "中位帯", "過熱"}, "期間 5"},
+        {"ar", {"منضغطة", "النطاق الأوسط", "ممتدة"}, "فترات"},
+    };
+    // Step sizes of the last 70 bars against the first 170: a tenth, the same, ten times.
+    const double endScales[] = {0.1, 1.0, 10.0};
+    EngineHandle engine;
+    SymbolBus bus;
+    VolConeWindow cone(&engine, &bus);
+    cone.resize(1600, 300);
+    for (int band = 0; band < 3; ++band) {
+        std::mt19937 rng(5);
+        std::normal_distribution<double> step(0.0, 0.01);
+        std::vector<double> closes{100.0};
+        for (int i = 1; i < 240; ++i)
+            closes.push_back(closes.back() * std::exp((i >= 170 ? endScales[band] : 1.0) * step(rng)));
+        const QString symbol = QStringLiteral("VOLCONE.L%1").arg(band);
+        ingest(symbol, closes);
+        bus.setSymbol(symbol);
+        ASSERT_EQ(cone.rows().size(), 5);
+        double rank = 0;
+        for (const ConeRow& row : cone.rows())
+            rank = std::max(rank, row.rank);
+        ASSERT_EQ(rank >= 0.75 ? 2 : rank <= 0.25 ? 0 : 1, band) << "the walk lands in its band";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.code) + " band " + std::to_string(band));
+            setLanguage(QString::fromLatin1(c.code));
+            const QString painted = paintedTexts(cone).join(QString());
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(c.bands[std::size_t(band)]))) << painted.toStdString();
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(c.count)));
+            EXPECT_FALSE(painted.contains(QStringLiteral("lookbacks")));
+        }
+        setLanguage(QStringLiteral("en"));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
@@ -385,6 +386,84 @@ TEST_F(InstitutionalOwnershipWindowTest, ExcludedFilersTakeARowOfTheTable)
     const PaintRecord record = paintAt(QSize(1100, 600));
     EXPECT_EQ(drawnFilers(record), without - 1);
     EXPECT_TRUE(record.hasContaining(QStringLiteral("Late Capital — late (last book 2024-Q1)")));
+}
+
+// A late filer's line reads in the language shown: the known reason and the last book around its
+// date; a reason the panel does not know stays as it came.
+TEST_F(InstitutionalOwnershipWindowTest, ALateFilersLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* late;
+        const char* unknown;
+    } cases[] = {
+        {"de", "Late Capital — 13F noch nicht eingereicht (letzter Bestand 2024-Q1)", "Odd Fund — sold out"},
+        {"ja", "Late Capital — 13F 未提出（最終保有報告 2024-Q1）", "Odd Fund — sold out"},
+        {"ar", "Late Capital — لم يُودَع 13F بعد (آخر محفظة 2024-Q1)", "Odd Fund — sold out"},
+    };
+    InstitutionalOwnershipWindow& panel = makeWindow();
+    QJsonObject late = holdingsAnswer(threeHolders());
+    late.insert(QStringLiteral("excluded"),
+                QJsonArray{QJsonObject{{"name", "Late Capital"}, {"reason", "13F not yet filed"}, {"as_of", "2024-Q1"}},
+                           QJsonObject{{"name", "Odd Fund"}, {"reason", "sold out"}}});
+    answer(late);
+    ASSERT_EQ(panel.excludedFilers().size(), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const PaintRecord record = paintAt(QSize(1600, 600));
+        QString painted;
+        for (const auto& text : record.texts)
+            painted += text.text;
+        // Arabic is painted in runs of one direction each: its own words are looked for one by one.
+        const QString late = QString::fromUtf8(c.late);
+        QStringList words{late};
+        if (QLatin1String(c.code) == QLatin1String("ar")) {
+            static const QRegularExpression arabicWord(QStringLiteral("[\\x{0600}-\\x{06FF}]+"));
+            words.clear();
+            for (auto match = arabicWord.globalMatch(late); match.hasNext();)
+                words << match.next().captured();
+        }
+        for (const QString& word : words)
+            EXPECT_TRUE(painted.contains(word)) << word.toStdString();
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.unknown)));
+        EXPECT_FALSE(painted.contains(QStringLiteral("last book")));
+    }
+}
+
+
+// The holders' manager kinds read in the language shown; a kind the panel does not know reads
+// as the other kind.
+TEST_F(InstitutionalOwnershipWindowTest, ManagerKindsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> kinds; // passive, value, other
+    } cases[] = {
+        {"de", {"Passiv", "Value-Stil", "Sonstige"}},
+        {"ja", {"パッシブ", "バリュー", "その他"}},
+        {"ar", {"مؤشري", "قيمة", "أخرى"}},
+    };
+    InstitutionalOwnershipWindow& panel = makeWindow();
+    QJsonObject value = holder("Deep Value", 2e9, 100, 90);
+    value["manager_kind"] = "VALUE";
+    QJsonObject odd = holder("Odd Kind", 1e9, 100, 90);
+    odd["manager_kind"] = "NOT A KIND";
+    answer(holdingsAnswer({holder("Big Index", 5e9, 1000, 900), value, odd}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("PASSIVE")), QString::fromUtf8(c.kinds[0]));
+        EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("VALUE")), QString::fromUtf8(c.kinds[1]));
+        EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("NOT A KIND")), QString::fromUtf8(c.kinds[2]));
+        QString painted;
+        for (const auto& text : paintAt(QSize(1600, 600)).texts)
+            painted += text.text;
+        for (const char* kind : c.kinds)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(kind))) << kind;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "services/BackendAddress.h"
 #include "ui/PanelDataState.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -106,6 +108,24 @@ TEST_F(NewsAlerterWindowTest, TheFirstAnswerListsAndCountsWithoutToastsAndLaterM
     window->onFetched(newsBody({{"d", "NVDA's guidance beats"}}));
     EXPECT_EQ(table()->rowCount(), 4) << "known ids add nothing";
     EXPECT_EQ(toasts.size(), 1);
+}
+
+// A matching headline's toast is titled in the language shown; the headline stays as it came.
+TEST_F(NewsAlerterWindowTest, TheToastTitleReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"ja", "ニュース — NVDA's guidance beats"}, {"ar", "الأخبار — NVDA's guidance beats"}};
+    for (const auto& [code, toast] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        toasts.clear();
+        window = std::make_unique<NewsAlerterWindow>();
+        window->onFetched(newsBody({{"a", "Oil slips"}}));
+        window->onFetched(newsBody({{"d", "NVDA's guidance beats"}, {"a", "Oil slips"}}));
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].second, QString::fromUtf8(toast));
+    }
 }
 
 TEST_F(NewsAlerterWindowTest, UnreadableAnswersAndElementsArePassedOver)

@@ -280,6 +280,28 @@ TEST_F(TrailStopWindowTest, TheStateReadsInTheLanguageShown)
     }
 }
 
+// Switched off by an event, the state names the event in the language shown; the log's reason
+// stays English.
+TEST_F(TrailStopWindowTest, TheReasonTheTrailWentOffReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "aus - Symbol gewechselt"}, {"ja", "オフ - 銘柄が変更されました"}, {"ar", "متوقف - تغيّر الرمز"}};
+    auto window = makeWindow(QStringLiteral("ES"));
+    window->onTrailArmToggled(true);
+    ASSERT_TRUE(window->isArmed());
+    window->switchSymbol(QStringLiteral("NQ"));
+    window->reevaluate();
+    ASSERT_FALSE(window->isArmed());
+    ASSERT_EQ(window->gateReason(), QStringLiteral("off - symbol changed"));
+    for (const auto& [code, state] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(window->stateText(), QString::fromUtf8(state));
+        EXPECT_EQ(window->gateReason(), QStringLiteral("off - symbol changed"));
+    }
+}
+
 TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)
 {
     struct Case {
@@ -440,6 +462,48 @@ TEST_F(TrailStopWindowTest, ARefusalSwitchesTrailingOff)
         EXPECT_EQ(window->gateReason(), QStringLiteral("off - stop move refused"));
         EXPECT_EQ(window->stateText(), QStringLiteral("stopped on #%1 - %2").arg(id).arg(QString::fromLatin1(c.detail)));
         EXPECT_EQ(window->movesSent(), 0);
+    }
+}
+
+// A refusal without a reason reads in the language shown; a broker's own reason stays as it came.
+TEST_F(TrailStopWindowTest, ARefusalWithoutAReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* noReason;
+        const char* given;
+    } cases[] = {
+        {"de", "ausgestoppt bei #%1 - die Änderung wurde abgelehnt (ohne Begründung)", "ausgestoppt bei #%1 - REJ 42"},
+        {"ja", "#%1 でストップ - 変更が拒否されました（理由なし）", "#%1 でストップ - REJ 42"},
+        {"ar", "إيقاف عند #%1 - رُفض التعديل (دون ذكر سبب)", "إيقاف عند #%1 - REJ 42"},
+    };
+    for (const char* reason : {"  ", "REJ 42"}) {
+        SCOPED_TRACE(reason);
+        const QString symbol = QStringLiteral("ES");
+        PaperZorevavEngine book;
+        ingestRising(symbol, 30, 4980.0);
+        auto window = makeWindow(symbol);
+        book.placeOrder(symbol, true, 1, 0.0, true, 40, 60, 0.25, 0);
+        book.onLiveTrade(symbol, 5000.0);
+        window->setRiskLockout(false);
+        window->setZorevavArmed(true);
+        window->setWorkingOrders(symbol, book.ordersFor(symbol));
+        window->setPosition(symbol, book.positionFor(symbol));
+        TrailStopWindow* w = window.get();
+        const QString sent = QString::fromLatin1(reason);
+        QObject::connect(w, &TrailStopWindow::modifyOrderRequested, w,
+                         [w, sent](quint64 id, double) { w->noteModifyResult(id, false, sent); });
+        window->onTrailArmToggled(true);
+        ASSERT_FALSE(window->isArmed());
+        const quint64 id = window->stopOrderId();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.code);
+            setLanguage(QString::fromLatin1(c.code));
+            const char* expected = sent.trimmed().isEmpty() ? c.noReason : c.given;
+            EXPECT_EQ(window->stateText(), QString::fromUtf8(expected).arg(id));
+        }
+        setLanguage(QStringLiteral("en"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "panels/planning/TwapSlicerWindow.h"
 
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
 #include "PaintRecording.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,36 @@ TEST_F(TwapSlicerWindowTest, HeaderShowsTheDefaultFigures)
     testing_support::RecordingDevice pov(window.size());
     window.render(&pov);
     EXPECT_TRUE(pov.has(QStringLiteral("37%")));
+}
+
+// The footer names the side and the algorithm and says what the schedule is in the language
+// shown; its legend reads so too.
+TEST_F(TwapSlicerWindowTest, TheFooterReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"de", {"KAUF · TWAP — geplanter Zeitplan der Teilorders (keine Fills ohne Live-Routing)", "Kauf", "kum.%"}},
+        {"ja", {"買い · TWAP — 子注文の分割予定", "ライブ発注まで約定なし", "累積%"}},
+        {"ar", {"شراء", "جدول", "الأوامر", "الفرعية", "المخطط", "تراكمي"}},
+    };
+    TwapSlicerWindow window;
+    window.resize(1200, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        testing_support::RecordingDevice device(window.size());
+        window.render(&device);
+        QString painted;
+        for (const auto& text : device.record().texts)
+            painted += text.text;
+        // Texts are painted in runs of one script or one word each: the runs are read joined.
+        for (const char* word : c.words)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(word))) << word;
+        EXPECT_FALSE(painted.contains(QStringLiteral("planned child-slice")));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "panels/publicfeeds/CryptoFundingWindow.h"
 #include "panels/publicfeeds/CryptoOiWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
@@ -12,6 +13,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,33 @@ TEST_F(OkxPanelsTest, FundingPanelIsUnreachableOnlyAfterEveryFundingReplyFailed)
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->pen, uiPalette().negative);
     EXPECT_FALSE(record.has(QStringLiteral("BIAS")));
+}
+
+// The countdown to the next funding reads in the language shown, the clock figures kept.
+TEST_F(OkxPanelsTest, TheFundingCountdownReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    // Texts are painted in runs of one script or one word each, so the runs are read joined.
+    const struct {
+        const char* code;
+        const char* pattern;
+    } cases[] = {
+        {"de", "FUNDING IN \\d\\d:\\d\\d:\\d\\d"},
+        {"ja", "次回ファンディングまで \\d\\d:\\d\\d:\\d\\d"},
+        {"ar", "التمويل ?بعد"},
+    };
+    auto panel = std::make_unique<CryptoFundingWindow>(nullptr);
+    panel->resize(840, 380);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->repliesDone == 12 && !panel->lastByInst.isEmpty(); }, 8000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        QString painted;
+        for (const auto& text : renderOf(*panel).texts)
+            painted += text.text;
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.pattern)).match(painted).hasMatch()) << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QLatin1String("FUND IN")));
+    }
 }
 
 TEST_F(OkxPanelsTest, FundingRowsSortBiasAndFlashAsTheRatesSay)

@@ -2,6 +2,7 @@
 // socket, how coins are read and judged, and what the table and summary paint.
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "InventedNames.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,47 @@ TEST_F(StablecoinPegWindowTest, BadAnswersKeepOrEmptyTheTableAsTheySay)
     EXPECT_TRUE(panel->stateWord.isEmpty());
     EXPECT_EQ(panel->fetcher->tagStatus("PEG").lastError, "no coins in payload");
     EXPECT_TRUE(paintOf(*panel, panel->size()).has(QStringLiteral("Peg feed unreachable from this machine")));
+}
+
+// The summary under the table reads in the language shown: the state word of each band, the
+// widest deviation and the coins' total value.
+TEST_F(StablecoinPegWindowTest, TheSummaryReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* summary; // at 10 bps off, $201B in all
+        std::array<const char*, 4> words; // pegged, drifting, de-pegged, crisis
+    } cases[] = {
+        {"de", "GEKOPPELT · max. 10.0 bps · $201 Mrd.", {"GEKOPPELT", "DRIFTET", "ENTKOPPELT", "KRISE"}},
+        {"ja", "ペッグ維持 · 最大 10.0 bps · $201B", {"ペッグ維持", "乖離中", "ペッグ外れ", "危機"}},
+        {"ar", "مربوط · أقصى 10.0 نقطة أساس · $201 مليار", {"مربوط", "ينجرف", "فكّ الربط", "أزمة"}},
+    };
+    const double prices[] = {0.999, 0.998, 0.99, 0.97};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        for (std::size_t k = 0; k < 4; ++k) {
+            panel->onFetched("PEG", coins({coin("aaa", prices[k], 140.2), coin("bbb", 1.0, 60.9)}));
+            QString painted;
+            for (const auto& text : paintOf(*panel, QSize(1200, 340)).texts)
+                painted += text.text;
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(c.words[k]))) << k;
+            EXPECT_FALSE(painted.contains(QStringLiteral(" · max ")));
+            if (k != 0)
+                continue;
+            // Arabic is painted in runs of one direction each: its own words are looked for one by one.
+            QStringList parts{QString::fromUtf8(c.summary)};
+            if (QLatin1String(c.code) == QLatin1String("ar")) {
+                static const QRegularExpression arabicWord(QStringLiteral("[\\x{0600}-\\x{06FF}]+"));
+                parts.clear();
+                for (auto match = arabicWord.globalMatch(QString::fromUtf8(c.summary)); match.hasNext();)
+                    parts << match.next().captured();
+            }
+            for (const QString& part : parts)
+                EXPECT_TRUE(painted.contains(part)) << part.toStdString();
+        }
+    }
 }
 
 } // namespace

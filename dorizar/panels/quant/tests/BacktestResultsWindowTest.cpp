@@ -1,6 +1,7 @@
 #include "panels/quant/BacktestResultsWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -9,6 +10,7 @@
 #include "ScopedSettingsStore.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,26 @@ TEST_F(BacktestResultsTest, OpenedAfterARunShowsItsTilesAndCurve)
     EXPECT_GT(testing_support::countNear(image, QRect(25 + 3 * w, 75, w, 19), palette.textMuted), 2) << "CALMAR";
     // The equity curve ends above 0: its sparkline is blue below the trade-quality rows.
     EXPECT_GT(testing_support::countNear(image, QRect(12, 260, 616, 90), palette.positive), 40) << "equity curve";
+}
+
+// The average hold reads in bars of the language shown.
+TEST_F(BacktestResultsTest, TheAverageHoldReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {{"de", "3.5 Bars"}, {"ja", "3.5 本"}, {"ar", "شمعة"}};
+    BacktestResult r = sampleResult();
+    r.hasTradeStats = true;
+    r.avgBarsHeld = 3.46;
+    BacktestResultBus::instance().publishResult(r);
+    BacktestResultsWindow window(nullptr, nullptr);
+    window.resize(640, 480);
+    for (const auto& [code, hold] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        const QString painted = paintedTexts(window).join(QString());
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(hold))) << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral(" bars")));
+    }
 }
 
 TEST_F(BacktestResultsTest, AnEmptyTradeListShowsDashesAndAOnePointCurveNoSection)

@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "ui/PanelDataState.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -209,6 +211,49 @@ TEST_F(CorrelationMatrixTest, ASmallPanelShowsFewerSymbolsOrNone)
     window.onFetched(answer({QStringLiteral("ES")}, 1, [](int, int) { return rhoCell(1); }));
     window.grab();
     EXPECT_EQ(window.shownSymbols(), 0) << "one symbol: the matrix is hidden";
+}
+
+// The footer's three captions read in the language shown, figures and pairs filled in.
+TEST_F(CorrelationMatrixTest, TheFooterCaptionsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* summary;
+        const char* hint;
+        const char* narrow;
+    } cases[] = {
+        {"de", "Ø|rho| 0.42 - am engsten ES+NQ +0.91 - gegenläufig ES+GC -0.35 - gedämpft = im Rauschband",
+         "Zelle anklicken setzt das Zeilensymbol - fett |rho| > 0.7",
+         "zeige 52 von 60 Symbolen - Panel zu schmal für den Rest"},
+        {"ja", "平均|rho| 0.42 - 最も連動 ES+NQ +0.91 - 逆相関 ES+GC -0.35 - 淡色 = ノイズ帯内",
+         "セルをクリックで行の銘柄を設定 - 太字 |rho| > 0.7", "60 銘柄中 52 銘柄を表示 - 残りはパネルが狭く表示不可"},
+        {"ar", "متوسط|rho| 0.42 - الأشد ارتباطًا ES+NQ +0.91 - العكسي ES+GC -0.35 - الباهت = داخل نطاق الضجيج",
+         "انقر خلية لتعيين رمز الصف - عريض |rho| > 0.7", "عرض 52 من 60 رموز - اللوحة أضيق من أن تعرض الباقي"},
+    };
+    const QStringList three{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("GC")};
+    const QJsonObject summary{{"avg_abs_rho", 0.42},         {"strongest_pos_a", "ES"}, {"strongest_pos_b", "NQ"},
+                              {"strongest_pos_rho", 0.91},   {"strongest_neg_a", "ES"}, {"strongest_neg_b", "GC"},
+                              {"strongest_neg_rho", -0.35}};
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("S%1").arg(i);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        CorrelationMatrixWindow window(nullptr, nullptr);
+        window.resize(640, 640);
+        window.onFetched(answer(three, 9, [](int, int) { return rhoCell(0.5); }, summary));
+        window.grab();
+        EXPECT_EQ(window.footerCaption(), QString::fromUtf8(c.summary));
+        window.onFetched(answer(three, 9, [](int, int) { return rhoCell(0.5); }));
+        window.grab();
+        EXPECT_EQ(window.footerCaption(), QString::fromUtf8(c.hint));
+        window.resize(540, 540);
+        window.onFetched(answer(many, 3600, [](int, int) { return rhoCell(0.1); }));
+        window.grab();
+        EXPECT_EQ(window.footerCaption(), QString::fromUtf8(c.narrow));
+    }
 }
 
 } // namespace

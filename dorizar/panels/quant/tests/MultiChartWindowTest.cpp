@@ -1,6 +1,8 @@
 #include "panels/quant/MultiChartWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,6 +106,24 @@ TEST_F(MultiChartTest, KeepsTheLastSixtyBarsAndDropsUnreadableOnes)
     EXPECT_EQ(window.statusOf(2), QStringLiteral("NO LIVE FEED"));
     window.applyTileAnswer(9, rising(5));
     EXPECT_EQ(window.statusOf(3), QStringLiteral("Connecting…")) << "an index past the last tile is ignored";
+}
+
+// Each tile's range tag reads in the language shown: the highest high less the lowest low.
+TEST_F(MultiChartTest, TheRangeTagReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {{"de", "Spanne 31.00"}, {"ja", "レンジ"}, {"ar", "النطاق"}};
+    MultiChartWindow window;
+    window.resize(700, 520);
+    window.applyTileAnswer(0, rising(30)); // highs 101 to 130, lows 99 to 128
+    for (const auto& [code, tag] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        const QString painted = paintedTexts(window).join(QString());
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(tag))) << painted.toStdString();
+        EXPECT_TRUE(painted.contains(QStringLiteral("31.00")));
+        EXPECT_FALSE(painted.contains(QStringLiteral("rng")));
+    }
 }
 
 TEST_F(MultiChartTest, AFailedRefreshOverADrawnChartShowsInTheTitle)

@@ -7,6 +7,7 @@
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -105,6 +106,28 @@ TEST_F(SymbolCompareTest, TheLeadersStatusReadsInTheLanguageShown)
         window->grab();
         EXPECT_TRUE(window->headerStatus().startsWith(QString::fromUtf8(c.start))) << window->headerStatus().toStdString();
         EXPECT_TRUE(window->headerStatus().endsWith(QString::fromUtf8(c.end))) << window->headerStatus().toStdString();
+    }
+}
+
+// The three symbol fields are named in the language shown, lettered A to C.
+TEST_F(SymbolCompareTest, TheFieldNamesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* first;
+        const char* last;
+    } cases[] = {{"de", "Symbol A", "Symbol C"}, {"ja", "銘柄A", "銘柄C"}, {"ar", "الرمز A", "الرمز C"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        window = std::make_unique<SymbolCompareWindow>(&engine);
+        QStringList labels;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.first))) << labels.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.last)));
+        EXPECT_FALSE(labels.contains(QStringLiteral("SYMA")));
     }
 }
 

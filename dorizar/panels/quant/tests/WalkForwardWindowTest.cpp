@@ -3,16 +3,20 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
 
 #include <QSpinBox>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 namespace veltrane {
@@ -240,6 +244,36 @@ TEST_F(WalkForwardWindowTest, PaintsTheChartAndLedgerOnlyWithAResult)
     EXPECT_GT(bars, 20) << "the per-window bars";
     // Six ledger rows of bright window names below the chart.
     EXPECT_GT(testing_support::countNear(image, QRect(14, 250, 40, 100), uiPalette().textPrimary), 30) << "ledger";
+}
+
+
+// The header's verdict reads in the language shown, next to the result's age.
+TEST_F(WalkForwardWindowTest, TheVerdictReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::map<QString, const char*> verdicts; // by the English verdict
+    } cases[] = {
+        {"de", {{"ROBUST", "ROBUST"}, {"MARGINAL", "GRENZWERTIG"}, {"OVERFIT", "ÜBERANGEPASST"}}},
+        {"ja", {{"ROBUST", "堅牢"}, {"MARGINAL", "境界線上"}, {"OVERFIT", "過剰適合"}}},
+        {"ar", {{"ROBUST", "متين"}, {"MARGINAL", "هامشي"}, {"OVERFIT", "مفرط التوافق"}}},
+    };
+    ingestCloses(QStringLiteral("ES"), swingingCloses(600, 11));
+    EngineHandle engine;
+    WalkForwardWindow window(&engine, nullptr);
+    ASSERT_TRUE(window.stats().hasResult);
+    window.resize(1000, 460);
+    const QString english = window.stats().verdict;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        ASSERT_EQ(c.verdicts.count(english), 1u) << english.toStdString();
+        const QString painted = paintedTexts(window).join(QString());
+        EXPECT_TRUE(painted.contains(QString::fromUtf8(c.verdicts.at(english)))) << painted.toStdString();
+        if (english != QLatin1String("ROBUST"))
+            EXPECT_FALSE(painted.contains(english));
+    }
 }
 
 } // namespace

@@ -242,6 +242,42 @@ TEST_F(RatesPanelRules, EachCreditCardReadsAndPaintsItsOwnRow)
     }
 }
 
+// A credit card's yearly headline change reads, with its period, in the language shown.
+TEST_F(RatesPanelRules, TheCreditHeadlinesYearlyChangeReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* credit;
+        const char* delinquency;
+    } cases[] = {
+        {"de", "+3.2% ggü. Vorjahr", "+12 bps ggü. Vorjahr"},
+        {"ja", "前年比 +3.2%", "前年比 +12 bps"},
+        {"ar", "3.2% سنويًا", "12 bps سنويًا"}, // the sign runs apart, after the figure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        BankCreditWindow credit(nullptr);
+        credit.resize(400, 420);
+        credit.onFetched(jsonBody({{"headline", QJsonObject{{"value_b", 17450.0}, {"yoy_pct", 3.2}}}, {"data_state", "live"}}));
+        LoanDelinquencyWindow delinquency(nullptr);
+        delinquency.resize(400, 420);
+        delinquency.onFetched(
+            jsonBody({{"headline", QJsonObject{{"rate_pct", 1.5}, {"yoy_bps", 12.0}}}, {"data_state", "live"}}));
+        for (const auto& [device, figure] :
+             {std::pair{paint(credit), c.credit}, std::pair{paint(delinquency), c.delinquency}}) {
+            QString all;
+            for (const auto& item : device->record().texts)
+                all += item.text;
+            // Texts are painted in runs of one script or one word each: each word is painted.
+            for (const QString& word : QString::fromUtf8(figure).split(u' '))
+                EXPECT_TRUE(all.contains(word)) << figure;
+            EXPECT_FALSE(all.contains(QStringLiteral("% YoY")) || all.contains(QStringLiteral("bps YoY"))) << figure;
+        }
+    }
+}
+
 TEST(DebtCompositionBar, SharesAreClampedAndScaledSoSegmentsNeverRunPastTheBar)
 {
     const auto widthsFor = [](std::vector<double> shares) {

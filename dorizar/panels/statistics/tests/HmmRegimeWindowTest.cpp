@@ -5,11 +5,13 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include "StatisticsTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,37 @@ TEST_F(HmmRegimeWindowTest, AHiddenPanelIsNotRefitByItsTimerButFollowsTheBus)
     panel.onTick();
     BarCache::instance().setClock({});
     EXPECT_EQ(panel.fit().returns, 49);
+}
+
+
+// The header, the two state rows and the footer read in the language shown. Texts are painted
+// in runs of one script or one word each, so the words are looked for in the runs joined.
+TEST_F(HmmRegimeWindowTest, TheStatusRowsAndFooterReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"de",
+         {" · GESTRESST · stationär ", " · Verweildauer ", " · 199 Renditen", "  ·  Verbleib ",
+          "Gauß-HMM mit 2 Zuständen · EM 30 Iterationen + Viterbi · 200 Bars · 199 Renditen"}},
+        {"ja", {" · ストレス · 定常 ", " · 持続 ", "リターン 199", "  ·  滞留 ", "2 状態ガウス HMM · EM 30 回 + ビタビ · 200 本 · リターン 199"}},
+        {"ar", {"تحت الضغط", "مستقر", "استمرار", "بقاء", "بحالتين"}},
+    };
+    const QString symbol = testSymbol();
+    engine.ingestBars(fnv1a64(symbol), testing_support::barsFromCloses(calmThenStressed()));
+    HmmProbe panel(&engine, &bus);
+    panel.resize(1200, 460); // wide enough that the status is not elided
+    bus.setSymbol(symbol);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const QString text = panel.paintedText();
+        for (const char* word : c.words)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << " in " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("steady")));
+    }
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include "StatisticsTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,35 @@ TEST_F(RegimeClassifierWindowTest, TooLowForTheTapeShowsTheHeaderAlone)
     const QString text = panel.paintedText();
     EXPECT_TRUE(text.contains(QStringLiteral("VOLATILE RANGE")));
     EXPECT_FALSE(text.contains(QStringLiteral("regime tape")));
+}
+
+
+// The count of classified bars and the confidence read in the language shown.
+TEST_F(RegimeClassifierWindowTest, TheCountsAndConfidenceReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* counts;
+        const char* confidence;
+    } cases[] = {
+        {"de", "1 eingestuft · Trend 0  schwach 0  Range 0  volatil 1", "Konf. 100%"},
+        {"ja", "1 件分類 · トレンド 0  弱 0  レンジ 0  高ボラ 1", nullptr},
+        {"ar", "مصنّفة", nullptr},
+    };
+    RegimeProbe panel(&engine, &bus);
+    panel.resize(640, 360);
+    show(rangelessBars(89));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const QString text = panel.paintedText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.counts))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("classified")));
+        if (c.confidence)
+            EXPECT_EQ(panel.confidenceText(), QString::fromUtf8(c.confidence));
+        EXPECT_NE(panel.confidenceText(), QStringLiteral("conf 100%"));
+    }
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 
 #include "StatisticsTestSupport.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,41 @@ TEST_F(SRDetectorWindowTest, TheLookbackStepsByFiftyAndSetsTheBarsRead)
     lookback->stepUp();
     EXPECT_EQ(lookback->value(), 300);
     EXPECT_EQ(panel.barsReceived(), 300);
+}
+
+
+// The header reads in the language shown: too few bars (German writes Bars, as its other bar
+// counts do) and, with levels, the template and the spot's position word.
+TEST_F(SRDetectorWindowTest, TheHeaderReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::vector<const char*> levelWords;
+        std::array<const char*, 3> positions; // above support, into resistance, mid-range
+    } cases[] = {
+        {"de", {" · Kurs ", " · Band ±", " Niveaus · "}, {"ÜBER UNTERSTÜTZUNG", "AM WIDERSTAND", "MITTE DER SPANNE"}},
+        {"ja", {" · 現値 ", " · 帯 ±", " · 水準 "}, {"サポート上", "レジスタンス接近", "レンジ中央"}},
+        {"ar", {"السعر", "مستويات"}, {"فوق الدعم", "نحو المقاومة", "منتصف النطاق"}},
+    };
+    SrProbe panel(&engine, &bus);
+    panel.resize(1400, 600);
+    const QString symbol = show(waveBars(250));
+    ASSERT_FALSE(panel.levels().empty());
+    const QString english = panel.positionWord();
+    const int position = english == QLatin1String("ABOVE SUPPORT") ? 0 : english == QLatin1String("INTO RESISTANCE") ? 1 : 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const QString text = panel.paintedText();
+        for (const char* word : c.levelWords)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << " in " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.positions[std::size_t(position)]))) << text.toStdString();
+        EXPECT_FALSE(text.contains(english));
+    }
+    setLanguage(QStringLiteral("de"));
+    const QString few = show(waveBars(33));
+    EXPECT_TRUE(panel.paintedText().contains(few + QStringLiteral(" · ZU WENIGE BARS (33/34)"))) << panel.paintedText().toStdString();
 }
 
 } // namespace

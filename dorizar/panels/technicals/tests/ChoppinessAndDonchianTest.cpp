@@ -2,10 +2,13 @@
 #include "panels/technicals/DonchianWindow.h"
 
 #include "IndicatorPanelFixture.h"
+#include "ui/Translate.h"
 
 #include <QSpinBox>
+#include <QScopeGuard>
 
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,41 @@ TEST_F(ChannelPanelTest, DonchianPanelFillsItsCellsAndDrawsTheChannel)
     const QColor text = analysisColour(AnalysisRole::Text);
     EXPECT_GT(countPixels(image, QRect(8, 60, 560, 360), [&](const QColor& p) { return near(p, text, 30); }), 100)
         << "the channel edges";
+}
+
+
+// The choppiness and Donchian statuses name their verdicts in the language shown.
+TEST_F(ChannelPanelTest, TheChoppinessAndDonchianVerdictsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        std::map<QString, const char*> chop; // by the English verdict
+        const char* inside;
+    } cases[] = {
+        {"de", {{"STRONG TREND", "STARKER TREND"}, {"CHOPPY", "ZERFAHREN"}, {"TRANSITIONING", "IM ÜBERGANG"}}, "INNERHALB"},
+        {"ja", {{"STRONG TREND", "強いトレンド"}, {"CHOPPY", "もみ合い"}, {"TRANSITIONING", "移行中"}}, "チャネル内"},
+        {"ar", {{"STRONG TREND", "اتجاه قوي"}, {"CHOPPY", "متذبذب"}, {"TRANSITIONING", "في مرحلة انتقالية"}}, "داخل القناة"},
+    };
+    ChoppinessWindow chop(&engine, &bus);
+    chop.resize(640, 460);
+    DonchianWindow donchian(&engine, &bus);
+    donchian.resize(640, 460);
+    std::vector<double> closes;
+    for (int i = 0; i < 22; ++i)
+        closes.push_back(100 + i);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        bus.setSymbol(feed(closes, QByteArray(c.code).toUpper().constData()));
+        ASSERT_FALSE(chop.chopSeries().empty());
+        const double ci = chop.chopSeries().back();
+        const QString english = choppinessVerdict(ci).word;
+        ASSERT_EQ(c.chop.count(english), 1u) << english.toStdString();
+        EXPECT_EQ(chop.statusText(), QStringLiteral("%1 · %2 · CI(14) = %3")
+                                         .arg(chop.symbol(), QString::fromUtf8(c.chop.at(english)), QString::number(ci, 'f', 1)));
+        EXPECT_EQ(donchian.statusText(), donchian.symbol() + QStringLiteral(" · ") + QString::fromUtf8(c.inside));
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "panels/technicals/WilliamsRWindow.h"
 
 #include "panels/statistics/tests/BarPanelFixture.h"
+#include "ui/Translate.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,36 @@ TEST_F(IndicatorPanelTest, WilliamsPanelNeedsPeriodPlusFiveBars)
         reddish += c.red() > c.blue() + 5 && c.red() > 10;
     }
     EXPECT_GT(reddish, 3);
+}
+
+
+// The OBV and %R statuses name their verdicts in the language shown.
+TEST_F(IndicatorPanelTest, TheObvAndWilliamsVerdictsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* inLine;
+        const char* midZone;
+    } cases[] = {{"de", "Im Einklang", "MITTELZONE"}, {"ja", "一致", "中間帯"}, {"ar", "متوافق", "المنطقة الوسطى"}};
+    std::vector<double> rising;
+    for (int i = 0; i < 400; ++i)
+        rising.push_back(100.0 + i * 0.1);
+    ObvWindow obv(&engine, &bus);
+    obv.resize(640, 460);
+    WilliamsRWindow williams(&engine, &bus);
+    williams.resize(640, 440);
+    bus.setSymbol(feed(rising));
+    const QString risingSymbol = bus.symbol();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        bus.setSymbol(risingSymbol);
+        EXPECT_TRUE(obv.statusText().endsWith(QStringLiteral("· ") + QString::fromUtf8(c.inLine))) << obv.statusText().toStdString();
+        bus.setSymbol(feed(std::vector<double>(19, 50.0), QByteArray(c.code).toUpper().constData()));
+        EXPECT_EQ(williams.statusText(), williams.symbol() + QStringLiteral(" · %R(14) · ") + QString::fromUtf8(c.midZone)
+                                             + QStringLiteral(" · -50.0"));
+    }
 }
 
 } // namespace

@@ -222,5 +222,30 @@ TEST_F(LevelPanelTest, TheStatusesReadInTheLanguageShown)
     }
 }
 
+// The floor traders' method is named in the language shown, with levels and without; Camarilla
+// keeps its name.
+TEST_F(IndicatorPanelTest, ThePivotMethodReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const std::pair<const char*, const char*> cases[] = {{"ja", "フロア"}, {"zh", "经典"}, {"ar", "فلور"}, {"de", "FLOOR"}};
+    std::vector<double> waves;
+    for (int i = 0; i < 150; ++i)
+        waves.push_back(100 + 5 * std::sin(i / 6.0));
+    const QString withLevels = feed(waves, "PM");
+    for (const auto& [code, floor] : cases) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        PivotPointsWindow pivots(&engine, &bus);
+        bus.setSymbol(QStringLiteral("PIVOT.NONE"));
+        EXPECT_EQ(pivots.statusText(), QStringLiteral("PIVOT.NONE · %1 · —").arg(QString::fromUtf8(floor)));
+        bus.setSymbol(withLevels);
+        ASSERT_TRUE(pivots.hasLevels());
+        EXPECT_TRUE(pivots.statusText().startsWith(withLevels + QStringLiteral(" · ") + QString::fromUtf8(floor) + QStringLiteral(" · ")))
+            << pivots.statusText().toStdString();
+        if (QLatin1String(code) != QLatin1String("de"))
+            EXPECT_FALSE(pivots.statusText().contains(QStringLiteral("FLOOR")));
+    }
+}
+
 } // namespace
 } // namespace veltrane
