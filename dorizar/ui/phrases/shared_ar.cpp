@@ -1659,7 +1659,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Hear the ship ›", "ar", "استمع إلى السفينة ›"},
         {"Heartbeat: %1   last engine ts %2", "ar", "النبض: %1   آخر طابع زمني للمحرك %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "ar", "النبض: 0   (بانتظار أول إشارة...)"},
-        {"Hedge", "ar", "التحوط"},
+        {"Hedge", "ar", "صناديق التحوط"},
         {"Heikin-Ashi", "ar", "هايكن آشي"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "ar", "الالتزام بالخطة - الأوامر المرفقة لكل صفقة حية (TP/SL عند الدخول)\nيُعاد تشغيله على الشريط المسجّل بعد الدخول: ما كان سيحققه التزامي\nبخطتي، صفقة بصفقة. هذا نموذج: الهدف يحتاج إلى\nتيك يتجاوزه، والدقيقة التي بلغت المستويين كليهما ملتبسة."},
         {"Henry Hub gas", "ar", "غاز هنري هب"},

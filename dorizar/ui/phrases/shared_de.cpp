@@ -2187,7 +2187,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Hear the ship ›", "de", "Schiff anhören ›"},
         {"Heartbeat: %1   last engine ts %2", "de", "Heartbeat: %1   letzter Engine-ts %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "de", "Heartbeat: 0   (warte auf erstes Signal...)"},
-        {"Hedge", "de", "Hedge"},
+        {"Hedge", "de", "Hedgefonds"},
         {"Heikin-Ashi", "de", "Heikin-Ashi"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "de", "Plan eingehalten - der Bracket jedes Live-Trades (TP/SL beim Einstieg)\nauf dem aufgezeichneten Tape nach dem Einstieg abgespielt: was das Halten an meinem\neigenen Plan gebracht hätte, Trade für Trade. Ein Modell: das Ziel braucht\neinen Tick darüber hinaus, eine Minute, die beide Level erreicht, ist mehrdeutig."},
         {"Henry Hub gas", "de", "Henry-Hub-Gas"},

@@ -2194,7 +2194,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Hear the ship ›", "es", "Escuchar la nave ›"},
         {"Heartbeat: %1   last engine ts %2", "es", "Heartbeat: %1   último ts del motor %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "es", "Heartbeat: 0   (esperando la primera señal...)"},
-        {"Hedge", "es", "Hedge"},
+        {"Hedge", "es", "Hedge fund"},
         {"Heikin-Ashi", "es", "Heikin-Ashi"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "es", "Fiel al plan - el bracket de cada operación real (el TP/SL de entrada)\nreproducido sobre el tape grabado tras la entrada: lo que habría ganado ciñéndome a mi\npropio plan, operación por operación. Un modelo: el objetivo necesita\nun tick más allá, un minuto que tocó ambos niveles es ambiguo."},
         {"Henry Hub gas", "es", "Gas Henry Hub"},

@@ -2184,7 +2184,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Hear the ship ›", "fr", "Écouter le navire ›"},
         {"Heartbeat: %1   last engine ts %2", "fr", "Heartbeat: %1   dernier ts moteur %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "fr", "Heartbeat: 0   (en attente du premier signal...)"},
-        {"Hedge", "fr", "Hedge"},
+        {"Hedge", "fr", "Hedge fund"},
         {"Heikin-Ashi", "fr", "Heikin-Ashi"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "fr", "Plan tenu - le bracket de chaque trade réel (le TP/SL à l'entrée)\nrejoué sur le tape enregistré après l'entrée : ce que m'aurait rapporté le respect\nde mon propre plan, trade par trade. Un modèle : l'objectif exige\nun tick au-delà, une minute ayant touché les deux niveaux est ambiguë."},
         {"Henry Hub gas", "fr", "Gaz Henry Hub"},

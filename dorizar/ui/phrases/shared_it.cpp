@@ -2182,7 +2182,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Hear the ship ›", "it", "Ascolta la nave ›"},
         {"Heartbeat: %1   last engine ts %2", "it", "Heartbeat: %1   ultimo ts motore %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "it", "Heartbeat: 0   (in attesa del primo segnale...)"},
-        {"Hedge", "it", "Hedge"},
+        {"Hedge", "it", "Hedge fund"},
         {"Heikin-Ashi", "it", "Heikin-Ashi"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "it", "Piano rispettato - il bracket di ogni trade live (TP/SL all'ingresso)\nriprodotto sul tape registrato dopo l'ingresso: quanto avrei fatto tenendo il mio\npiano, trade per trade. Un modello: il target richiede\nun tick oltre, un minuto che ha toccato entrambi i livelli è ambiguo."},
         {"Henry Hub gas", "it", "Gas Henry Hub"},

@@ -1659,7 +1659,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Hear the ship ›", "ja", "シップの音を聞く ›"},
         {"Heartbeat: %1   last engine ts %2", "ja", "ハートビート：%1   最終エンジン ts %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "ja", "ハートビート：0   （最初のシグナル待ち...）"},
-        {"Hedge", "ja", "ヘッジ"},
+        {"Hedge", "ja", "ヘッジファンド"},
         {"Heikin-Ashi", "ja", "平均足"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "ja", "計画どおり保有 - 各実トレードのブラケット（エントリー時の TP/SL）を\nエントリー後の記録済み歩み値でリプレイ：自分の計画を\n守っていればトレードごとにいくら稼げたか。モデルです：ターゲットは\n1ティック抜ける必要があり、両方の水準に届いた1分は判定不能とします。"},
         {"Henry Hub gas", "ja", "ヘンリーハブ天然ガス"},

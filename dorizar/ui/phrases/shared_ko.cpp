@@ -1658,7 +1658,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Hear the ship ›", "ko", "함선 소리 듣기 ›"},
         {"Heartbeat: %1   last engine ts %2", "ko", "하트비트: %1   마지막 엔진 ts %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "ko", "하트비트: 0   (첫 신호 대기 중...)"},
-        {"Hedge", "ko", "헤지"},
+        {"Hedge", "ko", "헤지펀드"},
         {"Heikin-Ashi", "ko", "하이킨아시"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "ko", "계획대로 보유 - 실거래마다 진입 시의 브래킷(TP/SL)을\n진입 후 기록된 테이프에 재생: 내 계획을 그대로\n지켰다면 거래별로 얼마를 벌었을지. 모델입니다: 목표가는 한\n틱을 관통해야 하며, 두 레벨에 모두 닿은 1분은 판단 불가로 봅니다."},
         {"Henry Hub gas", "ko", "헨리허브 가스"},

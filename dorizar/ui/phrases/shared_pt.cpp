@@ -2189,7 +2189,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Hear the ship ›", "pt", "Ouvir a nave ›"},
         {"Heartbeat: %1   last engine ts %2", "pt", "Heartbeat: %1   último ts do motor %2"},
         {"Heartbeat: 0   (waiting for first signal...)", "pt", "Heartbeat: 0   (aguardando o primeiro sinal...)"},
-        {"Hedge", "pt", "Hedge"},
+        {"Hedge", "pt", "Hedge fund"},
         {"Heikin-Ashi", "pt", "Heikin-Ashi"},
         {"Held to Plan - each live trade's bracket (the TP/SL at entry)\nreplayed on the recorded tape after the entry: what holding to my\nown plan would have made, trade by trade. A model: the target needs\na tick through it, a minute that reached both levels is ambiguous.", "pt", "Fiel ao plano - o bracket de cada operação real (o TP/SL na entrada)\nreproduzido no tape gravado após a entrada: o que seguir meu\npróprio plano teria rendido, operação por operação. Um modelo: o alvo precisa\nde um tick além, um minuto que tocou os dois níveis é ambíguo."},
         {"Henry Hub gas", "pt", "Gás Henry Hub"},

@@ -440,24 +440,28 @@ TEST_F(InstitutionalOwnershipWindowTest, ManagerKindsReadInTheLanguageShown)
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     const struct {
         const char* code;
-        std::vector<const char*> kinds; // passive, value, other
+        std::vector<const char*> kinds; // passive, value, other, hedge fund
     } cases[] = {
-        {"de", {"Passiv", "Value-Stil", "Sonstige"}},
-        {"ja", {"パッシブ", "バリュー", "その他"}},
-        {"ar", {"مؤشري", "قيمة", "أخرى"}},
+        {"de", {"Passiv", "Value-Stil", "Sonstige", "Hedgefonds"}},
+        {"ja", {"パッシブ", "バリュー", "その他", "ヘッジファンド"}},
+        {"ar", {"مؤشري", "قيمة", "أخرى", "صناديق التحوط"}},
     };
     InstitutionalOwnershipWindow& panel = makeWindow();
     QJsonObject value = holder("Deep Value", 2e9, 100, 90);
     value["manager_kind"] = "VALUE";
     QJsonObject odd = holder("Odd Kind", 1e9, 100, 90);
     odd["manager_kind"] = "NOT A KIND";
-    answer(holdingsAnswer({holder("Big Index", 5e9, 1000, 900), value, odd}));
+    // A hedge fund, not the act of hedging.
+    QJsonObject hedge = holder("Macro Fund", 8e8, 100, 90);
+    hedge["manager_kind"] = "HEDGEFUND";
+    answer(holdingsAnswer({holder("Big Index", 5e9, 1000, 900), value, odd, hedge}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         setLanguage(QString::fromLatin1(c.code));
         EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("PASSIVE")), QString::fromUtf8(c.kinds[0]));
         EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("VALUE")), QString::fromUtf8(c.kinds[1]));
         EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("NOT A KIND")), QString::fromUtf8(c.kinds[2]));
+        EXPECT_EQ(InstitutionalOwnershipWindow::managerKindLabel(QStringLiteral("HEDGEFUND")), QString::fromUtf8(c.kinds[3]));
         QString painted;
         for (const auto& text : paintAt(QSize(1600, 600)).texts)
             painted += text.text;
