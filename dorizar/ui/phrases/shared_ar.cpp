@@ -6809,6 +6809,17 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Update verification failed (checksum mismatch). Nothing was installed.", "ar", "فشل التحقق من التحديث (مجموع التحقق غير مطابق). لم يُثبَّت شيء."},
         {"Verifying…", "ar", "جارٍ التحقق…"},
         {"couldn't save the file", "ar", "تعذّر حفظ الملف"},
+        {"cannot create the folder %1", "ar", "تعذّر إنشاء المجلد %1"},
+        {"unknown error", "ar", "خطأ غير معروف"},
+        {"typeId '%1' already registered (built-in wins)", "ar", "المعرّف typeId \"%1\" مسجّل من قبل (المدمج له الأولوية)"},
+        {"%1 faulted (SEH 0x%2)", "ar", "تعطّل %1 (SEH 0x%2)"},
+        {"missing abi_version export", "ar", "التصدير abi_version مفقود"},
+        {"This plugin was built for a different app version and can't be loaded.", "ar", "بُني هذا المكوّن الإضافي لإصدار آخر من التطبيق ولا يمكن تحميله."},
+        {"missing required export(s)", "ar", "تصديرات مطلوبة مفقودة"},
+        {"empty type_id", "ar", "type_id فارغ"},
+        {"inputs faulted", "ar", "تعطّلت المدخلات"},
+        {"untrusted (not built by you) — blocked", "ar", "غير موثوق (لم تبنِه أنت) — محظور"},
+        {"could not create a private folder for plug-in copies", "ar", "تعذّر إنشاء مجلد خاص لنُسخ المكوّنات الإضافية"},
     };
     return kRows;
 }

@@ -6790,6 +6790,17 @@ std::span<const PhraseRow> sharedRows_de()
         {"Update verification failed (checksum mismatch). Nothing was installed.", "de", "Prüfung des Updates fehlgeschlagen (Prüfsumme stimmt nicht). Es wurde nichts installiert."},
         {"Verifying…", "de", "Wird geprüft…"},
         {"couldn't save the file", "de", "die Datei ließ sich nicht speichern"},
+        {"cannot create the folder %1", "de", "der Ordner %1 kann nicht angelegt werden"},
+        {"unknown error", "de", "unbekannter Fehler"},
+        {"typeId '%1' already registered (built-in wins)", "de", "die Typ-ID „%1“ ist schon registriert (die eingebaute gilt)"},
+        {"%1 faulted (SEH 0x%2)", "de", "%1 ist abgestürzt (SEH 0x%2)"},
+        {"missing abi_version export", "de", "der Export abi_version fehlt"},
+        {"This plugin was built for a different app version and can't be loaded.", "de", "Dieses Plugin wurde für eine andere App-Version gebaut und kann nicht geladen werden."},
+        {"missing required export(s)", "de", "erforderliche Exporte fehlen"},
+        {"empty type_id", "de", "type_id ist leer"},
+        {"inputs faulted", "de", "die Eingaben sind abgestürzt"},
+        {"untrusted (not built by you) — blocked", "de", "nicht vertrauenswürdig (nicht von dir gebaut) — blockiert"},
+        {"could not create a private folder for plug-in copies", "de", "ein privater Ordner für Plugin-Kopien konnte nicht angelegt werden"},
     };
     return kRows;
 }

@@ -6797,6 +6797,17 @@ std::span<const PhraseRow> sharedRows_es()
         {"Update verification failed (checksum mismatch). Nothing was installed.", "es", "Falló la verificación de la actualización (la suma de verificación no coincide). No se instaló nada."},
         {"Verifying…", "es", "Verificando…"},
         {"couldn't save the file", "es", "no se pudo guardar el archivo"},
+        {"cannot create the folder %1", "es", "no se puede crear la carpeta %1"},
+        {"unknown error", "es", "error desconocido"},
+        {"typeId '%1' already registered (built-in wins)", "es", "el typeId «%1» ya está registrado (prevalece el integrado)"},
+        {"%1 faulted (SEH 0x%2)", "es", "%1 falló (SEH 0x%2)"},
+        {"missing abi_version export", "es", "falta la exportación abi_version"},
+        {"This plugin was built for a different app version and can't be loaded.", "es", "Este plugin se compiló para otra versión de la aplicación y no se puede cargar."},
+        {"missing required export(s)", "es", "faltan exportaciones obligatorias"},
+        {"empty type_id", "es", "type_id vacío"},
+        {"inputs faulted", "es", "las entradas fallaron"},
+        {"untrusted (not built by you) — blocked", "es", "no es de confianza (no lo compilaste tú) — bloqueado"},
+        {"could not create a private folder for plug-in copies", "es", "no se pudo crear una carpeta privada para las copias de plugins"},
     };
     return kRows;
 }

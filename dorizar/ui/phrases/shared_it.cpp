@@ -6792,6 +6792,17 @@ std::span<const PhraseRow> sharedRows_it()
         {"Update verification failed (checksum mismatch). Nothing was installed.", "it", "Verifica dell'aggiornamento non riuscita (checksum non corrispondente). Non è stato installato nulla."},
         {"Verifying…", "it", "Verifica…"},
         {"couldn't save the file", "it", "impossibile salvare il file"},
+        {"cannot create the folder %1", "it", "impossibile creare la cartella %1"},
+        {"unknown error", "it", "errore sconosciuto"},
+        {"typeId '%1' already registered (built-in wins)", "it", "il typeId «%1» è già registrato (prevale quello integrato)"},
+        {"%1 faulted (SEH 0x%2)", "it", "%1 è andato in errore (SEH 0x%2)"},
+        {"missing abi_version export", "it", "manca l’export abi_version"},
+        {"This plugin was built for a different app version and can't be loaded.", "it", "Questo plugin è stato compilato per un’altra versione dell’app e non può essere caricato."},
+        {"missing required export(s)", "it", "mancano export obbligatori"},
+        {"empty type_id", "it", "type_id vuoto"},
+        {"inputs faulted", "it", "gli input sono andati in errore"},
+        {"untrusted (not built by you) — blocked", "it", "non attendibile (non compilato da te) — bloccato"},
+        {"could not create a private folder for plug-in copies", "it", "impossibile creare una cartella privata per le copie dei plugin"},
     };
     return kRows;
 }

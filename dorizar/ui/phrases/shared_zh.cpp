@@ -6810,6 +6810,17 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Update verification failed (checksum mismatch). Nothing was installed.", "zh", "更新校验失败（校验和不匹配）。未安装任何内容。"},
         {"Verifying…", "zh", "正在校验…"},
         {"couldn't save the file", "zh", "无法保存文件"},
+        {"cannot create the folder %1", "zh", "无法创建文件夹 %1"},
+        {"unknown error", "zh", "未知错误"},
+        {"typeId '%1' already registered (built-in wins)", "zh", "typeId“%1”已注册 (以内置为准)"},
+        {"%1 faulted (SEH 0x%2)", "zh", "%1 发生故障 (SEH 0x%2)"},
+        {"missing abi_version export", "zh", "缺少 abi_version 导出"},
+        {"This plugin was built for a different app version and can't be loaded.", "zh", "此插件是为其他应用版本构建的，无法加载。"},
+        {"missing required export(s)", "zh", "缺少必需的导出"},
+        {"empty type_id", "zh", "type_id 为空"},
+        {"inputs faulted", "zh", "输入发生故障"},
+        {"untrusted (not built by you) — blocked", "zh", "不受信任 (并非您构建) — 已阻止"},
+        {"could not create a private folder for plug-in copies", "zh", "无法为插件副本创建私有文件夹"},
     };
     return kRows;
 }
