@@ -6820,6 +6820,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"inputs faulted", "ar", "تعطّلت المدخلات"},
         {"untrusted (not built by you) — blocked", "ar", "غير موثوق (لم تبنِه أنت) — محظور"},
         {"could not create a private folder for plug-in copies", "ar", "تعذّر إنشاء مجلد خاص لنُسخ المكوّنات الإضافية"},
+        {"reply body damaged", "ar", "الرد تالف"},
+        {"invalid path", "ar", "مسار غير صالح"},
     };
     return kRows;
 }

@@ -6801,6 +6801,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"inputs faulted", "de", "die Eingaben sind abgestürzt"},
         {"untrusted (not built by you) — blocked", "de", "nicht vertrauenswürdig (nicht von dir gebaut) — blockiert"},
         {"could not create a private folder for plug-in copies", "de", "ein privater Ordner für Plugin-Kopien konnte nicht angelegt werden"},
+        {"reply body damaged", "de", "Antwort beschädigt"},
+        {"invalid path", "de", "ungültiger Pfad"},
     };
     return kRows;
 }

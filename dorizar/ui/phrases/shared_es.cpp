@@ -6808,6 +6808,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"inputs faulted", "es", "las entradas fallaron"},
         {"untrusted (not built by you) — blocked", "es", "no es de confianza (no lo compilaste tú) — bloqueado"},
         {"could not create a private folder for plug-in copies", "es", "no se pudo crear una carpeta privada para las copias de plugins"},
+        {"reply body damaged", "es", "respuesta dañada"},
+        {"invalid path", "es", "ruta no válida"},
     };
     return kRows;
 }

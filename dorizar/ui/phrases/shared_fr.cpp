@@ -6811,6 +6811,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"inputs faulted", "fr", "les entrées ont planté"},
         {"untrusted (not built by you) — blocked", "fr", "non approuvé (pas compilé par vous) — bloqué"},
         {"could not create a private folder for plug-in copies", "fr", "impossible de créer un dossier privé pour les copies de plugins"},
+        {"reply body damaged", "fr", "réponse endommagée"},
+        {"invalid path", "fr", "chemin non valide"},
     };
     return kRows;
 }

@@ -6803,6 +6803,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"inputs faulted", "it", "gli input sono andati in errore"},
         {"untrusted (not built by you) — blocked", "it", "non attendibile (non compilato da te) — bloccato"},
         {"could not create a private folder for plug-in copies", "it", "impossibile creare una cartella privata per le copie dei plugin"},
+        {"reply body damaged", "it", "risposta danneggiata"},
+        {"invalid path", "it", "percorso non valido"},
     };
     return kRows;
 }

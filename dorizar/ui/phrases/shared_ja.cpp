@@ -6821,6 +6821,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"inputs faulted", "ja", "入力の取得で例外が発生しました"},
         {"untrusted (not built by you) — blocked", "ja", "信頼されていません (ご自身のビルドではありません) — ブロック済み"},
         {"could not create a private folder for plug-in copies", "ja", "プラグインのコピー用の専用フォルダーを作成できませんでした"},
+        {"reply body damaged", "ja", "応答が破損"},
+        {"invalid path", "ja", "無効なパス"},
     };
     return kRows;
 }

@@ -6819,6 +6819,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"inputs faulted", "ko", "입력에서 오류가 발생했습니다"},
         {"untrusted (not built by you) — blocked", "ko", "신뢰할 수 없음 (직접 빌드하지 않음) — 차단됨"},
         {"could not create a private folder for plug-in copies", "ko", "플러그인 사본용 개인 폴더를 만들 수 없습니다"},
+        {"reply body damaged", "ko", "응답이 손상됨"},
+        {"invalid path", "ko", "잘못된 경로"},
     };
     return kRows;
 }

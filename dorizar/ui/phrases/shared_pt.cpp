@@ -6811,6 +6811,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"inputs faulted", "pt", "as entradas falharam"},
         {"untrusted (not built by you) — blocked", "pt", "não confiável (não foi compilado por você) — bloqueado"},
         {"could not create a private folder for plug-in copies", "pt", "não foi possível criar uma pasta privada para as cópias de plugins"},
+        {"reply body damaged", "pt", "resposta danificada"},
+        {"invalid path", "pt", "caminho inválido"},
     };
     return kRows;
 }

@@ -6821,6 +6821,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"inputs faulted", "zh", "输入发生故障"},
         {"untrusted (not built by you) — blocked", "zh", "不受信任 (并非您构建) — 已阻止"},
         {"could not create a private folder for plug-in copies", "zh", "无法为插件副本创建私有文件夹"},
+        {"reply body damaged", "zh", "响应已损坏"},
+        {"invalid path", "zh", "路径无效"},
     };
     return kRows;
 }
