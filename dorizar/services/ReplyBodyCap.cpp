@@ -3,10 +3,12 @@
 #include "services/BoundedInflate.h"
 
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -200,19 +202,52 @@ qint64 replyArrivedBytes(const QNetworkReply& reply)
     return atCut.isValid() ? atCut.toLongLong() : arrivedOf(reply);
 }
 
+namespace {
+
+TraderText tooLargeTold(qint64 cap)
+{
+    if (cap % kMiB == 0)
+        return TraderText::phrased("reply larger than %1 MiB", {TraderText::number(cap / kMiB)});
+    return TraderText::phrased("reply larger than %1 bytes", {TraderText::number(cap)});
+}
+
+// The fixed reasons of this layer and of the fetchers above it.
+const std::vector<TraderText>& fixedFailures()
+{
+    static const std::vector<TraderText> fixed{TraderText::phrased("reply body damaged"),
+                                               TraderText::phrased("empty body"), TraderText::phrased("invalid path")};
+    return fixed;
+}
+
+} // namespace
+
 QString replyTooLargeText(const QNetworkReply& reply)
 {
-    const qint64 cap = capOf(reply);
-    if (cap % kMiB == 0)
-        return QStringLiteral("reply larger than %1 MiB").arg(cap / kMiB);
-    return QStringLiteral("reply larger than %1 bytes").arg(cap);
+    return tooLargeTold(capOf(reply)).english();
 }
 
 QString replyErrorText(const QNetworkReply& reply)
 {
     if (replyTooLarge(reply))
         return replyTooLargeText(reply);
-    return replyDamaged(reply) ? QStringLiteral("reply body damaged") : reply.errorString();
+    return replyDamaged(reply) ? fixedFailures().front().english() : reply.errorString();
+}
+
+TraderText replyFailureTold(const QString& reason)
+{
+    for (const TraderText& fixed : fixedFailures()) {
+        if (reason == fixed.english())
+            return fixed;
+    }
+    static const QRegularExpression tooLarge(QStringLiteral("^reply larger than (\\d+) (MiB|bytes)$"));
+    const QRegularExpressionMatch match = tooLarge.match(reason);
+    if (match.hasMatch()) {
+        const qint64 size = match.captured(1).toLongLong();
+        const TraderText told = tooLargeTold(match.captured(2) == QLatin1String("MiB") ? size * kMiB : size);
+        if (told.english() == reason)
+            return told;
+    }
+    return TraderText::shownAsIs(reason);
 }
 
 QNetworkReply::NetworkError replyError(const QNetworkReply& reply)

@@ -5,6 +5,8 @@
 // whole: the caller applies nothing of it. scripts/check-reply-reads fails on a reply read
 // anywhere else.
 
+#include "services/TraderText.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QString>
@@ -51,6 +53,10 @@ QString replyTooLargeText(const QNetworkReply& reply);
 // What went wrong with `reply` as the user reads it: the too-large text when it outgrew its
 // cap, else the reply's own error text.
 QString replyErrorText(const QNetworkReply& reply);
+// Why a fetch failed, as a fetcher hands it up (the log keeps it so), for the trader: the
+// texts of this layer and of the fetchers ("empty body", "invalid path") as their templates,
+// the network's own words as they came.
+TraderText replyFailureTold(const QString& reason);
 // `reply`'s error, UnknownContentError when it outgrew its cap: a refusal no retry mends.
 QNetworkReply::NetworkError replyError(const QNetworkReply& reply);
 // For a reply whose body nobody reads: whether the peer took the request, its answer

@@ -210,6 +210,29 @@ void StateFileWriter::deliverOutcomes()
         (*live)(outcome);
 }
 
+namespace {
+
+TraderText folderRefused(const QString& path)
+{
+    return TraderText::phrased("cannot create the folder %1", {TraderText::shownAsIs(QFileInfo(path).absolutePath())});
+}
+
+TraderText unknownError()
+{
+    return TraderText::phrased("unknown error");
+}
+
+} // namespace
+
+TraderText StateFileWriter::toldReason(const QString& path, const QString& reason)
+{
+    for (const TraderText& own : {folderRefused(path), unknownError()}) {
+        if (reason == own.english())
+            return own;
+    }
+    return TraderText::shownAsIs(reason);
+}
+
 QString StateFileWriter::writeNow(const char* area, const QString& path, const QByteArray& document, Stage* stage)
 {
     const auto fail = [stage](Stage at, QString reason) {
@@ -220,12 +243,12 @@ QString StateFileWriter::writeNow(const char* area, const QString& path, const Q
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         logFormat(LogLevel::Error, "{}: cannot create state dir {}", area, folder.toStdString());
-        return fail(Stage::Folder, QStringLiteral("cannot create the folder %1").arg(folder));
+        return fail(Stage::Folder, folderRefused(path).english());
     }
     QSaveFile file(path);
     const auto why = [&file] {
         const QString text = file.errorString();
-        return text.isEmpty() ? QStringLiteral("unknown error") : text;
+        return text.isEmpty() ? unknownError().english() : text;
     };
     if (!file.open(QIODevice::WriteOnly)) {
         const QString reason = why();

@@ -6,6 +6,8 @@
 // flush() writes what is held at once and waits. Outcomes come back on the GUI thread.
 #pragma once
 
+#include "services/TraderText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -71,6 +73,9 @@ public:
     // The plain write of a whole file: the folder, a save file (flushed and synced), the
     // commit. Empty when it landed; the reason is logged as an ERROR under `area`.
     static QString writeNow(const char* area, const QString& path, const QByteArray& document, Stage* stage = nullptr);
+    // The reason writeNow gave for `path`, for the trader: its own texts as their templates,
+    // the file system's words as they came.
+    static TraderText toldReason(const QString& path, const QString& reason);
 
 private:
     struct Held {

@@ -11,6 +11,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/SettingsBehind.h"
+#include "services/StateFileWriter.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
@@ -168,7 +169,8 @@ void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
     auto lastTold = std::make_shared<std::pair<QString, QElapsedTimer>>();
     QObject::connect(engine, &PaperZorevavEngine::stateSaveFailed, win,
             [lastTold](const QString& path, const QString& reason) {
-                const QString body = QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason);
+                const QString body = QString::fromLatin1(kPaperBookNotSavedBody)
+                                         .arg(path, StateFileWriter::toldReason(path, reason).filled(translate));
                 if (lastTold->first == body && lastTold->second.isValid()
                     && lastTold->second.elapsed() < kPaperNotSavedRepeatMs)
                     return;

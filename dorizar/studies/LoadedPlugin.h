@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/TraderText.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,7 +18,9 @@ struct LoadedPlugin {
     bool registered = false;
     // Blocked by the trust check without being loaded.
     bool untrusted = false;
-    QString error{};
+    QString error{};  // as the log writes it
+    // The same for the trader: its templates translated by the window showing it.
+    TraderText told{};
 };
 
 } // namespace veltrane::studies

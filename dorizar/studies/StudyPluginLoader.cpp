@@ -59,42 +59,45 @@ QString privateCopyFolder()
     return ownerOnly ? folder.path() : QString();
 }
 
-QString writePrivateCopy(const QString& originalPath, const QByteArray& bytes, QString* error)
+QString writePrivateCopy(const QString& originalPath, const QByteArray& bytes, TraderText* error)
 {
     const QString folder = privateCopyFolder();
     if (folder.isEmpty()) {
-        *error = QStringLiteral("could not create a private folder for plug-in copies");
+        *error = TraderText::phrased("could not create a private folder for plug-in copies");
         return {};
     }
     static std::atomic<int> sequence{0};
     const QString name = QString::number(++sequence) + QLatin1Char('-') + QFileInfo(originalPath).fileName();
     QFile copy(QDir(folder).filePath(name));
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
-        *error = copy.errorString();
+        *error = TraderText::shownAsIs(copy.errorString());
         return {};
     }
     return copy.fileName();
 }
 
-LoadedPlugin failedLoad(const QString& path, const QString& error)
+LoadedPlugin failedLoad(const QString& path, const TraderText& error)
 {
     LoadedPlugin result;
     result.path = path;
-    result.error = error;
+    result.error = error.english();
+    result.told = error;
     return result;
 }
 
 LoadedPlugin untrustedLibrary(const QString& path)
 {
-    LoadedPlugin result = failedLoad(path, QStringLiteral("untrusted (not built by you) — blocked"));
+    LoadedPlugin result = failedLoad(path, TraderText::phrased("untrusted (not built by you) — blocked"));
     result.untrusted = true;
     return result;
 }
 
-QString pluginFaultText(const char* what, uint32_t code)
+TraderText pluginFaultText(const char* what, uint32_t code)
 {
-    return QStringLiteral("%1 faulted (SEH 0x%2)").arg(QLatin1String(what),
-                                                       QString::number(code, 16).rightJustified(8, QLatin1Char('0')));
+    return TraderText::phrased(
+        "%1 faulted (SEH 0x%2)",
+        {TraderText::shownAsIs(QLatin1String(what)),
+         TraderText::shownAsIs(QString::number(code, 16).rightJustified(8, QLatin1Char('0')))});
 }
 
 // Reads up to kMaxPluginText bytes of a plug-in's text: run under the guard first, so
@@ -115,10 +118,10 @@ Fn resolvePluginExport(QLibrary& library, const char* name)
 struct Description {
     PluginStudyParts parts;
     std::string category;
-    QString error;
+    TraderText error;
 };
 
-Description refused(const QString& error)
+Description refused(const TraderText& error)
 {
     Description description;
     description.error = error;
@@ -175,7 +178,7 @@ Description describeLibrary(QLibrary& library)
     PluginEntryPoints entry;
     entry.abiVersion = resolvePluginExport<VtAbiVersionFn>(library, "veltrane_study_v1_abi_version");
     if (!entry.abiVersion)
-        return refused(QStringLiteral("missing abi_version export"));
+        return refused(TraderText::phrased("missing abi_version export"));
     uint32_t code = 0;
     int32_t version = 0;
     if (guardedPluginCall(&code, [&] { version = entry.abiVersion(); }) != 0)
@@ -185,7 +188,7 @@ Description describeLibrary(QLibrary& library)
         guardedPluginCall(&code, [&] { again = entry.abiVersion(); });
         logFormat(LogLevel::Warn, "study plugin version mismatch: plugin={} host={}", again,
                   VELTRANE_STUDY_ABI_VERSION);
-        return refused(QStringLiteral("This plugin was built for a different app version and can't be loaded."));
+        return refused(TraderText::phrased("This plugin was built for a different app version and can't be loaded."));
     }
     entry.describe = resolvePluginExport<VtDescribeFn>(library, "veltrane_study_v1_describe");
     entry.inputs = resolvePluginExport<VtInputsFn>(library, "veltrane_study_v1_inputs");
@@ -194,7 +197,7 @@ Description describeLibrary(QLibrary& library)
     entry.destroy = resolvePluginExport<VtDestroyFn>(library, "veltrane_study_v1_destroy");
     entry.shutdown = resolvePluginExport<VtShutdownFn>(library, "veltrane_study_v1_shutdown");
     if (!entry.describe || !entry.inputs || !entry.create || !entry.compute)
-        return refused(QStringLiteral("missing required export(s)"));
+        return refused(TraderText::phrased("missing required export(s)"));
 
     VtStudyDesc desc{};
     desc.size = sizeof(VtStudyDesc);
@@ -212,7 +215,7 @@ Description describeLibrary(QLibrary& library)
     parts.displayName = pluginText(desc.display_name);
     description.category = pluginText(desc.category);
     if (parts.typeId.empty())
-        return refused(QStringLiteral("empty type_id"));
+        return refused(TraderText::phrased("empty type_id"));
     if (description.category.empty())
         description.category = kDefaultCategory;
 
@@ -225,7 +228,7 @@ Description describeLibrary(QLibrary& library)
             for (int32_t i = 0; i < declared; ++i)
                 touchInputSpec(specs[std::size_t(i)]);
         }) != 0)
-        return refused(QStringLiteral("inputs faulted"));
+        return refused(TraderText::phrased("inputs faulted"));
     for (int32_t i = 0; i < declared; ++i)
         parts.inputSpecs.push_back(convertInputSpec(specs[std::size_t(i)]));
     parts.target = desc.target != VT_TARGET_OVERLAY ? 1 : 0;
@@ -261,8 +264,11 @@ LoadedPlugin registerLibrary(StudyRegistry& registry, const QString& path, const
     // A study that can read books, prints and gamma exists now: start keeping them.
     if (result.registered)
         StudyMarketFeed::instance().setEnabled(true);
-    if (!result.registered)
-        result.error = QStringLiteral("typeId '%1' already registered (built-in wins)").arg(result.typeId);
+    if (!result.registered) {
+        result.told = TraderText::phrased("typeId '%1' already registered (built-in wins)",
+                                          {TraderText::shownAsIs(result.typeId)});
+        result.error = result.told.english();
+    }
     return result;
 }
 
@@ -271,7 +277,7 @@ LoadedPlugin loadPrivateCopy(StudyRegistry& registry, const QString& path, const
     auto library = std::make_shared<QLibrary>(copyPath);
     library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load())
-        return failedLoad(path, library->errorString());
+        return failedLoad(path, TraderText::shownAsIs(library->errorString()));
     LoadedPlugin result = registerLibrary(registry, path, library, replace);
     // The hint keeps the code mapped: instances of an earlier build may still run it.
     if (!result.registered)
@@ -281,7 +287,7 @@ LoadedPlugin loadPrivateCopy(StudyRegistry& registry, const QString& path, const
 
 LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, const QByteArray& bytes, bool replace)
 {
-    QString copyError;
+    TraderText copyError;
     const QString copyPath = writePrivateCopy(path, bytes, &copyError);
     if (copyPath.isEmpty())
         return failedLoad(path, copyError);
@@ -291,7 +297,7 @@ LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, cons
 struct PluginLibraryBytes {
     QByteArray bytes;
     bool read = false;
-    QString error;
+    TraderText error;
 };
 
 PluginLibraryBytes readPluginLibrary(const QString& path)
@@ -303,7 +309,7 @@ PluginLibraryBytes readPluginLibrary(const QString& path)
         library.read = file.error() == QFileDevice::NoError;
     }
     if (!library.read)
-        library.error = file.errorString();
+        library.error = TraderText::shownAsIs(file.errorString());
     return library;
 }
 

@@ -22,7 +22,7 @@ struct PluginCopy {
     QString path;
     QString digest;   // SHA-256 of the bytes read; empty when unread
     QString copyPath; // the private copy; empty when none was made
-    QString error;
+    TraderText error;
     bool untrusted = false;
 };
 

@@ -143,7 +143,7 @@ void StudyPluginsDialog::trustAndLoad(const QString& path, QPushButton* button, 
             studies::pluginTrustStore().revokeDigest(digest);
             button->setEnabled(true);
             status->setText(tr8(kLoadFailedStatus));
-            prompt::info(this, tr8(kLoadFailedTitle), tr8(kLoadFailedText).arg(name, result.error));
+            prompt::info(this, tr8(kLoadFailedTitle), tr8(kLoadFailedText).arg(name, result.told.filled(translate)));
         });
 }
 

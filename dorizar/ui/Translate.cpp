@@ -285,10 +285,8 @@ QString translateDashPair(const QString& text)
     if (at < 0)
         return text;
     const QString left = text.left(at);
-    QString right = text.mid(at + separator.size());
-    const QString rightTranslated = translateOrEmpty(right);
-    if (!rightTranslated.isEmpty())
-        right = rightTranslated;
+    // The right side is often a reason with a size in it ("reply larger than 64 MiB").
+    const QString right = translateWithNumber(text.mid(at + separator.size()));
     QString pattern = translateOrEmpty(left + separator + kNumberSlot.toString());
     if (!pattern.isEmpty())
         return pattern.replace(kNumberSlot.toString(), right);

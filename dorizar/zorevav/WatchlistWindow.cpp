@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/Symbols.h"
+#include "services/ReplyBodyCap.h"
 #include "services/SettingsBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
@@ -630,8 +631,12 @@ QString WatchlistWindow::statusText() const
                                          : toDisplayTime(QDateTime::fromMSecsSinceEpoch(lastQuoteMs, Qt::UTC))
                                                .toString(QStringLiteral("HH:mm:ss.zzz"));
     QString text = translate(QString::fromLatin1(kWatchlistStatusFormat)).arg(head, time, QString::number(tickCount));
-    if (!quoteError.isEmpty())
-        text += translate(QString::fromUtf8(kWatchlistStaleFormat)).arg(translateOrKeep(quoteError));
+    if (!quoteError.isEmpty()) {
+        // The fetch's own reasons as templates; the network's words, and the panel's own, as before.
+        const TraderText told = replyFailureTold(quoteError);
+        text += translate(QString::fromUtf8(kWatchlistStaleFormat))
+                    .arg(told.asIs ? translateOrKeep(quoteError) : told.filled(translate));
+    }
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "ui/TabularNumericDelegate.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -577,7 +578,7 @@ void ScannerWindow::onQuotesFetched(const QByteArray& body)
 
 void ScannerWindow::onFetchFailed(const QString& reason)
 {
-    statusLabel->setText(scannerText(kScannerStale).arg(reason));
+    statusLabel->setText(scannerText(kScannerStale).arg(replyFailureTold(reason).filled(translate)));
 }
 
 void ScannerWindow::publishScannerRows(const QJsonArray& rows)

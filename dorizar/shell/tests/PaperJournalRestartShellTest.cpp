@@ -11,6 +11,7 @@
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace veltrane {
@@ -264,6 +266,44 @@ TEST_F(PaperJournalRestartShellTest, ABookThatCannotBeSavedTellsTheUserWhereAndW
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.size(), 1) << "one toast for one lasting failure";
     QFile::remove(folder);
+}
+
+TEST_F(PaperJournalRestartShellTest, WhyABookWasNotSavedReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const QString folder = QFileInfo(paperStatePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto removeBlocker = qScopeGuard([&folder] { QFile::remove(folder); });
+    QStringList errors;
+    ToastManager::instance().setRecorder([&errors](int level, const QString& text) {
+        if (level == ToastManager::Error)
+            errors.append(text);
+    });
+    const struct {
+        const char* language;
+        const char* reason;
+    } cases[] = {
+        {"de", "der Ordner %1 kann nicht angelegt werden"},
+        {"ja", "フォルダー %1 を作成できません"},
+        {"ar", "تعذّر إنشاء المجلد %1"},
+    };
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    double price = 4999.75;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        errors.clear();
+        ASSERT_GT(book->placeOrder(QStringLiteral("ES"), true, 1, price, false, 0, 0, 0.25, 0), 0u);
+        price -= 0.25;
+        book->flushState();
+        ASSERT_TRUE(testing_support::waitFor([&errors] { return !errors.isEmpty(); }));
+        const QString body = paperStatePath() + QStringLiteral(": ") + QString::fromUtf8(c.reason).arg(folder);
+        EXPECT_EQ(errors, QStringList{ToastManager::recordText(translate(QStringLiteral("Paper book not saved")), body)});
+    }
 }
 
 } // namespace

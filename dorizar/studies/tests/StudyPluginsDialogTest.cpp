@@ -8,6 +8,7 @@
 #include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 #include "ui/Prompt.h"
+#include "ui/Translate.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -76,7 +78,7 @@ protected:
         });
         closer.start();
         row.button->click();
-        EXPECT_TRUE(QTest::qWaitFor([&row] { return row.status->text() != QStringLiteral("blocked"); }, 10'000))
+        EXPECT_TRUE(QTest::qWaitFor([&row] { return row.status->text() != translate(QStringLiteral("blocked")); }, 10'000))
             << "the load never came back";
         return shown;
     }
@@ -238,6 +240,37 @@ TEST_F(StudyPluginsDialogTest, ALibraryThatFailsToLoadLosesItsTrustAndSaysWhy)
         EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Couldn't load <b>failing.so: "))) << shown[1].toStdString();
         EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8(c.reason))) << shown[1].toStdString();
         QFile::remove(path);
+    }
+}
+
+TEST_F(StudyPluginsDialogTest, WhyALibraryFailedToLoadReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* taken;   // a built-in holds the type id
+        const char* faulted; // the library faults while it describes itself
+    } cases[] = {
+        {"de", "die Typ-ID „sma“ ist schon registriert (die eingebaute gilt)", "describe ist abgestürzt (SEH 0xc0000005)"},
+        {"ja", "typeId「sma」は登録済みです (組み込みが優先)", "describe で例外が発生しました (SEH 0xc0000005)"},
+        {"ar", "المعرّف typeId \"sma\" مسجّل من قبل (المدمج له الأولوية)", "تعطّل describe (SEH 0xc0000005)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const std::pair<const char*, const char*> libraries[] = {{testing_support::kBuiltinIdPlugin, c.taken},
+                                                                 {testing_support::kDescribeFaultPlugin, c.faulted}};
+        for (const auto& [library, reason] : libraries) {
+            placePlugin(library, user, QStringLiteral("failing.so"));
+            const QString path = user + QStringLiteral("/failing.so");
+            StudyPluginsDialog dialog({path}, nullptr, library == testing_support::kBuiltinIdPlugin ? nullptr : &registry);
+            const QStringList shown = clickAndCloseMessage(rowsOf(dialog).front());
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[0], translate(QStringLiteral("Load failed")));
+            EXPECT_EQ(shown[1], translate(QStringLiteral("Couldn't load %1: %2"))
+                                    .arg(QStringLiteral("failing.so"), QString::fromUtf8(reason)));
+            QFile::remove(path);
+        }
     }
 }
 

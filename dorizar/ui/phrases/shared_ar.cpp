@@ -7191,6 +7191,19 @@ std::span<const PhraseRow> sharedRows_ar()
         {"the modify landed late - re-arm to continue", "ar", "وصل التعديل متأخرًا - أعد التسليح للمتابعة"},
         {"the modify was refused (no reason given)", "ar", "رُفض التعديل (دون ذكر سبب)"},
         {"FLOOR (pivot method)", "ar", "فلور"},
+        {"cannot create the folder %1", "ar", "تعذّر إنشاء المجلد %1"},
+        {"unknown error", "ar", "خطأ غير معروف"},
+        {"typeId '%1' already registered (built-in wins)", "ar", "المعرّف typeId \"%1\" مسجّل من قبل (المدمج له الأولوية)"},
+        {"%1 faulted (SEH 0x%2)", "ar", "تعطّل %1 (SEH 0x%2)"},
+        {"missing abi_version export", "ar", "التصدير abi_version مفقود"},
+        {"This plugin was built for a different app version and can't be loaded.", "ar", "بُني هذا المكوّن الإضافي لإصدار آخر من التطبيق ولا يمكن تحميله."},
+        {"missing required export(s)", "ar", "تصديرات مطلوبة مفقودة"},
+        {"empty type_id", "ar", "type_id فارغ"},
+        {"inputs faulted", "ar", "تعطّلت المدخلات"},
+        {"untrusted (not built by you) — blocked", "ar", "غير موثوق (لم تبنِه أنت) — محظور"},
+        {"could not create a private folder for plug-in copies", "ar", "تعذّر إنشاء مجلد خاص لنُسخ المكوّنات الإضافية"},
+        {"reply body damaged", "ar", "الرد تالف"},
+        {"invalid path", "ar", "مسار غير صالح"},
     };
     return kRows;
 }

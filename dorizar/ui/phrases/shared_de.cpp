@@ -7170,6 +7170,19 @@ std::span<const PhraseRow> sharedRows_de()
         {"the modify landed late - re-arm to continue", "de", "die Änderung kam zu spät an - zum Fortsetzen neu scharf schalten"},
         {"the modify was refused (no reason given)", "de", "die Änderung wurde abgelehnt (ohne Begründung)"},
         {"FLOOR (pivot method)", "de", "FLOOR"},
+        {"cannot create the folder %1", "de", "der Ordner %1 kann nicht angelegt werden"},
+        {"unknown error", "de", "unbekannter Fehler"},
+        {"typeId '%1' already registered (built-in wins)", "de", "die Typ-ID „%1“ ist schon registriert (die eingebaute gilt)"},
+        {"%1 faulted (SEH 0x%2)", "de", "%1 ist abgestürzt (SEH 0x%2)"},
+        {"missing abi_version export", "de", "der Export abi_version fehlt"},
+        {"This plugin was built for a different app version and can't be loaded.", "de", "Dieses Plugin wurde für eine andere App-Version gebaut und kann nicht geladen werden."},
+        {"missing required export(s)", "de", "erforderliche Exporte fehlen"},
+        {"empty type_id", "de", "type_id ist leer"},
+        {"inputs faulted", "de", "die Eingaben sind abgestürzt"},
+        {"untrusted (not built by you) — blocked", "de", "nicht vertrauenswürdig (nicht von dir gebaut) — blockiert"},
+        {"could not create a private folder for plug-in copies", "de", "ein privater Ordner für Plugin-Kopien konnte nicht angelegt werden"},
+        {"reply body damaged", "de", "Antwort beschädigt"},
+        {"invalid path", "de", "ungültiger Pfad"},
     };
     return kRows;
 }

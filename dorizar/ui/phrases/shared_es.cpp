@@ -7178,6 +7178,19 @@ std::span<const PhraseRow> sharedRows_es()
         {"the modify landed late - re-arm to continue", "es", "la modificación llegó tarde - vuelve a armar para seguir"},
         {"the modify was refused (no reason given)", "es", "la modificación fue rechazada (sin motivo)"},
         {"FLOOR (pivot method)", "es", "FLOOR"},
+        {"cannot create the folder %1", "es", "no se puede crear la carpeta %1"},
+        {"unknown error", "es", "error desconocido"},
+        {"typeId '%1' already registered (built-in wins)", "es", "el typeId «%1» ya está registrado (prevalece el integrado)"},
+        {"%1 faulted (SEH 0x%2)", "es", "%1 falló (SEH 0x%2)"},
+        {"missing abi_version export", "es", "falta la exportación abi_version"},
+        {"This plugin was built for a different app version and can't be loaded.", "es", "Este plugin se compiló para otra versión de la aplicación y no se puede cargar."},
+        {"missing required export(s)", "es", "faltan exportaciones obligatorias"},
+        {"empty type_id", "es", "type_id vacío"},
+        {"inputs faulted", "es", "las entradas fallaron"},
+        {"untrusted (not built by you) — blocked", "es", "no es de confianza (no lo compilaste tú) — bloqueado"},
+        {"could not create a private folder for plug-in copies", "es", "no se pudo crear una carpeta privada para las copias de plugins"},
+        {"reply body damaged", "es", "respuesta dañada"},
+        {"invalid path", "es", "ruta no válida"},
     };
     return kRows;
 }

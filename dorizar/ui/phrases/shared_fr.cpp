@@ -7179,6 +7179,19 @@ std::span<const PhraseRow> sharedRows_fr()
         {"the modify landed late - re-arm to continue", "fr", "la modification est arrivée en retard - réarmez pour continuer"},
         {"the modify was refused (no reason given)", "fr", "la modification a été refusée (sans motif)"},
         {"FLOOR (pivot method)", "fr", "FLOOR"},
+        {"cannot create the folder %1", "fr", "impossible de créer le dossier %1"},
+        {"unknown error", "fr", "erreur inconnue"},
+        {"typeId '%1' already registered (built-in wins)", "fr", "le typeId « %1 » est déjà enregistré (l’intégré l’emporte)"},
+        {"%1 faulted (SEH 0x%2)", "fr", "%1 a planté (SEH 0x%2)"},
+        {"missing abi_version export", "fr", "l’export abi_version est absent"},
+        {"This plugin was built for a different app version and can't be loaded.", "fr", "Ce plugin a été compilé pour une autre version de l’application et ne peut pas être chargé."},
+        {"missing required export(s)", "fr", "des exports requis sont absents"},
+        {"empty type_id", "fr", "type_id vide"},
+        {"inputs faulted", "fr", "les entrées ont planté"},
+        {"untrusted (not built by you) — blocked", "fr", "non approuvé (pas compilé par vous) — bloqué"},
+        {"could not create a private folder for plug-in copies", "fr", "impossible de créer un dossier privé pour les copies de plugins"},
+        {"reply body damaged", "fr", "réponse endommagée"},
+        {"invalid path", "fr", "chemin non valide"},
     };
     return kRows;
 }

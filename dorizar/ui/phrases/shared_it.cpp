@@ -7174,6 +7174,19 @@ std::span<const PhraseRow> sharedRows_it()
         {"the modify landed late - re-arm to continue", "it", "la modifica è arrivata in ritardo - riarma per continuare"},
         {"the modify was refused (no reason given)", "it", "la modifica è stata rifiutata (nessun motivo)"},
         {"FLOOR (pivot method)", "it", "FLOOR"},
+        {"cannot create the folder %1", "it", "impossibile creare la cartella %1"},
+        {"unknown error", "it", "errore sconosciuto"},
+        {"typeId '%1' already registered (built-in wins)", "it", "il typeId «%1» è già registrato (prevale quello integrato)"},
+        {"%1 faulted (SEH 0x%2)", "it", "%1 è andato in errore (SEH 0x%2)"},
+        {"missing abi_version export", "it", "manca l’export abi_version"},
+        {"This plugin was built for a different app version and can't be loaded.", "it", "Questo plugin è stato compilato per un’altra versione dell’app e non può essere caricato."},
+        {"missing required export(s)", "it", "mancano export obbligatori"},
+        {"empty type_id", "it", "type_id vuoto"},
+        {"inputs faulted", "it", "gli input sono andati in errore"},
+        {"untrusted (not built by you) — blocked", "it", "non attendibile (non compilato da te) — bloccato"},
+        {"could not create a private folder for plug-in copies", "it", "impossibile creare una cartella privata per le copie dei plugin"},
+        {"reply body damaged", "it", "risposta danneggiata"},
+        {"invalid path", "it", "percorso non valido"},
     };
     return kRows;
 }

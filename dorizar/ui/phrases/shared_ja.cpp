@@ -7192,6 +7192,19 @@ std::span<const PhraseRow> sharedRows_ja()
         {"the modify landed late - re-arm to continue", "ja", "変更の到着が遅れました - 続けるには再度有効にしてください"},
         {"the modify was refused (no reason given)", "ja", "変更が拒否されました（理由なし）"},
         {"FLOOR (pivot method)", "ja", "フロア"},
+        {"cannot create the folder %1", "ja", "フォルダー %1 を作成できません"},
+        {"unknown error", "ja", "不明なエラー"},
+        {"typeId '%1' already registered (built-in wins)", "ja", "typeId「%1」は登録済みです (組み込みが優先)"},
+        {"%1 faulted (SEH 0x%2)", "ja", "%1 で例外が発生しました (SEH 0x%2)"},
+        {"missing abi_version export", "ja", "abi_version のエクスポートがありません"},
+        {"This plugin was built for a different app version and can't be loaded.", "ja", "このプラグインは別のアプリバージョン向けにビルドされているため、読み込めません。"},
+        {"missing required export(s)", "ja", "必須のエクスポートがありません"},
+        {"empty type_id", "ja", "type_id が空です"},
+        {"inputs faulted", "ja", "入力の取得で例外が発生しました"},
+        {"untrusted (not built by you) — blocked", "ja", "信頼されていません (ご自身のビルドではありません) — ブロック済み"},
+        {"could not create a private folder for plug-in copies", "ja", "プラグインのコピー用の専用フォルダーを作成できませんでした"},
+        {"reply body damaged", "ja", "応答が破損"},
+        {"invalid path", "ja", "無効なパス"},
     };
     return kRows;
 }

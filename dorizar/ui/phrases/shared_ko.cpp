@@ -7190,6 +7190,19 @@ std::span<const PhraseRow> sharedRows_ko()
         {"the modify landed late - re-arm to continue", "ko", "수정이 늦게 도착함 - 계속하려면 다시 활성화"},
         {"the modify was refused (no reason given)", "ko", "수정이 거부됨 (사유 없음)"},
         {"FLOOR (pivot method)", "ko", "플로어"},
+        {"cannot create the folder %1", "ko", "폴더 %1을(를) 만들 수 없습니다"},
+        {"unknown error", "ko", "알 수 없는 오류"},
+        {"typeId '%1' already registered (built-in wins)", "ko", "typeId '%1'이(가) 이미 등록되어 있습니다 (기본 제공이 우선)"},
+        {"%1 faulted (SEH 0x%2)", "ko", "%1에서 오류가 발생했습니다 (SEH 0x%2)"},
+        {"missing abi_version export", "ko", "abi_version 내보내기가 없습니다"},
+        {"This plugin was built for a different app version and can't be loaded.", "ko", "이 플러그인은 다른 앱 버전용으로 빌드되어 불러올 수 없습니다."},
+        {"missing required export(s)", "ko", "필수 내보내기가 없습니다"},
+        {"empty type_id", "ko", "type_id가 비어 있습니다"},
+        {"inputs faulted", "ko", "입력에서 오류가 발생했습니다"},
+        {"untrusted (not built by you) — blocked", "ko", "신뢰할 수 없음 (직접 빌드하지 않음) — 차단됨"},
+        {"could not create a private folder for plug-in copies", "ko", "플러그인 사본용 개인 폴더를 만들 수 없습니다"},
+        {"reply body damaged", "ko", "응답이 손상됨"},
+        {"invalid path", "ko", "잘못된 경로"},
     };
     return kRows;
 }

@@ -7181,6 +7181,19 @@ std::span<const PhraseRow> sharedRows_pt()
         {"the modify landed late - re-arm to continue", "pt", "a modificação chegou atrasada - rearme para continuar"},
         {"the modify was refused (no reason given)", "pt", "a modificação foi recusada (sem motivo)"},
         {"FLOOR (pivot method)", "pt", "FLOOR"},
+        {"cannot create the folder %1", "pt", "não é possível criar a pasta %1"},
+        {"unknown error", "pt", "erro desconhecido"},
+        {"typeId '%1' already registered (built-in wins)", "pt", "o typeId “%1” já está registrado (prevalece o integrado)"},
+        {"%1 faulted (SEH 0x%2)", "pt", "%1 falhou (SEH 0x%2)"},
+        {"missing abi_version export", "pt", "falta a exportação abi_version"},
+        {"This plugin was built for a different app version and can't be loaded.", "pt", "Este plugin foi compilado para outra versão do aplicativo e não pode ser carregado."},
+        {"missing required export(s)", "pt", "faltam exportações obrigatórias"},
+        {"empty type_id", "pt", "type_id vazio"},
+        {"inputs faulted", "pt", "as entradas falharam"},
+        {"untrusted (not built by you) — blocked", "pt", "não confiável (não foi compilado por você) — bloqueado"},
+        {"could not create a private folder for plug-in copies", "pt", "não foi possível criar uma pasta privada para as cópias de plugins"},
+        {"reply body damaged", "pt", "resposta danificada"},
+        {"invalid path", "pt", "caminho inválido"},
     };
     return kRows;
 }

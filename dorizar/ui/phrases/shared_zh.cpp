@@ -7192,6 +7192,19 @@ std::span<const PhraseRow> sharedRows_zh()
         {"the modify landed late - re-arm to continue", "zh", "修改到达过晚 - 请重新启用以继续"},
         {"the modify was refused (no reason given)", "zh", "修改被拒绝（未给出原因）"},
         {"FLOOR (pivot method)", "zh", "经典"},
+        {"cannot create the folder %1", "zh", "无法创建文件夹 %1"},
+        {"unknown error", "zh", "未知错误"},
+        {"typeId '%1' already registered (built-in wins)", "zh", "typeId“%1”已注册 (以内置为准)"},
+        {"%1 faulted (SEH 0x%2)", "zh", "%1 发生故障 (SEH 0x%2)"},
+        {"missing abi_version export", "zh", "缺少 abi_version 导出"},
+        {"This plugin was built for a different app version and can't be loaded.", "zh", "此插件是为其他应用版本构建的，无法加载。"},
+        {"missing required export(s)", "zh", "缺少必需的导出"},
+        {"empty type_id", "zh", "type_id 为空"},
+        {"inputs faulted", "zh", "输入发生故障"},
+        {"untrusted (not built by you) — blocked", "zh", "不受信任 (并非您构建) — 已阻止"},
+        {"could not create a private folder for plug-in copies", "zh", "无法为插件副本创建私有文件夹"},
+        {"reply body damaged", "zh", "响应已损坏"},
+        {"invalid path", "zh", "路径无效"},
     };
     return kRows;
 }

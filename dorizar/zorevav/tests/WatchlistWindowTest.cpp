@@ -552,6 +552,47 @@ TEST_F(WatchlistWindowTest, StatusLineReadsInTheLanguageShown)
         << panel.statusText().toStdString();
 }
 
+// The fetch's own reasons for a failed poll read in the language shown too.
+TEST_F(WatchlistWindowTest, WhyAPollFailedReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    storeSetting(QStringLiteral("watchlist/list/Main"), QStringList{"ES"});
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());
+    standin::HttpReply empty;
+    standin::HttpReply damaged;
+    damaged.headers = {{QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")}};
+    damaged.body = QByteArrayLiteral("this is no gzip stream");
+    // Announced past the document cap: refused at its head.
+    standin::HttpReply huge;
+    huge.headers = {{QByteArrayLiteral("Content-Length"), QByteArrayLiteral("1073741824")},
+                    {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
+    huge.body = QByteArrayLiteral("{}");
+    const struct {
+        const char* language;
+        const char* empty;
+        const char* damaged;
+        const char* huge;
+    } cases[] = {
+        {"de", "leere Antwort", "Antwort beschädigt", "Antwort größer als 64 MiB"},
+        {"ja", "空の応答", "応答が破損", "応答が 64 MiB を超過"},
+        {"ar", "استجابة فارغة", "الرد تالف", "الرد أكبر من 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const QString stale = translate(QStringLiteral("   |   Quotes STALE — %1"));
+        for (const auto& [reply, reason] : {std::pair{empty, c.empty}, std::pair{damaged, c.damaged}, std::pair{huge, c.huge}}) {
+            backend->queueReply(QStringLiteral("/api/panels/batch-quote"), reply);
+            panel.refreshQuotes();
+            ASSERT_TRUE(waitForReply());
+            EXPECT_TRUE(panel.statusLabel()->text().endsWith(stale.arg(QString::fromUtf8(reason))))
+                << panel.statusLabel()->text().toStdString();
+        }
+    }
+}
+
 // -- the column fit --
 
 // Counts how often the view asks a column's cells how wide they want to be.

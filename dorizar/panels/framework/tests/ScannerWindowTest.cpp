@@ -266,6 +266,37 @@ TEST_F(ScannerWindowTest, AFailedFetchShowsItsReasonAndKeepsTheRows)
     EXPECT_EQ(symbolsOf(scanner), QStringList{"AAA"});
 }
 
+TEST_F(ScannerWindowTest, WhyAFetchFailedReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* status;
+    } cases[] = {
+        {"de", "VERALTET — Antwort größer als 64 MiB"},
+        {"ja", "更新停止 — 応答が 64 MiB を超過"},
+        {"ar", "غير محدّث — الرد أكبر من 64 MiB"},
+    };
+    startBackend();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        // Announced past the document cap: refused at its head.
+        standin::HttpReply huge;
+        huge.headers = {{QByteArrayLiteral("Content-Length"), QByteArrayLiteral("1073741824")},
+                        {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
+        huge.body = QByteArrayLiteral("{}");
+        backend->queueReply(QStringLiteral("/api/panels/market-movers"),
+                            standin::HttpReply::json(200, QJsonObject{{"rows", QJsonArray{mover("AAA", 0.01)}}}));
+        backend->queueReply(QStringLiteral("/api/panels/market-movers"), huge);
+        ScannerWindow& scanner = makeWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanner.scannerModel()->rowCount() == 1; }, kScannerWaitMs));
+        scanner.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !scanner.statusText().isEmpty(); }, kScannerWaitMs));
+        EXPECT_EQ(scanner.statusText(), QString::fromUtf8(c.status));
+    }
+}
+
 TEST_F(ScannerWindowTest, AHiddenPanelPollsOnlyWhileItsScanIsArmed)
 {
     startBackend();

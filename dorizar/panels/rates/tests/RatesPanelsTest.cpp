@@ -609,6 +609,30 @@ TEST(FinancialStressRegime, WordsAndColoursFollowTheThresholds)
     EXPECT_EQ(stressValueColor(-0.51), palette.positive);
 }
 
+// A fetch refused for its size tells its reason, the size filled in, in the language shown.
+TEST_F(RatesPanelRules, AFailedFetchsReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* painted;
+    } cases[] = {
+        {"de", "OFFLINE — Antwort größer als 64 MiB"},
+        {"ja", "オフライン — 応答が 64 MiB を超過"},
+        {"ar", "غير متصل — الرد أكبر من 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        FinancialStressWindow panel(nullptr);
+        panel.resize(340, 260);
+        panel.onFetchFailed(QStringLiteral("reply larger than 64 MiB"));
+        // The band and the body draw the status as translateDashPair reads it (the painter
+        // records the shaped runs of these scripts apart).
+        EXPECT_EQ(translateDashPair(panel.frame().status), QString::fromUtf8(c.painted));
+    }
+}
+
 TEST_F(RatesPanelRules, FinancialStressKeepsItsIndexWhenAnAnswerHasNoEntries)
 {
     FinancialStressWindow panel(nullptr);
