@@ -89,11 +89,15 @@ protected:
                                     {"close", 5000.0}, {"volume", 10.0}});
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                                 QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
-        // The chart builds its bars on a worker and lays its plot out when it paints them.
+        // The chart builds its bars on a worker and lays its plot out when it paints them; a
+        // count alone could be met by other bars (its own history asked of the stand-in), so
+        // the wait is for these bars, over the whole span.
         const int64_t wanted = (toMs - fromMs) / kMinuteMs + 1;
-        EXPECT_TRUE(testing_support::waitFor(
-            [&] { return chart->barCount() >= wanted && chart->plotGeometry().width > 1.0f; }))
-            << chart->barCount() << " bars, plot " << chart->plotGeometry().width;
+        const qint64 lastMs = fromMs + (wanted - 1) * kMinuteMs;
+        EXPECT_TRUE(testing_support::waitFor([&] {
+            return chart->barCount() >= wanted && chart->plotGeometry().width > 1.0f &&
+                   chart->zoomToTimeRange(fromMs, lastMs);
+        })) << chart->barCount() << " bars, plot " << chart->plotGeometry().width;
         return chart;
     }
 
