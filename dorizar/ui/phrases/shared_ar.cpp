@@ -6986,6 +6986,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"The ship's brain isn't loaded yet.", "ar", "عقل السفينة لم يُحمَّل بعد."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "ar", "عقل السفينة غير محمَّل، لذا لا يمكنني الآن سوى الإجابة عن أسئلة حول لوحة أو مفهوم معروف. (%1)"},
         {"WORKING (assistant answering)", "ar", "قيد المعالجة"},
+        {"Delete wall layout \"%1\"?", "ar", "حذف تخطيط الجدار «%1»؟"},
     };
     return kRows;
 }

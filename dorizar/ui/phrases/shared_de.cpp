@@ -6965,6 +6965,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"The ship's brain isn't loaded yet.", "de", "Das Bordgehirn ist noch nicht geladen."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "de", "Das Bordgehirn ist nicht geladen, daher kann ich gerade nur Fragen zu einem bekannten Panel oder Begriff beantworten. (%1)"},
         {"WORKING (assistant answering)", "de", "ARBEITET"},
+        {"Delete wall layout \"%1\"?", "de", "Wand-Layout „%1“ löschen?"},
     };
     return kRows;
 }

@@ -6974,6 +6974,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"The ship's brain isn't loaded yet.", "es", "El cerebro de la nave aún no está cargado."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "es", "El cerebro de la nave no está cargado, así que ahora solo puedo responder preguntas sobre un panel o concepto conocido. (%1)"},
         {"WORKING (assistant answering)", "es", "PROCESANDO"},
+        {"Delete wall layout \"%1\"?", "es", "¿Eliminar el diseño de pared «%1»?"},
     };
     return kRows;
 }

@@ -6977,6 +6977,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"The ship's brain isn't loaded yet.", "fr", "Le cerveau du vaisseau n'est pas encore chargé."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "fr", "Le cerveau du vaisseau n'est pas chargé : pour l'instant je ne peux répondre qu'aux questions sur un panneau ou un concept connu. (%1)"},
         {"WORKING (assistant answering)", "fr", "EN COURS"},
+        {"Delete wall layout \"%1\"?", "fr", "Supprimer la disposition murale « %1 » ?"},
     };
     return kRows;
 }

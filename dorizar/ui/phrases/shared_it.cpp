@@ -6970,6 +6970,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"The ship's brain isn't loaded yet.", "it", "Il cervello della nave non è ancora caricato."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "it", "Il cervello della nave non è caricato, quindi per ora posso rispondere solo a domande su un pannello o un concetto noto. (%1)"},
         {"WORKING (assistant answering)", "it", "IN CORSO"},
+        {"Delete wall layout \"%1\"?", "it", "Eliminare il layout a parete «%1»?"},
     };
     return kRows;
 }

@@ -6987,6 +6987,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"The ship's brain isn't loaded yet.", "ja", "船の頭脳はまだ読み込まれていません。"},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "ja", "船の頭脳が読み込まれていないため、今は既知のパネルや概念に関する質問にしか答えられません。（%1）"},
         {"WORKING (assistant answering)", "ja", "処理中"},
+        {"Delete wall layout \"%1\"?", "ja", "ウォールレイアウト「%1」を削除しますか？"},
     };
     return kRows;
 }

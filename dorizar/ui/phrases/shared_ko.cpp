@@ -6983,6 +6983,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"The ship's brain isn't loaded yet.", "ko", "함선의 두뇌가 아직 로드되지 않았습니다."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "ko", "함선의 두뇌가 로드되지 않아 지금은 알려진 패널이나 개념에 관한 질문에만 답할 수 있습니다. (%1)"},
         {"WORKING (assistant answering)", "ko", "처리 중"},
+        {"Delete wall layout \"%1\"?", "ko", "월 레이아웃 \"%1\"을(를) 삭제할까요?"},
     };
     return kRows;
 }

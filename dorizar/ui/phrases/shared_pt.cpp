@@ -6979,6 +6979,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"The ship's brain isn't loaded yet.", "pt", "O cérebro da nave ainda não foi carregado."},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "pt", "O cérebro da nave não está carregado, então agora só posso responder a perguntas sobre um painel ou conceito conhecido. (%1)"},
         {"WORKING (assistant answering)", "pt", "PROCESSANDO"},
+        {"Delete wall layout \"%1\"?", "pt", "Excluir o layout de parede «%1»?"},
     };
     return kRows;
 }

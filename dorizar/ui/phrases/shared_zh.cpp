@@ -6985,6 +6985,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"The ship's brain isn't loaded yet.", "zh", "飞船大脑尚未加载。"},
         {"The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)", "zh", "飞船大脑尚未加载，目前我只能回答关于已知面板或概念的问题。（%1）"},
         {"WORKING (assistant answering)", "zh", "处理中"},
+        {"Delete wall layout \"%1\"?", "zh", "要删除墙面布局“%1”吗？"},
     };
     return kRows;
 }
