@@ -206,7 +206,7 @@ void MainShellWindow::showChatWindow()
         chatInput = input;
         chatVoiceToggle = toggle;
         chatStatusLabel = status;
-        appendChatTranscriptLine(true, QString::fromUtf8(kChatIntroText));
+        appendChatTranscriptLine(true, translateUtf8(kChatIntroText));
     }
     chatWindow->show();
     chatWindow->raise();
@@ -229,7 +229,7 @@ QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
     auto* bars = new VoiceWaveformWidget(body);
     bars->setFixedHeight(46);
     layout->addWidget(bars, 0);
-    auto* status = new QLabel(QString::fromUtf8(kVoiceDockIdleText), body);
+    auto* status = new QLabel(translateUtf8(kVoiceDockIdleText), body);
     status->setObjectName(QStringLiteral("voice-status"));
     status->setWordWrap(true);
     status->setFixedHeight(38);
@@ -246,7 +246,7 @@ QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
     win->voiceLevelBars = bars;
     win->voiceStatusLabel = status;
     win->voiceLog = log;
-    win->appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
+    win->appendVoiceLogLine(translateUtf8(kVoiceDockIntroText), true);
     return body;
 }
 
