@@ -69,7 +69,7 @@ constexpr auto kHelpPopoverStyle =
     "#panelHelpPopoverTrap{color:#ffb020;font-size:12px;font-weight:600;}";
 constexpr auto kHelpComingSoon = "A guided explanation for this panel is coming soon.";
 constexpr auto kHelpFallbackTitle = "Panel help";
-constexpr auto kHelpSpokenSuffix = "\n\n▸ The ship is reading this aloud.";
+constexpr auto kHelpSpokenSuffix = "▸ The ship is reading this aloud.";
 
 // "HH:mm:ss" of the display clock: the pinned depth clock of the shot modes, else now.
 QString chatLineTime()
@@ -441,7 +441,7 @@ void MainShellWindow::showHelpPopover(const QString& title, const QString& body,
         helpPopover = popup;
     }
     helpPopoverTitle->setText(title.toUpper());
-    helpPopoverBody->setText(spoken ? body + QString::fromUtf8(kHelpSpokenSuffix) : body);
+    helpPopoverBody->setText(spoken ? body + QStringLiteral("\n\n") + translateUtf8(kHelpSpokenSuffix) : body);
     helpPopoverTrap->setVisible(!trap.isEmpty());
     if (!trap.isEmpty())
         helpPopoverTrap->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);

@@ -6989,6 +6989,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Delete wall layout \"%1\"?", "ar", "حذف تخطيط الجدار «%1»؟"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "ar", "اسألني عن قراءة لأداة، أو عن لوحة، أو اطلب مني فتح شيء. جرّب: «how's ES looking» أو «what is a footprint» أو «open the GEX panel»."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "ar", "اسألني عن الـ duza أو مستوى أو مصطلح. اضغط مطولًا على زر التحدث للكلام، أو انقر على الدردشة للكتابة."},
+        {"▸ The ship is reading this aloud.", "ar", "▸ السفينة تقرأ هذا بصوت عالٍ."},
     };
     return kRows;
 }

@@ -6968,6 +6968,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Delete wall layout \"%1\"?", "de", "Wand-Layout „%1“ löschen?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "de", "Frag mich nach einer Einschätzung zu einem Instrument, nach einem Panel oder lass mich etwas öffnen. Versuch: „how's ES looking“, „what is a footprint“ oder „open the GEX panel“."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "de", "Frag mich nach der Duza, einem Level oder einem Begriff. Halte Push-to-Talk zum Sprechen oder klick auf Chat zum Tippen."},
+        {"▸ The ship is reading this aloud.", "de", "▸ Das Schiff liest dies gerade vor."},
     };
     return kRows;
 }

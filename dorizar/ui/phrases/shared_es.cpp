@@ -6977,6 +6977,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Delete wall layout \"%1\"?", "es", "¿Eliminar el diseño de pared «%1»?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "es", "Pídeme una lectura de un instrumento, pregúntame por un panel o pídeme que abra algo. Prueba: «how's ES looking», «what is a footprint» o «open the GEX panel»."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "es", "Pregúntame por la duza, un nivel o un término. Mantén pulsado push-to-talk para hablar, o haz clic en Chat para escribir."},
+        {"▸ The ship is reading this aloud.", "es", "▸ La nave está leyendo esto en voz alta."},
     };
     return kRows;
 }

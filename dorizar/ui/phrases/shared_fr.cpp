@@ -6980,6 +6980,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Delete wall layout \"%1\"?", "fr", "Supprimer la disposition murale « %1 » ?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "fr", "Demandez-moi une lecture d'un instrument, un panneau, ou d'ouvrir quelque chose. Essayez : « how's ES looking », « what is a footprint » ou « open the GEX panel »."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "fr", "Interrogez-moi sur la duza, un niveau ou un terme. Maintenez push-to-talk pour parler, ou cliquez sur Chat pour écrire."},
+        {"▸ The ship is reading this aloud.", "fr", "▸ Le vaisseau lit ceci à voix haute."},
     };
     return kRows;
 }

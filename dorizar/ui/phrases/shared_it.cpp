@@ -6973,6 +6973,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Delete wall layout \"%1\"?", "it", "Eliminare il layout a parete «%1»?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "it", "Chiedimi una lettura su uno strumento, su un pannello, o di aprire qualcosa. Prova: «how's ES looking», «what is a footprint» o «open the GEX panel»."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "it", "Chiedimi della duza, di un livello o di un termine. Tieni premuto push-to-talk per parlare, o clicca Chat per scrivere."},
+        {"▸ The ship is reading this aloud.", "it", "▸ La nave sta leggendo questo ad alta voce."},
     };
     return kRows;
 }

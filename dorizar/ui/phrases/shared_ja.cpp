@@ -6990,6 +6990,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Delete wall layout \"%1\"?", "ja", "ウォールレイアウト「%1」を削除しますか？"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "ja", "銘柄の見立て、パネルについての質問、何かを開く依頼をどうぞ。例:「how's ES looking」「what is a footprint」「open the GEX panel」。"},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "ja", "duza、価格帯、用語について聞いてください。話すときはプッシュ・トゥ・トークを押したまま、入力するときはチャットをクリックしてください。"},
+        {"▸ The ship is reading this aloud.", "ja", "▸ 船がこれを読み上げています。"},
     };
     return kRows;
 }

@@ -6986,6 +6986,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Delete wall layout \"%1\"?", "ko", "월 레이아웃 \"%1\"을(를) 삭제할까요?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "ko", "종목에 대한 해석, 패널에 대한 질문, 또는 무엇을 열지 요청해 보세요. 예: “how's ES looking”, “what is a footprint”, “open the GEX panel”."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "ko", "duza, 가격대 또는 용어에 대해 물어보세요. 말하려면 푸시투토크를 누르고 있거나, 입력하려면 채팅을 클릭하세요."},
+        {"▸ The ship is reading this aloud.", "ko", "▸ 함선이 이 내용을 소리 내어 읽고 있습니다."},
     };
     return kRows;
 }

@@ -6982,6 +6982,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Delete wall layout \"%1\"?", "pt", "Excluir o layout de parede «%1»?"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "pt", "Peça-me uma leitura de um instrumento, pergunte sobre um painel ou peça para abrir algo. Tente: «how's ES looking», «what is a footprint» ou «open the GEX panel»."},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "pt", "Pergunte-me sobre a duza, um nível ou um termo. Segure push-to-talk para falar, ou clique em Chat para digitar."},
+        {"▸ The ship is reading this aloud.", "pt", "▸ A nave está lendo isto em voz alta."},
     };
     return kRows;
 }

@@ -6988,6 +6988,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Delete wall layout \"%1\"?", "zh", "要删除墙面布局“%1”吗？"},
         {"Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, “what is a footprint”, or “open the GEX panel”.", "zh", "您可以让我解读某个品种、询问某个面板，或让我打开某项内容。试试：“how's ES looking”、“what is a footprint”或“open the GEX panel”。"},
         {"Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.", "zh", "您可以问我关于 duza、某个价位或某个术语的问题。按住一键通说话，或点击聊天输入文字。"},
+        {"▸ The ship is reading this aloud.", "zh", "▸ 飞船正在为您朗读此内容。"},
     };
     return kRows;
 }
