@@ -69,7 +69,7 @@ constexpr auto kHelpPopoverStyle =
     "#panelHelpPopoverTrap{color:#ffb020;font-size:12px;font-weight:600;}";
 constexpr auto kHelpComingSoon = "A guided explanation for this panel is coming soon.";
 constexpr auto kHelpFallbackTitle = "Panel help";
-constexpr auto kHelpSpokenSuffix = "\n\n▸ The ship is reading this aloud.";
+constexpr auto kHelpSpokenSuffix = "▸ The ship is reading this aloud.";
 
 // "HH:mm:ss" of the display clock: the pinned depth clock of the shot modes, else now.
 QString chatLineTime()
@@ -206,7 +206,7 @@ void MainShellWindow::showChatWindow()
         chatInput = input;
         chatVoiceToggle = toggle;
         chatStatusLabel = status;
-        appendChatTranscriptLine(true, QString::fromUtf8(kChatIntroText));
+        appendChatTranscriptLine(true, translateUtf8(kChatIntroText));
     }
     chatWindow->show();
     chatWindow->raise();
@@ -229,7 +229,7 @@ QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
     auto* bars = new VoiceWaveformWidget(body);
     bars->setFixedHeight(46);
     layout->addWidget(bars, 0);
-    auto* status = new QLabel(QString::fromUtf8(kVoiceDockIdleText), body);
+    auto* status = new QLabel(translateUtf8(kVoiceDockIdleText), body);
     status->setObjectName(QStringLiteral("voice-status"));
     status->setWordWrap(true);
     status->setFixedHeight(38);
@@ -246,7 +246,7 @@ QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
     win->voiceLevelBars = bars;
     win->voiceStatusLabel = status;
     win->voiceLog = log;
-    win->appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
+    win->appendVoiceLogLine(translateUtf8(kVoiceDockIntroText), true);
     return body;
 }
 
@@ -441,7 +441,7 @@ void MainShellWindow::showHelpPopover(const QString& title, const QString& body,
         helpPopover = popup;
     }
     helpPopoverTitle->setText(title.toUpper());
-    helpPopoverBody->setText(spoken ? body + QString::fromUtf8(kHelpSpokenSuffix) : body);
+    helpPopoverBody->setText(spoken ? body + QStringLiteral("\n\n") + translateUtf8(kHelpSpokenSuffix) : body);
     helpPopoverTrap->setVisible(!trap.isEmpty());
     if (!trap.isEmpty())
         helpPopoverTrap->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);

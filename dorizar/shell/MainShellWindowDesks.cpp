@@ -306,6 +306,26 @@ void askLayoutConfirm(MainShellWindow* win, const QString& title, const QString&
     }, okText);
 }
 
+QString chooseLayoutItem(MainShellWindow* win, const QString& title, const QString& label, const QStringList& items,
+                         bool* ok)
+{
+    if (win->promptState->layoutChoicePrompt)
+        return win->promptState->layoutChoicePrompt(title, label, items, ok);
+    return prompt::getItem(win, title, label, items, 0, false, ok);
+}
+
+std::optional<QString> askLayoutName(MainShellWindow* win, const QString& title, const QString& label,
+                                     const QString& text)
+{
+    if (win->workspaceState->textPrompt)
+        return win->workspaceState->textPrompt(title, label, text);
+    bool ok = false;
+    const QString answer = prompt::getText(win, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
 void MainShellWindow::onManageLayouts()
 {
     const QString title = translateUtf8(kDeskManageTitle);
@@ -315,21 +335,19 @@ void MainShellWindow::onManageLayouts()
         return;
     }
     bool ok = false;
-    const QString picked = prompt::getItem(this, title, translateUtf8(kDeskManagePick), names, 0, false, &ok);
+    const QString picked = chooseLayoutItem(this, title, translateUtf8(kDeskManagePick), names, &ok);
     if (!ok || picked.isEmpty())
         return;
     const QString renameChoice = translate(QStringLiteral("Rename"));
-    const QString action = prompt::getItem(this, title, translateUtf8(kDeskManageWhat).arg(picked),
-                                           {renameChoice, translate(QStringLiteral("Delete"))}, 0, false, &ok);
+    const QString action = chooseLayoutItem(this, title, translateUtf8(kDeskManageWhat).arg(picked),
+                                            {renameChoice, translate(QStringLiteral("Delete"))}, &ok);
     if (!ok || action.isEmpty())
         return;
     if (action == renameChoice) {
-        bool renamed = false;
-        const QString text = prompt::getText(this, translateUtf8(kDeskRenameTitle),
-                                             translateUtf8(kDeskRenameLabel).arg(picked), QLineEdit::Normal, picked,
-                                             &renamed);
-        const QString newName = text.trimmed();
-        if (!renamed || newName.isEmpty() || newName == picked)
+        const std::optional<QString> text =
+            askLayoutName(this, translateUtf8(kDeskRenameTitle), translateUtf8(kDeskRenameLabel).arg(picked), picked);
+        const QString newName = text ? text->trimmed() : QString();
+        if (newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
             showInfoPrompt(this, translateUtf8(kDeskReservedTitle), translate(QLatin1String(kDeskReservedText)).arg(newName));

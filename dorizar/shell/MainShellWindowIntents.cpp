@@ -53,6 +53,7 @@ constexpr auto kIntentNoAssistantReply = "The ship's brain isn't loaded yet.";
 constexpr auto kIntentDatabankFallbackReply =
     "The ship's brain isn't loaded, so I can only answer questions about a known panel or concept right now. (%1)";
 constexpr auto kIntentWorkingStatus = "WORKING";
+constexpr auto kIntentWorkingSense = "WORKING (assistant answering)";
 constexpr auto kIntentModelLoadingStatus =
     "LOADING MODEL — first answer after launch is slow while the on-device model warms";
 
@@ -66,13 +67,15 @@ const QSet<QString>& intentCatalogueSymbols()
 
 QString chartOpenedReply(const QString& symbol, const QString& timeframe)
 {
-    QString reply = QStringLiteral("Opened the ");
-    if (!symbol.isEmpty())
-        reply += symbol + QLatin1Char(' ');
-    reply += QStringLiteral("chart");
-    if (!timeframe.isEmpty())
-        reply += QStringLiteral(" on the ") + timeframePhrase(timeframe);
-    return reply + QLatin1Char('.');
+    // One whole sentence per shape, so each language orders its own words.
+    if (timeframe.isEmpty()) {
+        return symbol.isEmpty() ? translate(QStringLiteral("Opened the chart."))
+                                : translate(QStringLiteral("Opened the %1 chart.")).arg(symbol);
+    }
+    const QString spoken = timeframePhrase(timeframe);
+    const QString when = translateKeyed(spoken, spoken + QStringLiteral(" (timeframe)"));
+    return symbol.isEmpty() ? translate(QStringLiteral("Opened the chart on the %1.")).arg(when)
+                            : translate(QStringLiteral("Opened the %1 chart on the %2.")).arg(symbol, when);
 }
 
 bool chatRepliesAreSpoken()
@@ -175,7 +178,7 @@ bool MainShellWindow::runDuzaOrForecastIntent(const QString& text, QString* repl
     if (forecast && !instrument.isEmpty()) {
         applyDuzaPreset(forecastPresetFor(instrument), instrument);
         if (reply)
-            *reply = QString::fromUtf8(kIntentForecastReply).arg(instrument);
+            *reply = translateUtf8(kIntentForecastReply).arg(instrument);
         return true;
     }
     QString title;
@@ -185,8 +188,9 @@ bool MainShellWindow::runDuzaOrForecastIntent(const QString& text, QString* repl
             return false;
         applyDuzaPreset(duza, instrument);
         if (reply) {
-            *reply = instrument.isEmpty() ? QString::fromUtf8(kIntentDuzaReply).arg(title)
-                                          : QString::fromUtf8(kIntentDuzaOnReply).arg(title, instrument);
+            const QString shown = translateOrKeep(title);
+            *reply = instrument.isEmpty() ? translateUtf8(kIntentDuzaReply).arg(shown)
+                                          : translateUtf8(kIntentDuzaOnReply).arg(shown, instrument);
         }
         return true;
     }
@@ -196,7 +200,7 @@ bool MainShellWindow::runDuzaOrForecastIntent(const QString& text, QString* repl
         return false;
     applyDuzaPreset(forecastPresetFor(current), current);
     if (reply)
-        *reply = QString::fromUtf8(kIntentForecastReply).arg(current);
+        *reply = translateUtf8(kIntentForecastReply).arg(current);
     return true;
 }
 
@@ -235,14 +239,14 @@ void MainShellWindow::answerChatQuestion()
     }
 
     if (!voiceAssistant) {
-        appendChatTranscriptLine(true, QString::fromUtf8(kIntentNoAssistantReply));
+        appendChatTranscriptLine(true, translateUtf8(kIntentNoAssistantReply));
         return;
     }
     QString reason;
     if (LlmEngine::isAvailable(&reason)) {
         const bool ready = voiceAssistant->engine() && voiceAssistant->engine()->isReady();
         if (chatStatusLabel) {
-            chatStatusLabel->setText(ready ? QString::fromLatin1(kIntentWorkingStatus)
+            chatStatusLabel->setText(ready ? translateKeyed(QLatin1String(kIntentWorkingStatus), QLatin1String(kIntentWorkingSense))
                                            : translate(QString::fromUtf8(kIntentModelLoadingStatus)));
         }
         chatTurnPending = true;
@@ -258,7 +262,7 @@ void MainShellWindow::answerChatQuestion()
     databank.ensureLoaded();
     const int index = databank.matchIndex(heard);
     if (index < 0 || index >= databank.count()) {
-        appendChatTranscriptLine(true, QString::fromUtf8(kIntentDatabankFallbackReply).arg(reason));
+        appendChatTranscriptLine(true, translateUtf8(kIntentDatabankFallbackReply).arg(reason));
         return;
     }
     const KnowledgeEntry& entry = databank.entries().at(index);

@@ -826,7 +826,7 @@ void MainShellWindow::onAssistantError(const QString& why)
     }
     chatTurnPending = false;
     if (chatStatusLabel)
-        chatStatusLabel->setText(QString::fromUtf8(kShipUnavailableText));
+        chatStatusLabel->setText(translateUtf8(kShipUnavailableText));
     if (replyAnchor != -1) {
         updatePendingReply(message);
         replyAnchor = -1;

@@ -18,6 +18,7 @@
 #include "shell/WallScreenConfig.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/LiteralMenuText.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -68,7 +69,12 @@ constexpr char kWallManageEmpty[] = "No wall layouts yet. Use \"Capture Current 
 constexpr char kWallManagePick[] = "Pick a wall layout:";
 constexpr char kWallManageText[] = "Wall layout \"%1\"";
 constexpr char kWallRenameTitle[] = "Rename Wall Layout";
+constexpr char kWallRenameEntry[] = "Rename…";
+constexpr char kWallRenameLabel[] = "New name:";
+constexpr char kWallDeleteEntry[] = "Delete";
+constexpr char kWallDeleteTitle[] = "Confirm Delete";
 constexpr char kWallDeleteText[] = "Delete wall layout \"%1\"?";
+constexpr char kWallDeleteOk[] = "DELETE";
 constexpr char kWallMonitorEntry[] = "Monitor %1 — %2×%3";
 constexpr char kWallThisTerminal[] = "this terminal";
 constexpr char kWallSecondMonitor[] = "Connect a second monitor to use Wall Mode";
@@ -279,34 +285,39 @@ void MainShellWindow::onManageWallLayouts()
     if (!wallLayoutManager)
         return;
     const QStringList names = wallLayoutManager->layoutNames();
-    const QString title = QLatin1String(kWallManageTitle);
+    const QString title = translateUtf8(kWallManageTitle);
     if (names.isEmpty()) {
-        showInfoPrompt(this, title, QLatin1String(kWallManageEmpty));
+        showInfoPrompt(this, title, translateUtf8(kWallManageEmpty));
         return;
     }
     bool ok = false;
-    const QString chosen = prompt::getItem(this, title, QLatin1String(kWallManagePick), names, 0, false, &ok);
+    const QString chosen = chooseLayoutItem(this, title, translateUtf8(kWallManagePick), names, &ok);
     if (!ok || chosen.isEmpty())
         return;
     QMessageBox box(this);
     box.setWindowTitle(title);
-    box.setText(translate(QLatin1String(kWallManageText)).arg(chosen));
-    QPushButton* rename = box.addButton(QStringLiteral("Rename..."), QMessageBox::ActionRole);
-    QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box.setText(translateUtf8(kWallManageText).arg(chosen));
+    QPushButton* rename = box.addButton(translateUtf8(kWallRenameEntry), QMessageBox::ActionRole);
+    QPushButton* remove = box.addButton(translateUtf8(kWallDeleteEntry), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
-    box.exec();
+    if (promptState->runModalBox)
+        promptState->runModalBox(&box);
+    else
+        box.exec();
     if (box.clickedButton() == rename) {
-        bool renamed = false;
-        const QString text = prompt::getText(this, QLatin1String(kWallRenameTitle), QStringLiteral("New name:"),
-                                             QLineEdit::Normal, chosen, &renamed);
-        if (renamed && !text.trimmed().isEmpty())
-            wallLayoutManager->renameLayout(chosen, text.trimmed());
+        const std::optional<QString> text =
+            askLayoutName(this, translateUtf8(kWallRenameTitle), translateUtf8(kWallRenameLabel), chosen);
+        if (text && !text->trimmed().isEmpty())
+            wallLayoutManager->renameLayout(chosen, text->trimmed());
         return;
     }
-    if (box.clickedButton() == remove
-        && prompt::confirm(this, QStringLiteral("Confirm Delete"), QString::fromLatin1(kWallDeleteText).arg(chosen),
-                           QStringLiteral("DELETE")))
-        wallLayoutManager->deleteLayout(chosen);
+    if (box.clickedButton() != remove)
+        return;
+    askLayoutConfirm(this, translateUtf8(kWallDeleteTitle), translateUtf8(kWallDeleteText).arg(chosen),
+                     translateUtf8(kWallDeleteOk), [this, chosen] {
+                         if (wallLayoutManager)
+                             wallLayoutManager->deleteLayout(chosen);
+                     });
 }
 
 void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, int lost)

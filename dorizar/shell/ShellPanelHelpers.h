@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QByteArray;
 class QMenu;
@@ -67,6 +68,11 @@ QString scannerPresetKey(const QString& id);
 // not at all on Cancel.
 void askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText,
                       std::function<void()> confirmed);
+// The layout managers' list pick and name prompt, through the window's stand-ins when set.
+QString chooseLayoutItem(MainShellWindow* win, const QString& title, const QString& label, const QStringList& items,
+                         bool* ok);
+std::optional<QString> askLayoutName(MainShellWindow* win, const QString& title, const QString& label,
+                                     const QString& text);
 // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
 void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu);
 // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.

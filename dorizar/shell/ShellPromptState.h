@@ -40,6 +40,10 @@ struct ShellPromptState {
     // The study choice (true in *ok when a study was chosen); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, const QStringList& items, bool* ok)>
         studyChoicePrompt;
+    // The layout managers' pick from a list (true in *ok when one was picked); unset, the styled
+    // prompt runs.
+    std::function<QString(const QString& title, const QString& label, const QStringList& items, bool* ok)>
+        layoutChoicePrompt;
     // Where the actions' file dialogs get their path; unset runs the standard dialog.
     // Arguments: save (true) or open, caption, proposed name, filter; empty is a cancel.
     std::function<QString(bool save, const QString& caption, const QString& proposed, const QString& filter)>

@@ -311,10 +311,12 @@ constexpr GlossaryException kExceptions[] = {
     {"fill", "FILL LEVEL"},                                             // how full gas storage is
     {"ladder", "semantic-depth-ladder"},                                // a panel's key
     {"footprint", "<small style='color:%1'>Theme change applies"},      // panel names as they are
+    {"footprint", "Ask me for a read on an instrument"},                // quotes the English requests the chat takes
     {"call", "%1 calls"},                                               // the assistant's call-outs
     {"call", "1 call"},
     {"call", "Nothing has been sent, and nothing will be"},            // "call it anonymous"
     {"call", "Awaiting bank call-report data"},                        // a bank's regulatory report
+    {"call", "I don't call the move"},                                // to call a move is to predict it
     {"scratch", "W-L-SCRATCH"},                                         // the letters of a tally
     {"stop", "Critical / stop-out"},                                    // the account's forced close
     {"stop", "Stop everything playing right now"},                      // the sound lab stops its sounds

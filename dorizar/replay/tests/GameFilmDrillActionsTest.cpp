@@ -11,10 +11,13 @@
 #include "journal/TradeStore.h"
 #include "replay/DrillScenario.h"
 #include "services/SettingsBehind.h"
+#include "ui/Translate.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace veltrane {
@@ -225,6 +228,41 @@ TEST_F(GameFilmRetradeTest, OnlyAClosedJournalTradeOfAVirAdoWindowIsTheReference
     EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("gamefilm/mytape")));
     EXPECT_FALSE(film.setRetradeTrade(987654321));
     EXPECT_EQ(film.retradeTradeId(), 0);
+}
+
+// The re-trade's line is its own row under the scorecard's legend, both in the language shown.
+TEST_F(GameFilmRetradeTest, TheReTradeLegendReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const qint64 from = drillActionsFromMs();
+    const qint64 id = journalTrip(from + 1'000, from + 2'000, 5000.0, 5001.0);
+    ASSERT_GT(id, 0);
+    const struct {
+        const char* language;
+        const char* line;
+    } cases[] = {
+        {"de", "ORIG = der Trade, wie ich ihn gemacht habe · BRUTTO in jeder Zeile: Drill-Fills tragen keine Gebühren"},
+        {"ja", "ORIG = 実際に取ったトレード · 全行グロス：ドリルの約定に手数料はかかりません"},
+        {"ar", "ORIG = الصفقة كما نفّذتها · إجمالي في كل صف: تنفيذات التمرين بلا رسوم"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        GameFilmWindow film(nullptr, true);
+        QHash<QLabel*, QString> before;
+        for (QLabel* label : film.findChildren<QLabel*>())
+            before.insert(label, label->text());
+        ASSERT_TRUE(film.setRetradeTrade(id));
+        QStringList legends;
+        for (QLabel* label : film.findChildren<QLabel*>()) {
+            if (label->text() != before.value(label))
+                legends.append(before.value(label) + QStringLiteral(" | ") + label->text());
+        }
+        ASSERT_EQ(legends.size(), 1) << legends.join(QLatin1Char('\n')).toStdString();
+        const QString legend = legends.first().section(QStringLiteral(" | "), 0, 0);
+        EXPECT_FALSE(legend.contains(QLatin1String("closed trades only"))) << legend.toStdString();
+        EXPECT_EQ(legends.first(), legend + QStringLiteral(" | ") + legend + QLatin1Char('\n') + QString::fromUtf8(c.line));
+    }
 }
 
 TEST_F(GameFilmRetradeTest, AReTradesLaneIsItsTradeAndItsScorecardOpensAtTheEnd)

@@ -9,8 +9,11 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/FileWriteBehind.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QJsonObject>
@@ -79,6 +82,50 @@ TEST_F(GameFilmWindowTest, BlindHidesTheDateOnlyInVirAdo)
         film->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
         EXPECT_EQ(film->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(film->headerText().contains(QStringLiteral("2024-03-05")), !c.blind) << c.name;
+    }
+}
+
+TEST_F(GameFilmWindowTest, ASavedDrillIsToldInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* title;
+        const char* opening;
+        const char* where;
+    } cases[] = {
+        {"de", "Drill speichern", "In der Vir-Ado-Bibliothek als „ES ", "Wähl es unter Journal ▸ Vir Ado"},
+        {"ja", "訓練を保存", "Vir Ado ライブラリに「ES ", "トレード日誌 ▸ Vir Ado から選べます"},
+        {"ar", "حفظ التمرين", "حُفظ في مكتبة Vir Ado باسم «ES ", "اختره من اليومية ▸ Vir Ado"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        QWidget dock;
+        auto* film = new GameFilmWindow(nullptr, true, &dock);
+        film->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
+        QString title;
+        QString told;
+        int asked = 0;
+        testing_support::ModalDriver answer([&](QWidget* modal) {
+            // The name prompt first, then the box that tells where the drill went.
+            if (++asked == 2) {
+                title = modal->windowTitle();
+                for (QLabel* label : modal->findChildren<QLabel*>())
+                    if (label->text().contains(QLatin1String("ES ")))
+                        told = label->text();
+            }
+            modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        film->saveDrill();
+        for (int round = 0; round < 2 && asked < 2; ++round) {
+            waitForFilesBehind();
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(asked, 2);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.opening))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.where))) << told.toStdString();
     }
 }
 

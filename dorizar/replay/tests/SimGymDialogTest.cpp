@@ -451,6 +451,50 @@ TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
     EXPECT_EQ(format, Qt::PlainText);
 }
 
+TEST_F(SimGymDialogTest, RenameAndImportAskInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* renameTitle;
+        const char* renameLabel;
+        const char* importTitle;
+    } cases[] = {
+        {"de", "Drill umbenennen", "Name", "Übungsszenario importieren"},
+        {"ja", "ドリル名を変更", "名前", "訓練シナリオをインポート"},
+        {"ar", "إعادة تسمية التمرين", "الاسم", "استيراد سيناريو التمرين"},
+    };
+    const DrillScenario saved = saveDrill("Open drive", now - kGymDayMs, 600'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        SimGymDialog dialog;
+        landFileWork();  // the saved drills are read on the file writer
+        dialog.selectById(saved.id);
+        QString title;
+        QStringList labels;
+        {
+            testing_support::ModalDriver renamer([&](QWidget* modal) {
+                title = modal->windowTitle();
+                for (QLabel* label : modal->findChildren<QLabel*>())
+                    labels.append(label->text());
+                modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            });
+            dialog.renameSelected();
+        }
+        EXPECT_EQ(title, QString::fromUtf8(c.renameTitle));
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.renameLabel))) << labels.join(QLatin1Char('|')).toStdString();
+
+        QString asked;
+        dialog.pickOpenPath = [&](QWidget*, const QString& pickTitle, const QString&, const QString&) {
+            asked = pickTitle;
+            return QString();
+        };
+        dialog.importDrill();
+        EXPECT_EQ(asked, QString::fromUtf8(c.importTitle));
+    }
+}
+
 TEST_F(SimGymDialogTest, TheLibraryAndItsStoreErrorsReadInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });

@@ -9,6 +9,7 @@
 #include "panels/framework/OverviewWindow.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellPanelState.h"
+#include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -410,6 +412,32 @@ TEST_F(ChatIntentsTest, WithoutAnAssistantAnUnmatchedLineSaysTheBrainIsNotLoaded
     EXPECT_TRUE(chatText().endsWith(QLatin1String("The ship's brain isn't loaded yet."))) << chatText().toStdString();
     EXPECT_FALSE(chatText().contains(QLatin1String("...")));
     EXPECT_TRUE(shell->chatInput->text().isEmpty());
+}
+
+TEST_F(ChatIntentsTest, TheRepliesReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"de", "open a 1 minute ES chart", "ES-Chart im 1-Minuten-Intervall geöffnet."},
+        {"de", "show me the hourly chart", "Chart im Stunden-Intervall geöffnet."},
+        {"de", "show me rates", "Ich habe die Zins-Duza geöffnet."},
+        {"de", "what is a footprint", "Das Bordgehirn ist noch nicht geladen."},
+        {"ja", "open a 1 minute ES chart", "ES のチャートを1分足で開きました。"},
+        {"ja", "show me the chart", "チャートを開きました。"},
+        {"ja", "forecast ES", "値動きの予想はしません — ES のプレマーケットボードを連動させて並べました。構造はご自身で読んでください。"},
+        {"ar", "open a 1 minute ES chart", "تم فتح الرسم البياني لـ ES على إطار دقيقة واحدة."},
+        {"ar", "show me rates", "فتحتُ duza الفائدة."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " / " + c.line);
+        setLanguage(QString::fromLatin1(c.language));
+        ask(QString::fromUtf8(c.line));
+        EXPECT_TRUE(chatText().endsWith(QString::fromUtf8(c.reply))) << chatText().right(200).toStdString();
+    }
 }
 
 class ChatIntentsDatabankTest : public ChatIntentsTest {

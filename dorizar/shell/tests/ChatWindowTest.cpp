@@ -8,6 +8,7 @@
 #include "marketdata/DepthBook.h"
 #include "paper/AutoDuza.h"
 #include "shell/ChatLineHtml.h"
+#include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
 #include "voice/VoiceAssistant.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -286,6 +288,46 @@ TEST_F(ChatWindowTest, TheIntroIsMirroredIntoTheVoiceLogOnlyWhenTheDockExists)
     shell->showChatWindow();
     EXPECT_FALSE(shell->voiceLog->toPlainText().contains(QLatin1String(kChatWindowIntro)))
         << "a second showing writes no intro anywhere";
+}
+
+TEST_F(ChatWindowTest, TheIntrosReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        const char* chatIntro;
+        const char* voiceIntro;
+        const char* idle;
+        const char* unavailable;
+    } cases[] = {
+        {"de", "Frag mich nach einer Einschätzung zu einem Instrument",
+         "Frag mich nach der Duza, einem Level oder einem Begriff.", "Push-to-Talk zum Sprechen.",
+         "(Schiff nicht verfügbar)"},
+        {"ja", "銘柄の見立て、パネルについての質問", "duza、価格帯、用語について聞いてください。",
+         "プッシュ・トゥ・トークで話してください。", "（シップ利用不可）"},
+        {"ar", "اسألني عن قراءة لأداة", "اسألني عن الـ duza أو مستوى أو مصطلح.", "اضغط للتحدث.",
+         "(السفينة غير متاحة)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->showChatWindow();
+        EXPECT_TRUE(shell->chatTranscript->toPlainText().contains(QString::fromUtf8(c.chatIntro)))
+            << shell->chatTranscript->toPlainText().toStdString();
+        const QWidget* dock = shell->buildVoiceDock();
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(shell->voiceLog->toPlainText().contains(QString::fromUtf8(c.voiceIntro)))
+            << shell->voiceLog->toPlainText().toStdString();
+        const auto* status = dock->findChild<QLabel*>(QStringLiteral("voice-status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.idle));
+
+        // A typed turn the assistant could not answer marks the chat's status line.
+        shell->chatTurnPending = true;
+        shell->onAssistantError(QStringLiteral("no model"));
+        EXPECT_EQ(shell->chatStatusLabel->text(), QString::fromUtf8(c.unavailable));
+    }
 }
 
 TEST_F(ChatWindowTest, TheBodyWearsTheDarkThemeRolesAndStandsAloneWithoutAShell)

@@ -88,8 +88,6 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
     EXPECT_EQ(shell->extraPanels.size(), 3);
 }
 
-// The film's window is made at once and floats a few turns of the event loop later, each
-// step on a turn of its own; a shell that goes before then takes the film down with it.
 TEST_F(ReplayDocksTest, TheReplayDocksTitlesReadInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
@@ -98,11 +96,17 @@ TEST_F(ReplayDocksTest, TheReplayDocksTitlesReadInTheLanguageShown)
         const char* film;
         const char* blind;
         const char* retrade;
+        const char* eval;
     } cases[] = {
-        {"de", "Spielaufzeichnung · ES", "Vir Ado · BLIND-DRILL", "Vir Ado · RE-TRADE ES"},
-        {"ja", "振り返り映像 · ES", "Vir Ado · ブラインド", "Vir Ado · 再トレード ES"},
-        {"ar", "شريط المراجعة · ES", "Vir Ado · أعمى", "Vir Ado · إعادة التداول ES"},
+        {"de", "Spielaufzeichnung · ES", "Vir Ado · BLIND-DRILL", "Vir Ado · RE-TRADE ES", "Eval-Gym · 50K · NQ"},
+        {"ja", "振り返り映像 · ES", "Vir Ado · ブラインド", "Vir Ado · 再トレード ES", "評価ジム · 50K · NQ"},
+        {"ar", "شريط المراجعة · ES", "Vir Ado · أعمى", "Vir Ado · إعادة التداول ES", "صالة التقييم · 50K · NQ"},
     };
+    EvalGymDialog evaluation;
+    evaluation.spec.name = QStringLiteral("50K");
+    evaluation.spec.sessions = 5;
+    evaluation.firstSession = QDate(2020, 1, 1);
+    evaluation.symbol = QStringLiteral("NQ");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         setLanguage(QString::fromLatin1(c.language));
@@ -112,9 +116,13 @@ TEST_F(ReplayDocksTest, TheReplayDocksTitlesReadInTheLanguageShown)
         EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.blind));
         shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, true, QString(), false, 42);
         EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.retrade));
+        startEvalGym(shell.get(), evaluation);
+        EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QString::fromUtf8(c.eval));
     }
 }
 
+// The film's window is made at once and floats a few turns of the event loop later, each
+// step on a turn of its own; a shell that goes before then takes the film down with it.
 TEST_F(ReplayDocksTest, AFilmFloatsAFewTurnsAfterItsWindowAndGoesWithAShellThatGoesFirst)
 {
     shell->openGameFilmSession(QStringLiteral("ES"), 1000, 2000, false, QString(), false, 0);

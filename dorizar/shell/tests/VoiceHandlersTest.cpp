@@ -835,6 +835,41 @@ bool holdsColourNear(const QImage& image, const QColor& colour)
     return false;
 }
 
+TEST_F(VoiceHandlersTest, TheHelpsReadAloudLineReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("databank.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"facts":[{"id":"tape","title":"Time and sales","panelKey":"tape","fact":"Every print as it trades.",
+         "spoken":"The tape shows every print."}]})");
+    file.close();
+    ASSERT_EQ(KnowledgeDatabank::instance().loadFrom(path), 1);
+    const struct {
+        const char* language;
+        const char* line;
+    } cases[] = {
+        {"de", "\n\n▸ Das Schiff liest dies gerade vor."},
+        {"ja", "\n\n▸ 船がこれを読み上げています。"},
+        {"ar", "\n\n▸ السفينة تقرأ هذا بصوت عالٍ."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        testing_support::SquawkTestRig rig;
+        auto* dock = new ads::CDockWidget(QStringLiteral("Prints"));
+        dock->setObjectName(QStringLiteral("time-and-sales-panel"));
+        dock->setWidget(new QLabel(QStringLiteral("content"), dock));
+        shell->showPanelHelp(dock);
+        ASSERT_TRUE(shell->helpPopoverBody);
+        EXPECT_TRUE(shell->helpPopoverBody->text().endsWith(QString::fromUtf8(c.line)))
+            << shell->helpPopoverBody->text().toStdString();
+        delete dock;
+    }
+}
+
 // Help is looked up by the dock's key first, then by its title; the databank's texts are
 // read aloud and shown as plain text, never as markup.
 TEST_F(VoiceHandlersTest, PanelHelpExplainsFromTheDatabankByKeyThenTitle)

@@ -32,12 +32,16 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+
+#include <vector>
 
 #include "ScopedSettingsStore.h"
 
@@ -802,6 +806,116 @@ TEST_F(WallLayoutsShellTest, TheOverwriteQuestionReadsInTheLanguageShown)
         asked.clear();
         shell->onSaveLayoutAs();
         EXPECT_EQ(asked, (QStringList{QString::fromUtf8(c.title), QString::fromUtf8(c.text), QString::fromUtf8(c.ok)}));
+    }
+}
+
+// Both layout managers, driven through their stand-ins: what each question says, and that a
+// rename and then a delete land.
+TEST_F(WallLayoutsShellTest, TheLayoutManagersAskInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        std::vector<const char*> desk;
+        std::vector<const char*> wall;
+    } cases[] = {
+        {"de",
+         {"Layouts verwalten", "Layout wählen:", "Layouts verwalten", "„Scalp“ — was möchtest du tun?", "Umbenennen",
+          "Löschen", "Layout umbenennen", "Neuer Name für „Scalp“:", "Löschen bestätigen",
+          "Gespeichertes Layout „Swing“ löschen?", "LÖSCHEN"},
+         {"Wall-Layouts verwalten", "Wand-Layout wählen:", "Wall-Layouts verwalten", "Wand-Layout „Pit“",
+          "Umbenennen…", "Löschen", "Wand-Layout umbenennen", "Neuer Name:", "Löschen bestätigen",
+          "Wand-Layout „Pit2“ löschen?", "LÖSCHEN"}},
+        {"ja",
+         {"レイアウトを管理", "レイアウトを選択:", "レイアウトを管理", "「Scalp」— どうしますか？", "名前を変更", "削除",
+          "レイアウト名を変更", "「Scalp」の新しい名前:", "削除の確認", "保存済みレイアウト「Swing」を削除しますか？", "削除"},
+         {"ウォールレイアウトの管理", "ウォールレイアウトを選択:", "ウォールレイアウトの管理", "ウォールレイアウト「Pit」",
+          "名前を変更…", "削除", "ウォールレイアウト名を変更", "新しい名前:", "削除の確認",
+          "ウォールレイアウト「Pit2」を削除しますか？", "削除"}},
+        {"ar",
+         {"إدارة التخطيطات", "اختر تخطيطًا:", "إدارة التخطيطات", "«Scalp» — ماذا تريد أن تفعل؟", "إعادة تسمية", "حذف",
+          "إعادة تسمية التخطيط", "الاسم الجديد لـ«Scalp»:", "تأكيد الحذف", "حذف التخطيط المحفوظ «Swing»؟", "حذف"},
+         {"إدارة تخطيطات الجدار", "اختر تخطيطًا جداريًا:", "إدارة تخطيطات الجدار", "تخطيط الجدار \"Pit\"",
+          "إعادة تسمية…", "حذف", "إعادة تسمية التخطيط الجداري", "الاسم الجديد:", "تأكيد الحذف",
+          "حذف تخطيط الجدار «Pit2»؟", "حذف"}},
+    };
+    const auto texts = [](const std::vector<const char*>& rows) {
+        QStringList list;
+        for (const char* row : rows)
+            list.append(QString::fromUtf8(row));
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        const auto shell = makeShell();
+        shell->setupWallLayouts();
+        addDock(*shell, QStringLiteral("kept"));
+        QStringList asked;
+        QString action;  // the entry or button the user picks
+        QString renameTo;
+        shell->promptState->layoutChoicePrompt = [&](const QString& title, const QString& label,
+                                                     const QStringList& items, bool* ok) {
+            asked << title << label;
+            *ok = true;
+            if (items.contains(action)) {
+                asked << items;
+                return action;
+            }
+            return items.value(0);
+        };
+        shell->promptState->runModalBox = [&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr);
+            asked << box->windowTitle() << box->text();
+            for (const QMessageBox::ButtonRole role : {QMessageBox::ActionRole, QMessageBox::DestructiveRole}) {
+                for (QAbstractButton* button : box->buttons()) {
+                    if (box->buttonRole(button) == role)
+                        asked << button->text();
+                }
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == action)
+                    button->click();
+            }
+        };
+        shell->workspaceState->textPrompt = [&](const QString& title, const QString& label, const QString&) {
+            asked << title << label;
+            return renameTo;
+        };
+        shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+            asked << title << text << ok;
+            return true;
+        };
+        const QStringList desk = texts(c.desk);
+        const QStringList wall = texts(c.wall);
+
+        shell->saveLayoutAs(QStringLiteral("Scalp"));
+        action = desk[4];
+        renameTo = QStringLiteral("Swing");
+        asked.clear();
+        shell->onManageLayouts();
+        EXPECT_EQ(asked, desk.mid(0, 8));
+        EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Swing")});
+        action = desk[5];
+        asked.clear();
+        shell->onManageLayouts();
+        EXPECT_EQ(asked.mid(asked.size() - 3), desk.mid(8, 3));
+        EXPECT_TRUE(shell->layoutNames().isEmpty());
+
+        renameTo = QStringLiteral("Pit");
+        shell->captureWallLayout();
+        action = wall[4];
+        renameTo = QStringLiteral("Pit2");
+        asked.clear();
+        shell->onManageWallLayouts();
+        EXPECT_EQ(asked, wall.mid(0, 8));
+        EXPECT_EQ(shell->wallLayoutManager->layoutNames(), QStringList{QStringLiteral("Pit2")});
+        action = wall[5];
+        asked.clear();
+        shell->onManageWallLayouts();
+        EXPECT_EQ(asked.mid(asked.size() - 3), wall.mid(8, 3));
+        EXPECT_TRUE(shell->wallLayoutManager->layoutNames().isEmpty());
     }
 }
 
