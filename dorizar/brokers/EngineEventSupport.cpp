@@ -33,6 +33,7 @@ constexpr std::array kReasonTemplates{
     "websocket error: %1",
     "api error (%1): %2",
     "auth error: %1",
+    "session create failed (%1): %2",
     "protocol error: %1",
     "IBKR gateway not reachable or not logged in — start the Client Portal Gateway and log in first: %1",
     "IBKR WebSocket open failed (check gateway login): %1",

@@ -327,6 +327,7 @@ constexpr GlossaryException kExceptions[] = {
     {"session", "The swap happens at the next launch — the database is held open for the whole session"}, // this run
     {"session", "session not authenticated"},                          // the broker's sign-in session
     {"session", "session kicked by competing login"},                  // the broker's sign-in session
+    {"session", "session create failed (%1): %2"},                     // the broker's sign-in session
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.

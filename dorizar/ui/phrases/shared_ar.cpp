@@ -7230,6 +7230,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"gateway unreachable", "ar", "تعذّر الوصول إلى البوابة"},
         {"Account id is required to connect", "ar", "رقم الحساب مطلوب للاتصال"},
         {"Login and password are required", "ar", "اسم الدخول وكلمة المرور مطلوبان"},
+        {"session create failed (%1): %2", "ar", "تعذّر إنشاء الجلسة (%1): %2"},
     };
     return kRows;
 }

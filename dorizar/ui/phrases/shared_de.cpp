@@ -7209,6 +7209,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"gateway unreachable", "de", "Gateway nicht erreichbar"},
         {"Account id is required to connect", "de", "Für die Verbindung ist eine Konto-ID nötig"},
         {"Login and password are required", "de", "Login und Passwort sind erforderlich"},
+        {"session create failed (%1): %2", "de", "Anlegen der Sitzung fehlgeschlagen (%1): %2"},
     };
     return kRows;
 }

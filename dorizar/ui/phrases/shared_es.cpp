@@ -7217,6 +7217,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"gateway unreachable", "es", "gateway inaccesible"},
         {"Account id is required to connect", "es", "Se requiere el ID de cuenta para conectar"},
         {"Login and password are required", "es", "Se requieren usuario y contraseña"},
+        {"session create failed (%1): %2", "es", "no se pudo crear la sesión (%1): %2"},
     };
     return kRows;
 }

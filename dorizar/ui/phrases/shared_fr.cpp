@@ -7218,6 +7218,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"gateway unreachable", "fr", "passerelle injoignable"},
         {"Account id is required to connect", "fr", "Un identifiant de compte est requis pour se connecter"},
         {"Login and password are required", "fr", "Identifiant et mot de passe requis"},
+        {"session create failed (%1): %2", "fr", "échec de la création de la session (%1) : %2"},
     };
     return kRows;
 }

@@ -7213,6 +7213,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"gateway unreachable", "it", "gateway non raggiungibile"},
         {"Account id is required to connect", "it", "Per connettersi serve l'ID del conto"},
         {"Login and password are required", "it", "Login e password obbligatori"},
+        {"session create failed (%1): %2", "it", "creazione della sessione non riuscita (%1): %2"},
     };
     return kRows;
 }

@@ -7231,6 +7231,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"gateway unreachable", "ja", "ゲートウェイに接続できません"},
         {"Account id is required to connect", "ja", "接続には口座 ID が必要です"},
         {"Login and password are required", "ja", "ログインとパスワードが必要です"},
+        {"session create failed (%1): %2", "ja", "セッションを作成できませんでした (%1): %2"},
     };
     return kRows;
 }

@@ -7229,6 +7229,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"gateway unreachable", "ko", "게이트웨이에 연결할 수 없음"},
         {"Account id is required to connect", "ko", "연결하려면 계좌 ID가 필요합니다"},
         {"Login and password are required", "ko", "로그인과 비밀번호가 필요합니다"},
+        {"session create failed (%1): %2", "ko", "세션 생성 실패 (%1): %2"},
     };
     return kRows;
 }

@@ -7220,6 +7220,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"gateway unreachable", "pt", "gateway inacessível"},
         {"Account id is required to connect", "pt", "É necessário o ID da conta para conectar"},
         {"Login and password are required", "pt", "Login e senha são obrigatórios"},
+        {"session create failed (%1): %2", "pt", "falha ao criar a sessão (%1): %2"},
     };
     return kRows;
 }

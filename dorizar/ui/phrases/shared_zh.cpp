@@ -7231,6 +7231,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"gateway unreachable", "zh", "无法连接网关"},
         {"Account id is required to connect", "zh", "连接需要账户 ID"},
         {"Login and password are required", "zh", "需要登录名和密码"},
+        {"session create failed (%1): %2", "zh", "会话创建失败 (%1): %2"},
     };
     return kRows;
 }
