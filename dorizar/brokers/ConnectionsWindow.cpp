@@ -1,4 +1,5 @@
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/EngineEventSupport.h"
 
 #include "services/SettingsBehind.h"
 
@@ -591,7 +592,7 @@ void ConnectionsWindow::refreshIbkrStatus()
         if (state == 2)
             detail = translate(QStringLiteral("STREAMING — %1")).arg(ibkrSession_->accountId().toUpper());
         if (!ibkrSession_->lastError().isEmpty())
-            detail = translate(QStringLiteral("LAST ERROR: %1")).arg(ibkrSession_->lastError());
+            detail = translate(QStringLiteral("LAST ERROR: %1")).arg(shownSessionReason(ibkrSession_->lastError()));
     }
     applyConnectionStatusChip(ibkrChip, QLatin1String(words.dot));
     ibkrStateLabel->setText(words.state);

@@ -2,6 +2,7 @@
 // secrets are stored and its connect request goes to the shell; Test checks a page without
 // storing anything and probes the IBKR gateway.
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/EngineEventSupport.h"
 
 #include "fix/BrokerConfig.h"
 #include "services/CappedNetworkAccessManager.h"
@@ -201,7 +202,8 @@ void ConnectionsWindow::finishIbkrConnect()
         accept();
         return;
     }
-    const QString reason = ibkrConnectError_.isEmpty() ? QStringLiteral("gateway unreachable") : ibkrConnectError_;
+    const QString reason =
+        shownSessionReason(ibkrConnectError_.isEmpty() ? QStringLiteral("gateway unreachable") : ibkrConnectError_);
     refuse(saveTr("Connect failed — %1").arg(reason));
     refreshIbkrStatus();
 }
@@ -426,7 +428,7 @@ void ConnectionsWindow::finishPendingConnect(int brokerIndex, bool connected, co
         return;
     }
     refuse((brokerIndex == TastytradeIndex ? saveTr("Options sign-in failed — %1") : saveTr("Connect failed — %1"))
-               .arg(error));
+               .arg(shownSessionReason(error)));
 }
 
 // While the shell connects, the page stays as it is and only Cancel answers.

@@ -27,6 +27,11 @@ QString engineErrorReason(const QJsonObject& event);
 // the failing call: the engine keeps one last error per thread and later calls replace it.
 QString engineFailureText(const char* functionName);
 
+// A session's last error in the language shown: the engine's and the session's fixed
+// templates read back and translated, their values (the network's or broker's own words)
+// shown as they came, the engine function's name kept. An unknown text comes back as it is.
+QString shownSessionReason(const QString& reason);
+
 // Keeps `failure` as a session's last error and logs it as `broker`'s ("IBKR FFI failure — …").
 void keepSessionFailure(QString& lastError, const char* broker, const QString& failure);
 // The same for the engine's reason, right after a non-zero result of `functionName`.

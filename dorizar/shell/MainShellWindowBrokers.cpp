@@ -12,6 +12,7 @@
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/CryptoTradeSession.h"
+#include "brokers/EngineEventSupport.h"
 #include "brokers/IbkrSession.h"
 #include "brokers/IronbeamSession.h"
 #include "brokers/MtBridgeSession.h"
@@ -337,7 +338,7 @@ void onIbkrConnectEnded(MainShellWindow* win, IbkrSession* session, bool connect
             win->brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
             win->brokerState->connectionsWindow->setIbkrConnectError(session->lastError());
         }
-        showStatus(*win, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
+        showStatus(*win, translate(QStringLiteral("Market depth connect failed — %1")).arg(shownSessionReason(session->lastError())),
                    kConnectFailedMs);
     }
     if (waited)
@@ -468,7 +469,7 @@ void onTastytradeConnectEnded(MainShellWindow* win, TastytradeSession* session, 
         win->subscribeTastytradeOptionsFor(trimmed.isEmpty() && win->marketDockState->optionsChainWindow ? win->marketDockState->optionsChainWindow->symbol()
                                                                               : trimmed);
     } else {
-        showStatus(*win, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
+        showStatus(*win, translate(QStringLiteral("Options sign-in failed — %1")).arg(shownSessionReason(session->lastError())),
                    kConnectFailedMs);
     }
     if (win->brokerState->connectionsWindow && win->brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)

@@ -327,6 +327,9 @@ constexpr GlossaryException kExceptions[] = {
     {"size", "a size or place in it (%1) is past any window"},          // a window's size on screen
     {"session", "Wrote %1 (%2) in %3. The timer is off in this session"}, // this run of the terminal
     {"session", "The swap happens at the next launch — the database is held open for the whole session"}, // this run
+    {"session", "session not authenticated"},                          // the broker's sign-in session
+    {"session", "session kicked by competing login"},                  // the broker's sign-in session
+    {"session", "session create failed (%1): %2"},                     // the broker's sign-in session
 };
 
 // Arabic vowel marks and the stretching stroke say nothing of the word.

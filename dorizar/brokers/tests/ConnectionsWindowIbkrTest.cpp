@@ -2,6 +2,8 @@
 // client and the gateway stand-in.
 #include "brokers/ConnectionsWindow.h"
 
+#include "ui/Translate.h"
+
 #include "AuthTestSupport.h"
 #include "BrokerStandinSupport.h"
 
@@ -9,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,68 @@ TEST_F(ConnectionsWindowIbkrTest, ChipShowsTheStartUnderWayThenTheLiveClient)
                                      40000));
     EXPECT_EQ(dialog.ibkrDetailLabel->text(), QStringLiteral("STREAMING — DU123"));
     EXPECT_TRUE(dialog.disconnectButton->isEnabled());
+}
+
+// The engine words its failures in English; the page reads its templates back in the
+// language shown and keeps the network's and the broker's own words as they came.
+TEST_F(ConnectionsWindowIbkrTest, TheEnginesReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* unreachable;
+        const char* refusedSignIn;
+        const char* failedWithoutReason;
+    };
+    const Case cases[] = {
+        {"de",
+         "LETZTER FEHLER: veltrane_ibkr_client_new: IBKR-Gateway nicht erreichbar oder nicht angemeldet — starte das "
+         "Client Portal Gateway und melde dich zuerst an: Übertragung: ",
+         "Options-Anmeldung fehlgeschlagen — veltrane_tastytrade_client_new: Tastytrade-Anmeldung fehlgeschlagen: "
+         "API-Fehler (401): invalid_credentials: bad login",
+         "Verbindung fehlgeschlagen — Gateway nicht erreichbar"},
+        {"ja",
+         "直近のエラー: veltrane_ibkr_client_new: IBKR ゲートウェイに接続できないか、ログインしていません — 先に "
+         "Client Portal Gateway を起動してログインしてください: 通信: ",
+         "オプションのサインインに失敗 — veltrane_tastytrade_client_new: Tastytrade へのサインインに失敗しました: "
+         "API エラー (401): invalid_credentials: bad login",
+         "接続に失敗 — ゲートウェイに接続できません"},
+        {"ar",
+         "آخر خطأ: veltrane_ibkr_client_new: تعذّر الوصول إلى بوابة IBKR أو لم يُسجَّل الدخول — شغّل Client Portal "
+         "Gateway وسجّل الدخول أولًا: النقل: ",
+         "فشل تسجيل الدخول للخيارات — veltrane_tastytrade_client_new: فشل تسجيل الدخول إلى Tastytrade: "
+         "خطأ API (401): invalid_credentials: bad login",
+         "فشل الاتصال — تعذّر الوصول إلى البوابة"},
+    };
+    const QString unreachableGateway = QStringLiteral("https://127.0.0.1:%1/v1/api").arg(broker_test::closedPort());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+
+        IbkrSession unreachable(IbkrSessionConfig{unreachableGateway, QStringLiteral("du123"), QString()}, nullptr);
+        ASSERT_FALSE(broker_test::connectAndWait(unreachable));
+        ConnectionsWindow dialog(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, &unreachable);
+        dialog.refreshIbkrStatus();
+        const QString detail = dialog.ibkrDetailLabel->text();
+        EXPECT_TRUE(detail.startsWith(QString::fromUtf8(c.unreachable))) << detail.toStdString();
+        EXPECT_GT(detail.size(), QString::fromUtf8(c.unreachable).size()) << "the network's own words follow";
+
+        dialog.markConnectPending(ConnectionsWindow::TastytradeIndex);
+        dialog.finishPendingConnect(ConnectionsWindow::TastytradeIndex, false,
+                                    QStringLiteral("veltrane_tastytrade_client_new: Tastytrade sign-in failed: api error "
+                                                   "(401): invalid_credentials: bad login"));
+        EXPECT_EQ(dialog.statusLine->text().toStdString(), c.refusedSignIn);
+
+        dialog.markConnectPending(ConnectionsWindow::IbkrIndex);
+        dialog.finishPendingConnect(ConnectionsWindow::IbkrIndex, false, QString());
+        EXPECT_EQ(dialog.statusLine->text().toStdString(), c.failedWithoutReason);
+
+        // A text the engine has no template for is shown as it came.
+        dialog.markConnectPending(ConnectionsWindow::TastytradeIndex);
+        dialog.finishPendingConnect(ConnectionsWindow::TastytradeIndex, false, QStringLiteral("socket hung up: api"));
+        EXPECT_TRUE(dialog.statusLine->text().endsWith(QStringLiteral(" — socket hung up: api")))
+            << dialog.statusLine->text().toStdString();
+    }
 }
 
 } // namespace

@@ -255,7 +255,7 @@ std::pair<QString, QColor> MarketInternalsWindow::headerStatus() const
 {
     const UiPalette& palette = uiPalette();
     if (!frame_.hasData)
-        return {frame_.status, palette.textMuted};
+        return {translateDashPair(frame_.status), palette.textMuted};
     if (!frame_.errorText.isEmpty())
         return {QStringLiteral("STALE"), palette.statusWarn};
     if (thinCount_ >= 0)
@@ -294,8 +294,8 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!frame_.hasData) {
         QString notice;
         if (thinCount_ < 0) {
-            notice = frame_.status.startsWith(QLatin1String(kFrameOffline)) ? frame_.status : QStringLiteral("Awaiting breadth data...");
-            notice = translate(notice);
+            notice = frame_.status.startsWith(QLatin1String(kFrameOffline)) ? translateDashPair(frame_.status)
+                                                                            : translate(QStringLiteral("Awaiting breadth data..."));
         } else {
             notice = translate(QStringLiteral("Only %1 symbols priced — below the %2-symbol floor this panel prints a "
                                               "breadth number at. Nothing shown rather than a ratio off a handful of "

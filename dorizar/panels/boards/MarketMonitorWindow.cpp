@@ -369,7 +369,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!hasSession_) {
         const QString notice = errorText_.isEmpty()
                                    ? QStringLiteral("Loading the session tape…")
-                                   : translate(QStringLiteral("No session tape — %1")).arg(errorText_);
+                                   : translate(QStringLiteral("No session tape — %1")).arg(translateWithNumber(errorText_));
         dense::drawEmptyState(painter, QRect(rect.left() + 16, h, rect.width() - 32, rect.height() - h), notice);
         return;
     }

@@ -5,6 +5,7 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
@@ -244,7 +245,8 @@ void FundBrowserWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     painter.fillRect(rect, palette.appBackground);
     const QColor statusColour = status_ == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.accent;
-    const int y0 = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("Fund Browser"), status_, statusColour,
+    const int y0 = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("Fund Browser"),
+                                          translateWithNumber(status_), statusColour,
                                           QStringLiteral("fundBrowser")) +
                    6;
     const int area = rect.height() - y0 - kFooterReserve;

@@ -110,7 +110,7 @@ dense::ColoredText gridFeedStatus(const GridFeedState& nyiso, const GridFeedStat
         return {translate(QStringLiteral("GRID %1")).arg(translateOrKeep(pill.text)), pill.color};
     }
     const dense::ColoredText& pill = nyisoNote ? nyisoPill : caisoPill;
-    return {QStringLiteral("%1 %2").arg(nyisoNote ? kNyisoTag : kCaisoTag, pill.text), pill.color};
+    return {QStringLiteral("%1 %2").arg(nyisoNote ? kNyisoTag : kCaisoTag, translateOrKeep(pill.text)), pill.color};
 }
 
 QDate nyisoFileDate(const QDateTime& now)

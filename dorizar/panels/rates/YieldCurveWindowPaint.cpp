@@ -116,7 +116,7 @@ void YieldCurveWindow::paintContent(QPainter& painter, const QRect& rect)
     if (points_.empty()) {
         paintHeader(painter, rect);
         const bool offline = frame_.status.startsWith(QLatin1String("OFFLINE"));
-        drawPlotTitle(painter, QRectF(rect), offline ? frame_.status : QString::fromUtf8(kYcWaiting));
+        drawPlotTitle(painter, QRectF(rect), offline ? translateDashPair(frame_.status) : QString::fromUtf8(kYcWaiting));
         return;
     }
     dense::startReveal(reveal_, animT_, animRunMs_);
@@ -202,7 +202,7 @@ void YieldCurveWindow::paintHeader(QPainter& painter, const QRect& rect)
     painter.setFont(panelFont(9, 400));
     const bool live = !points_.empty() && frame_.status == QLatin1String("LIVE");
     painter.setPen(live ? palette.statusOk : palette.textMuted);
-    drawText(painter, statusRect, Qt::AlignRight | Qt::AlignVCenter, frame_.status);
+    drawText(painter, statusRect, Qt::AlignRight | Qt::AlignVCenter, translateDashPair(frame_.status));
 }
 
 void YieldCurveWindow::paintTiles(QPainter& painter, int width)

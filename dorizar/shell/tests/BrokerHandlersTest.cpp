@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1031,6 +1032,57 @@ TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
         if (c.line.isEmpty()) {
             EXPECT_TRUE(session->lastError().isEmpty()) << "the chain subscription was taken";
         }
+    }
+}
+
+// The engine's reason for a failed connect or a refused sign-in reads in the language shown;
+// the broker's and the network's own words and the engine function's name stay as they came.
+TEST_F(BrokerHandlersTest, AFailedBrokerConnectReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* language;
+        const char* line;
+        const char* unreachable;
+    };
+    const Case cases[] = {
+        {"de", "Options-Anmeldung fehlgeschlagen — veltrane_tastytrade_client_new: Tastytrade-Anmeldung fehlgeschlagen: "
+               "Anmeldefehler: Anlegen der Sitzung fehlgeschlagen (401): nope",
+         "Verbindung zur Markttiefe fehlgeschlagen — veltrane_ibkr_client_new: IBKR-Gateway nicht erreichbar oder nicht "
+         "angemeldet — starte das Client Portal Gateway und melde dich zuerst an: Übertragung: "},
+        {"ja", "オプションのサインインに失敗 — veltrane_tastytrade_client_new: Tastytrade へのサインインに失敗しました: "
+               "認証エラー: セッションを作成できませんでした (401): nope",
+         "板情報の接続に失敗 — veltrane_ibkr_client_new: IBKR ゲートウェイに接続できないか、ログインしていません — 先に "
+         "Client Portal Gateway を起動してログインしてください: 通信: "},
+        {"ar", "فشل تسجيل الدخول للخيارات — veltrane_tastytrade_client_new: فشل تسجيل الدخول إلى Tastytrade: "
+               "خطأ في المصادقة: تعذّر إنشاء الجلسة (401): nope",
+         "فشل اتصال عمق السوق — veltrane_ibkr_client_new: تعذّر الوصول إلى بوابة IBKR أو لم يُسجَّل الدخول — شغّل "
+         "Client Portal Gateway وسجّل الدخول أولًا: النقل: "},
+    };
+    keychain.entries[QStringLiteral("tastytrade-password")] = QStringLiteral("pw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        auto standin = broker_test::startStandin();
+        standin->route("POST", "/sessions", testing::GatewayStandin::Reply{401, "nope", {}});
+        auto session =
+            std::make_unique<TastytradeSession>("me", "pw", QString::fromStdString(standin->origin()), nullptr);
+        shell->tastytradeSession = session.get();
+        shell->statusBar()->clearMessage();
+
+        runDialog([](ConnectionsWindow* dialog) {
+            emit dialog->tastytradeConnectRequested(" me ", " spy ");
+            ASSERT_TRUE(waitForConnectEnd(dialog));
+        });
+        EXPECT_EQ(statusLine().toStdString(), c.line);
+        EXPECT_TRUE(session->lastError().endsWith(QStringLiteral("auth error: session create failed (401): nope")))
+            << "the session keeps the engine's English for the log";
+
+        runDialog([](ConnectionsWindow* dialog) {
+            emit dialog->ibkrConnectRequested("U1", QString(), "NQ", 42, QString());
+            ASSERT_TRUE(waitForConnectEnd(dialog));
+        });
+        EXPECT_TRUE(statusLine().startsWith(QString::fromUtf8(c.unreachable))) << statusLine().toStdString();
     }
 }
 

@@ -259,6 +259,31 @@ TEST_F(MarketInternalsTest, FailureBeforeDataIsOfflineInHeaderAndBody)
     EXPECT_EQ(paint().count(QStringLiteral("OFFLINE — bad json")), 2);
 }
 
+// A failure before any data reads in the language shown in the header and the body.
+TEST_F(MarketInternalsTest, AFailureBeforeDataReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* offline;
+        const char* runs; // as the painter records the runs of one script
+    } cases[] = {{"de", "OFFLINE — unlesbare Antwort", "OFFLINE — unlesbare Antwort"},
+                 {"ja", "オフライン — 応答を読めません", "オフライン — 応答 を 読 めません"},
+                 {"ar", "غير متصل — رد غير مقروء", "غير متصل — رد غير مقروء"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        MarketInternalsWindow& panel = make();
+        panel.onFetched("not json");
+        EXPECT_EQ(panel.headerStatus().first, QString::fromUtf8(c.offline));
+        const QString painted = paint().joined();
+        for (const QString& run : QString::fromUtf8(c.runs).split(u' '))
+            EXPECT_TRUE(painted.contains(run)) << run.toStdString() << " in " << painted.toStdString();
+        EXPECT_EQ(painted.count(QStringLiteral("—")), 2) << "the header and the body";
+        EXPECT_FALSE(painted.contains(QStringLiteral("bad json"))) << painted.toStdString();
+    }
+}
+
 TEST_F(MarketInternalsTest, ZoneAndFlipToastsPrimeThenHonourTheCooldown)
 {
     MarketInternalsWindow& panel = make();

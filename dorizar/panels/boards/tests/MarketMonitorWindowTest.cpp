@@ -3,6 +3,7 @@
 // what the board paints.
 #include "panels/boards/MarketMonitorWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -228,6 +230,28 @@ TEST_F(MarketMonitorTest, FailuresShowAndAnEmptyPanelRetries)
     testing_support::fireTimer(panel.retryTimer());
     QTest::qWait(50);
     EXPECT_EQ(requests().size(), sent) << "a loaded session is not refetched";
+}
+
+// Why the tape is missing reads in the language shown.
+TEST_F(MarketMonitorTest, AMissingTapesReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* runs; // as the painter records the runs of one script
+    } cases[] = {{"de", "Kein Session-Tape — unlesbare Antwort"},
+                 {"ja", "セッション の 歩 み 値 なし — 応答 を 読 めません"},
+                 {"ar", "لا شريط للجلسة — رد غير مقروء"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        MarketMonitorWindow& panel = make();
+        panel.onFetched("[]");
+        const QString painted = paint().joined();
+        for (const QString& run : QString::fromUtf8(c.runs).split(u' '))
+            EXPECT_TRUE(painted.contains(run)) << run.toStdString() << " in " << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral("bad json"))) << painted.toStdString();
+    }
 }
 
 TEST_F(MarketMonitorTest, EmptyListsAndRecords)

@@ -3,6 +3,7 @@
 #include "panels/ownership/FundBrowserWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "InventedNames.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWheelEvent>
@@ -204,6 +206,25 @@ TEST_F(FundBrowserWindowTest, AFilingPaintsItsTilesStatesAndChanges)
     const PaintRecord notReporting = paintOf(*panel, QSize(900, 400));
     EXPECT_TRUE(notReporting.has(QStringLiteral("no 13F since 2023 — last holdings table unknown")));
     EXPECT_FALSE(notReporting.has(QStringLiteral("BOOK VALUE")));
+}
+
+// A failed fetch's reason reads in the language shown, its size filled in.
+TEST_F(FundBrowserWindowTest, AFailedFetchsReasonReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* runs; // as the painter records the runs of one script
+    } cases[] = {{"de", "Antwort größer als 64 MiB"}, {"ja", "応答 が 64 MiB を 超過"}, {"ar", "الرد أكبر من 64 MiB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        panel->onFetchFailed(QStringLiteral("reply larger than 64 MiB"));
+        const QString painted = paintOf(*panel, QSize(900, 400)).joined();
+        for (const QString& run : QString::fromUtf8(c.runs).split(u' '))
+            EXPECT_TRUE(painted.contains(run)) << run.toStdString() << " in " << painted.toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral("larger"))) << painted.toStdString();
+    }
 }
 
 TEST(FundBrowserQuarterTest, QuarterEndsBecomeQuartersAndOtherTextsStay)

@@ -4,12 +4,14 @@
 #include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/ZippedCsv.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "AsrModelReplies.h"
 #include "FaultModes.h"
 #include "PublicFeedsTestSupport.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,29 @@ TEST(GridFeedStatusTest, TheHeaderNamesTheFailingFeedOrTheGrid)
     };
     for (const Case& c : cases)
         EXPECT_EQ(gridFeedStatus(c.nyiso, c.caiso, now).text.toStdString(), c.text) << c.name;
+}
+
+// The failing feed keeps its name; its state reads in the language shown.
+TEST(GridFeedStatusTest, TheFailingFeedsStateReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const qint64 now = 1'800'000'000'000;
+    const GridFeedState stale{now - 1000, true, QStringLiteral("HTTP 503")};
+    const GridFeedState fine{now - 1000, true, {}};
+    const GridFeedState never{0, false, QStringLiteral("bad zip")};
+    const struct {
+        const char* code;
+        const char* stale;
+        const char* offline;
+    } cases[] = {{"de", "NYISO VERALTET", "CAISO OFFLINE"},
+                 {"ja", "NYISO 更新停止", "CAISO オフライン"},
+                 {"ar", "NYISO غير محدّث", "CAISO غير متصل"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(gridFeedStatus(stale, fine, now).text.toStdString(), c.stale);
+        EXPECT_EQ(gridFeedStatus(fine, never, now).text.toStdString(), c.offline);
+    }
 }
 
 TEST_F(GridLmpWindowTest, PricesAreColouredByTheirBoundsAndTwelveRowsFitTheMinimumSize)

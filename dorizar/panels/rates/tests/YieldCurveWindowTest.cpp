@@ -413,5 +413,32 @@ TEST_F(YieldCurveWindowTest, WithoutACurveTheBodyNamesTheStatusOrWaits)
               2);
 }
 
+// The band and the body paint the status in the language shown, the fetcher's reason read
+// as a template with its size.
+TEST_F(YieldCurveWindowTest, TheStatusReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* offline; // each run of one script, as the painter records them
+    } cases[] = {
+        {"de", "OFFLINE — Antwort größer als 64 MiB"},
+        {"ja", "オフライン — 応答 が 64 MiB を 超過"}, // "応答が 64 MiB を超過"
+        {"ar", "غير متصل — الرد أكبر من 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        YieldCurveWindow panel(nullptr);
+        panel.onFetchFailed(QStringLiteral("reply larger than 64 MiB"));
+        QString all;
+        for (const auto& item : testing_support::paintOf(panel, QSize(560, 380)).texts)
+            all += item.text + u' ';
+        for (const QString& run : QString::fromUtf8(c.offline).split(u' '))
+            EXPECT_TRUE(all.contains(run)) << run.toStdString() << " in " << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("larger"))) << all.toStdString();
+    }
+}
+
 } // namespace
 } // namespace veltrane
