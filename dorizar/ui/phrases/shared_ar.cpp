@@ -1300,6 +1300,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Avg Win", "ar", "متوسط الربح"},
         {"Avg loss (R)", "ar", "متوسط الخسارة (R)"},
         {"Avg win (R)", "ar", "متوسط الربح (R)"},
+        {"Awaiting breadth data...", "ar", "في انتظار بيانات اتساع السوق..."},
         {"Awaiting feeds...", "ar", "بانتظار التغذيات..."},
         {"Awaiting bars for %1", "ar", "بانتظار شموع %1"},
         {"Awaiting…", "ar", "بانتظار…"},

@@ -1458,6 +1458,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Awaiting bars for %1 — need ≥ %2 to classify…", "de", "Warte auf Bars für %1 — brauche ≥ %2 zum Klassifizieren…"},
         {"Awaiting bars for %1...", "de", "Warte auf Bars für %1..."},
         {"Awaiting engine bars for %1 / %2...", "de", "Warte auf Engine-Bars für %1 / %2..."},
+        {"Awaiting breadth data...", "de", "Warte auf Marktbreite-Daten..."},
         {"Awaiting feeds...", "de", "Warte auf Feeds..."},
         {"Awaiting filings…", "de", "Warte auf Meldungen…"},
         {"Awaiting fundamentals for %1...", "de", "Warte auf Fundamentaldaten für %1..."},

@@ -1467,6 +1467,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Awaiting bars for %1 — need ≥ %2 to classify…", "es", "Esperando barras de %1 — hacen falta ≥ %2 para clasificar…"},
         {"Awaiting bars for %1...", "es", "Esperando barras de %1..."},
         {"Awaiting engine bars for %1 / %2...", "es", "Esperando barras del motor para %1 / %2..."},
+        {"Awaiting breadth data...", "es", "Esperando datos de amplitud..."},
         {"Awaiting feeds...", "es", "Esperando feeds..."},
         {"Awaiting filings…", "es", "Esperando documentos…"},
         {"Awaiting fundamentals for %1...", "es", "Esperando fundamentales de %1..."},

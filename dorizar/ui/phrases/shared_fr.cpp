@@ -1456,6 +1456,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Awaiting bars for %1 — need ≥ %2 to classify…", "fr", "En attente des barres de %1 — il en faut ≥ %2 pour classer…"},
         {"Awaiting bars for %1...", "fr", "En attente des barres de %1..."},
         {"Awaiting engine bars for %1 / %2...", "fr", "En attente des barres du moteur pour %1 / %2..."},
+        {"Awaiting breadth data...", "fr", "En attente des données de largeur du marché..."},
         {"Awaiting feeds...", "fr", "En attente des flux..."},
         {"Awaiting filings…", "fr", "En attente des dépôts…"},
         {"Awaiting fundamentals for %1...", "fr", "En attente des fondamentaux de %1..."},

@@ -1457,6 +1457,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Awaiting bars for %1 — need ≥ %2 to classify…", "it", "In attesa delle barre di %1 — ne servono ≥ %2 per classificare…"},
         {"Awaiting bars for %1...", "it", "In attesa delle barre di %1..."},
         {"Awaiting engine bars for %1 / %2...", "it", "In attesa delle barre del motore per %1 / %2..."},
+        {"Awaiting breadth data...", "it", "In attesa dei dati di ampiezza..."},
         {"Awaiting feeds...", "it", "In attesa dei feed..."},
         {"Awaiting filings…", "it", "In attesa dei documenti…"},
         {"Awaiting fundamentals for %1...", "it", "In attesa dei fondamentali di %1..."},

@@ -1300,6 +1300,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Avg Win", "ja", "平均利益"},
         {"Avg loss (R)", "ja", "平均損失（R）"},
         {"Avg win (R)", "ja", "平均利益（R）"},
+        {"Awaiting breadth data...", "ja", "騰落データ待ち..."},
         {"Awaiting feeds...", "ja", "フィード待ち..."},
         {"Awaiting bars for %1", "ja", "%1 の足を待っています"},
         {"Awaiting…", "ja", "待機中…"},

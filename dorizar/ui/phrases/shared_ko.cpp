@@ -829,6 +829,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Avg Win", "ko", "평균 수익"},
         {"Avg loss (R)", "ko", "평균 손실 (R)"},
         {"Avg win (R)", "ko", "평균 수익 (R)"},
+        {"Awaiting breadth data...", "ko", "시장 폭 데이터 대기 중..."},
         {"Awaiting feeds...", "ko", "피드 대기 중..."},
         {"Awaiting bars for %1", "ko", "%1 봉 대기 중"},
         {"Awaiting…", "ko", "대기 중…"},

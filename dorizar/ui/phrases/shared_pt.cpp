@@ -1462,6 +1462,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Awaiting bars for %1 — need ≥ %2 to classify…", "pt", "Aguardando barras de %1 — são necessárias ≥ %2 para classificar…"},
         {"Awaiting bars for %1...", "pt", "Aguardando barras de %1..."},
         {"Awaiting engine bars for %1 / %2...", "pt", "Aguardando barras do motor para %1 / %2..."},
+        {"Awaiting breadth data...", "pt", "Aguardando dados de amplitude..."},
         {"Awaiting feeds...", "pt", "Aguardando feeds..."},
         {"Awaiting filings…", "pt", "Aguardando registros…"},
         {"Awaiting fundamentals for %1...", "pt", "Aguardando fundamentos de %1..."},

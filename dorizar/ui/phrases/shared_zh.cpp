@@ -831,6 +831,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Avg Win", "zh", "平均盈利"},
         {"Avg loss (R)", "zh", "平均亏损（R）"},
         {"Avg win (R)", "zh", "平均盈利（R）"},
+        {"Awaiting breadth data...", "zh", "等待市场宽度数据..."},
         {"Awaiting feeds...", "zh", "等待数据..."},
         {"Awaiting bars for %1", "zh", "等待 %1 的K线"},
         {"Awaiting…", "zh", "等待中…"},
