@@ -332,6 +332,8 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     ASSERT_TRUE(window->surfacePainted());
     const uint64_t frames = window->framePaintCount();
 
+    // This resize counts as part of a drag however long the machine took since the last one.
+    window->setResizeBurstMs(3'600'000);
     window->resize(760, 740);
     ASSERT_TRUE(window->resizeRebuildPending());
     const QImage shown = window->grab().toImage();
