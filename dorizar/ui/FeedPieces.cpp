@@ -9,6 +9,8 @@ namespace veltrane {
 namespace {
 
 constexpr QStringView kFeedPieceJoin = u" \u00b7 ";
+// A piece the feed qualifies after a comma ("monthly, SAAR").
+constexpr QStringView kFeedPartJoin = u", ";
 
 } // namespace
 
@@ -19,8 +21,17 @@ QString translateFeedPieces(const QString& line)
     if (whole != line || line.isEmpty())
         return whole;
     QStringList pieces = line.split(kFeedPieceJoin.toString());
-    for (QString& piece : pieces)
-        piece = translateWithNumber(piece);
+    for (QString& piece : pieces) {
+        const QString translated = translateWithNumber(piece);
+        if (translated != piece || !piece.contains(kFeedPartJoin)) {
+            piece = translated;
+            continue;
+        }
+        QStringList parts = piece.split(kFeedPartJoin.toString());
+        for (QString& part : parts)
+            part = translateWithNumber(part);
+        piece = parts.join(kFeedPartJoin.toString());
+    }
     return pieces.join(kFeedPieceJoin.toString());
 }
 

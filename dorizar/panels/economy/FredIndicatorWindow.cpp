@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/PaintedText.h"
+#include "ui/FeedPieces.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -43,8 +44,6 @@ constexpr char kIndicatorShowingPrints[] = "showing %1 of %2 prints";
 constexpr char kIndicatorShowingPrintsSense[] = "showing %1 of %2 prints (data releases)";
 constexpr char kIndicatorPrintHeader[] = "PRINT";
 constexpr char kIndicatorPrintHeaderSense[] = "PRINT (data release)";
-constexpr char kIndicatorPieceJoin[] = " · ";
-constexpr char kIndicatorPartJoin[] = ", ";
 const QColor kIndicatorCyan(6, 182, 212);
 
 QFont indicatorFont(const QPainter& painter, double points, int weight)
@@ -174,29 +173,6 @@ IndicatorModel readIndicatorModel(const QJsonObject& answer)
     const QJsonValue state = answer.value(QLatin1String("data_state"));
     model.live = state.isString() && state.toString() == QLatin1String("live") && model.hasValue;
     return model;
-}
-
-// The source line comes as "source · cadence" pieces of the backend's fixed vocabulary, a
-// piece sometimes qualified after a comma ("monthly, SAAR"): each piece, else each of its
-// parts, reads in the language shown where it has a row, and as it came where it has none
-// (an agency's or a series' own name).
-QString indicatorSourceLine(const QString& line)
-{
-    const QString pieceJoin = QString::fromUtf8(kIndicatorPieceJoin);
-    const QString partJoin = QString::fromUtf8(kIndicatorPartJoin);
-    QStringList pieces = line.split(pieceJoin);
-    for (QString& piece : pieces) {
-        const QString whole = translateWithNumber(piece);
-        if (whole != piece || !piece.contains(partJoin)) {
-            piece = whole;
-            continue;
-        }
-        QStringList parts = piece.split(partJoin);
-        for (QString& part : parts)
-            part = translateWithNumber(part);
-        piece = parts.join(partJoin);
-    }
-    return pieces.join(pieceJoin);
 }
 
 template <typename T>
@@ -411,7 +387,7 @@ int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int 
         painter.setPen(palette.textDim);
         if (draw)
             dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                                  indicatorSourceLine(model_.subtitle));
+                                  translateFeedPieces(model_.subtitle));
         y += 13;
         room -= 13;
     }
