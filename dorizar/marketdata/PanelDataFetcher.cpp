@@ -352,7 +352,10 @@ void PanelDataFetcher::scheduleRetry(int delayMs)
 void PanelDataFetcher::onAboutToQuit()
 {
     abortThreaded();
-    network->clearConnectionCache();
+    if (auto* capped = dynamic_cast<CappedNetworkAccessManager*>(network))
+        capped->clearConnectionCache();
+    else
+        network->clearConnectionCache();
     for (QNetworkReply* reply : network->findChildren<QNetworkReply*>())
         if (reply->isRunning())
             reply->abort();

@@ -1,8 +1,9 @@
 #include "services/CappedNetworkAccessManager.h"
 
-#include "services/Http1Reply.h"
+#include "services/CurlReply.h"
 #include "services/ReplyBodyCap.h"
 
+#include <QEvent>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -106,6 +107,13 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange && hop_)
+            shareReplyCap(*this, *hop_, static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName());
+        return QNetworkReply::event(event);
+    }
+
     qint64 readData(char* data, qint64 maxSize) override
     {
         const qint64 read = hop_ ? relayReplyBytes(*hop_, data, maxSize) : -1;
@@ -143,6 +151,7 @@ private:
         hop->setParent(nullptr);
         hops_.emplace_back(hop);
         hop->setReadBufferSize(readBufferSize());
+        shareReplyCap(*this, *hop);
         if (ignoreAllSslErrors_)
             hop->ignoreSslErrors();
         if (!ignoredSslErrors_.isEmpty())
@@ -287,7 +296,7 @@ private:
 } // namespace
 
 CappedNetworkAccessManager::CappedNetworkAccessManager(QObject* parent)
-    : QNetworkAccessManager(parent), connections_(makeHttp1Connections(this))
+    : QNetworkAccessManager(parent), connections_(makeCurlConnections(this))
 {
 }
 
@@ -296,8 +305,8 @@ QNetworkReply* CappedNetworkAccessManager::createRequest(Operation operation, co
 {
     const QVariant asked = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
     const auto policy = asked.isValid() ? QNetworkRequest::RedirectPolicy(asked.toInt()) : redirectPolicy();
-    // A manual caller reads a redirect as an ordinary reply, under its cap. One that verifies
-    // each redirect keeps Qt's following, which waits on its word (no product request does).
+    // A manual caller, and one that would verify each redirect (no product request does),
+    // reads a redirect as an ordinary reply, under its cap.
     const QString scheme = request.url().scheme();
     if (policy == QNetworkRequest::ManualRedirectPolicy || policy == QNetworkRequest::UserVerifiedRedirectPolicy
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -309,16 +318,16 @@ QNetworkReply* CappedNetworkAccessManager::createRequest(Operation operation, co
 QNetworkReply* CappedNetworkAccessManager::createHop(Operation operation, const QNetworkRequest& request,
                                                      QIODevice* outgoingData)
 {
-    QNetworkRequest http1(request);
-    http1.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    http1.setAttribute(QNetworkRequest::Http2DirectAttribute, false);
-    // Offered compression Qt would inflate in its own thread, where no cap sees the output:
-    // none is offered, so what comes off the line is what the cap counts.
-    if (!http1.hasRawHeader("Accept-Encoding"))
-        http1.setRawHeader("Accept-Encoding", "identity");
-    if (servesOverHttp1(*this, http1, outgoingData))
-        return createHttp1Reply(this, connections_, operation, http1, outgoingData);
-    return QNetworkAccessManager::createRequest(operation, http1, outgoingData);
+    const QString scheme = request.url().scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return createCurlReply(this, connections_, operation, request, outgoingData);
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+}
+
+void CappedNetworkAccessManager::clearConnectionCache()
+{
+    QNetworkAccessManager::clearConnectionCache();
+    clearCurlConnections(connections_);
 }
 
 } // namespace veltrane

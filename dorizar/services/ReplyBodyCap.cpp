@@ -1,7 +1,5 @@
 #include "services/ReplyBodyCap.h"
 
-#include "services/BoundedInflate.h"
-
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -16,7 +14,6 @@ namespace {
 constexpr char kReplyCapProperty[] = "veltraneReplyCap";
 constexpr char kReplyCutProperty[] = "veltraneReplyCut";
 constexpr char kReplyTakenProperty[] = "veltraneReplyTaken";
-constexpr char kReplyDamagedProperty[] = "veltraneReplyDamaged";
 
 // Room past the cap in the read buffer: Qt stops filling it a piece short of full, and a
 // reply held at exactly its cap would wait there for its timeout instead of being cut.
@@ -26,13 +23,6 @@ qint64 capOf(const QNetworkReply& reply)
 {
     const QVariant cap = reply.property(kReplyCapProperty);
     return cap.isValid() ? cap.toLongLong() : kDocumentReplyCap;
-}
-
-// The reply's content coding in lower case, empty for none.
-QByteArray contentCoding(const QNetworkReply& reply)
-{
-    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    return coding == "identity" ? QByteArray() : coding;
 }
 
 qint64 takenOf(const QNetworkReply& reply)
@@ -116,41 +106,23 @@ bool admit(QNetworkReply& reply, qint64 available)
     return true;
 }
 
-// The body's length as the head announces it, -1 when it does not: a length is only the
-// body's own under no content coding.
+// The body's length as the head announces it, -1 when it does not. The transport decodes
+// any content coding and then drops the coded length.
 qint64 announcedLength(const QNetworkReply& reply)
 {
-    if (!reply.hasRawHeader("Content-Length") || !contentCoding(reply).isEmpty())
+    if (!reply.hasRawHeader("Content-Length"))
         return -1;
     bool ok = false;
     const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
     return ok ? length : -1;
 }
 
-bool replyDamaged(const QNetworkReply& reply)
-{
-    return reply.property(kReplyDamagedProperty).isValid();
-}
-
-// The body as its content coding gives it. Compression is not offered, yet a server may
-// send it anyway: it is inflated under the same cap, counted as it is produced.
-QByteArray decodedBody(QNetworkReply& reply, QByteArray body)
-{
-    const QByteArray coding = contentCoding(reply);
-    if (coding.isEmpty() || body.isEmpty())
-        return body;
-    InflateOutcome outcome = InflateOutcome::Damaged;
-    QByteArray inflated;
-    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate")
-        inflated = inflateBounded(body, qsizetype(capOf(reply)), &outcome);
-    if (outcome == InflateOutcome::OverLimit)
-        reply.setProperty(kReplyCutProperty, takenOf(reply));
-    else if (outcome == InflateOutcome::Damaged)
-        reply.setProperty(kReplyDamagedProperty, true);
-    return outcome == InflateOutcome::Inflated ? inflated : QByteArray();
-}
-
 } // namespace
+
+qint64 replyCap(const QNetworkReply& reply)
+{
+    return capOf(reply);
+}
 
 void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes)
 {
@@ -228,9 +200,7 @@ QString replyTooLargeText(const QNetworkReply& reply)
 
 QString replyErrorText(const QNetworkReply& reply)
 {
-    if (replyTooLarge(reply))
-        return replyTooLargeText(reply);
-    return replyDamaged(reply) ? fixedFailures().front().english() : reply.errorString();
+    return replyTooLarge(reply) ? replyTooLargeText(reply) : reply.errorString();
 }
 
 TraderText replyFailureTold(const QString& reason)
@@ -252,7 +222,7 @@ TraderText replyFailureTold(const QString& reason)
 
 QNetworkReply::NetworkError replyError(const QNetworkReply& reply)
 {
-    return replyTooLarge(reply) || replyDamaged(reply) ? QNetworkReply::UnknownContentError : reply.error();
+    return replyTooLarge(reply) ? QNetworkReply::UnknownContentError : reply.error();
 }
 
 bool replyAcceptedUnread(const QNetworkReply& reply)
@@ -276,8 +246,8 @@ QByteArray cappedReplyBody(QNetworkReply* reply, QString* error)
         *error = replyErrorText(*reply);
         return {};
     }
-    QByteArray body = decodedBody(*reply, readCappedReply(*reply));
-    if (replyTooLarge(*reply) || replyDamaged(*reply)) {
+    QByteArray body = readCappedReply(*reply);
+    if (replyTooLarge(*reply)) {
         *error = replyErrorText(*reply);
         return {};
     }
@@ -288,6 +258,15 @@ QByteArray cappedReplyBody(QNetworkReply* reply, QString* error)
 qint64 relayReplyBytes(QNetworkReply& hop, char* data, qint64 maxSize)
 {
     return hop.isOpen() ? hop.read(data, maxSize) : -1;
+}
+
+void shareReplyCap(const QNetworkReply& relaying, QNetworkReply& hop, const QByteArray& changed)
+{
+    if (!changed.isEmpty() && changed != kReplyCapProperty)
+        return;
+    const QVariant cap = relaying.property(kReplyCapProperty);
+    if (cap.isValid())
+        hop.setProperty(kReplyCapProperty, cap);
 }
 
 void ArrivingReplyBody::whenFinished(QNetworkReply* reply, QObject* context,
@@ -329,8 +308,7 @@ QByteArray ArrivingReplyBody::finish(QNetworkReply& reply)
         bytes_ = QByteArray();
         return {};
     }
-    QByteArray body = decodedBody(reply, std::exchange(bytes_, {}));
-    return replyTooLarge(reply) || replyDamaged(reply) ? QByteArray() : body;
+    return std::exchange(bytes_, {});
 }
 
 } // namespace veltrane

@@ -44,6 +44,8 @@ inline constexpr qint64 kStreamedReadBufferBytes = kMiB;
 // no more than `readBufferBytes` ahead of the reader, the whole cap (and some) when 0.
 void capReplyBody(QNetworkReply* reply, qint64 capBytes, qint64 readBufferBytes = 0);
 
+// The cap `reply` is read under.
+qint64 replyCap(const QNetworkReply& reply);
 // Whether `reply`'s body outgrew its cap, whether or not the download was stopped in time.
 bool replyTooLarge(const QNetworkReply& reply);
 // How much of `reply`'s body had arrived when it was refused, else so far.
@@ -75,6 +77,9 @@ QByteArray cappedReplyBody(QNetworkReply* reply, QString* error);
 // `maxSize` of what `hop` holds, -1 at its end. The relaying reply is the one read here,
 // under its cap.
 qint64 relayReplyBytes(QNetworkReply& hop, char* data, qint64 maxSize);
+// The hop's transport counts under the relaying reply's cap: given when the hop is made,
+// and again whenever the relaying reply's cap is set (`changed`, a dynamic property's name).
+void shareReplyCap(const QNetworkReply& relaying, QNetworkReply& hop, const QByteArray& changed = {});
 
 // A reply's body gathered as it arrives, under the reply's cap. Backend documents run to
 // megabytes: read whole when the reply ends, one dispatch copies all of it and first

@@ -126,6 +126,12 @@ bool finishes(QNetworkReply* reply, int ms = 10000)
     return QTest::qWaitFor([reply] { return reply->isFinished(); }, ms);
 }
 
+// `body` as one chunk and the last.
+QByteArray chunkedWhole(const QByteArray& body)
+{
+    return QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
 QByteArray bodyOf(QNetworkReply* reply)
 {
     QString error;
@@ -215,6 +221,14 @@ TEST(CappedNetworkAccessManager, EachFramingGivesTheBodySentAndAFaultyOneAnError
         {"a header folded onto a second line", "HTTP/1.1 200 OK\r\nX-Note: one\r\n two\r\nContent-Length: 2\r\n\r\n", "ok",
          "ok", QNetworkReply::NoError},
         {"no status line", "SSH-2.0-OpenSSH\r\n\r\n", {}, {}, QNetworkReply::ProtocolFailure},
+        {"a chunk size led by 0x", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "0x5\r\nabcde\r\n0\r\n\r\n",
+         {}, QNetworkReply::ProtocolFailure},
+        {"a chunk size led by a sign", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "+5\r\nabcde\r\n0\r\n\r\n",
+         {}, QNetworkReply::ProtocolFailure},
+        {"a chunk size led by a space", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", " 5\r\nabcde\r\n0\r\n\r\n",
+         {}, QNetworkReply::ProtocolFailure},
+        {"a body compressed by its transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+         chunkedWhole(test::compressedBody(1000, true)), QByteArray(1000, 'x'), QNetworkReply::NoError},
         {"interim answers without end", "HTTP/1.1 102 Processing\r\n\r\n",
          QByteArray("HTTP/1.1 102 Processing\r\n\r\n").repeated(50000), {}, QNetworkReply::ProtocolFailure},
     };
@@ -354,6 +368,12 @@ TEST(CappedNetworkAccessManager, AKeptAliveConnectionServesTheNextRequestAndAClo
         {"kept alive", [](const SeenRequest&) { return okAnswer("ok"); }, 1},
         {"closed by the server", [](const SeenRequest&) { return okAnswer("ok", "Connection: close\r\n"); }, 3},
         {"HTTP/1.0", [](const SeenRequest&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"); }, 3},
+        // A length beside chunks may be a smuggled answer: what follows is not trusted.
+        {"a length beside chunks",
+         [](const SeenRequest&) {
+             return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n");
+         },
+         3},
         {"dropped by the server at its second request",
          [](const SeenRequest& request) {
              return request.connection == 1 && request.onConnection == 2 ? QByteArray() : okAnswer("ok");
@@ -420,8 +440,9 @@ TEST(CappedNetworkAccessManager, AServerOfAnUntrustedAuthorityIsRefusedBeforeThe
     }
 }
 
-// A caller told of a certificate's errors may ignore them, as with Qt's own client: the
-// handshake waits for its word and then goes on, and the answer is read.
+// A caller told of a certificate's errors may ignore them, as with Qt's own client: nothing
+// was sent on the refused handshake, so the request goes again trusting that certificate
+// alone, and the answer is read.
 TEST(CappedNetworkAccessManager, ACallerThatIgnoresTheTlsErrorsItIsToldOfHasItsAnswerRead)
 {
     auth_test::coreApp();

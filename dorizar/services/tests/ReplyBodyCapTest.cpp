@@ -165,8 +165,8 @@ void computeWithoutServingEvents(Enough enough)
 
 // Over HTTP/1.1, and from a host that offers HTTP/2 as any HTTPS host may: what the whole
 // process holds, not what reached the reply object, stays within the reply's read buffers
-// while its thread is busy and the server sends all that the client lets it, far past the
-// cap, until the client takes no more.
+// while its thread is busy and the server sends all that the client lets it, past the cap,
+// until the client takes no more or ends the transfer at its cap.
 TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEitherProtocol)
 {
     auth_test::coreApp();
@@ -206,51 +206,20 @@ TEST(ReplyBodyCapAtTheSocket, ABusyReplyThreadHoldsItsReadBuffersNotTheBodyOnEit
         server.resume();
         computeWithoutServingEvents([&] {
             most = std::max(most, test::processHeapBytes());
-            return most - before > kPiledUp || server.stalled() || server.sent() == kBody;
+            return most - before > kPiledUp || server.stalled() || server.ended();
         });
         const qint64 sentWhileBusy = server.sent();
         ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
         most = std::max(most, test::processHeapBytes());
 
         EXPECT_EQ(server.negotiated(), c.negotiated) << "a capped reply is never read over HTTP/2";
-        EXPECT_GT(sentWhileBusy, 2 * kCap) << "the body went well past the cap while the thread was busy";
+        EXPECT_GT(sentWhileBusy, kCap) << "the body went past the cap while the thread was busy";
+        EXPECT_LT(sentWhileBusy, kBody) << "the client took the whole body in";
         EXPECT_LE(most - before, kHeld) << "of " << sentWhileBusy << " bytes sent while busy";
         EXPECT_TRUE(replyTooLarge(*reply));
         EXPECT_EQ(replyErrorText(*reply), QStringLiteral("reply larger than 1 MiB"));
     }
 }
-
-// The highest the process's heap goes while a sampler thread watches it, above where it
-// stood when the sampler started.
-class HeapPeak {
-public:
-    HeapPeak() : before_(test::processHeapBytes()), most_(before_)
-    {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const qint64 now = test::processHeapBytes();
-                if (now > most_)
-                    most_ = now;
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-        });
-    }
-    ~HeapPeak() { stopSampling(); }
-    qint64 stopSampling()
-    {
-        if (thread_.joinable()) {
-            stop_ = true;
-            thread_.join();
-        }
-        return most_ - before_;
-    }
-
-private:
-    const qint64 before_;
-    std::atomic<qint64> most_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Whatever the status, the framing or the content coding, a reply over its cap ends at once
 // as too large, and the process never took in much more than the cap. The body is far
@@ -313,7 +282,7 @@ TEST(ReplyBodyCapOnEveryShape, AReplyOverItsCapEndsAtOnceAsTooLargeHavingTakenIn
         CappedNetworkAccessManager network;
         QNetworkRequest request(server.url());
         request.setTransferTimeout(30000);
-        HeapPeak heap;
+        test::HeapPeak heap;
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<QNetworkReply> reply(network.get(request));

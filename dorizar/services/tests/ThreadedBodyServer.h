@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace veltrane::test {
 
@@ -44,6 +46,38 @@ inline qint64 processHeapBytes()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
+
+// The highest the process's heap goes while a sampler thread watches it, above where it
+// stood when the sampler started.
+class HeapPeak {
+public:
+    HeapPeak() : before_(processHeapBytes()), most_(before_)
+    {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const qint64 now = processHeapBytes();
+                if (now > most_)
+                    most_ = now;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~HeapPeak() { stopSampling(); }
+    qint64 stopSampling()
+    {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+        }
+        return most_ - before_;
+    }
+
+private:
+    const qint64 before_;
+    std::atomic<qint64> most_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // A self-signed certificate for 127.0.0.1 and its key, made for one test.
 struct TestTlsIdentity {
@@ -110,8 +144,15 @@ public:
         thread_ = std::thread([this, size, listening = std::move(listening)]() mutable {
             HandleServer server;
             listening.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
-            if (server.waitForNewConnection(10000) && server.handle != 0)
-                accept(server.handle, size);
+            // A client that refused the certificate comes back on a new connection once
+            // its caller accepted it: the first connection whose handshake holds is served.
+            for (int waited = 0; !stop_ && waited < 10000; waited += 50) {
+                if (!server.waitForNewConnection(50) || server.handle == 0)
+                    continue;
+                if (accept(std::exchange(server.handle, 0), size))
+                    break;
+            }
+            ended_ = true;
         });
     }
     ~ThreadedBodyServer()
@@ -148,6 +189,8 @@ public:
     // for the server's last kStalledWaits waits: the client reads no more.
     bool stalled() const { return idleWaits_ >= kStalledWaits; }
     void resume() { held_ = false; }
+    // Done serving: the body is sent, or the client closed the connection.
+    bool ended() const { return ended_; }
 
 private:
     // Hands the connection's descriptor over, for a TLS socket to take it.
@@ -159,13 +202,14 @@ private:
         void incomingConnection(qintptr descriptor) override { handle = descriptor; }
     };
 
-    void accept(qintptr handle, qint64 size)
+    // Whether the connection got as far as its request.
+    bool accept(qintptr handle, qint64 size)
     {
         if (protocol_ == BodyProtocol::Http1) {
             QTcpSocket socket;
             socket.setSocketDescriptor(handle);
             serveHttp1(socket, size);
-            return;
+            return true;
         }
         QSslSocket socket;
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -177,7 +221,7 @@ private:
         socket.setSocketDescriptor(handle);
         socket.startServerEncryption();
         if (!socket.waitForEncrypted(10000))
-            return;
+            return false;
         const QByteArray agreed = socket.sslConfiguration().nextNegotiatedProtocol();
         {
             std::lock_guard<std::mutex> lock(negotiatedMutex_);
@@ -188,6 +232,7 @@ private:
             serveHttp2(socket, size);
         else
             serveHttp1(socket, size);
+        return true;
     }
 
     // Counts one wait of the body's loop: one that let bytes out, or one that did not.
@@ -345,6 +390,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> held_;
     std::atomic<bool> requested_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<int> idleWaits_{0};
     mutable std::mutex negotiatedMutex_;
     std::string negotiated_;
