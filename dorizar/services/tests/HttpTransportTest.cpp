@@ -63,7 +63,7 @@ public:
                 const int connection = ++connections_;
                 auto served = std::make_shared<int>(0);
                 auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=] {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
                     *buffer += socket->readAll();
                     for (qsizetype end; (end = buffer->indexOf("\r\n\r\n")) >= 0;) {
                         Seen seen{buffer->left(buffer->indexOf("\r\n")), buffer->left(end), connection, ++*served};
@@ -156,8 +156,9 @@ TEST(HttpTransport, AHeadPastItsBoundEndsAsAnInvalidAnswerWithoutHoldingTheReque
 
         EXPECT_EQ(reply->error(), c.error) << reply->errorString().toStdString();
         EXPECT_LT(spent, 16000) << "the requesting thread worked " << spent << " us on one reply";
-        if (c.error != QNetworkReply::NoError)
+        if (c.error != QNetworkReply::NoError) {
             EXPECT_TRUE(reply->rawHeaderList().isEmpty()) << "a refused head reached the reply";
+        }
     }
 }
 
