@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,16 +44,21 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// Whether something listens on `port` within `ms`.
-bool listens(quint16 port, int ms = 10000)
+// Whether something listens on `port` within `ms`, while `alive` holds.
+bool listens(quint16 port, const std::function<bool()>& alive = [] { return true; }, int ms = 10000)
 {
-    return QTest::qWaitFor(
-        [port] {
+    QTest::qWaitFor(
+        [&] {
+            if (!alive())
+                return true;
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(200);
         },
         ms);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
 }
 
 void writeText(const QString& path, const QByteArray& text)
@@ -69,7 +75,8 @@ public:
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program, arguments);
-        started_ = process_.waitForStarted(10000) && listens(port_);
+        started_ = process_.waitForStarted(10000)
+                   && listens(port_, [this] { return process_.state() == QProcess::Running; });
     }
     ~PeerProcess()
     {
@@ -80,7 +87,7 @@ public:
         }
     }
     bool started() const { return started_; }
-    QByteArray output() { return process_.readAll(); }
+    QByteArray output() const { return const_cast<QProcess&>(process_).readAll(); }
 
 private:
     QProcess process_;
@@ -97,17 +104,20 @@ public:
         const auto& ca = testing::sharedTestCa();
         const QString dir = folder_.path();
         QDir(dir).mkpath(QStringLiteral("www/dav"));
-        const QByteArray d = dir.toUtf8();
+        // Quoted: the temporary folder's name may hold a space.
+        const auto at = [&](const char* name) { return '"' + (dir + QLatin1Char('/') + QLatin1String(name)).toUtf8() + '"'; };
+        const auto quoted = [](const std::string& path) { return '"' + QByteArray::fromStdString(path) + '"'; };
         writeText(dir + QStringLiteral("/nginx.conf"),
-                  "daemon off;\nmaster_process off;\nworker_processes 1;\nerror_log " + d + "/error.log warn;\npid " + d +
-                      "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  client_body_temp_path " +
-                      d + "/body;\n  proxy_temp_path " + d + "/proxy;\n  fastcgi_temp_path " + d + "/fcgi;\n  uwsgi_temp_path " +
-                      d + "/uwsgi;\n  scgi_temp_path " + d + "/scgi;\n  default_type application/octet-stream;\n"
+                  "daemon off;\nmaster_process off;\nworker_processes 1;\nerror_log " + at("error.log") + " warn;\npid " +
+                      at("nginx.pid") + ";\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+                      "  client_body_temp_path " + at("body") + ";\n  proxy_temp_path " + at("proxy") +
+                      ";\n  fastcgi_temp_path " + at("fcgi") + ";\n  uwsgi_temp_path " + at("uwsgi") +
+                      ";\n  scgi_temp_path " + at("scgi") + ";\n  default_type application/octet-stream;\n"
                       "  gzip on;\n  gzip_min_length 1;\n  gzip_types application/octet-stream;\n  server {\n"
                       "    listen 127.0.0.1:" + QByteArray::number(plain_) + ";\n    listen 127.0.0.1:" +
-                      QByteArray::number(tls_) + " ssl;\n    ssl_certificate " + QByteArray::fromStdString(ca.serverCert) +
-                      ";\n    ssl_certificate_key " + QByteArray::fromStdString(ca.serverKey) + ";\n    root " + d +
-                      "/www;\n    location /connection { return 200 \"$connection\"; }\n"
+                      QByteArray::number(tls_) + " ssl;\n    ssl_certificate " + quoted(ca.serverCert) +
+                      ";\n    ssl_certificate_key " + quoted(ca.serverKey) + ";\n    root " + at("www") +
+                      ";\n    location /connection { return 200 \"$connection\"; }\n"
                       "    location /dav/ { dav_methods PUT; create_full_put_path on; client_max_body_size 16m; }\n"
                       "  }\n}\n");
         process_ = std::make_unique<PeerProcess>(QStringLiteral("/usr/sbin/nginx"),
@@ -116,6 +126,12 @@ public:
             listens(tls_);
     }
     bool started() const { return process_->started(); }
+    // Why it did not start, in its own words.
+    QByteArray errors() const
+    {
+        QFile log(folder_.path() + QStringLiteral("/error.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() + process_->output() : process_->output();
+    }
     QString root() const { return folder_.path() + QStringLiteral("/www"); }
     QUrl url(bool tls, const char* path) const
     {
@@ -161,7 +177,7 @@ TEST(RealHttpPeers, NginxServesAFileWholeEitherWayOverOneKeptConnection)
 {
     auth_test::coreApp();
     Nginx nginx;
-    ASSERT_TRUE(nginx.started()) << "nginx did not start";
+    ASSERT_TRUE(nginx.started()) << "nginx did not start: " << nginx.errors().toStdString();
     const QByteArray file = quoteLines(20000);
     writeText(nginx.root() + QStringLiteral("/quotes.csv"), file);
     const struct {
@@ -203,7 +219,7 @@ TEST(RealHttpPeers, ABodyPutToNginxReadsBackAsSent)
 {
     auth_test::coreApp();
     Nginx nginx;
-    ASSERT_TRUE(nginx.started()) << "nginx did not start";
+    ASSERT_TRUE(nginx.started()) << "nginx did not start: " << nginx.errors().toStdString();
     QByteArray body(3 * 1024 * 1024 + 7, '\0');
     QRandomGenerator random(20270104);
     for (char& byte : body)
