@@ -324,7 +324,9 @@ struct CurlJob {
     int deadlineMs = 0;
     long lowSpeedSeconds = 0;
     ProxyChoice proxy;
-    // The authorities the request trusts beyond the system's, in PEM.
+    // The authorities the request's configuration names (trusted beside the system's), put
+    // in PEM on the network thread.
+    QList<QSslCertificate> authorities;
     QByteArray caPem;
     bool verifyPeer = true;
     QByteArray pinnedKey;
@@ -556,6 +558,8 @@ private:
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, job_.verifyPeer ? 2L : 0L);
         if (!job_.pinnedKey.isEmpty())
             curl_easy_setopt(easy_, CURLOPT_PINNEDPUBLICKEY, job_.pinnedKey.constData());
+        for (const QSslCertificate& authority : std::as_const(job_.authorities))
+            job_.caPem += authority.toPem();
         if (!job_.caPem.isEmpty()) {
             curl_blob blob{job_.caPem.data(), size_t(job_.caPem.size()), CURL_BLOB_NOCOPY};
             curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
@@ -1382,8 +1386,7 @@ private:
         job_.verifyPeer = !ignoreAllSslErrors_ && pinnedKey_.isEmpty();
         job_.pinnedKey = pinnedKey_;
         if (!QTlsBackend::rootLoadingOnDemandAllowed(tlsConfiguration_))
-            for (const QSslCertificate& authority : tlsConfiguration_.caCertificates())
-                job_.caPem += authority.toPem();
+            job_.authorities = tlsConfiguration_.caCertificates();
         allowMore();
         transferRunning_ = true;
         emit socketStartedConnecting();
