@@ -102,13 +102,36 @@ QObject* networkHome()
     return slot.home;
 }
 
-// Runs `work` on the network thread's event loop; dropped once the thread has ended.
+// Work handed to the network thread, in the order it was handed over; guarded by
+// networkThreadMutex(). Never destroyed: the thread may still run while statics go.
+std::vector<std::function<void()>>& pendingWork()
+{
+    static auto* const pending = new std::vector<std::function<void()>>;
+    return *pending;
+}
+
+void runPendingWork()
+{
+    std::vector<std::function<void()>> taken;
+    {
+        const std::lock_guard<std::mutex> lock(networkThreadMutex());
+        taken.swap(pendingWork());
+    }
+    for (std::function<void()>& work : taken)
+        work();
+}
+
+// Runs `work` on the network thread's event loop; dropped once the thread has ended. The
+// work travels under our own lock, the queued call carrying nothing, so its hand-over is
+// ordered by the lock alone, also for a thread that runs it while the process exits.
 void onNetworkThread(std::function<void()> work)
 {
-    QObject* home = networkHome();
     const std::lock_guard<std::mutex> lock(networkThreadMutex());
-    if (networkThreadSlot().home == home && home)
-        QMetaObject::invokeMethod(home, std::move(work), Qt::QueuedConnection);
+    QObject* home = networkThreadSlot().home;
+    if (!home)
+        return;
+    pendingWork().push_back(std::move(work));
+    QMetaObject::invokeMethod(home, [] { runPendingWork(); }, Qt::QueuedConnection);
 }
 
 QByteArray methodOf(QNetworkAccessManager::Operation operation, const QNetworkRequest& request)
@@ -1134,15 +1157,9 @@ public:
 private:
     void renew()
     {
-        networkHome();
         auto* multi = new CurlMulti;
         multi->moveToThread(networkHome()->thread());
-        multi_ = std::shared_ptr<CurlMulti>(multi, [](CurlMulti* gone) {
-            QObject* home = networkHome();
-            const std::lock_guard<std::mutex> lock(networkThreadMutex());
-            if (networkThreadSlot().home == home && home)
-                QMetaObject::invokeMethod(home, [gone] { delete gone; }, Qt::QueuedConnection);
-        });
+        multi_ = std::shared_ptr<CurlMulti>(multi, [](CurlMulti* gone) { onNetworkThread([gone] { delete gone; }); });
     }
 
     std::shared_ptr<CurlMulti> multi_;
