@@ -5,6 +5,7 @@
 #include <QtNetwork/private/qtlsbackend_p.h>
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -327,6 +328,13 @@ ProxyChoice proxyFor(const QUrl& url, const QNetworkProxy& set)
     default:
         break;
     }
+    // This machine is never reached through the environment's proxy, as with Qt's own client:
+    // a broker's gateway, a local helper or a stand-in on loopback stays reachable behind an
+    // office proxy that knows nothing of it.
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))
+        || QHostAddress(host).isLoopback())
+        return choice;
     const bool tls = url.scheme() == QLatin1String("https");
     choice.proxy = tls ? environmentValue("https_proxy", "HTTPS_PROXY") : environmentValue("http_proxy", "HTTP_PROXY");
     if (choice.proxy.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "AuthTestSupport.h"
 #include "CraftedReplyServer.h"
+#include "KeepAliveServer.h"
 #include "ThreadedBodyServer.h"
 
 #include <QCoreApplication>
@@ -29,92 +30,6 @@
 
 namespace veltrane {
 namespace {
-
-// A request as a server read it, and the connection it came on (counted from 1).
-struct SeenRequest {
-    QByteArray method;
-    QByteArray target;
-    QByteArray head;
-    QByteArray body;
-    int connection = 0;
-    int onConnection = 0;  // its place among that connection's requests, from 1
-
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const QByteArray& line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return line.mid(colon + 1).trimmed();
-        }
-        return {};
-    }
-};
-
-// Serves on this thread's event loop, keeping connections open between requests: `answer`
-// gives each request's whole answer, empty to close the connection unanswered.
-class KeepAliveServer {
-public:
-    using Answer = std::function<QByteArray(const SeenRequest&)>;
-
-    explicit KeepAliveServer(Answer answer) : answer_(std::move(answer))
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                const int connection = ++connections_;
-                auto served = std::make_shared<int>(0);
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                 [this, socket, connection, served, buffer] { onReadyRead(socket, connection, *served, *buffer); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QUrl url(const char* path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
-    }
-    int connections() const { return connections_; }
-    const std::vector<SeenRequest>& requests() const { return requests_; }
-
-private:
-    void onReadyRead(QTcpSocket* socket, int connection, int& served, QByteArray& buffer)
-    {
-        buffer += socket->readAll();
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            SeenRequest request;
-            request.head = buffer.left(end + 2);
-            const qsizetype length = request.header("Content-Length").toLongLong();
-            if (buffer.size() < end + 4 + length)
-                return;
-            const QByteArrayList line = request.head.left(request.head.indexOf('\r')).split(' ');
-            request.method = line.value(0);
-            request.target = line.value(1);
-            request.body = buffer.mid(end + 4, length);
-            request.connection = connection;
-            request.onConnection = ++served;
-            buffer.remove(0, end + 4 + length);
-            requests_.push_back(request);
-            const QByteArray answer = answer_(request);
-            if (answer.isEmpty()) {
-                socket->abort();
-                return;
-            }
-            socket->write(answer);
-            if (answer.toLower().contains("connection: close"))
-                socket->disconnectFromHost();
-        }
-    }
-
-    Answer answer_;
-    QTcpServer server_;
-    int connections_ = 0;
-    std::vector<SeenRequest> requests_;
-};
 
 QByteArray okAnswer(const QByteArray& body, const QByteArray& headers = {})
 {
@@ -162,7 +77,7 @@ TEST(CappedNetworkAccessManager, AnAnswerReadsWithTheStatusErrorAndHeadersQtGive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statusLine.toStdString());
-        KeepAliveServer server([&](const SeenRequest&) {
+        test::KeepAliveServer server([&](const test::SeenRequest&) {
             return "HTTP/1.1 " + c.statusLine +
                    "\r\nContent-Type: application/json\r\nX-Twice: a\r\nX-Twice: b\r\nContent-Length: 7\r\n\r\n{\"a\":1}";
         });
@@ -253,7 +168,7 @@ TEST(CappedNetworkAccessManager, EachFramingGivesTheBodySentAndAFaultyOneAnError
 TEST(CappedNetworkAccessManager, ARequestsBodyGoesOutWholeUnderItsMethod)
 {
     auth_test::coreApp();
-    KeepAliveServer server([](const SeenRequest& request) { return okAnswer("took " + request.method); });
+    test::KeepAliveServer server([](const test::SeenRequest& request) { return okAnswer("took " + request.method); });
     CappedNetworkAccessManager network;
     const QByteArray body = QByteArray(200 * 1024, 'b') + "end";
     const struct {
@@ -281,7 +196,7 @@ TEST(CappedNetworkAccessManager, ARequestsBodyGoesOutWholeUnderItsMethod)
         ASSERT_TRUE(finishes(reply.get()));
 
         ASSERT_FALSE(server.requests().empty());
-        const SeenRequest& seen = server.requests().back();
+        const test::SeenRequest& seen = server.requests().back();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
         EXPECT_EQ(bodyOf(reply.get()), "took " + c.method);
         EXPECT_EQ(seen.method, c.method);
@@ -300,7 +215,7 @@ TEST(CappedNetworkAccessManager, ARequestsBodyGoesOutWholeUnderItsMethod)
 TEST(CappedNetworkAccessManager, AHeaderThatWouldSplitTheRequestIsRefusedBeforeAnythingGoesOut)
 {
     auth_test::coreApp();
-    KeepAliveServer server([](const SeenRequest&) { return okAnswer("ok"); });
+    test::KeepAliveServer server([](const test::SeenRequest&) { return okAnswer("ok"); });
     CappedNetworkAccessManager network;
     const struct {
         const char* name;
@@ -329,7 +244,7 @@ TEST(CappedNetworkAccessManager, AHeaderThatWouldSplitTheRequestIsRefusedBeforeA
 TEST(CappedNetworkAccessManager, CookiesAnAnswerSetsGoWithTheNextRequest)
 {
     auth_test::coreApp();
-    KeepAliveServer server([](const SeenRequest& request) {
+    test::KeepAliveServer server([](const test::SeenRequest& request) {
         if (request.target == "/sign-in")
             return okAnswer("in", "Set-Cookie: session=s1; Path=/\r\nSet-Cookie: theme=dark; Path=/\r\n");
         return okAnswer("ok");
@@ -362,27 +277,27 @@ TEST(CappedNetworkAccessManager, AKeptAliveConnectionServesTheNextRequestAndAClo
     auth_test::coreApp();
     const struct {
         const char* name;
-        KeepAliveServer::Answer answer;
+        test::KeepAliveServer::Answer answer;
         int connections;
     } cases[] = {
-        {"kept alive", [](const SeenRequest&) { return okAnswer("ok"); }, 1},
-        {"closed by the server", [](const SeenRequest&) { return okAnswer("ok", "Connection: close\r\n"); }, 3},
-        {"HTTP/1.0", [](const SeenRequest&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"); }, 3},
+        {"kept alive", [](const test::SeenRequest&) { return okAnswer("ok"); }, 1},
+        {"closed by the server", [](const test::SeenRequest&) { return okAnswer("ok", "Connection: close\r\n"); }, 3},
+        {"HTTP/1.0", [](const test::SeenRequest&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"); }, 3},
         // A length beside chunks may be a smuggled answer: what follows is not trusted.
         {"a length beside chunks",
-         [](const SeenRequest&) {
+         [](const test::SeenRequest&) {
              return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n");
          },
          3},
         {"dropped by the server at its second request",
-         [](const SeenRequest& request) {
+         [](const test::SeenRequest& request) {
              return request.connection == 1 && request.onConnection == 2 ? QByteArray() : okAnswer("ok");
          },
          2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KeepAliveServer server(c.answer);
+        test::KeepAliveServer server(c.answer);
         CappedNetworkAccessManager network;
         for (int i = 0; i < 3; ++i) {
             std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url("/again"))));
@@ -399,7 +314,7 @@ TEST(CappedNetworkAccessManager, AKeptAliveConnectionServesTheNextRequestAndAClo
 TEST(CappedNetworkAccessManager, ATransferTimeoutEndsASilentAnswerAsCancelled)
 {
     auth_test::coreApp();
-    KeepAliveServer server([](const SeenRequest&) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"); });
+    test::KeepAliveServer server([](const test::SeenRequest&) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"); });
     CappedNetworkAccessManager network;
     QNetworkRequest request(server.url("/slow"));
     request.setTransferTimeout(300);

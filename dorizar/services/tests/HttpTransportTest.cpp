@@ -6,10 +6,12 @@
 
 #include "AuthTestSupport.h"
 #include "CraftedReplyServer.h"
+#include "KeepAliveServer.h"
 #include "LogTestSupport.h"
 #include "ThreadedBodyServer.h"
 
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpServer>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -42,66 +45,13 @@ qint64 threadCpuMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-// Serves on this thread's event loop, the connection kept open between requests: `answer`
-// gives each request's whole answer from its request line and its place on the connection
-// (from 1), empty to close the connection unanswered.
-class LineServer {
-public:
-    struct Seen {
-        QByteArray line;
-        QByteArray head;
-        int connection = 0;
-        int onConnection = 0;
-    };
-    using Answer = std::function<QByteArray(const Seen&)>;
-
-    explicit LineServer(Answer answer) : answer_(std::move(answer))
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                const int connection = ++connections_;
-                auto served = std::make_shared<int>(0);
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
-                    *buffer += socket->readAll();
-                    for (qsizetype end; (end = buffer->indexOf("\r\n\r\n")) >= 0;) {
-                        Seen seen{buffer->left(buffer->indexOf("\r\n")), buffer->left(end), connection, ++*served};
-                        const qsizetype lengthAt = seen.head.toLower().indexOf("content-length: ");
-                        const qint64 length = lengthAt < 0 ? 0 : seen.head.mid(lengthAt + 16).split('\r').value(0).toLongLong();
-                        if (buffer->size() < end + 4 + length)
-                            return;
-                        buffer->remove(0, end + 4 + length);
-                        seen_.push_back(seen);
-                        const QByteArray answer = answer_(seen);
-                        if (answer.isEmpty()) {
-                            socket->abort();
-                            return;
-                        }
-                        socket->write(answer);
-                    }
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QUrl url(const char* path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
-    }
-    int connections() const { return connections_; }
-    int seen(const QByteArray& line) const
-    {
-        return int(std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.line == line; }));
-    }
-
-private:
-    Answer answer_;
-    QTcpServer server_;
-    int connections_ = 0;
-    std::vector<Seen> seen_;
-};
+// How many requests `server` read of `method` for `target`.
+int seenOf(const test::KeepAliveServer& server, const QByteArray& method, const QByteArray& target)
+{
+    const auto& requests = server.requests();
+    return int(std::count_if(requests.begin(), requests.end(),
+                             [&](const test::SeenRequest& r) { return r.method == method && r.target == target; }));
+}
 
 QByteArray answered(const QByteArray& body)
 {
@@ -181,7 +131,7 @@ TEST(HttpTransport, AnOrderOnAConnectionThatDiesUnansweredIsSentOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The first connection serves one request and dies under the second, unanswered.
-        LineServer server([](const LineServer::Seen& seen) {
+        test::KeepAliveServer server([](const test::SeenRequest& seen) {
             return seen.connection == 1 && seen.onConnection == 2 ? QByteArray() : answered("done");
         });
         CappedNetworkAccessManager network;
@@ -194,7 +144,7 @@ TEST(HttpTransport, AnOrderOnAConnectionThatDiesUnansweredIsSentOnce)
 
         ASSERT_TRUE(transferEnds(reply.get()));
 
-        EXPECT_EQ(server.seen(c.method + " /orders HTTP/1.1"), c.seen);
+        EXPECT_EQ(seenOf(server, c.method, "/orders"), c.seen);
         EXPECT_EQ(reply->error(), c.error) << reply->errorString().toStdString();
     }
 }
@@ -251,12 +201,12 @@ TEST(HttpTransport, ADrippingServerEndsAtTheDeadlineOrBelowTheFloor)
 TEST(HttpTransport, AnAnswerWithoutABodyKeepsItsConnectionAndClearingTheCacheClosesIt)
 {
     auth_test::coreApp();
-    LineServer server([](const LineServer::Seen& seen) -> QByteArray {
-        if (seen.line.startsWith("HEAD"))
+    test::KeepAliveServer server([](const test::SeenRequest& seen) -> QByteArray {
+        if (seen.method == "HEAD")
             return "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
-        if (seen.line.contains("/none"))
+        if (seen.target == "/none")
             return "HTTP/1.1 204 No Content\r\n\r\n";
-        if (seen.line.contains("/same"))
+        if (seen.target == "/same")
             return "HTTP/1.1 304 Not Modified\r\nContent-Length: 100\r\n\r\n";
         return answered("body");
     });
@@ -334,6 +284,43 @@ TEST(HttpTransport, AProxyCarriesTheRequestAndItsAnswerStaysUnderTheCap)
         EXPECT_TRUE(replyTooLarge(*reply));
         EXPECT_LE(held, kHeld);
     }
+}
+
+// Counts the look-ups asked of it: a PAC file or a desktop's proxy settings answer there,
+// over the network or the desktop bus, on whichever thread asks.
+class CountingProxyFactory : public QNetworkProxyFactory {
+public:
+    explicit CountingProxyFactory(std::atomic<int>* asked) : asked_(asked) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery&) override
+    {
+        ++*asked_;
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+
+private:
+    std::atomic<int>* asked_;
+};
+
+// The proxy is the manager's or the environment's, read as the request is made: no proxy
+// look-up runs for it, on the thread that asked or any other.
+TEST(HttpTransport, ARequestRunsNoProxyLookUp)
+{
+    auth_test::coreApp();
+    std::atomic<int> asked{0};
+    QNetworkProxyFactory::setApplicationProxyFactory(new CountingProxyFactory(&asked));
+    test::CraftedReplyServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", [] { return test::fixedBody("ok"); });
+    testing_support::ScopedEnvs env;
+    for (const char* name : {"HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        env.set(name, std::nullopt);
+    env.set("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.url().port()).toStdString());
+    CappedNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(QStringLiteral("http://origin.invalid/quotes")))));
+    const bool ended = transferEnds(reply.get());
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(asked.load(), 0);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +50,7 @@ quint16 freePort()
 // Whether something listens on `port` within `ms`, while `alive` holds.
 bool listens(quint16 port, const std::function<bool()>& alive = [] { return true; }, int ms = 10000)
 {
-    QTest::qWaitFor(
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             if (!alive())
                 return true;
@@ -55,7 +58,7 @@ bool listens(quint16 port, const std::function<bool()>& alive = [] { return true
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(200);
         },
-        ms);
+        ms));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     return socket.waitForConnected(200);
@@ -267,6 +270,27 @@ private:
     std::unique_ptr<PeerProcess> process_;
 };
 
+// This machine by its name, which reaches loopback without being a loopback address: the
+// environment's proxy is never used for loopback.
+QString machineName()
+{
+    return QHostInfo::localHostName();
+}
+
+bool machineNameIsLoopback()
+{
+    const QList<QHostAddress> addresses = QHostInfo::fromName(machineName()).addresses();
+    return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), [](const QHostAddress& a) {
+        return a.isLoopback();
+    });
+}
+
+QUrl onMachineName(QUrl url)
+{
+    url.setHost(machineName());
+    return url;
+}
+
 // Only the proxy variables a case names are set.
 void clearProxies(testing_support::ScopedEnvs& env)
 {
@@ -276,11 +300,12 @@ void clearProxies(testing_support::ScopedEnvs& env)
 }
 
 // Through tinyproxy from the environment: plain requests and TLS tunnels reach their
-// server, an address in no_proxy goes straight, and an answer far past its cap is cut there
-// with the process holding about the cap.
+// server, an address in no_proxy and a loopback address go straight, and an answer far past
+// its cap is cut there with the process holding about the cap.
 TEST(RealHttpPeers, TinyproxyCarriesPlainAndTlsRequestsUnderTheCap)
 {
     auth_test::coreApp();
+    ASSERT_TRUE(machineNameIsLoopback()) << machineName().toStdString() << " does not name this machine's loopback";
     Tinyproxy proxy;
     ASSERT_TRUE(proxy.started()) << "tinyproxy did not start";
     test::CraftedReplyServer origin("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", [] { return test::fixedBody("ok"); });
@@ -292,31 +317,37 @@ TEST(RealHttpPeers, TinyproxyCarriesPlainAndTlsRequestsUnderTheCap)
     env.set("HTTPS_PROXY", proxy.address());
     CappedNetworkAccessManager network;
 
-    std::unique_ptr<QNetworkReply> plain(network.get(QNetworkRequest(origin.url("/plain"))));
+    std::unique_ptr<QNetworkReply> plain(network.get(QNetworkRequest(onMachineName(origin.url("/plain")))));
     ASSERT_TRUE(peerReplyEnds(plain.get()));
     QString error;
     EXPECT_EQ(cappedReplyBody(plain.get(), &error), QByteArray("ok")) << error.toStdString();
     EXPECT_TRUE(origin.requestHead().toLower().contains("tinyproxy/")) << origin.requestHead().toStdString();
 
     test::ThreadedBodyServer tlsOrigin(1000, test::BodyProtocol::TlsOfferingHttp2);
-    QNetworkRequest tunnelled(tlsOrigin.url());
+    QNetworkRequest tunnelled(tlsOrigin.url(machineName()));
     tunnelled.setSslConfiguration(tlsOrigin.clientTls());
     std::unique_ptr<QNetworkReply> tls(network.get(tunnelled));
     ASSERT_TRUE(peerReplyEnds(tls.get()));
     EXPECT_EQ(cappedReplyBody(tls.get(), &error), QByteArray(1000, 'x')) << error.toStdString();
 
     test::HeapPeak heap;
-    std::unique_ptr<QNetworkReply> flooded(network.get(QNetworkRequest(flood.url("/flood"))));
+    std::unique_ptr<QNetworkReply> flooded(network.get(QNetworkRequest(onMachineName(flood.url("/flood")))));
     capReplyBody(flooded.get(), kMiB);
     ASSERT_TRUE(peerReplyEnds(flooded.get()));
     EXPECT_TRUE(replyTooLarge(*flooded));
     EXPECT_LE(heap.stopSampling(), 10 * kMiB);
 
-    env.set("no_proxy", "127.0.0.1");
-    std::unique_ptr<QNetworkReply> straight(network.get(QNetworkRequest(origin.url("/straight"))));
+    env.set("no_proxy", machineName().toStdString());
+    std::unique_ptr<QNetworkReply> straight(network.get(QNetworkRequest(onMachineName(origin.url("/straight")))));
     ASSERT_TRUE(peerReplyEnds(straight.get()));
     EXPECT_EQ(cappedReplyBody(straight.get(), &error), QByteArray("ok")) << error.toStdString();
     EXPECT_FALSE(origin.requestHead().toLower().contains("via:")) << "no_proxy was not honoured";
+
+    env.set("no_proxy", std::nullopt);
+    std::unique_ptr<QNetworkReply> loopback(network.get(QNetworkRequest(origin.url("/loopback"))));
+    ASSERT_TRUE(peerReplyEnds(loopback.get()));
+    EXPECT_EQ(cappedReplyBody(loopback.get(), &error), QByteArray("ok")) << error.toStdString();
+    EXPECT_FALSE(origin.requestHead().toLower().contains("via:")) << "a loopback address went through the proxy";
 }
 
 // A proxy that wants its own sign-in refuses a request without it, plain or tunnelled, as a
@@ -324,6 +355,7 @@ TEST(RealHttpPeers, TinyproxyCarriesPlainAndTlsRequestsUnderTheCap)
 TEST(RealHttpPeers, AProxysOwnSignInIsAskedAndTaken)
 {
     auth_test::coreApp();
+    ASSERT_TRUE(machineNameIsLoopback()) << machineName().toStdString() << " does not name this machine's loopback";
     Tinyproxy proxy("trader", "s3cret");
     ASSERT_TRUE(proxy.started()) << "tinyproxy did not start";
     test::CraftedReplyServer origin("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", [] { return test::fixedBody("ok"); });
@@ -345,7 +377,7 @@ TEST(RealHttpPeers, AProxysOwnSignInIsAskedAndTaken)
         env.set(c.tls ? "https_proxy" : "http_proxy", proxy.address(c.credentials));
         test::ThreadedBodyServer tlsOrigin(2, test::BodyProtocol::TlsOfferingHttp2);
         CappedNetworkAccessManager network;
-        QNetworkRequest request(c.tls ? tlsOrigin.url() : origin.url("/signed"));
+        QNetworkRequest request(c.tls ? tlsOrigin.url(machineName()) : onMachineName(origin.url("/signed")));
         if (c.tls)
             request.setSslConfiguration(tlsOrigin.clientTls());
         std::unique_ptr<QNetworkReply> reply(network.get(request));

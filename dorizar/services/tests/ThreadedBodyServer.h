@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -100,7 +101,10 @@ struct TestTlsIdentity {
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
         X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
-        for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+        // The machine's own name too: a request through a proxy names this machine so, since
+        // loopback addresses are never proxied.
+        const QByteArray names = "IP:127.0.0.1,DNS:" + QHostInfo::localHostName().toLatin1();
+        for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, names.constData()},
                                          std::pair{NID_basic_constraints, "critical,CA:TRUE"},
                                          std::pair{NID_key_usage, "digitalSignature,keyCertSign"}}) {
             X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
@@ -163,10 +167,10 @@ public:
     ThreadedBodyServer(const ThreadedBodyServer&) = delete;
     ThreadedBodyServer& operator=(const ThreadedBodyServer&) = delete;
 
-    QUrl url() const
+    QUrl url(const QString& host = QStringLiteral("127.0.0.1")) const
     {
         const QString scheme = protocol_ == BodyProtocol::Http1 ? QStringLiteral("http") : QStringLiteral("https");
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2/body").arg(scheme).arg(port_.get()));
+        return QUrl(QStringLiteral("%1://%2:%3/body").arg(scheme, host, QString::number(port_.get())));
     }
     // What a client trusts this server's certificate with.
     QSslConfiguration clientTls() const
