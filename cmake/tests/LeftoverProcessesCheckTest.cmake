@@ -1,6 +1,6 @@
-# scripts/lib/check-leftover-processes: a process that carries the run's mark and outlives
-# the tests fails the check, is named and is ended; one that ends in time, or carries
-# another run's mark, does not.
+# scripts/lib/check-leftover-processes: a process that carries the run's mark, or runs in the
+# run's session with a bare environment, and outlives the tests fails the check, is named
+# and is ended; one that ends in time, or carries another run's mark, does not.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<scratch folder> -P LeftoverProcessesCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
@@ -47,6 +47,19 @@ expect("the leftover is named with its command line" output MATCHES "still runni
 execute_process(COMMAND sleep 0.2)
 alive(leftover_alive leftover)
 expect("the leftover is ended" NOT leftover_alive)
+
+# A process of the run's session given a bare environment: the session, not the mark, finds it.
+execute_process(COMMAND bash -c
+  "setsid --wait bash -c 'echo $$ >${WORK}/session.sid; env -i sleep 60 </dev/null >/dev/null 2>&1 & echo $! >${WORK}/bare.pid' </dev/null >/dev/null 2>&1")
+file(READ ${WORK}/session.sid session)
+string(STRIP "${session}" session)
+execute_process(COMMAND env VELTRANE_LEFTOVER_GRACE_S=0 bash ${check} ${mark} ${session}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output)
+expect("a process of the run's session without the mark fails the check" status EQUAL 1)
+expect("the bare leftover is named with its command line" output MATCHES "still running after the tests:\n +[0-9]+ sleep 60")
+execute_process(COMMAND sleep 0.2)
+alive(bare_alive bare)
+expect("the bare leftover is ended" NOT bare_alive)
 
 file(READ ${WORK}/other.pid other_pid)
 string(STRIP "${other_pid}" other_pid)
