@@ -23,6 +23,7 @@
 #include "services/Logger.h"
 #include "services/RunFiles.h"
 #include "services/SettingsLocks.h"
+#include "services/WriteLeftovers.h"
 #include "services/StartupSampler.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateTemp.h"
@@ -405,7 +406,8 @@ int runApplication(TimedApplication& app)
     if (harnessRun)
         QStandardPaths::setTestModeEnabled(false);
     // Taken before the first settings read: holding it proves that no other terminal runs,
-    // so the empty settings locks a killed run left can go now instead of stalling start-up.
+    // so the settings locks and temporaries a killed run left can go now instead of stalling
+    // start-up, and each file's temporaries before its first write.
     // Harness runs never block each other, nor a running terminal.
     if (!isOffscreen() && !harnessRun) {
         switch (takeInstanceLock()) {
@@ -416,8 +418,10 @@ int runApplication(TimedApplication& app)
         case InstanceLock::Taken:
             break;
         }
-        if (instanceLock)
-            removeEmptySettingsLocks(settingsFolders());
+        if (instanceLock) {
+            holdTerminalFiles();
+            sweepSettingsLeftovers(settingsFolders());
+        }
     }
     prepareFonts();
     if (const auto rc = dispatchHarnessMode(ModeGroup::Main, app))
