@@ -4,6 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "services/FileWriteBehind.h"
+#include "services/WriteLeftovers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -138,6 +139,7 @@ void AutoDuza::onStateWritten(const StateFileWriter::Outcome& outcome)
 void AutoDuza::loadState()
 {
     const QString path = statePath();
+    sweepWriteLeftoversOnce(path);
     if (!QFileInfo::exists(path)) {
         tradesOnDisk = 0;
         return;

@@ -10,6 +10,7 @@
 #include "FixTestApp.h"
 #include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
+#include "KillDriverRun.h"
 #include "driver/KillDriverStream.h"
 
 #include <QCoreApplication>
@@ -589,9 +590,14 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
     const QString outbound = folder() + QStringLiteral("/broker_seq.dat");
 
+    QStringList leftByTheKill;
     for (int trial = 0; trial < kMaxTrials && (trial < kTrials || lastMark <= kEnoughOfTheStream); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ASSERT_TRUE(startDriver({QStringLiteral("feed"), folder(), journal(), QString::number(kSeed)}, "ready"));
+        // The stores' opening removes what the last kill's writes left.
+        for (const QString& name : std::as_const(leftByTheKill))
+            EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(folder() + QLatin1Char('/') + name); }, 10000))
+                << name.toStdString() << ", left by the kill before, is still there";
         // Killed a few messages into the run, wherever the machine's speed puts that, at a
         // random moment inside the message then in hand.
         const qsizetype killAfter = fedCount() + pause.bounded(1, 9);
@@ -599,6 +605,7 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
         QThread::usleep(pause.bounded(0, 4000));
         ASSERT_NO_FATAL_FAILURE(killDriver());
         ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit) << "the kill landed before the run ended";
+        leftByTheKill = testing_support::killedWriteLeftovers(folder(), true);
 
         const StoredNumber mark = readStoredNumber(inbound);
         const StoredNumber sent = readStoredNumber(outbound);

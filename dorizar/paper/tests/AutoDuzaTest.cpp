@@ -8,6 +8,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
+#include "services/WriteLeftovers.h"
 #include "ui/Translate.h"
 
 #include "AutoDuzaTestSupport.h"
@@ -282,6 +283,19 @@ TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFl
 
     settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral("not json"));
     EXPECT_EQ(make(false).rules().qty, 1) << "unreadable rules give the researched defaults";
+}
+
+TEST_F(AutoDuzaTest, ConstructionRemovesWhatKilledWritesLeftBesideTheState)
+{
+    holdTerminalFiles();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(AutoDuza::statePath()).absolutePath()));
+    for (const char* name : {".QxZrWk", ".bak"}) {
+        QFile file(AutoDuza::statePath() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    make(false);
+    EXPECT_FALSE(QFileInfo::exists(AutoDuza::statePath() + QStringLiteral(".QxZrWk")));
+    EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath() + QStringLiteral(".bak")));
 }
 
 TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
