@@ -71,8 +71,9 @@ TEST_F(SettingsLocksTest, OnlyWhatKilledWritesOfSettingsFilesLeftIsRemoved)
         const bool gone = *c.logged != '\0';
         EXPECT_EQ(QFile::exists(path), !gone);
         EXPECT_EQ(removed.contains(path), gone);
-        if (gone)
+        if (gone) {
             EXPECT_TRUE(logged(c.logged + path.toStdString() + " a killed run left behind"));
+        }
     }
 }
 
@@ -109,6 +110,16 @@ protected:
         QStringList names = store.absoluteDir().entryList(QDir::Files | QDir::Hidden);
         names.removeAll(store.fileName());
         return names;
+    }
+
+    // What follows `key` on each line that starts with it.
+    static QList<QByteArray> linesAfter(const QByteArray& output, const QByteArray& key)
+    {
+        QList<QByteArray> values;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith(key))
+                values << line.mid(key.size());
+        return values;
     }
 
     // Far below the 30 s a stale empty lock would cost.
@@ -151,6 +162,7 @@ TEST_F(SettingsKillTest, AStartAfterAKillNeverWaitsOnItsLockAndFindsNothingLeft)
         QThread::msleep(random.bounded(1, 30));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(5000));
+        const QList<QByteArray> landed = linesAfter(writer.readAllStandardOutput(), "landed ");
         // The kill came while the writer was under way.
         leftoversFound += leftBesideStore().isEmpty() ? 0 : 1;
 
@@ -159,6 +171,12 @@ TEST_F(SettingsKillTest, AStartAfterAKillNeverWaitsOnItsLockAndFindsNothingLeft)
         EXPECT_EQ(startAfterKill(&elapsedMs, &output), 0) << "took " << elapsedMs << " ms";
         EXPECT_FALSE(output.contains("left ")) << output.toStdString();
         EXPECT_EQ(leftBesideStore(), QStringList());
+        // Every count the writer said had landed is in the store, or a later one.
+        const QList<QByteArray> held = linesAfter(output, "count ");
+        ASSERT_EQ(held.size(), 1) << output.toStdString();
+        if (!landed.isEmpty()) {
+            EXPECT_GE(held.first().toLongLong(), landed.last().toLongLong());
+        }
     }
     EXPECT_GT(leftoversFound, 0) << "no kill came while the store was being written";
 }

@@ -1,8 +1,9 @@
 // A stand-in for the terminal's use of its settings, for the tests that kill it mid-write.
 //   write: lands a change in the settings store without end, through the settings writer,
-//          until it is killed;
+//          until it is killed; "landed <n>" once the file holds count n;
 //   start: what a start-up after a kill does: sweeps what the killed run left, prints each
-//          name the sweep left beside the store ("left <name>"), then lands one change.
+//          name the sweep left beside the store ("left <name>") and the count the store
+//          holds ("count <n>"), then lands one change.
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "services/SettingsLocks.h"
@@ -29,7 +30,10 @@ int main(int argc, char* argv[])
             veltrane::SettingsBatch settings;
             settings.setValue(QStringLiteral("writer/count"), n);
             settings.setValue(QStringLiteral("writer/padding"), QString(256, QLatin1Char('x')));
-            settings.syncNow();
+            if (settings.syncNow()) {
+                std::printf("landed %lld\n", static_cast<long long>(n));
+                std::fflush(stdout);
+            }
         }
     }
     if (std::strcmp(role, "start") == 0) {
@@ -39,6 +43,7 @@ int main(int argc, char* argv[])
         for (const QString& name : store.absoluteDir().entryList(QDir::Files | QDir::Hidden))
             if (name != store.fileName())
                 std::printf("left %s\n", qPrintable(name));
+        std::printf("count %lld\n", veltrane::settingValue(QStringLiteral("writer/count"), -1).toLongLong());
         std::fflush(stdout);
         veltrane::SettingsBatch settings;
         settings.setValue(QStringLiteral("start/done"), true);
