@@ -228,7 +228,7 @@ bool FixSession::persistSequence()
     return true;
 }
 
-void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
+uint64_t FixSession::handOverStoredNumber(const QString& path, uint64_t value)
 {
     // Both stores are put in place and synced by the writer: the outbound message waits for
     // its number's store, the inbound mark only ever lags what was handled.
@@ -238,6 +238,7 @@ void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
     (outbound ? outboundInWrite : inboundInWrite).insert(serial, value);
     if (outbound)
         outboundNeeded = std::max(outboundNeeded, value);
+    return serial;
 }
 
 void FixSession::ensureStoreWriter()
@@ -270,8 +271,12 @@ void FixSession::ensureStoreWriter()
 
 void FixSession::flushSequenceStores()
 {
-    if (storeWriter)
+    if (!storeWriter)
+        return;
+    // What the outcomes set going (the frames that waited for the first mark) lands too.
+    do
         storeWriter->flush();
+    while (storeWriter->isPending(config_.sequenceFile) || storeWriter->isPending(inboundSequenceFile()));
 }
 
 void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
@@ -289,6 +294,8 @@ void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
     // A failed store is alarmed first; its messages go on as they always have.
     if (outbound)
         sendFramesStored(value);
+    else if (firstMarkInWrite != 0 && outcome.serial >= firstMarkInWrite)
+        handleFramesAwaitingFirstMark();
 }
 
 void FixSession::reportStoreFailure(const QString& path, uint64_t value, const QString& error)

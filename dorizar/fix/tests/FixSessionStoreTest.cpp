@@ -20,7 +20,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -446,6 +449,7 @@ TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
                      [&](const QByteArray&, const QByteArray& execId) { settled << execId; });
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
     FixSessionInboundProbe::handleFrame(session, fillFrame(2, "X-2"));
+    session.flushSequenceStores(); // the first mark lands, then both are handled
     ASSERT_NE(hold, 0u);
     const uint64_t after = 3 + 2 * FixSessionInboundProbe::markEvery();
     for (uint64_t seq = 3; seq < after; ++seq)
@@ -468,6 +472,17 @@ TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
 TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
 {
     FixSession session(config());
+    // The writer's commit waits for the test's word, or gives up waiting after a while.
+    QSemaphore landing;
+    std::atomic<bool> waitedOut{false};
+    session.setStoreCommit([&](const QString& path, uint64_t value) {
+        if (!landing.tryAcquire(1, 10000))
+            waitedOut = true;
+        QString error;
+        if (putStoredNumber(path, value, &error) && syncStoredNumber(path, &error))
+            return QString();
+        return error;
+    });
     std::optional<QByteArray> storedWhenOnline;
     QObject::connect(&session, &FixSession::stateChanged, [&](FixSession::State state) {
         if (state == FixSession::Online)
@@ -475,9 +490,16 @@ TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
     });
     FixSessionInboundProbe::setState(session, FixSession::LoggingIn);
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 41, {{98, "0"}, {108, "30"}}));
-    ASSERT_TRUE(storedWhenOnline.has_value()) << "the Logon answer did not turn the session online";
+    // The GUI thread went on while the mark was on its way; the answer waits for it.
+    EXPECT_FALSE(waitedOut.load()) << "the Logon answer's handling waited for the disk";
+    EXPECT_FALSE(storedWhenOnline.has_value()) << "online before the mark was on disk";
+
+    landing.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedWhenOnline.has_value(); }, 10000))
+        << "the Logon answer did not turn the session online once its mark landed";
     EXPECT_EQ(*storedWhenOnline, QByteArray("41\n"));
     EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+    landing.release(8);
     session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("42\n")) << "once handled, the mark is past it";
 }
