@@ -88,8 +88,7 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
     if (config_.sequenceFile.isEmpty())
         config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
     qRegisterMetaType<TraderText>();
-    restoreSequence();
-    restoreInboundExpectation();
+    readStoresAtSetUp();
     if (!setUpSocket())
         logFormat(LogLevel::Error,
                   "fix_session: encrypted transport requested but unavailable — session will refuse to connect");
@@ -187,6 +186,31 @@ void FixSession::createTimers()
     ackWatchdogTimer->start(1000);
 }
 
+void FixSession::readStoresAtSetUp()
+{
+    auto reads = std::make_shared<std::promise<std::pair<StoredNumber, StoredNumber>>>();
+    storeReadsAtSetUp = reads->get_future().share();
+    runOnPool(
+        this,
+        [reads, outbound = config_.sequenceFile, inbound = inboundSequenceFile()] {
+            reads->set_value({readStoredNumber(outbound), readStoredNumber(inbound)});
+            return true;
+        },
+        [this](bool) { applyStoreReadsAtSetUp(); });
+}
+
+void FixSession::applyStoreReadsAtSetUp()
+{
+    if (storeReadsApplied)
+        return;
+    storeReadsApplied = true;
+    const auto [outbound, inbound] = storeReadsAtSetUp.get();
+    applyStoredSequence(outbound);
+    applyStoredInbound(inbound);
+    if (std::exchange(connectWhenStoresRead, false) && !isShutDown)
+        connectOverSoundStores();
+}
+
 void FixSession::restoreSequence()
 {
     flushSequenceStores();
@@ -221,6 +245,7 @@ void FixSession::applyStoredSequence(const StoredNumber& stored)
 
 bool FixSession::persistSequence()
 {
+    applyStoreReadsAtSetUp();
     // A damaged or lost store is left for the user to put right, never overwritten.
     if (sequenceStoreDamaged)
         return false;
@@ -271,6 +296,7 @@ void FixSession::ensureStoreWriter()
 
 void FixSession::flushSequenceStores()
 {
+    applyStoreReadsAtSetUp();
     if (!storeWriter)
         return;
     // What the outcomes set going (the frames that waited for the first mark) lands too.
@@ -409,6 +435,15 @@ void FixSession::connectToBroker()
         setState(OffLine);
         return;
     }
+    if (!storeReadsApplied) {
+        connectWhenStoresRead = true;
+        return;
+    }
+    connectOverSoundStores();
+}
+
+void FixSession::connectOverSoundStores()
+{
     if (refuseForBrokenStore())
         return;
     openConnection();

@@ -2,6 +2,7 @@
 
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
+#include "fix/StoredNumberFile.h"
 #include "services/StateFileWriter.h"
 #include "services/TraderText.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,7 +30,6 @@ class QTimer;
 
 namespace veltrane {
 
-struct StoredNumber;
 
 // What an execution report says beyond the order's figures: the broker's id of the
 // report, by which a booked fill is known again when it is sent a second time, and the
@@ -407,6 +408,16 @@ private:
     void openConnection();
     void applyStoredSequence(const StoredNumber& stored);
     void applyStoredInbound(const StoredNumber& stored);
+    // Both stores are read on a worker as the session is set up. What needs what they hold
+    // (a connect, a number handed to a store, a frame, a wait for the stores) takes the reads
+    // first: a connect once they are told, the rest at once, waiting for the worker only
+    // where it has not ended yet (a quit or a test straight after the set-up).
+    std::shared_future<std::pair<StoredNumber, StoredNumber>> storeReadsAtSetUp;
+    bool storeReadsApplied = false;
+    bool connectWhenStoresRead = false;
+    void readStoresAtSetUp();
+    void applyStoreReadsAtSetUp();
+    void connectOverSoundStores();
     // Returns the MsgSeqNum for the next message and stores the one after it first.
     uint64_t takeOutboundSeqNum();
     // True only when every byte of the frame was handed to the socket.

@@ -153,6 +153,7 @@ void FixSession::cutInboundFrames()
 
 void FixSession::handleInboundFrame(const QByteArray& frame)
 {
+    applyStoreReadsAtSetUp();
     if (firstMarkInWrite != 0) {
         framesAwaitingFirstMark.append(frame);
         return;

@@ -322,6 +322,7 @@ uint64_t FixSession::currentInboundMark() const
 // gap was open at the drop) the last one written stands, which only asks for more.
 void FixSession::persistInboundExpectation()
 {
+    applyStoreReadsAtSetUp();
     storeInboundMark(currentInboundMark());
 }
 
@@ -336,6 +337,7 @@ uint64_t FixSession::markBeforeHeldFills(uint64_t mark) const
 
 uint64_t FixSession::storeInboundMark(uint64_t mark)
 {
+    applyStoreReadsAtSetUp();
     inboundSinceMarkStored = 0;
     // Never past a fill whose booking has not ended: a kill asks for it again.
     mark = markBeforeHeldFills(mark);

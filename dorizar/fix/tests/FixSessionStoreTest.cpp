@@ -466,6 +466,25 @@ TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
     EXPECT_EQ(session.heldFillCount(), 0);
 }
 
+// The set-up reads neither store on the GUI thread: the numbers come back from a worker,
+// and a connect asked for meanwhile goes out once they are in, on the stored number.
+TEST_F(FixSessionStoreTest, TheStoresAreReadOnAWorkerAsTheSessionIsSetUp)
+{
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(outboundPath(), 41, &error)) << error.toStdString();
+    ASSERT_TRUE(writeStoredNumber(inboundPath(), 7, &error)) << error.toStdString();
+    const std::string restored = "fix_session: restored msgSeqNum=41 from " + outboundPath().toStdString();
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    FixSession session(config(acceptor.port()));
+    EXPECT_FALSE(logged(restored)) << "the set-up read the store on the GUI thread";
+    session.connectToBroker();
+    ASSERT_TRUE(acceptor.waitFor("A"));
+    EXPECT_TRUE(logged(restored));
+    EXPECT_TRUE(logged("fix_session: restored inbound expectation 7 from " + inboundPath().toStdString()));
+    EXPECT_EQ(acceptor.last("A")->seqNum, 41u);
+}
+
 // A new install's first Logon answer is on disk as the start of the broker's stream
 // before the session is online and may be sent fills: a kill from then on leaves a mark
 // to ask a resend from, not an empty store that takes the broker's next number.
