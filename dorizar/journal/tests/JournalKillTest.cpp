@@ -61,7 +61,7 @@ protected:
     static Run checkAfterKill(const Home& home)
     {
         Run check = runDriver(home, {QStringLiteral("check")});
-        EXPECT_EQ(testing_support::killedWriteLeftovers(home.dir.path()), QStringList());
+        EXPECT_EQ(testing_support::killedWriteLeftovers(home.dir.path()).join(u' ').toStdString(), std::string());
         return check;
     }
 
@@ -307,6 +307,21 @@ TEST_F(JournalKillTest, AKilledSeedIsCompleteAfterTheNextOpen)
         return valueOf(left, "schema") > 0 && valueOf(left, "mark") == 0;
     });
     EXPECT_GT(inside, 0) << "every kill came before the schema was made or after the seed was committed";
+}
+
+// A write of the recovery file a kill cut short at its rename left its temporary: the
+// journal's opening removes it, whichever moments the kills above happened to hit.
+TEST_F(JournalKillTest, TheJournalsOpeningRemovesTheRecoveryFilesTemporaries)
+{
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(home.dataDir()));
+    const QString leftover = home.heldFile() + QStringLiteral(".QxZrWk");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"v\":");
+    file.close();
+    checkAfterKill(home);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
 // Not a kill: an ordinary quit inside the delete's undo window.
