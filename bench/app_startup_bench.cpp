@@ -43,7 +43,7 @@ void BM_StartupToShellShown(benchmark::State& state)
         // Killed mid-write, the last run can leave an empty settings lock, which would hold
         // this start's first settings write for 30 s: offscreen, the terminal does not clear
         // it itself, and no terminal runs in this home now.
-        veltrane::removeEmptySettingsLocks({settingsFolder});
+        veltrane::sweepSettingsLeftovers({settingsFolder});
         QFile::remove(log);
         QProcess terminal;
         terminal.setProcessEnvironment(env);

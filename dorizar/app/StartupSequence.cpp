@@ -23,6 +23,7 @@
 #include "services/Logger.h"
 #include "services/RunFiles.h"
 #include "services/SettingsLocks.h"
+#include "services/WriteLeftovers.h"
 #include "services/StartupSampler.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateTemp.h"
@@ -72,6 +73,8 @@ namespace veltrane {
 namespace {
 
 constexpr int kStaleLockMs = 30000;
+// A live owner writes itself into the lock as soon as it has made it.
+constexpr int kOwnerlessLockGraceMs = 100;
 constexpr int kInstanceLockFailedExitCode = 1;
 
 const QString kVersion = QString::fromLatin1(kAppVersion);
@@ -214,6 +217,24 @@ const char* lockFailureText(QLockFile::LockError error)
                                                 : "the lock file could not be created or read";
 }
 
+// A run killed between making the lock and writing itself into it leaves it empty, which
+// Qt calls stale only after the stale time; one naming this process was left by a dead run
+// whose number this run was given. Either way no terminal holds it.
+bool takeOverDeadRunsLock(QLockFile& lock, const QString& path)
+{
+    if (lock.error() != QLockFile::LockFailedError)
+        return false;
+    qint64 ownerPid = 0;
+    bool named = lock.getLockInfo(&ownerPid, nullptr, nullptr);
+    if (!named && lock.tryLock(kOwnerlessLockGraceMs))
+        return true;
+    named = named || lock.getLockInfo(&ownerPid, nullptr, nullptr);
+    if (named && ownerPid != QCoreApplication::applicationPid())
+        return false;
+    logFormat(LogLevel::Warn, "single-instance: removed the instance lock {} a killed run left behind", path.toStdString());
+    return lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
 InstanceLock takeInstanceLock()
 {
     const QString path = runFilePath(QStringLiteral("veltrane-dorizar.instance.lock"));
@@ -225,7 +246,7 @@ InstanceLock takeInstanceLock()
     lock->setStaleLockTime(kStaleLockMs);
     // A build started by an update or a rollback waits for the one that started it to exit.
     const bool relaunched = QCoreApplication::arguments().contains(QLatin1String(kRelaunchArgument));
-    if (lock->tryLock(relaunched ? kRelaunchLockWaitMs : 0)) {
+    if (lock->tryLock(relaunched ? kRelaunchLockWaitMs : 0) || takeOverDeadRunsLock(*lock, path)) {
         instanceLock = lock.release();
         return InstanceLock::Taken;
     }
@@ -405,7 +426,8 @@ int runApplication(TimedApplication& app)
     if (harnessRun)
         QStandardPaths::setTestModeEnabled(false);
     // Taken before the first settings read: holding it proves that no other terminal runs,
-    // so the empty settings locks a killed run left can go now instead of stalling start-up.
+    // so the settings locks and temporaries a killed run left can go now instead of stalling
+    // start-up, and each file's temporaries before its first write.
     // Harness runs never block each other, nor a running terminal.
     if (!isOffscreen() && !harnessRun) {
         switch (takeInstanceLock()) {
@@ -416,8 +438,10 @@ int runApplication(TimedApplication& app)
         case InstanceLock::Taken:
             break;
         }
-        if (instanceLock)
-            removeEmptySettingsLocks(settingsFolders());
+        if (instanceLock) {
+            holdTerminalFiles();
+            sweepSettingsLeftovers(settingsFolders());
+        }
     }
     prepareFonts();
     if (const auto rc = dispatchHarnessMode(ModeGroup::Main, app))

@@ -88,8 +88,7 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
     if (config_.sequenceFile.isEmpty())
         config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
     qRegisterMetaType<TraderText>();
-    restoreSequence();
-    restoreInboundExpectation();
+    readStoresAtSetUp();
     if (!setUpSocket())
         logFormat(LogLevel::Error,
                   "fix_session: encrypted transport requested but unavailable — session will refuse to connect");
@@ -187,6 +186,31 @@ void FixSession::createTimers()
     ackWatchdogTimer->start(1000);
 }
 
+void FixSession::readStoresAtSetUp()
+{
+    auto reads = std::make_shared<std::promise<std::pair<StoredNumber, StoredNumber>>>();
+    storeReadsAtSetUp = reads->get_future().share();
+    runOnPool(
+        this,
+        [reads, outbound = config_.sequenceFile, inbound = inboundSequenceFile()] {
+            reads->set_value({readStoredNumber(outbound), readStoredNumber(inbound)});
+            return true;
+        },
+        [this](bool) { applyStoreReadsAtSetUp(); });
+}
+
+void FixSession::applyStoreReadsAtSetUp()
+{
+    if (storeReadsApplied)
+        return;
+    storeReadsApplied = true;
+    const auto [outbound, inbound] = storeReadsAtSetUp.get();
+    applyStoredSequence(outbound);
+    applyStoredInbound(inbound);
+    if (std::exchange(connectWhenStoresRead, false) && !isShutDown)
+        connectOverSoundStores();
+}
+
 void FixSession::restoreSequence()
 {
     flushSequenceStores();
@@ -221,6 +245,7 @@ void FixSession::applyStoredSequence(const StoredNumber& stored)
 
 bool FixSession::persistSequence()
 {
+    applyStoreReadsAtSetUp();
     // A damaged or lost store is left for the user to put right, never overwritten.
     if (sequenceStoreDamaged)
         return false;
@@ -228,7 +253,7 @@ bool FixSession::persistSequence()
     return true;
 }
 
-void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
+uint64_t FixSession::handOverStoredNumber(const QString& path, uint64_t value)
 {
     // Both stores are put in place and synced by the writer: the outbound message waits for
     // its number's store, the inbound mark only ever lags what was handled.
@@ -238,6 +263,7 @@ void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
     (outbound ? outboundInWrite : inboundInWrite).insert(serial, value);
     if (outbound)
         outboundNeeded = std::max(outboundNeeded, value);
+    return serial;
 }
 
 void FixSession::ensureStoreWriter()
@@ -270,8 +296,13 @@ void FixSession::ensureStoreWriter()
 
 void FixSession::flushSequenceStores()
 {
-    if (storeWriter)
+    applyStoreReadsAtSetUp();
+    if (!storeWriter)
+        return;
+    // What the outcomes set going (the frames that waited for the first mark) lands too.
+    do
         storeWriter->flush();
+    while (storeWriter->isPending(config_.sequenceFile) || storeWriter->isPending(inboundSequenceFile()));
 }
 
 void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
@@ -289,6 +320,8 @@ void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
     // A failed store is alarmed first; its messages go on as they always have.
     if (outbound)
         sendFramesStored(value);
+    else if (firstMarkInWrite != 0 && outcome.serial >= firstMarkInWrite)
+        handleFramesAwaitingFirstMark();
 }
 
 void FixSession::reportStoreFailure(const QString& path, uint64_t value, const QString& error)
@@ -402,6 +435,15 @@ void FixSession::connectToBroker()
         setState(OffLine);
         return;
     }
+    if (!storeReadsApplied) {
+        connectWhenStoresRead = true;
+        return;
+    }
+    connectOverSoundStores();
+}
+
+void FixSession::connectOverSoundStores()
+{
     if (refuseForBrokenStore())
         return;
     openConnection();

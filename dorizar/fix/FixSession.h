@@ -2,6 +2,7 @@
 
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
+#include "fix/StoredNumberFile.h"
 #include "services/StateFileWriter.h"
 #include "services/TraderText.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,7 +30,6 @@ class QTimer;
 
 namespace veltrane {
 
-struct StoredNumber;
 
 // What an execution report says beyond the order's figures: the broker's id of the
 // report, by which a booked fill is known again when it is sent a second time, and the
@@ -279,8 +280,9 @@ public:
     // tests hold or fail it.
     using StoreCommit = std::function<QString(const QString& path, uint64_t value)>;
     void setStoreCommit(StoreCommit commit) { storeCommit = std::move(commit); }
-    // Waits until both sequence stores hold the newest numbers handed over, reporting
-    // failed writes first. A read of a store after this sees what the session meant.
+    // Waits until both sequence stores hold the newest numbers handed over, and those the
+    // frames a landing let through handed on, reporting failed writes first. A read of a
+    // store after this sees what the session meant.
     void flushSequenceStores();
     // A receiver of executionReport that books the fill later takes a hold on the inbound
     // mark: the stored mark stays at the fill's own number until the hold is released, so
@@ -391,7 +393,8 @@ private:
     StoreCommit storeCommit;
     QMap<uint64_t, uint64_t> outboundInWrite; // serial -> number, until its outcome
     QMap<uint64_t, uint64_t> inboundInWrite;
-    void handOverStoredNumber(const QString& path, uint64_t value);
+    // The write's serial.
+    uint64_t handOverStoredNumber(const QString& path, uint64_t value);
     void ensureStoreWriter();
     void onStoreWritten(const StateFileWriter::Outcome& outcome);
     void reportStoreFailure(const QString& path, uint64_t value, const QString& error);
@@ -405,6 +408,16 @@ private:
     void openConnection();
     void applyStoredSequence(const StoredNumber& stored);
     void applyStoredInbound(const StoredNumber& stored);
+    // Both stores are read on a worker as the session is set up. What needs what they hold
+    // (a connect, a number handed to a store, a frame, a wait for the stores) takes the reads
+    // first: a connect once they are told, the rest at once, waiting for the worker only
+    // where it has not ended yet (a quit or a test straight after the set-up).
+    std::shared_future<std::pair<StoredNumber, StoredNumber>> storeReadsAtSetUp;
+    bool storeReadsApplied = false;
+    bool connectWhenStoresRead = false;
+    void readStoresAtSetUp();
+    void applyStoreReadsAtSetUp();
+    void connectOverSoundStores();
     // Returns the MsgSeqNum for the next message and stores the one after it first.
     uint64_t takeOutboundSeqNum();
     // True only when every byte of the frame was handed to the socket.
@@ -459,6 +472,8 @@ private:
     void cutInboundFrames();
     void handleInboundFrame(const QByteArray& frame);
     void dispatchInbound(const FixFields& message, QByteArrayView msgType);
+    // What follows a frame's admission: its handler, the mark, a gap the resume left.
+    void finishInboundFrame(const FixFields& message, QByteArrayView msgType, bool firstOfConnection);
     void handleLogonAck(const FixFields& message);
     void handleHeartbeat(const FixFields& message);
     void handlePeerLogout();
@@ -478,7 +493,13 @@ private:
     QString inboundSequenceFile() const;
     uint64_t currentInboundMark() const;
     void persistInboundExpectation();
-    void storeInboundMark(uint64_t mark);
+    // The serial of the write handed over, 0 when none was.
+    uint64_t storeInboundMark(uint64_t mark);
+    // A new install's first mark is on disk before the Logon answer is handled: that frame,
+    // and every frame after it, waits for the writer to tell that the mark landed.
+    uint64_t firstMarkInWrite = 0; // its serial; 0 when none is awaited
+    QList<QByteArray> framesAwaitingFirstMark; // the first of the connection first
+    void handleFramesAwaitingFirstMark();
     void restoreInboundExpectation();
     // Around a fill: the stored mark is not past it while it is booked, and past it after.
     void markBeforeFill(const FixFields& message);

@@ -153,6 +153,11 @@ void FixSession::cutInboundFrames()
 
 void FixSession::handleInboundFrame(const QByteArray& frame)
 {
+    applyStoreReadsAtSetUp();
+    if (firstMarkInWrite != 0) {
+        framesAwaitingFirstMark.append(frame);
+        return;
+    }
     const FixFields message = parseFixFields(frame);
     outstandingTestReqId.clear();
     if ((state_ == LoggingIn || state_ == Online) && heartbeatWatchdogTimer)
@@ -167,14 +172,39 @@ void FixSession::handleInboundFrame(const QByteArray& frame)
     // Where the connection's stream starts moves on to its own number. Until that lands the
     // mark before it stands, which only asks for more. Without one (a new install's empty
     // store would take the broker's next number as its start after a kill, passing over
-    // whatever came in between) it is on disk before the Logon answer is handled, once.
+    // whatever came in between) it is on disk before the Logon answer is handled, once: the
+    // answer and what follows it wait for the writer's word, the GUI thread not for the disk.
     if (firstOfConnection) {
         const bool noMarkYet = storedInboundMark == 0;
         const uint64_t seq = fixFieldUInt64(message, 34);
-        storeInboundMark(inboundExpectedSeqNum == seq + 1 ? seq : currentInboundMark());
-        if (noMarkYet)
-            flushSequenceStores();
+        const uint64_t serial = storeInboundMark(inboundExpectedSeqNum == seq + 1 ? seq : currentInboundMark());
+        if (noMarkYet && serial != 0) {
+            firstMarkInWrite = serial;
+            framesAwaitingFirstMark = {frame};
+            return;
+        }
     }
+    finishInboundFrame(message, msgType, firstOfConnection);
+}
+
+void FixSession::handleFramesAwaitingFirstMark()
+{
+    firstMarkInWrite = 0;
+    const QList<QByteArray> frames = std::exchange(framesAwaitingFirstMark, {});
+    if (frames.isEmpty() || isShutDown)
+        return;
+    const FixFields first = parseFixFields(frames.first());
+    finishInboundFrame(first, first.view(35), true);
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        // A handler that dropped the link takes the rest of its stream with it.
+        if (inboundExpectedSeqNum == 0)
+            return;
+        handleInboundFrame(frames.at(i));
+    }
+}
+
+void FixSession::finishInboundFrame(const FixFields& message, QByteArrayView msgType, bool firstOfConnection)
+{
     dispatchInbound(message, msgType);
     // Where a connection starts, and every few messages after, the mark moves on; a
     // fill has moved it already.

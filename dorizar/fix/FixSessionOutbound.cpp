@@ -308,6 +308,8 @@ void FixSession::onSocketDisconnected()
         logFormat(LogLevel::Warn, "fix_session: {} message(s) waiting for their stored number dropped with the link",
                   framesAwaitingStore.size());
     framesAwaitingStore.clear();
+    firstMarkInWrite = 0;
+    framesAwaitingFirstMark.clear();
     abortWhenStored = false;
     connectTimeoutTimer->stop();
     heartbeatTimer->stop();

@@ -322,6 +322,7 @@ uint64_t FixSession::currentInboundMark() const
 // gap was open at the drop) the last one written stands, which only asks for more.
 void FixSession::persistInboundExpectation()
 {
+    applyStoreReadsAtSetUp();
     storeInboundMark(currentInboundMark());
 }
 
@@ -334,16 +335,17 @@ uint64_t FixSession::markBeforeHeldFills(uint64_t mark) const
     return mark;
 }
 
-void FixSession::storeInboundMark(uint64_t mark)
+uint64_t FixSession::storeInboundMark(uint64_t mark)
 {
+    applyStoreReadsAtSetUp();
     inboundSinceMarkStored = 0;
     // Never past a fill whose booking has not ended: a kill asks for it again.
     mark = markBeforeHeldFills(mark);
     // A damaged or lost file is left for the user to put right, never overwritten.
     if (mark == 0 || mark == storedInboundMark || config_.sequenceFile.isEmpty() || inboundStoreDamaged)
-        return;
+        return 0;
     storedInboundMark = mark;
-    handOverStoredNumber(inboundSequenceFile(), mark);
+    return handOverStoredNumber(inboundSequenceFile(), mark);
 }
 
 void FixSession::restoreInboundExpectation()

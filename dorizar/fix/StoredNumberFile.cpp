@@ -3,6 +3,7 @@
 #include "services/DiskSync.h"
 #include "services/GuiThreadWork.h"
 #include "services/SaveFileCommit.h"
+#include "services/WriteLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,20 +162,6 @@ bool storeNumberWith(WholeFileWrite write, const QString& path, uint64_t value, 
     return QFileInfo::exists(marker) || write(marker, QByteArrayLiteral("started\n"), error);
 }
 
-// The temporary names QSaveFile and QTemporaryFile give a file: its own name, a dot and
-// six letters or digits.
-bool isTemporaryNameOf(const QString& candidate, const QString& name)
-{
-    constexpr int kRandomPart = 6;
-    if (candidate.size() != name.size() + 1 + kRandomPart || !candidate.startsWith(name)
-        || candidate.at(name.size()) != QLatin1Char('.'))
-        return false;
-    for (const QChar c : QStringView(candidate).sliced(name.size() + 1))
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
@@ -189,15 +176,7 @@ bool putStoredNumber(const QString& path, uint64_t value, QString* error)
 
 int sweepStoredNumberLeftovers(const QString& path)
 {
-    const QFileInfo store(path);
-    const QString names[] = {store.fileName(), QFileInfo(storedNumberMarker(path)).fileName()};
-    const QDir folder = store.absoluteDir();
-    int removed = 0;
-    for (const QString& name : names)
-        for (const QString& candidate : folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-            if (isTemporaryNameOf(candidate, name) && QFile::remove(folder.filePath(candidate)))
-                ++removed;
-    return removed;
+    return removeWriteLeftovers(path) + removeWriteLeftovers(storedNumberMarker(path));
 }
 
 bool syncStoredNumber(const QString& path, QString* error)

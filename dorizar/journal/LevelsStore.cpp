@@ -322,6 +322,7 @@ void LevelsStore::clearAll()
     removedTouches_.clear();
     removedBackfills_.clear();
     unsettledLevels_.clear();
+    copyReadPending_ = false;
     nextMemId_ = 1;
     suppressLevelsChanged_ = false;
     if (!dbBacked_ || !createLevelsSchema().isValid())

@@ -180,7 +180,7 @@ private:
     void placeInMemory(const LevelObject& level);
     void removeFromMemory(int64_t id);
     void setBackfillInMemory(int64_t levelId, int64_t fromMs);
-    // Adds the rows the database took to the copy; a count that differs ends the mirroring.
+    // Adds the rows the database took to the copy; a count that differs reads the copy again.
     void mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& rows, int32_t addedOnDisk);
     bool setFlag(int64_t id, bool value, bool muted);
     // The writes while the copy answers: the copy is changed already.
@@ -205,6 +205,10 @@ private:
     // A live touch written behind has landed (`added` rows) or failed (nothing).
     void touchStored(int64_t levelId, const QString& symbol, std::optional<int32_t> added);
     void waitForWrites();
+    // The copy no longer matches the file: it is read again on the writer, after every
+    // write posted, while the copy goes on answering.
+    void readCopyAgain();
+    void replaceCopy(LevelsSnapshot snapshot);
 
     QList<LevelObject> memLevels_;
     int64_t nextMemId_ = 1;
@@ -225,6 +229,7 @@ private:
     bool mirrored_ = false;
     // Writes to the database so far: a snapshot read before one of them may lack it.
     int64_t dbWrites_ = 0;
+    bool copyReadPending_ = false;
     bool suppressLevelsChanged_ = false;
     mutable int64_t connectionReads_ = 0;
     int64_t connectionWrites_ = 0;

@@ -134,6 +134,25 @@ int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol
 }
 
 
+std::optional<LevelsSnapshot> readLevelsSnapshotOnOwnConnection(const QString& path)
+{
+    std::optional<LevelsSnapshot> snapshot;
+    const QString name = levelsReaderConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open())
+            snapshot = readLevelsSnapshot(db);
+        else
+            logFormat(LogLevel::Warn, "Levels store: the levels could not open the journal — {}",
+                      levelsDbError(db.lastError()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return snapshot;
+}
+
 QList<LevelObject> readLevelsOnOwnConnection(const QString& path, const QStringList& symbols, bool touchedOnly)
 {
     QList<LevelObject> levels;

@@ -66,6 +66,10 @@ int64_t levelsNowMs();
 // failing row is told and the others still land.
 int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
 
+// Both tables whole, as readLevelsSnapshot reads them, over a connection of its own: for
+// the store's writer.
+std::optional<LevelsSnapshot> readLevelsSnapshotOnOwnConnection(const QString& path);
+
 // Runs on a pool thread: the connection is opened, used and removed there.
 QList<LevelObject> readLevelsOnOwnConnection(const QString& path, const QStringList& symbols, bool touchedOnly);
 

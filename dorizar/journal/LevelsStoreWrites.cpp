@@ -358,10 +358,10 @@ void LevelsStore::mirrorTouches(int64_t levelId, const QList<LevelTouchRow>& row
         added += recordTouchInMemory(levelId, row) ? 1 : 0;
     if (added == addedOnDisk)
         return;
-    // A row refused on its own: the copy no longer matches the file, which answers from now on.
-    logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading from the journal again",
+    // A row refused on its own: the copy no longer matches the file.
+    logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading the journal's levels again",
               addedOnDisk, added);
-    mirrored_ = false;
+    readCopyAgain();
 }
 
 void LevelsStore::touchesWritten(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& inCopy,
@@ -383,9 +383,9 @@ void LevelsStore::touchesWritten(int64_t levelId, const QString& symbol, const Q
         return;
     }
     if (*added != int32_t(inCopy.size()) && byId(levelId).id == levelId) {
-        logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading from the journal again",
+        logFormat(LogLevel::Warn, "Levels store: {} touches stored of {} expected — reading the journal's levels again",
                   *added, inCopy.size());
-        mirrored_ = false;
+        readCopyAgain();
     }
     if (*added > 0)
         emit touchesChanged(symbol);
@@ -400,8 +400,54 @@ void LevelsStore::touchStored(int64_t levelId, const QString& symbol, std::optio
     if (added && byId(levelId).id != levelId)
         return;
     // Refused while its level stands: the copy no longer matches the file.
-    logFormat(LogLevel::Warn, "Levels store: a live touch was not stored — reading from the journal again");
-    mirrored_ = false;
+    logFormat(LogLevel::Warn, "Levels store: a live touch was not stored — reading the journal's levels again");
+    readCopyAgain();
+}
+
+void LevelsStore::readCopyAgain()
+{
+    // The copy keeps answering and every write stays on the writer: the file, read whole
+    // after the writes posted so far, becomes the copy once nothing was written meanwhile.
+    if (std::exchange(copyReadPending_, true))
+        return;
+    runOnPool(
+        writer_, this, [path = liveJournalDbPath()] { return readLevelsSnapshotOnOwnConnection(path); },
+        [this, generation = generation_, writes = dbWrites_](std::optional<LevelsSnapshot> snapshot) {
+            copyReadPending_ = false;
+            if (generation != generation_)
+                return;
+            if (!snapshot) {
+                logFormat(LogLevel::Warn, "Levels store: the journal's levels could not be read again — the copy "
+                                          "answers as it stands");
+                return;
+            }
+            if (dbWrites_ != writes) {
+                readCopyAgain();
+                return;
+            }
+            replaceCopy(std::move(*snapshot));
+        });
+}
+
+void LevelsStore::replaceCopy(LevelsSnapshot snapshot)
+{
+    QStringList symbols;
+    const auto collect = [&symbols](const QList<LevelObject>& levels) {
+        for (const LevelObject& level : levels) {
+            if (!symbols.contains(level.symbol))
+                symbols.append(level.symbol);
+        }
+    };
+    collect(memLevels_);
+    collect(snapshot.levels);
+    memLevels_ = std::move(snapshot.levels);
+    memTouches_ = std::move(snapshot.touches);
+    memBackfilledFrom_ = std::move(snapshot.backfilledFrom);
+    nextLevelId_ = std::max(nextLevelId_, snapshot.highestId + 1);
+    for (const QString& symbol : std::as_const(symbols)) {
+        notifyLevelsChanged(symbol);
+        emit touchesChanged(symbol);
+    }
 }
 
 void LevelsStore::waitForWrites()

@@ -8,6 +8,7 @@
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
+#include "services/WriteLeftovers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -683,6 +684,7 @@ bool TradeStore::readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTa
     if (heldFile_)
         heldFile_->flush();
     const QString path = heldClosesPath();
+    sweepWriteLeftoversOnce(path);
     QString why;
     UnreadableHeldLines unreadable;
     switch (readHeldFile(path, trades, tags, why, unreadable)) {

@@ -464,11 +464,16 @@ void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const Q
     const QString word = t.result == QLatin1String("target") ? QStringLiteral("Target")
                          : t.result == QLatin1String("stop") ? QStringLiteral("Stopped")
                                                              : QStringLiteral("Flat");
-    emit logLine(QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
-                     .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
-                          duzaPointsText(model.dayPoints(t.date)), QString::number(wins), QString::number(losses)));
-    emit tradeClosed(t, exitFillKey);
+    const QString line = QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
+                             .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
+                                  duzaPointsText(model.dayPoints(t.date)), QString::number(wins),
+                                  QString::number(losses));
     noteChange();
+    // Told once the state holding the close is on disk; a held save is told by the next that lands.
+    untoldCloses.append({tradesInWrite.isEmpty() ? 0 : tradesInWrite.lastKey(), [this, line, t, exitFillKey] {
+                             emit logLine(line);
+                             emit tradeClosed(t, exitFillKey);
+                         }});
 }
 
 void AutoDuza::onPaperBracketArmed(const QString& symbol)

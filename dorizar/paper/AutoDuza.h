@@ -191,6 +191,10 @@ private:
     // The trade count of each state handed to the writer, by serial, until its outcome:
     // tradesOnDisk follows only a state that landed.
     QMap<uint64_t, int> tradesInWrite;
+    // Closed trades not told yet, each with the serial of the state that holds it (0: the
+    // next state handed over): its line and tradeClosed wait until that state has landed.
+    QList<std::pair<uint64_t, std::function<void()>>> untoldCloses;
+    void tellStoredCloses(uint64_t landedSerial);
     void onStateWritten(const StateFileWriter::Outcome& outcome);
     std::unique_ptr<StateFileWriter> stateWriter;
     // The record for outside readers, written off the GUI thread on the export's own clock.

@@ -4,6 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "services/FileWriteBehind.h"
+#include "services/WriteLeftovers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -125,6 +126,7 @@ void AutoDuza::onStateWritten(const StateFileWriter::Outcome& outcome)
     tradesInWrite.erase(tradesInWrite.begin(), tradesInWrite.upperBound(outcome.serial));
     if (outcome.landed()) {
         tradesOnDisk = trades;
+        tellStoredCloses(outcome.serial);
         return;
     }
     if (outcome.stage == StateFileWriter::Stage::Folder || outcome.stage == StateFileWriter::Stage::Open)
@@ -135,9 +137,24 @@ void AutoDuza::onStateWritten(const StateFileWriter::Outcome& outcome)
                          .arg(outcome.path));
 }
 
+void AutoDuza::tellStoredCloses(uint64_t landedSerial)
+{
+    // Taken out first: a receiver may close or save again while it is told.
+    QList<std::function<void()>> due;
+    untoldCloses.removeIf([&due, landedSerial](const std::pair<uint64_t, std::function<void()>>& close) {
+        if (close.first > landedSerial)
+            return false;
+        due.append(close.second);
+        return true;
+    });
+    for (const std::function<void()>& tell : std::as_const(due))
+        tell();
+}
+
 void AutoDuza::loadState()
 {
     const QString path = statePath();
+    sweepWriteLeftoversOnce(path);
     if (!QFileInfo::exists(path)) {
         tradesOnDisk = 0;
         return;

@@ -6,6 +6,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "services/StateFileWriter.h"
+#include "services/WriteLeftovers.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
 
@@ -446,6 +447,7 @@ bool PaperZorevavEngine::restoreState(const QString& key)
         emit stateRejected(lastRejectReason_);
         return false;
     }
+    sweepWriteLeftoversOnce(statePath_);
     QFile file(statePath_);
     if (!file.exists())
         return false;

@@ -1,6 +1,7 @@
 #include "services/SaveFileCommit.h"
 
 #include "services/GuiThreadWork.h"
+#include "services/WriteLeftovers.h"
 
 #include <QSaveFile>
 
@@ -9,6 +10,7 @@ namespace veltrane {
 bool commitSaveFile(QSaveFile& file, const char* caller)
 {
     noteGuiThreadWork(BlockingWork::FileWrite, file.size(), caller);
+    sweepWriteLeftoversOnce(file.fileName(), file.handle());
     return file.commit();
 }
 

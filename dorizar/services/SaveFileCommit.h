@@ -8,7 +8,8 @@ class QSaveFile;
 namespace veltrane {
 
 // QSaveFile::commit, after telling the watcher of a file write of the file's size when
-// called on the GUI thread. `caller` is a static string naming the function that writes.
+// called on the GUI thread. The first commit of a file in the run first removes the
+// temporaries a killed run left beside it (services/WriteLeftovers.h). `caller` is a static string naming the function that writes.
 bool commitSaveFile(QSaveFile& file, const char* caller = __builtin_FUNCTION());
 
 } // namespace veltrane

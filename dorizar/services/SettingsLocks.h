@@ -1,9 +1,12 @@
 #pragma once
 
-// Settings files are rewritten under a lock file beside them ("<file>.lock"). A run killed
-// between creating that lock and writing its owner into it leaves an empty file, which Qt
-// only calls stale after 30 s: the next start would stall that long on its first settings
-// write. Only a process that knows no other terminal runs may clear them.
+// The settings writer writes a store into "<file>.writing" through a QSettings, which takes
+// "<file>.writing.lock" and writes through a temporary "<file>.writing.XXXXXX" where the file
+// system has no unnamed files; then renames it over "<file>". A run killed meanwhile leaves
+// them. The lock is the costly one: killed between creating it and writing its owner into
+// it, it is an empty file, which Qt only calls stale after 30 s, so the next start's first
+// settings write would stall that long. ("<file>.lock" is what earlier builds took.) Only a
+// process that knows no other terminal runs may clear them.
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +17,11 @@ namespace veltrane {
 // folder of the credential fallback store.
 QStringList settingsFolders();
 
-// Removes every empty "<name>.conf.lock" and "<name>.ini.lock" directly in `folders`, logs
-// each one and returns their paths. Locks with an owner in them are left to Qt, which
-// clears those of dead owners itself.
-QStringList removeEmptySettingsLocks(const QStringList& folders);
+// Removes, directly in `folders`, what killed writes of "<name>.conf" and "<name>.ini" files
+// left: their locks ("<file>.lock", "<file>.writing.lock") when empty, naming this process
+// (a new run given the dead one's number) or naming a process of this machine that is gone;
+// the unfinished "<file>.writing" and its temporaries. Logs each one and returns their
+// paths. A lock of a live process, or of another machine, is left to Qt.
+QStringList sweepSettingsLeftovers(const QStringList& folders);
 
 } // namespace veltrane

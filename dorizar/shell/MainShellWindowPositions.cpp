@@ -10,6 +10,7 @@
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "services/WriteLeftovers.h"
 #include "shell/LiveFillBookSaver.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellFeedHelpers.h"
@@ -59,6 +60,7 @@ void restoreLiveFillBook(MainShellWindow* win)
 {
     const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
     QString error;
+    sweepWriteLeftoversOnce(path);
     win->liveFillBook = readLiveFillBook(path, &error, &win->orderState->liveFillKeys);
     if (!error.isEmpty()) {
         logFormat(LogLevel::Error, "live fill book: cannot read {}: {}", path.toStdString(), error.toStdString());

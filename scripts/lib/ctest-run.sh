@@ -28,9 +28,15 @@ run_tests() {
   local kept=$TEST_COSTS/$folder.txt
   seed_test_costs "$folder"
   local status=0
-  # Every process a test starts inherits this mark, so what outlives the run can be found.
+  # What outlives the run is found by this mark, which every process a test starts inherits
+  # unless it is given an environment of its own; by the session ctest runs in, which a
+  # process keeps whatever its environment unless it starts a session of its own; and by
+  # the run file, open on descriptor 9, which every process inherits either way.
   local mark="$folder-$$-$RANDOM$RANDOM"
-  VELTRANE_TEST_RUN_MARK=$mark QT_QPA_PLATFORM=offscreen ctest --test-dir "$REPO_ROOT/$folder" --output-on-failure \
+  local run_file=$REPO_ROOT/$folder/ctest-run
+  rm -f "$run_file"
+  VELTRANE_TEST_RUN_MARK=$mark QT_QPA_PLATFORM=offscreen setsid --wait bash -c \
+    'echo $$ >"$0" && exec 9<"$0" && exec "$@"' "$run_file" ctest --test-dir "$REPO_ROOT/$folder" --output-on-failure \
     --parallel "$JOBS" --no-tests=error "$@" | tee "$log" || status=$?
   if [[ -s $costs ]]; then
     mkdir -p "$TEST_COSTS" && cp "$costs" "$kept.$$" && mv -f "$kept.$$" "$kept" || rm -f "$kept.$$"
@@ -48,7 +54,7 @@ run_tests() {
     say "ctest failed in $folder/"
     return 1
   fi
-  if ! "$REPO_ROOT/scripts/lib/check-leftover-processes" "$mark"; then
+  if ! "$REPO_ROOT/scripts/lib/check-leftover-processes" "$mark" "$run_file"; then
     failed=$((failed + 1))
     say "processes started by the tests in $folder/ outlived them"
     return 1

@@ -1,10 +1,12 @@
 #pragma once
 
 // The start of a crash test's driver program: the terminal's own settings and data names,
-// inside Qt's test folders of the HOME the test gave it, and the log opened as the
-// terminal opens it.
+// inside Qt's test folders of the HOME the test gave it, the log opened as the terminal
+// opens it, and the files held as the terminal holds them under its instance lock (what a
+// killed run left is swept).
 
 #include "services/Logger.h"
+#include "services/WriteLeftovers.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@ inline void prepareKillDriverProcess()
     QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
     QStandardPaths::setTestModeEnabled(true);
     initLogging();
+    holdTerminalFiles();
 }
 
 } // namespace veltrane::testing_support

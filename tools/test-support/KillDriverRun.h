@@ -4,7 +4,9 @@
 // it says "ready", then killed with SIGKILL after a delay or left to finish.
 
 #include <QByteArray>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,6 +67,40 @@ inline QList<QByteArray> valuesOf(const KillDriverRun& run, const QByteArray& ke
             values << line.mid(key.size() + 1);
     }
     return values;
+}
+
+// A killed write's temporary: "live-fills.json.AbCdEf", its six letters in both cases or
+// beside its file.
+inline bool isKilledWriteTemporary(const QFileInfo& file)
+{
+    const QString name = file.fileName();
+    if (name.size() < 8 || name.at(name.size() - 7) != QLatin1Char('.'))
+        return false;
+    const QString base = name.chopped(7);
+    const QString tail = name.right(6);
+    for (const QChar c : tail)
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    return QFileInfo::exists(file.dir().filePath(base)) || tail != tail.toLower();
+}
+
+// Every file under `folder` that a killed write or its lock leaves: the temporaries, the
+// settings writer's unfinished file ("*.writing") and the locks of settings and the
+// instance; or only the temporaries, whose names no later write takes again.
+inline QStringList killedWriteLeftovers(const QString& folder, bool temporariesOnly = false)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QString name = file.fileName();
+        const bool named = name.endsWith(QLatin1String(".writing")) || name.endsWith(QLatin1String(".writing.lock"))
+                           || name.endsWith(QLatin1String(".conf.lock")) || name.endsWith(QLatin1String(".ini.lock"))
+                           || name.endsWith(QLatin1String(".instance.lock"));
+        if (isKilledWriteTemporary(file) || (named && !temporariesOnly))
+            found << QDir(folder).relativeFilePath(file.filePath());
+    }
+    return found;
 }
 
 } // namespace veltrane::testing_support

@@ -229,19 +229,43 @@ TEST_F(TerminalProcessTest, SecondLaunchOpensItsPanelInTheRunningTerminal)
 TEST_F(TerminalProcessTest, AnEmptySettingsLockLeftByAKillIsClearedBeforeTheFirstSettingsRead)
 {
     acceptAgreement();
-    // A run killed between creating the lock and writing its owner into it.
-    QFile lock(settingsFile() + QStringLiteral(".lock"));
+    // The store's lock of earlier builds, and QSettings' of the file the writer writes first.
+    for (const char* suffix : {".lock", ".writing.lock"}) {
+        SCOPED_TRACE(suffix);
+        // A run killed between creating the lock and writing its owner into it.
+        QFile lock(settingsFile() + QLatin1String(suffix));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QFile::remove(logFile());
+
+        start({});
+        // Qt would call the lock stale only after 30 s, and the first settings write would wait.
+        ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared", 20000)) << log() << output();
+        const std::string text = log();
+        const std::size_t removed = text.find("settings: removed the empty lock " + lock.fileName().toStdString());
+        ASSERT_NE(removed, std::string::npos) << text;
+        EXPECT_LT(removed, text.find("fonts registered"));
+        EXPECT_FALSE(QFile::exists(lock.fileName()));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+        ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+        EXPECT_EQ(waitForExit(), 0) << output();
+    }
+}
+
+TEST_F(TerminalProcessTest, AnInstanceLockAKillLeftWithoutItsOwnerDoesNotKeepTheNextStartOut)
+{
+    acceptAgreement();
+    // Killed between making the lock and writing itself into it: no owner to ask or judge.
+    QFile lock(runFile("veltrane-dorizar.instance.lock"));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
 
     start({});
-    // Qt would call the lock stale only after 30 s, and the first settings write would wait.
     ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared", 20000)) << log() << output();
-    const std::string text = log();
-    const std::size_t removed = text.find("settings: removed the empty lock");
-    ASSERT_NE(removed, std::string::npos) << text;
-    EXPECT_LT(removed, text.find("fonts registered"));
-    EXPECT_FALSE(QFile::exists(lock.fileName()));
+    EXPECT_TRUE(logged("single-instance: removed the instance lock " + lock.fileName().toStdString()
+                       + " a killed run left behind"));
+    EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
     ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));

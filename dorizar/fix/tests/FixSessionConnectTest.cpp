@@ -156,11 +156,9 @@ TEST_F(FixSessionConnectTest, StoredNumberIsRestoredAndAdvancedBeforeEachMessage
     FixAcceptor acceptor;
     ASSERT_TRUE(acceptor.listen());
     FixSession session(configFor(acceptor));
-    EXPECT_EQ(FixSessionConnectProbe::nextOutbound(session), 41u);
-    EXPECT_TRUE(logged("fix_session: restored msgSeqNum=41 from " + seqPath().toStdString()));
-
     session.connectToBroker();
     ASSERT_TRUE(acceptor.waitFor("A"));
+    EXPECT_TRUE(logged("fix_session: restored msgSeqNum=41 from " + seqPath().toStdString()));
     EXPECT_EQ(acceptor.last("A")->seqNum, 41u);
     EXPECT_EQ(readStore(), "42\n");
     // Written whole through a temporary file: nothing else is left beside the store.

@@ -100,6 +100,8 @@ TEST_F(FixSessionInboundTest, FramesAreCutCheckedAndDeliveredInOrder)
         QSignalSpy spy(&session, &FixSession::executionReport);
         for (const QByteArray& read : c.reads)
             session.receiveInboundBytes(read);
+        // A new install's first message waits for its mark to land, and the rest behind it.
+        session.flushSequenceStores();
         EXPECT_EQ(deliveredIds(spy), c.delivered);
         EXPECT_EQ(Probe::buffered(session), c.leftBuffered);
     }
@@ -129,6 +131,7 @@ TEST_F(FixSessionInboundTest, UnknownMsgTypeIsLoggedAndStillAdvancesTheExpectati
 {
     FixSession session(config());
     session.receiveInboundBytes(wireFrame("35=XX|49=BROKER|56=VELTRANE|34=7|"));
+    session.flushSequenceStores(); // the first mark lands, then the message is handled
     EXPECT_TRUE(logged("fix_session: ignoring inbound MsgType=XX"));
     EXPECT_EQ(Probe::expected(session), 8u);
 }
@@ -178,6 +181,7 @@ TEST_F(FixSessionInboundTest, LogonWithoutTheBookCheckNamesOrdersCarriedAcrossTh
     Probe::markAllCarried(session);
     Probe::setState(session, FixSession::LoggingIn);
     Probe::handleFrame(session, wireFrame("35=A|49=BROKER|56=VELTRANE|34=1|52=20260807-12:00:00.000|98=0|108=1|"));
+    session.flushSequenceStores(); // the first mark lands, then the answer is handled
 
     EXPECT_EQ(session.state(), FixSession::Online);
     ASSERT_EQ(alarms.count(), 1);

@@ -357,6 +357,7 @@ TEST_F(FixSessionReconcileTest, PositionRequestIsOnlySentWithAnAccountAndAUsable
         cfg.brokerAccount = c.account;
         cfg.positionsClearingDate = c.date;
         FixSession& s = session(cfg);
+        s.flushSequenceStores(); // what the set-up read from the store is in
         const uint64_t before = Probe::nextOutbound(s);
         Probe::start(s);
         const uint64_t taken = Probe::nextOutbound(s) - before;

@@ -230,6 +230,7 @@ TEST_F(FixSessionSequenceTest, ResumingAboveTheMarkAsksForTheMissingRangeAfterLo
     Probe::setResumeMark(session, 202);
     Probe::setState(session, FixSession::LoggingIn);
     Probe::handleFrame(session, logonFrame(205));
+    session.flushSequenceStores(); // the first mark lands, then the answer is handled
 
     EXPECT_EQ(session.state(), FixSession::Online);
     EXPECT_TRUE(Probe::gapOpen(session));

@@ -10,6 +10,7 @@
 #include "FixTestApp.h"
 #include "GuiThreadWorkRecorder.h"
 #include "IsolatedHomeFixture.h"
+#include "KillDriverRun.h"
 #include "driver/KillDriverStream.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -445,6 +449,7 @@ TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
                      [&](const QByteArray&, const QByteArray& execId) { settled << execId; });
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
     FixSessionInboundProbe::handleFrame(session, fillFrame(2, "X-2"));
+    session.flushSequenceStores(); // the first mark lands, then both are handled
     ASSERT_NE(hold, 0u);
     const uint64_t after = 3 + 2 * FixSessionInboundProbe::markEvery();
     for (uint64_t seq = 3; seq < after; ++seq)
@@ -461,12 +466,42 @@ TEST_F(FixSessionStoreTest, AHeldFillKeepsTheMarkAtItUntilItsHoldIsReleased)
     EXPECT_EQ(session.heldFillCount(), 0);
 }
 
+// The set-up reads neither store on the GUI thread: the numbers come back from a worker,
+// and a connect asked for meanwhile goes out once they are in, on the stored number.
+TEST_F(FixSessionStoreTest, TheStoresAreReadOnAWorkerAsTheSessionIsSetUp)
+{
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(outboundPath(), 41, &error)) << error.toStdString();
+    ASSERT_TRUE(writeStoredNumber(inboundPath(), 7, &error)) << error.toStdString();
+    const std::string restored = "fix_session: restored msgSeqNum=41 from " + outboundPath().toStdString();
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    FixSession session(config(acceptor.port()));
+    EXPECT_FALSE(logged(restored)) << "the set-up read the store on the GUI thread";
+    session.connectToBroker();
+    ASSERT_TRUE(acceptor.waitFor("A"));
+    EXPECT_TRUE(logged(restored));
+    EXPECT_TRUE(logged("fix_session: restored inbound expectation 7 from " + inboundPath().toStdString()));
+    EXPECT_EQ(acceptor.last("A")->seqNum, 41u);
+}
+
 // A new install's first Logon answer is on disk as the start of the broker's stream
 // before the session is online and may be sent fills: a kill from then on leaves a mark
 // to ask a resend from, not an empty store that takes the broker's next number.
 TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
 {
     FixSession session(config());
+    // The writer's commit waits for the test's word, or gives up waiting after a while.
+    QSemaphore landing;
+    std::atomic<bool> waitedOut{false};
+    session.setStoreCommit([&](const QString& path, uint64_t value) {
+        if (!landing.tryAcquire(1, 10000))
+            waitedOut = true;
+        QString error;
+        if (putStoredNumber(path, value, &error) && syncStoredNumber(path, &error))
+            return QString();
+        return error;
+    });
     std::optional<QByteArray> storedWhenOnline;
     QObject::connect(&session, &FixSession::stateChanged, [&](FixSession::State state) {
         if (state == FixSession::Online)
@@ -474,9 +509,16 @@ TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
     });
     FixSessionInboundProbe::setState(session, FixSession::LoggingIn);
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 41, {{98, "0"}, {108, "30"}}));
-    ASSERT_TRUE(storedWhenOnline.has_value()) << "the Logon answer did not turn the session online";
+    // The GUI thread went on while the mark was on its way; the answer waits for it.
+    EXPECT_FALSE(waitedOut.load()) << "the Logon answer's handling waited for the disk";
+    EXPECT_FALSE(storedWhenOnline.has_value()) << "online before the mark was on disk";
+
+    landing.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedWhenOnline.has_value(); }, 10000))
+        << "the Logon answer did not turn the session online once its mark landed";
     EXPECT_EQ(*storedWhenOnline, QByteArray("41\n"));
     EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+    landing.release(8);
     session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("42\n")) << "once handled, the mark is past it";
 }
@@ -589,9 +631,14 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
     const QString outbound = folder() + QStringLiteral("/broker_seq.dat");
 
+    QStringList leftByTheKill;
     for (int trial = 0; trial < kMaxTrials && (trial < kTrials || lastMark <= kEnoughOfTheStream); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ASSERT_TRUE(startDriver({QStringLiteral("feed"), folder(), journal(), QString::number(kSeed)}, "ready"));
+        // The stores' opening removes what the last kill's writes left.
+        for (const QString& name : std::as_const(leftByTheKill))
+            EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(folder() + QLatin1Char('/') + name); }, 10000))
+                << name.toStdString() << ", left by the kill before, is still there";
         // Killed a few messages into the run, wherever the machine's speed puts that, at a
         // random moment inside the message then in hand.
         const qsizetype killAfter = fedCount() + pause.bounded(1, 9);
@@ -599,6 +646,7 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
         QThread::usleep(pause.bounded(0, 4000));
         ASSERT_NO_FATAL_FAILURE(killDriver());
         ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit) << "the kill landed before the run ended";
+        leftByTheKill = testing_support::killedWriteLeftovers(folder(), true);
 
         const StoredNumber mark = readStoredNumber(inbound);
         const StoredNumber sent = readStoredNumber(outbound);

@@ -57,6 +57,14 @@ protected:
                                               args, killAfterMs);
     }
 
+    // The run after a kill: what the killed writes left is gone once it has opened the journal.
+    static Run checkAfterKill(const Home& home)
+    {
+        Run check = runDriver(home, {QStringLiteral("check")});
+        EXPECT_EQ(testing_support::killedWriteLeftovers(home.dir.path()).join(u' ').toStdString(), std::string());
+        return check;
+    }
+
     static int valueOf(const Run& run, const QByteArray& key)
     {
         const QList<QByteArray> values = valuesOf(run, key);
@@ -113,7 +121,7 @@ TEST_F(JournalKillTest, HeldClosesSurviveAKillAtAnyMoment)
         Home home;
         const Run killed = runDriver(home, hold, killAfterMs);
         const qsizetype acknowledged = valuesOf(killed, "held").size();
-        const Run check = runDriver(home, {QStringLiteral("check")});
+        const Run check = checkAfterKill(home);
         const QHash<int, int> stored = storedCloses(check);
         for (int i = 0; i < acknowledged; ++i)
             EXPECT_EQ(stored.value(i), 1) << "trial " << trial << ", close " << i << " of " << acknowledged;
@@ -157,7 +165,7 @@ TEST_F(JournalKillTest, AKillAfterABurstLosesNoFlushedCloseAndRestoresNoClosedTr
         const Run killed = runDriver(home, burst, killAfterMs);
         const bool recorded = valuesOf(killed, "recorded").size() == 1;
         const bool flushed = valuesOf(killed, "flushed").size() == 1;
-        const Run check = runDriver(home, {QStringLiteral("check")});
+        const Run check = checkAfterKill(home);
         QHash<int, int> stored;
         for (const QByteArray& trade : valuesOf(check, "trade"))
             ++stored[closeIndex(trade)];
@@ -200,7 +208,7 @@ TEST_F(JournalKillTest, EveryTripTheRecordingLoopToldOfIsThereAfterAKillInTheSta
             for (const QByteArray& trip : valuesOf(killed, word))
                 told[trip.toInt()] = std::max(told.value(trip.toInt()), int(state));
         }
-        const Run check = runDriver(home, {QStringLiteral("check")});
+        const Run check = checkAfterKill(home);
         QHash<int, int> stored;
         for (const QByteArray& trade : valuesOf(check, "trade"))
             ++stored[int((trade.split(' ').value(1).toLongLong() - 5 - kLoopOpenMs) / 10)];
@@ -270,7 +278,7 @@ TEST_F(JournalKillTest, AKilledReplayNeitherLosesNorRepeatsAClose)
         // Some closes stored and the file not yet shrunk: the kill came inside the replay.
         const Run left = runDriver(home, {QStringLiteral("left")});
         const int storedBefore = valueOf(left, "trades");
-        const Run check = runDriver(home, {QStringLiteral("check")});
+        const Run check = checkAfterKill(home);
         const QHash<int, int> stored = storedCloses(check);
         EXPECT_EQ(stored.size(), kHoldCount) << "trial " << trial;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
@@ -292,13 +300,28 @@ TEST_F(JournalKillTest, AKilledSeedIsCompleteAfterTheNextOpen)
         // The schema made and the seed's transaction not committed: the kill came inside the open.
         const Run left = runDriver(home, {QStringLiteral("left")});
         EXPECT_EQ(valueOf(left, "tags") > 0, valueOf(left, "mark") == 1) << "trial " << trial << ": a torn seed";
-        const Run check = runDriver(home, {QStringLiteral("check")});
+        const Run check = checkAfterKill(home);
         EXPECT_EQ(valueOf(check, "tags"), 21) << "trial " << trial;
         EXPECT_EQ(valueOf(check, "groups"), 4) << "trial " << trial;
         EXPECT_EQ(valueOf(check, "mark"), 1) << "trial " << trial;
         return valueOf(left, "schema") > 0 && valueOf(left, "mark") == 0;
     });
     EXPECT_GT(inside, 0) << "every kill came before the schema was made or after the seed was committed";
+}
+
+// A write of the recovery file a kill cut short at its rename left its temporary: the
+// journal's opening removes it, whichever moments the kills above happened to hit.
+TEST_F(JournalKillTest, TheJournalsOpeningRemovesTheRecoveryFilesTemporaries)
+{
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(home.dataDir()));
+    const QString leftover = home.heldFile() + QStringLiteral(".QxZrWk");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"v\":");
+    file.close();
+    checkAfterKill(home);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
 // Not a kill: an ordinary quit inside the delete's undo window.

@@ -212,6 +212,49 @@ TEST_F(LevelsWriteBehindChild, AWriteTheFileRefusesPutsTheCopyBackAsTheDiskHolds
     EXPECT_EQ(store->connectionWrites(), 0);
 }
 
+TEST_F(LevelsWriteBehindChild, ACopyThatNoLongerMatchesTheFileIsReadAgainAndWritesStayOffTheGuiConnection)
+{
+    QSignalSpy changes(store, &LevelsStore::levelsChanged);
+    QSignalSpy touches(store, &LevelsStore::touchesChanged);
+    const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
+    ASSERT_TRUE(waitForChanges(changes, 1));
+    // Another program recorded one of the touches the copy is about to take, at its own price.
+    ASSERT_TRUE(execOnFile(QStringLiteral("INSERT INTO level_touches (level_id, symbol, ts_ms, kind, price) "
+                                          "VALUES (%1, 'ES', 1000, 0, 4999)")
+                               .arg(id)));
+    QList<LevelTouchRow> rows(2);
+    rows[0].tsMs = 1000;
+    rows[0].price = 5001;
+    rows[1].tsMs = 2000;
+    rows[1].price = 5002;
+    ASSERT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), rows), 2) << "the copy lacked both";
+    ASSERT_TRUE(waitForChanges(touches, 1));
+
+    const int64_t writes = store->connectionWrites();
+    LevelObject moved = store->byId(id);
+    moved.price1 = 5010;
+    EXPECT_EQ(store->upsert(moved), id);
+    const int64_t other = store->upsert(levelAt(QStringLiteral("NQ"), 18000));
+    EXPECT_GT(other, id);
+    EXPECT_TRUE(store->setMuted(other, true));
+    EXPECT_TRUE(store->readsFromMemory()) << "the copy stopped answering";
+    EXPECT_EQ(store->byId(id).price1, 5010.0);
+
+    // The copy comes back as the file holds it: the other program's touch, then the writes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<LevelTouchRow> kept = store->touchesFor(id, 10);
+            return kept.size() == 2 && kept.last().price == 4999.0;
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->byId(other).muted && store->byId(id).price1 == 5010.0; }, 5000));
+    EXPECT_EQ(readJournalFile(QStringLiteral("SELECT group_concat(id || ':' || price1 || ':' || muted, ' ') FROM "
+                                             "(SELECT id, price1, muted FROM levels ORDER BY id)"))
+                  .toString(),
+              QStringLiteral("%1:5010.0:0 %2:18000.0:1").arg(id).arg(other));
+    EXPECT_EQ(store->connectionWrites(), writes) << "a write went on the GUI thread's connection";
+}
+
 // Each case above in a child whose store answers from the copy read at start.
 class LevelsWriteBehindTest : public ::testing::TestWithParam<std::string> {};
 

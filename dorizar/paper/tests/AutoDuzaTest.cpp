@@ -8,6 +8,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/FileWriteBehind.h"
 #include "services/SettingsBehind.h"
+#include "services/WriteLeftovers.h"
 #include "ui/Translate.h"
 
 #include "AutoDuzaTestSupport.h"
@@ -184,12 +185,15 @@ protected:
     }
 
     // What the event loop does after a change: the duza's queued steps run, the book's saves
-    // land and the fills they hold are told.
+    // land and the fills they hold are told, then the duza's own saves land and the closes
+    // they hold are told.
     void settle()
     {
         QCoreApplication::processEvents();
         engine->flushState();
         QCoreApplication::processEvents();
+        if (duza)
+            duza->flushState();
     }
 
     void trade(double price)
@@ -282,6 +286,19 @@ TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFl
 
     settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral("not json"));
     EXPECT_EQ(make(false).rules().qty, 1) << "unreadable rules give the researched defaults";
+}
+
+TEST_F(AutoDuzaTest, ConstructionRemovesWhatKilledWritesLeftBesideTheState)
+{
+    holdTerminalFiles();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(AutoDuza::statePath()).absolutePath()));
+    for (const char* name : {".QxZrWk", ".bak"}) {
+        QFile file(AutoDuza::statePath() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    make(false);
+    EXPECT_FALSE(QFileInfo::exists(AutoDuza::statePath() + QStringLiteral(".QxZrWk")));
+    EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath() + QStringLiteral(".bak")));
 }
 
 TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
@@ -455,6 +472,37 @@ TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
         d.flushState();
         EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"target\""));
     });
+}
+
+TEST_F(AutoDuzaTest, AClosedTradeIsToldOnlyOnceTheStateHoldingItIsOnDisk)
+{
+    AutoDuza& d = armedWithPutWall();
+    print("ES", 6520);
+    setDepthClockMs(edtMs(8, 9, 45));
+    trade(6501);
+    ASSERT_EQ(d.tradingModel().openTradeIndex(), 0);
+    // The close's save is held for the writer's spacing until the test lets it land.
+    StateFileWriter* writer = AutoDuzaTestPeer::stateWriter(d);
+    ASSERT_NE(writer, nullptr);
+    const int64_t frozen = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+    d.flushState();
+    writer->setClock([frozen] { return frozen; });
+    QByteArray onDiskWhenTold;
+    QObject::connect(&d, &AutoDuza::tradeClosed, [&onDiskWhenTold] { onDiskWhenTold = readAll(AutoDuza::statePath()); });
+
+    setDepthClockMs(edtMs(8, 9, 57));
+    engine->onLiveTrade(QStringLiteral("ES"), 6507);
+    QCoreApplication::processEvents();
+    engine->flushState();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(d.tradingModel().openTradeIndex(), -1) << "the target filled";
+    EXPECT_TRUE(closed.isEmpty()) << "the close was told before its state was on disk";
+    EXPECT_FALSE(loggedStart(QStringLiteral("Target at ")));
+
+    d.flushState();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_TRUE(said(QStringLiteral("Target at 6507.00: +6.00 pts ($300) · today +6.00 pts, 1W 0L.")));
+    EXPECT_TRUE(onDiskWhenTold.contains("\"result\":\"target\"")) << "told while the file lacked the close";
 }
 
 TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)

@@ -1,7 +1,7 @@
 // The paper book under SIGKILL: a driver program trades entries with brackets and is
 // killed at a random moment once its file holds a position; a second, undisturbed run
-// restores the saved book and reports every position with its protection. Seeded, so every
-// run kills at the same offsets.
+// restores the saved book and reports every position with its protection, and nothing the
+// killed writes left stays beside it. Seeded, so every run kills at the same offsets.
 
 #include "KillDriverRun.h"
 #include "TestPaths.h"
@@ -27,6 +27,7 @@ constexpr int kKills = 100;
 constexpr int kParallel = 4;
 
 using testing_support::KillDriverRun;
+using testing_support::killedWriteLeftovers;
 using testing_support::valuesOf;
 
 // One run of the driver in `home`; killed `killAfterMs` after its "ready" unless negative.
@@ -64,6 +65,7 @@ TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)
                     ++killedWhileTrading;
                 const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
                 EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                EXPECT_EQ(killedWriteLeftovers(home.path()), QStringList()) << "trial " << trial;
                 for (const QByteArray& book : valuesOf(check, "book")) {
                     const QList<QByteArray> fields = book.split(' ');
                     ASSERT_EQ(fields.size(), 4) << book.toStdString();
@@ -112,6 +114,7 @@ TEST(PaperKillTest, ACancelToldIsNeverUndoneByAKill)
                     ++killedWhileCancelling;
                 const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
                 EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                EXPECT_EQ(killedWriteLeftovers(home.path()), QStringList()) << "trial " << trial;
                 for (const QByteArray& back : valuesOf(check, "order"))
                     EXPECT_FALSE(cancelled.contains(back))
                         << "trial " << trial << ": the cancelled order on " << back.toStdString() << " came back";
@@ -153,6 +156,7 @@ TEST(PaperKillTest, ACutExitIsNeverLostByAKill)
                     ++killedWhileCutting;
                 const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
                 EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                EXPECT_EQ(killedWriteLeftovers(home.path()), QStringList()) << "trial " << trial;
                 for (const QByteArray& exit : valuesOf(check, "exit")) {
                     const QList<QByteArray> fields = exit.split(' ');
                     ASSERT_EQ(fields.size(), 3) << exit.toStdString();

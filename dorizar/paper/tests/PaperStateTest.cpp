@@ -6,6 +6,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
+#include "services/WriteLeftovers.h"
 #include "ui/Translate.h"
 
 #include <QDir>
@@ -75,6 +76,22 @@ TEST_F(PaperStateTest, TheKeyNamesAFileUnderPaperState)
     EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QStringLiteral("my book/1")).endsWith(QStringLiteral("/my_book_1.json")));
     EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QStringLiteral("Drill-2_é")).endsWith(QStringLiteral("/Drill-2_é.json")));
     EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QString()).isEmpty());
+}
+
+// The terminal holds its files: the state's opening removes the temporaries of writes a
+// kill cut short, and nothing else beside it.
+TEST_F(PaperStateTest, TheRestoreRemovesWhatKilledWritesLeftBesideTheState)
+{
+    holdTerminalFiles();
+    writeFile(QByteArray());
+    for (const char* name : {".AbCdEf", ".bak"}) {
+        QFile file(path() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".AbCdEf")));
+    EXPECT_TRUE(QFileInfo::exists(path() + QStringLiteral(".bak")));
 }
 
 TEST_F(PaperStateTest, NothingIsWrittenBeforeTheStatePathIsSet)

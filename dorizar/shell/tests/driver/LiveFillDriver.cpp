@@ -35,6 +35,7 @@
 #include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "services/WriteLeftovers.h"
 #include "shell/MainShellWindow.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderHelpers.h"
@@ -269,6 +270,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
     initLogging();
+    // The terminal holds its files under its instance lock: what a killed run left is swept.
+    holdTerminalFiles();
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);
     int code = 2;

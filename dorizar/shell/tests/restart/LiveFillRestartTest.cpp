@@ -6,6 +6,7 @@
 
 #include "FixAcceptor.h"
 #include "QuickFixPeer.h"
+#include "KillDriverRun.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -429,6 +430,7 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesInsideTheBookingItBooksEveryFillE
     std::map<std::string, int> aimed;
     std::map<std::string, int> landed;
 
+    QStringList leftByTheKill;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const int burst = random.bounded(4, 16);
@@ -437,6 +439,10 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesInsideTheBookingItBooksEveryFillE
         ++aimed[step];
         startLive(acceptor.port(), {QStringLiteral("--kill-at"), QString::fromStdString(step), QString::number(ordinal)});
         ASSERT_TRUE(waitForLine("online")) << output.toStdString();
+        // Each store's opening removes what the last kill's writes left beside it.
+        for (const QString& name : std::as_const(leftByTheKill))
+            EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(home.filePath(name)); }))
+                << name.toStdString() << ", left by the kill before, is still there";
         for (int i = 0; i < burst; ++i)
             sendStreamFill(acceptor, sent++);
         // A run that never reaches its kill point is killed from here, and counts as a miss.
@@ -446,6 +452,7 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesInsideTheBookingItBooksEveryFillE
         ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit);
         if (said(QByteArray("kill ") + step.c_str() + ' ' + QByteArray::number(ordinal)))
             ++landed[step];
+        leftByTheKill = testing_support::killedWriteLeftovers(home.path(), true);
         ASSERT_TRUE(acceptor.waitForDisconnect());
     }
     EXPECT_EQ(landed, aimed) << "every kill lands inside the booking, at the step it was aimed at";
