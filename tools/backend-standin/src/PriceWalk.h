@@ -39,9 +39,29 @@ private:
     int64_t pinBeforeS = INT64_MIN;
 };
 
-// The prints inside one bar of the one-minute walk: they open at its open, touch its high
-// and low, close at its close and add up to its volume. Same bar, same prints.
-std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute);
+// The one path a minute's prints trade, fixed by the instrument and the minute: its open at
+// the minute's first moment, one extreme, the other, and its close at its last moment, in a
+// straight line between them. Every print of the minute, the tape's or the history's, lies on it.
+struct MinutePath {
+    int64_t timesUs[4] = {};
+    int64_t rows[4] = {};
+    int64_t rowAt(int64_t timeUs) const;
+    bool isWaypoint(int64_t timeUs) const;
+    // The first waypoint after `timeUs`; INT64_MAX when none.
+    int64_t waypointAfter(int64_t timeUs) const;
+};
+MinutePath minutePath(const Instrument& instrument, uint32_t seed, const Bar& minute);
+
+// A print against the book standing after `last` (a buy lifted the offer at its price, a sell
+// hit the bid, one tick apart): above the bid it lifts the offer, a buy; else it hits the bid.
+bool buysAgainst(const Print& last, int64_t row);
+
+// The prints inside one bar of the one-minute walk, on its path: they open at its open, trade
+// its high and low, close at its close and add up to its volume. Same bar, same prints.
+// Their sides follow the book `before`, the print before the minute, left; without it, the
+// first print takes the minute's direction.
+std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute,
+                                const Print* before = nullptr);
 
 // The bars of `resolutionS` (whole minutes, under a day) of the days in the market state, each
 // day's drawn from its daily bar and fixed by its date: they lie inside it, open at its open,
