@@ -17,7 +17,7 @@
 #include <cmath>
 #include <map>
 
-namespace veltrane::standin {
+namespace veltrane::standin::one_path {
 namespace {
 
 using testing::getJson;
@@ -250,4 +250,4 @@ TEST(OnePathTest, TheFootprintHoldsEveryWick)
 }
 
 }  // namespace
-}  // namespace veltrane::standin
+}  // namespace veltrane::standin::one_path
