@@ -1715,19 +1715,11 @@ QJsonArray csvRecords(const QByteArray& body)
 // an array of records (none for any other body).
 QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringList& pathsAndQueries)
 {
-    QNetworkAccessManager network;
-    QList<QNetworkReply*> replies;
-    for (const QString& path : pathsAndQueries)
-        replies.append(network.get(QNetworkRequest(testing::endpoint(standin, path))));
-    testing::waitFor([&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
-                     120'000);
     QList<QJsonDocument> out;
-    for (QNetworkReply* reply : replies) {
-        const bool ok = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        const bool csv = reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/csv"));
-        const QByteArray body = ok ? reply->readAll() : QByteArray();
-        out.append(!ok ? QJsonDocument() : csv ? QJsonDocument(csvRecords(body)) : QJsonDocument::fromJson(body));
-        reply->deleteLater();
+    for (const testing::Response& response : testing::getAll(standin, pathsAndQueries)) {
+        const bool ok = response.status == 200;
+        const bool csv = response.header("Content-Type").startsWith("text/csv");
+        out.append(!ok ? QJsonDocument() : csv ? QJsonDocument(csvRecords(response.body)) : QJsonDocument::fromJson(response.body));
     }
     return out;
 }
