@@ -484,7 +484,8 @@ std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
         // From a minute before, so the first prints hit the book the one before left.
         std::optional<Print> before;
         for (const Bar& minute : walk.bars(fromS - 60, std::min(toS, minuteAnchor))) {
-            const std::vector<Print> prints = minutePrints(tape.instrument(), tape.seed(), minute, before ? &*before : nullptr);
+            const std::vector<Print> prints = minutePrints(tape.instrument(), tape.seed(), minute, before ? &*before : nullptr,
+                                                            tape.sessionShiftS());
             before = prints.back();
             if (minute.timeS < fromS)
                 continue;

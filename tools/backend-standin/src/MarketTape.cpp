@@ -17,13 +17,41 @@ constexpr uint64_t kDepthSalt = 1;
 constexpr int64_t kMinuteUs = 60'000'000;
 constexpr int64_t kSecondUs = 1'000'000;
 
-std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
+// The usual resting size at the top of a book and the lot it comes in: an index future hundreds
+// of contracts, a stock round lots of a hundred shares, a coin a few.
+struct BookShape {
+    int32_t lot = 1;
+    int32_t topLow = 1;
+    int32_t topHigh = 5;
+};
+
+BookShape shapeOf(const Instrument& instrument)
+{
+    switch (instrument.kind) {
+    case InstrumentClass::Future:
+        if (instrument.key == QLatin1String("ES"))
+            return {1, 150, 450};
+        if (instrument.key == QLatin1String("ZN") || instrument.key == QLatin1String("ZF") || instrument.key == QLatin1String("ZT"))
+            return {1, 300, 1200};
+        return {1, marketClassOf(instrument).index ? 8 : 10, marketClassOf(instrument).index ? 30 : 45};
+    case InstrumentClass::Equity: return {100, 2, 12};
+    case InstrumentClass::Fund: return {100, 5, 40};
+    case InstrumentClass::Currency: return {1, 2, 12};
+    case InstrumentClass::Crypto: return {1, 1, 15};
+    default: return {1, 1, 5};
+    }
+}
+
+std::vector<BookLevel> side(const BookShape& shape, int64_t best, int direction, TapeRandom& random)
 {
     std::vector<BookLevel> levels;
     levels.reserve(kBookDepth);
     for (int i = 0; i < kBookDepth; ++i) {
         const int64_t row = best + direction * i;
-        const int32_t size = int32_t(1 + random.below(4 + 6 * i));
+        // Deeper levels rest more, each a draw about the top's size.
+        const double lots = (shape.topLow + random.uniform() * (shape.topHigh - shape.topLow)) * (1.0 + 0.3 * i) *
+                            (0.6 + 0.8 * random.uniform());
+        const int32_t size = shape.lot * std::max<int32_t>(1, int32_t(std::lround(lots)));
         if (row >= 1)
             levels.push_back({row, size});
     }
@@ -51,16 +79,13 @@ void joinMinute(Bar& bar, int64_t openRow)
 
 }  // namespace
 
-Book bookAround(const Print& last, TapeRandom& random)
+Book bookAround(const Instrument& instrument, const Print& last, TapeRandom& random, int64_t sessionShiftS)
 {
-    // As buysAgainst reads it.
-    int64_t bid = last.buy ? last.row - 1 : last.row;
-    if (bid < 1)
-        bid = 1;
-    const int64_t ask = bid + 1;
+    const auto [bid, ask] = quoteAfter(instrument, last, sessionShiftS);
+    const BookShape shape = shapeOf(instrument);
     Book book;
-    book.bids = side(bid, -1, random);
-    book.asks = side(ask, +1, random);
+    book.bids = side(shape, bid, -1, random);
+    book.asks = side(shape, ask, +1, random);
     return book;
 }
 
@@ -180,7 +205,7 @@ void MarketTape::makePrint(int64_t timeUs)
     } else if (closingDue && closeRow > 0) {
         // The session's last print is the market state's close of its day, so every reply
         // reads one close for the day whether it asks the tape or the state.
-        print.buy = buysAgainst(lastPrint(), closeRow);
+        print.buy = buysAgainst(instr, lastPrint(), closeRow, sessionShiftS());
         row = closeRow;
         print.row = row;
     } else if (const Bar* state = following ? stateMinute(floorDiv(timeUs, kMinuteUs) * 60) : nullptr) {
@@ -190,7 +215,7 @@ void MarketTape::makePrint(int64_t timeUs)
         int64_t next = path.rowAt(timeUs);
         if (!path.isWaypoint(timeUs))
             next = std::clamp<int64_t>(next + int64_t(random.below(3)) - 1, state->low, state->high);
-        print.buy = buysAgainst(lastPrint(), next);
+        print.buy = buysAgainst(instr, lastPrint(), next, sessionShiftS());
         row = std::max<int64_t>(1, next);
         print.row = row;
     } else {
@@ -202,7 +227,7 @@ void MarketTape::makePrint(int64_t timeUs)
             drift = double(closeRow - row) / printsLeft;
         }
         const int64_t step = tickStep(random, sigmaTicks, drift);
-        print.buy = buysAgainst(lastPrint(), std::max<int64_t>(1, row + step));
+        print.buy = buysAgainst(instr, lastPrint(), std::max<int64_t>(1, row + step), sessionShiftS());
         row = std::max<int64_t>(1, row + step);
         print.row = row;
     }
@@ -351,10 +376,10 @@ void MarketTape::joinHistory()
         return;
     // The book the minute before left.
     const Bar* before = stateMinute(floorDiv(start, kMinuteUs) * 60 - 60);
-    const std::vector<Print> previous = before ? minutePrints(instr, tapeSeedBase, *before) : std::vector<Print>();
+    const std::vector<Print> previous = before ? minutePrints(instr, tapeSeedBase, *before, nullptr, sessionShiftS()) : std::vector<Print>();
     Bar head;
     head.timeS = minutes.front().bar.timeS;
-    for (const Print& print : minutePrints(instr, tapeSeedBase, *state, previous.empty() ? nullptr : &previous.back())) {
+    for (const Print& print : minutePrints(instr, tapeSeedBase, *state, previous.empty() ? nullptr : &previous.back(), sessionShiftS())) {
         if (print.timeUs >= start)
             break;
         head.add(print, true);
@@ -368,7 +393,7 @@ void MarketTape::joinHistory()
         if (head.isEmpty())
             return;
     } else {
-        recent.front().buy = buysAgainst(*last, recent.front().row);
+        recent.front().buy = buysAgainst(instr, *last, recent.front().row, sessionShiftS());
         head.add(recent.front(), true);
     }
     minutes.front().bar = std::move(head);
@@ -376,7 +401,7 @@ void MarketTape::joinHistory()
 
 Book MarketTape::nextBook()
 {
-    Book book = bookAround(lastPrint(), depthRandom);
+    Book book = bookAround(instr, lastPrint(), depthRandom, sessionShiftS());
     book.seq = ++depthSeq;
     return book;
 }
@@ -434,7 +459,7 @@ std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit
         // From a minute before the window, so its first prints hit the book the one before left.
         std::optional<Print> before;
         for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60 - 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
-            const std::vector<Print> made = minutePrints(instr, tapeSeedBase, minute, before ? &*before : nullptr);
+            const std::vector<Print> made = minutePrints(instr, tapeSeedBase, minute, before ? &*before : nullptr, sessionShiftS());
             before = made.back();
             if (!take(made, endUs))
                 return out;

@@ -129,8 +129,9 @@ private:
     MinutePath path;
 };
 
-// The book around a last print: a buy lifted the offer (ask at its price), a sell hit the
-// bid; kBookDepth levels a side, one tick apart, never crossed.
-Book bookAround(const Print& last, TapeRandom& random);
+// The book around a last print: a buy lifted the offer (ask at its price), a sell hit the bid,
+// the other side the spread away (quoteAfter); kBookDepth levels a side, one tick apart, never
+// crossed, sized as the instrument's book rests.
+Book bookAround(const Instrument& instrument, const Print& last, TapeRandom& random, int64_t sessionShiftS = 0);
 
 }  // namespace veltrane::standin

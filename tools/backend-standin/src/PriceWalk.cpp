@@ -432,13 +432,53 @@ int64_t MinutePath::waypointAfter(int64_t timeUs) const
     return INT64_MAX;
 }
 
-bool buysAgainst(const Print& last, int64_t row)
+int64_t spreadTicks(const Instrument& instrument, int64_t timeUs, int64_t row, int64_t sessionShiftS)
 {
-    const int64_t bid = last.buy ? last.row - 1 : last.row;
-    return row > bid;
+    const int64_t atS = floorDiv(timeUs, int64_t(1'000'000)) + sessionShiftS;
+    // New York's offset at noon UTC holds for every trading hour of that UTC day; kept, since
+    // every print asks.
+    thread_local int64_t offsetDay = INT64_MIN;
+    thread_local int offsetS = 0;
+    const int64_t utcDay = floorDiv(atS, kDayS);
+    if (utcDay != offsetDay) {
+        offsetDay = utcDay;
+        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
+    }
+    const int64_t local = atS + offsetS;
+    const int64_t minute = (local - floorDiv(local, kDayS) * kDayS) / 60;
+    const bool regular = minute >= 9 * 60 + 30 && minute < 16 * 60;
+    switch (instrument.kind) {
+    case InstrumentClass::Equity:
+    case InstrumentClass::Fund:
+        // Outside the regular session a stock's book thins to a few cents on a hundred-dollar name.
+        return regular ? 1 : std::max<int64_t>(3, roundHalfAway(instrument.priceOfRow(row) * 0.0004 / instrument.tick));
+    case InstrumentClass::Future:
+        return marketClassOf(instrument).index || regular || (minute >= 3 * 60 && minute < 17 * 60) ? 1 : 2;
+    case InstrumentClass::Currency:
+        return minute >= 17 * 60 && minute < 19 * 60 ? 3 : 1;
+    default:
+        return 1;
+    }
 }
 
-std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute, const Print* before)
+std::pair<int64_t, int64_t> quoteAfter(const Instrument& instrument, const Print& last, int64_t sessionShiftS)
+{
+    const int64_t spread = spreadTicks(instrument, last.timeUs, last.row, sessionShiftS);
+    const int64_t bid = std::max<int64_t>(1, last.buy ? last.row - spread : last.row);
+    return {bid, bid + spread};
+}
+
+bool buysAgainst(const Instrument& instrument, const Print& last, int64_t row, int64_t sessionShiftS)
+{
+    const auto [bid, ask] = quoteAfter(instrument, last, sessionShiftS);
+    if (row >= ask || row <= bid)
+        return row >= ask;
+    // Inside the spread, by the tick: over the last print a buy, under it a sell.
+    return row == last.row ? last.buy : row > last.row;
+}
+
+std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute, const Print* before,
+                                int64_t sessionShiftS)
 {
     TapeRandom random(tapeSeed(seed, instrument.key, kMinuteSalt + uint64_t(minute.timeS) * 8));
     const MinutePath path = minutePath(instrument, seed, minute);
@@ -475,7 +515,7 @@ std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, con
                                                    : std::max<int64_t>(1, int64_t(double(totalVolume) * weights[k] / weightSum));
         print.size = int32_t(std::max<int64_t>(1, size));
         assigned += print.size;
-        print.buy = buysAgainst(previous, row);
+        print.buy = buysAgainst(instrument, previous, row, sessionShiftS);
         previous = print;
     }
     return prints;

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace veltrane::standin {
@@ -52,16 +53,26 @@ struct MinutePath {
 };
 MinutePath minutePath(const Instrument& instrument, uint32_t seed, const Bar& minute);
 
-// A print against the book standing after `last` (a buy lifted the offer at its price, a sell
-// hit the bid, one tick apart): above the bid it lifts the offer, a buy; else it hits the bid.
-bool buysAgainst(const Print& last, int64_t row);
+// The spread in ticks of the book standing after a print at `timeUs`, its market's hours read
+// `sessionShiftS` later: one tick while the market is busy, wider in its thin hours (a stock's
+// pre-market and after-hours, the night of a future that is not a stock index's, the
+// currencies' evening roll).
+int64_t spreadTicks(const Instrument& instrument, int64_t timeUs, int64_t row, int64_t sessionShiftS = 0);
+
+// The best bid and offer standing after `last`: a buy lifted the offer at its price, a sell hit
+// the bid at its price, the other side the spread away.
+std::pair<int64_t, int64_t> quoteAfter(const Instrument& instrument, const Print& last, int64_t sessionShiftS = 0);
+
+// A print against the book standing after `last`: at or over the offer it lifts it, a buy; at or
+// under the bid it hits it, a sell; inside the spread, over the last print a buy, under it a sell.
+bool buysAgainst(const Instrument& instrument, const Print& last, int64_t row, int64_t sessionShiftS = 0);
 
 // The prints inside one bar of the one-minute walk, on its path: they open at its open, trade
 // its high and low, close at its close and add up to its volume. Same bar, same prints.
 // Their sides follow the book `before`, the print before the minute, left; without it, the
 // first print takes the minute's direction.
 std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute,
-                                const Print* before = nullptr);
+                                const Print* before = nullptr, int64_t sessionShiftS = 0);
 
 // The bars of `resolutionS` (whole minutes, under a day) of the days in the market state, each
 // day's drawn from its daily bar and fixed by its date: they lie inside it, open at its open,

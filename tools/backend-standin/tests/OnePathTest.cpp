@@ -249,5 +249,67 @@ TEST(OnePathTest, TheFootprintHoldsEveryWick)
     EXPECT_GE(live, 4) << "bars the running tape printed";
 }
 
+// Books a trader would believe: several levels a side, sized as the instrument's book rests (an
+// index future hundreds of contracts at the top, a stock round lots), one tick wide while the
+// market is busy and wider in its thin hours, never crossed.
+struct Spreads {
+    int snapshots = 0;
+    double widest = 0;
+    double narrowest = 1e300;
+};
+
+// The books of a minute from `fromMs`, each checked for its depth and sizes.
+Spreads booksOf(const BackendStandin& standin, const QString& symbol, qint64 fromMs, int topLow, int topHigh, int lot)
+{
+    const double tick = instrumentFor(symbol).tick;
+    const QJsonArray snapshots = getJson(standin, QStringLiteral("/replay/depth?symbol=%1&from=%2&to=%3")
+                                                      .arg(symbol, QString::number(fromMs), QString::number(fromMs + 60'000)))
+                                     .value("snapshots").toArray();
+    Spreads spreads;
+    for (const QJsonValue& value : snapshots) {
+        const QJsonArray bids = value.toObject().value("bids").toArray();
+        const QJsonArray asks = value.toObject().value("asks").toArray();
+        EXPECT_GE(bids.size(), 5);
+        EXPECT_GE(asks.size(), 5);
+        if (bids.isEmpty() || asks.isEmpty())
+            return spreads;
+        const double spread = double(std::lround((asks[0].toObject().value("price").toDouble() - bids[0].toObject().value("price").toDouble()) / tick));
+        EXPECT_GE(spread, 0.5) << "never crossed";
+        spreads.widest = std::max(spreads.widest, spread);
+        spreads.narrowest = std::min(spreads.narrowest, spread);
+        ++spreads.snapshots;
+        for (const QJsonArray& side : {bids, asks}) {
+            const int top = side[0].toObject().value("size").toInt();
+            EXPECT_GE(top, topLow * lot * 0.5) << "the top of the book";
+            EXPECT_LE(top, topHigh * lot * 1.5) << "the top of the book";
+            for (const QJsonValue& level : side)
+                EXPECT_EQ(level.toObject().value("size").toInt() % lot, 0) << "in lots of " << lot;
+        }
+        if (::testing::Test::HasFailure())
+            return spreads;
+    }
+    return spreads;
+}
+
+TEST(OnePathTest, EachBookIsSizedAsItsMarketRestsAndWidensInItsThinHours)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(newYorkMs(kTuesday, 11, 0));
+    const qint64 session = newYorkMs(kTuesday, 10, 30);
+    const qint64 preMarket = newYorkMs(kTuesday, 6, 0);
+    const struct {
+        const char* symbol;
+        int topLow, topHigh, lot;
+    } cases[] = {{"ES", 150, 450, 1}, {"AAPL", 2, 12, 100}, {"NQ", 8, 30, 1}, {"BTC-USD", 1, 15, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const Spreads busy = booksOf(*standin, QLatin1String(c.symbol), session, c.topLow, c.topHigh, c.lot);
+        ASSERT_GE(busy.snapshots, 30);
+        EXPECT_EQ(busy.widest, 1.0) << "one tick in the session";
+    }
+    const Spreads thin = booksOf(*standin, QStringLiteral("AAPL"), preMarket, 2, 12, 100);
+    ASSERT_GE(thin.snapshots, 30);
+    EXPECT_GE(thin.narrowest, 3.0) << "a stock's pre-market book is wider";
+}
+
 }  // namespace
 }  // namespace veltrane::standin::one_path
