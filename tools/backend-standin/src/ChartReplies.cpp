@@ -481,7 +481,14 @@ std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
     std::vector<Bar> bars;
     if (fromS < minuteAnchor) {
         const PriceWalk walk = tape.walk(60, minuteAnchor);
-        for (const Bar& minute : walk.bars(fromS, std::min(toS, minuteAnchor))) {
+        // From a minute before, so the first prints hit the book the one before left.
+        std::optional<Print> before;
+        for (const Bar& minute : walk.bars(fromS - 60, std::min(toS, minuteAnchor))) {
+            const std::vector<Print> prints = minutePrints(tape.instrument(), tape.seed(), minute, before ? &*before : nullptr,
+                                                            tape.sessionShiftS());
+            before = prints.back();
+            if (minute.timeS < fromS)
+                continue;
             const qint64 openS = floorDiv(minute.timeS, kVolumeBarS) * kVolumeBarS;
             if (bars.empty() || bars.back().timeS != openS) {
                 bars.emplace_back();
@@ -489,7 +496,7 @@ std::vector<Bar> footprintBars(const MarketTape& tape, qint64 fromS, qint64 toS)
             }
             Bar detailed;
             detailed.timeS = minute.timeS;
-            for (const Print& print : minutePrints(tape.instrument(), tape.seed(), minute))
+            for (const Print& print : prints)
                 detailed.add(print, true);
             bars.back().merge(detailed, true);
         }

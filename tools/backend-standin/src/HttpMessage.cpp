@@ -36,6 +36,7 @@ QUrlQuery HttpRequest::query() const
 
 QString HttpRequest::queryItem(const QString& key) const
 {
+    itemsRead.insert(key);
     return query().queryItemValue(key, QUrl::FullyDecoded);
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QSet>
 #include <QUrlQuery>
 
 #include <cstdint>
@@ -26,10 +27,14 @@ struct HttpRequest {
     QString path() const;      // decoded path without the query
     QUrlQuery query() const;
     QString queryItem(const QString& key) const;  // fully decoded, empty when absent
+    // Whether the answer has read the item `key` through queryItem.
+    bool readItem(const QString& key) const { return itemsRead.contains(key); }
     QByteArray header(const QByteArray& name) const;  // first value, name compared case-insensitively
     QByteArray bearerToken() const;  // the token of "Authorization: Bearer <token>", or empty
     QByteArray cookie(const QByteArray& name) const;
     bool isWebSocketUpgrade() const;
+
+    mutable QSet<QString> itemsRead;  // what queryItem has read
 };
 
 struct HttpReply {

@@ -44,8 +44,8 @@ std::shared_ptr<MarketTape> openTape(const QString& key, uint32_t seed, double r
     instrument.basePrice = instrument.priceOfRow(std::max<int64_t>(1, at.row));
     auto tape = std::make_shared<MarketTape>(instrument, seed, rate, startUs, sessionShiftUs);
     tape->pinHistory(floorDiv(tape->startUs(), int64_t(60'000'000)) * 60);
-    tape->joinHistory(std::max<int64_t>(1, at.minuteOpen));
     tape->followState();
+    tape->joinHistory();
     return tape;
 }
 

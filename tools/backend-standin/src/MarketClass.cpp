@@ -93,8 +93,10 @@ uint64_t splitMix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-TradingHours hoursOf(const Instrument& instrument)
+TradingHours hoursOf(const Instrument& instrument, const char* index)
 {
+    if (instrument.kind == InstrumentClass::Index && index)
+        return TradingHours::Cash;
     switch (instrument.kind) {
     case InstrumentClass::Crypto: return TradingHours::Always;
     case InstrumentClass::Equity:
@@ -115,6 +117,8 @@ TradingHours movesOf(const Instrument& instrument)
 
 constexpr int64_t kEquityOpensMinute = 4 * 60;
 constexpr int64_t kEquityClosesMinute = 20 * 60;
+constexpr int64_t kRegularOpensMinute = 9 * 60 + 30;
+constexpr int64_t kRegularClosesMinute = 16 * 60;
 constexpr int64_t kGlobexBreakMinute = 17 * 60;
 constexpr int64_t kGlobexReopensMinute = 18 * 60;
 constexpr int64_t kFxWeekMinute = 17 * 60;  // the currency week opens Sunday and ends Friday here
@@ -130,6 +134,7 @@ double sessionDayS(TradingHours hours)
     case TradingHours::Equity: return double((kEquityClosesMinute - kEquityOpensMinute) * 60);
     case TradingHours::Globex: return double(kDayS - 3600);
     case TradingHours::Fx: return double(kDayS);
+    case TradingHours::Cash: return double((kRegularClosesMinute - kRegularOpensMinute) * 60);
     }
     return double(kDayS);
 }
@@ -161,6 +166,8 @@ bool SessionClock::open(int64_t timeS)
     const int64_t minute = (local - day * kDayS) / 60;
     if (hours == TradingHours::Equity)
         return minute >= kEquityOpensMinute && minute < kEquityClosesMinute && dayOpen(day);
+    if (hours == TradingHours::Cash)
+        return minute >= kRegularOpensMinute && minute < kRegularClosesMinute && dayOpen(day);
     if (hours == TradingHours::Fx) {
         // Days since a Sunday: the epoch's day 3 was one.
         const int64_t weekday = day - 3 - floorDiv(day - 3, 7) * 7;
@@ -226,10 +233,10 @@ MarketClass marketClassOf(const Instrument& instrument)
 {
     if (const Usual* usual = usualOf(instrument.key)) {
         return {usual->dailyMove, usual->absoluteMove, usual->weekends, usual->factor, usual->loading, usual->index,
-                hoursOf(instrument), movesOf(instrument)};
+                hoursOf(instrument, usual->index), movesOf(instrument)};
     }
     MarketClass market;
-    market.hours = hoursOf(instrument);
+    market.hours = hoursOf(instrument, nullptr);
     market.moves = movesOf(instrument);
     return market;
 }

@@ -17,8 +17,9 @@ namespace veltrane::standin {
 // the pre-market at 04:00 to the end of after-hours at 20:00 on exchange days; the rest on the
 // Globex week, from Sunday 18:00 to Friday 17:00 with the daily break from 17:00 to 18:00, the
 // evening before an exchange holiday and the holiday itself closed; currencies from Sunday
-// 17:00 to Friday 17:00 without a break.
-enum class TradingHours { Always, Equity, Globex, Fx };
+// 17:00 to Friday 17:00 without a break; a cash stock index only in the regular session, 09:30
+// to 16:00 on exchange days, the hours its stocks are priced in.
+enum class TradingHours { Always, Equity, Globex, Fx, Cash };
 
 struct MarketClass {
     // The usual close-to-close move, one standard deviation, as a share of the price; for a

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltrane::standin {
 namespace {
@@ -16,13 +17,41 @@ constexpr uint64_t kDepthSalt = 1;
 constexpr int64_t kMinuteUs = 60'000'000;
 constexpr int64_t kSecondUs = 1'000'000;
 
-std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
+// The usual resting size at the top of a book and the lot it comes in: an index future hundreds
+// of contracts, a stock round lots of a hundred shares, a coin a few.
+struct BookShape {
+    int32_t lot = 1;
+    int32_t topLow = 1;
+    int32_t topHigh = 5;
+};
+
+BookShape shapeOf(const Instrument& instrument)
+{
+    switch (instrument.kind) {
+    case InstrumentClass::Future:
+        if (instrument.key == QLatin1String("ES"))
+            return {1, 150, 450};
+        if (instrument.key == QLatin1String("ZN") || instrument.key == QLatin1String("ZF") || instrument.key == QLatin1String("ZT"))
+            return {1, 300, 1200};
+        return {1, marketClassOf(instrument).index ? 8 : 10, marketClassOf(instrument).index ? 30 : 45};
+    case InstrumentClass::Equity: return {100, 2, 12};
+    case InstrumentClass::Fund: return {100, 5, 40};
+    case InstrumentClass::Currency: return {1, 2, 12};
+    case InstrumentClass::Crypto: return {1, 1, 15};
+    default: return {1, 1, 5};
+    }
+}
+
+std::vector<BookLevel> side(const BookShape& shape, int64_t best, int direction, TapeRandom& random)
 {
     std::vector<BookLevel> levels;
     levels.reserve(kBookDepth);
     for (int i = 0; i < kBookDepth; ++i) {
         const int64_t row = best + direction * i;
-        const int32_t size = int32_t(1 + random.below(4 + 6 * i));
+        // Deeper levels rest more, each a draw about the top's size.
+        const double lots = (shape.topLow + random.uniform() * (shape.topHigh - shape.topLow)) * (1.0 + 0.3 * i) *
+                            (0.6 + 0.8 * random.uniform());
+        const int32_t size = shape.lot * std::max<int32_t>(1, int32_t(std::lround(lots)));
         if (row >= 1)
             levels.push_back({row, size});
     }
@@ -50,15 +79,13 @@ void joinMinute(Bar& bar, int64_t openRow)
 
 }  // namespace
 
-Book bookAround(const Print& last, TapeRandom& random)
+Book bookAround(const Instrument& instrument, const Print& last, TapeRandom& random, int64_t sessionShiftS)
 {
-    int64_t bid = last.buy ? last.row - 1 : last.row;
-    if (bid < 1)
-        bid = 1;
-    const int64_t ask = bid + 1;
+    const auto [bid, ask] = quoteAfter(instrument, last, sessionShiftS);
+    const BookShape shape = shapeOf(instrument);
     Book book;
-    book.bids = side(bid, -1, random);
-    book.asks = side(ask, +1, random);
+    book.bids = side(shape, bid, -1, random);
+    book.asks = side(shape, ask, +1, random);
     return book;
 }
 
@@ -178,16 +205,18 @@ void MarketTape::makePrint(int64_t timeUs)
     } else if (closingDue && closeRow > 0) {
         // The session's last print is the market state's close of its day, so every reply
         // reads one close for the day whether it asks the tape or the state.
-        print.buy = closeRow >= row;
+        print.buy = buysAgainst(instr, lastPrint(), closeRow, sessionShiftS());
         row = closeRow;
         print.row = row;
     } else if (const Bar* state = following ? stateMinute(floorDiv(timeUs, kMinuteUs) * 60) : nullptr) {
         aimAtClose(timeUs);
-        // Along the state's minute, from its open to its close, where a tape begun then stands.
-        const double along = double(timeUs - floorDiv(timeUs, kMinuteUs) * kMinuteUs) / double(kMinuteUs);
-        const int64_t next = std::max<int64_t>(1, roundHalfAway(double(state->open) + double(state->close - state->open) * along));
-        print.buy = next > row || (next == row && random.uniform() < 0.5);
-        row = next;
+        // On the state's minute's path, its waypoints exactly, a tick either side of it between.
+        const MinutePath& path = pathOf(*state);
+        int64_t next = path.rowAt(timeUs);
+        if (!path.isWaypoint(timeUs))
+            next = std::clamp<int64_t>(next + int64_t(random.below(3)) - 1, state->low, state->high);
+        print.buy = buysAgainst(instr, lastPrint(), next, sessionShiftS());
+        row = std::max<int64_t>(1, next);
         print.row = row;
     } else {
         aimAtClose(timeUs);
@@ -198,9 +227,9 @@ void MarketTape::makePrint(int64_t timeUs)
             drift = double(closeRow - row) / printsLeft;
         }
         const int64_t step = tickStep(random, sigmaTicks, drift);
+        print.buy = buysAgainst(instr, lastPrint(), std::max<int64_t>(1, row + step), sessionShiftS());
         row = std::max<int64_t>(1, row + step);
         print.row = row;
-        print.buy = step > 0 || (step == 0 && random.uniform() < 0.5);
     }
     print.size = int32_t(std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5)));
     record(print);
@@ -248,39 +277,71 @@ void MarketTape::aimAtClose(int64_t timeUs)
 
 void MarketTape::scheduleNext()
 {
-    if (closingDue) {
-        closingDue = false;
-        nextUs = afterCloseUs;
-        return;
-    }
-    // Poisson arrivals at the rate, with now and then a burst of prints a millisecond or so apart.
-    int64_t gapUs = 0;
-    if (burstLeft > 0) {
-        --burstLeft;
-        gapUs = 300 + random.below(1700);
-    } else {
-        if (random.uniform() < 0.03)
-            burstLeft = 3 + int(random.below(10));
-        gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
-    }
     const int64_t madeUs = nextUs;
-    nextUs += std::max<int64_t>(1, gapUs);
+    closingDue = false;
     // A session (or a UTC day) that ends before the next print closes first with its closing
     // print; a print that would fall while the market is shut comes as long after its next open.
     if (made > 0)
         aimAtClose(madeUs);
     const int64_t closingUs = sessionEndUs == INT64_MAX ? INT64_MAX : sessionEndUs - 1;
-    const bool closes = closeRow > 0 && nextUs > closingUs && closingUs > madeUs;
-    for (int hop = 0; hop < 8 && !trades(nextUs); ++hop) {
-        const int64_t shutUs = lastSessionEndUs(nextUs);
-        const int64_t opensUs = hours.nextOpenS(floorDiv(nextUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
-        nextUs = opensUs + (nextUs - shutUs);
+    if (madeUs >= drawnUs) {
+        // Poisson arrivals at the rate, with now and then a burst of prints a millisecond or so apart.
+        int64_t gapUs = 0;
+        if (burstLeft > 0) {
+            --burstLeft;
+            gapUs = 300 + random.below(1700);
+        } else {
+            if (random.uniform() < 0.03)
+                burstLeft = 3 + int(random.below(10));
+            gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
+        }
+        drawnUs = madeUs + std::max<int64_t>(1, gapUs);
+        drawnCloses = closeRow > 0 && drawnUs > closingUs && closingUs > madeUs;
+        for (int hop = 0; hop < 8 && !trades(drawnUs); ++hop) {
+            const int64_t shutUs = lastSessionEndUs(drawnUs);
+            const int64_t opensUs = hours.nextOpenS(floorDiv(drawnUs + sessionShiftUs, kSecondUs)) * kSecondUs - sessionShiftUs;
+            drawnUs = opensUs + (drawnUs - shutUs);
+        }
     }
-    if (closes) {
+    nextUs = drawnUs;
+    if (drawnCloses && closingUs > madeUs) {
         closingDue = true;
-        afterCloseUs = nextUs;
         nextUs = closingUs;
     }
+    // Each minute's waypoints are printed whatever the rate, so its prints trade its open,
+    // high, low and close.
+    const int64_t waypointUs = following ? waypointBetween(madeUs, nextUs) : INT64_MAX;
+    if (waypointUs < nextUs) {
+        closingDue = false;
+        nextUs = waypointUs;
+    }
+}
+
+const MinutePath& MarketTape::pathOf(const Bar& minute)
+{
+    if (pathMinuteS != minute.timeS) {
+        pathMinuteS = minute.timeS;
+        path = minutePath(instr, tapeSeedBase, minute);
+    }
+    return path;
+}
+
+int64_t MarketTape::waypointBetween(int64_t afterUs, int64_t beforeUs)
+{
+    const int64_t lastMinute = floorDiv(beforeUs - 1, kMinuteUs);
+    for (int64_t minute = floorDiv(afterUs, kMinuteUs); minute <= lastMinute; ++minute) {
+        if (!trades(minute * kMinuteUs))
+            continue;
+        const Bar* state = stateMinute(minute * 60);
+        if (!state)
+            continue;
+        const int64_t atUs = pathOf(*state).waypointAfter(afterUs);
+        if (atUs < beforeUs)
+            return atUs;
+        if (atUs != INT64_MAX)
+            return INT64_MAX;
+    }
+    return INT64_MAX;
 }
 
 void MarketTape::record(const Print& print)
@@ -308,14 +369,39 @@ void MarketTape::record(const Print& print)
     }
 }
 
-void MarketTape::joinHistory(int64_t row)
+void MarketTape::joinHistory()
 {
-    joinMinute(minutes.front().bar, row);
+    const Bar* state = following ? stateMinute(floorDiv(start, kMinuteUs) * 60) : nullptr;
+    if (!state)
+        return;
+    // The book the minute before left.
+    const Bar* before = stateMinute(floorDiv(start, kMinuteUs) * 60 - 60);
+    const std::vector<Print> previous = before ? minutePrints(instr, tapeSeedBase, *before, nullptr, sessionShiftS()) : std::vector<Print>();
+    Bar head;
+    head.timeS = minutes.front().bar.timeS;
+    for (const Print& print : minutePrints(instr, tapeSeedBase, *state, previous.empty() ? nullptr : &previous.back(), sessionShiftS())) {
+        if (print.timeUs >= start)
+            break;
+        head.add(print, true);
+        headPrints.push_back(print);
+    }
+    // The first print hits the book the history's last print left.
+    const Print* last = !headPrints.empty() ? &headPrints.back() : !previous.empty() ? &previous.back() : nullptr;
+    if (!last || recent.size() != 1 || minutes.size() != 1) {
+        if (!head.isEmpty())
+            head.merge(minutes.front().bar, true);
+        if (head.isEmpty())
+            return;
+    } else {
+        recent.front().buy = buysAgainst(instr, *last, recent.front().row, sessionShiftS());
+        head.add(recent.front(), true);
+    }
+    minutes.front().bar = std::move(head);
 }
 
 Book MarketTape::nextBook()
 {
-    Book book = bookAround(lastPrint(), depthRandom);
+    Book book = bookAround(instr, lastPrint(), depthRandom, sessionShiftS());
     book.seq = ++depthSeq;
     return book;
 }
@@ -353,20 +439,33 @@ std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit
         return true;
     };
 
+    // The prints of [fromUs, endUs) in `prints`; false once the limit is reached.
+    const auto take = [&](const std::vector<Print>& prints, int64_t endUs) {
+        for (const Print& print : prints) {
+            if (print.timeUs < fromUs || print.timeUs >= endUs)
+                continue;
+            if (full())
+                return false;
+            out.push_back(print);
+        }
+        return true;
+    };
+
     // Before the tape: the one-minute walk's synthetic prints.
     if (fromUs < start) {
         const int64_t firstMinute = floorDiv(start, kMinuteUs) * 60;
         const PriceWalk walk = this->walk(60, firstMinute);
         const int64_t endUs = std::min(toUs, start);
-        for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
-            for (const Print& print : minutePrints(instr, tapeSeedBase, minute)) {
-                if (print.timeUs < fromUs || print.timeUs >= endUs)
-                    continue;
-                if (full())
-                    return out;
-                out.push_back(print);
-            }
+        // From a minute before the window, so its first prints hit the book the one before left.
+        std::optional<Print> before;
+        for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60 - 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
+            const std::vector<Print> made = minutePrints(instr, tapeSeedBase, minute, before ? &*before : nullptr, sessionShiftS());
+            before = made.back();
+            if (!take(made, endUs))
+                return out;
         }
+        if (!take(headPrints, endUs))
+            return out;
         if (firstMinute - floorDiv(fromUs, kMinuteUs) * 60 > PriceWalk::kMaxBars * 60)
             *clamped = true;
     }

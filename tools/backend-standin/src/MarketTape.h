@@ -55,8 +55,9 @@ public:
     void pinHistory(int64_t beforeS);
     // Where the history before the tape turns from the market state's days to the walk.
     int64_t historyPinS() const { return pinBeforeS; }
-    // The first print's minute opens at `row`, where the history's minute before it closed.
-    void joinHistory(int64_t row);
+    // The first print's minute holds the prints of the state's minute's path before it, so
+    // that minute, like every other, trades its open, high, low and close. Once following.
+    void joinHistory();
     // From here on each print lies on the market state's path of its day, and each minute that
     // has ended is the state's minute: a tape kept running reads as one begun later does.
     void followState();
@@ -82,6 +83,10 @@ private:
     // Finds the end of the session trading at timeUs and the row the market state closes it
     // at, once a session.
     void aimAtClose(int64_t timeUs);
+    // The first waypoint of a traded minute's path in (afterUs, beforeUs); INT64_MAX when none.
+    int64_t waypointBetween(int64_t afterUs, int64_t beforeUs);
+    // The path of the state's minute, drawn once a minute.
+    const MinutePath& pathOf(const Bar& minute);
     void record(const Print& print);
     // The state's minute opening at `minuteS`, null where the state has none.
     const Bar* stateMinute(int64_t minuteS);
@@ -107,21 +112,26 @@ private:
     int64_t sessionEndUs = INT64_MIN;  // the session the tape walks towards the close of
     int64_t closeRow = 0;              // the market state's close of it; 0: none (crypto)
     bool closingDue = false;           // the next print is the session's closing print
-    int64_t afterCloseUs = 0;          // and the one after it, once the market reopens
+    int64_t drawnUs = INT64_MIN;       // the next print of the Poisson arrivals
+    bool drawnCloses = false;          // the session ends before it
     int64_t made = 0;
     int64_t depthSeq = 0;
     std::deque<Print> recent;
     int64_t droppedBeforeUs = 0;  // prints older than this were dropped from `recent`
     std::vector<Minute> minutes;  // one per minute with prints, in order
+    std::vector<Print> headPrints;  // the first print's minute's prints before it
     bool following = false;
     size_t settled = 0;                // minutes before this index are the state's
     std::vector<Bar> stateMinutes;     // the state's minutes of [stateFromS, stateToS)
     int64_t stateFromS = 0;
     int64_t stateToS = 0;
+    int64_t pathMinuteS = INT64_MIN;
+    MinutePath path;
 };
 
-// The book around a last print: a buy lifted the offer (ask at its price), a sell hit the
-// bid; kBookDepth levels a side, one tick apart, never crossed.
-Book bookAround(const Print& last, TapeRandom& random);
+// The book around a last print: a buy lifted the offer (ask at its price), a sell hit the bid,
+// the other side the spread away (quoteAfter); kBookDepth levels a side, one tick apart, never
+// crossed, sized as the instrument's book rests.
+Book bookAround(const Instrument& instrument, const Print& last, TapeRandom& random, int64_t sessionShiftS = 0);
 
 }  // namespace veltrane::standin

@@ -44,18 +44,17 @@ double niceStrikeStep(double raw)
     return nice * magnitude;
 }
 
-// The first Friday after the day of `nowMs`, then the weekly ones after it; a Friday the
-// exchange is shut expires on the trading day before.
+// The weekly expiries still trading at `nowMs`, on New York's calendar: each Friday's, the
+// trading day before when the exchange is shut that Friday, listed until its 16:00 close.
 QStringList weeklyExpiries(qint64 nowMs)
 {
-    const QDate today = QDate(1970, 1, 1).addDays(nowMs / kDayMs);
-    int ahead = (Qt::Friday - today.dayOfWeek() + 7) % 7;
-    if (ahead == 0)
-        ahead = 7;
+    const QDate today = newYorkDate(nowMs);
+    QDate friday = today.addDays((Qt::Friday - today.dayOfWeek() + 7) % 7);
     QStringList expiries;
-    for (int i = 0; i < kChainExpiries; ++i) {
-        const QDate friday = today.addDays(ahead + 7 * i);
-        expiries.append((isExchangeClosed(friday) ? openDayBefore(friday) : friday).toString(Qt::ISODate));
+    for (int week = 0; expiries.size() < kChainExpiries && week < kChainExpiries + 2; ++week, friday = friday.addDays(7)) {
+        const QDate expiry = isExchangeClosed(friday) ? openDayBefore(friday) : friday;
+        if (nowMs < newYorkMs(expiry, 16, 0))
+            expiries.append(expiry.toString(Qt::ISODate));
     }
     return expiries;
 }
@@ -120,9 +119,8 @@ HttpReply optionsChainReply(Market& market, const HttpRequest& request)
     const QStringList expiries = weeklyExpiries(nowMs);
     // The asked expiry when it is listed; the nearest otherwise, as a real feed falls back.
     const qsizetype selected = std::max<qsizetype>(0, expiries.indexOf(request.queryItem(QStringLiteral("expiry"))));
-    const qint64 expiryS =
-        QDate::fromString(expiries.at(selected), Qt::ISODate).startOfDay(Qt::UTC).toSecsSinceEpoch();
-    const double years = std::max(kMinYears, double(expiryS + kChainExpiryCloseS - nowMs / 1000) / kYearS);
+    const qint64 expiryS = newYorkMs(QDate::fromString(expiries.at(selected), Qt::ISODate), 16, 0) / 1000;
+    const double years = std::max(kMinYears, double(expiryS - nowMs / 1000) / kYearS);
 
     // The smile and the sizes change once a day, the prices with every print.
     TapeRandom random(tapeSeed(market.seed(), instrument.key, uint64_t(nowMs / kDayMs)));

@@ -15,7 +15,5 @@ HttpReply optionsChainReply(Market& market, const HttpRequest& request);
 constexpr int kChainStrikesEachSide = 12;
 // Weekly expiries offered; the first one is the chain's.
 constexpr int kChainExpiries = 4;
-// Options stop trading at 20:00 UTC on their expiry date.
-constexpr qint64 kChainExpiryCloseS = 72'000;
 
 }  // namespace veltrane::standin

@@ -18,6 +18,7 @@ namespace {
 constexpr uint64_t kWalkSalt = 0x1000;
 constexpr uint64_t kMinuteSalt = 0x2000;
 constexpr uint64_t kDayPathSalt = 0x3000;
+constexpr uint64_t kPathSalt = 0x4000;
 
 int64_t onGrid(double price, double tick)
 {
@@ -326,11 +327,8 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
     QHash<qint64, Bar> daily;
     for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
         daily.insert(floorDiv(bar.timeS, kDayS), bar);
-    // Long bars are drawn from steps of up to an hour rather than minute by minute: they still
-    // lie inside their day and end on its close, for far less work.
-    int64_t stepS = resolutionS >= 4 * 3600 ? 3600 : resolutionS >= 3600 ? 900 : resolutionS >= 1800 ? 300 : 60;
-    if (resolutionS % stepS != 0)
-        stepS = 60;
+    // Every bar is made of the day's minutes, so no resolution shows a level its minutes have not traded.
+    const int64_t stepS = 60;
     std::vector<Bar> minutes;
     for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
         const QDate stateDay = stepTo(day);
@@ -379,65 +377,146 @@ StateAt stateRowAt(const Instrument& instrument, uint32_t seed, int64_t atUs, in
         const Bar& last = minutes.back();
         if (last.timeS != minuteS)
             return {last.close, last.close};
-        const double along = double(atUs - minuteS * 1'000'000) / 60e6;
-        return {roundHalfAway(double(last.open) + double(last.close - last.open) * along), last.open};
+        return {minutePath(instrument, seed, last).rowAt(atUs), last.open};
     }
     const int64_t row = instrument.rowOfPrice(instrumentCloseOn(instrument, seed, marketDayAt(atUs / 1000)));
     return {row, row};
 }
 
 
-std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute)
+MinutePath minutePath(const Instrument& instrument, uint32_t seed, const Bar& minute)
+{
+    TapeRandom random(tapeSeed(seed, instrument.key, kPathSalt + uint64_t(minute.timeS) * 8));
+    const int64_t openUs = minute.timeS * 1'000'000;
+    // The extremes fall a second or more inside the minute, apart from each other.
+    int64_t first = 1'000'000 + random.below(58'000'000);
+    int64_t second = 1'000'000 + random.below(58'000'000);
+    if (second < first)
+        std::swap(first, second);
+    if (second == first)
+        ++second;
+    const bool highFirst = random.uniform() < 0.5;
+    MinutePath path;
+    const int64_t times[4] = {openUs, openUs + first, openUs + second, openUs + 60'000'000 - 1};
+    const int64_t rows[4] = {minute.open, highFirst ? minute.high : minute.low, highFirst ? minute.low : minute.high,
+                             minute.close};
+    std::copy(std::begin(times), std::end(times), path.timesUs);
+    std::copy(std::begin(rows), std::end(rows), path.rows);
+    return path;
+}
+
+int64_t MinutePath::rowAt(int64_t timeUs) const
+{
+    if (timeUs <= timesUs[0])
+        return rows[0];
+    for (int leg = 0; leg < 3; ++leg) {
+        if (timeUs > timesUs[leg + 1])
+            continue;
+        const double along = double(timeUs - timesUs[leg]) / double(timesUs[leg + 1] - timesUs[leg]);
+        return roundHalfAway(double(rows[leg]) + double(rows[leg + 1] - rows[leg]) * along);
+    }
+    return rows[3];
+}
+
+bool MinutePath::isWaypoint(int64_t timeUs) const
+{
+    return std::find(std::begin(timesUs), std::end(timesUs), timeUs) != std::end(timesUs);
+}
+
+int64_t MinutePath::waypointAfter(int64_t timeUs) const
+{
+    for (const int64_t at : timesUs) {
+        if (at > timeUs)
+            return at;
+    }
+    return INT64_MAX;
+}
+
+int64_t spreadTicks(const Instrument& instrument, int64_t timeUs, int64_t row, int64_t sessionShiftS)
+{
+    const int64_t atS = floorDiv(timeUs, int64_t(1'000'000)) + sessionShiftS;
+    // New York's offset at noon UTC holds for every trading hour of that UTC day; kept, since
+    // every print asks.
+    thread_local int64_t offsetDay = INT64_MIN;
+    thread_local int offsetS = 0;
+    const int64_t utcDay = floorDiv(atS, kDayS);
+    if (utcDay != offsetDay) {
+        offsetDay = utcDay;
+        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
+    }
+    const int64_t local = atS + offsetS;
+    const int64_t minute = (local - floorDiv(local, kDayS) * kDayS) / 60;
+    const bool regular = minute >= 9 * 60 + 30 && minute < 16 * 60;
+    switch (instrument.kind) {
+    case InstrumentClass::Equity:
+    case InstrumentClass::Fund:
+        // Outside the regular session a stock's book thins to a few cents on a hundred-dollar name.
+        return regular ? 1 : std::max<int64_t>(3, roundHalfAway(instrument.priceOfRow(row) * 0.0004 / instrument.tick));
+    case InstrumentClass::Future:
+        return marketClassOf(instrument).index || regular || (minute >= 3 * 60 && minute < 17 * 60) ? 1 : 2;
+    case InstrumentClass::Currency:
+        return minute >= 17 * 60 && minute < 19 * 60 ? 3 : 1;
+    default:
+        return 1;
+    }
+}
+
+std::pair<int64_t, int64_t> quoteAfter(const Instrument& instrument, const Print& last, int64_t sessionShiftS)
+{
+    const int64_t spread = spreadTicks(instrument, last.timeUs, last.row, sessionShiftS);
+    const int64_t bid = std::max<int64_t>(1, last.buy ? last.row - spread : last.row);
+    return {bid, bid + spread};
+}
+
+bool buysAgainst(const Instrument& instrument, const Print& last, int64_t row, int64_t sessionShiftS)
+{
+    const auto [bid, ask] = quoteAfter(instrument, last, sessionShiftS);
+    if (row >= ask || row <= bid)
+        return row >= ask;
+    // Inside the spread, by the tick: over the last print a buy, under it a sell.
+    return row == last.row ? last.buy : row > last.row;
+}
+
+std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute, const Print* before,
+                                int64_t sessionShiftS)
 {
     TapeRandom random(tapeSeed(seed, instrument.key, kMinuteSalt + uint64_t(minute.timeS) * 8));
+    const MinutePath path = minutePath(instrument, seed, minute);
     const int count = 12 + int(random.below(36));
 
-    std::vector<int64_t> offsets(static_cast<size_t>(count));
-    for (int64_t& offset : offsets)
-        offset = random.below(60'000'000);
-    std::sort(offsets.begin(), offsets.end());
+    // The path's four waypoints and prints at times drawn between them.
+    std::vector<int64_t> times(std::begin(path.timesUs), std::end(path.timesUs));
+    for (int k = 4; k < count; ++k)
+        times.push_back(minute.timeS * 1'000'000 + random.below(60'000'000));
+    std::sort(times.begin(), times.end());
 
-    // The path runs open -> first extreme -> second extreme -> close.
-    const bool highFirst = random.uniform() < 0.5;
-    const int64_t waypoints[4] = {minute.open, highFirst ? minute.high : minute.low,
-                                  highFirst ? minute.low : minute.high, minute.close};
-    std::vector<double> weights(static_cast<size_t>(count));
+    std::vector<double> weights(times.size());
     double weightSum = 0.0;
     for (double& weight : weights) {
         weight = 0.2 + random.uniform();
         weightSum += weight;
     }
 
-    std::vector<Print> prints(static_cast<size_t>(count));
-    const int64_t totalVolume = std::max<int64_t>(count, int64_t(minute.volume));
+    std::vector<Print> prints(times.size());
+    const int64_t totalVolume = std::max<int64_t>(int64_t(times.size()), int64_t(minute.volume));
     int64_t assigned = 0;
-    bool lastBuy = minute.close >= minute.open;
-    int64_t previousRow = minute.open;
-    for (int k = 0; k < count; ++k) {
-        const double position = double(k) * 3.0 / double(count - 1);
-        const int leg = std::min(2, int(position));
-        const double along = position - leg;
-        const double pathRow = double(waypoints[leg]) + (double(waypoints[leg + 1] - waypoints[leg])) * along;
-        const int64_t noise = random.below(3) - 1;
-        int64_t row = roundHalfAway(pathRow) + noise;
-        const int64_t nearestIndex[4] = {0, (count - 1) / 3, 2 * (count - 1) / 3, count - 1};
-        for (int w = 0; w < 4; ++w) {
-            if (k == nearestIndex[w])
-                row = waypoints[w];
-        }
+    Print previous = before ? *before : Print{0, minute.open, 0, minute.close >= minute.open};
+    for (size_t k = 0; k < times.size(); ++k) {
+        int64_t row = path.rowAt(times[k]);
+        // Between the waypoints a print may trade a tick either side of the line.
+        if (!path.isWaypoint(times[k]))
+            row += random.below(3) - 1;
         row = std::clamp(row, minute.low, minute.high);
 
-        Print& print = prints[size_t(k)];
-        print.timeUs = minute.timeS * 1'000'000 + offsets[size_t(k)];
+        Print& print = prints[k];
+        print.timeUs = times[k];
         print.row = row;
-        const int64_t size = k == count - 1 ? totalVolume - assigned
-                                            : std::max<int64_t>(1, int64_t(double(totalVolume) * weights[size_t(k)] / weightSum));
+        const int64_t size = k + 1 == times.size() ? totalVolume - assigned
+                                                   : std::max<int64_t>(1, int64_t(double(totalVolume) * weights[k] / weightSum));
         print.size = int32_t(std::max<int64_t>(1, size));
         assigned += print.size;
-        if (row != previousRow)
-            lastBuy = row > previousRow;
-        print.buy = lastBuy;
-        previousRow = row;
+        print.buy = buysAgainst(instrument, previous, row, sessionShiftS);
+        previous = print;
     }
     return prints;
 }

@@ -135,7 +135,7 @@ HttpReply replayDepthReply(Market& market, const HttpRequest& request)
         if (!last)
             break;
         TapeRandom random(tapeSeed(tape.seed(), tape.instrument().key, kReplayBookSalt + uint64_t(t / 1000)));
-        const Book book = bookAround(*last, random);
+        const Book book = bookAround(tape.instrument(), *last, random, tape.sessionShiftS());
         snapshots.append(QJsonObject{{QStringLiteral("t"), t},
                                      {QStringLiteral("bids"), bookSide(book.bids, tape.instrument())},
                                      {QStringLiteral("asks"), bookSide(book.asks, tape.instrument())}});
@@ -164,7 +164,7 @@ HttpReply replayDepthEpisodesReply(Market& market, const HttpRequest& request)
         if (prints.empty())
             continue;
         TapeRandom random(tapeSeed(tape.seed(), tape.instrument().key, kReplayBookSalt + uint64_t(t / 1000)));
-        const Book book = bookAround(prints.back(), random);
+        const Book book = bookAround(tape.instrument(), prints.back(), random, tape.sessionShiftS());
         for (const std::vector<BookLevel>* side : {&book.bids, &book.asks}) {
             for (const BookLevel& level : *side)
                 episodes.append(QJsonObject{{QStringLiteral("p"), tape.instrument().priceOfRow(level.row)},

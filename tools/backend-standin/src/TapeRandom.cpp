@@ -57,8 +57,13 @@ QString requestKey(const HttpRequest& request)
         QStringLiteral("instId"), QStringLiteral("codes"),   QStringLiteral("preset"), QStringLiteral("screen"),
         QStringLiteral("node"),   QStringLiteral("mode"),    QStringLiteral("state"), QStringLiteral("ids"),
     };
+    // A symbol names the subject only of an answer that reads it: a market-wide table is the
+    // same whatever symbol it is sent.
+    static const QSet<QString> symbolItems = {QStringLiteral("symbol"), QStringLiteral("symbols")};
     QList<QPair<QString, QString>> items = request.query().queryItems(QUrl::FullyDecoded);
-    items.removeIf([](const QPair<QString, QString>& item) { return !subjects.contains(item.first); });
+    items.removeIf([&request](const QPair<QString, QString>& item) {
+        return !subjects.contains(item.first) || (symbolItems.contains(item.first) && !request.readItem(item.first));
+    });
     std::sort(items.begin(), items.end());
     QString key = request.path();
     for (qsizetype i = 0; i < items.size(); ++i)

@@ -1046,9 +1046,18 @@ TEST(EveryClockTest, ARunningStandinReadsEachLaterMomentAsAFreshOneDoes)
             }
         }
         if (atMs == clocks[0]) {
-            // After the regular close the future has settled where its index closed.
-            for (const auto& [future, index] : {std::pair{"ES", "SPX"}, std::pair{"NQ", "QQQ"}}) {
-                const double a = freshQuotes.value(QLatin1String(future)).value("change_pct").toDouble();
+            // After the regular close the future has settled where its index closed: the cash
+            // index, shut at 16:00, against the future's 16:00 settlement; the fund, trading on
+            // after-hours with its future, against the future's last.
+            const qint64 settlesS = newYorkAt(kTuesday, 16, 0) / 1000;
+            const QJsonArray settling = getJson(*fresh, QStringLiteral("/api/chart?symbol=ES&resolution=1m&from=%1&to=%2")
+                                                            .arg(settlesS - 60).arg(settlesS)).value("ohlc").toArray();
+            ASSERT_EQ(settling.size(), 1);
+            const QJsonObject es = freshQuotes.value(QStringLiteral("ES"));
+            const double settled = (settling.first().toObject().value("close").toDouble() / es.value("prev_close").toDouble() - 1) * 100;
+            const std::tuple<const char*, const char*, double> pairs[] = {
+                {"ES", "SPX", settled}, {"NQ", "QQQ", freshQuotes.value(QStringLiteral("NQ")).value("change_pct").toDouble()}};
+            for (const auto& [future, index, a] : pairs) {
                 const double b = freshQuotes.value(QLatin1String(index)).value("change_pct").toDouble();
                 EXPECT_NEAR(a, b, 0.2 * std::max(std::abs(a), std::abs(b)) + 0.08) << future << " and " << index << " at " << at;
             }
@@ -1706,19 +1715,11 @@ QJsonArray csvRecords(const QByteArray& body)
 // an array of records (none for any other body).
 QList<QJsonDocument> documentsOf(const BackendStandin& standin, const QStringList& pathsAndQueries)
 {
-    QNetworkAccessManager network;
-    QList<QNetworkReply*> replies;
-    for (const QString& path : pathsAndQueries)
-        replies.append(network.get(QNetworkRequest(testing::endpoint(standin, path))));
-    testing::waitFor([&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
-                     120'000);
     QList<QJsonDocument> out;
-    for (QNetworkReply* reply : replies) {
-        const bool ok = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        const bool csv = reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/csv"));
-        const QByteArray body = ok ? reply->readAll() : QByteArray();
-        out.append(!ok ? QJsonDocument() : csv ? QJsonDocument(csvRecords(body)) : QJsonDocument::fromJson(body));
-        reply->deleteLater();
+    for (const testing::Response& response : testing::getAll(standin, pathsAndQueries)) {
+        const bool ok = response.status == 200;
+        const bool csv = response.header("Content-Type").startsWith("text/csv");
+        out.append(!ok ? QJsonDocument() : csv ? QJsonDocument(csvRecords(response.body)) : QJsonDocument::fromJson(response.body));
     }
     return out;
 }

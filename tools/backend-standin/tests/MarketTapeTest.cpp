@@ -188,18 +188,26 @@ std::vector<double> firstDraws(TapeRandom random)
 
 TEST(MarketTapeTest, ARequestsGeneratorFollowsItsPathQueryAndSeedButNotTheQueryOrder)
 {
-    const HttpRequest asked = requestFor("/api/panels/peer-comparison?symbol=AAPL&limit=10");
-    const HttpRequest reordered = requestFor("/api/panels/peer-comparison?limit=10&symbol=AAPL");
+    // An answer about a symbol reads it before it draws.
+    const auto readingSymbol = [](const char* target) {
+        HttpRequest request = requestFor(target);
+        request.queryItem(QStringLiteral("symbol"));
+        return request;
+    };
+    const HttpRequest asked = readingSymbol("/api/panels/peer-comparison?symbol=AAPL&limit=10");
+    const HttpRequest reordered = readingSymbol("/api/panels/peer-comparison?limit=10&symbol=AAPL");
     // The count asked for names no subject: it is left out of the key.
     EXPECT_EQ(requestKey(asked), QStringLiteral("/api/panels/peer-comparison?symbol=AAPL"));
-    EXPECT_EQ(requestKey(requestFor("/api/panels/peer-comparison?symbol=AAPL&limit=20&unread=1")), requestKey(asked));
+    EXPECT_EQ(requestKey(readingSymbol("/api/panels/peer-comparison?symbol=AAPL&limit=20&unread=1")), requestKey(asked));
+    // Nor does a symbol a market-wide answer never reads.
+    EXPECT_EQ(requestKey(requestFor("/api/panels/short-interest?symbol=AAPL")), QStringLiteral("/api/panels/short-interest"));
     EXPECT_EQ(requestKey(reordered), requestKey(asked));
     EXPECT_EQ(requestKey(requestFor("/api/news")), QStringLiteral("/api/news"));
     EXPECT_EQ(requestKey(requestFor("/api/x?q=a%20b")), QStringLiteral("/api/x?q=a b"));
 
     const auto draws = firstDraws(requestRandom(20240817, asked));
     EXPECT_EQ(firstDraws(requestRandom(20240817, reordered)), draws);
-    EXPECT_NE(firstDraws(requestRandom(20240817, requestFor("/api/panels/peer-comparison?symbol=MSFT&limit=10"))), draws);
+    EXPECT_NE(firstDraws(requestRandom(20240817, readingSymbol("/api/panels/peer-comparison?symbol=MSFT&limit=10"))), draws);
     EXPECT_NE(firstDraws(requestRandom(7, asked)), draws);
     EXPECT_NE(firstDraws(requestRandom(20240817, asked, 1)), draws);
 }

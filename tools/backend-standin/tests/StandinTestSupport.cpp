@@ -191,6 +191,29 @@ QStringList everyGetPath(BackendStandin& standin)
     return paths;
 }
 
+QList<Response> getAll(const BackendStandin& standin, const QStringList& pathsAndQueries, int timeoutMs)
+{
+    QNetworkAccessManager network;
+    QList<QNetworkReply*> replies;
+    for (const QString& path : pathsAndQueries)
+        replies.append(network.get(QNetworkRequest(endpoint(standin, path))));
+    waitFor([&replies] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+            timeoutMs);
+    QList<Response> out;
+    for (QNetworkReply* reply : replies) {
+        Response response;
+        if (reply->isFinished())
+            response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.error = reply->error();
+        response.body = reply->readAll();
+        response.headers = reply->rawHeaderPairs();
+        response.finalUrl = reply->url();
+        out.append(response);
+        reply->deleteLater();
+    }
+    return out;
+}
+
 QList<QJsonObject> getJsonAll(const BackendStandin& standin, const QStringList& pathsAndQueries)
 {
     QNetworkAccessManager network;

@@ -92,6 +92,10 @@ QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, 
 // Every GET path the stand-in answers: its fixed routes and every panel family's.
 QStringList everyGetPath(BackendStandin& standin);
 
+// The answers of many GETs asked at once, in the order asked, each with its status, body and
+// headers; a reply not finished within `timeoutMs` has status 0.
+QList<Response> getAll(const BackendStandin& standin, const QStringList& pathsAndQueries, int timeoutMs = 120'000);
+
 // The JSON objects of many GETs asked at once (each status checked), in the order asked: a
 // sweep over every route of a family without waiting out each reply in turn.
 QList<QJsonObject> getJsonAll(const BackendStandin& standin, const QStringList& pathsAndQueries);

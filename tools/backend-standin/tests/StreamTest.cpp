@@ -2,7 +2,6 @@
 #include "StreamFrames.h"
 #include "StreamSession.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -58,16 +57,18 @@ struct PrintText {
 // minute it starts in, and two stand-ins started on the wall clock may start a minute apart.
 QList<PrintText> firstEsPrints(quint32 seed, int count)
 {
-    constexpr qint64 kStartMs = 1'796'137'200'000;
-    QElapsedTimer running;
-    running.start();
+    // The clock stands still while the stream subscribes, then moves on by what the count
+    // takes: prints lie on the minute's path at their moments, so the tape begins at one moment.
+    qint64 nowMs = 1'796'137'200'000;
     StandinOptions options;
     options.seed = seed;
     options.printsPerSecond = 5000.0;
-    options.clockMs = [&running] { return kStartMs + running.elapsed(); };
+    options.clockMs = [&nowMs] { return nowMs; };
     const auto standin = startStandin(options);
     StreamClient client(standin->wsUrl().toString() + QStringLiteral("/ws"));
     client.send(subscribe(QStringLiteral("trades:ES")));
+    EXPECT_TRUE(client.waitForFrames(QStringLiteral("trades:ES"), 1));
+    nowMs += 1000;
     EXPECT_TRUE(client.waitForFrames(QStringLiteral("trades:ES"), count));
     QList<PrintText> prints;
     for (const QJsonObject& frame : client.framesOn(QStringLiteral("trades:ES")).first(count)) {
