@@ -56,7 +56,10 @@ void layoutRows(DomFrameLayout& l)
 {
     l.ladderH = l.height - kDomHeaderHeight - kDomFooterHeight - kDomBottomStripHeight;
     const int fitting = int(l.ladderH / kDomMaxRowHeight) & ~1;
-    l.rows = std::clamp(fitting, kDomMinRows, kDomMaxRows);
+    // Fewer than 60 rows only where 60 would be too thin for their text.
+    const int textFitting = int(l.ladderH / kDomTextRowHeight) & ~1;
+    l.rows = fitting >= kDomMinRows ? std::min(fitting, kDomMaxRows)
+                                    : std::clamp(textFitting, kDomLeastTextRows, kDomMinRows);
     l.rowH = std::max(1.0f, std::floor(std::min(kDomMaxRowHeight, l.ladderH / float(l.rows))));
     l.rowsTop = std::floor(std::max(0.0f, (l.ladderH - float(l.rows) * l.rowH) * 0.5f) + kDomHeaderHeight);
     l.fontPx = int(std::lround(l.rowH * 0.72f));
@@ -206,7 +209,7 @@ int domLadderMinimumWidth()
 int domLadderMinimumHeight()
 {
     const float chrome = kDomHeaderHeight + kDomFooterHeight + kDomBottomStripHeight;
-    return int(std::ceil(chrome + float(kDomMinRows) * kDomTextRowHeight));
+    return int(std::ceil(chrome + float(kDomLeastTextRows) * kDomTextRowHeight));
 }
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)

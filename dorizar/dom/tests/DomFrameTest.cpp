@@ -37,10 +37,12 @@ TEST(DomFrameLayoutTest, RowsAndRowHeightFollowTheWindowHeight)
         int fontPx;
     };
     const Case cases[] = {
-        {"short window keeps 60 thin rows", 400, 60, 5, 33, 4},
+        {"a window short of 60 rows of text keeps fewer rows of text", 600, 56, 9, 31, 6},
+        {"a window short of 40 rows of text keeps 40 thin rows", 400, 40, 7, 43, 5},
+        {"60 rows at their least text height", 626, 60, 9, 26, 6},
         {"tall window stops at 200 rows", 3000, 200, 14, 83, 10},
         {"row count is even", 1000, 64, 14, 35, 10},
-        {"tiny window still has 60 one-pixel rows", 50, 60, 1, 26, 1},
+        {"tiny window still has 40 one-pixel rows", 50, 40, 1, 26, 1},
     };
     for (const Case& c : cases) {
         const DomFrameLayout l = computeDomFrameLayout(1200, c.height, {});
@@ -155,10 +157,11 @@ TEST(DomFrameLayoutTest, TheLeastHeightGivesEveryRowItsPriceText)
     const float width = float(domLadderMinimumWidth());
     const float least = float(domLadderMinimumHeight());
     const DomFrameLayout l = computeDomFrameLayout(width, least, {});
-    EXPECT_EQ(l.rows, kDomMinRows);
+    EXPECT_EQ(l.rows, kDomLeastTextRows);
     EXPECT_GE(l.rowH, kDomTextRowHeight) << "rows of " << l.rowH << " px draw no prices";
     EXPECT_LT(computeDomFrameLayout(width, least - 1, {}).rowH, kDomTextRowHeight) << "not the least such height";
-    ASSERT_LT(least + DomV2Window::kOrderBarHeight, 1080 - 200) << "a ladder and the window's chrome fit one screen";
+    ASSERT_LT(least + 2 * DomV2Window::kOrderBarHeight, 768 - 200)
+        << "a ladder, its order bar on two rows and the window's chrome fit a laptop's screen";
 }
 
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
