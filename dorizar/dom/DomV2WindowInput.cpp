@@ -162,6 +162,8 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
         if (resize_.rebuildTimer)
             resize_.rebuildTimer->stop();
+        // Back at the surface's size within a drag: the bar was laid out for a size between.
+        layoutOrderBar();
         return;
     }
     const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;

@@ -566,6 +566,28 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
     }
 }
 
+// A drag of the ladder's edge narrow and back: the bar is laid out for the width the ladder
+// ends at, not for one it passed through.
+TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
+{
+    auto w = makeTradingWindow();
+    w->setResizeBurstMs(60000);
+    w->resize(900, 700);
+    w->show();
+    ASSERT_TRUE(waitForSurfaceImages(*w));
+    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const int rowTop = buttons[Buy]->y();
+    ASSERT_EQ(buttons[Hedge]->y(), rowTop) << "one row at 900 px";
+
+    w->resize(domLadderMinimumWidth(), 700);
+    ASSERT_GT(buttons[Hedge]->y(), buttons[Buy]->y()) << "two rows while narrow";
+    w->resize(900, 700);
+
+    EXPECT_EQ(buttons[Buy]->y(), rowTop);
+    EXPECT_EQ(buttons[Hedge]->y(), rowTop);
+    EXPECT_LE(buttons[Hedge]->geometry().right(), w->width() - 1);
+}
+
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)
 {
     auto w = makeTradingWindow();
