@@ -17,6 +17,9 @@ class QEvent;
 
 namespace veltrane {
 
+// The command File > Quit and Ctrl+Q run.
+inline constexpr char kQuitCommandId[] = "file.quit";
+
 class QuitClosesTheWindowFirst : public QObject {
 public:
     // Watches the application's quit for `window`, as long as both live.

@@ -11,6 +11,7 @@
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,6 +128,13 @@ TEST_F(QuitClosesTheWindowFirstChild, TheQuitEndsTheEventLoopWithFloatingWindows
     QWidget* dialog = QApplication::activeWindow();
     ASSERT_TRUE(dialog && dialog != shell.get() && dialog->isVisible()) << "the dialog shows";
 
+    if (road == "key") {
+        auto* quantity = drill->findChild<QAbstractSpinBox*>();
+        ASSERT_NE(quantity, nullptr);
+        drill->activateWindow();
+        quantity->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([quantity] { return QApplication::focusWidget() == quantity; }));
+    }
     QSignalSpy flushed(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
     QTimer::singleShot(0, shell.get(), [&] {
         if (road == "menu") {
@@ -134,7 +142,8 @@ TEST_F(QuitClosesTheWindowFirstChild, TheQuitEndsTheEventLoopWithFloatingWindows
                 if (action->text() == QStringLiteral("&Quit") && action->shortcut() == QKeySequence(QKeySequence::Quit))
                     action->trigger();
         } else if (road == "key") {
-            QTest::keyClick(drill, Qt::Key_Q, Qt::ControlModifier);
+            // Pressed in the drill's quantity box, a field that keeps every other key.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
         } else {
             shell->close();
         }
