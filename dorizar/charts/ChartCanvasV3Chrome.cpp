@@ -2,6 +2,7 @@
 // link-group marker, the focus frame, the overlays the studies draw over the plot and the
 // price labels. It changes rarely, so it is kept in an image while its key holds.
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "ui/Utf8Cut.h"
 
 #include "charts/ChartLayerCache.h"
@@ -294,10 +295,11 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 
 QString ChartCanvasV3::sessionPhaseText() const
 {
-    if (isCryptoSymbol(identity_.symbol))
+    const InstrumentSession session = InstrumentCatalogue::instance().sessionOf(identity_.symbol);
+    if (session == InstrumentSession::AroundTheClock)
         return QStringLiteral("24/7");
     const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(identity_.symbol), chromeHolidayTest);
+    const SessionPhase phase = usMarketSession(at, session == InstrumentSession::Futures, chromeHolidayTest);
     return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 

@@ -56,7 +56,10 @@ void layoutRows(DomFrameLayout& l)
 {
     l.ladderH = l.height - kDomHeaderHeight - kDomFooterHeight - kDomBottomStripHeight;
     const int fitting = int(l.ladderH / kDomMaxRowHeight) & ~1;
-    l.rows = std::clamp(fitting, kDomMinRows, kDomMaxRows);
+    // Fewer than 60 rows only where 60 would be too thin for their text.
+    const int textFitting = int(l.ladderH / kDomTextRowHeight) & ~1;
+    l.rows = fitting >= kDomMinRows ? std::min(fitting, kDomMaxRows)
+                                    : std::clamp(textFitting, kDomLeastTextRows, kDomMinRows);
     l.rowH = std::max(1.0f, std::floor(std::min(kDomMaxRowHeight, l.ladderH / float(l.rows))));
     l.rowsTop = std::floor(std::max(0.0f, (l.ladderH - float(l.rows) * l.rowH) * 0.5f) + kDomHeaderHeight);
     l.fontPx = int(std::lround(l.rowH * 0.72f));
@@ -181,6 +184,12 @@ HeaderChip& append(DomHeaderChips& out, int32_t id, PanelHeaderChipKind kind, co
     return chip;
 }
 
+// What gives way first on a narrow ladder: the view's own chips (follow, tick group, baseline,
+// basket) before the preset, the preset before the order state; the arm state, the quantity
+// and the trade mode say what a click does and never give way.
+constexpr uint8_t kKeepPreset = 1;
+constexpr uint8_t kKeepOrderState = 2;
+
 uint32_t delayColor(int64_t age, uint32_t dim)
 {
     if (age > 5000) return DomPalette::sellStrong;
@@ -200,7 +209,7 @@ int domLadderMinimumWidth()
 int domLadderMinimumHeight()
 {
     const float chrome = kDomHeaderHeight + kDomFooterHeight + kDomBottomStripHeight;
-    return int(std::ceil(chrome + float(kDomMinRows) * kDomTextRowHeight));
+    return int(std::ceil(chrome + float(kDomLeastTextRows) * kDomTextRowHeight));
 }
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)
@@ -261,37 +270,47 @@ void buildHeaderChips(const DomHeaderState& s, DomHeaderChips& out)
         const long long seconds = std::min<long long>(age / 1000, 999999999LL);
         const char* text = age >= 10000 ? formatInto(out.delayText, "DD %llds", seconds)
                                         : formatInto(out.delayText, "DD %.1fs", double(age) / 1000.0);
-        append(out, ChipDataDelay, K::Text, text, delayColor(age, dim), false);
+        append(out, ChipDataDelay, K::Text, text, delayColor(age, dim), false).keep = kKeepOrderState;
     }
 
-    if (s.zorevavEnabled) {
+    // A ladder that cannot trade still says so: its clicks are safe whatever its header holds.
+    const QString arm = translate(s.riskLockout                     ? QStringLiteral("LOCKED")
+                                  : s.armed && s.zorevavEnabled ? QStringLiteral("ARMED")
+                                                                : QStringLiteral("SAFE"));
+    const bool trading = s.zorevavEnabled;
+    if (trading) {
         const int n = s.workingOrders;
         const int q = s.positionQty;
         const char* working = q != 0 ? formatInto(out.workingText, "W%d %s%d", n, q >= 1 ? "L" : "S", std::abs(q))
                                      : formatInto(out.workingText, "W%d", n);
-        append(out, ChipWorking, K::Text, working, n >= 1 || q != 0 ? DomPalette::targetBlue : dim, false);
-
-        const QString arm = translate(s.riskLockout ? QStringLiteral("LOCKED")
-                                      : s.armed     ? QStringLiteral("ARMED")
-                                                    : QStringLiteral("SAFE"));
-        append(out, ChipArm, K::Text, copyInto(out.armText, arm), s.riskLockout || s.armed ? chrome.alert : dim);
-
+        append(out, ChipWorking, K::Text, working, n >= 1 || q != 0 ? DomPalette::targetBlue : dim, false).keep =
+            kKeepOrderState;
+    }
+    append(out, ChipArm, K::Text, copyInto(out.armText, arm),
+           s.riskLockout || (s.armed && trading) ? chrome.alert : dim, trading)
+        .keep = kHeaderChipAlwaysShown;
+    if (trading) {
         append(out, ChipStopLoss, K::Text,
                s.slTicks >= 1 ? formatInto(out.slText, "SL %dt", s.slTicks) : formatInto(out.slText, "%s", "SL \u2014"),
-               s.slTicks < 1 ? dim : DomPalette::stopRed);
+               s.slTicks < 1 ? dim : DomPalette::stopRed)
+            .keep = kKeepOrderState;
         append(out, ChipTakeProfit, K::Text,
                s.tpTicks >= 1 ? formatInto(out.tpText, "TP %dt", s.tpTicks) : formatInto(out.tpText, "%s", "TP \u2014"),
-               s.tpTicks < 1 ? dim : DomPalette::targetBlue);
+               s.tpTicks < 1 ? dim : DomPalette::targetBlue)
+            .keep = kKeepOrderState;
         // A preset's chip is mostly the trade's shorthand ("SCLP 4t"); only its words have rows.
         append(out, ChipPreset, K::Dropdown, copyInto(out.presetText, translateOrKeep(QString::fromUtf8(s.presetChipText))),
-               s.tpTicks >= 1 || s.slTicks >= 1 ? chrome.textBright : dim);
-        append(out, ChipQty, K::Text, copyInto(out.qtyText, translate(QStringLiteral("QTY %1")).arg(s.tradeQty)),
-               chrome.textBright);
+               s.tpTicks >= 1 || s.slTicks >= 1 ? chrome.textBright : dim)
+            .keep = kKeepPreset;
     }
+    append(out, ChipQty, K::Text, copyInto(out.qtyText, translate(QStringLiteral("QTY %1")).arg(s.tradeQty)),
+           chrome.textBright, trading)
+        .keep = kHeaderChipAlwaysShown;
 
     const QByteArray mode = s.streamLiveLabel && s.tradeModeLabel == "PAPER" ? QByteArray("LIVE") : s.tradeModeLabel;
     out.modeText = translateOrKeep(QString::fromUtf8(mode)).toUtf8();
-    append(out, ChipTradeMode, K::Text, out.modeText.constData(), DomPalette::accent, false);
+    append(out, ChipTradeMode, K::Text, out.modeText.constData(), DomPalette::accent, false).keep =
+        kHeaderChipAlwaysShown;
 }
 
 } // namespace veltrane

@@ -17,6 +17,9 @@ inline constexpr float kDomFooterHeight = 14;
 inline constexpr float kDomBottomStripHeight = 46;
 inline constexpr float kDomMaxRowHeight = 14;
 inline constexpr int kDomMinRows = 60;
+// A frame too short for 60 rows of text keeps rows of text, down to this many, rather than
+// thinner rows: a laptop's 768 pixels hold a ladder whose prices read.
+inline constexpr int kDomLeastTextRows = 40;
 inline constexpr int kDomMaxRows = 200;
 // Below this row height the cells draw no text: no price, no size.
 inline constexpr float kDomTextRowHeight = 9;
@@ -86,7 +89,8 @@ DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutF
 // The narrowest frame that still shows the price, the size and the order columns (through
 // the ask), every column at its minimum; what lies right of the ask is cut first.
 int domLadderMinimumWidth();
-// The lowest frame whose least row count still gets rows tall enough for their text.
+// The lowest frame whose least row count (kDomLeastTextRows) still gets rows tall enough for
+// their text.
 int domLadderMinimumHeight();
 
 struct DomHeaderState {

@@ -117,6 +117,14 @@ QRectF PanelHeaderHits::chipRect(int32_t id) const
     return {};
 }
 
+QRectF PanelHeaderHits::drawnRect(int32_t id) const
+{
+    for (int i = 0; i < drawnCount; ++i) {
+        if (drawn[size_t(i)].id == id) return drawn[size_t(i)].rect;
+    }
+    return {};
+}
+
 SkFont makeHeaderChipFont(float size)
 {
     SkFont font;
@@ -187,8 +195,81 @@ QRectF chipReach(float left, float w)
     return QRectF(left - 2, 0, w + 4, kHeaderStripHeight);
 }
 
-// drawPanelHeaderStrip, with each drawn chip's reach recorded; with `only`, the parts that
-// lie wholly outside it are laid out but not drawn (the painter is clipped to it).
+constexpr int kMaxLaidChips = 32;
+
+// Where each chip of the strip goes.
+struct ChipPlaces {
+    std::array<bool, kMaxLaidChips> shown{};
+    std::array<float, kMaxLaidChips> left{};
+    std::array<float, kMaxLaidChips> width{};
+    int count = 0;
+    float leftmost = 0; // the left edge of the leftmost chip shown, the right cursor when none
+};
+
+bool layable(const PanelHeaderChip& chip)
+{
+    return chip.kind <= uint8_t(PanelHeaderChipKind::Toggle);
+}
+
+// Shown at level and cut: every chip that holds more than the level, and those of the level
+// listed before the cut.
+bool shownAt(const PanelHeaderChip& chip, int level, int cut, int index)
+{
+    return chip.keep > level || (chip.keep == level && index < cut);
+}
+
+// All the chips when they fit between the right cursor and the limit; else they give way one
+// at a time, the lowest keep first and of those the last listed (the leftmost), until the rest
+// fit or only the always-shown are left.
+ChipPlaces placeChips(const PanelHeaderSpec& spec, float rightCursor, float limit, const SkFont& font)
+{
+    ChipPlaces places;
+    places.count = spec.chips ? std::clamp(spec.chipCount, 0, kMaxLaidChips) : 0;
+    for (int i = 0; i < places.count; ++i)
+        places.width[size_t(i)] = layable(spec.chips[i]) ? chipWidth(spec.chips[i], font) : 0;
+    const auto fits = [&](int level, int cut) {
+        float need = 0;
+        int shown = 0;
+        for (int i = 0; i < places.count; ++i) {
+            if (layable(spec.chips[i]) && shownAt(spec.chips[i], level, cut, i)) {
+                need += places.width[size_t(i)];
+                ++shown;
+            }
+        }
+        return need + float(std::max(0, shown - 1)) * kChipGap <= rightCursor - limit;
+    };
+    int level = 0;
+    int cut = places.count;
+    while (level < kHeaderChipAlwaysShown && !fits(level, cut)) {
+        int next = cut - 1;
+        while (next >= 0 && !(layable(spec.chips[next]) && spec.chips[next].keep == level))
+            --next;
+        if (next >= 0) {
+            cut = next;
+            continue;
+        }
+        int up = kHeaderChipAlwaysShown;
+        for (int i = 0; i < places.count; ++i)
+            if (spec.chips[i].keep > level)
+                up = std::min<int>(up, spec.chips[i].keep);
+        level = up;
+        cut = places.count;
+    }
+    places.leftmost = rightCursor;
+    for (int i = 0; i < places.count; ++i) {
+        places.shown[size_t(i)] = layable(spec.chips[i]) && shownAt(spec.chips[i], level, cut, i);
+        if (!places.shown[size_t(i)])
+            continue;
+        places.left[size_t(i)] = places.leftmost - places.width[size_t(i)];
+        places.leftmost = places.left[size_t(i)] - kChipGap;
+    }
+    places.leftmost += kChipGap;
+    return places;
+}
+
+// drawPanelHeaderStrip, with each chip's reach recorded (an empty one for a chip not shown);
+// with `only`, the parts that lie wholly outside it are laid out but not drawn (the painter
+// is clipped to it).
 PanelHeaderHits drawHeaderStripParts(QPainter& canvas, float width, const PanelHeaderSpec& spec, const QRectF* only,
                                      std::vector<QRectF>* reaches)
 {
@@ -200,25 +281,10 @@ PanelHeaderHits drawHeaderStripParts(QPainter& canvas, float width, const PanelH
 
     const SkFont titleFont = headerMonoFont(10);
     const float tw = textWidth(titleFont, spec.title);
-    if (shown(QRectF(0, 0, tw + 25 + 4, kHeaderStripHeight))) {
-        canvas.save();
-        canvas.setRenderHint(QPainter::Antialiasing, true);
-        canvas.setPen(QPen(argbColor(chrome.border), 1));
-        canvas.setBrush(argbColor(chrome.chipFill));
-        canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
-        canvas.restore();
-        drawSkText(&canvas, spec.title, 10, 15, titleFont, argbColor(spec.titleColor));
-        drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
-    }
-    hits.titleRect = QRectF(kEdge, kChipTop, tw + 19, 14);
     float leftCursor = tw + 25;
-
-    if (spec.subtitle && *spec.subtitle) {
-        const float sw = textWidth(titleFont, spec.subtitle);
-        if (shown(QRectF(leftCursor + 6, 0, sw + 6, kHeaderStripHeight)))
-            drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argbColor(chrome.textDim));
+    const float sw = spec.subtitle && *spec.subtitle ? textWidth(titleFont, spec.subtitle) : 0;
+    if (sw > 0)
         leftCursor += sw + 8;
-    }
 
     float rightCursor = width - kEdge;
     if (spec.status && *spec.status) {
@@ -233,25 +299,47 @@ PanelHeaderHits drawHeaderStripParts(QPainter& canvas, float width, const PanelH
         rightCursor -= kChipGap;
     }
 
-    const float chipLimit = leftCursor + 8;
     const SkFont chipFont = makeHeaderChipFont(kChipFontSize);
-    for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
+    const ChipPlaces places = placeChips(spec, rightCursor, leftCursor + 8, chipFont);
+
+    // Only chips that never give way reach into the title: it is cut short of them.
+    const float titleRoom = places.leftmost - kChipGap;
+    const bool titleCut = titleRoom < leftCursor;
+    canvas.save();
+    if (titleCut)
+        canvas.setClipRect(QRectF(0, 0, std::max(0.0f, titleRoom), kHeaderStripHeight), Qt::IntersectClip);
+    if (shown(QRectF(0, 0, tw + 25 + 4, kHeaderStripHeight))) {
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setPen(QPen(argbColor(chrome.border), 1));
+        canvas.setBrush(argbColor(chrome.chipFill));
+        canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
+        canvas.restore();
+        drawSkText(&canvas, spec.title, 10, 15, titleFont, argbColor(spec.titleColor));
+        drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
+    }
+    if (sw > 0 && shown(QRectF(tw + 25 + 6, 0, sw + 6, kHeaderStripHeight)))
+        drawSkText(&canvas, spec.subtitle, tw + 25 + 8, 15, titleFont, argbColor(chrome.textDim));
+    canvas.restore();
+    hits.titleRect = QRectF(kEdge, kChipTop, titleCut ? std::max(0.0f, titleRoom - kEdge) : tw + 19, 14);
+
+    for (int i = 0; i < places.count; ++i) {
         const PanelHeaderChip& chip = spec.chips[i];
-        if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) {
+        const float left = places.left[size_t(i)];
+        const float w = places.width[size_t(i)];
+        if (!places.shown[size_t(i)]) {
             if (reaches)
                 reaches->push_back(QRectF());
             continue;
         }
-        const float w = chipWidth(chip, chipFont);
-        const float left = rightCursor - w;
-        if (left < chipLimit) break;
         if (reaches)
             reaches->push_back(chipReach(left, w));
         if (shown(chipReach(left, w)))
             drawChip(canvas, chip, left, w, chipFont, chrome);
         if (chip.clickable && hits.chipCount < int32_t(hits.chips.size()))
             hits.chips[size_t(hits.chipCount++)] = {chip.id, QRectF(left, kChipTop, w, 14)};
-        rightCursor = left - kChipGap;
+        if (hits.drawnCount < int32_t(hits.drawn.size()))
+            hits.drawn[size_t(hits.drawnCount++)] = {chip.id, QRectF(left, kChipTop, w, 14)};
     }
     return hits;
 }
@@ -298,7 +386,8 @@ QByteArray headerDrawnFrom(float width, const PanelHeaderSpec& spec, const QPain
         appendDrawnFrom(out, chip.id);
         appendDrawnFrom(out, chip.kind);
         appendDrawnFrom(out, chip.clickable);
-        appendDrawnFrom(out, chip.kind <= uint8_t(PanelHeaderChipKind::Toggle) ? chipWidth(chip, chipFont) : 0.0f);
+        appendDrawnFrom(out, chip.keep);
+        appendDrawnFrom(out, layable(chip) ? chipWidth(chip, chipFont) : 0.0f);
     }
     return out;
 }

@@ -39,10 +39,14 @@ struct PanelHeaderChip {
     uint32_t leftActiveColor = 0;
     uint32_t rightActiveColor = 0;
     bool rightActive = false;
+    // How firmly the chip holds its place on a short strip: the lowest gives way first, of
+    // equals the leftmost; a chip at kHeaderChipAlwaysShown stays and the title is cut instead.
+    uint8_t keep = 0;
 
     // The colour starts as the chrome dim text in force when the record is made.
     PanelHeaderChip();
 };
+inline constexpr uint8_t kHeaderChipAlwaysShown = 255;
 using HeaderChip = PanelHeaderChip;
 
 struct PanelHeaderSpec {
@@ -68,9 +72,14 @@ struct PanelHeaderHits {
     QRectF statusRect;
     std::array<HeaderHit, 16> chips{};
     int32_t chipCount = 0;
+    // Every chip drawn, clickable or not.
+    std::array<HeaderHit, 16> drawn{};
+    int32_t drawnCount = 0;
 
     // The first recorded chip with this id; an all-zero rectangle when none.
     QRectF chipRect(int32_t id) const;
+    // The box of the first drawn chip with this id; an all-zero rectangle when none.
+    QRectF drawnRect(int32_t id) const;
 };
 
 inline constexpr float kHeaderStripHeight = 22;
@@ -81,7 +90,8 @@ SkFont makeHeaderChipFont(float size);
 std::vector<SkFont> panelHeaderStripFonts();
 void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);
 void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color);
-// Paints the strip in (0, 0)–(width, 22); chips that do not fit left of the title are dropped.
+// Paints the strip in (0, 0)–(width, 22); when the chips do not all fit right of the title,
+// those that hold their place least are dropped (see PanelHeaderChip::keep).
 PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec);
 // drawPanelHeaderStrip for a window that paints the strip every frame: while everything the
 // strip is drawn from holds still, the pixels it gave last time are copied back instead.

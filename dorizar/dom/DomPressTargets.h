@@ -2,6 +2,8 @@
 // press handler to find what a click hit.
 #pragma once
 
+#include "dom/DomHeaderStrip.h"
+
 #include <QRectF>
 
 namespace veltrane {
@@ -19,6 +21,8 @@ struct DomPressTargets {
     QRectF tp;
     QRectF preset;
     QRectF qty;
+    // Every chip the header drew, clickable or not.
+    PanelHeaderHits header;
 };
 
 } // namespace veltrane

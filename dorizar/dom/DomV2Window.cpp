@@ -84,6 +84,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     // prices past the edge; at this width its own layout keeps them in. Lower than this
     // height its least row count squeezes the rows below their text.
     setMinimumSize(domLadderMinimumWidth(), domLadderMinimumHeight() + kOrderBarHeight);
+    automaticMinimumHeight_ = minimumHeight();
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);
@@ -111,6 +112,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     seed_.anchorMs = seedNowMs();
 
     buildOrderBar();
+    applyLeastHeight();
 
     surface_.paceTimer = new QTimer(this);
     surface_.paceTimer->setInterval(kFramePacingMs);

@@ -466,14 +466,20 @@ public:
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
     static constexpr int64_t kGpuCacheBytes = 50331648; // 48 MiB
+    // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
     static constexpr int kOrderBarHeight = 24;
+    static constexpr int kOrderBarButtons = 8;
+    // What the bar takes off the bottom of the frame now: its rows, none without the bar.
+    int orderBarHeight() const;
+    // The rows the bar's buttons take, each whole, on a ladder this wide.
+    int orderBarRowsAt(int ladderWidth) const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
     QWidget* glCanvas() const { return gl_.canvas; }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
-    // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
+    // Frame size for the current widget size: the order bar takes the bottom rows.
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
@@ -489,6 +495,15 @@ public:
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
+    // The order bar's buttons (orderBarButtons' order) on a ladder this wide, their tops
+    // from the bar's first row.
+    struct OrderBarPlaces {
+        std::array<QRect, kOrderBarButtons> rects{};
+        int rows = 1;
+    };
+    OrderBarPlaces orderBarPlacesAt(int ladderWidth) const;
+    // The least height: the rows, then the order bar's rows at the least width.
+    void applyLeastHeight();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return frames_.repaintSoon; }
@@ -516,6 +531,8 @@ public:
     QRectF tpChipRect() const { return targets_.tp; }
     QRectF presetChipRect() const { return targets_.preset; }
     QRectF qtyChipRect() const { return targets_.qty; }
+    // The box the last frame drew the header chip with this id in; empty when not drawn.
+    QRectF headerChipBox(int id) const { return targets_.header.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -633,6 +650,8 @@ protected:
 
 private:
     EngineHandle* engine_ = nullptr;
+    // The least height the ladder set for itself (the order bar's rows at its least width).
+    int automaticMinimumHeight_ = 0;
 
     // -- core: members --
     DomIdentity identity_;

@@ -218,6 +218,7 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     const PanelHeaderHits hits = headerStrip_.draw(painter, float(surface_.width), spec);
 
     targets_.title = hits.titleRect;
+    targets_.header = hits;
     targets_.follow = hits.chipRect(ChipFollow);
     targets_.tickGroup = hits.chipRect(ChipTickGroup);
     targets_.baseline = hits.chipRect(ChipBaseline);

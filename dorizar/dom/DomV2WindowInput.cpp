@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veltrane {
@@ -24,7 +25,14 @@ constexpr int kDeferredRebuildMs = 90;
 constexpr int kSurfacePoolThreads = 2;
 
 constexpr int kBarButtonHeight = 18;
-constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
+constexpr int kBarButtonLift = 21; // top of the last row's buttons above the widget's bottom edge
+constexpr int kBarRowPitch = 21;
+constexpr int kBarLeft = 6;
+
+constexpr int barHeightOfRows(int rows)
+{
+    return rows * kBarRowPitch + (DomV2Window::kOrderBarHeight - kBarRowPitch);
+}
 constexpr int kHedgeMinWidth = 64;
 // The order bar's style: 8 px of padding a side inside a 1 px border.
 constexpr int kBarButtonChrome = 18;
@@ -46,8 +54,12 @@ QThreadPool& ladderSurfacePool()
 
 QSize DomV2Window::targetSurfaceSize() const
 {
-    const int bar = ticket_.zorevavEnabled ? kOrderBarHeight : 0;
-    return {std::max(0, width()), std::max(0, height() - bar)};
+    return {std::max(0, width()), std::max(0, height() - orderBarHeight())};
+}
+
+int DomV2Window::orderBarHeight() const
+{
+    return ticket_.zorevavEnabled ? barHeightOfRows(orderBarRowsAt(width())) : 0;
 }
 
 bool DomV2Window::isSurfaceInSync() const
@@ -150,6 +162,8 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
         if (resize_.rebuildTimer)
             resize_.rebuildTimer->stop();
+        // Back at the surface's size within a drag: the bar was laid out for a size between.
+        layoutOrderBar();
         return;
     }
     const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;
@@ -169,33 +183,16 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     update();
 }
 
-void DomV2Window::layoutOrderBar()
+DomV2Window::OrderBarPlaces DomV2Window::orderBarPlacesAt(int ladderWidth) const
 {
     // A label keeps its padding in the button's own face: in the terminal's monospaced face
     // "Flatten" in 52 px read "latten", and "Abbrechen" read "bbreche".
-    const auto widthFor = [](QPushButton* button, int base) {
+    const auto widthFor = [](const QPushButton* button, int base) {
         if (!button)
             return base;
         button->ensurePolished();
         return std::max(base, button->fontMetrics().horizontalAdvance(button->text()) + kBarButtonChrome);
     };
-    const int y = height() - kBarButtonLift;
-    int x = 6;
-    const auto place = [&](QPushButton* button, int w, int gapAfter) {
-        if (button)
-            button->setGeometry(x, y, w, kBarButtonHeight);
-        x += w + gapAfter;
-    };
-    place(orderBar_.buy, widthFor(orderBar_.buy, 56), 4);
-    place(orderBar_.sell, widthFor(orderBar_.sell, 56), 10);
-    place(orderBar_.mkt, widthFor(orderBar_.mkt, 40), 4);
-    place(orderBar_.lmt, widthFor(orderBar_.lmt, 40), 10);
-    place(orderBar_.cancel, widthFor(orderBar_.cancel, 52), 4);
-    place(orderBar_.flatten, widthFor(orderBar_.flatten, 52), 4);
-    const int reverseWidth =
-        std::min(widthFor(orderBar_.reverse, 60), std::max(widthFor(orderBar_.reverse, 40), width() - x - 6));
-    place(orderBar_.reverse, reverseWidth, 4);
-
     // Wide enough for either state, measured in the button's own font.
     int hedgeWidth = kHedgeMinWidth;
     if (orderBar_.hedge) {
@@ -205,16 +202,67 @@ void DomV2Window::layoutOrderBar()
                                     metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
         hedgeWidth = std::max(kHedgeMinWidth, widest + kBarButtonChrome);
     }
-    if (orderBar_.hedge) {
-        orderBar_.hedge->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
-        orderBar_.hedge->setVisible(ticket_.zorevavEnabled && x + hedgeWidth + 6 <= width());
+    const std::array<int, kOrderBarButtons> widths = {
+        widthFor(orderBar_.buy, 56),    widthFor(orderBar_.sell, 56),    widthFor(orderBar_.mkt, 40),
+        widthFor(orderBar_.lmt, 40),    widthFor(orderBar_.cancel, 52),  widthFor(orderBar_.flatten, 52),
+        widthFor(orderBar_.reverse, 60), hedgeWidth};
+    constexpr std::array<int, kOrderBarButtons> gapsAfter = {4, 10, 4, 10, 4, 4, 4, 0};
+
+    // Every button whole: one that would pass the right edge starts another row.
+    OrderBarPlaces places;
+    int x = kBarLeft;
+    int row = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (x > kBarLeft && x + widths[i] > ladderWidth - kBarLeft) {
+            x = kBarLeft;
+            ++row;
+        }
+        places.rects[i] = QRect(x, row * kBarRowPitch, widths[i], kBarButtonHeight);
+        x += widths[i] + gapsAfter[i];
     }
+    places.rows = row + 1;
+    return places;
+}
+
+int DomV2Window::orderBarRowsAt(int ladderWidth) const
+{
+    return orderBarPlacesAt(ladderWidth).rows;
+}
+
+void DomV2Window::applyLeastHeight()
+{
+    // The rows the bar takes at the least width; an owner's own minimum stands.
+    const int rowsAtLeast = ticket_.zorevavEnabled ? orderBarRowsAt(minimumWidth()) : 0;
+    const int least = domLadderMinimumHeight() + (rowsAtLeast > 0 ? barHeightOfRows(rowsAtLeast) : 0);
+    if (minimumHeight() == automaticMinimumHeight_ && least != automaticMinimumHeight_) {
+        automaticMinimumHeight_ = least;
+        setMinimumHeight(least);
+    }
+}
+
+void DomV2Window::layoutOrderBar()
+{
+    const OrderBarPlaces places = orderBarPlacesAt(width());
+    const int top = height() - kBarButtonLift - (places.rows - 1) * kBarRowPitch;
+    const QList<QPushButton*> buttons = orderBarButtons();
+    for (int i = 0; i < buttons.size() && i < kOrderBarButtons; ++i) {
+        if (buttons[i])
+            buttons[i]->setGeometry(places.rects[size_t(i)].translated(0, top));
+    }
+    if (orderBar_.hedge)
+        orderBar_.hedge->setVisible(ticket_.zorevavEnabled);
 }
 
 bool DomV2Window::event(QEvent* e)
 {
-    if (e->type() == QEvent::LayoutRequest)
-        layoutOrderBar();
+    if (e->type() == QEvent::LayoutRequest) {
+        // A button's new text (another language) may take the bar onto more rows or fewer.
+        applyLeastHeight();
+        if (targetSurfaceSize() != QSize(surface_.width, surface_.height))
+            rebuildSurface();
+        else
+            layoutOrderBar();
+    }
     return QWidget::event(e);
 }
 

@@ -393,7 +393,8 @@ void DomV2Window::setZorevavEnabled(bool enabled)
         if (button)
             button->setVisible(enabled);
     }
-    // The order bar's 24-pixel strip comes off (or back onto) the frame.
+    // The order bar's rows come off (or back onto) the frame.
+    applyLeastHeight();
     rebuildSurface();
     layoutOrderBar();
     surface_.painted = false;

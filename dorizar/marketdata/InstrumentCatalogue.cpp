@@ -35,6 +35,17 @@ double cleanTick(double tick)
 
 } // namespace
 
+InstrumentSession InstrumentCatalogue::sessionOf(const QString& symbol) const
+{
+    switch (facts(symbol).kind) {
+    case CatalogueKind::Crypto: return InstrumentSession::AroundTheClock;
+    case CatalogueKind::Future: return InstrumentSession::Futures;
+    case CatalogueKind::Option:
+    case CatalogueKind::Stock: break;
+    }
+    return InstrumentSession::Equity;
+}
+
 InstrumentCatalogue& InstrumentCatalogue::instance()
 {
     static InstrumentCatalogue catalogue;

@@ -14,6 +14,10 @@ namespace veltrane {
 
 enum class CatalogueKind { Future, Option, Crypto, Stock };
 
+// The hours an instrument trades by: around the clock (crypto), the futures week (Globex
+// hours with the daily break), or the stock market's (pre-market, regular, after hours).
+enum class InstrumentSession { AroundTheClock, Futures, Equity };
+
 enum class TickSource {
     Table,       // the symbol table lists it
     Master,      // the instrument master's record gave it
@@ -47,6 +51,8 @@ public:
     InstrumentFacts facts(const QString& symbol) const;
     // `facts(symbol).tick` without the rest: the roads that price and paint ask it often.
     double tickFor(const QString& symbol) const;
+    // What the session chip, the chart's header and every "open" or "closed" read.
+    InstrumentSession sessionOf(const QString& symbol) const;
     bool awaitingRecord(const QString& symbol) const;
 
     // Asks for the master record of an instrument the table does not list, once per run,

@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/EvalRun.h"
+#include "settings/DisplayZone.h"
 
 #include <QDateTime>
 
@@ -54,15 +55,18 @@ SimOrderOutcome routeSimOrder(PaperZorevavEngine* paper, const EvalRun* run, con
     return SimOrderOutcome::Placed;
 }
 
+// The drill's start as the desk shows its times: in the display zone, the attempt's named.
 QString simDrillTagName(qint64 fromMs)
 {
-    return QStringLiteral("SIM %1").arg(QDateTime::fromMSecsSinceEpoch(fromMs).toString(QStringLiteral("yyyy-MM-dd")));
+    const QDateTime start = toDisplayTime(QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC));
+    return QStringLiteral("SIM %1").arg(start.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString simAttemptTagName(qint64 fromMs, int attempt)
 {
-    return QStringLiteral("SIM %1 #%2")
-        .arg(QDateTime::fromMSecsSinceEpoch(fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+    const QDateTime start = toDisplayTime(QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC));
+    return QStringLiteral("SIM %1 %2 #%3")
+        .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm")), displayZoneLabel(fromMs / 1000),
              QString::number(attempt));
 }
 

@@ -356,6 +356,8 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
     closeWallBoards(this);
     DiscordPresence::instance().stop();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        quitOnceClosed(this);
 }
 
 LocalFeedResult MainShellWindow::tradeDayFillsWindow() const

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/QuitClosesTheWindowFirst.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 
@@ -392,7 +393,7 @@ void registerBuiltinCommands(MainShellWindow* win)
     addShellCommand(win, "workspace.reset", "Workspace: Reset to defaults", "Workspace", "",
                     shellMethod("onResetWorkspace()"));
     // The close handler saves the workspace first.
-    addShellCommand(win, "file.quit", "File: Quit", "File", "Ctrl+Q", [](MainShellWindow& shell) { shell.close(); });
+    addShellCommand(win, kQuitCommandId, "File: Quit", "File", "Ctrl+Q", [](MainShellWindow& shell) { shell.close(); });
     addShellCommand(win, "help.about", "Help: About Veltrane Dorizar", "Help", "",
                     [](MainShellWindow& shell) { shell.onAbout(); });
 

@@ -3,6 +3,7 @@
 // sees it, except where a text field, a modal dialog or a missing ladder must keep it.
 
 #include "shell/MainShellWindow.h"
+#include "shell/QuitClosesTheWindowFirst.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -386,8 +387,9 @@ bool runCommandKey(MainShellWindow* win, const QKeyEvent* key)
 {
     if (win->hotkeyMap.isEmpty() || QApplication::activeModalWidget())
         return false;
-    if (focusKeepsKeys(QApplication::focusWidget()) || key->isAutoRepeat() || isBareModifier(key->key()))
+    if (key->isAutoRepeat() || isBareModifier(key->key()))
         return false;
+    const bool fieldKeepsKeys = focusKeepsKeys(QApplication::focusWidget());
     QString keyText = QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
     auto found = win->hotkeyMap.constFind(keyText);
     if (found == win->hotkeyMap.cend() && key->modifiers().testFlag(Qt::KeypadModifier)) {
@@ -404,6 +406,10 @@ bool runCommandKey(MainShellWindow* win, const QKeyEvent* key)
     if (found == win->hotkeyMap.cend())
         return false;
     const QString commandId = found.value();
+    // A field keeps its keys, but for the quit's: no field takes it, and a drill's quantity
+    // box with the focus must not leave the terminal running.
+    if (fieldKeepsKeys && commandId != QLatin1String(kQuitCommandId))
+        return false;
     // Trading keys act only on the ladder that has the keyboard, never through a popup.
     if (commandId.startsWith(QLatin1String(kTradeDomPrefix))
         && (!win->focusedDomWindow() || QApplication::activePopupWidget()))

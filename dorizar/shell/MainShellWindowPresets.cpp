@@ -3,6 +3,7 @@
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomFrameLayout.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -453,13 +454,19 @@ void preMarketPrep(PresetSteps& s)
     s.at(chart, ads::CenterDockWidgetArea);
     showMainChartOverlays(s.shell());
     s.at(dom, ads::LeftDockWidgetArea);
-    s.below(footprint, dom);
+    // The footprint under the ladder, the calendar's row and the window's own bars take some
+    // 300 px besides the ladder's least height: a shorter window (a laptop's) tabs the
+    // footprint behind the ladder.
+    if (s.shell().height() < domLadderMinimumHeight() + 2 * DomV2Window::kOrderBarHeight + 300)
+        s.tab(footprint, dom);
+    else
+        s.below(footprint, dom);
     s.at(overview, ads::RightDockWidgetArea);
     s.tab(gex, overview);
     s.below(watchlist, overview);
     s.at(calendar, ads::BottomDockWidgetArea);
     s.tab(news, calendar);
-    s.current({chart, calendar});
+    s.current({chart, calendar, dom});
 }
 
 void oneScreen(PresetSteps& s)
@@ -570,10 +577,18 @@ void multiDom(PresetSteps& s)
     }
     s.at(docks[0], ads::CenterDockWidgetArea);
     s.rightOf(docks[1], docks[0]);
-    s.rightOf(docks[2], docks[1]);
-    s.rightOf(docks[3], docks[2]);
+    // A window too narrow for four ladders at their least width (a laptop's 1366 pixels)
+    // shows two side by side, each with the other two behind it as tabs.
+    // A ladder at its least width takes its dock's borders and a splitter's handle besides.
+    if (s.shell().width() < 4 * (domLadderMinimumWidth() + 12)) {
+        s.tab(docks[2], docks[0]);
+        s.tab(docks[3], docks[1]);
+    } else {
+        s.rightOf(docks[2], docks[1]);
+        s.rightOf(docks[3], docks[2]);
+    }
     s.show({docks[0], docks[1], docks[2], docks[3]});
-    s.current({docks[0]});
+    s.current({docks[0], docks[1]});
 }
 
 void gexBoard(PresetSteps& s)
@@ -748,6 +763,16 @@ private:
     const bool saved_;
 };
 
+// Laid out step by step, a desk may grow the window on the way (docks stacked before they
+// find their places), and a window never shrinks back by itself: the laid-out desk takes
+// the window's size again, or its least size where that is more.
+void restoreWindowSize(QWidget& window, const QSize& before)
+{
+    if (window.isMaximized() || window.isFullScreen() || window.size() == before)
+        return;
+    window.resize(before.expandedTo(window.minimumSizeHint()));
+}
+
 } // namespace
 
 QStringList presetSymbols()
@@ -778,6 +803,7 @@ bool MainShellWindow::applyPreset(const QString& id)
     const FlagRestorer centreNewDocks(restoringWorkspace, !isVisible());
     // None is deleted on close: a preset that opens nothing shows them again.
     const QList<QPointer<ads::CDockWidget>> wereOpen = openDocksOf(*dockManager);
+    const QSize windowBefore = size();
     closeAllDocks();
     PresetSteps steps(*this);
 
@@ -824,6 +850,7 @@ bool MainShellWindow::applyPreset(const QString& id)
     currentPresetId = id;
     syncPresetMenuChecks();
     hideEmptySplitters();
+    restoreWindowSize(*this, windowBefore);
     QTimer::singleShot(kFirstFitDelayMs, this, [this, id] { fitPresetLayout(id); });
     QTimer::singleShot(kSecondFitDelayMs, this, [this, id] { fitPresetLayout(id); });
     QTimer::singleShot(kThumbnailDelayMs, this, [this, id] { capturePresetThumbnail(id); });

@@ -3,6 +3,8 @@
 // controls on the right; plus the one-second session clock that keeps them current.
 
 #include "shell/MainShellWindow.h"
+
+#include "marketdata/InstrumentCatalogue.h"
 #include "services/SettingsBehind.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellGammaState.h"
@@ -72,6 +74,10 @@ constexpr auto kTalkButtonStyle =
     "font-weight:bold; }QPushButton:hover { color:#ff8a4d; }";
 
 constexpr auto kGexOfflineText = "GEX offline";
+
+// The chart header's word for a market that never closes, and what the chip's tip says of it.
+constexpr char kRoundTheClockSession[] = "24/7";
+constexpr char kRoundTheClockTip[] = "24/7 — this market trades around the clock";
 
 // Only these pills route orders; the rest are data connections.
 constexpr std::array<const char*, 7> kOrderRouteKeys = {"ibkr", "ironbeam", "tastytrade", "crypto-trade",
@@ -382,15 +388,36 @@ int64_t sessionClockNowMs(const MainShellWindow* win)
     return win->stripState->livenessClock ? win->stripState->livenessClock() : tradeDayNowMs();
 }
 
-// The session of the main chart's market: futures run the Globex clock, everything else
-// (no chart included) the cash clock.
+// The session of the main chart's market, as the catalogue gives it: futures run the Globex
+// clock, crypto never closes, everything else (no chart included) runs the cash clock.
 namespace {
+
+// A market that never closes has no phase to show, count down to or flash.
+void showRoundTheClockOnStrip(MainShellWindow* win)
+{
+    // The trade's own shorthand, as the chart's header shows it.
+    const QString shown = QString::fromLatin1(kRoundTheClockSession);
+    win->sessionPhaseLabel->setText(shown);
+    win->sessionPhaseLabel->setStyleSheet(
+        QStringLiteral("color:%1;font-weight:600;").arg(sessionPhaseColor(SessionRth).name()));
+    win->sessionPhaseLabel->setToolTip(translate(QString::fromLatin1(kRoundTheClockTip)));
+    if (win->aliveLayer)
+        win->aliveLayer->setSessionPhase(shown);
+    SoundEngine::instance().setDamping(sessionDamping(SessionRth));
+    win->stripState->sessionLastSubPhase.clear();
+}
 
 void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
 {
     const int64_t nowSec = nowMs / 1000;
     const QString symbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
-    const bool futures = isListedFuturesRoot(symbol);
+    const InstrumentSession session =
+        symbol.isEmpty() ? InstrumentSession::Equity : InstrumentCatalogue::instance().sessionOf(symbol);
+    if (session == InstrumentSession::AroundTheClock) {
+        showRoundTheClockOnStrip(win);
+        return;
+    }
+    const bool futures = session == InstrumentSession::Futures;
     const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
     const QColor color = sessionPhaseColor(phase);
     const QString shownPhase = translate(QString(sessionPhaseName(phase)));

@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
+#include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -47,7 +48,8 @@ const char* const kFarPriceHeld = "[HELD] %1 %2 — %3 is %4% from the market; n
 const char* const kClipTitle = "Size is far from your normal clip";
 const char* const kClipText = "%1 %2 for %3 is %4x your median entry clip on this symbol (%5).\n\nSend it anyway?";
 const char* const kClipHeld = "[HELD] %1 %2 — qty %3 is %4x the median clip (%5); not sent.";
-const char* const kSentLine = "[%1] #%2 SENT TO ROUTING: %3";
+// The time in the desk's display zone, and which zone that is.
+const char* const kSentLine = "[%1 %2] #%3 SENT TO ROUTING: %4";
 const char* const kFixLine = "    FIX 4.4 (%1 bytes): %2";
 
 enum OrderTypeIndex : int { Market = 0, Limit = 1, Stop = 2, StopLimit = 3 };
@@ -218,9 +220,10 @@ void OrderEntryWindow::submitOrder(const OrderFields& order, const QByteArray& s
                         order.limitPrice, order.stopPrice, wireText(orderTypeBox_, order.typeIndex),
                         order.tif, order.takeProfit, order.stopLoss);
     placing_ = false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     appendLog(QString::fromLatin1(kSentLine)
-                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), QString::number(orderSeq_),
-                       QString::fromUtf8(spec)));
+                  .arg(toDisplayTime(now).toString(QStringLiteral("HH:mm:ss.zzz")),
+                       displayZoneLabel(now.toSecsSinceEpoch()), QString::number(orderSeq_), QString::fromUtf8(spec)));
     for (const QString& line : std::exchange(sentWhilePlacing_, {}))
         appendLog(line);
 

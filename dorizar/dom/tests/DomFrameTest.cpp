@@ -37,10 +37,12 @@ TEST(DomFrameLayoutTest, RowsAndRowHeightFollowTheWindowHeight)
         int fontPx;
     };
     const Case cases[] = {
-        {"short window keeps 60 thin rows", 400, 60, 5, 33, 4},
+        {"a window short of 60 rows of text keeps fewer rows of text", 600, 56, 9, 31, 6},
+        {"a window short of 40 rows of text keeps 40 thin rows", 400, 40, 7, 43, 5},
+        {"60 rows at their least text height", 626, 60, 9, 26, 6},
         {"tall window stops at 200 rows", 3000, 200, 14, 83, 10},
         {"row count is even", 1000, 64, 14, 35, 10},
-        {"tiny window still has 60 one-pixel rows", 50, 60, 1, 26, 1},
+        {"tiny window still has 40 one-pixel rows", 50, 40, 1, 26, 1},
     };
     for (const Case& c : cases) {
         const DomFrameLayout l = computeDomFrameLayout(1200, c.height, {});
@@ -155,10 +157,11 @@ TEST(DomFrameLayoutTest, TheLeastHeightGivesEveryRowItsPriceText)
     const float width = float(domLadderMinimumWidth());
     const float least = float(domLadderMinimumHeight());
     const DomFrameLayout l = computeDomFrameLayout(width, least, {});
-    EXPECT_EQ(l.rows, kDomMinRows);
+    EXPECT_EQ(l.rows, kDomLeastTextRows);
     EXPECT_GE(l.rowH, kDomTextRowHeight) << "rows of " << l.rowH << " px draw no prices";
     EXPECT_LT(computeDomFrameLayout(width, least - 1, {}).rowH, kDomTextRowHeight) << "not the least such height";
-    ASSERT_LT(least + DomV2Window::kOrderBarHeight, 1080 - 200) << "a ladder and the window's chrome fit one screen";
+    ASSERT_LT(least + 2 * DomV2Window::kOrderBarHeight, 768 - 200)
+        << "a ladder, its order bar on two rows and the window's chrome fit a laptop's screen";
 }
 
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
@@ -291,7 +294,18 @@ TEST_F(DomHeaderChipsTest, TextsAndColoursFollowTheWindowState)
              s.tradeModeLabel = "paper";
          },
          ChipTradeMode, "paper", DomPalette::accent},
-        {"no trading chips without zorevav", [](auto& s) { s.zorevavEnabled = false; }, ChipArm, nullptr, 0},
+        {"no order chips without zorevav", [](auto& s) { s.zorevavEnabled = false; }, ChipStopLoss, nullptr, 0},
+        {"a ladder that cannot trade says its clicks are safe",
+         [](auto& s) {
+             s.zorevavEnabled = false;
+             s.armed = true;
+         },
+         ChipArm, "SAFE", dim},
+        {"a locked ladder that cannot trade says so", [](auto& s) {
+             s.zorevavEnabled = false;
+             s.riskLockout = true;
+         },
+         ChipArm, "LOCKED", alert},
         {"mode chip stays without zorevav", [](auto& s) { s.zorevavEnabled = false; }, ChipTradeMode, "PAPER",
          DomPalette::accent},
     };
@@ -494,6 +508,112 @@ TEST_F(DomHeaderChipsTest, TranslatedChipsFitTheLeastWidthAsTheEnglishDo)
     std::string visual;
     ASSERT_TRUE(rtlDisplayText(qty, std::strlen(qty), visual));
     EXPECT_EQ(visual.front(), '3') << visual;
+}
+
+// Whatever else the strip holds, a ladder at its least width keeps the chips that say what a
+// click does: the arm state, the quantity and the trade mode, each box whole inside the strip
+// and clear of the others and of the title.
+TEST_F(DomHeaderChipsTest, TheTradeStateStaysWholeAtTheLeastWidth)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* name;
+        const char* language;
+        std::function<void(DomHeaderState&)> change;
+    };
+    const Case cases[] = {
+        {"a long position with working orders", "en",
+         [](auto& s) {
+             s.positionQty = 12;
+             s.workingOrders = 3;
+         }},
+        {"an armed short on a perpetual with its bracket", "en",
+         [](auto& s) {
+             s.symbol = "BTC-PERP";
+             s.armed = true;
+             s.positionQty = -1;
+             s.workingOrders = 1;
+             s.slTicks = 12;
+             s.tpTicks = 24;
+         }},
+        {"locked on a stale book since a baseline", "en",
+         [](auto& s) {
+             s.riskLockout = true;
+             s.lastBookMs = s.nowMs - 123456;
+             s.baselineActive = true;
+             s.baselineMs = s.nowMs - 60000;
+             s.followPrice = false;
+             s.tickGroup = 10;
+             s.positionQty = 5;
+         }},
+        {"a title with its tick note", "en",
+         [](auto& s) {
+             s.symbol = "ETH-PERP \u00b7 tick 0.05 assumed";
+             s.positionQty = 1;
+         }},
+        {"a title longer than the strip", "en",
+         [](auto& s) { s.symbol = "A-VERY-LONG-CONTRACT-NAME-THAT-FILLS-THE-WHOLE-STRIP-AND-MORE"; }},
+        {"live with a large size", "en",
+         [](auto& s) {
+             s.tradeModeLabel = "LIVE";
+             s.tradeQty = 250;
+             s.positionQty = -250;
+             s.workingOrders = 12;
+         }},
+        {"the drill's ladder, armed", "en",
+         [](auto& s) {
+             s.tradeModeLabel = "SIM";
+             s.armed = true;
+             s.positionQty = 2;
+         }},
+        {"German, armed on a perpetual", "de",
+         [](auto& s) {
+             s.symbol = "BTC-PERP";
+             s.armed = true;
+             s.positionQty = 1;
+             s.workingOrders = 2;
+         }},
+        {"German, locked", "de", [](auto& s) { s.riskLockout = true; }},
+        {"Arabic, locked with a position", "ar",
+         [](auto& s) {
+             s.riskLockout = true;
+             s.positionQty = 3;
+         }},
+        {"a ladder that cannot trade", "de", [](auto& s) { s.zorevavEnabled = false; }},
+        {"the replay's ladder", "en",
+         [](auto& s) {
+             s.zorevavEnabled = false;
+             s.tradeModeLabel = "REPLAY";
+         }},
+    };
+    const int width = domLadderMinimumWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLanguage(QString::fromLatin1(c.language));
+        DomHeaderState state = baseState();
+        c.change(state);
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        PanelHeaderSpec spec;
+        spec.title = state.symbol.constData();
+        spec.chips = chips.chips.data();
+        spec.chipCount = chips.count;
+        QImage image(width, int(kHeaderStripHeight), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const PanelHeaderHits hits = drawPanelHeaderStrip(painter, float(width), spec);
+
+        std::vector<QRectF> boxes{hits.titleRect};
+        for (const int32_t id : {ChipArm, ChipQty, ChipTradeMode}) {
+            const QRectF box = hits.drawnRect(id);
+            ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (\"" << chips.find(id)->label << "\") is not drawn";
+            EXPECT_GE(box.left(), 0) << id;
+            EXPECT_LE(box.right(), width) << id;
+            boxes.push_back(box);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "box " << i << " overlaps box " << j;
+    }
 }
 
 // ---- the window's frame ----

@@ -190,7 +190,9 @@ inline PaperOrder makeWorkingOrder(uint64_t id, bool buy, double price, bool chi
 inline void sizeLadderSurface(DomV2Window& window, int width, int height)
 {
     window.setMinimumSize(0, 0);
-    window.resize(width, height + (window.zorevavEnabled() ? DomV2Window::kOrderBarHeight : 0));
+    // The bar's rows depend on the width.
+    window.resize(width, height);
+    window.resize(width, height + window.orderBarHeight());
     window.rebuildSurface();
 }
 

@@ -1,6 +1,8 @@
 // Arming, the order bar, the trading hotkeys and the trading state the shell pushes.
 #include "DomTestSupport.h"
 
+#include "dom/DomFrameLayout.h"
+
 #include "audio/SoundEngine.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -418,7 +420,8 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_EQ(w->notArmedFlashMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
-    EXPECT_EQ(w->surfaceHeight(), fullHeight - 24);
+    ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
+    EXPECT_EQ(w->surfaceHeight(), fullHeight - w->orderBarHeight());
     EXPECT_TRUE(w->orderBarButtons().front()->isVisible());
 }
 
@@ -520,36 +523,69 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 }
 
 // In the terminal's monospaced face, in English and in the longest languages (German,
-// French) and Arabic, each label fits its button whole, padding included, on a ladder of a
-// usual width.
+// French) and Arabic, from the ladder's least width up, every button of the order bar shows,
+// its label whole, padding included, inside the ladder, below its frame and clear of the others.
 TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
 {
     struct BackToEnglish {
         ~BackToEnglish() { setLanguage(QStringLiteral("en")); }
     } backToEnglish;
     for (const char* language : {"en", "de", "fr", "ar"}) {
-        SCOPED_TRACE(language);
-        setLanguage(QString::fromLatin1(language));
-        auto w = makeTradingWindow();
-        // The terminal's style sheet gives every widget its monospaced face.
-        w->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans Mono\"; }"));
-        w->resize(700, 600);
-        w->show();
-        retranslateWidgetTree(w.get());
-        QCoreApplication::processEvents();
-        const QList<QPushButton*> buttons = w->orderBarButtons();
-        if (std::string(language) != "en") {
-            ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
-        }
-        ASSERT_TRUE(buttons[Hedge]->isVisibleTo(w.get()));
-        for (QPushButton* button : buttons) {
-            if (!button->isVisibleTo(w.get()))
-                continue;
-            button->ensurePolished();
-            const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 16;
-            EXPECT_GE(button->width(), needed) << button->text().toStdString();
+        for (const int width : {domLadderMinimumWidth(), 480, 700}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width) + " px");
+            setLanguage(QString::fromLatin1(language));
+            auto w = makeTradingWindow();
+            // The terminal's style sheet gives every widget its monospaced face.
+            w->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans Mono\"; }"));
+            w->resize(width, 700);
+            w->show();
+            retranslateWidgetTree(w.get());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->width(), width);
+            const QList<QPushButton*> buttons = w->orderBarButtons();
+            if (std::string(language) != "en") {
+                ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
+            }
+            ASSERT_EQ(w->surfaceHeight(), w->height() - w->orderBarHeight());
+            for (int i = 0; i < buttons.size(); ++i) {
+                QPushButton* button = buttons[i];
+                const std::string name = button->text().toStdString();
+                ASSERT_TRUE(button->isVisibleTo(w.get())) << name;
+                button->ensurePolished();
+                const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+                EXPECT_GE(button->width(), needed) << name;
+                EXPECT_GE(button->x(), 0) << name;
+                EXPECT_LE(button->geometry().right(), width - 1) << name;
+                EXPECT_GE(button->y(), w->surfaceHeight()) << name << " lies over the ladder's frame";
+                EXPECT_LE(button->geometry().bottom(), w->height() - 1) << name;
+                for (int j = 0; j < i; ++j)
+                    EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
+                        << name << " covers " << buttons[j]->text().toStdString();
+            }
         }
     }
+}
+
+// A drag of the ladder's edge narrow and back: the bar is laid out for the width the ladder
+// ends at, not for one it passed through.
+TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
+{
+    auto w = makeTradingWindow();
+    w->setResizeBurstMs(60000);
+    w->resize(900, 700);
+    w->show();
+    ASSERT_TRUE(waitForSurfaceImages(*w));
+    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const int rowTop = buttons[Buy]->y();
+    ASSERT_EQ(buttons[Hedge]->y(), rowTop) << "one row at 900 px";
+
+    w->resize(domLadderMinimumWidth(), 700);
+    ASSERT_GT(buttons[Hedge]->y(), buttons[Buy]->y()) << "two rows while narrow";
+    w->resize(900, 700);
+
+    EXPECT_EQ(buttons[Buy]->y(), rowTop);
+    EXPECT_EQ(buttons[Hedge]->y(), rowTop);
+    EXPECT_LE(buttons[Hedge]->geometry().right(), w->width() - 1);
 }
 
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)

@@ -88,8 +88,10 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(window->symbolHash(), fnv1a64(QStringLiteral("ES")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("DOM"));
-    EXPECT_EQ(window->minimumSize(),
-              QSize(domLadderMinimumWidth(), domLadderMinimumHeight() + DomV2Window::kOrderBarHeight));
+    ASSERT_EQ(window->minimumWidth(), domLadderMinimumWidth());
+    window->resize(window->minimumSize());
+    EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->orderBarHeight())
+        << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(window->rows().size(), size_t(window->visibleRows()));
     EXPECT_EQ(window->seedAnchorMs(), kDomNowMs);

@@ -23,7 +23,8 @@ namespace {
 using testing_support::replayEvenPrints;
 using testing_support::replayTapeDocument;
 
-// 2026-09-21 09:30 local time; tests run with TZ=UTC.
+// 2026-09-21 09:30 on the machine's clock (tests run with TZ=UTC): 05:30 in New York, the
+// display zone the drill's tags are named in.
 qint64 simDrillFromMs()
 {
     return QDateTime(QDate(2026, 9, 21), QTime(9, 30)).toMSecsSinceEpoch();
@@ -172,7 +173,7 @@ TEST_F(GameFilmSimOrdersTest, EveryLoadTagsItsDayAndAttemptInTheJournal)
     ASSERT_GT(film.drillTagId(), 0);
     ASSERT_GT(film.attemptTagId(), 0);
     EXPECT_EQ(tagName(film.drillTagId()), QStringLiteral("SIM 2026-09-21"));
-    EXPECT_EQ(tagName(film.attemptTagId()), QStringLiteral("SIM 2026-09-21 09:30 #1"));
+    EXPECT_EQ(tagName(film.attemptTagId()), QStringLiteral("SIM 2026-09-21 05:30 ET #1"));
     EXPECT_EQ(film.attemptTagIds(), QList<int>{film.attemptTagId()});
     const int known = film.attemptTagId();
     film.ensureAttemptTag();

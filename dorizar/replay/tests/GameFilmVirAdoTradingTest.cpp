@@ -27,7 +27,8 @@ using testing_support::replayTapeDocument;
 
 constexpr char kVirAdoChildVar[] = "VELTRANE_VIRADO_CHILD";
 
-// 2026-09-21 09:30 local time; tests run with TZ=UTC.
+// 2026-09-21 09:30 on the machine's clock (tests run with TZ=UTC): 05:30 in New York, the
+// display zone the drill's tags are named in.
 qint64 virAdoFromMs()
 {
     return QDateTime(QDate(2026, 9, 21), QTime(9, 30)).toMSecsSinceEpoch();
@@ -100,7 +101,7 @@ TEST(GameFilmVirAdoChild, LadderOrdersFillOnTheTapeAndJournalTaggedTrips)
     std::sort(closed.begin(), closed.end(), [](const JournalTrade& a, const JournalTrade& b) { return a.symbol < b.symbol; });
     EXPECT_EQ(closed.at(0).symbol, QStringLiteral("ES"));
     EXPECT_EQ(virAdoTagNames(closed.at(0)),
-              (QStringList{QStringLiteral("SIM 2026-09-21"), QStringLiteral("SIM 2026-09-21 09:30 #1")}));
+              (QStringList{QStringLiteral("SIM 2026-09-21"), QStringLiteral("SIM 2026-09-21 05:30 ET #1")}));
     EXPECT_EQ(closed.at(0).exitFills.first().unixMs, wallMs);
     EXPECT_EQ(closed.at(1).symbol, QStringLiteral("NQ"));
     EXPECT_TRUE(closed.at(1).tagIds.isEmpty());

@@ -119,17 +119,27 @@ TEST_F(SimOrdersTest, RestingEntriesCountTowardTheCapAndBracketProtectionDoesNot
     EXPECT_EQ(routeSimOrder(&paper, run.get(), market(false, 2), &refusal), SimOrderOutcome::Placed);
 }
 
-TEST_F(SimOrdersTest, DrillAndAttemptTagsAreNamedFromTheWindowsLocalStart)
+// The tags read the window's start as the desk shows its times, in the display zone (New
+// York until the preferences say otherwise), the attempt's tag naming it; the machine's zone
+// (UTC in tests) plays no part.
+TEST_F(SimOrdersTest, DrillAndAttemptTagsAreNamedFromTheWindowsStartInTheDisplayZone)
 {
-    // Tests run with TZ=UTC.
-    const qint64 from = QDateTime(QDate(2026, 9, 21), QTime(9, 30)).toMSecsSinceEpoch();
+    const qint64 morning = QDateTime(QDate(2026, 9, 21), QTime(13, 30), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 evening = QDateTime(QDate(2026, 9, 22), QTime(1, 15), Qt::UTC).toMSecsSinceEpoch();
     const struct {
+        qint64 from;
         int attempt;
+        const char* drill;
         const char* name;
-    } cases[] = {{1, "SIM 2026-09-21 09:30 #1"}, {2, "SIM 2026-09-21 09:30 #2"}, {12, "SIM 2026-09-21 09:30 #12"}};
-    EXPECT_EQ(simDrillTagName(from), QStringLiteral("SIM 2026-09-21"));
-    for (const auto& c : cases)
-        EXPECT_EQ(simAttemptTagName(from, c.attempt), QString::fromLatin1(c.name));
+    } cases[] = {
+        {morning, 1, "SIM 2026-09-21", "SIM 2026-09-21 09:30 ET #1"},
+        {morning, 12, "SIM 2026-09-21", "SIM 2026-09-21 09:30 ET #12"},
+        {evening, 2, "SIM 2026-09-21", "SIM 2026-09-21 21:15 ET #2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(simDrillTagName(c.from), QString::fromLatin1(c.drill));
+        EXPECT_EQ(simAttemptTagName(c.from, c.attempt), QString::fromLatin1(c.name));
+    }
 }
 
 TEST_F(SimOrdersTest, TagsAreFoundByExactNameOrMadeInTheContextGroup)

@@ -32,6 +32,7 @@ namespace {
 
 constexpr qint64 kFirstAnswerMs = 1'790'000'000'000;
 constexpr qint64 kLateAnswerMs = kFirstAnswerMs + 60'000;
+constexpr int kLateReplyDelayMs = 300;
 // Some answer every one of the panels takes for AAPL.
 constexpr char kAaplAnswer[] = R"({"symbol":"AAPL"})";
 
@@ -125,9 +126,11 @@ TEST_F(PolledPanelLateReplyTest, AHiddenPanelThatChangedSymbolDropsTheLateReplyT
             return;
 
         // AAPL asked again, answered late; meanwhile the panel is hidden and moves to NVDA,
-        // whose requests fail.
-        server.script(asked, {test::replyWithBody(kAaplAnswer, 200, 300)});
-        server.setFallback(test::replyWithBody("{}", 404));
+        // whose requests fail later still: a panel that asks for NVDA at once, hidden as it
+        // is, hears of that failure only once AAPL's reply has come, so the check below
+        // runs after the reply it guards against.
+        server.script(asked, {test::replyWithBody(kAaplAnswer, 200, kLateReplyDelayMs)});
+        server.setFallback(test::replyWithBody("{}", 404, 2 * kLateReplyDelayMs));
         setDepthClockMs(kLateAnswerMs);
         auto* fetcher = panel->findChild<PanelDataFetcher*>();
         ASSERT_NE(fetcher, nullptr);
@@ -159,7 +162,7 @@ TEST_F(PolledPanelLateReplyTest, APanelMovedOntoARefusedSymbolDropsTheReplyToThe
             if (HasFatalFailure())
                 return;
 
-            server.script(asked, {test::replyWithBody(kAaplAnswer, 200, 300)});
+            server.script(asked, {test::replyWithBody(kAaplAnswer, 200, kLateReplyDelayMs)});
             setDepthClockMs(kLateAnswerMs);
             auto* fetcher = panel->findChild<PanelDataFetcher*>();
             ASSERT_NE(fetcher, nullptr);

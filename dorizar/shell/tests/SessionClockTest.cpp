@@ -118,6 +118,37 @@ TEST_F(SessionClockTest, CashOpenSoundsSpeaksAndFlashesTheChipOnce)
     EXPECT_EQ(marks.size(), 1u);
 }
 
+// The chip reads the main chart's instrument's own session from the catalogue: a perpetual
+// trades around the clock, a future by the Globex week, a stock by the cash day.
+TEST_F(SessionClockTest, TheChipReadsTheSessionOfTheChartsInstrument)
+{
+    struct Case {
+        const char* name;
+        const char* symbol;
+        QDateTime at;
+        const char* chip;
+    };
+    const Case cases[] = {
+        {"a perpetual before the cash pre-market", "BTC-PERP", clockNewYorkAt(2027, 1, 4, 3, 48), "24/7"},
+        {"a perpetual in the cash pre-market", "ETH-PERP", clockNewYorkAt(2027, 1, 4, 4, 1), "24/7"},
+        {"a perpetual on a Saturday", "BTC-PERP", clockNewYorkAt(2027, 1, 9, 12, 0), "24/7"},
+        {"a future overnight", "ES", clockNewYorkAt(2027, 1, 4, 3, 48), "GLOBEX"},
+        {"a future on a Saturday", "NQ", clockNewYorkAt(2027, 1, 9, 12, 0), "CLOSED"},
+        {"a stock before its pre-market", "AAPL", clockNewYorkAt(2027, 1, 4, 3, 48), "CLOSED"},
+        {"a stock in its pre-market", "AAPL", clockNewYorkAt(2027, 1, 4, 4, 1), "PRE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeShell(c.symbol);
+        tickAt(c.at);
+        EXPECT_EQ(chipText(), QString::fromLatin1(c.chip));
+        EXPECT_EQ(std::string(c.chip) == "24/7", !chipTip().contains(QLatin1String("next change")))
+            << chipTip().toStdString();
+        tickAt(c.at.addSecs(60));
+        EXPECT_EQ(chipText(), QString::fromLatin1(c.chip)) << "a minute on";
+    }
+}
+
 TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
 {
     makeShell("ES");

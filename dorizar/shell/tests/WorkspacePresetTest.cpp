@@ -142,6 +142,7 @@ TEST_F(WorkspacePresetTest, MultiDomTwiceMakesTheFourLaddersOnceAndReusesThem)
 
 TEST_F(WorkspacePresetTest, MultiDomLaddersStandInARowLeftToRight)
 {
+    shell->resize(1920, 1040);
     shell->applyPreset(QStringLiteral("multi-dom"));
 
     QSet<ads::CDockAreaWidget*> areas;
@@ -161,6 +162,22 @@ TEST_F(WorkspacePresetTest, MultiDomLaddersStandInARowLeftToRight)
         EXPECT_GE(leftIndex, 0);
         EXPECT_GT(indexInSplitter(right, splitter), leftIndex);
     }
+}
+
+// A window narrower than four ladders at their least width stands two of them side by side,
+// each with another behind it as a tab.
+TEST_F(WorkspacePresetTest, MultiDomOnALaptopTabsTwoLaddersBehindTheOtherTwo)
+{
+    shell->resize(1366, 698);
+    shell->applyPreset(QStringLiteral("multi-dom"));
+
+    ads::CDockAreaWidget* left = findDock(kWallNames[0])->dockAreaWidget();
+    ads::CDockAreaWidget* right = findDock(kWallNames[1])->dockAreaWidget();
+    ASSERT_NE(left, right);
+    EXPECT_EQ(findDock(kWallNames[2])->dockAreaWidget(), left);
+    EXPECT_EQ(findDock(kWallNames[3])->dockAreaWidget(), right);
+    EXPECT_TRUE(findDock(kWallNames[0])->isCurrentTab());
+    EXPECT_TRUE(findDock(kWallNames[1])->isCurrentTab());
 }
 
 TEST_F(WorkspacePresetTest, PresetMenuCheckFollowsTheAppliedPreset)

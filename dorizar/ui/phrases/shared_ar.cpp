@@ -7254,6 +7254,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Account id is required to connect", "ar", "رقم الحساب مطلوب للاتصال"},
         {"Login and password are required", "ar", "اسم الدخول وكلمة المرور مطلوبان"},
         {"session create failed (%1): %2", "ar", "تعذّر إنشاء الجلسة (%1): %2"},
+        {"24/7 — this market trades around the clock", "ar", "24/7 — يُتداول هذا السوق على مدار الساعة"},
     };
     return kRows;
 }

@@ -7233,6 +7233,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Account id is required to connect", "de", "Für die Verbindung ist eine Konto-ID nötig"},
         {"Login and password are required", "de", "Login und Passwort sind erforderlich"},
         {"session create failed (%1): %2", "de", "Anlegen der Sitzung fehlgeschlagen (%1): %2"},
+        {"24/7 — this market trades around the clock", "de", "24/7 — dieser Markt handelt rund um die Uhr"},
     };
     return kRows;
 }

@@ -7241,6 +7241,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Account id is required to connect", "es", "Se requiere el ID de cuenta para conectar"},
         {"Login and password are required", "es", "Se requieren usuario y contraseña"},
         {"session create failed (%1): %2", "es", "no se pudo crear la sesión (%1): %2"},
+        {"24/7 — this market trades around the clock", "es", "24/7 — este mercado opera las 24 horas"},
     };
     return kRows;
 }

@@ -7242,6 +7242,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Account id is required to connect", "fr", "Un identifiant de compte est requis pour se connecter"},
         {"Login and password are required", "fr", "Identifiant et mot de passe requis"},
         {"session create failed (%1): %2", "fr", "échec de la création de la session (%1) : %2"},
+        {"24/7 — this market trades around the clock", "fr", "24/7 — ce marché se traite jour et nuit"},
     };
     return kRows;
 }

@@ -7237,6 +7237,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Account id is required to connect", "it", "Per connettersi serve l'ID del conto"},
         {"Login and password are required", "it", "Login e password obbligatori"},
         {"session create failed (%1): %2", "it", "creazione della sessione non riuscita (%1): %2"},
+        {"24/7 — this market trades around the clock", "it", "24/7 — questo mercato si negozia 24 ore su 24"},
     };
     return kRows;
 }

@@ -7255,6 +7255,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Account id is required to connect", "ja", "接続には口座 ID が必要です"},
         {"Login and password are required", "ja", "ログインとパスワードが必要です"},
         {"session create failed (%1): %2", "ja", "セッションを作成できませんでした (%1): %2"},
+        {"24/7 — this market trades around the clock", "ja", "24/7 — この市場は24時間取引されます"},
     };
     return kRows;
 }

@@ -7253,6 +7253,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Account id is required to connect", "ko", "연결하려면 계좌 ID가 필요합니다"},
         {"Login and password are required", "ko", "로그인과 비밀번호가 필요합니다"},
         {"session create failed (%1): %2", "ko", "세션 생성 실패 (%1): %2"},
+        {"24/7 — this market trades around the clock", "ko", "24/7 — 이 시장은 24시간 거래됩니다"},
     };
     return kRows;
 }

@@ -7244,6 +7244,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Account id is required to connect", "pt", "É necessário o ID da conta para conectar"},
         {"Login and password are required", "pt", "Login e senha são obrigatórios"},
         {"session create failed (%1): %2", "pt", "falha ao criar a sessão (%1): %2"},
+        {"24/7 — this market trades around the clock", "pt", "24/7 — este mercado negocia 24 horas por dia"},
     };
     return kRows;
 }

@@ -7255,6 +7255,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Account id is required to connect", "zh", "连接需要账户 ID"},
         {"Login and password are required", "zh", "需要登录名和密码"},
         {"session create failed (%1): %2", "zh", "会话创建失败 (%1): %2"},
+        {"24/7 — this market trades around the clock", "zh", "24/7 — 该市场全天候交易"},
     };
     return kRows;
 }

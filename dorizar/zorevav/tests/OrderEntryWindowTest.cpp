@@ -1,4 +1,5 @@
 #include "zorevav/OrderEntryWindow.h"
+#include "settings/DisplayZone.h"
 
 #include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
@@ -470,10 +471,16 @@ TEST_F(OrderEntryWindowTest, AConfirmedFirstAttemptIsEmittedOnceThenLogged)
     // No route said it sent anything: no FIX line is made up for it.
     const QStringList lines = ticket->logLines();
     ASSERT_EQ(lines.size(), 1);
+    // Its time in the display zone (New York until the preferences say otherwise), named.
     static const QRegularExpression sent(QStringLiteral(
-        R"(^\[\d\d:\d\d:\d\d\.\d{3}\] #1 SENT TO ROUTING: \{"clientTimestampMs":\d{13},"limitPrice":5251,)"
+        R"(^\[(\d\d):\d\d:\d\d\.\d{3} ET\] #1 SENT TO ROUTING: \{"clientTimestampMs":\d{13},"limitPrice":5251,)"
         R"("orderType":"LIMIT","quantity":1,"side":"BUY","symbol":"ES","timeInForce":"DAY"\}$)"));
-    EXPECT_TRUE(sent.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    const QRegularExpressionMatch match = sent.match(lines[0]);
+    ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    const QStringList hours{toDisplayTime(after.addSecs(-60)).toString(QStringLiteral("HH")),
+                            toDisplayTime(after).toString(QStringLiteral("HH"))};
+    EXPECT_TRUE(hours.contains(match.captured(1))) << lines[0].toStdString() << " is not New York's hour";
 }
 
 TEST_F(OrderEntryWindowTest, TheMessageTheRouteSentIsLoggedAfterItsOrderAsUtf8)
