@@ -154,6 +154,52 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     return QString::number(price, 'f', decimals);
 }
 
+double snapToTick(double price, double tick)
+{
+    if (!std::isfinite(price) || !std::isfinite(tick) || !(tick > 0))
+        return price;
+    const double snapped = std::round(price / tick) * tick;
+    // A tick with no whole count of decimals (a third) keeps its grid as it is.
+    const int decimals = decimalsForTick(tick);
+    const double scale = kPowersOfTen[size_t(std::min(decimals, int(kPowersOfTen.size()) - 1))];
+    const double scaledTick = tick * scale;
+    if (std::abs(scaledTick - std::round(scaledTick)) > kWholeTolerance * scale)
+        return snapped;
+    return std::round(snapped * scale) / scale;
+}
+
+std::optional<double> parsePrice32nds(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype mark = trimmed.indexOf(QLatin1Char('\''));
+    if (mark < 0) {
+        bool ok = false;
+        const double value = trimmed.toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    const bool negative = trimmed.startsWith(QLatin1Char('-'));
+    const QStringView wholeText = QStringView(trimmed).mid(negative ? 1 : 0, mark - (negative ? 1 : 0));
+    QStringView rest = QStringView(trimmed).mid(mark + 1);
+    double quarter = 0.0;
+    if (!rest.isEmpty()) {
+        for (int q = 1; q < 4; ++q) {
+            if (rest.back() == QChar(kQuarterMarks[q])) {
+                quarter = q * kPlusThreshold;
+                rest.chop(1);
+                break;
+            }
+        }
+    }
+    bool wholeOk = false;
+    bool countOk = false;
+    const qlonglong whole = wholeText.toLongLong(&wholeOk);
+    const int count = rest.toInt(&countOk);
+    if (!wholeOk || !countOk || whole < 0 || rest.isEmpty() || rest.size() > 2 || count < 0 || count >= 32)
+        return std::nullopt;
+    const double magnitude = double(whole) + (count + quarter) / kThirtySeconds;
+    return negative ? -magnitude : magnitude;
+}
+
 int priceDecimals(double price, double tick)
 {
     const int decimals = decimalsForTick(tick);

@@ -9,6 +9,9 @@
 #include "engine/EngineError.h"
 #include "engine/ModifyOrderResult.h"
 #include "fix/FixSession.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentPriceBox.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SideText.h"
 #include "marketdata/Symbols.h"
@@ -59,6 +62,7 @@ constexpr int kFlattenLiveMs = 8000;
 constexpr int kFlattenMs = 5000;
 constexpr int kCleanMs = 3000;
 constexpr int kLockoutFlagMs = 8000;
+constexpr double kMostModifyPrice = 1'000'000'000.0;
 
 constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
 constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
@@ -217,7 +221,8 @@ bool sendBrokerOrderFrame(MainShellWindow* win, const QByteArray& frame, const Q
 
 // Asks the trader for an order's new price without a nested loop; `chosen` hears it once
 // typed, nothing when the prompt was dismissed or the window closed first.
-void askOrderPrice(MainShellWindow* win, const QString& orderId, double current, std::function<void(double)> chosen)
+void askOrderPrice(MainShellWindow* win, const QString& orderId, const QString& symbol, double current,
+                   std::function<void(double)> chosen)
 {
     if (win->orderState->askModifyPrice) {
         if (const std::optional<double> price = win->orderState->askModifyPrice(orderId, current))
@@ -225,8 +230,8 @@ void askOrderPrice(MainShellWindow* win, const QString& orderId, double current,
         return;
     }
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
-    prompt::askDouble(win, translate(QStringLiteral("Modify Order")), label, current, 0.0, 1'000'000'000.0, 1.0,
-                      std::move(chosen));
+    prompt::askNumber(win, translate(QStringLiteral("Modify Order")), label,
+                      new InstrumentPriceBox(symbol, current, 0.0, kMostModifyPrice), std::move(chosen));
 }
 
 } // namespace
@@ -255,7 +260,7 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
         return;
     }
     const OrderRow& row = win->tradeDockState->ordersWindow->model()->row(at);
-    askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
+    askOrderPrice(win, orderId, row.symbol, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
         if (win->riskLocked && !paperMoveLowersRisk(win, paperId, price)) {
             refuseLockedMove(win, translate(QString::fromUtf8(kModifySubject)).arg(orderId));
             return;
@@ -426,12 +431,13 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    askOrderPrice(this, orderId, asked->row.limitPrice, [this, orderId](double price) { modifyBrokerOrder(*this, orderId, price); });
+    askOrderPrice(this, orderId, asked->row.symbol, asked->row.limitPrice,
+                  [this, orderId](double price) { modifyBrokerOrder(*this, orderId, price); });
 }
 
 namespace {
 
-void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double price)
+void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double typed)
 {
     // Fills, answers and other requests went on while the prompt was open: the row is read
     // again, so the replace keeps what filled meanwhile and a row that joined the registry
@@ -445,6 +451,8 @@ void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double pr
         showStatus(shell, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
         return;
     }
+    // The broker takes prices on the instrument's tick only.
+    const double price = snapToTick(typed, InstrumentCatalogue::instance().tickFor(found->row.symbol));
     if (shell.riskLocked && !brokerModifyLowersRisk(shell, found->row, price)) {
         refuseLockedMove(&shell, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
