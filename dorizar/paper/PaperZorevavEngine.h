@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -71,6 +72,12 @@ public:
 
     void setHedgingAllowed(bool allowed);
     bool hedgingAllowed() const { return hedgingAllowed_; }
+
+    // Asked for every resting order a print triggers, with the book it rests in, before it
+    // fills: false cancels the order instead (the risk lockout refuses one that would open or
+    // add to the position). Empty lets every order fill.
+    using FillGate = std::function<bool(const QString& book, bool buy, int qty)>;
+    void setFillGate(FillGate gate) { fillGate_ = std::move(gate); }
 
     // Sets the state path of the key ("paper", "options") and loads the book saved there;
     // true when at least one symbol came back. A file that fails a test is moved to its
@@ -157,6 +164,9 @@ private:
     uint64_t rest(const QString& symbol, bool buy, int qty, double price, const QString& kind, double tick);
     QList<PaperOrder>* listHolding(uint64_t id, QString* symbol = nullptr);
     void removeGroupIfUnused(const QString& symbol, uint64_t groupId);
+    // A triggered order the fill gate refused, taken out of its book already: what it
+    // would have armed goes with it.
+    void dropGatedOrder(const QString& book, const PaperOrder& order);
 
     void processPrint(const QString& symbol, double price, double size, bool queueModel);
     void processKeyedPrint(const QString& printSymbol, double price, double size, bool queueModel);
@@ -226,6 +236,7 @@ private:
     uint64_t fillingOrderId_ = 0;
     uint64_t armingOrderId_ = 0;
     bool hedgingAllowed_ = false;
+    FillGate fillGate_;
     // State-file members: no saving while the path is empty.
     QString statePath_;
     QStringList restoredSymbols_;

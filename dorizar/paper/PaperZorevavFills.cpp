@@ -211,6 +211,11 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
             if (index < 0)
                 continue;
             const PaperOrder order = it->takeAt(index);
+            if (fillGate_ && !fillGate_(book, order.buy, order.qty)) {
+                dropGatedOrder(book, order);
+                anyFilled = true;
+                continue;
+            }
             if (order.groupId != 0)
                 onBracketChildFilled(book, order);
             const double fillPrice = order.kind == kPaperLimitKind ? order.price : price;
@@ -229,6 +234,15 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
 
     if (anyFilled)
         saveState();
+}
+
+void PaperZorevavEngine::dropGatedOrder(const QString& book, const PaperOrder& order)
+{
+    pendingBrackets_.remove(order.id);
+    if (order.groupId != 0)
+        removeGroupIfUnused(book, order.groupId);
+    logFormat(LogLevel::Warn, "paper: {} {} {} {} at {} cancelled instead of filled: the fill gate refused it",
+              order.buy ? "BUY" : "SELL", order.qty, book.toStdString(), order.kind.toStdString(), order.price);
 }
 
 bool PaperZorevavEngine::triggers(PaperOrder& order, double price, double size, bool queueModel)

@@ -585,6 +585,7 @@ PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win)
         return win->orderState->optionsPaperEngine;
     auto* engine = new PaperZorevavEngine(win);
     engine->setHedgingAllowed(paperHedgingAllowed());
+    engine->setFillGate(lockoutFillGate(win));
     win->orderState->optionsPaperEngine = engine;
     QObject::connect(engine, &PaperZorevavEngine::filled, win, &MainShellWindow::onPaperOptionFill);
     watchPaperStateRejections(win, engine);
