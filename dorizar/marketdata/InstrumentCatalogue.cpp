@@ -2,6 +2,7 @@
 
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
+#include "services/Logger.h"
 #include "ui/Translate.h"
 
 #include <cmath>
@@ -33,7 +34,30 @@ double cleanTick(double tick)
     return std::round(tick * kQuantum) / kQuantum;
 }
 
+const char* kindName(CatalogueKind kind)
+{
+    switch (kind) {
+    case CatalogueKind::Future: return "future";
+    case CatalogueKind::Option: return "option";
+    case CatalogueKind::Crypto: return "crypto instrument";
+    case CatalogueKind::Stock: break;
+    }
+    return "stock";
+}
+
 } // namespace
+
+InstrumentCatalogue::TickBounds InstrumentCatalogue::tickBounds(CatalogueKind kind)
+{
+    switch (kind) {
+    case CatalogueKind::Future: return {1e-7, 100.0};
+    case CatalogueKind::Option: return {0.001, 1.0};
+    case CatalogueKind::Crypto: return {1e-8, 1000.0};
+    case CatalogueKind::Stock: break;
+    }
+    // Unlisted instruments of every other kind read as stocks: a currency pair's pip too.
+    return {1e-6, 10.0};
+}
 
 InstrumentCatalogue& InstrumentCatalogue::instance()
 {
@@ -118,21 +142,27 @@ void InstrumentCatalogue::setRecordRequester(std::function<void(const QString&)>
     requester_ = std::move(requester);
 }
 
-void InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
+bool InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
 {
-    if (!std::isfinite(tick) || tick < 1e-8) {
+    const QString upper = symbol.trimmed().toUpper();
+    const CatalogueKind kind = kindOf(upper, listedTickFor(upper) > 0);
+    const TickBounds bounds = tickBounds(kind);
+    if (!std::isfinite(tick) || tick < bounds.lowest || tick > bounds.highest) {
+        logFormat(LogLevel::Warn, "InstrumentCatalogue: {}'s master record tick {} refused (a {}'s lies in {} to {}): "
+                  "its kind's default holds", upper.toStdString(), tick, kindName(kind), bounds.lowest, bounds.highest);
         noteRecordMissing(symbol);
-        return;
+        return false;
     }
     const QString key = keyOf(symbol);
     if (key.isEmpty())
-        return;
+        return false;
     std::unique_lock write(lock_);
     Record& record = records_[key];
     if (record.state != RecordState::Asked)
-        return;
+        return false;
     record.state = RecordState::Given;
     record.tick = cleanTick(tick);
+    return true;
 }
 
 void InstrumentCatalogue::noteRecordMissing(const QString& symbol)

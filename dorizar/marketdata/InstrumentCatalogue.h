@@ -55,10 +55,18 @@ public:
     // Installed by whoever fetches master records; empty removes it.
     void setRecordRequester(std::function<void(const QString& symbol)> requester);
 
-    // A master record's answer: a tick that is no finite positive number gives none, and
-    // the instrument keeps its kind's default. A second record for one instrument changes
-    // nothing: the first is kept for the run.
-    void noteMasterRecord(const QString& symbol, double tick);
+    // The ticks a master record may give an instrument of a kind, both ends included.
+    struct TickBounds {
+        double lowest;
+        double highest;
+    };
+    static TickBounds tickBounds(CatalogueKind kind);
+
+    // A master record's answer: a tick that is not a finite number within its kind's bounds
+    // is refused with a log line and gives none, and the instrument keeps its kind's default.
+    // A second record for one instrument changes nothing: the first is kept for the run.
+    // True when the tick was taken.
+    bool noteMasterRecord(const QString& symbol, double tick);
     // The fetch failed or the record named no tick: the kind's default holds.
     void noteRecordMissing(const QString& symbol);
 

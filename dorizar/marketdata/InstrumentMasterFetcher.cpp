@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <limits>
 
 namespace veltrane {
 
@@ -30,11 +31,12 @@ InstrumentMasterFetcher::~InstrumentMasterFetcher()
     InstrumentCatalogue::instance().setRecordRequester({});
 }
 
-double InstrumentMasterFetcher::tickOfRecord(const QByteArray& body)
+std::optional<double> InstrumentMasterFetcher::tickOfRecord(const QByteArray& body)
 {
     const QJsonValue tick = QJsonDocument::fromJson(body).object().value(QLatin1String("tick_size"));
-    const double value = tick.isDouble() ? tick.toDouble() : 0.0;
-    return std::isfinite(value) && value > 0 ? value : 0.0;
+    if (tick.isUndefined() || tick.isNull())
+        return std::nullopt;
+    return tick.isDouble() ? tick.toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
 void InstrumentMasterFetcher::request(const QString& symbol)
@@ -42,21 +44,20 @@ void InstrumentMasterFetcher::request(const QString& symbol)
     auto* fetcher = new PanelDataFetcher(this);
     auto* giveUp = new QTimer(fetcher);
     giveUp->setSingleShot(true);
-    const auto settle = [this, fetcher, giveUp, symbol](double tick) {
+    const auto settle = [this, fetcher, giveUp, symbol](std::optional<double> tick) {
         giveUp->stop();
         fetcher->disconnect(this);
-        if (tick > 0)
-            InstrumentCatalogue::instance().noteMasterRecord(symbol, tick);
-        else
+        const bool taken = tick && InstrumentCatalogue::instance().noteMasterRecord(symbol, *tick);
+        if (!tick)
             InstrumentCatalogue::instance().noteRecordMissing(symbol);
         logFormat(LogLevel::Info, "InstrumentMasterFetcher: {} tick {}", symbol.toStdString(),
-                  tick > 0 ? QString::number(tick, 'g', 10).toStdString() : std::string("none: kind default"));
+                  taken ? QString::number(*tick, 'g', 10).toStdString() : std::string("none: kind default"));
         fetcher->deleteLater();
         emit recordSettled(symbol);
     };
     connect(fetcher, &PanelDataFetcher::fetched, this, [settle](const QByteArray& body) { settle(tickOfRecord(body)); });
-    connect(fetcher, &PanelDataFetcher::failed, this, [settle](const QString&) { settle(0.0); });
-    connect(giveUp, &QTimer::timeout, this, [settle] { settle(0.0); });
+    connect(fetcher, &PanelDataFetcher::failed, this, [settle](const QString&) { settle(std::nullopt); });
+    connect(giveUp, &QTimer::timeout, this, [settle] { settle(std::nullopt); });
     giveUp->start(kGiveUpMs);
     fetcher->runOnNetworkThread();
     QUrlQuery query;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace veltrane {
 
 class InstrumentMasterFetcher : public QObject {
@@ -21,8 +23,9 @@ public:
 
     void request(const QString& symbol);
 
-    // The master record's tick: "tick_size" when it is a finite positive number, else 0.
-    static double tickOfRecord(const QByteArray& body);
+    // The master record's "tick_size" as it reads (the catalogue bounds it): none when the
+    // record names none, not a number when it names one that is no number (a string).
+    static std::optional<double> tickOfRecord(const QByteArray& body);
 
 signals:
     // The catalogue holds the answer (a tick or none).

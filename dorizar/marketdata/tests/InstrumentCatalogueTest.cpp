@@ -5,6 +5,11 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 
+#include "services/LogRing.h"
+#include "services/Logger.h"
+#include "services/tests/LogTestSupport.h"
+#include "services/tests/TestHttpServer.h"
+
 #include "BackendStandin.h"
 #include "StandinOnLoopback.h"
 #include "CoreApp.h"
@@ -128,6 +133,50 @@ TEST_F(InstrumentCatalogueTest, TheStandinsMasterRecordGivesTheTickOnceFetched)
         }
         EXPECT_EQ(settled.size(), 3);
     }
+}
+
+// A master record from outside is used only within its kind's bounds; anything else is
+// refused with a log line and the kind's default shows as such in the ladder's header.
+TEST_F(InstrumentCatalogueTest, ACraftedRecordsTickOutsideItsBoundsIsRefusedAndTold)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    InstrumentMasterFetcher fetcher;
+    initLogging();
+    const struct {
+        const char* name;
+        const char* body;
+        double tick;
+        const char* headerNote;
+    } cases[] = {
+        {"a tick of 0", R"({"symbol":"ETH-PERP","tick_size":0})", 0.01, "default tick 0.01"},
+        {"a negative tick", R"({"symbol":"ETH-PERP","tick_size":-0.05})", 0.01, "default tick 0.01"},
+        {"a string", R"({"symbol":"ETH-PERP","tick_size":"0.05"})", 0.01, "default tick 0.01"},
+        {"a tick finer than any listed", R"({"symbol":"ETH-PERP","tick_size":1e-12})", 0.01, "default tick 0.01"},
+        {"a tick of a billion", R"({"symbol":"ETH-PERP","tick_size":1e9})", 0.01, "default tick 0.01"},
+        {"a plausible tick", R"({"symbol":"ETH-PERP","tick_size":0.05})", 0.05, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogue().forget();
+        testing_support::clearLogRing();
+        server.setFallback(test::replyWithBody(c.body));
+        const QString symbol = QStringLiteral("ETH-PERP");
+        catalogue().want(symbol);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !catalogue().awaitingRecord(symbol); }, 15000));
+        EXPECT_DOUBLE_EQ(catalogue().tickFor(symbol), c.tick);
+        EXPECT_EQ(catalogue().defaultTickNote(symbol).toStdString(), c.headerNote);
+        const bool refused = renderLogRing().text.find("master record tick") != std::string::npos;
+        EXPECT_EQ(refused, *c.headerNote != '\0') << "the refusal is logged";
+    }
+}
+
+TEST_F(InstrumentCatalogueTest, ANotANumberTickIsRefused)
+{
+    catalogue().want(QStringLiteral("ETH-PERP"));
+    EXPECT_FALSE(catalogue().noteMasterRecord(QStringLiteral("ETH-PERP"), std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(catalogue().facts(QStringLiteral("ETH-PERP")).source, TickSource::KindDefault);
 }
 
 TEST_F(InstrumentCatalogueTest, PricesReadWithTheDecimalsOfTheInstrumentsTick)
