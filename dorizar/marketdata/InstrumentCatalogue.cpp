@@ -88,6 +88,8 @@ InstrumentCatalogue::TickAnswer InstrumentCatalogue::tickAnswer(const QString& u
             return {it->tick, TickSource::Master, false};
         if (it != records_.cend() && it->state == RecordState::Asked)
             return {kStockTick, TickSource::KindDefault, true};
+        if (it != records_.cend() && it->state == RecordState::Failed)
+            return {kStockTick, TickSource::KindDefault, true, true};
     }
     return {kStockTick, TickSource::KindDefault, false};
 }
@@ -104,6 +106,7 @@ InstrumentFacts InstrumentCatalogue::facts(const QString& symbol) const
     out.tick = answer.tick;
     out.source = answer.source;
     out.awaitingRecord = answer.awaiting;
+    out.recordFailed = answer.failed;
     out.decimals = decimalsForTick(out.tick);
     return out;
 }
@@ -150,7 +153,7 @@ bool InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
     if (!std::isfinite(tick) || tick < bounds.lowest || tick > bounds.highest) {
         logFormat(LogLevel::Warn, "InstrumentCatalogue: {}'s master record tick {} refused (a {}'s lies in {} to {}): "
                   "its kind's default holds", upper.toStdString(), tick, kindName(kind), bounds.lowest, bounds.highest);
-        noteRecordMissing(symbol);
+        noteRecordFailed(symbol);
         return false;
     }
     const QString key = keyOf(symbol);
@@ -158,7 +161,7 @@ bool InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
         return false;
     std::unique_lock write(lock_);
     Record& record = records_[key];
-    if (record.state != RecordState::Asked)
+    if (record.state != RecordState::Asked && record.state != RecordState::Failed)
         return false;
     record.state = RecordState::Given;
     record.tick = cleanTick(tick);
@@ -172,14 +175,25 @@ void InstrumentCatalogue::noteRecordMissing(const QString& symbol)
         return;
     std::unique_lock write(lock_);
     Record& record = records_[key];
-    if (record.state == RecordState::Asked)
+    if (record.state == RecordState::Asked || record.state == RecordState::Failed)
         record.state = RecordState::Missing;
+}
+
+void InstrumentCatalogue::noteRecordFailed(const QString& symbol)
+{
+    const QString key = keyOf(symbol);
+    if (key.isEmpty())
+        return;
+    std::unique_lock write(lock_);
+    Record& record = records_[key];
+    if (record.state == RecordState::Asked)
+        record.state = RecordState::Failed;
 }
 
 QString InstrumentCatalogue::defaultTickNote(const QString& symbol) const
 {
     const InstrumentFacts f = facts(symbol);
-    if (f.source != TickSource::KindDefault || f.awaitingRecord || symbol.trimmed().isEmpty())
+    if (f.source != TickSource::KindDefault || (f.awaitingRecord && !f.recordFailed) || symbol.trimmed().isEmpty())
         return {};
     return translate(QString::fromLatin1(kDefaultTickNote)).arg(QString::number(f.tick, 'f', f.decimals));
 }

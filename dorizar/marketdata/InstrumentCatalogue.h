@@ -26,8 +26,10 @@ struct InstrumentFacts {
     double tick = 0.01;
     double pointValue = 1.0;
     TickSource source = TickSource::KindDefault;
-    // Its master record was asked for and has not come yet.
+    // Its master record was asked for and has not come yet: orders on it are refused.
     bool awaitingRecord = false;
+    // Awaited still, after a fetch that failed or a record that was refused: asked again.
+    bool recordFailed = false;
     bool thirtySeconds = false;
     int decimals = 2;
 };
@@ -63,12 +65,16 @@ public:
     static TickBounds tickBounds(CatalogueKind kind);
 
     // A master record's answer: a tick that is not a finite number within its kind's bounds
-    // is refused with a log line and gives none, and the instrument keeps its kind's default.
-    // A second record for one instrument changes nothing: the first is kept for the run.
-    // True when the tick was taken.
+    // is refused with a log line, as a failed fetch is (`noteRecordFailed`). A second record
+    // for one instrument changes nothing: the first is kept for the run. True when the tick
+    // was taken.
     bool noteMasterRecord(const QString& symbol, double tick);
-    // The fetch failed or the record named no tick: the kind's default holds.
+    // The master answered with a record that names no tick: the kind's default holds for
+    // the run.
     void noteRecordMissing(const QString& symbol);
+    // The fetch failed, hung or brought a refused tick: the kind's default shows, orders
+    // stay refused, and the record is asked for again.
+    void noteRecordFailed(const QString& symbol);
 
     // The ladder header's note of a default tick ("default tick 0.01"), empty otherwise.
     QString defaultTickNote(const QString& symbol) const;
@@ -79,7 +85,7 @@ public:
     void forget();
 
 private:
-    enum class RecordState { Asked, Given, Missing };
+    enum class RecordState { Asked, Given, Missing, Failed };
     struct Record {
         RecordState state = RecordState::Asked;
         double tick = 0.0;
@@ -89,6 +95,7 @@ private:
         double tick;
         TickSource source;
         bool awaiting;
+        bool failed = false;
     };
 
     static QString keyOf(const QString& symbol);
