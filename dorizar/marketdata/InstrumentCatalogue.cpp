@@ -1,5 +1,6 @@
 #include "marketdata/InstrumentCatalogue.h"
 
+#include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
@@ -159,12 +160,15 @@ bool InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
     const QString key = keyOf(symbol);
     if (key.isEmpty())
         return false;
-    std::unique_lock write(lock_);
-    Record& record = records_[key];
-    if (record.state != RecordState::Asked && record.state != RecordState::Failed)
-        return false;
-    record.state = RecordState::Given;
-    record.tick = cleanTick(tick);
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked && record.state != RecordState::Failed)
+            return false;
+        record.state = RecordState::Given;
+        record.tick = cleanTick(tick);
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
     return true;
 }
 
@@ -173,10 +177,14 @@ void InstrumentCatalogue::noteRecordMissing(const QString& symbol)
     const QString key = keyOf(symbol);
     if (key.isEmpty())
         return;
-    std::unique_lock write(lock_);
-    Record& record = records_[key];
-    if (record.state == RecordState::Asked || record.state == RecordState::Failed)
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked && record.state != RecordState::Failed)
+            return;
         record.state = RecordState::Missing;
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
 }
 
 void InstrumentCatalogue::noteRecordFailed(const QString& symbol)
@@ -184,10 +192,14 @@ void InstrumentCatalogue::noteRecordFailed(const QString& symbol)
     const QString key = keyOf(symbol);
     if (key.isEmpty())
         return;
-    std::unique_lock write(lock_);
-    Record& record = records_[key];
-    if (record.state == RecordState::Asked)
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked)
+            return;
         record.state = RecordState::Failed;
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
 }
 
 QString InstrumentCatalogue::defaultTickNote(const QString& symbol) const

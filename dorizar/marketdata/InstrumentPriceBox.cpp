@@ -1,6 +1,8 @@
 #include "marketdata/InstrumentPriceBox.h"
 
 #include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentRecordSignals.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/PriceFormat.h"
 
 #include <QRegularExpression>
@@ -29,6 +31,12 @@ InstrumentPriceBox::InstrumentPriceBox(QWidget* parent)
 {
     // A value set from outside (a ladder click, a saved template) lands on the tick too.
     connect(this, &QDoubleSpinBox::valueChanged, this, &InstrumentPriceBox::snapHeld);
+    // The instrument's record may come after the box read its kind's default.
+    connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
+            [this](const QString& symbol) {
+                if (!symbol_.isEmpty() && symbolsMatch(symbol_, symbol))
+                    setInstrument(symbol_);
+            });
 }
 
 InstrumentPriceBox::InstrumentPriceBox(const QString& symbol, double price, double minimum, double maximum,

@@ -88,6 +88,15 @@ TEST_F(InstrumentPriceBoxTest, APriceSetFromOutsideLandsOnTheTick)
     EXPECT_EQ(box.text(), QStringLiteral("7500.00"));
 }
 
+TEST_F(InstrumentPriceBoxTest, ABoxTakesTheRecordsTickWhenItComes)
+{
+    InstrumentPriceBox box(QStringLiteral("SOL-PERP"), 142.37, 0.0, 1e9);
+    ASSERT_DOUBLE_EQ(box.singleStep(), 0.01) << "its kind's default before the record";
+    InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("SOL-PERP"), 0.05);
+    EXPECT_DOUBLE_EQ(box.singleStep(), 0.05);
+    EXPECT_EQ(box.value(), 142.35) << "the price held lands on the new tick";
+}
+
 TEST(PriceFormatSnapTest, ASnappedPriceCarriesNoResidue)
 {
     const struct {
