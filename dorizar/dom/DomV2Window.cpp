@@ -52,11 +52,6 @@ int clampSizePercentile(int percentile)
     return percentile == 80 || percentile == 85 || percentile == 90 || percentile == 95 ? percentile : 90;
 }
 
-int64_t ladderPriceKey(double price)
-{
-    return std::llround(price * 1'000'000.0);
-}
-
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
     if (!(price > 0))

@@ -72,12 +72,14 @@ TEST(DomStopSideTest, OnlyClicksBeyondTheFarSideAreStops)
     }
 }
 
-TEST(DomPriceKeyTest, KeysAreMicroUnitsRounded)
+TEST(DomPriceKeyTest, KeysAreBillionthsRounded)
 {
-    EXPECT_EQ(ladderPriceKey(4500.25), 4500250000);
-    EXPECT_EQ(ladderPriceKey(0.1 + 0.2), 300000);
-    EXPECT_EQ(ladderPriceKey(0.00000049), 0);
-    EXPECT_EQ(ladderPriceKey(-1.5), -1500000);
+    EXPECT_EQ(ladderPriceKey(4500.25), 4'500'250'000'000);
+    EXPECT_EQ(ladderPriceKey(0.1 + 0.2), 300'000'000);
+    EXPECT_EQ(ladderPriceKey(0.0066655), 6'665'500) << "a yen future's half pip is a key of its own";
+    EXPECT_EQ(ladderPriceKey(0.0000000004), 0);
+    EXPECT_EQ(ladderPriceKey(-1.5), -1'500'000'000);
+    EXPECT_DOUBLE_EQ(ladderKeyPrice(ladderPriceKey(64848.5)), 64848.5);
 }
 
 class DomWindowCoreTest : public DomFixture {};
