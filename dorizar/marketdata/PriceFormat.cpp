@@ -29,7 +29,9 @@ enum PriceFormatKind : int { Decimal = 0, ThirtySeconds = 1 };
 const QHash<QString, int>& thirtySecondsTable()
 {
     static const QHash<QString, int> table{{QStringLiteral("ZB"), ThirtySeconds},
-                                           {QStringLiteral("ZN"), ThirtySeconds}};
+                                           {QStringLiteral("UB"), ThirtySeconds},
+                                           {QStringLiteral("ZN"), ThirtySeconds},
+                                           {QStringLiteral("ZF"), ThirtySeconds}};
     return table;
 }
 

@@ -12,8 +12,8 @@ namespace veltrane {
 // [0.01, 1); 2 for a tick of 0 or less, not a number, or one that needs more than 8 decimals.
 int decimalsForTick(double tick);
 
-// 1 (treasury 32nds) for ZB and ZN and their dated contracts (ZNH6) after trimming and
-// upper-casing; 0 for everything else.
+// 1 (treasury 32nds) for ZB, UB, ZN and ZF and their dated contracts (ZNH6) after trimming
+// and upper-casing; 0 for everything else (ZT's eighths of a 32nd read in decimals).
 int priceFormatForSymbol(const QString& symbol);
 
 // The price rounded to the tick (kept on the half tick when it lies there), as whole'32nds
