@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -494,6 +495,54 @@ TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
         duza->flushState();
         EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"flat\""));
     });
+}
+
+// What a kill restores is the last document the book landed: every document the session
+// end's flatten lands holds the short with its stop and target, or no short at all.
+TEST_F(AutoDuzaTest, EveryDocumentTheFlattenLandsKeepsThePositionProtected)
+{
+    published.regime = QStringLiteral("positive");
+    published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
+    make();
+    duza->setArmed(true);
+    duza->onClockTick();
+    print("ES", 6520);
+    trade(6539);
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
+    setDepthClockMs(edtMs(8, 15, 55));
+    trade(6535);
+    ASSERT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 2) << "its stop and target rest";
+
+    // Every document the flatten hands the writer, as it lands.
+    QMutex landedLock;
+    QList<QByteArray> landed;
+    engine->flushState();
+    engine->setStateCommit([&](const QString& path, const QByteArray& document, StateFileWriter::Stage* stage) {
+        {
+            const QMutexLocker hold(&landedLock);
+            landed.append(document);
+        }
+        return StateFileWriter::writeNow("paper", path, document, stage);
+    });
+    duza->onClockTick();
+    settle();
+    EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
+    const QMutexLocker hold(&landedLock);
+    ASSERT_FALSE(landed.isEmpty());
+    for (const QByteArray& document : std::as_const(landed)) {
+        PaperZorevavEngine saved;
+        QString reason;
+        ASSERT_TRUE(saved.stateFromJson(document, reason)) << reason.toStdString();
+        const int held = saved.positionFor(QStringLiteral("ES")).qty;
+        int stops = 0;
+        int targets = 0;
+        for (const PaperOrder& order : saved.ordersFor(QStringLiteral("ES")))
+            (order.kind == kPaperStopKind ? stops : targets) += order.buy ? order.qty : 0;
+        if (held != 0) {
+            EXPECT_GE(stops, -held) << "a document holds the short without its stop";
+            EXPECT_GE(targets, -held) << "a document holds the short without its target";
+        }
+    }
 }
 
 TEST_F(AutoDuzaTest, TheRiskGatesAreAskedBeforeEveryEntryAndARefusalPlacesNothing)
