@@ -170,6 +170,16 @@ double snapToTick(double price, double tick)
     return std::round(snapped * scale) / scale;
 }
 
+double cleanPrice(double price)
+{
+    constexpr double kScale = kPowersOfTen.back();
+    // Past this a price has no digits left to clean at 8 decimals.
+    constexpr double kLargest = 1e7;
+    if (!std::isfinite(price) || std::abs(price) >= kLargest)
+        return price;
+    return std::round(price * kScale) / kScale;
+}
+
 std::optional<double> parsePrice32nds(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -36,6 +36,10 @@ QString formatPriceForSymbol(double price, const QString& symbol);
 // 0 or less, leaves the price as it is.
 double snapToTick(double price, double tick);
 
+// The price rounded to 8 decimals, the finest any tick has, where it lies: a sum of prices
+// and ticks kept without its binary residue (2008.4, never 2008.3999999999999).
+double cleanPrice(double price);
+
 // A price typed in the 32nds notation ("110'16", "110'16+", "110'16\u00BC", "-0'08") or in
 // decimals ("110.5"); nullopt for text that reads as neither, or a 32nds part of 32 or more.
 std::optional<double> parsePrice32nds(const QString& text);

@@ -3,6 +3,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "services/Logger.h"
 
 #include <QVarLengthArray>
@@ -311,7 +312,7 @@ void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, boo
         order.symbol = symbol;
         order.buy = !buy;
         order.qty = leg.qty;
-        order.price = leg.price;
+        order.price = cleanPrice(leg.price);
         order.kind = *leg.kind;
         order.groupId = groupId;
         order.child = true;
@@ -319,9 +320,9 @@ void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, boo
         orders_[symbol].append(order);
         created = true;
         if (isStop)
-            stopPx = leg.price;
+            stopPx = order.price;
         else if (targetPx == 0.0)
-            targetPx = leg.price;
+            targetPx = order.price;
     }
     if (!created)
         return;
