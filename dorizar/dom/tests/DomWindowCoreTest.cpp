@@ -82,6 +82,25 @@ TEST(DomPriceKeyTest, KeysAreBillionthsRounded)
     EXPECT_DOUBLE_EQ(ladderKeyPrice(ladderPriceKey(64848.5)), 64848.5);
 }
 
+TEST(OrderDistanceTextTest, TheBadgeReadsTheDistanceInTheInstrumentsFormat)
+{
+    const struct {
+        const char* symbol;
+        double price;
+        double reference;
+        const char* text;
+    } cases[] = {
+        {"ES", 5010.0, 5000.0, "+10.00"},
+        {"ES", 4999.75, 5000.0, "-0.25"},
+        {"ES", 5000.0, 5000.000000001, "0.00"},
+        {"6J", 0.0066655, 0.006666, "-0.0000005"},
+        {"ZN", 110.5, 110.0, "+0'16"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orderDistanceText(c.price, c.reference, QString::fromLatin1(c.symbol)).toStdString(), c.text)
+            << c.symbol << ' ' << c.price;
+}
+
 class DomWindowCoreTest : public DomFixture {};
 
 TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
