@@ -179,6 +179,22 @@ protected:
         return *duza;
     }
 
+    // Short one ES from the call wall, at 15:55 with a fresh last price so that the session
+    // end's flatten fills at once; the flatten waits for the next clock tick.
+    void shortFromTheCallWallAtTheSessionEnd()
+    {
+        published.regime = QStringLiteral("positive");
+        published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
+        make();
+        duza->setArmed(true);
+        duza->onClockTick();
+        print("ES", 6520);
+        trade(6539);
+        ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
+        setDepthClockMs(edtMs(8, 15, 55));
+        trade(6535);
+    }
+
     void print(const char* symbol, double price)
     {
         duza->onPrint(TradeTick{QString::fromLatin1(symbol), price, 1, true, 0}, price);
@@ -473,16 +489,7 @@ TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)
 TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
 {
     onEachBook([this] {
-        published.regime = QStringLiteral("positive");
-        published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
-        make();
-        duza->setArmed(true);
-        duza->onClockTick();
-        print("ES", 6520);
-        trade(6539);
-        ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
-        setDepthClockMs(edtMs(8, 15, 55));
-        trade(6535);  // a fresh last price, so the flatten fills at once
+        ASSERT_NO_FATAL_FAILURE(shortFromTheCallWallAtTheSessionEnd());
         duza->onClockTick();
         settle();
         EXPECT_TRUE(said(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
@@ -501,16 +508,7 @@ TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
 // end's flatten lands holds the short with its stop and target, or no short at all.
 TEST_F(AutoDuzaTest, EveryDocumentTheFlattenLandsKeepsThePositionProtected)
 {
-    published.regime = QStringLiteral("positive");
-    published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
-    make();
-    duza->setArmed(true);
-    duza->onClockTick();
-    print("ES", 6520);
-    trade(6539);
-    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
-    setDepthClockMs(edtMs(8, 15, 55));
-    trade(6535);
+    ASSERT_NO_FATAL_FAILURE(shortFromTheCallWallAtTheSessionEnd());
     ASSERT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 2) << "its stop and target rest";
 
     // Every document the flatten hands the writer, as it lands.
