@@ -117,7 +117,11 @@ double getDouble(QWidget* parent, const QString& title, const QString& label, do
     box->setRange(minimum, maximum);
     box->setSingleStep(std::isfinite(step) ? step : 1.0);
     box->setValue(result);
-    return getNumber(parent, title, label, box, ok, flags);
+    bool accepted = false;
+    const double answer = getNumber(parent, title, label, box, &accepted, flags);
+    reportAccepted(ok, accepted);
+    // Cancelled: the start as it was given, not as the box rounded it.
+    return accepted ? answer : result;
 }
 
 double getNumber(QWidget* parent, const QString& title, const QString& label, QDoubleSpinBox* box, bool* ok,
