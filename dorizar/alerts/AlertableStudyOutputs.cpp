@@ -16,8 +16,8 @@ constexpr int kAlertSelfTestBarCount = 256;
 constexpr int64_t kAlertSelfTestFirstTime = 1700000000;
 constexpr double kAlertSelfTestFirstOpen = 5300.0;
 constexpr uint32_t kAlertSelfTestSeed = 20240817;
-// Alert studies are computed without a symbol's own tick.
-constexpr double kAlertStudyTickSize = 0.25;
+// The synthetic self-test series moves on an index future's quarter.
+constexpr double kSyntheticSeriesTick = 0.25;
 
 // Standard normal deviates by the polar method, two per accepted draw.
 class AlertPolarDeviates {
@@ -55,12 +55,12 @@ private:
 
 } // namespace
 
-studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc)
+studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc, double tickSize)
 {
     studies::StudyContext context;
     context.bars = bars.data();
     context.count = bars.size();
-    context.tickSize = kAlertStudyTickSize;
+    context.tickSize = tickSize > 0 ? tickSize : kSyntheticSeriesTick;
     context.lastBarClosed = true;
     context.sessionHour = sessionRollHourUtc;
     return context;
@@ -121,7 +121,7 @@ std::vector<AlertableStudyOutput> alertableStudyOutputs()
 }
 
 double resolveStudyOutput(const std::vector<studies::Bar>& bars, const QString& typeId, int outputIndex, bool* ok,
-                          int sessionRollHourUtc)
+                          int sessionRollHourUtc, double tickSize)
 {
     if (ok)
         *ok = false;
@@ -131,7 +131,7 @@ double resolveStudyOutput(const std::vector<studies::Bar>& bars, const QString& 
     if (!study)
         return 0.0;
     studies::StudyOutput out;
-    study->compute(alertStudyContext(bars, sessionRollHourUtc), 0, out);
+    study->compute(alertStudyContext(bars, sessionRollHourUtc, tickSize), 0, out);
     if (size_t(outputIndex) >= out.subgraphs.size())
         return 0.0;
     const std::vector<double>& values = out.subgraphs[size_t(outputIndex)].values;

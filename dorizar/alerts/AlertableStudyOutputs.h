@@ -18,9 +18,10 @@ struct AlertableStudyOutput {
     QString label;  // the title alone for a one-series study, else "title · output"
 };
 
-// The bar series view alert studies are computed over: tick 0.25 whatever the symbol, the
-// last bar closed, no context.
-studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc);
+// The bar series view alert studies are computed over: the instrument's tick (the synthetic
+// series' quarter when none is given), the last bar closed, no context.
+studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc,
+                                        double tickSize = 0);
 
 // A fixed synthetic series of 256 one-minute bars (the same on every call).
 std::vector<studies::Bar> alertSelfTestBars();
@@ -33,6 +34,6 @@ std::vector<AlertableStudyOutput> alertableStudyOutputs();
 // when it cannot be had (no bars, unknown study, no such series, NaN or infinite last
 // value). Any thread: the study instance belongs to the call.
 double resolveStudyOutput(const std::vector<studies::Bar>& bars, const QString& typeId, int outputIndex,
-                          bool* ok = nullptr, int sessionRollHourUtc = 0);
+                          bool* ok = nullptr, int sessionRollHourUtc = 0, double tickSize = 0);
 
 } // namespace veltrane

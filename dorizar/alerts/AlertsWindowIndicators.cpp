@@ -6,6 +6,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
@@ -90,6 +91,7 @@ void AlertsWindow::addIndicatorJob(int row)
     job.conditions = entry->conditions;
     job.bars = *found;
     job.sessionRollHourUtc = sessionTemplateFor(entry->symbol)->rollHour;
+    job.tickSize = InstrumentCatalogue::instance().tickFor(entry->symbol);
     passJobs_.push_back(std::move(job));
 }
 

@@ -123,7 +123,7 @@ std::vector<studies::Bar> studyBarsFromEngineBars(const std::vector<EngineBar>& 
 }
 
 double conditionFieldValue(const AlertCondition& condition, const std::vector<studies::Bar>& bars,
-                           int sessionRollHourUtc, bool* available)
+                           int sessionRollHourUtc, double tickSize, bool* available)
 {
     bool scratch = true;
     bool* ok = available ? available : &scratch;
@@ -138,7 +138,7 @@ double conditionFieldValue(const AlertCondition& condition, const std::vector<st
     case AlertCondition::Volume:
         return bars.empty() ? 0.0 : bars.back().volume;
     case AlertCondition::Study:
-        return resolveStudyOutput(bars, condition.studyTypeId, condition.studyOutput, ok, sessionRollHourUtc);
+        return resolveStudyOutput(bars, condition.studyTypeId, condition.studyOutput, ok, sessionRollHourUtc, tickSize);
     default:
         return 0.0;
     }
@@ -156,7 +156,7 @@ bool evaluateIndicatorJob(const IndicatorJob& job, double* price)
     bool allAvailable = true;
     const bool chain = alertConditionChainHolds(job.conditions, [&](const AlertCondition& condition) {
         bool available = true;
-        const double value = conditionFieldValue(condition, bars, job.sessionRollHourUtc, &available);
+        const double value = conditionFieldValue(condition, bars, job.sessionRollHourUtc, job.tickSize, &available);
         allAvailable = allAvailable && available;
         return value;
     });

@@ -28,6 +28,7 @@ struct IndicatorJob {
     std::vector<AlertCondition> conditions;
     std::vector<EngineBar> bars;  // oldest first
     int sessionRollHourUtc = 0;
+    double tickSize = 0;  // the alert's instrument's, from the catalogue
 };
 
 // One job whose conditions held.
@@ -43,10 +44,11 @@ IndicatorVerdicts runIndicatorJobs(const std::vector<IndicatorJob>& jobs);
 // Whether every operand could be computed and the condition chain holds; `price` gets the
 // last close. A job without bars never holds.
 bool evaluateIndicatorJob(const IndicatorJob& job, double* price);
-// The operand of one condition over `bars` (oldest first); `available` false when it
-// cannot be computed (too few bars, a study that does not resolve).
+// The operand of one condition over `bars` (oldest first), studies computed on the
+// instrument's `tickSize`; `available` false when it cannot be computed (too few bars, a
+// study that does not resolve).
 double conditionFieldValue(const AlertCondition& condition, const std::vector<studies::Bar>& bars,
-                           int sessionRollHourUtc, bool* available);
+                           int sessionRollHourUtc, double tickSize, bool* available);
 
 // The engine series of a basis: the symbol's own daily series for "1D" (or empty),
 // else one that only the alerts fill.

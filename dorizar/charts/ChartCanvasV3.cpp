@@ -1,6 +1,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/SessionTemplates.h"
+#include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
@@ -65,6 +66,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&store, &SnapshotStore::historyIngested, this, &ChartCanvasV3::onHistoryIngested);
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
+    connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
+            &ChartCanvasV3::onInstrumentRecordSettled);
 
     chain_.fetcher = new PanelDataFetcher(this);
     connect(chain_.fetcher, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);

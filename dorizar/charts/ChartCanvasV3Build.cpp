@@ -73,6 +73,21 @@ void ChartCanvasV3::refreshSymbolDerived()
     identity_.sessionTemplate = sessionTemplateFor(identity_.symbol);
 }
 
+void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
+{
+    if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
+        return;
+    const double before = identity_.tickSize;
+    refreshSymbolDerived();
+    if (identity_.tickSize == before)
+        return;
+    // Everything built on the old tick (readouts in ticks, footprint and TPO rows, studies,
+    // drags) is built again on the new one.
+    rebuildWorkspace(true);
+    invalidateStudies();
+    update();
+}
+
 int64_t ChartCanvasV3::loadedBars() const
 {
     const ChartV2Result* result = resultOf(build_.workspace);

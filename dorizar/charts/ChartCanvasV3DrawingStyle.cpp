@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "journal/DrawingStylePreset.h"
+#include "marketdata/InstrumentPriceBox.h"
 #include "ui/ParentedModal.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -116,8 +117,8 @@ double ChartCanvasV3::promptNumber(const QString& title, const QString& label, d
 {
     if (drawingPrompts_.number)
         return drawingPrompts_.number(title, label, value, ok);
-    return prompt::getDouble(this, title, label, value, -kLevelPriceLimit, kLevelPriceLimit, 2, ok,
-                             Qt::WindowFlags(), 1.0);
+    return prompt::getNumber(this, title, label,
+                             new InstrumentPriceBox(symbol(), value, -kLevelPriceLimit, kLevelPriceLimit), ok);
 }
 
 void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)

@@ -1,5 +1,7 @@
 #include "dom/DomFlowDetector.h"
 
+#include "dom/LadderPriceKey.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,7 +23,7 @@ int64_t levelKey(int64_t priceKey, bool isBid)
 
 int64_t priceKeyOf(double price)
 {
-    return std::llround(price * 1'000'000.0);
+    return ladderPriceKey(price);
 }
 
 template <typename T>
@@ -298,7 +300,7 @@ void DomFlowDetector::buildMarks(int64_t nowMs)
         mark.isBid = (key & 1) == 0;
         // Level keys are price key × 2 + side; floor division keeps negative prices right.
         const int64_t priceKey = (key - (key & 1)) / 2;
-        mark.price1 = mark.price2 = double(priceKey) / 1'000'000.0;
+        mark.price1 = mark.price2 = ladderKeyPrice(priceKey);
         mark.count = level.cycles;
         mark.ratio = ratio;
         mark.timeMs = level.lastCycleMs;

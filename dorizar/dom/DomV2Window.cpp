@@ -4,6 +4,7 @@
 
 #include "dom/DomPalette.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 #include "ui/GpuProbeNotifier.h"
@@ -52,9 +53,14 @@ int clampSizePercentile(int percentile)
     return percentile == 80 || percentile == 85 || percentile == 90 || percentile == 95 ? percentile : 90;
 }
 
-int64_t ladderPriceKey(double price)
+QString orderDistanceText(double price, double reference, const QString& symbol)
 {
-    return std::llround(price * 1'000'000.0);
+    const QString magnitude = formatPriceForSymbol(std::abs(price - reference), symbol);
+    const bool shownNonZero =
+        std::any_of(magnitude.cbegin(), magnitude.cend(), [](QChar c) { return c.isDigit() && c != u'0'; });
+    if (!shownNonZero)
+        return magnitude;
+    return (price > reference ? QLatin1Char('+') : QLatin1Char('-')) + magnitude;
 }
 
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)

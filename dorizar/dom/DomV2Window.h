@@ -11,6 +11,7 @@
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
+#include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
 #include "dom/DomCumulativeDepth.h"
@@ -90,8 +91,6 @@ class EngineHandle;
 class PanelDataFetcher;
 struct DomFrameLayout;
 
-// Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
-int64_t ladderPriceKey(double price);
 
 // Whether the cached row layer still shows the ladder. Assigning false means something
 // the whole layer depends on changed; invalidateContent() is the activity tick's, after
@@ -148,6 +147,10 @@ struct FootprintBarSummary {
     bool flag = false;
 };
 // (end of symbol: records)
+
+// An order badge's distance from its reference in the instrument's format, "+" or "-" in
+// front unless it rounds to nothing ("0.00", never "-0.00").
+QString orderDistanceText(double price, double reference, const QString& symbol);
 
 // +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);

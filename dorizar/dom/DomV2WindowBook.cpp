@@ -44,7 +44,7 @@ bool levelReadable(const DepthLevel& level)
 
 double priceOfKey(int64_t key)
 {
-    return static_cast<double>(key) / 1'000'000.0;
+    return ladderKeyPrice(key);
 }
 
 const char* orderingSourceText(DepthStampKind kind)
@@ -302,8 +302,8 @@ void DomV2Window::prunePeaks(double reference, double step)
         && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
     const double span = step * (grid_.visibleRows + kPeakKeepRowsBeyond);
-    const int64_t lo = std::llround((reference - span) * 1'000'000.0);
-    const int64_t hi = std::llround((reference + span) * 1'000'000.0);
+    const int64_t lo = ladderPriceKey(reference - span);
+    const int64_t hi = ladderPriceKey(reference + span);
     const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
     bookMemory_.bidPeakSizes.removeIf(outside);
     bookMemory_.askPeakSizes.removeIf(outside);

@@ -50,7 +50,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     int largest = 1;
     for (const DomSizeMap* side : {&bookMemory_.depthProfileBids, &bookMemory_.depthProfileAsks}) {
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
-            const double price = double(it.key()) / 1'000'000.0;
+            const double price = ladderKeyPrice(it.key());
             lo = std::min(lo, price);
             hi = std::max(hi, price);
             largest = std::max(largest, it.value());
@@ -70,7 +70,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     painter.setRenderHint(QPainter::Antialiasing, false);
     const auto paintSide = [&](const DomSizeMap& side, const std::array<uint32_t, 4>& ramp) {
         for (auto it = side.cbegin(); it != side.cend(); ++it) {
-            const double price = double(it.key()) / 1'000'000.0;
+            const double price = ladderKeyPrice(it.key());
             const double share = std::min(double(it.value()) / largest, 1.0);
             const double length = std::max(1.0, area.width() * share);
             const int shade = std::clamp(int(std::ceil(4 * share)) - 1, 0, 3);

@@ -127,7 +127,7 @@ void DomV2Window::rebuildRowsFromMaps()
         fresh[i].price = rowPrice(int(i));
 
     const auto rowOfKey = [this, &fresh](int64_t key) -> DomRow* {
-        const int row = rowForPrice(double(key) / 1'000'000.0);
+        const int row = rowForPrice(ladderKeyPrice(key));
         return row >= 0 && size_t(row) < fresh.size() ? &fresh[size_t(row)] : nullptr;
     };
     const auto addSizes = [&rowOfKey](const DomSizeMap& sizes, uint32_t DomRow::*field) {

@@ -312,7 +312,7 @@ void paintOrderBadges(const OverlayFrame& f, BadgePass& pass, std::vector<DomV2W
         uint32_t distanceColor = DomPalette::badgeText;
         QString distance = QStringLiteral("  --  ");
         if (reference > 0) {
-            distance = QString::asprintf("%+.2f", order.price - reference);
+            distance = orderDistanceText(order.price, reference, f.w.symbol());
             const bool favourable = order.buy ? order.price <= reference : order.price >= reference;
             distanceColor = favourable ? DomPalette::gainText : DomPalette::lossText;
         }

@@ -422,7 +422,7 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
     if (!(step > 0))
         return;
     const auto layerRowOf = [&](int64_t key) {
-        const double fromAnchor = (double(key) / 1'000'000.0 - grid_.anchorPrice) / step;
+        const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
     };

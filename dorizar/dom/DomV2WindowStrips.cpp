@@ -88,7 +88,7 @@ void DomV2Window::paintVolumeBuckets(QPainter& painter)
         painter.fillRect(QRectF(cx - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
         std::vector<int64_t> sums(size_t(grid_.visibleRows), 0);
         for (auto it = buckets[j]->cbegin(); it != buckets[j]->cend(); ++it) {
-            const int row = rowForPrice(double(it.key()) / 1'000'000.0);
+            const int row = rowForPrice(ladderKeyPrice(it.key()));
             if (row >= 0)
                 sums[size_t(row)] += it.value();
         }

@@ -29,7 +29,6 @@ constexpr int64_t kBackfillWindowMs = 898'000;
 constexpr int kBackfillFollowUps = 2;
 constexpr int kFootprintBarsKept = 45;
 constexpr int64_t kMinuteMs = 60'000;
-constexpr double kFallbackBarTick = 0.25;
 
 double normalisedBrick(double b)
 {
@@ -334,7 +333,8 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         prints_.maxPriceDelta = 1;
     }
 
-    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : kFallbackBarTick;
+    // Before the first book the catalogue's tick, never another instrument's quarter.
+    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : tickSizeForSymbol(identity_.symbol);
     std::vector<FootprintBar> run;
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))

@@ -2,6 +2,8 @@
 
 #include "journal/DaySummary.h"
 #include "journal/TradeStore.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -27,7 +29,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kManualDefaultStep = 0.01;
 constexpr double kManualMaxPrice = 1e8;
 constexpr double kManualMaxFees = 1'000'000;
 constexpr int kManualMaxQty = 1'000'000;
@@ -44,41 +45,10 @@ QString manualFillKey()
     return QLatin1String(kManualFillKeyPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-const QHash<QString, double>& manualPriceSteps()
+InstrumentPriceBox* manualPriceBox(QWidget* parent)
 {
-    static const QHash<QString, double> steps = [] {
-        QHash<QString, double> t;
-        const auto put = [&t](std::initializer_list<const char*> roots, double step) {
-            for (const char* root : roots)
-                t.insert(QString::fromLatin1(root), step);
-        };
-        put({"ES", "MES", "NQ", "MNQ"}, 0.25);
-        put({"RTY", "M2K"}, 0.1);
-        put({"YM", "MYM"}, 1.0);
-        put({"CL", "MCL"}, 0.01);
-        put({"NG"}, 0.001);
-        put({"GC", "MGC"}, 0.1);
-        put({"SI", "SIL"}, 0.005);
-        put({"HG"}, 0.0005);
-        put({"ZB", "UB"}, 1.0 / 32);
-        put({"ZN"}, 1.0 / 64);
-        put({"ZF"}, 1.0 / 128);
-        put({"ZT"}, 1.0 / 256);
-        put({"ZC", "ZS", "ZW"}, 0.25);
-        put({"6E", "6A", "6C"}, 0.00005);
-        put({"6B"}, 0.0001);
-        put({"6J"}, 0.0000005);
-        return t;
-    }();
-    return steps;
-}
-
-QDoubleSpinBox* manualPriceBox(QWidget* parent)
-{
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new InstrumentPriceBox(parent);
     box->setRange(0.0, kManualMaxPrice);
-    box->setDecimals(2);
-    box->setSingleStep(kManualDefaultStep);
     box->setKeyboardTracking(true);
     return box;
 }
@@ -100,26 +70,12 @@ QString manualSpan(const QColor& colour, const QString& text)
 
 double manualPriceStep(const QString& symbol)
 {
-    const QString s = symbol.trimmed().toUpper();
-    const QHash<QString, double>& steps = manualPriceSteps();
-    if (const auto it = steps.constFind(s); it != steps.cend())
-        return it.value();
-    for (qsizetype n = s.size() - 1; n >= 1; --n) {
-        if (const auto it = steps.constFind(s.left(n)); it != steps.cend())
-            return it.value();
-    }
-    return kManualDefaultStep;
+    return InstrumentCatalogue::instance().tickFor(symbol);
 }
 
 int manualPriceDecimals(double step)
 {
-    int d = 0;
-    double x = step;
-    while (std::abs(x - std::round(x)) > 1e-9 && d < 7) {
-        x *= 10.0;
-        ++d;
-    }
-    return std::max(d, 2);
+    return decimalsForTick(step);
 }
 
 AddTradeDialog::AddTradeDialog(QWidget* parent)
@@ -194,7 +150,7 @@ AddTradeDialog::AddTradeDialog(QWidget* parent)
     connect(sideCombo, &QComboBox::currentIndexChanged, this, &AddTradeDialog::updatePreview);
     connect(qtySpin, &QSpinBox::valueChanged, this, &AddTradeDialog::updatePreview);
     connect(accountEdit, &QLineEdit::textChanged, this, &AddTradeDialog::updatePreview);
-    for (QDoubleSpinBox* box : {entryPriceSpin, exitPriceSpin, feesSpin, stopSpin, targetSpin})
+    for (QDoubleSpinBox* box : std::initializer_list<QDoubleSpinBox*>{entryPriceSpin, exitPriceSpin, feesSpin, stopSpin, targetSpin})
         connect(box, &QDoubleSpinBox::valueChanged, this, &AddTradeDialog::updatePreview);
     connect(buttons, &QDialogButtonBox::accepted, this, &AddTradeDialog::onSubmit);
     connect(buttons, &QDialogButtonBox::rejected, this, &AddTradeDialog::reject);
@@ -217,12 +173,8 @@ QString AddTradeDialog::normalizedAccount() const
 
 void AddTradeDialog::onSymbolChanged()
 {
-    const double step = manualPriceStep(symbolEdit->text());
-    const int decimals = manualPriceDecimals(step);
-    for (QDoubleSpinBox* box : {entryPriceSpin, exitPriceSpin, stopSpin, targetSpin}) {
-        box->setSingleStep(step);
-        box->setDecimals(decimals);
-    }
+    for (InstrumentPriceBox* box : {entryPriceSpin, exitPriceSpin, stopSpin, targetSpin})
+        box->setInstrument(symbolEdit->text().trimmed());
     updatePreview();
 }
 

@@ -3,6 +3,8 @@
 // fills through the trade store, which builds and stores the round trip itself.
 #pragma once
 
+#include "marketdata/InstrumentPriceBox.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -16,10 +18,10 @@ class QSpinBox;
 
 namespace veltrane {
 
-// The price step the dialog gives a symbol's price boxes: its own table of futures roots,
-// the whole symbol first, then its prefixes longest first; 0.01 for anything else.
+// The price step the dialog gives a symbol's price boxes: the instrument's tick from the
+// catalogue, as every other price box has it.
 double manualPriceStep(const QString& symbol);
-// Decimals that show a step exactly: at least 2, at most 7.
+// The decimals the catalogue shows a tick with (`decimalsForTick`).
 int manualPriceDecimals(double step);
 
 class AddTradeDialog : public QDialog {
@@ -35,14 +37,14 @@ public:
     QLineEdit* symbolEdit = nullptr;
     QComboBox* sideCombo = nullptr;
     QSpinBox* qtySpin = nullptr;
-    QDoubleSpinBox* entryPriceSpin = nullptr;
+    InstrumentPriceBox* entryPriceSpin = nullptr;
     QDateTimeEdit* entryTimeEdit = nullptr;
     QCheckBox* stillOpenCheck = nullptr;
-    QDoubleSpinBox* exitPriceSpin = nullptr;
+    InstrumentPriceBox* exitPriceSpin = nullptr;
     QDateTimeEdit* exitTimeEdit = nullptr;
     QDoubleSpinBox* feesSpin = nullptr;
-    QDoubleSpinBox* stopSpin = nullptr;
-    QDoubleSpinBox* targetSpin = nullptr;
+    InstrumentPriceBox* stopSpin = nullptr;
+    InstrumentPriceBox* targetSpin = nullptr;
     QLineEdit* accountEdit = nullptr;
     QLabel* previewLabel = nullptr;
     QLabel* errorLabel = nullptr;

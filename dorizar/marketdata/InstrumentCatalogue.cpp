@@ -1,7 +1,9 @@
 #include "marketdata/InstrumentCatalogue.h"
 
+#include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
+#include "services/Logger.h"
 #include "ui/Translate.h"
 
 #include <cmath>
@@ -33,6 +35,17 @@ double cleanTick(double tick)
     return std::round(tick * kQuantum) / kQuantum;
 }
 
+const char* kindName(CatalogueKind kind)
+{
+    switch (kind) {
+    case CatalogueKind::Future: return "future";
+    case CatalogueKind::Option: return "option";
+    case CatalogueKind::Crypto: return "crypto instrument";
+    case CatalogueKind::Stock: break;
+    }
+    return "stock";
+}
+
 } // namespace
 
 InstrumentSession InstrumentCatalogue::sessionOf(const QString& symbol) const
@@ -44,6 +57,18 @@ InstrumentSession InstrumentCatalogue::sessionOf(const QString& symbol) const
     case CatalogueKind::Stock: break;
     }
     return InstrumentSession::Equity;
+}
+
+InstrumentCatalogue::TickBounds InstrumentCatalogue::tickBounds(CatalogueKind kind)
+{
+    switch (kind) {
+    case CatalogueKind::Future: return {1e-7, 100.0};
+    case CatalogueKind::Option: return {0.001, 1.0};
+    case CatalogueKind::Crypto: return {1e-8, 1000.0};
+    case CatalogueKind::Stock: break;
+    }
+    // Unlisted instruments of every other kind read as stocks: a currency pair's pip too.
+    return {1e-6, 10.0};
 }
 
 InstrumentCatalogue& InstrumentCatalogue::instance()
@@ -75,6 +100,8 @@ InstrumentCatalogue::TickAnswer InstrumentCatalogue::tickAnswer(const QString& u
             return {it->tick, TickSource::Master, false};
         if (it != records_.cend() && it->state == RecordState::Asked)
             return {kStockTick, TickSource::KindDefault, true};
+        if (it != records_.cend() && it->state == RecordState::Failed)
+            return {kStockTick, TickSource::KindDefault, true, true};
     }
     return {kStockTick, TickSource::KindDefault, false};
 }
@@ -91,6 +118,7 @@ InstrumentFacts InstrumentCatalogue::facts(const QString& symbol) const
     out.tick = answer.tick;
     out.source = answer.source;
     out.awaitingRecord = answer.awaiting;
+    out.recordFailed = answer.failed;
     out.decimals = decimalsForTick(out.tick);
     return out;
 }
@@ -129,21 +157,30 @@ void InstrumentCatalogue::setRecordRequester(std::function<void(const QString&)>
     requester_ = std::move(requester);
 }
 
-void InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
+bool InstrumentCatalogue::noteMasterRecord(const QString& symbol, double tick)
 {
-    if (!std::isfinite(tick) || tick < 1e-8) {
-        noteRecordMissing(symbol);
-        return;
+    const QString upper = symbol.trimmed().toUpper();
+    const CatalogueKind kind = kindOf(upper, listedTickFor(upper) > 0);
+    const TickBounds bounds = tickBounds(kind);
+    if (!std::isfinite(tick) || tick < bounds.lowest || tick > bounds.highest) {
+        logFormat(LogLevel::Warn, "InstrumentCatalogue: {}'s master record tick {} refused (a {}'s lies in {} to {}): "
+                  "its kind's default holds", upper.toStdString(), tick, kindName(kind), bounds.lowest, bounds.highest);
+        noteRecordFailed(symbol);
+        return false;
     }
     const QString key = keyOf(symbol);
     if (key.isEmpty())
-        return;
-    std::unique_lock write(lock_);
-    Record& record = records_[key];
-    if (record.state != RecordState::Asked)
-        return;
-    record.state = RecordState::Given;
-    record.tick = cleanTick(tick);
+        return false;
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked && record.state != RecordState::Failed)
+            return false;
+        record.state = RecordState::Given;
+        record.tick = cleanTick(tick);
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
+    return true;
 }
 
 void InstrumentCatalogue::noteRecordMissing(const QString& symbol)
@@ -151,16 +188,35 @@ void InstrumentCatalogue::noteRecordMissing(const QString& symbol)
     const QString key = keyOf(symbol);
     if (key.isEmpty())
         return;
-    std::unique_lock write(lock_);
-    Record& record = records_[key];
-    if (record.state == RecordState::Asked)
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked && record.state != RecordState::Failed)
+            return;
         record.state = RecordState::Missing;
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
+}
+
+void InstrumentCatalogue::noteRecordFailed(const QString& symbol)
+{
+    const QString key = keyOf(symbol);
+    if (key.isEmpty())
+        return;
+    {
+        std::unique_lock write(lock_);
+        Record& record = records_[key];
+        if (record.state != RecordState::Asked)
+            return;
+        record.state = RecordState::Failed;
+    }
+    emit InstrumentRecordSignals::instance().recordSettled(symbol);
 }
 
 QString InstrumentCatalogue::defaultTickNote(const QString& symbol) const
 {
     const InstrumentFacts f = facts(symbol);
-    if (f.source != TickSource::KindDefault || f.awaitingRecord || symbol.trimmed().isEmpty())
+    if (f.source != TickSource::KindDefault || (f.awaitingRecord && !f.recordFailed) || symbol.trimmed().isEmpty())
         return {};
     return translate(QString::fromLatin1(kDefaultTickNote)).arg(QString::number(f.tick, 'f', f.decimals));
 }

@@ -30,8 +30,10 @@ struct InstrumentFacts {
     double tick = 0.01;
     double pointValue = 1.0;
     TickSource source = TickSource::KindDefault;
-    // Its master record was asked for and has not come yet.
+    // Its master record was asked for and has not come yet: orders on it are refused.
     bool awaitingRecord = false;
+    // Awaited still, after a fetch that failed or a record that was refused: asked again.
+    bool recordFailed = false;
     bool thirtySeconds = false;
     int decimals = 2;
 };
@@ -61,12 +63,24 @@ public:
     // Installed by whoever fetches master records; empty removes it.
     void setRecordRequester(std::function<void(const QString& symbol)> requester);
 
-    // A master record's answer: a tick that is no finite positive number gives none, and
-    // the instrument keeps its kind's default. A second record for one instrument changes
-    // nothing: the first is kept for the run.
-    void noteMasterRecord(const QString& symbol, double tick);
-    // The fetch failed or the record named no tick: the kind's default holds.
+    // The ticks a master record may give an instrument of a kind, both ends included.
+    struct TickBounds {
+        double lowest;
+        double highest;
+    };
+    static TickBounds tickBounds(CatalogueKind kind);
+
+    // A master record's answer: a tick that is not a finite number within its kind's bounds
+    // is refused with a log line, as a failed fetch is (`noteRecordFailed`). A second record
+    // for one instrument changes nothing: the first is kept for the run. True when the tick
+    // was taken.
+    bool noteMasterRecord(const QString& symbol, double tick);
+    // The master answered with a record that names no tick: the kind's default holds for
+    // the run.
     void noteRecordMissing(const QString& symbol);
+    // The fetch failed, hung or brought a refused tick: the kind's default shows, orders
+    // stay refused, and the record is asked for again.
+    void noteRecordFailed(const QString& symbol);
 
     // The ladder header's note of a default tick ("default tick 0.01"), empty otherwise.
     QString defaultTickNote(const QString& symbol) const;
@@ -77,7 +91,7 @@ public:
     void forget();
 
 private:
-    enum class RecordState { Asked, Given, Missing };
+    enum class RecordState { Asked, Given, Missing, Failed };
     struct Record {
         RecordState state = RecordState::Asked;
         double tick = 0.0;
@@ -87,6 +101,7 @@ private:
         double tick;
         TickSource source;
         bool awaiting;
+        bool failed = false;
     };
 
     static QString keyOf(const QString& symbol);

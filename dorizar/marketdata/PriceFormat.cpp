@@ -29,7 +29,9 @@ enum PriceFormatKind : int { Decimal = 0, ThirtySeconds = 1 };
 const QHash<QString, int>& thirtySecondsTable()
 {
     static const QHash<QString, int> table{{QStringLiteral("ZB"), ThirtySeconds},
-                                           {QStringLiteral("ZN"), ThirtySeconds}};
+                                           {QStringLiteral("UB"), ThirtySeconds},
+                                           {QStringLiteral("ZN"), ThirtySeconds},
+                                           {QStringLiteral("ZF"), ThirtySeconds}};
     return table;
 }
 
@@ -152,6 +154,62 @@ QString formatPriceForSymbol(double price, const QString& symbol)
     if (decimals < ownDecimals(price) && InstrumentCatalogue::instance().awaitingRecord(symbol))
         return QString::number(price, 'f', ownDecimals(price));
     return QString::number(price, 'f', decimals);
+}
+
+double snapToTick(double price, double tick)
+{
+    if (!std::isfinite(price) || !std::isfinite(tick) || !(tick > 0))
+        return price;
+    const double snapped = std::round(price / tick) * tick;
+    // A tick with no whole count of decimals (a third) keeps its grid as it is.
+    const int decimals = decimalsForTick(tick);
+    const double scale = kPowersOfTen[size_t(std::min(decimals, int(kPowersOfTen.size()) - 1))];
+    const double scaledTick = tick * scale;
+    if (std::abs(scaledTick - std::round(scaledTick)) > kWholeTolerance * scale)
+        return snapped;
+    return std::round(snapped * scale) / scale;
+}
+
+double cleanPrice(double price)
+{
+    constexpr double kScale = kPowersOfTen.back();
+    // Past this a price has no digits left to clean at 8 decimals.
+    constexpr double kLargest = 1e7;
+    if (!std::isfinite(price) || std::abs(price) >= kLargest)
+        return price;
+    return std::round(price * kScale) / kScale;
+}
+
+std::optional<double> parsePrice32nds(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype mark = trimmed.indexOf(QLatin1Char('\''));
+    if (mark < 0) {
+        bool ok = false;
+        const double value = trimmed.toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    const bool negative = trimmed.startsWith(QLatin1Char('-'));
+    const QStringView wholeText = QStringView(trimmed).mid(negative ? 1 : 0, mark - (negative ? 1 : 0));
+    QStringView rest = QStringView(trimmed).mid(mark + 1);
+    double quarter = 0.0;
+    if (!rest.isEmpty()) {
+        for (int q = 1; q < 4; ++q) {
+            if (rest.back() == QChar(kQuarterMarks[q])) {
+                quarter = q * kPlusThreshold;
+                rest.chop(1);
+                break;
+            }
+        }
+    }
+    bool wholeOk = false;
+    bool countOk = false;
+    const qlonglong whole = wholeText.toLongLong(&wholeOk);
+    const int count = rest.toInt(&countOk);
+    if (!wholeOk || !countOk || whole < 0 || rest.isEmpty() || rest.size() > 2 || count < 0 || count >= 32)
+        return std::nullopt;
+    const double magnitude = double(whole) + (count + quarter) / kThirtySeconds;
+    return negative ? -magnitude : magnitude;
 }
 
 int priceDecimals(double price, double tick)

@@ -48,7 +48,9 @@ const PriceTable& tickSizeTable() {
         {QStringLiteral("ZB"), 1.0 / 32},  {QStringLiteral("ZN"), 1.0 / 64}, {QStringLiteral("6E"), 0.00005},
         {QStringLiteral("6B"), 0.0001},    {QStringLiteral("6J"), 0.0000005}, {QStringLiteral("NKD"), 5.0},
         {QStringLiteral("FDAX"), 1.0},     {QStringLiteral("FESX"), 1.0},    {QStringLiteral("FGBL"), 0.01},
-        {QStringLiteral("SIL"), 0.005},
+        {QStringLiteral("SIL"), 0.005},    {QStringLiteral("UB"), 1.0 / 32},  {QStringLiteral("ZF"), 1.0 / 128},
+        {QStringLiteral("ZT"), 1.0 / 256}, {QStringLiteral("ZC"), 0.25},      {QStringLiteral("ZS"), 0.25},
+        {QStringLiteral("ZW"), 0.25},      {QStringLiteral("6A"), 0.00005},   {QStringLiteral("6C"), 0.00005},
     };
     return table;
 }

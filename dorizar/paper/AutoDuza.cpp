@@ -549,6 +549,9 @@ void AutoDuza::flattenOwnPosition()
     if (!engine || index < 0)
         return;
     const AutoDuzaRules& rules = model.rules;
+    // The cancels and the close land in one document: a kill never restores the position
+    // without its stop and target.
+    const PaperZorevavEngine::SaveBatch batch(*engine);
     for (auto it = exitOrders.begin(); it != exitOrders.end();) {
         if (it->tradeIndex != index) {
             ++it;

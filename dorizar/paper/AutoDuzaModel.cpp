@@ -1,5 +1,7 @@
 #include "paper/AutoDuzaModel.h"
 
+#include "marketdata/PriceFormat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +36,7 @@ double duzaRangeWidth(const AutoDuzaDay& day)
 
 double duzaRoundToTick(double price, double tick)
 {
-    return tick > 0.0 ? std::round(price / tick) * tick : price;
+    return snapToTick(price, tick);
 }
 
 double duzaStopPrice(const DuzaLevel& level, const AutoDuzaLeg& leg, double tick, double rangeWidth)

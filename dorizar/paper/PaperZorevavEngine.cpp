@@ -3,6 +3,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "services/StateFileWriter.h"
 #include "services/Logger.h"
@@ -51,10 +52,11 @@ QString newFillKey()
     return QLatin1String(kPaperFillKeyPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// Stored without the sum's binary residue: 2008.35 + 0.05 is 2008.4, not 2008.3999999999999.
 double immediateFillPrice(double last, bool buy, double tick)
 {
     const double half = tick / 2.0;
-    return buy ? last + half : last - half;
+    return cleanPrice(buy ? last + half : last - half);
 }
 
 } // namespace
@@ -183,8 +185,7 @@ double PaperZorevavEngine::movedPrice(const PaperOrder& order, double price)
     if (!isPrice(price))
         return 0.0;
     // The instrument's tick now, not the one the order was placed with.
-    const double tick = tickSizeForSymbol(order.symbol);
-    const double snapped = std::round(price / tick) * tick;
+    const double snapped = snapToTick(price, tickSizeForSymbol(order.symbol));
     return snapped > 0.0 ? snapped : 0.0;
 }
 
@@ -515,7 +516,7 @@ uint64_t PaperZorevavEngine::rest(const QString& symbol, bool buy, int qty, doub
     order.symbol = symbol;
     order.buy = buy;
     order.qty = qty;
-    order.price = price;
+    order.price = cleanPrice(price);
     order.kind = kind;
     order.tick = tick;
     orders_[symbol].append(order);

@@ -11,6 +11,7 @@
 #include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
+#include "services/StateFileWriter.h"
 
 #include <QHash>
 #include <QList>
@@ -19,12 +20,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
 namespace veltrane {
 
-class StateFileWriter;
 
 class PaperZorevavEngine : public QObject {
     Q_OBJECT
@@ -71,6 +72,16 @@ public:
 
     void setHedgingAllowed(bool allowed);
     bool hedgingAllowed() const { return hedgingAllowed_; }
+
+    // Asked for every resting order a print triggers, with the book it rests in, before it
+    // fills: false cancels the order instead (the risk lockout refuses one that would open or
+    // add to the position). Empty lets every order fill.
+    using FillGate = std::function<bool(const QString& book, bool buy, int qty)>;
+    void setFillGate(FillGate gate) { fillGate_ = std::move(gate); }
+
+    // The state file's write on the writer thread, for the documents handed over from now
+    // on; tests see each document the book lands through it. Empty: the plain file write.
+    void setStateCommit(StateFileWriter::Commit commit);
 
     // Sets the state path of the key ("paper", "options") and loads the book saved there;
     // true when at least one symbol came back. A file that fails a test is moved to its
@@ -143,6 +154,29 @@ public slots:
     void onLiveTrades(const QList<veltrane::TradeTick>& batch);
     void onReplayTrade(const QString& symbol, double price, double size, bool isBuy);
 
+public:
+    // Every public change runs as one batch: the book is saved once, when the outermost
+    // batch ends, so the file never holds a fill without the bracket it armed, even when a
+    // handler of a signal calls back into the engine meanwhile. A caller whose several
+    // changes are one step (cancels and the close that replaces them) holds one around them.
+    class SaveBatch {
+    public:
+        explicit SaveBatch(PaperZorevavEngine& engine) : engine_(engine) { ++engine_.saveHold_; }
+        ~SaveBatch()
+        {
+            if (--engine_.saveHold_ == 0
+                && (engine_.savePending_ || engine_.hasUntoldChanges())) {
+                engine_.savePending_ = false;
+                engine_.saveState();
+            }
+        }
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        PaperZorevavEngine& engine_;
+    };
+
 private:
     // Books one fill into the position; the contracts that opened new exposure (the whole
     // quantity with hedging).
@@ -157,6 +191,9 @@ private:
     uint64_t rest(const QString& symbol, bool buy, int qty, double price, const QString& kind, double tick);
     QList<PaperOrder>* listHolding(uint64_t id, QString* symbol = nullptr);
     void removeGroupIfUnused(const QString& symbol, uint64_t groupId);
+    // A triggered order the fill gate refused, taken out of its book already: what it
+    // would have armed goes with it.
+    void dropGatedOrder(const QString& book, const PaperOrder& order);
 
     void processPrint(const QString& symbol, double price, double size, bool queueModel);
     void processKeyedPrint(const QString& printSymbol, double price, double size, bool queueModel);
@@ -196,26 +233,6 @@ private:
         return !untoldFills_.isEmpty() || !untoldBooks_.isEmpty() || !untoldPositions_.isEmpty();
     }
 
-    // Every public change runs as one batch: the book is saved once, when the outermost
-    // batch ends, so the file never holds a fill without the bracket it armed, even when a
-    // handler of a signal calls back into the engine meanwhile.
-    class SaveBatch {
-    public:
-        explicit SaveBatch(PaperZorevavEngine& engine) : engine_(engine) { ++engine_.saveHold_; }
-        ~SaveBatch()
-        {
-            if (--engine_.saveHold_ == 0
-                && (engine_.savePending_ || engine_.hasUntoldChanges())) {
-                engine_.savePending_ = false;
-                engine_.saveState();
-            }
-        }
-        SaveBatch(const SaveBatch&) = delete;
-        SaveBatch& operator=(const SaveBatch&) = delete;
-
-    private:
-        PaperZorevavEngine& engine_;
-    };
 
     QHash<QString, QList<PaperOrder>> orders_;
     QHash<QString, PaperPosition> positions_;
@@ -226,6 +243,7 @@ private:
     uint64_t fillingOrderId_ = 0;
     uint64_t armingOrderId_ = 0;
     bool hedgingAllowed_ = false;
+    FillGate fillGate_;
     // State-file members: no saving while the path is empty.
     QString statePath_;
     QStringList restoredSymbols_;
@@ -234,6 +252,7 @@ private:
     int saveHold_ = 0;
     bool savePending_ = false;
     std::unique_ptr<StateFileWriter> writer_;
+    StateFileWriter::Commit stateCommit_;
     // Fills of the book not handed to the writer yet, then those in a document on its way,
     // each with the serial of that document.
     QList<PaperFill> untoldFills_;

@@ -3,6 +3,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "services/Logger.h"
 
 #include <QVarLengthArray>
@@ -211,6 +212,11 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
             if (index < 0)
                 continue;
             const PaperOrder order = it->takeAt(index);
+            if (fillGate_ && !fillGate_(book, order.buy, order.qty)) {
+                dropGatedOrder(book, order);
+                anyFilled = true;
+                continue;
+            }
             if (order.groupId != 0)
                 onBracketChildFilled(book, order);
             const double fillPrice = order.kind == kPaperLimitKind ? order.price : price;
@@ -229,6 +235,15 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
 
     if (anyFilled)
         saveState();
+}
+
+void PaperZorevavEngine::dropGatedOrder(const QString& book, const PaperOrder& order)
+{
+    pendingBrackets_.remove(order.id);
+    if (order.groupId != 0)
+        removeGroupIfUnused(book, order.groupId);
+    logFormat(LogLevel::Warn, "paper: {} {} {} {} at {} cancelled instead of filled: the fill gate refused it",
+              order.buy ? "BUY" : "SELL", order.qty, book.toStdString(), order.kind.toStdString(), order.price);
 }
 
 bool PaperZorevavEngine::triggers(PaperOrder& order, double price, double size, bool queueModel)
@@ -297,7 +312,7 @@ void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, boo
         order.symbol = symbol;
         order.buy = !buy;
         order.qty = leg.qty;
-        order.price = leg.price;
+        order.price = cleanPrice(leg.price);
         order.kind = *leg.kind;
         order.groupId = groupId;
         order.child = true;
@@ -305,9 +320,9 @@ void PaperZorevavEngine::armBracket(const QString& symbol, uint64_t entryId, boo
         orders_[symbol].append(order);
         created = true;
         if (isStop)
-            stopPx = leg.price;
+            stopPx = order.price;
         else if (targetPx == 0.0)
-            targetPx = leg.price;
+            targetPx = order.price;
     }
     if (!created)
         return;

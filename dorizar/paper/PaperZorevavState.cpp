@@ -355,6 +355,8 @@ void PaperZorevavEngine::saveState()
         writer_ = std::make_unique<StateFileWriter>(this, "paper", [this](const StateFileWriter::Outcome& outcome) {
             onStateWritten(outcome.serial, outcome.landed(), outcome.path, outcome.reason);
         });
+        if (stateCommit_)
+            writer_->setCommit(stateCommit_);
     }
     if (!hasUntoldChanges()) {
         writer_->write(statePath_, stateToJson());
@@ -428,6 +430,16 @@ bool PaperZorevavEngine::fillAwaitsDisk(const QString& key) const
                        [&key](const PaperFill& fill) { return fill.symbol == key; })
            || std::any_of(unlandedFills_.cbegin(), unlandedFills_.cend(),
                           [&key](const auto& waiting) { return waiting.second.symbol == key; });
+}
+
+void PaperZorevavEngine::setStateCommit(StateFileWriter::Commit commit)
+{
+    stateCommit_ = std::move(commit);
+    if (writer_)
+        writer_->setCommit(stateCommit_ ? stateCommit_ : [](const QString& path, const QByteArray& document,
+                                                             StateFileWriter::Stage* stage) {
+            return StateFileWriter::writeNow("paper", path, document, stage);
+        });
 }
 
 void PaperZorevavEngine::flushState()

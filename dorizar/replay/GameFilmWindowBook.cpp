@@ -66,7 +66,7 @@ struct FilmBookEpisode {
 };
 void emitFilmBookEpisode(QJsonArray& out, qint64 key, const FilmBookEpisode& episode)
 {
-    out.append(QJsonObject{{QStringLiteral("p"), double(key) / 1'000'000.0},
+    out.append(QJsonObject{{QStringLiteral("p"), ladderKeyPrice(key)},
                            {QStringLiteral("s"), double(episode.maxSize)},
                            {QStringLiteral("t0"), episode.t0},
                            {QStringLiteral("t1"), episode.t1}});
@@ -79,7 +79,7 @@ void addFilmBookLevels(const QJsonArray& levels, qint64 now, QMap<qint64, FilmBo
         const double size = level.value(QLatin1String("size")).toDouble();
         if (!(price > 0.0) || !(size > 0.0) || !std::isfinite(price) || !std::isfinite(size))
             continue;
-        const qint64 key = qint64(std::llround(price * 1'000'000.0));
+        const qint64 key = qint64(ladderPriceKey(price));
         const quint32 s = quint32(std::min(std::round(size), double(std::numeric_limits<quint32>::max())));
         auto found = open.find(key);
         if (found == open.end()) {

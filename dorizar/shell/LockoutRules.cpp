@@ -43,4 +43,9 @@ std::optional<qint64> lockoutExitCut(int net, bool buy, qint64 qty)
     return size;
 }
 
+bool lockoutAllowsOrder(int net, bool buy, qint64 qty)
+{
+    return qty > 0 && !orderAddsToPosition(net, buy) && qty <= std::llabs(qint64(net));
+}
+
 } // namespace veltrane

@@ -32,4 +32,8 @@ bool lockoutAllowsMove(int net, const WorkingTerms& before, const WorkingTerms& 
 // the position; none when it adds to the position (the lockout cancels those) or fits.
 std::optional<qint64> lockoutExitCut(int net, bool buy, qint64 qty);
 
+// Whether a new order passes the lockout: only an exit does, one that reduces the signed
+// net position and, filled whole, never reverses it.
+bool lockoutAllowsOrder(int net, bool buy, qint64 qty);
+
 } // namespace veltrane

@@ -130,6 +130,7 @@ void takeIntoLiveFillBook(MainShellWindow* self, const QString& symbol, bool buy
     }
     applyFillToBook(&self->liveFillBook, symbol, buy, qty, price);
     rememberLiveFillKey(&self->orderState->liveFillKeys, fillKey);
+    holdLockoutAfterFill(self);
     const QPointer<MainShellWindow> window(self);
     saveLiveFillBookThen(self, [window, settle, symbol] {
         passFillBookingStep(FillBookingStep::LiveBookSaved);
@@ -268,6 +269,7 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
         });
     }
     showFillStatus(*this, kFillStatus, side, qty, symbol, price);
+    holdLockoutAfterFill(this);
 
     const bool stopOut = wasBracketChild && kind == QLatin1String("STP");
     const bool target = wasBracketChild && kind == QLatin1String("LMT");
@@ -315,6 +317,7 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
                                       fillKey, int(fee.source), QString());
 
     showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);
+    holdLockoutAfterFill(this);
     SoundEngine::instance().play(SoundEvent::order_fill);
     ToastManager::instance().showToast(kFillToastLevel,
                                        hideTradeModeLabels() ? translate(QStringLiteral("Fill"))

@@ -9,6 +9,9 @@
 #include "engine/EngineError.h"
 #include "engine/ModifyOrderResult.h"
 #include "fix/FixSession.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/InstrumentPriceBox.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SideText.h"
 #include "marketdata/Symbols.h"
@@ -59,6 +62,7 @@ constexpr int kFlattenLiveMs = 8000;
 constexpr int kFlattenMs = 5000;
 constexpr int kCleanMs = 3000;
 constexpr int kLockoutFlagMs = 8000;
+constexpr double kMostModifyPrice = 1'000'000'000.0;
 
 constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
 constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
@@ -217,7 +221,8 @@ bool sendBrokerOrderFrame(MainShellWindow* win, const QByteArray& frame, const Q
 
 // Asks the trader for an order's new price without a nested loop; `chosen` hears it once
 // typed, nothing when the prompt was dismissed or the window closed first.
-void askOrderPrice(MainShellWindow* win, const QString& orderId, double current, std::function<void(double)> chosen)
+void askOrderPrice(MainShellWindow* win, const QString& orderId, const QString& symbol, double current,
+                   std::function<void(double)> chosen)
 {
     if (win->orderState->askModifyPrice) {
         if (const std::optional<double> price = win->orderState->askModifyPrice(orderId, current))
@@ -225,8 +230,8 @@ void askOrderPrice(MainShellWindow* win, const QString& orderId, double current,
         return;
     }
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
-    prompt::askDouble(win, translate(QStringLiteral("Modify Order")), label, current, 0.0, 1'000'000'000.0, 1.0,
-                      std::move(chosen));
+    prompt::askNumber(win, translate(QStringLiteral("Modify Order")), label,
+                      new InstrumentPriceBox(symbol, current, 0.0, kMostModifyPrice), std::move(chosen));
 }
 
 } // namespace
@@ -255,7 +260,7 @@ void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paper
         return;
     }
     const OrderRow& row = win->tradeDockState->ordersWindow->model()->row(at);
-    askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
+    askOrderPrice(win, orderId, row.symbol, row.stopPrice > 0 ? row.stopPrice : row.limitPrice, [win, orderId, paperId](double price) {
         if (win->riskLocked && !paperMoveLowersRisk(win, paperId, price)) {
             refuseLockedMove(win, translate(QString::fromUtf8(kModifySubject)).arg(orderId));
             return;
@@ -292,11 +297,36 @@ bool endedWhileNumbered(MainShellWindow& shell, const QString& orderId, const ch
     return true;
 }
 
-// The request as it goes out after its wait: a row only the panel held may have joined the
-// registry meanwhile (a request before it went out).
-ActionRow numberedRow(MainShellWindow& shell, const ActionRow& asked)
+// Follows an order through the registry's renames (a replace's answer gives it a new
+// ClOrdID) while a request for it waits for its number; `id` is its name now.
+struct RenameFollower {
+    std::shared_ptr<QString> id;
+    std::shared_ptr<QMetaObject::Connection> link;
+
+    // The name now; the follower stops following.
+    QString stop() const
+    {
+        QObject::disconnect(*link);
+        return *id;
+    }
+};
+
+RenameFollower followRenames(MainShellWindow& shell, const QString& orderId)
 {
-    return ActionRow{asked.row, orderRegistry(&shell).find(asked.row.orderId) != nullptr};
+    RenameFollower follower{std::make_shared<QString>(orderId), std::make_shared<QMetaObject::Connection>()};
+    *follower.link = QObject::connect(&orderRegistry(&shell), &OrderRegistry::orderRekeyed, &shell,
+                                      [id = follower.id](const QString& from, const QString& to) {
+                                          if (from == *id)
+                                              *id = to;
+                                      });
+    return follower;
+}
+
+// The request as it goes out after its wait: its row as it is then (a part fill landed, a
+// rename, the panel's row joined the registry), or as it was asked when nothing holds it.
+ActionRow numberedRow(MainShellWindow& shell, const QString& orderId, const ActionRow& asked)
+{
+    return findBrokerRow(shell, orderId).value_or(asked);
 }
 
 // A modify or cancel waiting for its number shows as pending. A row only the panel holds
@@ -313,16 +343,19 @@ void showNumberWait(MainShellWindow& shell, const ActionRow& asked, uint8_t stat
 
 // A modify or cancel that waited for its number and did not go out: the row leaves the
 // pending state the wait put it in.
-void endNumberWait(MainShellWindow& shell, const ActionRow& asked)
+// `orderId` is the order's name now, `asked` the row as the request found it.
+void endNumberWait(MainShellWindow& shell, const QString& orderId, const ActionRow& asked)
 {
     OrderRegistry& registry = orderRegistry(&shell);
-    if (registry.find(asked.row.orderId)) {
-        registry.restoreFromPending(asked.row.orderId);
+    if (registry.find(orderId)) {
+        registry.restoreFromPending(orderId);
         return;
     }
     OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr;
-    if (model && model->rowForOrderId(asked.row.orderId) >= 0)
-        model->updateOrder(asked.row.orderId, asked.row.status, asked.row.filled, asked.row.averageFillPrice);
+    const int at = model ? model->rowForOrderId(orderId) : -1;
+    // What filled meanwhile stays filled; only the status goes back.
+    if (at >= 0)
+        model->updateOrder(orderId, asked.row.status, model->row(at).filled, model->row(at).averageFillPrice);
 }
 
 // Sends the frame the engine encoded for `orderId`; false, with the engine's refusal (worded by
@@ -383,19 +416,22 @@ bool sendBrokerReplace(MainShellWindow& shell, const ActionRow& found, double qu
     auto waited = std::make_shared<bool>(false);
     auto sentAtOnce = std::make_shared<bool>(false);
     MainShellWindow* win = &shell;
+    const RenameFollower follower = followRenames(shell, found.row.orderId);
     const ClOrdNumberTake taken = takeClOrdNumber(
         win,
-        [win, found, quantity, price, snapshot, waited, sentAtOnce](qint64 n) {
+        [win, found, quantity, price, snapshot, waited, sentAtOnce, follower](qint64 n) {
+            const QString orderId = follower.stop();
             if (!*waited) {
                 *sentAtOnce = sendNumberedReplace(*win, found, quantity, price, snapshot, n);
                 return;
             }
-            if (endedWhileNumbered(*win, found.row.orderId, "Modify"))
+            if (endedWhileNumbered(*win, orderId, "Modify"))
                 return;
-            if (!sendNumberedReplace(*win, numberedRow(*win, found), quantity, price, snapshot, n))
-                endNumberWait(*win, found);
+            const ActionRow now = numberedRow(*win, orderId, found);
+            if (!sendNumberedReplace(*win, now, quantity, price, currentOrdersFor(*win, now), n))
+                endNumberWait(*win, orderId, found);
         },
-        [win, found] { endNumberWait(*win, found); });
+        [win, found, follower] { endNumberWait(*win, follower.stop(), found); });
     if (taken == ClOrdNumberTake::Waiting) {
         // Shown as on its way, never as sent: the frame goes once its number is stored.
         *waited = true;
@@ -426,12 +462,13 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
             showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    askOrderPrice(this, orderId, asked->row.limitPrice, [this, orderId](double price) { modifyBrokerOrder(*this, orderId, price); });
+    askOrderPrice(this, orderId, asked->row.symbol, asked->row.limitPrice,
+                  [this, orderId](double price) { modifyBrokerOrder(*this, orderId, price); });
 }
 
 namespace {
 
-void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double price)
+void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double typed)
 {
     // Fills, answers and other requests went on while the prompt was open: the row is read
     // again, so the replace keeps what filled meanwhile and a row that joined the registry
@@ -445,6 +482,8 @@ void modifyBrokerOrder(MainShellWindow& shell, const QString& orderId, double pr
         showStatus(shell, tr8(kModifyStatusTexts[2]).arg(orderId), kRejectMs);
         return;
     }
+    // The broker takes prices on the instrument's tick only.
+    const double price = snapToTick(typed, InstrumentCatalogue::instance().tickFor(found->row.symbol));
     if (shell.riskLocked && !brokerModifyLowersRisk(shell, found->row, price)) {
         refuseLockedMove(&shell, QString::fromUtf8(kModifySubject).arg(orderId));
         return;
@@ -507,19 +546,22 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
     auto waited = std::make_shared<bool>(false);
     auto sentAtOnce = std::make_shared<bool>(false);
     const ActionRow asked = *found;
+    const RenameFollower follower = followRenames(*this, orderId);
     const ClOrdNumberTake taken = takeClOrdNumber(
         this,
-        [this, asked, snapshot, waited, sentAtOnce](qint64 n) {
+        [this, asked, snapshot, waited, sentAtOnce, follower](qint64 n) {
+            const QString current = follower.stop();
             if (!*waited) {
                 *sentAtOnce = sendNumberedCancel(*this, asked, snapshot, n);
                 return;
             }
-            if (endedWhileNumbered(*this, asked.row.orderId, "Cancel"))
+            if (endedWhileNumbered(*this, current, "Cancel"))
                 return;
-            if (!sendNumberedCancel(*this, numberedRow(*this, asked), snapshot, n))
-                endNumberWait(*this, asked);
+            const ActionRow now = numberedRow(*this, current, asked);
+            if (!sendNumberedCancel(*this, now, currentOrdersFor(*this, now), n))
+                endNumberWait(*this, current, asked);
         },
-        [this, asked] { endNumberWait(*this, asked); });
+        [this, asked, follower] { endNumberWait(*this, follower.stop(), asked); });
     if (taken == ClOrdNumberTake::Waiting) {
         // Shown as on its way, never as sent: the frame goes once its number is stored.
         *waited = true;
@@ -577,6 +619,7 @@ PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win)
         return win->orderState->optionsPaperEngine;
     auto* engine = new PaperZorevavEngine(win);
     engine->setHedgingAllowed(paperHedgingAllowed());
+    engine->setFillGate(lockoutFillGate(win));
     win->orderState->optionsPaperEngine = engine;
     QObject::connect(engine, &PaperZorevavEngine::filled, win, &MainShellWindow::onPaperOptionFill);
     watchPaperStateRejections(win, engine);

@@ -277,13 +277,14 @@ void sendStoredTicket(MainShellWindow* win, const BrokerTicket& ticket, OrderReg
         refuseOnStatusLine(*win, translate(utf8(kRegistryUnsaved)).arg(QDir::toNativeSeparators(path)), kRefusedMs);
         return;
     }
-    // The lockout may have engaged while the row was on its way: the ticket's gate holds at the send too.
-    if (win->refuseIfRiskLocked(translate(utf8(kBrokerOrderSubject)))) {
+    // An exit the lockout cut on its way is cut on its row: the frame goes out at the row's size.
+    const int qty = int(std::llround(row->quantity));
+    // The lockout may have engaged while the row was on its way: the ticket's gate holds at the
+    // send too, and lets the exit it cut go out.
+    if (refuseUnlessLockoutExit(win, translate(utf8(kBrokerOrderSubject)), ticket.symbol, ticket.side == 0, qty)) {
         registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);
         return;
     }
-    // An exit the lockout cut on its way is cut on its row: the frame goes out at the row's size.
-    const int qty = int(std::llround(row->quantity));
     const QByteArray frame = qty == ticket.qty ? ticket.frame : encodeTicketFrame(win, ticket, qty);
     if (frame.isEmpty()) {
         registry.updateOrder(ticket.clOrdId, OrdersModel::Rejected, -1.0, 0.0);

@@ -106,6 +106,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     auto* engine = new PaperZorevavEngine(this);
     paperEngine = engine;
     engine->setHedgingAllowed(paperHedgingAllowed());
+    engine->setFillGate(lockoutFillGate(this));
     if (tradeBus && streamClient)
         connect(
             tradeBus, &TradeBus::tradesReceived, engine,

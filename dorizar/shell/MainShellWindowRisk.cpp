@@ -315,9 +315,39 @@ bool refuseWhileRecordOnItsWay(MainShellWindow& win, const QString& subject, con
 
 } // namespace
 
+void holdLockoutAfterFill(MainShellWindow* win)
+{
+    if (!win->riskLocked)
+        return;
+    const auto netOf = [win](const QString& symbol) { return win->netPositionQty(symbol); };
+    for (PaperZorevavEngine* book : {win->paperEngine.data(), win->orderState->optionsPaperEngine.data()}) {
+        if (const int cancelled = cancelRiskIncreasingPaperOrders(book, netOf))
+            logFormat(LogLevel::Warn, "RISK LOCKOUT — {} resting paper order(s) cancelled: after a fill they would "
+                      "open or add to the position", cancelled);
+        trimReversingPaperExits(book, netOf);
+    }
+    win->cancelRiskIncreasingOrders();
+    trimReversingBrokerExits(win);
+}
+
+std::function<bool(const QString& book, bool buy, int qty)> lockoutFillGate(MainShellWindow* win)
+{
+    return [win](const QString& book, bool buy, int qty) {
+        return !win->riskLocked || lockoutAllowsOrder(win->netPositionQty(book), buy, qty);
+    };
+}
+
+bool refuseUnlessLockoutExit(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy,
+                             qint64 qty)
+{
+    if (!win->riskLocked || lockoutAllowsOrder(win->netPositionQty(symbol), isBuy, qty))
+        return false;
+    return win->refuseIfRiskLocked(subject);
+}
+
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
-    return win->refuseIfRiskLocked(subject) || refuseWhileRecordOnItsWay(*win, subject, symbol)
+    return refuseUnlessLockoutExit(win, subject, symbol, isBuy, qty) || refuseWhileRecordOnItsWay(*win, subject, symbol)
            || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
@@ -389,7 +419,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
                         + trimReversingPaperExits(orderState->optionsPaperEngine, netOf);
     const int liveCancelled = cancelRiskIncreasingOrders();
     // Only a replace sent is told, and only as asked: the broker's answer moves each row. A
-    // ticket not sent yet is cut on its row, and its send is refused under the lockout.
+    // ticket not sent yet is cut on its row and goes out at its cut size.
     const BrokerExitTrims liveTrims = trimReversingBrokerExits(this);
     if (!fromBoot && settingValue(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/InstrumentMasterFetcher.h"
 #include "marketdata/StreamAuthWiring.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
@@ -43,6 +44,12 @@ void MainShellWindow::wireStartup()
             [this](const TickEvent& event) { onCoalescedTick(this, event); });
 
     authManager = new AuthManager(this);
+    // A master record whose fetch failed before the sign-in is asked again with its token.
+    if (auto* master = findChild<InstrumentMasterFetcher*>(QString(), Qt::FindDirectChildrenOnly))
+        connect(authManager, &AuthManager::tokenChanged, master, [master](const QString& token) {
+            if (!token.isEmpty())
+                master->retryFailed();
+        });
     wireSignIn(this);
     connectWatchlistSignIn(this);
     authManager->loadFromKeychain();

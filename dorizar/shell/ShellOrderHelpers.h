@@ -71,6 +71,10 @@ void watchPaperStateRejections(MainShellWindow* win, class PaperZorevavEngine* e
 // and market orders by command; an instrument whose contract details are on their way
 // is refused until they come. `subject` names the entry in the lockout's refusal.
 bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty);
+// The lockout's gate alone: under the lockout an order is refused, with the notice, unless
+// it only reduces the open position (an exit); false when it may go.
+bool refuseUnlessLockoutExit(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy,
+                             qint64 qty);
 // Whether moving the futures paper book's order to that price is a move the lockout
 // lets through (a protective stop tightened); false for an order the book does not hold.
 bool paperMoveLowersRisk(MainShellWindow* win, quint64 orderId, double newPrice);
@@ -84,6 +88,12 @@ struct BrokerExitTrims {
     int cutHere = 0;
 };
 BrokerExitTrims trimReversingBrokerExits(MainShellWindow* win);
+// While the lockout holds, a fill may have turned a resting exit into an entry (a target
+// left after its stop closed the position): every order that now opens or adds is
+// cancelled, paper and broker, and every exit that would reverse is cut.
+void holdLockoutAfterFill(MainShellWindow* win);
+// The paper books' fill gate under the lockout: a triggered order fills only as an exit.
+std::function<bool(const QString& book, bool buy, int qty)> lockoutFillGate(MainShellWindow* win);
 // The broker refused to cancel this order. Under the lockout an order that adds to the
 // position must not stay: its cancel goes out again, a bounded number of times; past
 // that, or when it cannot go out, the trader is told to cancel it with the broker.

@@ -117,6 +117,17 @@ double getDouble(QWidget* parent, const QString& title, const QString& label, do
     box->setRange(minimum, maximum);
     box->setSingleStep(std::isfinite(step) ? step : 1.0);
     box->setValue(result);
+    bool accepted = false;
+    const double answer = getNumber(parent, title, label, box, &accepted, flags);
+    reportAccepted(ok, accepted);
+    // Cancelled: the start as it was given, not as the box rounded it.
+    return accepted ? answer : result;
+}
+
+double getNumber(QWidget* parent, const QString& title, const QString& label, QDoubleSpinBox* box, bool* ok,
+                 Qt::WindowFlags flags)
+{
+    double result = box->value();
     box->selectAll();
     const bool accepted = buildDialog(parent, title, label, box, flags, [&] { result = box->value(); });
     reportAccepted(ok, accepted);
@@ -209,14 +220,21 @@ void askDouble(QWidget* parent, const QString& title, const QString& label, doub
 {
     minimum = finiteBound(minimum, std::numeric_limits<double>::lowest());
     maximum = finiteBound(maximum, std::numeric_limits<double>::max());
-    auto* dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, label);
-    auto* box = new QDoubleSpinBox(dialog);
+    auto* box = new QDoubleSpinBox;
     box->setDecimals(kPromptDecimals);
     box->setRange(minimum, maximum);
     box->setSingleStep(std::isfinite(step) ? step : 1.0);
     box->setValue(std::isfinite(value) ? value : std::clamp(0.0, std::min(minimum, maximum), maximum));
+    askNumber(parent, title, label, box, std::move(answered));
+}
+
+void askNumber(QWidget* parent, const QString& title, const QString& label, QDoubleSpinBox* box,
+               std::function<void(double value)> answered)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QVBoxLayout* layout = setUpPromptDialog(*dialog, title, label);
+    box->setParent(dialog);
     box->selectAll();
     layout->addWidget(box);
     addPromptButtons(*dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

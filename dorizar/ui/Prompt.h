@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QDoubleSpinBox;
 class QWidget;
 
 namespace veltrane::prompt {
@@ -26,6 +27,11 @@ QString getText(QWidget* parent, const QString& title, const QString& label,
 double getDouble(QWidget* parent, const QString& title, const QString& label, double value = 0,
                  double minimum = -2147483647, double maximum = 2147483647, int decimals = 1, bool* ok = nullptr,
                  Qt::WindowFlags flags = Qt::WindowFlags(), double step = 1);
+
+// getDouble()'s question over a box the caller set up (a price box on its instrument's tick):
+// the prompt takes the box and answers its value, or the starting value when cancelled.
+double getNumber(QWidget* parent, const QString& title, const QString& label, QDoubleSpinBox* box,
+                 bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
 // An integer in minimum..maximum; the starting value when cancelled.
 int getInt(QWidget* parent, const QString& title, const QString& label, int value = 0, int minimum = -2147483647,
@@ -50,6 +56,10 @@ void ask(QWidget* parent, const QString& title, const QString& text, std::functi
 // getDouble()'s question the same way: `answered` hears the number on OK, nothing on Cancel.
 void askDouble(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
                double maximum, double step, std::function<void(double value)> answered);
+
+// askDouble()'s question over a box the caller set up; the prompt takes the box.
+void askNumber(QWidget* parent, const QString& title, const QString& label, QDoubleSpinBox* box,
+               std::function<void(double value)> answered);
 
 // A message with one OK button; its text, shown as plain text, can be selected with the mouse.
 void info(QWidget* parent, const QString& title, const QString& text);

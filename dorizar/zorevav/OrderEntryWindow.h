@@ -4,6 +4,8 @@
 // when the route tells it.
 #pragma once
 
+#include "marketdata/InstrumentPriceBox.h"
+
 #include <QByteArray>
 #include <QDoubleSpinBox>
 #include <QList>
@@ -192,10 +194,10 @@ private:
     QRadioButton* sellButton_ = nullptr;
     QComboBox* orderTypeBox_ = nullptr;
     QSpinBox* quantityBox_ = nullptr;
-    QDoubleSpinBox* limitBox_ = nullptr;
-    QDoubleSpinBox* stopBox_ = nullptr;
-    QDoubleSpinBox* takeProfitBox_ = nullptr;
-    QDoubleSpinBox* stopLossBox_ = nullptr;
+    InstrumentPriceBox* limitBox_ = nullptr;
+    InstrumentPriceBox* stopBox_ = nullptr;
+    InstrumentPriceBox* takeProfitBox_ = nullptr;
+    InstrumentPriceBox* stopLossBox_ = nullptr;
     QComboBox* tifBox_ = nullptr;
     QLabel* edgeHeadline_ = nullptr;
     QLabel* edgeDetail_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "zorevav/EdgeHint.h"
 
+#include "marketdata/InstrumentPriceBox.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "ui/ApplicationStyle.h"
@@ -35,7 +36,6 @@ namespace veltrane {
 namespace {
 
 constexpr double kMaxPrice = 999999.99;
-constexpr double kFallbackPriceStep = 0.01;
 constexpr int kBuyId = 0;
 constexpr int kSellId = 1;
 constexpr int kButtonMinHeight = 40;
@@ -84,9 +84,9 @@ QString colorSheet(const QColor& color)
     return QStringLiteral("color:%1;").arg(color.name());
 }
 
-QDoubleSpinBox* makePriceBox(QWidget* parent)
+InstrumentPriceBox* makePriceBox(QWidget* parent)
 {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new InstrumentPriceBox(parent);
     box->setRange(0, kMaxPrice);
     box->setValue(0);
     return box;
@@ -257,12 +257,8 @@ void OrderEntryWindow::connectForm()
 
 void OrderEntryWindow::applyPriceStep(const QString& symbol)
 {
-    const double tick = tickSizeForSymbol(symbol);
-    const int decimals = decimalsForTick(tick);
-    for (QDoubleSpinBox* box : {limitBox_, stopBox_, takeProfitBox_, stopLossBox_}) {
-        box->setDecimals(decimals);
-        box->setSingleStep(tick > 0 ? tick : kFallbackPriceStep);
-    }
+    for (InstrumentPriceBox* box : {limitBox_, stopBox_, takeProfitBox_, stopLossBox_})
+        box->setInstrument(symbol);
 }
 
 void OrderEntryWindow::restartEdgeTimer()

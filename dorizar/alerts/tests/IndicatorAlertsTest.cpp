@@ -98,13 +98,13 @@ TEST(IndicatorAlertsTest, WilderRsiAndVwapValues)
     bool available = false;
     const double gain = 13.0 / 14.0;
     const double loss = 2.0 / 14.0;
-    EXPECT_DOUBLE_EQ(conditionFieldValue(indicatorCondition(1, 0, 0), studyBars, 0, &available),
+    EXPECT_DOUBLE_EQ(conditionFieldValue(indicatorCondition(1, 0, 0), studyBars, 0, 0.25, &available),
                      100.0 - 100.0 / (1.0 + gain / loss));
     EXPECT_TRUE(available);
     std::vector<EngineBar> weighted = indicatorBars(6, 0.0);
     weighted[5] = EngineBar{0, 0, 12, 6, 9, 30, 0, 0};  // typical price 9
     const double vwap = (4 * 100.0 * 10 + 9 * 30.0) / (4 * 10 + 30.0);
-    EXPECT_DOUBLE_EQ(conditionFieldValue(indicatorCondition(2, 0, 0), studyBarsFromEngineBars(weighted), 0, &available), vwap);
+    EXPECT_DOUBLE_EQ(conditionFieldValue(indicatorCondition(2, 0, 0), studyBarsFromEngineBars(weighted), 0, 0.25, &available), vwap);
 }
 
 TEST(IndicatorAlertsTest, RunKeepsJobOrderAndOnlyHoldingJobs)

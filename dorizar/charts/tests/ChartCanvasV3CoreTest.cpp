@@ -1,4 +1,6 @@
 #include "ChartOwnerFixture.h"
+
+#include "marketdata/InstrumentCatalogue.h"
 #include "GuiThreadWorkRecorder.h"
 #include "XvfbCase.h"
 
@@ -200,6 +202,31 @@ TEST_F(ChartCoreTest, LogicalRasterKeepsTheWidgetSize)
     settle();
     EXPECT_EQ(c.rasterSurface().size(), QSize(333, 222));
     EXPECT_DOUBLE_EQ(c.rasterSurface().devicePixelRatio(), 1.0);
+}
+
+// A chart on an instrument whose record comes after the chart read its kind's default
+// takes the record's tick at once: its readouts in ticks move without a timeframe change.
+TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
+{
+    InstrumentCatalogue::instance().forget();
+    ChartCanvasV3& c = makeShownRasterChart();
+    c.setSymbol(QStringLiteral("ETH-PERP"));
+    c.setSessionStatsEnabled(true);
+    BarSeries series;
+    series.firstClose = 2000.0;
+    loadBars(series);
+    settleFrames(c);
+    ASSERT_DOUBLE_EQ(c.tickSize(), 0.01) << "its kind's default before the record";
+    const double rangeOnDefault = c.sessionBarStats().avgRangeTicks;
+    ASSERT_GT(rangeOnDefault, 0);
+
+    InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
+    settle();
+    c.grab();
+    EXPECT_DOUBLE_EQ(c.tickSize(), 0.05);
+    EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
+    EXPECT_NEAR(c.sessionBarStats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
+    InstrumentCatalogue::instance().forget();
 }
 
 // -- symbol switch --

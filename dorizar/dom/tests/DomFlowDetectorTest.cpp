@@ -1,4 +1,5 @@
 #include "dom/DomFlowDetector.h"
+#include "dom/LadderPriceKey.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 int64_t keyOf(double price)
 {
-    return std::llround(price * 1'000'000.0);
+    return ladderPriceKey(price);
 }
 
 // Feeds the detector whole books the way the ladder does, from two price → size maps.

@@ -192,6 +192,25 @@ TEST_F(DomSymbolTest, BackfillWalksBackAtMostThreeWindows)
     EXPECT_EQ(window->backfillWindowsLeft(), 0);
 }
 
+// Ticks backfilled before the first book land in footprint rows of the instrument's own tick.
+TEST_F(DomSymbolTest, ABackfillBeforeTheFirstBookBuildsRowsOnTheInstrumentsTick)
+{
+    const struct {
+        const char* symbol;
+        double price;
+        double tick;
+    } cases[] = {{"6E", 1.0852, 0.00005}, {"CL", 71.43, 0.01}, {"NQ", 18000.0, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        auto window = backfillingLadder();
+        window->setSymbol(QString::fromLatin1(c.symbol));
+        fetcher_->answer({tickAt(kNowMinute, c.price, 1, true), tickAt(kNowMinute, c.price + c.tick, 2, false)},
+                         true);
+        ASSERT_FALSE(window->footprintBars().empty());
+        EXPECT_DOUBLE_EQ(window->footprintBars().back().tick, c.tick);
+    }
+}
+
 TEST_F(DomSymbolTest, EndsOfTheWalk)
 {
     struct Case {

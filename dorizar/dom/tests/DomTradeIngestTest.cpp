@@ -1,5 +1,6 @@
 // Trade ingest: which prints are taken and what each one adds to the ladder's memories.
 #include "DomTestSupport.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "TestNumbers.h"
 
 #include <cmath>
@@ -120,6 +121,36 @@ TEST_F(DomTradeIngestTest, PointOfControlMovesOnlyOnAStrictlyLargerLevel)
     window->ingestTrade(kEs, 4499.0, 1, true);
     EXPECT_EQ(window->footprintBars().back().pocKey, std::llround(4499.0 / 0.25));
     EXPECT_EQ(window->footprintBars().back().maxLevelVolume, 6.0);
+}
+
+// Prints one tick apart are two rows on every instrument, the yen future's half pips and a
+// crypto record's finest tick included.
+TEST_F(DomTradeIngestTest, NeighbouringRowsOfEveryTickKeepTheirOwnFlow)
+{
+    const struct {
+        const char* symbol;
+        double price;
+        double tick;
+    } cases[] = {
+        {"ES", 4500.0, 0.25},           {"ZN", 110.5, 1.0 / 64},    {"6E", 1.0852, 0.00005},
+        {"6J", 0.0066655, 0.0000005},   {"CL", 71.43, 0.01},        {"BTC-PERP", 64848.0, 0.5},
+        {"SOL-PERP", 0.00001234, 0.00000001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        InstrumentCatalogue::instance().forget();
+        // The crypto case's tick comes from a record at its kind's finest bound.
+        InstrumentCatalogue::instance().noteMasterRecord(symbol, c.tick);
+        auto window = makeWindow();
+        window->setSymbol(symbol);
+        window->ingestTrade(symbol, c.price, 3, true);
+        window->ingestTrade(symbol, c.price + c.tick, 2, false);
+        EXPECT_EQ(window->priceFlow().size(), 2) << "two prints a tick apart share one row's flow";
+        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(c.price)).signedVolume, 3);
+        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(c.price + c.tick)).signedVolume, -2);
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 TEST_F(DomTradeIngestTest, TapePacedFlowRestartsAfterMoreThanFadePrints)

@@ -72,12 +72,33 @@ TEST(DomStopSideTest, OnlyClicksBeyondTheFarSideAreStops)
     }
 }
 
-TEST(DomPriceKeyTest, KeysAreMicroUnitsRounded)
+TEST(DomPriceKeyTest, KeysAreBillionthsRounded)
 {
-    EXPECT_EQ(ladderPriceKey(4500.25), 4500250000);
-    EXPECT_EQ(ladderPriceKey(0.1 + 0.2), 300000);
-    EXPECT_EQ(ladderPriceKey(0.00000049), 0);
-    EXPECT_EQ(ladderPriceKey(-1.5), -1500000);
+    EXPECT_EQ(ladderPriceKey(4500.25), 4'500'250'000'000);
+    EXPECT_EQ(ladderPriceKey(0.1 + 0.2), 300'000'000);
+    EXPECT_EQ(ladderPriceKey(0.0066655), 6'665'500) << "a yen future's half pip is a key of its own";
+    EXPECT_EQ(ladderPriceKey(0.0000000004), 0);
+    EXPECT_EQ(ladderPriceKey(-1.5), -1'500'000'000);
+    EXPECT_DOUBLE_EQ(ladderKeyPrice(ladderPriceKey(64848.5)), 64848.5);
+}
+
+TEST(OrderDistanceTextTest, TheBadgeReadsTheDistanceInTheInstrumentsFormat)
+{
+    const struct {
+        const char* symbol;
+        double price;
+        double reference;
+        const char* text;
+    } cases[] = {
+        {"ES", 5010.0, 5000.0, "+10.00"},
+        {"ES", 4999.75, 5000.0, "-0.25"},
+        {"ES", 5000.0, 5000.000000001, "0.00"},
+        {"6J", 0.0066655, 0.006666, "-0.0000005"},
+        {"ZN", 110.5, 110.0, "+0'16"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orderDistanceText(c.price, c.reference, QString::fromLatin1(c.symbol)).toStdString(), c.text)
+            << c.symbol << ' ' << c.price;
 }
 
 class DomWindowCoreTest : public DomFixture {};

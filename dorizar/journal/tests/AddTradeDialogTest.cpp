@@ -50,11 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
     Symbols, ManualPriceStepTest,
     ::testing::Values(ManualStepCase{"LowerCaseNq", "nq", 0.25, 2}, ManualStepCase{"NqContract", "NQZ5", 0.25, 2},
                       ManualStepCase{"MicroEsContract", " MESZ5 ", 0.25, 2},
-                      ManualStepCase{"Yen", "6J", 0.0000005, 7}, ManualStepCase{"TwoYear", "ZT", 1.0 / 256, 7},
+                      ManualStepCase{"Yen", "6J", 0.0000005, 7}, ManualStepCase{"TwoYear", "ZT", 1.0 / 256, 8},
                       ManualStepCase{"TenYear", "ZNH6", 1.0 / 64, 6}, ManualStepCase{"Gas", "NG", 0.001, 3},
                       ManualStepCase{"Copper", "HG", 0.0005, 4}, ManualStepCase{"Stock", "AAPL", 0.01, 2},
-                      ManualStepCase{"StockTakesItsPrefix", "ESPN", 0.25, 2}, ManualStepCase{"Empty", "", 0.01, 2},
-                      ManualStepCase{"Dow", "YM", 1.0, 2}),
+                      ManualStepCase{"StockIsNotItsPrefix", "ESPN", 0.01, 2},
+                      ManualStepCase{"StockNamedLikeARoot", "ESTC", 0.01, 2}, ManualStepCase{"Empty", "", 0.01, 2},
+                      ManualStepCase{"Dow", "YM", 1.0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------

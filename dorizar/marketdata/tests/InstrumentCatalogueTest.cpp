@@ -5,6 +5,11 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 
+#include "services/LogRing.h"
+#include "services/Logger.h"
+#include "services/tests/LogTestSupport.h"
+#include "services/tests/TestHttpServer.h"
+
 #include "BackendStandin.h"
 #include "StandinOnLoopback.h"
 #include "CoreApp.h"
@@ -41,6 +46,7 @@ TEST_F(InstrumentCatalogueTest, EachInstrumentHasOneTickFromTheTableItsRecordOrI
         double tick;
         TickSource source;
         const char* headerNote;
+        bool awaiting = false;  // a refused record is asked for again, its orders refused meanwhile
     } cases[] = {
         {"a listed future", "ES", std::nullopt, CatalogueKind::Future, 0.25, TickSource::Table, ""},
         {"its dated contract", "ESZ5", std::nullopt, CatalogueKind::Future, 0.25, TickSource::Table, ""},
@@ -56,10 +62,10 @@ TEST_F(InstrumentCatalogueTest, EachInstrumentHasOneTickFromTheTableItsRecordOrI
          ""},
         {"its record read in float noise", "SOL-PERP", 0.009999999999, CatalogueKind::Crypto, 0.01,
          TickSource::Master, ""},
-        {"an unlisted stock whose record names no tick", "ACME", 0.0, CatalogueKind::Stock, 0.01,
-         TickSource::KindDefault, "default tick 0.01"},
-        {"an unreadable record's tick is none", "ACMF", std::numeric_limits<double>::quiet_NaN(),
-         CatalogueKind::Stock, 0.01, TickSource::KindDefault, "default tick 0.01"},
+        {"an unlisted stock whose record's tick is 0", "ACME", 0.0, CatalogueKind::Stock, 0.01,
+         TickSource::KindDefault, "default tick 0.01", true},
+        {"an unreadable record's tick is refused", "ACMF", std::numeric_limits<double>::quiet_NaN(),
+         CatalogueKind::Stock, 0.01, TickSource::KindDefault, "default tick 0.01", true},
     };
     for (const auto& c : cases) {
         catalogue().forget();
@@ -71,7 +77,7 @@ TEST_F(InstrumentCatalogueTest, EachInstrumentHasOneTickFromTheTableItsRecordOrI
         EXPECT_DOUBLE_EQ(facts.tick, c.tick) << c.name;
         EXPECT_DOUBLE_EQ(tickSizeForSymbol(symbol), c.tick) << c.name << ": the symbols' road asks the same";
         EXPECT_EQ(facts.source, c.source) << c.name;
-        EXPECT_FALSE(facts.awaitingRecord) << c.name;
+        EXPECT_EQ(facts.awaitingRecord, c.awaiting) << c.name;
         EXPECT_EQ(catalogue().defaultTickNote(symbol).toStdString(), c.headerNote) << c.name;
     }
 }
@@ -128,6 +134,119 @@ TEST_F(InstrumentCatalogueTest, TheStandinsMasterRecordGivesTheTickOnceFetched)
         }
         EXPECT_EQ(settled.size(), 3);
     }
+}
+
+// A master record from outside is used only within its kind's bounds; anything else is
+// refused with a log line and the kind's default shows as such in the ladder's header.
+TEST_F(InstrumentCatalogueTest, ACraftedRecordsTickOutsideItsBoundsIsRefusedAndTold)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    InstrumentMasterFetcher fetcher;
+    QList<int> retries;
+    fetcher.setRetryScheduler([&retries](int delayMs, std::function<void()>) { retries.append(delayMs); });
+    QSignalSpy settled(&fetcher, &InstrumentMasterFetcher::recordSettled);
+    initLogging();
+    const struct {
+        const char* name;
+        const char* body;
+        double tick;
+        const char* headerNote;
+    } cases[] = {
+        {"a tick of 0", R"({"symbol":"ETH-PERP","tick_size":0})", 0.01, "default tick 0.01"},
+        {"a negative tick", R"({"symbol":"ETH-PERP","tick_size":-0.05})", 0.01, "default tick 0.01"},
+        {"a string", R"({"symbol":"ETH-PERP","tick_size":"0.05"})", 0.01, "default tick 0.01"},
+        {"a tick finer than any listed", R"({"symbol":"ETH-PERP","tick_size":1e-12})", 0.01, "default tick 0.01"},
+        {"a tick of a billion", R"({"symbol":"ETH-PERP","tick_size":1e9})", 0.01, "default tick 0.01"},
+        {"a plausible tick", R"({"symbol":"ETH-PERP","tick_size":0.05})", 0.05, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogue().forget();
+        testing_support::clearLogRing();
+        server.setFallback(test::replyWithBody(c.body));
+        const QString symbol = QStringLiteral("ETH-PERP");
+        settled.clear();
+        retries.clear();
+        catalogue().want(symbol);
+        ASSERT_TRUE(settled.wait(15000));
+        EXPECT_DOUBLE_EQ(catalogue().tickFor(symbol), c.tick);
+        EXPECT_EQ(catalogue().defaultTickNote(symbol).toStdString(), c.headerNote);
+        const bool refused = *c.headerNote != '\0';
+        EXPECT_EQ(renderLogRing().text.find("master record tick") != std::string::npos, refused)
+            << "the refusal is logged";
+        EXPECT_EQ(catalogue().awaitingRecord(symbol), refused) << "orders wait for a record within bounds";
+        EXPECT_EQ(retries.size(), refused ? 1 : 0) << "a refused record is asked for again";
+    }
+}
+
+// A fetch that fails (a 404, a hang) is asked again with a back-off, and at once after a
+// sign-in; until its record comes the instrument is awaited and its orders refused.
+TEST_F(InstrumentCatalogueTest, AFailedFetchIsAskedAgainUntilItsRecordComes)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    const QByteArray route = QByteArray(InstrumentMasterFetcher::kMasterRoute);
+    const test::HttpReply record = test::replyWithBody(R"({"symbol":"ETH-PERP","tick_size":0.05})");
+    const struct {
+        const char* name;
+        test::HttpReply failure;
+        bool afterSignIn;  // the retry runs at a sign-in, before its back-off is over
+    } cases[] = {
+        {"a 404", test::replyWithBody("not found", 404), false},
+        {"a hang", test::replyWithBody(R"({"tick_size":0.01})", 200, 600'000), false},
+        {"a 404 before the sign-in", test::replyWithBody("not found", 404), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogue().forget();
+        InstrumentMasterFetcher fetcher;
+        fetcher.setGiveUpMs(200);
+        QList<std::pair<int, std::function<void()>>> retries;
+        fetcher.setRetryScheduler([&retries](int delayMs, std::function<void()> action) {
+            retries.append({delayMs, std::move(action)});
+        });
+        QSignalSpy settled(&fetcher, &InstrumentMasterFetcher::recordSettled);
+        server.script(route, {c.failure, record});
+        const QString symbol = QStringLiteral("ETH-PERP");
+        catalogue().want(symbol);
+        ASSERT_TRUE(settled.wait(15000));
+        EXPECT_TRUE(catalogue().awaitingRecord(symbol)) << "never priced on the default";
+        EXPECT_TRUE(catalogue().facts(symbol).recordFailed);
+        ASSERT_EQ(retries.size(), 1);
+        EXPECT_EQ(retries.front().first, InstrumentMasterFetcher::kFirstRetryMs);
+        if (c.afterSignIn)
+            fetcher.retryFailed();
+        else
+            retries.front().second();
+        ASSERT_TRUE(settled.wait(15000));
+        EXPECT_FALSE(catalogue().awaitingRecord(symbol));
+        EXPECT_DOUBLE_EQ(catalogue().tickFor(symbol), 0.05);
+        EXPECT_EQ(catalogue().facts(symbol).source, TickSource::Master);
+        if (c.afterSignIn) {
+            retries.front().second();
+            EXPECT_EQ(settled.size(), 2) << "the spent back-off asks nothing more";
+        }
+    }
+}
+
+TEST(InstrumentMasterRetryTest, TheBackOffDoublesUpToFiveMinutes)
+{
+    const struct {
+        int attempt;
+        int delayMs;
+    } cases[] = {{0, 5'000}, {1, 10'000}, {2, 20'000}, {5, 160'000}, {6, 300'000}, {40, 300'000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(InstrumentMasterFetcher::retryDelayMs(c.attempt), c.delayMs) << c.attempt;
+}
+
+TEST_F(InstrumentCatalogueTest, ANotANumberTickIsRefused)
+{
+    catalogue().want(QStringLiteral("ETH-PERP"));
+    EXPECT_FALSE(catalogue().noteMasterRecord(QStringLiteral("ETH-PERP"), std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(catalogue().facts(QStringLiteral("ETH-PERP")).source, TickSource::KindDefault);
 }
 
 TEST_F(InstrumentCatalogueTest, PricesReadWithTheDecimalsOfTheInstrumentsTick)

@@ -116,7 +116,7 @@ TEST(SymbolsTest, TickSizeComesFromTheRootOrDefaultsToOneCent) {
         {"dated E-mini", QStringLiteral("ESZ5"), 0.25},
         {"dated Dow, lower case", QStringLiteral("ymz5"), 1.0},
         {"dated micro, two year digits", QStringLiteral("MESZ26"), 0.25},
-        {"root with a point value only", QStringLiteral("ZF"), 0.01},
+        {"five-year note", QStringLiteral("ZF"), 1.0 / 128},
         {"equity", QStringLiteral("AAPL"), 0.01},
         {"crypto", QStringLiteral("BTC-PERP"), 0.01},
         {"empty", QString(), 0.01},

@@ -30,17 +30,17 @@ double todHeat(double value, double scale)
     return std::clamp(value / scale, -1.0, 1.0) * 0.5 + 0.5;
 }
 
-QString todSignedWhole(double value)
-{
-    return QString::asprintf("%+.0f", value);
-}
-
 QString todDayName(int day)
 {
     return QLocale(currentLanguage()).dayName(day + 1, QLocale::ShortFormat);
 }
 
 } // namespace
+
+QString todCellText(double sum)
+{
+    return dense::moneyText(sum, dense::MoneyStyle{0, true, false, false});
+}
 
 bool TodHeatmap::hasTrades() const
 {
@@ -172,14 +172,14 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
             dense::fillHeatCell(painter, box, todHeat(cell.sum, map_.scale));
             if (numbers && cell.count > 0) {
                 painter.setPen(palette.textPrimary);
-                drawText(painter, box, Qt::AlignCenter, todSignedWhole(cell.sum));
+                drawText(painter, box, Qt::AlignCenter, todCellText(cell.sum));
             }
         }
         const QRect total(49 + 24 * cw, y, 54, rh - 2);
         dense::fillHeatCell(painter, total, todHeat(map_.dayTotals[d], 4 * map_.scale));
         painter.setFont(totalFont);
         painter.setPen(palette.textPrimary);
-        drawText(painter, total, Qt::AlignCenter, todSignedWhole(map_.dayTotals[d]));
+        drawText(painter, total, Qt::AlignCenter, todCellText(map_.dayTotals[d]));
     }
 
     painter.setBrush(Qt::NoBrush);
@@ -196,7 +196,7 @@ void TodHeatmapWindow::drawGrid(QPainter& painter, const QRect& rect, int L)
         dense::fillHeatCell(painter, box, todHeat(map_.hourTotals[h], 4 * map_.scale));
         if (numbers) {
             painter.setPen(palette.textPrimary);
-            drawText(painter, box, Qt::AlignCenter, todSignedWhole(map_.hourTotals[h]));
+            drawText(painter, box, Qt::AlignCenter, todCellText(map_.hourTotals[h]));
         }
     }
     painter.restore();

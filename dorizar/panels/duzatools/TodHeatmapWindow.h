@@ -30,6 +30,10 @@ struct TodHeatmap {
     void add(const JournalTrade& trade);
 };
 
+// A cell's or a total's closed P&L in whole dollars: "+12", "-5", and "0" for anything that
+// rounds to nothing, never "-0".
+QString todCellText(double sum);
+
 class TodHeatmapWindow : public PerfPanel {
     Q_OBJECT
 public:

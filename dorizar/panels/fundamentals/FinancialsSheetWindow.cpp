@@ -140,7 +140,9 @@ QString formatSheetValue(const QString& unit, double value)
         text = dense::formatCount(m);
     else
         text = QStringLiteral("%1%").arg(QString::number(m, 'f', 1));
-    return value < 0 ? QChar(0x2212) + text : text;
+    // A loss that rounds to nothing shows no sign: "$0.00", never "−$0.00".
+    const bool shownNonZero = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c != u'0'; });
+    return value < 0 && shownNonZero ? QChar(0x2212) + text : text;
 }
 
 FinancialsSheetWindow::FinancialsSheetWindow(EngineHandle* engineHandle, SymbolBus* symbolBus, QWidget* parent)

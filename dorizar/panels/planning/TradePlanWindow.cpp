@@ -60,6 +60,10 @@ QDoubleSpinBox* planPriceBox(QWidget* parent, double lo, double hi, double step,
     return box;
 }
 
+// A plan's prices: above nothing, below what any listed instrument trades at.
+constexpr double kPlanLowestPrice = 0.0000005;
+constexpr double kPlanHighestPrice = 1000000;
+
 QString planIdFor(int number)
 {
     return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
@@ -106,9 +110,13 @@ void TradePlanWindow::buildUi()
     setup_ = new QComboBox(this);
     for (const char* setup : kPlanSetups)
         setup_->addItem(QString::fromLatin1(setup));
-    entry_ = planPriceBox(this, 0.01, 1000000, 1, 100);
-    stop_ = planPriceBox(this, 0.01, 1000000, 1, 98);
-    target_ = planPriceBox(this, 0.01, 1000000, 1, 106);
+    entry_ = new InstrumentPriceBox(symbol_->text(), 100, kPlanLowestPrice, kPlanHighestPrice, this);
+    stop_ = new InstrumentPriceBox(symbol_->text(), 98, kPlanLowestPrice, kPlanHighestPrice, this);
+    target_ = new InstrumentPriceBox(symbol_->text(), 106, kPlanLowestPrice, kPlanHighestPrice, this);
+    connect(symbol_, &QLineEdit::textChanged, this, [this](const QString& symbol) {
+        for (InstrumentPriceBox* box : {entry_, stop_, target_})
+            box->setInstrument(symbol.trimmed());
+    });
     qty_ = new QSpinBox(this);
     qty_->setRange(1, 1000000);
     qty_->setValue(100);
@@ -175,7 +183,7 @@ void TradePlanWindow::buildUi()
     right->addLayout(marks);
     outer->addLayout(right, 2);
 
-    for (QDoubleSpinBox* box : {entry_, stop_, target_, account_})
+    for (QDoubleSpinBox* box : std::initializer_list<QDoubleSpinBox*>{entry_, stop_, target_, account_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &TradePlanWindow::recompute);
     for (QSpinBox* box : {qty_, confidence_})
         connect(box, &QSpinBox::valueChanged, this, &TradePlanWindow::recompute);

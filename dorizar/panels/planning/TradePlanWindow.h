@@ -3,6 +3,7 @@
 // or skipped. It places no orders.
 #pragma once
 
+#include "marketdata/InstrumentPriceBox.h"
 #include "services/SettingsBehind.h"
 
 #include <QWidget>
@@ -56,9 +57,9 @@ private:
 
     QLineEdit* symbol_ = nullptr;
     QComboBox* setup_ = nullptr;
-    QDoubleSpinBox* entry_ = nullptr;
-    QDoubleSpinBox* stop_ = nullptr;
-    QDoubleSpinBox* target_ = nullptr;
+    InstrumentPriceBox* entry_ = nullptr;
+    InstrumentPriceBox* stop_ = nullptr;
+    InstrumentPriceBox* target_ = nullptr;
     QDoubleSpinBox* account_ = nullptr;
     QSpinBox* qty_ = nullptr;
     QSpinBox* confidence_ = nullptr;

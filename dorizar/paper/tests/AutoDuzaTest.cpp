@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -177,6 +178,22 @@ protected:
         duza->setArmed(true);
         duza->onClockTick();
         return *duza;
+    }
+
+    // Short one ES from the call wall, at 15:55 with a fresh last price so that the session
+    // end's flatten fills at once; the flatten waits for the next clock tick.
+    void shortFromTheCallWallAtTheSessionEnd()
+    {
+        published.regime = QStringLiteral("positive");
+        published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
+        make();
+        duza->setArmed(true);
+        duza->onClockTick();
+        print("ES", 6520);
+        trade(6539);
+        ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
+        setDepthClockMs(edtMs(8, 15, 55));
+        trade(6535);
     }
 
     void print(const char* symbol, double price)
@@ -520,16 +537,7 @@ TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)
 TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
 {
     onEachBook([this] {
-        published.regime = QStringLiteral("positive");
-        published.levels = {{QStringLiteral("call_wall"), QStringLiteral("the call wall"), 6540, false}};
-        make();
-        duza->setArmed(true);
-        duza->onClockTick();
-        print("ES", 6520);
-        trade(6539);
-        ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "short from the call wall";
-        setDepthClockMs(edtMs(8, 15, 55));
-        trade(6535);  // a fresh last price, so the flatten fills at once
+        ASSERT_NO_FATAL_FAILURE(shortFromTheCallWallAtTheSessionEnd());
         duza->onClockTick();
         settle();
         EXPECT_TRUE(said(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
@@ -542,6 +550,45 @@ TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndClosesItAtItsOwnFill)
         duza->flushState();
         EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"flat\""));
     });
+}
+
+// What a kill restores is the last document the book landed: every document the session
+// end's flatten lands holds the short with its stop and target, or no short at all.
+TEST_F(AutoDuzaTest, EveryDocumentTheFlattenLandsKeepsThePositionProtected)
+{
+    ASSERT_NO_FATAL_FAILURE(shortFromTheCallWallAtTheSessionEnd());
+    ASSERT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 2) << "its stop and target rest";
+
+    // Every document the flatten hands the writer, as it lands.
+    QMutex landedLock;
+    QList<QByteArray> landed;
+    engine->flushState();
+    engine->setStateCommit([&](const QString& path, const QByteArray& document, StateFileWriter::Stage* stage) {
+        {
+            const QMutexLocker hold(&landedLock);
+            landed.append(document);
+        }
+        return StateFileWriter::writeNow("paper", path, document, stage);
+    });
+    duza->onClockTick();
+    settle();
+    EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
+    const QMutexLocker hold(&landedLock);
+    ASSERT_FALSE(landed.isEmpty());
+    for (const QByteArray& document : std::as_const(landed)) {
+        PaperZorevavEngine saved;
+        QString reason;
+        ASSERT_TRUE(saved.stateFromJson(document, reason)) << reason.toStdString();
+        const int held = saved.positionFor(QStringLiteral("ES")).qty;
+        int stops = 0;
+        int targets = 0;
+        for (const PaperOrder& order : saved.ordersFor(QStringLiteral("ES")))
+            (order.kind == kPaperStopKind ? stops : targets) += order.buy ? order.qty : 0;
+        if (held != 0) {
+            EXPECT_GE(stops, -held) << "a document holds the short without its stop";
+            EXPECT_GE(targets, -held) << "a document holds the short without its target";
+        }
+    }
 }
 
 TEST_F(AutoDuzaTest, TheRiskGatesAreAskedBeforeEveryEntryAndARefusalPlacesNothing)

@@ -101,6 +101,27 @@ TEST_F(PaperStateTest, NothingIsWrittenBeforeTheStatePathIsSet)
     EXPECT_FALSE(QFile::exists(path()));
 }
 
+// A market fill half a tick off the last and a bracket a tick off the fill are stored at
+// their tick's decimals, never with the binary residue of their sums.
+TEST_F(PaperStateTest, PricesAreStoredAtTheirTicksDecimals)
+{
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        const QString gold = QStringLiteral("GC");
+        book.cancelOrder(book.placeOrder(gold, true, 1, 1000.0, false, 0, 0, 0.1, 0));
+        book.onLiveTrade(gold, 2008.35);
+        book.placeOrder(gold, true, 1, 0.0, true, 1, 1, 0.1, 0);
+        EXPECT_EQ(book.positionFor(gold).avg, 2008.4) << "2008.35 + 0.05";
+        book.flushState();
+    }
+    const QByteArray saved = readFile(path());
+    EXPECT_FALSE(saved.contains("99999")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("00000000")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("2008.4")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("2008.5")) << "the target a tick above the fill: " << saved.toStdString();
+}
+
 TEST_F(PaperStateTest, ARestingLimitBuyRoundTripsWithItsIdAndCounter)
 {
     uint64_t id = 0;

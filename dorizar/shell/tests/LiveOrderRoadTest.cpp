@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An exit larger than the position: the lockout cuts one the broker holds by a replace and
 // says it asked; one whose frame has not gone out is cut on its row, never by a replace,
-// and counted nowhere (the ticket's gate refuses its send under the lockout).
+// counted nowhere, and goes out at its cut size (an exit passes the ticket's gate).
 struct ExitCutCase {
     const char* name;
     bool atTheBroker;
@@ -297,7 +297,10 @@ TEST_P(LockoutExitCutTest, AnUnsentExitIsCutOnItsRowAndOnlyOneTheBrokerHoldsIsRe
     }
     ASSERT_TRUE(cutQuantity.has_value());
     EXPECT_EQ(*cutQuantity, 1.0) << "cut on its row before its frame goes out";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "the send is refused under the lockout";
+    ASSERT_TRUE(acceptor.waitFor("D")) << "the protective exit is kept, not refused under the lockout";
+    EXPECT_EQ(acceptor.last("D")->value(38), QByteArray("1")) << "it goes out at its cut size";
+    ASSERT_NE(row(), nullptr);
+    EXPECT_TRUE(OrdersModel::mayStillFill(row()->status));
     // Whatever the session had to send is on the wire once it answers what the broker asks next.
     acceptor.sendTestRequest("after-cut");
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -305,13 +308,47 @@ TEST_P(LockoutExitCutTest, AnUnsentExitIsCutOnItsRowAndOnlyOneTheBrokerHoldsIsRe
         return beat && beat->value(112) == "after-cut";
     }, 5000));
     EXPECT_EQ(acceptor.count("G"), 0) << "no replace of an order the broker never heard of";
-    EXPECT_EQ(acceptor.count("D"), 0);
+    EXPECT_EQ(acceptor.count("D"), 1);
     ToastManager::instance().setRecorder({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, LockoutExitCutTest,
                          ::testing::Values(ExitCutCase{"never_sent", false, 0}, ExitCutCase{"at_the_broker", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop and a target work at the broker over a long, each an exit; once the stop's fill
+// closes the position under the lockout, the target would open a short: its cancel goes out.
+TEST_F(LiveOrderRoadTest, UnderTheLockoutABrokerTargetLeftByItsStopIsCancelled)
+{
+    goOnline();
+    const QString es = QStringLiteral("ES");
+    ASSERT_TRUE(shell->routeTicketToBroker(es, QStringLiteral("BUY"), 1, 5000, 0, QStringLiteral("LIMIT"),
+                                           QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 1, 5000, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(es).qty == 1; }, 5000));
+    settleLiveFills(shell.get());
+    ASSERT_TRUE(shell->routeTicketToBroker(es, QStringLiteral("SELL"), 1, 0, 4990, QStringLiteral("STOP"),
+                                           QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(shell->routeTicketToBroker(es, QStringLiteral("SELL"), 1, 5010, 0, QStringLiteral("LIMIT"),
+                                           QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D", 3));
+    for (const char* id : {"veltrane-000002", "veltrane-000003"})
+        acceptor.sendExecutionReport(id, '0', '0', 0, 0, 0, 0);
+    const auto working = [&](const char* id) {
+        const OrderRow* found = orderRegistry(shell.get()).find(QString::fromLatin1(id));
+        return found && found->status == OrdersModel::Working;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return working("veltrane-000002") && working("veltrane-000003"); }, 5000));
+    shell->engageRiskLockout(-600.0, 500.0, false);
+    testing_support::landFilesBehind();
+    EXPECT_EQ(acceptor.count("F"), 0) << "both exits stay under the lockout";
+
+    acceptor.sendExecutionReport("veltrane-000002", 'F', '2', 1, 4990, 1, 4990);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(es).qty == 0; }, 5000));
+    ASSERT_TRUE(acceptor.waitFor("F")) << "the target, an entry now, is cancelled";
+    EXPECT_EQ(acceptor.last("F")->value(41), QByteArray("veltrane-000003"));
+}
 
 // Another connection holds the journal's write lock, as a busy or slow disk would: the fill
 // waits on the journal's writer thread, the window goes on answering the broker meanwhile,

@@ -5,6 +5,7 @@
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "RecordedSession.h"
@@ -383,6 +384,64 @@ TEST_F(OrderActionsTest, TheModifyPriceIsAskedWithoutHoldingTheLoop)
     ASSERT_TRUE(shell->pendingModifies.contains(QStringLiteral("veltrane-000001")));
     EXPECT_EQ(shell->pendingModifies.value(QStringLiteral("veltrane-000001")).limitPrice, 5004.0);
     EXPECT_EQ(requestsFor("G", 1), QStringList{QStringLiteral("veltrane-000001")});
+}
+
+// OK on an unchanged prompt sends the order's own price back, whatever its instrument's tick.
+TEST_F(OrderActionsTest, AnUnchangedModifyPromptKeepsThePriceOnEveryInstrument)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        double price;
+        const char* shown;
+    } cases[] = {
+        {"index future", "ES", 7500.25, "7500.25"},
+        {"bond future in 32nds", "ZN", 110.515625, "110'16+"},
+        {"euro future", "6E", 1.08525, "1.08525"},
+        {"yen future", "6J", 0.0066655, "0.0066655"},
+        {"crude", "CL", 71.43, "71.43"},
+        {"bitcoin perpetual", "BTC-PERP", 64847.5, "64847.50"},
+        {"option", "ES_CALL_7450", 12.35, "12.35"},
+    };
+    InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("BTC-PERP"), 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        shell->show();
+        goOnline();
+        OrderRow row = brokerRow("B-9", c.symbol, 0);
+        row.limitPrice = c.price;
+        orderRegistry(shell.get()).append(row);
+        shell->orderState->askModifyPrice = {};
+        shell->onOrderModifyRequested(QStringLiteral("B-9"));
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* price = dialog->findChild<QDoubleSpinBox*>();
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->text().toStdString(), c.shown);
+        price->interpretText();
+        dialog->accept();
+        ASSERT_TRUE(shell->pendingModifies.contains(QStringLiteral("B-9")));
+        EXPECT_EQ(shell->pendingModifies.value(QStringLiteral("B-9")).limitPrice, c.price);
+        ASSERT_EQ(requestsFor("G", 1).size(), 1);
+        EXPECT_EQ(acceptor->ofType("G").front().value(44).toDouble(), c.price) << "the replace carries it";
+    }
+    InstrumentCatalogue::instance().forget();
+}
+
+// A price typed between two ticks goes to the broker on the nearest one.
+TEST_F(OrderActionsTest, ABrokerReplaceGoesOutOnTheTick)
+{
+    goOnline();
+    OrderRow row = brokerRow("B-10", "6E", 0);
+    row.limitPrice = 1.08525;
+    orderRegistry(shell.get()).append(row);
+    answer = 1.085271;
+    shell->onOrderModifyRequested(QStringLiteral("B-10"));
+    ASSERT_TRUE(shell->pendingModifies.contains(QStringLiteral("B-10")));
+    EXPECT_EQ(shell->pendingModifies.value(QStringLiteral("B-10")).limitPrice, 1.08525);
+    ASSERT_EQ(requestsFor("G", 1).size(), 1);
+    EXPECT_EQ(acceptor->ofType("G").front().value(44).toDouble(), 1.08525);
 }
 
 TEST_F(OrderActionsTest, EngineRefusalsOfPanelRowsShowTheirTexts)

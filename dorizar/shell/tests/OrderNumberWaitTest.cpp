@@ -320,6 +320,80 @@ TEST_F(OrderNumberWaitTest, AModifyAndACancelWaitingForTheirNumbersGoOutInTheOrd
             EXPECT_TRUE(numbers.insert(numberOf(message)).second) << "number used twice: " << numberOf(message);
 }
 
+// What happens to an order while its cancel waits for its number is what the cancel acts on:
+// a part fill stays booked on its row, and a replace's answer that renamed the order is
+// followed to its new name, never dropped.
+struct WaitedCancelCase {
+    const char* name;
+    bool renamed;  // a replace sent before the cancel is answered while the cancel waits
+};
+
+void PrintTo(const WaitedCancelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WaitedCancelTest : public OrderNumberWaitTest, public ::testing::WithParamInterface<WaitedCancelCase> {};
+
+TEST_P(WaitedCancelTest, ACancelThatWaitedForItsNumberActsOnTheRowAsItIsThen)
+{
+    const WaitedCancelCase& c = GetParam();
+    {
+        goOnline();
+        ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+                                               QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+        ASSERT_TRUE(acceptor.waitFor("D"));
+        const QByteArray asked = acceptor.last("D")->value(11);
+        acceptor.sendExecutionReport(asked, '0', '0', 0, 0, 0, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(QString::fromUtf8(asked)) == OrdersModel::Working; }, 5000));
+        QByteArray current = asked;
+        if (c.renamed) {
+            shell->orderState->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 4990.0; };
+            shell->onOrderModifyRequested(QString::fromUtf8(asked));
+            ASSERT_TRUE(acceptor.waitFor("G"));
+            current = acceptor.last("G")->value(11);
+        }
+        disk->hold();
+        const int rest = int(stored()) - numberOf(*acceptor.last(c.renamed ? "G" : "D")) - 1;
+        for (int i = 0; i < rest; ++i)
+            ASSERT_TRUE(click(i + 1));
+        EXPECT_TRUE(shell->onOrderCancelRequested(QString::fromUtf8(asked)));
+        ASSERT_TRUE(caughtUp("while-held"));
+        ASSERT_EQ(acceptor.count("F"), 0) << "the cancel waits for its number";
+
+        if (c.renamed) {
+            testing::ExecReport replaced;
+            replaced.clOrdId = current;
+            replaced.origClOrdId = asked;
+            replaced.execType = '5';
+            replaced.ordStatus = '0';
+            acceptor.sendExecutionReport(replaced);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(QString::fromUtf8(current)) != 0xff; }, 5000));
+        } else {
+            acceptor.sendExecutionReport(asked, 'F', '1', 1, 5000, 1, 5000);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const OrderRow* row = orderRegistry(shell.get()).find(QString::fromUtf8(asked));
+                    return row && row->filled == 1;
+                },
+                5000));
+        }
+        disk->open();
+        ASSERT_TRUE(acceptor.waitFor("F", 1, 10000)) << "the waiting cancel went out";
+        EXPECT_EQ(acceptor.last("F")->value(41), current) << "under the order's name now";
+        const OrderRow* row = orderRegistry(shell.get()).find(QString::fromUtf8(current));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->status, OrdersModel::PendingCancel);
+        if (!c.renamed)
+            EXPECT_EQ(row->filled, 1) << "the part fill stays booked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, WaitedCancelTest,
+                         ::testing::Values(WaitedCancelCase{"a_part_fill_lands", false},
+                                           WaitedCancelCase{"a_replace_renames_the_order", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A row only the panel holds (an order of the broker's own list) joins the registry once a
 // request for it went out: a cancel refused while it waited leaves it as it was.
 TEST_F(OrderNumberWaitTest, APanelRowsCancelRefusedWhileWaitingStaysWorkingAndOutOfTheRegistry)

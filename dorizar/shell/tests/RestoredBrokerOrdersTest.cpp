@@ -277,14 +277,14 @@ TEST_F(RestoredBrokerOrdersTest, AnOrderWhoseRowCannotBeSavedIsNotSent)
 }
 
 // The lockout engages while a new order's row is still on its way to the disk: the frame
-// that waits for it never goes out, whether the lockout's cancel ends the order (it adds to
-// the position) or not (it reduces it, and the ticket's gate refuses it at the send).
-TEST_F(RestoredBrokerOrdersTest, AnOrderTheLockoutCatchesBeforeItsFrameGoesOutIsNeverSent)
+// that waits for it goes out only as an exit. One that adds to the position is ended here
+// by the lockout's cancel; one that reduces it passes the ticket's gate at the send.
+TEST_F(RestoredBrokerOrdersTest, AnOrderTheLockoutCatchesBeforeItsFrameGoesOutIsSentOnlyAsAnExit)
 {
     struct Case {
         std::string name;
         const char* side;
-        bool refusedAtTheSend;
+        bool sent;
     };
     const std::vector<Case> cases = {
         {"a buy that adds to the long", "BUY", false},
@@ -305,10 +305,15 @@ TEST_F(RestoredBrokerOrdersTest, AnOrderTheLockoutCatchesBeforeItsFrameGoesOutIs
         // No turn of the event loop yet: the row's landing has not come back to the window.
         shell->engageRiskLockout(-600.0, 500.0, false);
 
-        ASSERT_TRUE(testing_support::waitFor([&] { return orderRegistry(shell.get()).count() == 0; }));
-        EXPECT_EQ(acceptor.count("D"), 0) << "an order went out under the lockout";
-        EXPECT_EQ(logged("ended before it was sent", logFrom), !c.refusedAtTheSend) << logText().substr(logFrom);
-        EXPECT_EQ(toasts.filter(refusal).size(), c.refusedAtTheSend ? 1 : 0) << toasts.join('\n').toStdString();
+        if (c.sent) {
+            ASSERT_TRUE(acceptor.waitFor("D")) << "the exit was refused under the lockout";
+            EXPECT_EQ(orderRegistry(shell.get()).count(), 1);
+        } else {
+            ASSERT_TRUE(testing_support::waitFor([&] { return orderRegistry(shell.get()).count() == 0; }));
+            EXPECT_EQ(acceptor.count("D"), 0) << "an entry went out under the lockout";
+        }
+        EXPECT_EQ(logged("ended before it was sent", logFrom), !c.sent) << logText().substr(logFrom);
+        EXPECT_EQ(toasts.filter(refusal).size(), 0) << toasts.join('\n').toStdString();
     }
 }
 

@@ -77,6 +77,20 @@ protected:
         pinShell();
     }
 
+    // A new shell whose paper book holds `held` ES (sold when negative) bought at market with
+    // a fresh last of 5000; the test sets the depth clock back to 0 at its end.
+    PaperZorevavEngine* freshPaperBook(int held)
+    {
+        freshShell();
+        testing_support::forgetSavedPaperBooks();
+        setDepthClockMs(testing_support::kPaperClockMs);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::givePaperLast(*book, QStringLiteral("ES"), 5000.0);
+        if (held != 0)
+            book->placeOrder(QStringLiteral("ES"), held > 0, std::abs(held), 0.0, true, 0, 0, 0.25, 0);
+        return book;
+    }
+
     RiskLockoutOverlay* overlay() const { return shell->orderState->riskLockoutOverlay; }
     QPushButton* action(const char* name) const
     {
@@ -376,6 +390,79 @@ TEST_F(RiskLockoutTest, LockoutCancelsThePaperEntriesThatAddRiskAndKeepsProtecti
             EXPECT_TRUE(std::any_of(protection.cbegin(), protection.cend(), [](const PaperOrder& o) { return o.child; }))
                 << c.name << ": the protective stop stays";
         }
+    }
+    setDepthClockMs(0);
+}
+
+// "Exits stay available": under the lockout a ticket that only reduces the position passes
+// its gate; one that adds, opens or, filled whole, reverses is refused.
+TEST_F(RiskLockoutTest, UnderTheLockoutOnlyATicketThatReducesThePositionPasses)
+{
+    const struct {
+        const char* name;
+        int held;
+        const char* side;
+        int qty;
+        bool passes;
+    } cases[] = {
+        {"long: a sell of part", 2, "SELL", 1, true},
+        {"long: a sell of all", 2, "SELL", 2, true},
+        {"long: a sell past it reverses", 2, "SELL", 3, false},
+        {"long: a buy adds", 2, "BUY", 1, false},
+        {"short: a buy of all", -1, "BUY", 1, true},
+        {"flat: any order opens", 0, "SELL", 1, false},
+    };
+    const QString refused = QStringLiteral("RISK LOCKED — Order ticket refused — daily loss limit hit. Exits, cancels "
+                                           "and F2 flatten stay available; trading unlocks at the 18:00-ET session.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperZorevavEngine* book = freshPaperBook(c.held);
+        ASSERT_EQ(book->positionFor(QStringLiteral("ES")).qty, c.held);
+        shell->engageRiskLockout(-600.0, 500.0, false);
+        testing_support::landFilesBehind();
+        toasts.clear();
+
+        const double limit = QString::fromLatin1(c.side) == QLatin1String("SELL") ? 5010.0 : 4990.0;
+        shell->routeTicketToPaper(QStringLiteral("ES"), QString::fromLatin1(c.side), c.qty, limit, 0,
+                                  QStringLiteral("LIMIT"), 0, 0);
+        EXPECT_EQ(book->ordersFor(QStringLiteral("ES")).size(), c.passes ? 1 : 0);
+        EXPECT_EQ(toasted(refused), !c.passes);
+    }
+    setDepthClockMs(0);
+}
+
+// A stop and a target rest over a long, each an exit; the stop closes the position under the
+// lockout, and the target, an entry now, never fills: cancelled once the stop's fill is told,
+// and refused at the fill when the next print meets it first.
+TEST_F(RiskLockoutTest, UnderTheLockoutATargetLeftByItsStopNeverFills)
+{
+    const struct {
+        const char* name;
+        bool oneBatch;  // the stop's print and the target's in one batch, before anything is told
+    } cases[] = {{"prints apart", false}, {"one batch", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperZorevavEngine* book = freshPaperBook(1);
+        const QString es = QStringLiteral("ES");
+        ASSERT_EQ(book->positionFor(es).qty, 1);
+        book->placeTicketOrder(es, false, 1, 4990.0, false, true, 0, 0, 0.25);
+        book->placeOrder(es, false, 1, 5010.0, false, 0, 0, 0.25, 0);
+        ASSERT_EQ(book->ordersFor(es).size(), 2);
+        shell->engageRiskLockout(-600.0, 500.0, false);
+        testing_support::landFilesBehind();
+        ASSERT_EQ(book->ordersFor(es).size(), 2) << "both exits stay under the lockout";
+
+        if (c.oneBatch) {
+            book->onLiveTrades({TradeTick{es, 4990.0, 1, false, 0}, TradeTick{es, 5010.0, 1, true, 0}});
+        } else {
+            book->onLiveTrade(es, 4990.0);
+            book->flushState();
+            EXPECT_TRUE(book->ordersFor(es).isEmpty()) << "the target is cancelled once the stop's fill is told";
+            book->onLiveTrade(es, 5010.0);
+        }
+        book->flushState();
+        EXPECT_EQ(book->positionFor(es).qty, 0) << "the target never opened a short";
+        EXPECT_TRUE(book->ordersFor(es).isEmpty());
     }
     setDepthClockMs(0);
 }

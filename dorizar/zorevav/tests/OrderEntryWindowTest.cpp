@@ -259,8 +259,14 @@ TEST_F(OrderEntryWindowTest, PriceBoxesStepByTheSymbolsTick)
         const char* symbol;
         int decimals;
         double step;
+        double price;
+        const char* shown;
     } cases[] = {
-        {"NQ", 2, 0.25}, {"ZN", 6, 1.0 / 64}, {"6E", 5, 0.00005}, {"NOSUCH", 2, 0.01},
+        {"NQ", 2, 0.25, 21000.25, "21000.25"},
+        {"ZN", 6, 1.0 / 64, 110.515625, "110'16+"},
+        {"6E", 5, 0.00005, 1.08525, "1.08525"},
+        {"6J", 7, 0.0000005, 0.0066655, "0.0066655"},
+        {"NOSUCH", 2, 0.01, 12.34, "12.34"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
@@ -269,6 +275,8 @@ TEST_F(OrderEntryWindowTest, PriceBoxesStepByTheSymbolsTick)
              {ticket->limitBox(), ticket->stopBox(), ticket->takeProfitBox(), ticket->stopLossBox()}) {
             EXPECT_EQ(box->decimals(), c.decimals);
             EXPECT_DOUBLE_EQ(box->singleStep(), c.step);
+            box->setValue(c.price);
+            EXPECT_EQ(box->text().toStdString(), c.shown) << "the ticket shows the instrument's own format";
         }
     }
 }

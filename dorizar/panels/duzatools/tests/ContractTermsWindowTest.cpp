@@ -23,7 +23,7 @@ TEST_F(ContractTermsWindowTest, TermsComeFromTheSharedLookups)
         {"ES", "Futures", "CME", "USD", "0.25", 12.5, true},
         {"FDAXZ5", "Futures", "EUREX", "EUR", "1", 25.0, true},
         {"PL", "Futures", "CME", "USD", "0.01", 0.01, false},
-        {"ZC", "Futures", "CME", "USD", "0.01", 0.5, true},
+        {"ZC", "Futures", "CME", "USD", "0.25", 12.5, true},
         {"ZB", "Futures", "CME", "USD", "0.03125", 31.25, true},
         {"6E", "Futures", "CME", "USD", "0.00005", 6.25, true},
         {"BTC-USD", "Crypto", "—", "USD", "0.01", 0.01, true},

@@ -29,6 +29,16 @@ protected:
 };
 
 // TZ is UTC in this suite, so local and UTC times agree.
+TEST(TodCellTextTest, AFigureThatRoundsToNothingReadsWithoutASign)
+{
+    const struct {
+        double sum;
+        const char* text;
+    } cases[] = {{12.4, "+12"}, {-5.2, "-5"}, {-0.3, "0"}, {0.3, "0"}, {0.0, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(todCellText(c.sum).toStdString(), c.text) << c.sum;
+}
+
 TEST_F(TodHeatmapWindowTest, TradesLandByWeekdayAndHourOfClose)
 {
     const struct {

@@ -84,6 +84,7 @@ TEST(FinancialsSheetValueTest, UnitsChooseTheFormatAndLossesTakeTheMinusSign)
     } cases[] = {
         {"USD", -1.5e9, "\u2212$1.5B"}, {"USD-shares", 2.5, "$2.50"}, {"shares", 2.5e6, "2.5M"},
         {"pct", 43.21, "43.2%"},        {"usd", 12.0, "12.0%"},        {"USD", std::nan(""), "\u2014"},
+        {"USD-shares", -0.001, "$0.00"}, {"pct", -0.04, "0.0%"},       {"USD-shares", -0.01, "\u2212$0.01"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(formatSheetValue(QString::fromLatin1(row.unit), row.value), QString::fromUtf8(row.text)) << row.unit;
