@@ -1062,8 +1062,9 @@ void TradeStore::quitFlush()
     if (JournalDb::instance().isOpen())
         retryPendingCloses();
     saveHeldCloses();
-    flushHeldFile();
-    stopWriter();
+    flushWrites();
+    // The writer stays for what the rest of the quit books, off this thread as ever; it
+    // ends with the application object.
 }
 
 void TradeStore::stopWriter()

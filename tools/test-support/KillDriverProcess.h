@@ -11,7 +11,17 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <string>
+
 namespace veltrane::testing_support {
+
+// One line to the parent, at once: it reads the driver's output while the driver runs.
+inline void say(const std::string& line)
+{
+    std::fputs((line + '\n').c_str(), stdout);
+    std::fflush(stdout);
+}
 
 // Call with the application object made.
 inline void prepareKillDriverProcess()

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane::testing_support {
@@ -56,6 +58,16 @@ inline KillDriverRun runKillDriver(const QString& program, const QProcessEnviron
         EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
     }
     return run;
+}
+
+// One run of the driver `program` beside the test program, its HOME at `home`; killed as
+// runKillDriver kills it.
+inline KillDriverRun runKillDriverAtHome(const char* program, const QString& home, const QStringList& args,
+                                         int killAfterMs = -1)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    return runKillDriver(besideTestProgram(program), env, args, killAfterMs);
 }
 
 // What follows "<key> " on each line that starts so.

@@ -424,6 +424,28 @@ TEST_F(TradeStoreWriterTest, ACaptureContextIsWrittenOnTheWriterAndToldOnceOnDis
     EXPECT_EQ(updated.at(0).at(0).toLongLong(), id);
 }
 
+// What a receiver of the quit after the store's own step books is written on the writer
+// as ever and told once it is on disk.
+TEST_F(TradeStoreWriterTest, ACloseBookedAfterTheQuitStepIsWrittenOnTheWriterAndToldOnceOnDisk)
+{
+    const QString symbol = QStringLiteral("WQUIT");
+    ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
+    ASSERT_TRUE(TradeStoreTestHooks::writerRunning(*store)) << "the quit step ended the writer";
+    QSignalSpy closed(store, &TradeStore::tradeClosed);
+    TradeStoreTestHooks::holdWriter(*store, true);
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                  1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                  2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    EXPECT_EQ(closed.size(), 0) << "told while the writer still holds it";
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 0);
+
+    TradeStoreTestHooks::holdWriter(*store, false);
+    store->flushWrites();
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
+    EXPECT_EQ(closed.size(), 1);
+}
+
 // A close the writer refused joins the book once the recovery file holds it, and a capture
 // context put on it then is told once the file holds that too.
 TEST_F(TradeStoreWriterTest, ARefusedCloseAndItsCaptureContextAreToldFromTheRecoveryFile)

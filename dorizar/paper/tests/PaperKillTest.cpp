@@ -33,10 +33,7 @@ using testing_support::valuesOf;
 // One run of the driver in `home`; killed `killAfterMs` after its "ready" unless negative.
 KillDriverRun runPaperDriver(const QString& home, const QStringList& args, int killAfterMs = -1)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    return testing_support::runKillDriver(testing_support::besideTestProgram(VELTRANE_PAPER_KILL_DRIVER), env, args,
-                                          killAfterMs);
+    return testing_support::runKillDriverAtHome(VELTRANE_PAPER_KILL_DRIVER, home, args, killAfterMs);
 }
 
 TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)

@@ -330,6 +330,8 @@ TEST_F(AutoDuzaWiringTest, TheDuzasNoteJoinsTheJournalTradeItsOwnExitClosedNotTh
     ASSERT_EQ(duza->tradingModel().openTradeIndex(), -1) << "the target filled";
     const QString note = duza->tradingModel().trades.first().note;
     ASSERT_FALSE(note.isEmpty());
+    // The duza tells its close once its state holding it is on disk.
+    duza->flushState();
     journal.flushWrites();
     testing_support::deliverQueuedCalls();
     journal.flushWrites();

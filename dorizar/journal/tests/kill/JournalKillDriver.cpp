@@ -48,11 +48,7 @@ using veltrane::JournalDb;
 using veltrane::TradeStore;
 using veltrane::TradeStoreTestHooks;
 
-void say(const std::string& line)
-{
-    std::fputs((line + '\n').c_str(), stdout);
-    std::fflush(stdout);
-}
+using veltrane::testing_support::say;
 
 void hold(int count)
 {

@@ -42,11 +42,7 @@ constexpr double kTick = 0.25;
 constexpr int kStepMs = 1;
 constexpr int kMostHeld = 4;
 
-void say(const std::string& line)
-{
-    std::fputs((line + '\n').c_str(), stdout);
-    std::fflush(stdout);
-}
+using veltrane::testing_support::say;
 
 std::string number(double value)
 {

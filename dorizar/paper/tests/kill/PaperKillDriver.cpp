@@ -46,11 +46,7 @@ constexpr int kStopTicks = 4;
 // Several of the writer's spacings long in all, so kills fall between documents it landed.
 constexpr int kEntryIntervalMs = 6;
 
-void say(const std::string& line)
-{
-    std::fputs((line + '\n').c_str(), stdout);
-    std::fflush(stdout);
-}
+using veltrane::testing_support::say;
 
 // Same width for every entry, so no symbol is a contract of another.
 QString symbolOf(int entry)

@@ -1,0 +1,139 @@
+// The automated duza for the crash tests: it trades while its parent kills it at a random
+// moment, then a second run reports the ledger its state file brought back.
+// The parent points HOME at a folder of its own; the state file lands under its test-mode paths.
+//
+//   trade <n>  n trading days, one after the other on the duza's clock: each day the cash
+//              session opens with the put wall, the duza's entry rests, fills and closes at
+//              its target on a paper book, one step per timer tick from the event loop, as
+//              prints reach the terminal; "closed <date>" when the duza tells a close.
+//   check      loads the state, then "trade <date> <result>" per trade of its ledger
+// "ready" marks where the part under test begins: once the first close is told, so that
+// every kill has a told close to find again.
+#include "paper/AutoDuza.h"
+
+#include "marketdata/DepthBook.h"
+#include "marketdata/TradeTick.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
+
+#include "KillDriverProcess.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace {
+
+using veltrane::AutoDuza;
+using veltrane::DaySnapshot;
+using veltrane::DuzaTrade;
+using veltrane::PaperZorevavEngine;
+
+const QString kSymbol = QStringLiteral("ES");
+constexpr double kWall = 6500;
+constexpr int kStepIntervalMs = 4;
+
+using veltrane::testing_support::say;
+
+// 09:41 in New York on the n-th weekday from Tuesday 8 September 2026.
+int64_t sessionMinute(int n)
+{
+    QDate date(2026, 9, 8);
+    for (int left = n; left > 0;) {
+        date = date.addDays(1);
+        if (date.dayOfWeek() <= 5)
+            --left;
+    }
+    return QDateTime(date, QTime(9, 41), QTimeZone("America/New_York")).toMSecsSinceEpoch();
+}
+
+void wire(AutoDuza& duza)
+{
+    duza.levelsSource = [](const QString&) {
+        DaySnapshot snapshot;
+        snapshot.regime = QStringLiteral("positive");
+        snapshot.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), kWall, true}};
+        return snapshot;
+    };
+    duza.rangeRequest = [](const QString&, const QString&) {};
+    duza.entryGate = [](const QString&, bool, int) { return true; };
+}
+
+// Runs the event loop until the last day is on disk.
+int trade(AutoDuza& duza, PaperZorevavEngine& book, int days)
+{
+    bool ready = false;
+    QObject::connect(&duza, &AutoDuza::tradeClosed, [&ready](const DuzaTrade& t) {
+        say("closed " + t.date.toStdString());
+        if (!std::exchange(ready, true))
+            say("ready");
+    });
+    duza.setArmed(true);
+    int step = 0;
+    QTimer ticks;
+    ticks.setInterval(kStepIntervalMs);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const int day = step / 3;
+        const int64_t open = sessionMinute(day);
+        switch (step++ % 3) {
+        case 0:
+            veltrane::setDepthClockMs(open);
+            duza.onClockTick();
+            duza.onPrint(veltrane::TradeTick{kSymbol, kWall + 20, 1, true, 0}, kWall + 20);
+            break;
+        case 1:
+            veltrane::setDepthClockMs(open + 4 * 60'000);
+            book.onLiveTrade(kSymbol, kWall + 1);
+            break;
+        default:
+            veltrane::setDepthClockMs(open + 16 * 60'000);
+            book.onLiveTrade(kSymbol, kWall + 7);
+            break;
+        }
+        if (step < days * 3)
+            return;
+        ticks.stop();
+        duza.flushState();
+        QCoreApplication::quit();
+    });
+    ticks.start();
+    return QCoreApplication::exec();
+}
+
+void check(const AutoDuza& duza)
+{
+    say("ready");
+    for (const DuzaTrade& t : duza.trades())
+        say("trade " + t.date.toStdString() + ' ' + t.result.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    veltrane::testing_support::prepareKillDriverProcess();
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+
+    PaperZorevavEngine book;
+    AutoDuza duza;
+    wire(duza);
+    duza.attachPaperEngine(&book);
+    if (mode == QLatin1String("trade")) {
+        if (trade(duza, book, args.value(2).toInt()) != 0)
+            return 1;
+    } else if (mode == QLatin1String("check")) {
+        check(duza);
+    } else {
+        return 2;
+    }
+    say("done");
+    veltrane::shutdownLogging();
+    return 0;
+}
