@@ -102,8 +102,40 @@ private:
 // compressing what a client asks compressed and taking PUTs under "/dav/".
 class Nginx {
 public:
-    Nginx() : plain_(freePort()), tls_(freePort())
+    // A port another test took between its probe and the start is given up for fresh ones.
+    Nginx()
     {
+        for (int attempt = 0; attempt < 3 && !started(); ++attempt)
+            start();
+    }
+    bool started() const { return process_ && process_->started(); }
+    // Why it did not start, in its own words.
+    QByteArray errors() const
+    {
+        QFile log(folder_.path() + QStringLiteral("/error.log"));
+        const QByteArray output = process_ ? process_->output() : QByteArray();
+        return log.open(QIODevice::ReadOnly) ? log.readAll() + output : output;
+    }
+    QString root() const { return folder_.path() + QStringLiteral("/www"); }
+    QUrl url(bool tls, const char* path) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), QString::number(tls ? tls_ : plain_),
+                             QLatin1String(path)));
+    }
+    // What a client trusts nginx's certificate with.
+    static QSslConfiguration clientTls()
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(testing::sharedTestCa().caCert)));
+        return tls;
+    }
+
+private:
+    void start()
+    {
+        plain_ = freePort();
+        tls_ = freePort();
         const auto& ca = testing::sharedTestCa();
         const QString dir = folder_.path();
         QDir(dir).mkpath(QStringLiteral("www/dav"));
@@ -128,32 +160,10 @@ public:
         if (process_->started())
             listens(tls_);
     }
-    bool started() const { return process_->started(); }
-    // Why it did not start, in its own words.
-    QByteArray errors() const
-    {
-        QFile log(folder_.path() + QStringLiteral("/error.log"));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() + process_->output() : process_->output();
-    }
-    QString root() const { return folder_.path() + QStringLiteral("/www"); }
-    QUrl url(bool tls, const char* path) const
-    {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
-                        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), QString::number(tls ? tls_ : plain_),
-                             QLatin1String(path)));
-    }
-    // What a client trusts nginx's certificate with.
-    static QSslConfiguration clientTls()
-    {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(testing::sharedTestCa().caCert)));
-        return tls;
-    }
 
-private:
     QTemporaryDir folder_;
-    const quint16 plain_;
-    const quint16 tls_;
+    quint16 plain_ = 0;
+    quint16 tls_ = 0;
     std::unique_ptr<PeerProcess> process_;
 };
 
@@ -245,8 +255,21 @@ TEST(RealHttpPeers, ABodyPutToNginxReadsBackAsSent)
 // tinyproxy on loopback, with a sign-in of its own when `user` is given.
 class Tinyproxy {
 public:
-    explicit Tinyproxy(const QByteArray& user = {}, const QByteArray& password = {}) : port_(freePort())
+    explicit Tinyproxy(const QByteArray& user = {}, const QByteArray& password = {})
     {
+        for (int attempt = 0; attempt < 3 && !started(); ++attempt)
+            start(user, password);
+    }
+    bool started() const { return process_ && process_->started(); }
+    std::string address(const char* credentials = "") const
+    {
+        return "http://" + std::string(credentials) + "127.0.0.1:" + std::to_string(port_);
+    }
+
+private:
+    void start(const QByteArray& user, const QByteArray& password)
+    {
+        port_ = freePort();
         const QByteArray d = folder_.path().toUtf8();
         QByteArray conf = "Port " + QByteArray::number(port_) +
                           "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\nLogLevel Critical\nPidFile \"" + d +
@@ -258,15 +281,9 @@ public:
             QStringLiteral("/usr/bin/tinyproxy"),
             QStringList{QStringLiteral("-d"), QStringLiteral("-c"), folder_.path() + QStringLiteral("/tinyproxy.conf")}, port_);
     }
-    bool started() const { return process_->started(); }
-    std::string address(const char* credentials = "") const
-    {
-        return "http://" + std::string(credentials) + "127.0.0.1:" + std::to_string(port_);
-    }
 
-private:
     QTemporaryDir folder_;
-    const quint16 port_;
+    quint16 port_ = 0;
     std::unique_ptr<PeerProcess> process_;
 };
 
