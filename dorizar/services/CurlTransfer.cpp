@@ -296,8 +296,8 @@ QByteArray publicKeyPin(const QByteArray& der)
 // One transfer on the network thread: its easy handle and what curl tells of it.
 class CurlTransfer {
 public:
-    CurlTransfer(CurlMulti* multi, quint64 id, CurlJob job, std::shared_ptr<CurlLink> link)
-        : multi_(multi), id_(id), job_(std::move(job)), link_(std::move(link)), easy_(curl_easy_init())
+    CurlTransfer(quint64 id, CurlJob job, std::shared_ptr<CurlLink> link)
+        : id_(id), job_(std::move(job)), link_(std::move(link)), easy_(curl_easy_init())
     {
         setUp();
     }
@@ -442,7 +442,6 @@ private:
         if (curl_easy_getinfo(easy_, CURLINFO_TLS_SSL_PTR, &info) == CURLE_OK && info
             && info->backend == CURLSSLBACKEND_OPENSSL && info->internals)
             chain = chainOf(SSL_get_peer_cert_chain(static_cast<SSL*>(info->internals)));
-        encrypted_ = !chain.empty();
         link_->post([chain = std::move(chain)](CurlSink& sink) { sink.onConnected(certificatesOf(chain)); });
     }
 
@@ -547,7 +546,6 @@ private:
         // A length beside chunks may be a smuggled answer: the connection is not trusted after.
         if (!contentLength_.isEmpty() && transferCodings.contains("chunked"))
             curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-        head_.decoded = coded;
         // Equal names are one header, their values joined as Qt joins them.
         for (const QNetworkReply::RawHeaderPair& header : std::as_const(head_.headers)) {
             const QByteArray name = header.first.toLower();
@@ -633,7 +631,6 @@ private:
         return 0;
     }
 
-    CurlMulti* multi_;
     const quint64 id_;
     CurlJob job_;
     std::shared_ptr<CurlLink> link_;
@@ -647,7 +644,6 @@ private:
     QByteArray contentLength_;
     BodyDecoder decoder_;
     bool curlInflates_ = false;
-    bool encrypted_ = false;
     qint64 handed_ = 0;
     curl_off_t uploaded_ = -1;
     int requestsMade_ = 0;
@@ -773,7 +769,7 @@ public:
 
     void add(quint64 id, CurlJob job, std::shared_ptr<CurlLink> link)
     {
-        auto transfer = std::make_unique<CurlTransfer>(this, id, std::move(job), std::move(link));
+        auto transfer = std::make_unique<CurlTransfer>(id, std::move(job), std::move(link));
         curl_multi_add_handle(multi_, transfer->easy());
         transfers_.emplace(id, std::move(transfer));
     }

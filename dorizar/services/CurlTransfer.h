@@ -74,8 +74,6 @@ struct CurlHead {
     int status = 0;
     QString reason;
     QList<QNetworkReply::RawHeaderPair> headers;
-    // Decoded by libcurl: its content coding's headers describe bytes nobody reads.
-    bool decoded = false;
 };
 
 // How a transfer ended, as the reply tells it.
