@@ -1,12 +1,10 @@
 #include "alerts/AddAlertDialog.h"
 
-#include "marketdata/PriceFormat.h"
-#include "marketdata/Symbols.h"
+#include "marketdata/InstrumentPriceBox.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +13,6 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -33,20 +29,6 @@ const char kAddAlertBasisTip[] =
     "Indicator alerts (which DO read bars) are built with \"+ Conditional…\" and choose a timeframe there.";
 const char kAddAlertRearmTip[] =
     "0 = one-shot: stays FIRED until you reset it.\nN = re-arm automatically N seconds after firing.";
-
-constexpr int kAddAlertMostDecimals = 8;
-
-// The fewest decimals (up to eight) that write the value back to itself.
-int decimalsOfValue(double value)
-{
-    const double tolerance = 1e-12 * std::max(1.0, std::abs(value));
-    double scale = 1.0;
-    for (int decimals = 0; decimals < kAddAlertMostDecimals; ++decimals, scale *= 10.0) {
-        if (std::abs(std::round(value * scale) / scale - value) <= tolerance)
-            return decimals;
-    }
-    return kAddAlertMostDecimals;
-}
 
 } // namespace
 
@@ -71,14 +53,15 @@ AddAlertDialog::AddAlertDialog(QWidget* parent, const AlertEntry* editing, const
         conditionBox->setCurrentIndex(editing->op);
     form->addRow(QStringLiteral("Condition:"), conditionBox);
 
-    thresholdBox = new QDoubleSpinBox(this);
+    thresholdBox = new InstrumentPriceBox(this);
     thresholdBox->setObjectName(QStringLiteral("alertThreshold"));
     thresholdBox->setRange(0.0, kAddAlertThresholdMax);
-    // An edited rule is never rounded: its threshold keeps the decimals it has.
-    if (editing && editing->threshold != 0.0)
-        keptDecimals = decimalsOfValue(editing->threshold);
     fitThresholdToSymbol();
-    thresholdBox->setValue(editing ? editing->threshold : threshold);
+    // An edited rule is never rounded while its threshold stays as it was; a typed one is snapped.
+    if (editing)
+        thresholdBox->keepPrice(editing->threshold);
+    else
+        thresholdBox->setValue(threshold);
     form->addRow(QStringLiteral("Threshold:"), thresholdBox);
     connect(symbolEdit, &QLineEdit::textChanged, this, &AddAlertDialog::fitThresholdToSymbol);
 
@@ -124,9 +107,7 @@ AddAlertDialog::AddAlertDialog(QWidget* parent, const AlertEntry* editing, const
 
 void AddAlertDialog::fitThresholdToSymbol()
 {
-    const double tick = tickSizeForSymbol(symbolEdit->text().trimmed().toUpper());
-    thresholdBox->setDecimals(std::max(decimalsForTick(tick), keptDecimals));
-    thresholdBox->setSingleStep(tick);
+    thresholdBox->setInstrument(symbolEdit->text().trimmed().toUpper());
 }
 
 AlertEntry AddAlertDialog::toEntry() const
@@ -135,7 +116,7 @@ AlertEntry AddAlertDialog::toEntry() const
     entry.id = carriedId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : carriedId;
     entry.symbol = symbolEdit->text().trimmed().toUpper();
     entry.op = conditionBox->currentData().toInt();
-    entry.threshold = thresholdBox->value();
+    entry.threshold = thresholdBox->price();
     entry.armed = carriedArmed;
     entry.fired = carriedFired;
     entry.created = carriedCreated.isValid() ? carriedCreated : QDateTime::currentDateTimeUtc();

@@ -12,11 +12,12 @@
 #include <cstdint>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
 
 namespace veltrane {
+
+class InstrumentPriceBox;
 
 class AddAlertDialog : public QDialog {
     Q_OBJECT
@@ -30,12 +31,12 @@ public:
     AlertEntry toEntry() const;
 
 private:
-    // The threshold in the symbol's price precision: its tick's decimals, stepping by the tick.
+    // The threshold in the symbol's format, stepping by its tick.
     void fitThresholdToSymbol();
 
     QLineEdit* symbolEdit = nullptr;
     QComboBox* conditionBox = nullptr;
-    QDoubleSpinBox* thresholdBox = nullptr;
+    InstrumentPriceBox* thresholdBox = nullptr;
     QSpinBox* rearmBox = nullptr;
     QLineEdit* noteEdit = nullptr;
     QString carriedId;
@@ -44,7 +45,6 @@ private:
     QDateTime carriedCreated;
     int64_t carriedNextEligibleMs = 0;
     QString carriedTimeframe = QStringLiteral("1D");
-    int keptDecimals = 0; // what the edited rule's threshold needs
 };
 
 } // namespace veltrane

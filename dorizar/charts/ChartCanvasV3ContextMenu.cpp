@@ -3,6 +3,7 @@
 // windows (orders, alerts, replay, pattern memory) only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
 
+#include "marketdata/InstrumentPriceBox.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TimeframeIds.h"
@@ -58,6 +59,17 @@ QString ctxMenuText(const char* text)
 QString ctxMenuDecimalId(const char* prefix, double value)
 {
     return QString::fromLatin1(prefix) + QString::number(value, 'g', 6);
+}
+
+// Range, brick and box sizes are price distances: shown and stepped on the chart's tick,
+// one tick the least.
+constexpr double kCtxMenuMostDistance = 1000;
+
+double ctxMenuAskDistance(ChartCanvasV3* chart, const QString& title, const QString& label, double initial, bool* ok)
+{
+    auto* box = new InstrumentPriceBox(chart->symbol(), initial, 0.0, kCtxMenuMostDistance);
+    box->setMinimum(box->tick());
+    return prompt::getNumber(chart, title, label, box, ok);
 }
 
 QAction* ctxMenuCheckable(QMenu* menu, const QString& text, bool checked)
@@ -261,8 +273,8 @@ void ChartCanvasV3::promptRangeBars()
             initial = current;
     }
     bool ok = false;
-    const double x = prompt::getDouble(this, ctxMenuText("Range bars"), ctxMenuText("Bar range (price points):"),
-                                       initial, 0.01, 1000, 2, &ok, Qt::WindowFlags(), 1.0);
+    const double x =
+        ctxMenuAskDistance(this, ctxMenuText("Range bars"), ctxMenuText("Bar range (price points):"), initial, &ok);
     if (ok && x > 0)
         setTimeframe(ctxMenuDecimalId("R", x));
 }
@@ -287,8 +299,8 @@ void ChartCanvasV3::promptSecondBars()
 void ChartCanvasV3::promptRenkoBricks()
 {
     bool ok = false;
-    const double x = prompt::getDouble(this, ctxMenuText("Renko bricks"), ctxMenuText("Brick size (price points):"),
-                                       1, 0.01, 1000, 2, &ok, Qt::WindowFlags(), 1.0);
+    const double x =
+        ctxMenuAskDistance(this, ctxMenuText("Renko bricks"), ctxMenuText("Brick size (price points):"), 1, &ok);
     if (ok && x > 0)
         setTimeframe(ctxMenuDecimalId("K", x));
 }
@@ -297,8 +309,7 @@ void ChartCanvasV3::promptPointAndFigure()
 {
     const QString title = ctxMenuText("Point & Figure");
     bool ok = false;
-    const double box = prompt::getDouble(this, title, ctxMenuText("Box size (price points):"), 1, 0.01, 1000, 2, &ok,
-                                         Qt::WindowFlags(), 1.0);
+    const double box = ctxMenuAskDistance(this, title, ctxMenuText("Box size (price points):"), 1, &ok);
     if (!ok || !(box > 0))
         return;
     bool reversalOk = false;

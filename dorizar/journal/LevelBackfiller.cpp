@@ -30,6 +30,9 @@ BackfillClassification::BackfillClassification(const LevelObject& level)
 
 void BackfillClassification::feed(const QList<HistoricalTick>& ticks, int64_t fromMs, int64_t nowMs)
 {
+    // The instrument's record may have come since the job was queued: each window is
+    // classified on the tick as it now stands.
+    classifier.setTickSize(tickSizeForSymbol(classifier.level.symbol));
     anyTicks = anyTicks || !ticks.isEmpty();
     for (const HistoricalTick& tick : ticks) {
         if (tick.tsMs < fromMs || tick.tsMs > nowMs || tick.tsMs < lastFedMs)

@@ -45,9 +45,14 @@ LevelSpan levelSpanAt(const LevelObject& level, int64_t tsMs)
 
 } // namespace
 
-LevelTouchClassifier::LevelTouchClassifier(const LevelObject& level, double tickSize)
-    : level(level), tickSize(std::isfinite(tickSize) && tickSize > 0 ? tickSize : kDefaultTick)
+LevelTouchClassifier::LevelTouchClassifier(const LevelObject& level, double tickSize) : level(level)
 {
+    setTickSize(tickSize);
+}
+
+void LevelTouchClassifier::setTickSize(double tick)
+{
+    tickSize = std::isfinite(tick) && tick > 0 ? tick : kDefaultTick;
 }
 
 void LevelTouchClassifier::clearVisit()

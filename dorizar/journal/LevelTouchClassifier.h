@@ -37,6 +37,8 @@ struct LevelTouchClassifier {
 
     // Ends a visit in progress without a row; a broken level stays broken.
     void abandonTouch();
+    // The instrument's tick as it now stands (its record came); same bounds as construction.
+    void setTickSize(double tick);
 
     LevelObject level;
     double tickSize = kDefaultTick;

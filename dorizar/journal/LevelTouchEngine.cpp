@@ -1,6 +1,7 @@
 #include "journal/LevelTouchEngine.h"
 
 #include "journal/LevelsStore.h"
+#include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/Symbols.h"
 
 #include <QDateTime>
@@ -20,6 +21,23 @@ bool sameTouchGeometry(const LevelObject& a, const LevelObject& b)
 }
 
 } // namespace
+
+LevelTouchEngine::LevelTouchEngine()
+{
+    connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
+            &LevelTouchEngine::onRecordSettled);
+}
+
+void LevelTouchEngine::onRecordSettled(const QString& symbol)
+{
+    for (auto state = states_.begin(); state != states_.end(); ++state) {
+        if (!symbolsMatch(state.key(), symbol))
+            continue;
+        const double tick = tickSizeForSymbol(state.key());
+        for (LevelTouchClassifier& classifier : state->classifiers)
+            classifier.setTickSize(tick);
+    }
+}
 
 LevelTouchEngine& LevelTouchEngine::instance()
 {

@@ -59,7 +59,9 @@ signals:
     void touchesChanged(const QString& symbol);
 
 private:
-    LevelTouchEngine() = default;
+    LevelTouchEngine();
+    // The classifiers of the record's instrument take its tick.
+    void onRecordSettled(const QString& symbol);
     void feedLevels(const QString& key, int64_t nowMs, double price);
     // The tracked symbols a print of `symbol` feeds, matched once per print symbol.
     const QStringList& keysFedBy(const QString& symbol);

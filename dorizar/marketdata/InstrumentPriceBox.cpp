@@ -5,6 +5,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/PriceFormat.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ InstrumentPriceBox::InstrumentPriceBox(QWidget* parent)
 {
     // A value set from outside (a ladder click, a saved template) lands on the tick too.
     connect(this, &QDoubleSpinBox::valueChanged, this, &InstrumentPriceBox::snapHeld);
+    // Only the trader's own typing or stepping lets go of a kept price.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { kept_.reset(); });
     // The instrument's record may come after the box read its kind's default.
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             [this](const QString& symbol) {
@@ -50,15 +53,30 @@ InstrumentPriceBox::InstrumentPriceBox(const QString& symbol, double price, doub
 
 void InstrumentPriceBox::setInstrument(const QString& symbol)
 {
+    // A kept price lands on the new tick from itself, not from its place on the old one.
+    const double held = kept_ && value() == snapToTick(*kept_, tick_) ? *kept_ : value();
     symbol_ = symbol;
     const InstrumentFacts facts = InstrumentCatalogue::instance().facts(symbol);
     tick_ = facts.tick > 0 ? facts.tick : InstrumentCatalogue::kStockTick;
     thirtySeconds_ = facts.thirtySeconds;
-    const double held = value();
     setDecimals(std::clamp(decimalsForTick(tick_), 0, kMostDecimals));
     setSingleStep(tick_);
     // Rebuilds the text even when the value stays: the format may have changed.
     setValue(snapToTick(held, tick_));
+}
+
+void InstrumentPriceBox::keepPrice(double price)
+{
+    kept_ = price;
+    setValue(price);
+}
+
+double InstrumentPriceBox::price() const
+{
+    // A value set since (from code, or the trader's typing) is the answer.
+    if (kept_ && *kept_ >= minimum() && *kept_ <= maximum() && value() == snapToTick(*kept_, tick_))
+        return *kept_;
+    return value();
 }
 
 QString InstrumentPriceBox::textFromValue(double value) const
@@ -90,6 +108,7 @@ QValidator::State InstrumentPriceBox::validate(QString& input, int& /*pos*/) con
 
 void InstrumentPriceBox::stepBy(int steps)
 {
+    kept_.reset();
     // From the held price's own tick, so a step never leaves the grid.
     const double ticks = std::round(value() / tick_) + steps;
     setValue(std::clamp(snapToTick(ticks * tick_, tick_), minimum(), maximum()));

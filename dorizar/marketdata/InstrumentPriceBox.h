@@ -6,6 +6,8 @@
 #include <QDoubleSpinBox>
 #include <QString>
 
+#include <optional>
+
 namespace veltrane {
 
 class InstrumentPriceBox : public QDoubleSpinBox {
@@ -21,6 +23,11 @@ public:
     const QString& instrument() const { return symbol_; }
     double tick() const { return tick_; }
 
+    // A saved price (a rule's threshold) answered exactly as it was saved, though the box
+    // shows it on the tick, until the trader types or steps; then the snapped price answers.
+    void keepPrice(double price);
+    double price() const;
+
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
@@ -32,6 +39,7 @@ private:
     QString symbol_;
     double tick_ = 0.01;
     bool thirtySeconds_ = false;
+    std::optional<double> kept_;
 };
 
 } // namespace veltrane

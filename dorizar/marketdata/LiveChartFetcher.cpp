@@ -3,6 +3,7 @@
 #include "marketdata/ChartIngestWorker.h"
 #include "marketdata/NetworkWorker.h"
 #include "marketdata/CryptoBackendSymbol.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TimeframeIds.h"
@@ -124,8 +125,10 @@ ChartRequestForm barModeForm(const QString& mode, const QString& key, const QStr
     return {mode, {{QStringLiteral("bar"), mode}, {key, value}, {QStringLiteral("days"), QStringLiteral("2")}}};
 }
 
-std::optional<ChartRequestForm> specialForm(const QString& tf)
+// A brick or box smaller than one tick draws nothing: the instrument's tick is the least.
+std::optional<ChartRequestForm> specialForm(const QString& symbol, const QString& tf)
 {
+    const double leastBox = InstrumentCatalogue::instance().tickFor(symbol);
     const QStringView rest1 = QStringView(tf).mid(1);
     if (letterThenDigit(tf, QLatin1StringView("R"))) {
         const std::optional<double> range = boundedReal(rest1, 1000);
@@ -152,14 +155,14 @@ std::optional<ChartRequestForm> specialForm(const QString& tf)
         const std::optional<double> brick = boundedReal(rest1, 1000);
         if (!brick)
             return std::nullopt;
-        return barModeForm(QStringLiteral("renko"), QStringLiteral("brick"), realText(std::max(0.01, *brick)));
+        return barModeForm(QStringLiteral("renko"), QStringLiteral("brick"), realText(std::max(leastBox, *brick)));
     }
     if (tf.size() > 2 && tf.startsWith(QLatin1StringView("PF"))) {
         const std::optional<PointAndFigure> pnf = pointAndFigure(tf);
         if (!pnf)
             return std::nullopt;
         ChartRequestForm form =
-            barModeForm(QStringLiteral("pnf"), QStringLiteral("box"), realText(std::max(0.01, pnf->box)));
+            barModeForm(QStringLiteral("pnf"), QStringLiteral("box"), realText(std::max(leastBox, pnf->box)));
         form.items.insert(2, {QStringLiteral("reversal"), QString::number(pnf->reversal)});
         return form;
     }
@@ -176,7 +179,7 @@ ChartRequestForm chartRequestForm(const QString& symbol, const QString& tf)
                  {QStringLiteral("n"), QStringLiteral("500")},
                  {QStringLiteral("days"), QStringLiteral("5")}}};
     }
-    if (std::optional<ChartRequestForm> special = specialForm(tf))
+    if (std::optional<ChartRequestForm> special = specialForm(symbol, tf))
         return *special;
     return timeForm(symbol, tf);
 }

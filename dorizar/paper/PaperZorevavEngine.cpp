@@ -3,6 +3,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "services/StateFileWriter.h"
@@ -53,9 +54,11 @@ QString newFillKey()
 }
 
 // Stored without the sum's binary residue: 2008.35 + 0.05 is 2008.4, not 2008.3999999999999.
-double immediateFillPrice(double last, bool buy, double tick)
+// While the instrument's record is on its way its tick is its kind's guess: the fill then
+// crosses no half tick and takes the last print, a price on the instrument's own grid.
+double immediateFillPrice(const QString& key, double last, bool buy, double tick)
 {
-    const double half = tick / 2.0;
+    const double half = InstrumentCatalogue::instance().awaitingRecord(key) ? 0.0 : tick / 2.0;
     return cleanPrice(buy ? last + half : last - half);
 }
 
@@ -131,7 +134,7 @@ uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, 
                                          const PaperBracketSpec& spec, bool bracketWanted)
 {
     if (hasFreshLast(position)) {
-        const double price = immediateFillPrice(position.last, buy, spec.tick);
+        const double price = immediateFillPrice(key, position.last, buy, spec.tick);
         if (price <= 0.0) {
             logFormat(LogLevel::Info, "paper: market fill refused — price {} for {}", price, key.toStdString());
             return 0;
@@ -267,7 +270,7 @@ bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
     const double last = it->last;
     if (last > 0.0) {
         const bool buy = qty < 0;
-        const double price = immediateFillPrice(last, buy, tickOrDefault(tick, key));
+        const double price = immediateFillPrice(key, last, buy, tickOrDefault(tick, key));
         // A close at or below 0 is no price; the market order then closes on the next print.
         if (price > 0.0) {
             bookFill(key, buy, std::abs(qty), price, kPaperMarketKind, false);

@@ -3,6 +3,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PriceFormat.h"
 #include "services/Logger.h"
 
@@ -31,6 +32,14 @@ struct BracketLeg {
 bool readablePrint(double price, double size)
 {
     return std::isfinite(price) && std::isfinite(size) && size >= 0.0 && price > 0.0;
+}
+
+// A limit placed while the instrument's record was on its way is priced on its kind's
+// guess of a tick, maybe off the instrument's grid: until the record comes it fills at the
+// print that reached it, never at a price the market cannot trade.
+bool limitPriceIsAGuess(const QString& book)
+{
+    return InstrumentCatalogue::instance().awaitingRecord(book);
 }
 
 // The book key of each print symbol of one batch: a batch holds a few symbols, each
@@ -219,7 +228,8 @@ void PaperZorevavEngine::processKeyedPrint(const QString& printSymbol, double pr
             }
             if (order.groupId != 0)
                 onBracketChildFilled(book, order);
-            const double fillPrice = order.kind == kPaperLimitKind ? order.price : price;
+            const bool atItsLimit = order.kind == kPaperLimitKind && !limitPriceIsAGuess(book);
+            const double fillPrice = atItsLimit ? order.price : price;
             const int opened = bookFill(book, order.buy, order.qty, fillPrice, order.kind, order.child, order.id);
             anyFilled = true;
             const auto spec = pendingBrackets_.constFind(order.id);

@@ -2,6 +2,8 @@
 #include "profiles/ProfileSymbolWindow.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentRecordSignals.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
@@ -45,6 +47,15 @@ ProfileSymbolWindow::ProfileSymbolWindow(EngineHandle* engine, const char* logNa
     : QWidget(parent), buildService_(&WorkspaceBuildService::instance()), engine_(engine), logName_(logName)
 {
     connect(buildService_, &WorkspaceBuildService::built, this, &ProfileSymbolWindow::onWorkspaceBuilt);
+    // Rows built on the tick read before the instrument's record came are built again on its
+    // own, from the history already stored.
+    connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
+            [this](const QString& symbol) {
+                if (symbol_.isEmpty() || !symbolsMatch(symbol_, symbol))
+                    return;
+                feed_.installedJson.clear();
+                rebuildFromStoredHistory();
+            });
 }
 
 void ProfileSymbolWindow::setBuildService(WorkspaceBuildService* service)

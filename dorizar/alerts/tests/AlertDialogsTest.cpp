@@ -4,6 +4,7 @@
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/BookAlertDialog.h"
+#include "marketdata/tests/TypedPriceCases.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,9 +150,31 @@ TEST(AddAlertDialogTest, TheThresholdShowsTheSymbolsPricePrecision)
     alertDialogPart<QLineEdit>(dialog, "alertSymbol")->setText(QStringLiteral("6E"));
     EXPECT_EQ(threshold->decimals(), 5);
 
-    const AlertEntry edited = firedOneShot();
-    AddAlertDialog edit(nullptr, &edited, edited.symbol, edited.threshold);
-    EXPECT_EQ(alertDialogPart<QDoubleSpinBox>(edit, "alertThreshold")->decimals(), 6) << "18000.123456 is not rounded";
+}
+
+// What the trader types lands on the instrument's tick and shows in its format; an edited
+// rule left as it was keeps its own threshold, off the tick or not.
+TEST(AddAlertDialogTest, ATypedThresholdLandsOnTheInstrumentsTickAndAnUnchangedOneStays)
+{
+    test::alertsRulesApp();
+    test::noteTypedPriceRecords();
+    for (const test::TypedPriceCase& c : test::kTypedPriceCases) {
+        SCOPED_TRACE(c.name);
+        AlertEntry saved = firedOneShot();
+        saved.symbol = QString::fromLatin1(c.symbol);
+        saved.threshold = c.snapped + c.tick / 3;
+        AddAlertDialog edit(nullptr, &saved, saved.symbol, saved.threshold);
+        EXPECT_EQ(edit.toEntry().threshold, saved.threshold) << "an unchanged threshold is never rounded";
+
+        auto* threshold = alertDialogPart<QDoubleSpinBox>(edit, "alertThreshold");
+        EXPECT_DOUBLE_EQ(threshold->singleStep(), c.tick);
+        threshold->selectAll();
+        QTest::keyClicks(threshold->findChild<QLineEdit*>(), QString::fromLatin1(c.offGrid));
+        threshold->interpretText();
+        EXPECT_EQ(threshold->text().toStdString(), c.shown);
+        EXPECT_EQ(edit.toEntry().threshold, c.snapped);
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 TEST(BookAlertDialogTest, RowsAndOkFollowTheMetric)

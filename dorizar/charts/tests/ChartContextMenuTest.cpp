@@ -5,6 +5,7 @@
 #include "GuiThreadWorkRecorder.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
@@ -388,6 +389,50 @@ TEST_F(ChartContextMenuTest, CustomBarPromptsSetTheIdOfTheirAnswer)
         EXPECT_EQ(c.timeframe(), menuText(k.id));
     }
     EXPECT_EQ(rangeTitle, menuText("Range bars"));
+}
+
+// A range, brick or box size is a price distance: it steps on the chart's tick and a typed
+// size lands on the nearest tick.
+TEST_F(ChartContextMenuTest, BarSizePromptsStepOnTheChartsTick)
+{
+    ChartCanvasV3& c = shownChart();
+    struct Case {
+        const char* symbol;
+        const char* typed;
+        double tick;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"ES", "2.3", 0.25, "R2.25"},
+        {"ZN", "0.05", 1.0 / 64, "R0.046875"},
+        {"6E", "0.00027", 0.00005, "R0.00025"},
+        {"6J", "0.0000027", 0.0000005, "R2.5e-06"},
+        {"CL", "0.034", 0.01, "R0.03"},
+        {"BTC-PERP", "2.3", 0.5, "R2.5"},
+    };
+    InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("BTC-PERP"), 0.5);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.symbol);
+        c.setSymbol(QString::fromLatin1(k.symbol));
+        c.setTimeframe(QStringLiteral("1m"));
+        const auto menu = menuAt(plotCentre());
+        QAction* action = actionAt(*menu, {menuText("Timeframe"), menuText("Range…")});
+        ASSERT_NE(action, nullptr);
+        double step = 0;
+        answerPrompts({[&](QDialog& d) {
+            auto* box = d.findChild<QDoubleSpinBox*>();
+            if (!box)
+                return false;
+            step = box->singleStep();
+            box->findChild<QLineEdit*>()->setText(QString::fromLatin1(k.typed));
+            box->interpretText();
+            return true;
+        }});
+        action->trigger();
+        EXPECT_DOUBLE_EQ(step, k.tick);
+        EXPECT_EQ(c.timeframe(), QString::fromLatin1(k.id));
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 TEST_F(ChartContextMenuTest, JumpToDateStartsAtTheFirstShownBarsDateAndRefusesOtherText)

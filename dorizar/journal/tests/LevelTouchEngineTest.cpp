@@ -1,10 +1,16 @@
 #include "journal/LevelTouchEngine.h"
 
+#include "journal/LevelBackfiller.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/Symbols.h"
+
 #include "LevelsStoreTestSupport.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -176,6 +182,46 @@ TEST_F(LevelTouchEngineTest, PricesOfZeroOrBelowChangeNoClassifier)
     EXPECT_DOUBLE_EQ(after.lastPrice, before.lastPrice);
     EXPECT_EQ(after.touchState, before.touchState);
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// A level's touch band is two ticks of its instrument: a record that comes after the level
+// was tracked gives the band its own tick, live and in a backfill queued before it came.
+TEST(LevelTouchTickTest, ARecordThatComesLaterGivesTheBandItsTick)
+{
+    testing_support::levelsTestStore();
+    const QString perp = QStringLiteral("SOL-PERP");
+    LevelObject level = testing_support::levelAt(perp, 142.0);
+    level.id = 7;
+    const struct {
+        const char* name;
+        std::function<int32_t()> stateAfter;  // 142.5, then 142.08 (inside two ticks of 0.05 only)
+    } cases[] = {
+        {"live",
+         [&] {
+             LevelTouchEngine& engine = LevelTouchEngine::instance();
+             engine.setLevels(perp, {level});
+             InstrumentCatalogue::instance().noteMasterRecord(perp, 0.05);
+             engine.onTick(perp, 142.5);
+             engine.onTick(perp, 142.08);
+             const int32_t state = engine.stateOf(perp)->classifiers.value(level.id).touchState;
+             engine.setLevels(perp, {});
+             return state;
+         }},
+        {"backfill",
+         [&] {
+             BackfillClassification classified(level);
+             InstrumentCatalogue::instance().noteMasterRecord(perp, 0.05);
+             classified.feed({{1000, 142.5, 1.0}, {2000, 142.08, 1.0}}, 0, 3000);
+             return classified.classifier.touchState;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentCatalogue::instance().forget();
+        ASSERT_DOUBLE_EQ(tickSizeForSymbol(perp), 0.01) << "its kind's default before the record";
+        EXPECT_EQ(c.stateAfter(), LevelTouchClassifier::Touching);
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -232,14 +233,32 @@ TEST_F(InstrumentCatalogueTest, AFailedFetchIsAskedAgainUntilItsRecordComes)
     }
 }
 
-TEST(InstrumentMasterRetryTest, TheBackOffDoublesUpToFiveMinutes)
+class InstrumentMasterRetryTest : public InstrumentCatalogueTest {};
+
+// Each failed fetch of one record waits twice as long as the last before it is asked again,
+// never more than five minutes, as the fetcher schedules it.
+TEST_F(InstrumentMasterRetryTest, TheBackOffDoublesUpToFiveMinutes)
 {
-    const struct {
-        int attempt;
-        int delayMs;
-    } cases[] = {{0, 5'000}, {1, 10'000}, {2, 20'000}, {5, 160'000}, {6, 300'000}, {40, 300'000}};
-    for (const auto& c : cases)
-        EXPECT_EQ(InstrumentMasterFetcher::retryDelayMs(c.attempt), c.delayMs) << c.attempt;
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    server.setFallback(test::replyWithBody("not found", 404));
+    InstrumentMasterFetcher fetcher;
+    QList<std::pair<int, std::function<void()>>> retries;
+    fetcher.setRetryScheduler([&retries](int delayMs, std::function<void()> action) {
+        retries.append({delayMs, std::move(action)});
+    });
+    QSignalSpy settled(&fetcher, &InstrumentMasterFetcher::recordSettled);
+    catalogue().want(QStringLiteral("ETH-PERP"));
+    const QList<int> waits = {5'000, 10'000, 20'000, 40'000, 80'000, 160'000, 300'000, 300'000};
+    for (qsizetype failure = 0; failure < waits.size(); ++failure) {
+        ASSERT_TRUE(settled.wait(15000)) << "failure " << failure;
+        ASSERT_EQ(retries.size(), failure + 1);
+        EXPECT_EQ(retries.back().first, waits[failure]) << "failure " << failure;
+        if (failure + 1 < waits.size())
+            retries.back().second();
+    }
+    EXPECT_EQ(InstrumentMasterFetcher::retryDelayMs(40), 300'000) << "a long run of failures stays at the longest";
 }
 
 TEST_F(InstrumentCatalogueTest, ANotANumberTickIsRefused)

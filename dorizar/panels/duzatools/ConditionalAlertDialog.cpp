@@ -1,6 +1,7 @@
 #include "panels/duzatools/ConditionalAlertDialog.h"
 
 #include "alerts/IndicatorAlerts.h"
+#include "marketdata/InstrumentPriceBox.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -242,12 +243,33 @@ ConditionalAlertDialog::ConditionRow ConditionalAlertDialog::buildRow(int positi
     row.value->setRange(-kConditionalValueLimit, kConditionalValueLimit);
     row.value->setDecimals(4);
     row.value->setValue(0);
+    // A price is compared with prints, so it is entered on the symbol's tick.
+    row.price = new InstrumentPriceBox(symbolEdit->text().trimmed().toUpper(), 0.0, -kConditionalValueLimit, kConditionalValueLimit,
+                                       row.widget);
+    row.price->setObjectName(QStringLiteral("conditionalPrice"));
     line->addWidget(row.joiner);
     line->addWidget(row.field, 1);
     line->addWidget(row.op);
     line->addWidget(row.value);
+    line->addWidget(row.price);
+    showValueKind(row);
+    connect(row.field, &QComboBox::currentIndexChanged, this, [this, row] { showValueKind(row); });
     connect(row.field, &QComboBox::currentIndexChanged, this, &ConditionalAlertDialog::refreshTimeframeAvailability);
+    connect(symbolEdit, &QLineEdit::textChanged, row.price,
+            [price = row.price](const QString& symbol) { price->setInstrument(symbol.trimmed().toUpper()); });
     return row;
+}
+
+bool ConditionalAlertDialog::isPriceRow(const ConditionRow& row)
+{
+    return !row.field->currentData().isValid();
+}
+
+void ConditionalAlertDialog::showValueKind(const ConditionRow& row)
+{
+    const bool price = isPriceRow(row);
+    row.price->setVisible(price);
+    row.value->setVisible(!price);
 }
 
 void ConditionalAlertDialog::addRow()
@@ -274,6 +296,8 @@ void ConditionalAlertDialog::loadCondition(const ConditionRow& row, const AlertC
     row.joiner->setCurrentIndex(condition.comb == AlertCondition::Or ? 1 : 0);
     row.op->setCurrentIndex(condition.op == AlertEntry::Below ? 1 : 0);
     row.value->setValue(condition.value);
+    // A saved price is never rounded while the trader leaves it as it was.
+    row.price->keepPrice(condition.value);
     int found = -1;
     bool studyKind = false;
     if (condition.field == AlertCondition::Study) {
@@ -390,7 +414,7 @@ void ConditionalAlertDialog::accept()
             condition.studyLabel = row.field->currentText();
         }
         condition.op = row.op->currentIndex() == 1 ? AlertEntry::Below : AlertEntry::Above;
-        condition.value = row.value->value();
+        condition.value = isPriceRow(row) ? row.price->price() : row.value->value();
         condition.comb = row.joiner->currentText() == QLatin1String("OR") ? AlertCondition::Or : AlertCondition::And;
         rule.conditions.push_back(condition);
     }

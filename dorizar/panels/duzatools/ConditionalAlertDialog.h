@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace veltrane {
 
+class InstrumentPriceBox;
+
 class ConditionalAlertDialog : public QDialog {
     Q_OBJECT
 public:
@@ -52,8 +54,12 @@ private:
         QComboBox* joiner = nullptr;
         QComboBox* field = nullptr;
         QComboBox* op = nullptr;
-        QDoubleSpinBox* value = nullptr;
+        QDoubleSpinBox* value = nullptr;  // a study's number
+        InstrumentPriceBox* price = nullptr;  // a price, on the symbol's tick
     };
+
+    static bool isPriceRow(const ConditionRow& row);
+    static void showValueKind(const ConditionRow& row);
 
     ConditionRow buildRow(int position);
     void loadCondition(const ConditionRow& row, const AlertCondition& condition);

@@ -5,6 +5,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentPriceBox.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
@@ -40,6 +41,8 @@
 namespace veltrane {
 
 namespace {
+
+constexpr double kStrategyMostCentre = 1e7;
 
 // Set by the first window of the process that seeds its centre strike from a spot.
 bool gStrategyCentreSeeded = false;
@@ -144,10 +147,8 @@ void StrategyBuilderWindow::buildUi()
     strategy_ = new QComboBox(this);
     for (const char* preset : kStrategyPresets)
         strategy_->addItem(QString::fromLatin1(preset));
-    center_ = new QDoubleSpinBox(this);
-    center_->setRange(0, 99999);
-    center_->setDecimals(0);
-    center_->setValue(5825);
+    // The centre strike is a price of the underlying, on its tick and in its format.
+    center_ = new InstrumentPriceBox(symbol_, 5825, 0, kStrategyMostCentre, this);
     width_ = new QDoubleSpinBox(this);
     width_->setRange(1, 500);
     width_->setDecimals(0);
@@ -205,7 +206,7 @@ void StrategyBuilderWindow::buildUi()
     layout->addWidget(curve_, 1);
 
     connect(strategy_, &QComboBox::currentIndexChanged, this, &StrategyBuilderWindow::onStrategyChanged);
-    for (QDoubleSpinBox* box : {center_, width_, iv_})
+    for (QDoubleSpinBox* box : {static_cast<QDoubleSpinBox*>(center_), width_, iv_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &StrategyBuilderWindow::onStrategyChanged);
     for (QSpinBox* box : {contracts_, dte_})
         connect(box, &QSpinBox::valueChanged, this, &StrategyBuilderWindow::onStrategyChanged);
@@ -518,6 +519,7 @@ void StrategyBuilderWindow::onSymbolChanged(const QString& s)
         return;
     symbol_ = s;
     seriesId_ = fnv1a64(symbol_);
+    center_->setInstrument(symbol_);
     chain_.resetForSymbol();
     onTick();
     ingestChain();

@@ -25,6 +25,8 @@ class QTimer;
 
 namespace veltrane {
 
+class InstrumentPriceBox;
+
 class PnlCurveWidget;
 class SymbolBus;
 
@@ -113,7 +115,7 @@ private:
     QLabel* status_ = nullptr;
     QLabel* chainStatus_ = nullptr;
     QComboBox* strategy_ = nullptr;
-    QDoubleSpinBox* center_ = nullptr;
+    InstrumentPriceBox* center_ = nullptr;
     QDoubleSpinBox* width_ = nullptr;
     QSpinBox* contracts_ = nullptr;
     QSpinBox* dte_ = nullptr;

@@ -1,6 +1,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/TradeTick.h"
 
 #include "IsolatedHomeFixture.h"
@@ -287,6 +288,33 @@ TEST_F(PaperFillsTest, AnOrderGivenNoTickFillsHalfTheInstrumentsOwnTickAway)
         ASSERT_EQ(engine.placeOrder(symbol, true, 1, 0, true, 0, 0, 0, 0), 0u) << c.symbol;
         EXPECT_EQ(log.matching("filled"), QStringList{QString::fromLatin1(c.fill)}) << c.symbol;
     }
+}
+
+// An instrument whose record is still on its way has only its kind's guess of a tick: an
+// exit then fills at the print itself, never half a guessed tick away or at a limit off
+// the instrument's grid.
+TEST_F(PaperFillsTest, WhileTheRecordIsOnItsWayAnExitFillsAtThePrint)
+{
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    catalogue.forget();
+    catalogue.setRecordRequester([](const QString&) {});
+    const QString perp = QStringLiteral("SOL-PERP");
+    hold(perp, true, 2, 142.45);
+    catalogue.want(perp);
+    ASSERT_TRUE(catalogue.awaitingRecord(perp));
+    const double guess = catalogue.tickFor(perp);
+    log.take();
+
+    engine.placeOrder(perp, false, 1, 142.37, false, 0, 0, guess, 0);
+    engine.onLiveTrade(perp, 142.40);
+    EXPECT_EQ(log.matching("filled"), QStringList{"filled SOL-PERP SELL 1 @ 142.4 LMT"});
+    log.take();
+    EXPECT_EQ(engine.placeOrder(perp, false, 1, 0.0, true, 0, 0, guess, 0), 0u);
+    EXPECT_EQ(log.matching("filled"), QStringList{"filled SOL-PERP SELL 1 @ 142.4 MKT"});
+    EXPECT_EQ(engine.positionFor(perp).qty, 0);
+
+    catalogue.setRecordRequester({});
+    catalogue.forget();
 }
 
 TEST_F(PaperFillsTest, EntryWithBracketEmitsFillThenArmingThenBook)

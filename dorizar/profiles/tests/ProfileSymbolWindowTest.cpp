@@ -4,15 +4,22 @@
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
 
+#include "marketdata/InstrumentCatalogue.h"
+
+#include "FootprintTestSupport.h"
 #include "ProfilesTestSupport.h"
+#include "TpoTestSupport.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -82,6 +89,50 @@ TEST_F(ProfileSymbolWindowEvents, EachWindowZoomsResetsAndTakesItsOwnKeys)
         press(*window, c.ownKey);
         EXPECT_NE(c.keyed(*window), keyed);
     }
+}
+
+// A footprint or TPO window built on its instrument's kind's default tick builds its rows
+// again on the tick of the record when the record comes, from the history it holds.
+TEST_F(ProfileSymbolWindowEvents, ARecordThatComesAfterTheBuildRebuildsTheRowsOnItsTick)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ProfileSymbolWindow>()> make;
+        QByteArray body;
+        std::function<double(const ProfileSymbolWindow&)> builtTick;
+    };
+    const Case cases[] = {
+        {"footprint", [] { return std::make_unique<FootprintV2Window>(); }, testing_support::profileHistoryBody(3),
+         [](const ProfileSymbolWindow& w) {
+             const auto& built = static_cast<const FootprintV2Window&>(w).workspace();
+             return built && built->result() ? built->result()->tick_size : 0.0;
+         }},
+        {"tpo", [] { return std::make_unique<TpoV2Window>(); }, testing_support::tpoHistoryBody(2),
+         [](const ProfileSymbolWindow& w) {
+             // A TPO row merges ticks: its height over the ticks it merges.
+             const TpoV2Workspace* built = static_cast<const TpoV2Window&>(w).workspace();
+             if (!built || built->sessions().empty())
+                 return 0.0;
+             return built->sessions().back().session->tick_size / std::max<uint32_t>(built->result()->aggregation, 1);
+         }},
+    };
+    const QString perp = QStringLiteral("SOL-PERP");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentCatalogue::instance().forget();
+        const std::unique_ptr<ProfileSymbolWindow> window = c.make();
+        window->setPollingEnabled(false);
+        window->resize(900, 600);
+        window->setSymbol(perp);
+        storeHistory(perp, c.body);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.builtTick(*window) > 0; }));
+        ASSERT_NEAR(c.builtTick(*window), 0.01, 1e-12) << "its kind's default before the record";
+
+        InstrumentCatalogue::instance().noteMasterRecord(perp, 0.05);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(c.builtTick(*window) - 0.05) < 1e-12; }))
+            << "built on " << c.builtTick(*window);
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 } // namespace

@@ -695,6 +695,31 @@ TEST_F(OrderActionsTest, MarketOrderByCommandGoesToPaperAndNeverWhileALiveBroker
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 0);
 }
 
+// An exit is never refused for want of its instrument's record, nor priced on its kind's
+// guess of a tick: with the record on its way it fills at the last print.
+TEST_F(OrderActionsTest, AMarketExitGoesOutAtTheLastPrintWhileTheRecordIsOnItsWay)
+{
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    catalogue.forget();
+    catalogue.setRecordRequester([](const QString&) {});
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    const QString perp = QStringLiteral("SOL-PERP");
+    testing_support::holdPaperPosition(*book, perp, 2, 142.45);
+    catalogue.want(perp);
+    ASSERT_TRUE(catalogue.awaitingRecord(perp));
+
+    QSignalSpy fills(book, &PaperZorevavEngine::filled);
+    EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, perp, false)) << "an entry waits for the record";
+    EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("SELL"), 2, perp, true));
+    book->flushState();
+    ASSERT_EQ(fills.size(), 1);
+    EXPECT_EQ(fills.first().at(3).toDouble(), 142.45) << "the last print, not half a guessed tick under it";
+    EXPECT_EQ(book->positionFor(perp).qty, 0);
+
+    catalogue.setRecordRequester({});
+    catalogue.forget();
+}
+
 TEST_F(OrderActionsTest, OptionLegByCommandNeedsTheOptionsBookYetIsRecorded)
 {
     const QString leg = QStringLiteral("SPY_PUT_480");

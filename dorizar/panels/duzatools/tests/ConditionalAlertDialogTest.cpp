@@ -4,6 +4,7 @@
 #include "panels/duzatools/ConditionalAlertDialog.h"
 
 #include "alerts/AlertsWindow.h"
+#include "marketdata/tests/TypedPriceCases.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -211,7 +213,7 @@ TEST(ConditionalAlertDialogTest, MultiRowRuleSavesEveryRowWithItsJoiner)
     ASSERT_EQ(fields.size(), 3);
     fields[1]->setCurrentIndex(indexOfStudy(fields[1], "rsi"));
     dialog.findChildren<QComboBox*>(QStringLiteral("conditionalJoiner"))[2]->setCurrentIndex(1);
-    dialog.findChildren<QDoubleSpinBox*>(QStringLiteral("conditionalValue"))[0]->setValue(5000);
+    dialog.findChildren<QDoubleSpinBox*>(QStringLiteral("conditionalPrice"))[0]->setValue(5000);
     dialog.findChildren<QDoubleSpinBox*>(QStringLiteral("conditionalValue"))[1]->setValue(70);
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
@@ -223,6 +225,37 @@ TEST(ConditionalAlertDialogTest, MultiRowRuleSavesEveryRowWithItsJoiner)
     EXPECT_EQ(entry.conditions[1].value, 70.0);
     EXPECT_EQ(entry.conditions[2].comb, AlertCondition::Or);
     EXPECT_EQ(entry.threshold, 5000.0) << "the entry's own threshold is the first condition's";
+}
+
+// A price condition is typed on the symbol's tick and in its format; a study's number is not.
+TEST(ConditionalAlertDialogTest, APriceConditionLandsOnTheSymbolsTick)
+{
+    test::alertsRulesApp();
+    test::noteTypedPriceRecords();
+    for (const test::TypedPriceCase& c : test::kTypedPriceCases) {
+        SCOPED_TRACE(c.name);
+        ConditionalAlertDialog dialog;
+        conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QString::fromLatin1(c.symbol));
+        auto* price = conditionalPart<QDoubleSpinBox>(dialog, "conditionalPrice");
+        ASSERT_NE(price, nullptr);
+        price->selectAll();
+        QTest::keyClicks(price->findChild<QLineEdit*>(), QString::fromLatin1(c.offGrid));
+        price->interpretText();
+        EXPECT_EQ(price->text().toStdString(), c.shown);
+        dialog.accept();
+        ASSERT_EQ(dialog.entry().conditions.size(), 1u);
+        EXPECT_EQ(dialog.entry().conditions[0].value, c.snapped);
+    }
+    InstrumentCatalogue::instance().forget();
+
+    AlertEntry saved;
+    saved.symbol = QStringLiteral("ES");
+    saved.conditions.push_back(AlertCondition{});
+    saved.conditions[0].value = 7500.1;
+    ConditionalAlertDialog edit(nullptr, &saved);
+    edit.accept();
+    ASSERT_EQ(edit.entry().conditions.size(), 1u);
+    EXPECT_EQ(edit.entry().conditions[0].value, 7500.1) << "a saved price left as it was is never rounded";
 }
 
 TEST(ConditionalAlertDialogTest, PriceOnlyRuleStoresTheDailyTimeframe)

@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/tests/TypedPriceCases.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -297,6 +299,25 @@ TEST_F(StrategyBuilderWindowTest, PayoffStatisticsAndTheFirstCentreSeed)
     EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(first, "strategyCenter")->value(), 5830.0);
     StrategyBuilderWindow& second = makeWindow(&engine);
     EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(second, "strategyCenter")->value(), 5825.0);
+}
+
+// The centre strike is a price of the underlying: it shows and steps on the underlying's tick
+// and follows the symbol the bus gives.
+TEST_F(StrategyBuilderWindowTest, TheCentreStrikeStepsOnTheUnderlyingsTick)
+{
+    test::noteTypedPriceRecords();
+    StrategyBuilderWindow& w = makeWindow(nullptr);
+    auto* centre = child<QDoubleSpinBox>(w, "strategyCenter");
+    for (const test::TypedPriceCase& c : test::kTypedPriceCases) {
+        SCOPED_TRACE(c.name);
+        bus.setSymbol(QString::fromLatin1(c.symbol));
+        EXPECT_DOUBLE_EQ(centre->singleStep(), c.tick);
+        centre->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.offGrid));
+        centre->interpretText();
+        EXPECT_EQ(centre->value(), c.snapped);
+        EXPECT_EQ(centre->text().toStdString(), c.shown);
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 } // namespace
