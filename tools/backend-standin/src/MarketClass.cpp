@@ -249,7 +249,10 @@ bool keepsRegularClose(const Instrument& instrument)
 
 bool keepsGlobexDay(const Instrument& instrument)
 {
-    return instrument.kind == InstrumentClass::Future && marketClassOf(instrument).index != nullptr;
+    const MarketClass market = marketClassOf(instrument);
+    if (market.index)
+        return instrument.kind == InstrumentClass::Future;
+    return market.hours == TradingHours::Globex || market.hours == TradingHours::Fx;
 }
 
 QDate globexDayAt(int64_t timeS)

@@ -940,16 +940,16 @@ std::function<double(const QString&, const QJsonObject&)> matrixChange(const Bac
 }
 
 // Every currency pair the stand-in quotes, as the terminal names them too (EURUSD, EUR/USD and
-// the chart's EURUSD=X): its day is the UTC day, from the state's close of the trading day
-// before; the daily chart, the quote and the FX matrix read one day just before New York's
-// 17:00, just after it and after 00:00 UTC, asked fresh and of one stand-in kept running.
+// the chart's EURUSD=X): its day rolls at New York's 17:00, from the state's close of the
+// trading day before; the daily chart, the quote and the FX matrix read one day just before
+// New York's 17:00, just after it and after 00:00 UTC, asked fresh and of one stand-in kept running.
 TEST(EveryClockTest, EveryCurrencyReadsOneDayAroundNewYorksFiveOClockAndMidnightUtc)
 {
     const QStringList pairs = listedWhere([](const Instrument& instrument) { return instrument.kind == InstrumentClass::Currency; });
     ASSERT_GE(pairs.size(), 3);
     const std::pair<qint64, MarketDay> clocks[] = {
         {newYorkAt(kTuesday, 16, 59), {kTuesday, kMonday}},
-        {newYorkAt(kTuesday, 17, 1), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 17, 1), {kWednesday, kTuesday}},
         {utcMs(2026, 12, 30, 0, 1), {kWednesday, kTuesday}},
     };
     qint64 nowMs = newYorkAt(kTuesday, 11, 0);
@@ -1067,19 +1067,51 @@ TEST(EveryClockTest, ARunningStandinReadsEachLaterMomentAsAFreshOneDoes)
     }
 }
 
-// A fresh tape begun just before 00:00 UTC stands where the state's day stands then: the close
-// the UTC day ends on is a few ticks away, not a jump in one print.
-TEST(EveryClockTest, ATapeBegunBeforeMidnightUtcStandsNearTheDaysClose)
+// What trades through 00:00 UTC (crude, the VIX, a yield, a currency) keeps its day to its
+// own 17:00 New York: across midnight UTC each minute opens where the one before closed and
+// the quote is measured from the same close, asked fresh on either side and of one stand-in
+// kept running across it.
+TEST(EveryClockTest, WhatTradesThroughMidnightUtcNeverGapsThere)
 {
-    for (const QString& symbol : {QStringLiteral("CL"), QStringLiteral("WTI"), QStringLiteral("VIX"), QStringLiteral("EURUSD")}) {
-        const QJsonObject quote = quotesOf(*startStandinAt(utcMs(2026, 12, 29, 23, 58)), {symbol}).value(symbol);
-        const double close = stateClose(symbol, kTuesday);
-        EXPECT_NEAR(quote.value("last").toDouble(), close, 0.004 * close) << symbol.toStdString();
+    const QStringList symbols{"CL", "WTI", "VIX", "10Y", "EURUSD"};
+    const qint64 beforeMs = utcMs(2026, 12, 29, 23, 58);
+    const qint64 afterMs = utcMs(2026, 12, 30, 0, 5);
+    qint64 nowMs = utcMs(2026, 12, 29, 23, 50);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 1.0;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quotesOf(*running, symbols);
+    for (; nowMs < afterMs; nowMs += 60'000)
+        quotesOf(*running, symbols);
+    const QHash<QString, QJsonObject> before = quotesOf(*startStandinAt(beforeMs), symbols);
+    const std::unique_ptr<BackendStandin> fresh = startStandinAt(afterMs);
+    const QHash<QString, QJsonObject> after = quotesOf(*fresh, symbols);
+    const QHash<QString, QJsonObject> kept = quotesOf(*running, symbols);
+    for (const QString& symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        const double tick = instrumentFor(symbol).tick;
+        const double previous = stateClose(symbol, kTuesday);
+        EXPECT_NEAR(before.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "before 00:00 UTC";
+        EXPECT_NEAR(after.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "after 00:00 UTC";
+        EXPECT_NEAR(kept.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "kept running";
+        for (const BackendStandin* standin : {fresh.get(), running.get()}) {
+            const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                          .arg(symbol, QString::number(beforeMs / 1000 - 600),
+                                                               QString::number(afterMs / 1000 - 60)))
+                                        .value("ohlc").toArray();
+            ASSERT_GE(bars.size(), 14);
+            for (qsizetype i = 1; i < bars.size(); ++i) {
+                EXPECT_NEAR(bars[i].toObject().value("open").toDouble(), bars[i - 1].toObject().value("close").toDouble(), tick / 2)
+                    << "the minute at " << bars[i].toObject().value("time").toInteger();
+            }
+        }
     }
 }
 
 // A past day's bars at every intraday resolution lie inside that day's daily bar and end its
-// regular session (its UTC day, for what quotes the UTC day) on the daily bar's close; and the
+// regular session (its Globex day or its UTC day, for what keeps one) on the daily bar's close; and the
 // day reads the same, daily bar and intraday bars, at every clock after it.
 TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsClose)
 {
@@ -1105,9 +1137,11 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
                 if (seen.count(dayKey + "|1D"))
                     EXPECT_TRUE(seen[dayKey + "|1D"] == QJsonArray{daily}) << "the daily bar moved with the clock";
                 seen[dayKey + "|1D"] = QJsonArray{daily};
-                // The regular session, or the whole UTC day.
+                // The regular session to its settlement (the end of the Globex day for what
+                // settles there), or the whole UTC day.
+                const int settlesHour = keepsRegularClose(instrument) ? 16 : 17;
                 const qint64 fromS = sessionDay ? newYorkMs(day, 9, 30) / 1000 : utcMidnightS(day);
-                const qint64 toS = sessionDay ? newYorkMs(day, 16, 0) / 1000 : utcMidnightS(day) + 86'400;
+                const qint64 toS = sessionDay ? newYorkMs(day, settlesHour, 0) / 1000 : utcMidnightS(day) + 86'400;
                 for (const char* resolution : resolutions) {
                     SCOPED_TRACE(dayKey + '|' + resolution);
                     const QJsonArray bars =
@@ -1265,7 +1299,8 @@ TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
         ASSERT_FALSE(wednesday.isEmpty());
         const bool sessionDay = keepsRegularClose(instrument) || keepsGlobexDay(instrument);
         const qint64 fromS = sessionDay ? newYorkMs(kWednesday, 9, 30) / 1000 : utcMidnightS(kWednesday);
-        const qint64 toS = sessionDay ? newYorkMs(kWednesday, 16, 0) / 1000 : utcMidnightS(kWednesday) + 86'400;
+        const int settlesHour = keepsRegularClose(instrument) ? 16 : 17;
+        const qint64 toS = sessionDay ? newYorkMs(kWednesday, settlesHour, 0) / 1000 : utcMidnightS(kWednesday) + 86'400;
         for (const auto& [resolution, seconds] : intraday) {
             SCOPED_TRACE(resolution);
             const QJsonArray bars = barsOf(*running, symbol, resolution, fromS, toS);
