@@ -2102,5 +2102,34 @@ TEST(EveryClockTest, TheCurvesOlderWeeklySpreadsReadTheSameAWeekLater)
         EXPECT_DOUBLE_EQ(after[w].toDouble(), before[w + 1].toDouble()) << "week " << w;
 }
 
+// An index future's daily open is fixed once for its day: the quote's open through the day and
+// the daily bar of that day, asked in its session, after its settlement and the day after.
+TEST(EveryClockTest, AnIndexFuturesDailyOpenIsFixedOnceForItsDay)
+{
+    const QStringList family = globexIndexFamily();
+    std::map<std::string, double> opens;
+    for (const qint64 atMs : {newYorkAt(kTuesday, 3, 0), newYorkAt(kTuesday, 11, 0), newYorkAt(kTuesday, 16, 30),
+                              newYorkAt(kWednesday, 11, 0), kSundayMs}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(atMs);
+        const QHash<QString, QJsonArray> dailies = dailyChartsOf(*standin, family);
+        const QHash<QString, QJsonObject> quotes = quotesOf(*standin, family);
+        for (const QString& symbol : family) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + std::to_string(atMs));
+            double open = 0;
+            for (const QJsonValue& bar : dailies.value(symbol)) {
+                if (bar.toObject().value("time").toInteger() == utcMidnightS(kTuesday))
+                    open = bar.toObject().value("open").toDouble();
+            }
+            ASSERT_NE(open, 0);
+            if (newYorkDate(atMs) == kTuesday) {
+                EXPECT_EQ(quotes.value(symbol).value("open").toDouble(), open) << "the quote's open";
+            }
+            const auto [seen, fresh] = opens.emplace(symbol.toStdString(), open);
+            EXPECT_EQ(seen->second, open) << "Tuesday's open moved";
+        }
+    }
+}
+
+
 } // namespace
 } // namespace veltrane::standin
