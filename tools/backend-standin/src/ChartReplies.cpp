@@ -162,7 +162,7 @@ FirstDay dayOfPrint(const MarketTape& tape, qint64 printS)
     if (keepsRegularClose(tape.instrument())) {
         const QDate quoteDay = equityQuoteDay(printS * 1000);
         return {QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch(),
-                newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000, std::nullopt};
+                regularCloseMs(openDayBefore(quoteDay)) / 1000, std::nullopt};
     }
     const qint64 dayS = floorDiv(printS, kDayS) * kDayS;
     return {dayS, utcDayBeginsS(marketClassOf(tape.instrument()), dayS), dayS + kDayS};

@@ -63,6 +63,10 @@ private:
     int offsetS = 0;
     int64_t openDay = INT64_MIN;    // the New York day whose exchange day is kept
     bool openDayOpen = false;
+    // That day's ends (a half day's earlier), in minutes of its New York day.
+    int openDayRegularEnd = 0;
+    int openDayAfterHoursEnd = 0;
+    int openDayGlobexEnd = 0;
 };
 
 MarketClass marketClassOf(const Instrument& instrument);

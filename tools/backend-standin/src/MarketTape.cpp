@@ -276,7 +276,7 @@ void MarketTape::aimAtClose(int64_t timeUs)
     // after-hours): the next day is measured from that 16:00 print.
     if (keepsRegularClose(instr) && sessionEndUs != INT64_MAX) {
         const QDate sessionDay = newYorkDate(floorDiv(sessionEndUs - 1 + sessionShiftUs, int64_t(1000)));
-        const int64_t settlesUs = newYorkMs(sessionDay, 16, 0) * 1000 - sessionShiftUs;
+        const int64_t settlesUs = regularCloseMs(sessionDay) * 1000 - sessionShiftUs;
         if (timeUs < settlesUs - 1 && settlesUs < sessionEndUs)
             sessionEndUs = settlesUs;
     }

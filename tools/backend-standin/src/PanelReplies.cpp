@@ -50,12 +50,12 @@ QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
         // Measured from the day before's settlement at the regular close, as its fund is.
         const QDate day = globexDayAt(nowS);
         const qint64 breakS = newYorkMs(openDayBefore(day), 17, 0) / 1000;
-        const qint64 settledS = keepsRegularClose(instrument) ? newYorkMs(openDayBefore(day), 16, 0) / 1000 : breakS;
+        const qint64 settledS = keepsRegularClose(instrument) ? regularCloseMs(openDayBefore(day)) / 1000 : breakS;
         return {breakS, breakS, settledS, newYorkMs(day, 17, 0) / 1000};
     }
     if (keepsRegularClose(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
-        return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
+        return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, regularCloseMs(openDayBefore(day)) / 1000,
                 newYorkMs(day, 20, 0) / 1000};
     }
     const qint64 todayS = nowS / kDayS * kDayS;

@@ -147,10 +147,10 @@ DayWindow windowOf(const Instrument& instrument, const QDate& day)
     // An index future settles at the regular close; the rest of the Globex day at its end.
     if (keepsGlobexDay(instrument))
         return {newYorkMs(openDayBefore(day), 17, 0) / 1000, newYorkMs(day, 17, 0) / 1000, INT64_MIN,
-                keepsRegularClose(instrument) ? newYorkMs(day, 16, 0) / 1000 : INT64_MAX, INT64_MIN};
+                keepsRegularClose(instrument) ? regularCloseMs(day) / 1000 : INT64_MAX, INT64_MIN};
     if (keepsRegularClose(instrument))
         return {newYorkMs(openDayBefore(day), 20, 0) / 1000, newYorkMs(day, 20, 0) / 1000, newYorkMs(day, 9, 30) / 1000,
-                newYorkMs(day, 16, 0) / 1000, newYorkMs(day, 4, 0) / 1000};
+                regularCloseMs(day) / 1000, newYorkMs(day, 4, 0) / 1000};
     const int64_t dayS = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     return {dayS, dayS + kDayS, INT64_MIN, INT64_MAX, INT64_MIN};
 }

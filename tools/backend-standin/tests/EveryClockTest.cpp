@@ -1137,11 +1137,13 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
                 if (seen.count(dayKey + "|1D"))
                     EXPECT_TRUE(seen[dayKey + "|1D"] == QJsonArray{daily}) << "the daily bar moved with the clock";
                 seen[dayKey + "|1D"] = QJsonArray{daily};
-                // The regular session to its settlement (the end of the Globex day for what
-                // settles there), or the whole UTC day.
-                const int settlesHour = keepsRegularClose(instrument) ? 16 : 17;
+                // The regular session to its settlement (a half day's early; the end of the Globex
+                // day for what settles there), or the whole UTC day.
+                const int globexEnd = marketClassOf(instrument).hours == TradingHours::Fx ? 17 * 60 : globexDayEndMinute(day);
+                const qint64 settlesS = keepsRegularClose(instrument) ? regularCloseMs(day) / 1000
+                                                                      : newYorkMs(day, globexEnd / 60, globexEnd % 60) / 1000;
                 const qint64 fromS = sessionDay ? newYorkMs(day, 9, 30) / 1000 : utcMidnightS(day);
-                const qint64 toS = sessionDay ? newYorkMs(day, settlesHour, 0) / 1000 : utcMidnightS(day) + 86'400;
+                const qint64 toS = sessionDay ? settlesS : utcMidnightS(day) + 86'400;
                 for (const char* resolution : resolutions) {
                     SCOPED_TRACE(dayKey + '|' + resolution);
                     const QJsonArray bars =
@@ -2130,6 +2132,50 @@ TEST(EveryClockTest, AnIndexFuturesDailyOpenIsFixedOnceForItsDay)
     }
 }
 
+
+// The exchanges' half days (the day after Thanksgiving, 24 December, 3 July) end early: the
+// regular session and a cash index at 13:00, a stock's after-hours at 17:00, the index futures
+// at 13:15, each settling at 13:00 on the state's close; a full day beside them keeps its hours.
+TEST(EveryClockTest, AHalfDayEndsEachSessionEarly)
+{
+    struct Case {
+        QDate day;
+        int regularEnd;     // New York minutes
+        int afterHoursEnd;
+        int globexEnd;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 24), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2026, 11, 27), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2025, 7, 3), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2026, 12, 23), 16 * 60, 20 * 60, 17 * 60},
+    };
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kTuesdayMs);
+    for (const Case& c : cases) {
+        ASSERT_EQ(isHalfDay(c.day), c.regularEnd != 16 * 60) << c.day.toString(Qt::ISODate).toStdString();
+        // Each market's last minute, and the end of the window asked (before the evening's Globex day).
+        const std::tuple<const char*, int, int> markets[] = {
+            {"SPX", c.regularEnd, 20}, {"AAPL", c.afterHoursEnd, 20}, {"ES", c.globexEnd, 18}};
+        for (const auto& [symbol, endMinute, untilHour] : markets) {
+            SCOPED_TRACE(std::string(symbol) + " on " + c.day.toString(Qt::ISODate).toStdString());
+            const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                          .arg(QLatin1String(symbol), QString::number(newYorkAt(c.day, 9, 30) / 1000),
+                                                               QString::number(newYorkAt(c.day, untilHour, 0) / 1000)))
+                                        .value("ohlc").toArray();
+            ASSERT_FALSE(bars.isEmpty());
+            EXPECT_EQ(bars.last().toObject().value("time").toInteger(), newYorkAt(c.day, endMinute / 60, endMinute % 60) / 1000 - 60)
+                << "the day's last minute";
+            const qint64 settlesS = newYorkAt(c.day, c.regularEnd / 60, 0) / 1000 - 60;
+            const auto settling = std::find_if(bars.begin(), bars.end(), [&](const QJsonValue& bar) {
+                return bar.toObject().value("time").toInteger() == settlesS;
+            });
+            ASSERT_NE(settling, bars.end());
+            EXPECT_NEAR(settling->toObject().value("close").toDouble(), stateClose(QLatin1String(symbol), c.day),
+                        instrumentFor(QLatin1String(symbol)).tick / 2)
+                << "the regular close";
+        }
+    }
+}
 
 } // namespace
 } // namespace veltrane::standin
