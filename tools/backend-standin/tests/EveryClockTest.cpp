@@ -2177,5 +2177,43 @@ TEST(EveryClockTest, AHalfDayEndsEachSessionEarly)
     }
 }
 
+
+// The Treasury's daily statement reads one set of figures for its record day at every clock:
+// its debt, its cash balance and the change are the record day's, however late they are asked.
+TEST(EveryClockTest, TheTreasurysDailyStatementIsFixedByItsRecordDay)
+{
+    std::map<QString, QJsonObject> byRecordDay;
+    int repeated = 0;
+    for (const qint64 atMs : {utcMs(2026, 12, 29, 13, 0), utcMs(2026, 12, 29, 21, 0), utcMs(2026, 12, 30, 3, 0),
+                              utcMs(2026, 12, 30, 13, 0), utcMs(2026, 12, 31, 13, 0), utcMs(2027, 1, 1, 15, 0), kSundayMs,
+                              utcMs(2027, 1, 4, 13, 0)}) {
+        QJsonObject fiscal = getJson(*startStandinAt(atMs), QStringLiteral("/api/panels/treasury-fiscal"));
+        ASSERT_FALSE(fiscal.isEmpty());
+        const QString recordDay = fiscal.value("debt_record_date").toString();
+        EXPECT_EQ(fiscal.value("tga_date").toString(), recordDay);
+        const auto [seen, fresh] = byRecordDay.emplace(recordDay, fiscal);
+        if (fresh)
+            continue;
+        ++repeated;
+        for (const char* key : {"total_debt_usd", "debt_held_public_usd", "intragov_usd", "tga_balance_b", "tga_prev_b", "tga_change_b"})
+            EXPECT_EQ(seen->second.value(key), fiscal.value(key)) << key << " of " << recordDay.toStdString() << " asked at " << atMs;
+    }
+    EXPECT_GE(repeated, 2) << "some clocks share a record day";
+    // Each statement's previous balance is the statement before's balance.
+    int followed = 0;
+    for (auto it = byRecordDay.begin(); std::next(it) != byRecordDay.end(); ++it) {
+        const QDate laterDay = QDate::fromString(std::next(it)->first, Qt::ISODate);
+        if (bondDayOnOrBefore(laterDay.addDays(-1)) != QDate::fromString(it->first, Qt::ISODate))
+            continue;
+        ++followed;
+        const QJsonObject& later = std::next(it)->second;
+        EXPECT_EQ(later.value("tga_prev_b").toDouble(), it->second.value("tga_balance_b").toDouble())
+            << "the balance before " << std::next(it)->first.toStdString();
+        EXPECT_NEAR(later.value("tga_change_b").toDouble(),
+                    later.value("tga_balance_b").toDouble() - later.value("tga_prev_b").toDouble(), 0.11);
+    }
+    EXPECT_GE(followed, 3);
+}
+
 } // namespace
 } // namespace veltrane::standin
