@@ -149,8 +149,8 @@ qint64 tapeStartS(const MarketTape& tape)
 namespace {
 
 // The day a tape's first print falls in: what keeps the regular close on the New York session
-// from its pre-market, measured from the last regular close; the rest on the UTC day, from the
-// end of the trading day before.
+// from its pre-market, measured from the last regular close; crypto on the UTC day (the Globex
+// day's bars are made apart).
 struct FirstDay {
     qint64 dayS = 0;             // the daily bar's time
     qint64 previousCloseS = 0;   // where the day's minutes begin
@@ -162,7 +162,7 @@ FirstDay dayOfPrint(const MarketTape& tape, qint64 printS)
     if (keepsRegularClose(tape.instrument())) {
         const QDate quoteDay = equityQuoteDay(printS * 1000);
         return {QDateTime(quoteDay, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch(),
-                newYorkMs(openDayBefore(quoteDay), 16, 0) / 1000, std::nullopt};
+                regularCloseMs(openDayBefore(quoteDay)) / 1000, std::nullopt};
     }
     const qint64 dayS = floorDiv(printS, kDayS) * kDayS;
     return {dayS, utcDayBeginsS(marketClassOf(tape.instrument()), dayS), dayS + kDayS};

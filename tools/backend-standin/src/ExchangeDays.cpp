@@ -65,6 +65,35 @@ bool isExchangeClosed(const QDate& day)
     return day.dayOfWeek() >= Qt::Saturday || isFixedHoliday(day) || isFloatingHoliday(day);
 }
 
+bool isHalfDay(const QDate& day)
+{
+    if (isExchangeClosed(day))
+        return false;
+    const QDate thanksgiving = nthWeekdayOf(day.year(), 11, Qt::Thursday, 4);
+    return day == thanksgiving.addDays(1) || (day.month() == 12 && day.day() == 24) || (day.month() == 7 && day.day() == 3);
+}
+
+int regularCloseMinute(const QDate& day)
+{
+    return isHalfDay(day) ? 13 * 60 : kCloseMinute;
+}
+
+int afterHoursEndMinute(const QDate& day)
+{
+    return isHalfDay(day) ? 17 * 60 : kAfterHoursEndMinute;
+}
+
+int globexDayEndMinute(const QDate& day)
+{
+    return isHalfDay(day) ? 13 * 60 + 15 : 17 * 60;
+}
+
+int64_t regularCloseMs(const QDate& day)
+{
+    const int minute = regularCloseMinute(day);
+    return newYorkMs(day, minute / 60, minute % 60);
+}
+
 bool isBondMarketClosed(const QDate& day)
 {
     if (isExchangeClosed(day))
@@ -122,11 +151,11 @@ EquitySession equitySessionAt(int64_t nowMs)
     if (isExchangeClosed(clock.date()))
         return EquitySession::Closed;
     const int minute = clock.time().hour() * 60 + clock.time().minute();
-    if (minute < kPreMarketMinute || minute >= kAfterHoursEndMinute)
+    if (minute < kPreMarketMinute || minute >= afterHoursEndMinute(clock.date()))
         return EquitySession::Closed;
     if (minute < kOpenMinute)
         return EquitySession::Pre;
-    return minute < kCloseMinute ? EquitySession::Regular : EquitySession::Post;
+    return minute < regularCloseMinute(clock.date()) ? EquitySession::Regular : EquitySession::Post;
 }
 
 QString equitySessionName(EquitySession session)

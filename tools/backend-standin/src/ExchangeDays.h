@@ -18,6 +18,18 @@ bool isBondMarketClosed(const QDate& day);
 // `day`, or the bond market's last open day before it.
 QDate bondDayOnOrBefore(QDate day);
 
+// Whether `day` is one of the exchanges' half days: the day after Thanksgiving, and 24 December
+// and 3 July when they trade. The regular session closes at 13:00, after-hours at 17:00 and
+// the Globex markets at 13:15.
+bool isHalfDay(const QDate& day);
+// The UTC milliseconds of `day`'s regular close: 16:00 New York, 13:00 on a half day.
+int64_t regularCloseMs(const QDate& day);
+// The minute of New York's day `day`'s regular session, its after-hours and its Globex day
+// session end.
+int regularCloseMinute(const QDate& day);
+int afterHoursEndMinute(const QDate& day);
+int globexDayEndMinute(const QDate& day);
+
 // The n-th (1-based) `weekday` of the month; an invalid date when there is
 // none.
 QDate nthWeekdayOf(int year, int month, int weekday, int n);

@@ -4,6 +4,7 @@
 #include "Instrument.h"
 #include "ExchangeDays.h"
 #include "Market.h"
+#include "MarketClass.h"
 #include "TapeRandom.h"
 
 #include <QDate>
@@ -50,6 +51,10 @@ QuotedSymbol quotedSymbol(const HttpRequest& request, Market& market)
     return quoted;
 }
 
+// The VIX's long-run level, and the S&P 500's usual daily move the names' moves are read against.
+constexpr double kLongRunVol = 19.0;
+constexpr double kIndexDailyMove = 0.010;
+
 double niceStrikeStep(double spot)
 {
     for (const double step : {0.5, 1.0, 2.5, 5.0, 10.0, 25.0, 50.0, 100.0, 250.0, 500.0, 1000.0}) {
@@ -65,10 +70,15 @@ HttpReply volSurfaceReply(const HttpRequest& request, Market& market)
     if (quoted.refusal)
         return *quoted.refusal;
     const double spot = quoted.spot;
-    TapeRandom random = requestRandom(market.seed(), request, uint64_t(market.nowMs() / kOptionsMinuteMs));
-    // A level for the name, a front end lifted over the back, and a put skew with a smile.
-    const double base = 14.0 + 8.0 * random.uniform();
-    const double front = 2.0 + 3.0 * random.uniform();
+    const Instrument& instrument = market.tape(quoted.symbol)->instrument();
+    // The VIX is the S&P 500's 30-day implied volatility: an index name's surface stands on it at
+    // 30 days, another name's on it scaled by the name's usual move against the index's, and the
+    // term runs back to the long run (rising in a calm market, inverted in fear), so the surface
+    // moves as the VIX moves. The name's own skew is its own, whatever the minute.
+    const MarketTape* vixTape = market.tape(QStringLiteral("VIX"));
+    const double vix = vixTape ? vixTape->instrument().priceOfRow(vixTape->lastPrint().row) : kLongRunVol;
+    const double scale = std::clamp(std::pow(marketClassOf(instrument).dailyMove / kIndexDailyMove, 0.7), 0.5, 4.0);
+    TapeRandom random(tapeSeed(market.seed(), QStringLiteral("vol-surface/") + instrument.key));
     const double skew = 0.9 + 0.5 * random.uniform();
     const double step = niceStrikeStep(spot);
     const double atm = std::round(spot / step) * step;
@@ -79,12 +89,12 @@ HttpReply volSurfaceReply(const HttpRequest& request, Market& market)
     QJsonArray grid;
     for (const int dte : kSurfaceDtes) {
         dtes.append(dte);
-        const double atmIv = base + front * std::exp(-double(dte) / 20.0);
+        const double atmIv = scale * (kLongRunVol + (vix - kLongRunVol) * std::exp(-(double(dte) - 30.0) / 45.0));
         QJsonArray row;
         for (const QJsonValue& strike : strikes) {
             // Moneyness in standard moves: a short expiry's wings are further out.
             const double m = std::log(strike.toDouble() / spot) / std::sqrt(double(dte) / 365.0);
-            const double iv = atmIv * (1.0 - 0.08 * skew * m + 0.02 * m * m) + 0.2 * random.normal();
+            const double iv = atmIv * (1.0 - 0.08 * skew * m + 0.02 * m * m);
             row.append(std::round(std::clamp(iv, 4.0, 150.0) * 10.0) / 10.0);
         }
         grid.append(row);

@@ -251,6 +251,20 @@ QJsonArray gexExpiries(uint32_t seed, const Instrument& instrument, double callW
     return rows;
 }
 
+// Whether options on the instrument are listed, so dealers hold gamma in it: a stock's, a
+// fund's, an index's and a future's are; a coin's perpetual, a spot currency, a yield and a
+// spot metal have none.
+bool hasListedOptions(const Instrument& instrument)
+{
+    switch (instrument.kind) {
+    case InstrumentClass::Future:
+    case InstrumentClass::Equity:
+    case InstrumentClass::Fund:
+    case InstrumentClass::Index: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 HttpReply gexPublicReply(Market& market, const HttpRequest& request)
@@ -261,8 +275,10 @@ HttpReply gexPublicReply(Market& market, const HttpRequest& request)
     MarketTape* tape = market.tape(symbol);
     if (!tape)
         return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
-    market.advance();
     const Instrument& instrument = tape->instrument();
+    if (!hasListedOptions(instrument))
+        return HttpReply::error(404, QStringLiteral("no listed options for %1").arg(symbol.left(32)));
+    market.advance();
     const int64_t lastRow = tape->lastPrint().row;
     const double spot = instrument.priceOfRow(lastRow);
     // Each market has walls of its own, a strike or so apart from its neighbours'.

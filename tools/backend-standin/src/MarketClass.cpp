@@ -145,7 +145,11 @@ bool SessionClock::dayOpen(int64_t newYorkDay)
 {
     if (newYorkDay != openDay) {
         openDay = newYorkDay;
-        openDayOpen = !isExchangeClosed(QDate(1970, 1, 1).addDays(newYorkDay));
+        const QDate day = QDate(1970, 1, 1).addDays(newYorkDay);
+        openDayOpen = !isExchangeClosed(day);
+        openDayRegularEnd = regularCloseMinute(day);
+        openDayAfterHoursEnd = afterHoursEndMinute(day);
+        openDayGlobexEnd = globexDayEndMinute(day);
     }
     return openDayOpen;
 }
@@ -164,10 +168,11 @@ bool SessionClock::open(int64_t timeS)
     const int64_t local = timeS + offsetS;
     const int64_t day = floorDiv(local, kDayS);
     const int64_t minute = (local - day * kDayS) / 60;
+    // A half day ends each session early.
     if (hours == TradingHours::Equity)
-        return minute >= kEquityOpensMinute && minute < kEquityClosesMinute && dayOpen(day);
+        return minute >= kEquityOpensMinute && dayOpen(day) && minute < openDayAfterHoursEnd;
     if (hours == TradingHours::Cash)
-        return minute >= kRegularOpensMinute && minute < kRegularClosesMinute && dayOpen(day);
+        return minute >= kRegularOpensMinute && dayOpen(day) && minute < openDayRegularEnd;
     if (hours == TradingHours::Fx) {
         // Days since a Sunday: the epoch's day 3 was one.
         const int64_t weekday = day - 3 - floorDiv(day - 3, 7) * 7;
@@ -179,7 +184,7 @@ bool SessionClock::open(int64_t timeS)
     }
     // The Globex evening belongs to the next day's session.
     if (minute < kGlobexBreakMinute)
-        return dayOpen(day);
+        return dayOpen(day) && minute < openDayGlobexEnd;
     return minute >= kGlobexReopensMinute && dayOpen(day + 1);
 }
 
@@ -249,7 +254,10 @@ bool keepsRegularClose(const Instrument& instrument)
 
 bool keepsGlobexDay(const Instrument& instrument)
 {
-    return instrument.kind == InstrumentClass::Future && marketClassOf(instrument).index != nullptr;
+    const MarketClass market = marketClassOf(instrument);
+    if (market.index)
+        return instrument.kind == InstrumentClass::Future;
+    return market.hours == TradingHours::Globex || market.hours == TradingHours::Fx;
 }
 
 QDate globexDayAt(int64_t timeS)

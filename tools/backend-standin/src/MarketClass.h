@@ -63,6 +63,10 @@ private:
     int offsetS = 0;
     int64_t openDay = INT64_MIN;    // the New York day whose exchange day is kept
     bool openDayOpen = false;
+    // That day's ends (a half day's earlier), in minutes of its New York day.
+    int openDayRegularEnd = 0;
+    int openDayAfterHoursEnd = 0;
+    int openDayGlobexEnd = 0;
 };
 
 MarketClass marketClassOf(const Instrument& instrument);
@@ -74,10 +78,11 @@ double sessionDayS(TradingHours hours);
 // session: their day runs from the last regular close, in quotes and in daily bars alike.
 bool keepsRegularClose(const Instrument& instrument);
 
-// Of those, an index future keeps the Globex day instead (its cash index and its fund the
-// regular session's): from 18:00 New York the evening before to the 17:00 break, measured from the
-// settlement at the regular close the day before, so the evening after the break is the
-// next day's.
+// What trades the Globex week or the currency week keeps the Globex day (an index's cash index
+// and its fund the regular session's instead): from 17:00 New York the day before to 17:00, so
+// the evening after the break (the currencies' roll) is the next day's and nothing rolls at
+// 00:00 UTC. An index future settles at the regular close and is measured from the day
+// before's; the rest settle at 17:00, the end of their day.
 bool keepsGlobexDay(const Instrument& instrument);
 // The Globex day a moment the market trades at belongs to (New York's date, the next trading
 // day from 17:00 on); a shut moment is asked as its last session's end.

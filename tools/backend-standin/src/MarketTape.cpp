@@ -254,20 +254,29 @@ void MarketTape::aimAtClose(int64_t timeUs)
             break;
         }
     }
-    // What quotes the UTC day also closes each UTC day where its daily bar does, its evening
-    // after the break included.
-    const int64_t dayUs = int64_t(kDayS) * kSecondUs;
-    const int64_t midnightUs = (floorDiv(timeUs, dayUs) + 1) * dayUs;
-    if (!keepsRegularClose(instr) && midnightUs < sessionEndUs) {
-        sessionEndUs = midnightUs;
-        day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
+    if (keepsGlobexDay(instr)) {
+        // The Globex day ends at 17:00 New York, where the currencies roll without a break.
+        const QDate globexDay = globexDayAt(floorDiv(timeUs + sessionShiftUs, kSecondUs));
+        const int64_t endsUs = newYorkMs(globexDay, 17, 0) * 1000 - sessionShiftUs;
+        if (endsUs > timeUs && endsUs < sessionEndUs) {
+            sessionEndUs = endsUs;
+            day = globexDay;
+        }
+    } else if (!keepsRegularClose(instr)) {
+        // What quotes the UTC day (crypto) closes each UTC day where its daily bar does.
+        const int64_t dayUs = int64_t(kDayS) * kSecondUs;
+        const int64_t midnightUs = (floorDiv(timeUs, dayUs) + 1) * dayUs;
+        if (midnightUs < sessionEndUs) {
+            sessionEndUs = midnightUs;
+            day = QDateTime::fromMSecsSinceEpoch(floorDiv(midnightUs - 1, int64_t(1000)), Qt::UTC).date();
+        }
     }
-    // A Globex day, a stock, a fund and a cash index settle at the regular close on the
+    // An index future, a stock, a fund and a cash index settle at the regular close on the
     // state's close, and end the session there again when it shuts (the break, the end of
     // after-hours): the next day is measured from that 16:00 print.
-    if ((keepsGlobexDay(instr) || keepsRegularClose(instr)) && sessionEndUs != INT64_MAX) {
+    if (keepsRegularClose(instr) && sessionEndUs != INT64_MAX) {
         const QDate sessionDay = newYorkDate(floorDiv(sessionEndUs - 1 + sessionShiftUs, int64_t(1000)));
-        const int64_t settlesUs = newYorkMs(sessionDay, 16, 0) * 1000 - sessionShiftUs;
+        const int64_t settlesUs = regularCloseMs(sessionDay) * 1000 - sessionShiftUs;
         if (timeUs < settlesUs - 1 && settlesUs < sessionEndUs)
             sessionEndUs = settlesUs;
     }
@@ -456,9 +465,10 @@ std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit
         const int64_t firstMinute = floorDiv(start, kMinuteUs) * 60;
         const PriceWalk walk = this->walk(60, firstMinute);
         const int64_t endUs = std::min(toUs, start);
-        // From a minute before the window, so its first prints hit the book the one before left.
+        // From half an hour before the window, so its first prints hit the book the ones before
+        // left: a print at the price before keeps its side, however flat the minutes before it.
         std::optional<Print> before;
-        for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60 - 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
+        for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60 - 30 * 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
             const std::vector<Print> made = minutePrints(instr, tapeSeedBase, minute, before ? &*before : nullptr, sessionShiftS());
             before = made.back();
             if (!take(made, endUs))

@@ -41,20 +41,21 @@ struct QuoteDay {
 };
 
 // Stocks and funds keep the New York session with its pre-market and after-hours, measured
-// from the last regular close; an index future and its cash index the Globex day, measured
-// from the settlement at the regular close the day before; the rest trade the UTC day through, from the end of the
-// trading day before.
+// from the last regular close; what trades the Globex or the currency week the Globex day,
+// measured from the settlement the day before (an index future's at the regular close, the
+// rest's at the day's 17:00 end); crypto the UTC day.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
     if (keepsGlobexDay(instrument)) {
         // Measured from the day before's settlement at the regular close, as its fund is.
         const QDate day = globexDayAt(nowS);
         const qint64 breakS = newYorkMs(openDayBefore(day), 17, 0) / 1000;
-        return {breakS, breakS, newYorkMs(openDayBefore(day), 16, 0) / 1000, newYorkMs(day, 17, 0) / 1000};
+        const qint64 settledS = keepsRegularClose(instrument) ? regularCloseMs(openDayBefore(day)) / 1000 : breakS;
+        return {breakS, breakS, settledS, newYorkMs(day, 17, 0) / 1000};
     }
     if (keepsRegularClose(instrument)) {
         const QDate day = equityQuoteDay(nowS * 1000);
-        return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, newYorkMs(openDayBefore(day), 16, 0) / 1000,
+        return {newYorkMs(day, 4, 0) / 1000, newYorkMs(day, 9, 30) / 1000, regularCloseMs(openDayBefore(day)) / 1000,
                 newYorkMs(day, 20, 0) / 1000};
     }
     const qint64 todayS = nowS / kDayS * kDayS;
@@ -129,7 +130,7 @@ SessionRows sessionRows(const MarketTape& tape, qint64 nowS)
     }
     day.high = std::max(day.high, day.last);
     day.low = std::min(day.low, day.last);
-    if (!keepsRegularClose(tape.instrument()))
+    if (!keepsRegularClose(tape.instrument()) && !keepsGlobexDay(tape.instrument()))
         takeDailyCloseAndOpen(tape, nowS, day);
     return day;
 }

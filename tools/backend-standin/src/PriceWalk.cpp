@@ -144,12 +144,13 @@ bool ownDays(const Instrument& instrument)
 
 DayWindow windowOf(const Instrument& instrument, const QDate& day)
 {
+    // An index future settles at the regular close; the rest of the Globex day at its end.
     if (keepsGlobexDay(instrument))
         return {newYorkMs(openDayBefore(day), 17, 0) / 1000, newYorkMs(day, 17, 0) / 1000, INT64_MIN,
-                newYorkMs(day, 16, 0) / 1000, INT64_MIN};
+                keepsRegularClose(instrument) ? regularCloseMs(day) / 1000 : INT64_MAX, INT64_MIN};
     if (keepsRegularClose(instrument))
         return {newYorkMs(openDayBefore(day), 20, 0) / 1000, newYorkMs(day, 20, 0) / 1000, newYorkMs(day, 9, 30) / 1000,
-                newYorkMs(day, 16, 0) / 1000, newYorkMs(day, 4, 0) / 1000};
+                regularCloseMs(day) / 1000, newYorkMs(day, 4, 0) / 1000};
     const int64_t dayS = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     return {dayS, dayS + kDayS, INT64_MIN, INT64_MAX, INT64_MIN};
 }
@@ -200,7 +201,12 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         // A stock gaps in from the close before to its regular open; a Globex day opens at its
         // first minute and stands about there at the regular open, where its family opens.
         const int64_t regularOpen = indexAt(newYorkMs(day, 9, 30) / 1000);
-        points.push_back({0, double(window.openAtS == INT64_MIN ? daily.open : previousClose)});
+        // A Globex day opens at its first traded minute on the day's open, so the open its day
+        // shows while it trades is the one its daily bar keeps after it.
+        if (window.openAtS == INT64_MIN)
+            points.push_back({firstOpen, double(daily.open)});
+        else
+            points.push_back({0, double(previousClose)});
         if (regularOpen > 0)
             points.push_back({regularOpen, double(daily.open)});
         // The extremes fall in the regular session, 09:30 to 16:00, one day's times for a family.
@@ -275,6 +281,46 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
     }
 }
 
+// The index future a fund of the same index follows outside the regular session: its
+// pre-market trades on the future's night. None for anything else.
+const Instrument* leaderOf(const Instrument& instrument)
+{
+    const MarketClass market = marketClassOf(instrument);
+    if (!market.index || instrument.kind != InstrumentClass::Fund)
+        return nullptr;
+    for (const Instrument& listed : listedInstruments()) {
+        if (listed.kind == InstrumentClass::Future && keepsGlobexDay(listed)) {
+            const char* index = marketClassOf(listed).index;
+            if (index && qstrcmp(index, market.index) == 0)
+                return &listed;
+        }
+    }
+    return nullptr;
+}
+
+// The fund's minutes before its regular open, `from` in `minutes`, as the future's of the same
+// day scaled by their regular opens and kept inside the fund's day.
+void followLeader(std::vector<Bar>& minutes, size_t from, const std::vector<Bar>& led, const Bar& daily, int64_t ledOpen,
+                  int64_t regularOpenS)
+{
+    if (ledOpen <= 0)
+        return;
+    const double ratio = double(daily.open) / double(ledOpen);
+    const auto scaled = [&](int64_t row) { return std::clamp<int64_t>(roundHalfAway(double(row) * ratio), daily.low, daily.high); };
+    for (size_t i = from; i < minutes.size() && minutes[i].timeS < regularOpenS; ++i) {
+        const auto it = std::lower_bound(led.begin(), led.end(), minutes[i].timeS,
+                                         [](const Bar& bar, int64_t value) { return bar.timeS < value; });
+        if (it == led.end() || it->timeS != minutes[i].timeS)
+            continue;
+        Bar& bar = minutes[i];
+        bar.open = scaled(it->open);
+        bar.close = scaled(it->close);
+        bar.high = std::max({scaled(it->high), bar.open, bar.close});
+        bar.low = std::min({scaled(it->low), bar.open, bar.close});
+        splitFlow(bar);
+    }
+}
+
 }  // namespace
 
 std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t fromS, int64_t toS,
@@ -327,6 +373,13 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
     QHash<qint64, Bar> daily;
     for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
         daily.insert(floorDiv(bar.timeS, kDayS), bar);
+    const Instrument* leader = leaderOf(instrument);
+    QHash<qint64, Bar> leaderDaily;
+    if (leader) {
+        for (const Bar& bar : stateDailyBars(*leader, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
+            leaderDaily.insert(floorDiv(bar.timeS, kDayS), bar);
+    }
+    SessionClock leaderHours(TradingHours::Globex);
     // Every bar is made of the day's minutes, so no resolution shows a level its minutes have not traded.
     const int64_t stepS = 60;
     std::vector<Bar> minutes;
@@ -352,7 +405,15 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
         const QDate before = market.weekends ? stateDay.addDays(-1) : openDayBefore(stateDay);
         const int64_t previousKey = QDate(1970, 1, 1).daysTo(before);
         const int64_t previousClose = daily.contains(previousKey) ? daily.value(previousKey).close : bar.open;
+        const size_t dayFrom = minutes.size();
         drawDay(instrument, seed, day, window, bar, previousClose, sessionShiftS, stepS, hours, minutes);
+        if (leader && leaderDaily.contains(dayKey) && trading(day)) {
+            const Bar led = leaderDaily.value(dayKey);
+            const int64_t ledPrevious = leaderDaily.contains(previousKey) ? leaderDaily.value(previousKey).close : led.open;
+            std::vector<Bar> ledMinutes;
+            drawDay(*leader, seed, day, windowOf(*leader, day), led, ledPrevious, sessionShiftS, stepS, leaderHours, ledMinutes);
+            followLeader(minutes, dayFrom, ledMinutes, bar, led.open, newYorkMs(day, 9, 30) / 1000 - sessionShiftS);
+        }
     }
     for (const Bar& minute : minutes) {
         if (minute.timeS < firstS || minute.timeS >= endS)

@@ -661,11 +661,15 @@ QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
     const QDate recordDay = lastBusinessDay(in.today);
     const double publicDebt = datedLevels(in.seed, "fiscal/debt-public", Cadence::Daily, 29.15e12, 6.0, 0.5, {recordDay}).front();
     const double intragov = datedLevels(in.seed, "fiscal/debt-intragov", Cadence::Daily, 7.30e12, 3.0, 0.5, {recordDay}).front();
-    // The cash balance the liquidity figures hold, a day's move after the previous close.
-    const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed, in.nowMs));
-    TapeRandom day = datedRandom(in.seed, QStringLiteral("treasury cash"), recordDay);
-    const double tgaChange = 28.0 * day.normal();
-    const double tgaPrevious = tga - tgaChange;
+    // The day's cash balance is the one the liquidity figures hold at that day's statement, so
+    // each record day reads one balance and the next statement's previous.
+    const auto cashOn = [&in](const QDate& day) {
+        const int64_t statementMs = QDateTime(day, QTime(16, 0), Qt::UTC).toMSecsSinceEpoch();
+        return roundedTo(latest(ratesCreditHistory("liquidity/tga", in.seed, statementMs)), 1);
+    };
+    const double tga = cashOn(recordDay);
+    const double tgaPrevious = cashOn(lastBusinessDay(recordDay));
+    const double tgaChange = tga - tgaPrevious;
     const QDate rateMonth = QDate(in.today.year(), in.today.month(), 1).addDays(-1);
     const SeriesShape averageRate{"fiscal/average-rate", 3.35, 0.08, 3, Cadence::Monthly};
     return {

@@ -69,7 +69,7 @@ HttpReply sessionRangeReply(Market& market, const HttpRequest& request)
               {QStringLiteral("overnight"), rangeOf(*tape, eveningS, newYorkSeconds(date, 9, 30), nowS, false)},
               {QStringLiteral("asia"), rangeOf(*tape, eveningS, newYorkSeconds(date, 3, 0), nowS, false)},
               {QStringLiteral("yesterday"),
-               rangeOf(*tape, newYorkSeconds(before, 9, 30), newYorkSeconds(before, 16, 0), nowS, true)}});
+               rangeOf(*tape, newYorkSeconds(before, 9, 30), regularCloseMs(before) / 1000, nowS, true)}});
 }
 
 }  // namespace veltrane::standin

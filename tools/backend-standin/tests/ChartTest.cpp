@@ -49,12 +49,13 @@ bool isTradingDay(const QDate& day)
 }
 
 // Whether ES trades at a moment: the Globex week, from Sunday 18:00 to Friday 17:00 in New
-// York with the daily break from 17:00 to 18:00; a holiday's session and its evening shut.
+// York with the daily break from 17:00 to 18:00 (from 13:15 on a half day); a holiday's
+// session and its evening shut.
 bool esTrades(qint64 timeS)
 {
     const QDateTime newYork = QDateTime::fromSecsSinceEpoch(timeS, QTimeZone(QByteArrayLiteral("America/New_York")));
     const int minute = newYork.time().hour() * 60 + newYork.time().minute();
-    if (minute >= 17 * 60 && minute < 18 * 60)
+    if (minute >= (isHalfDay(newYork.date()) ? 13 * 60 + 15 : 17 * 60) && minute < 18 * 60)
         return false;
     return isTradingDay(minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date());
 }

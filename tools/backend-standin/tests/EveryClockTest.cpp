@@ -940,16 +940,16 @@ std::function<double(const QString&, const QJsonObject&)> matrixChange(const Bac
 }
 
 // Every currency pair the stand-in quotes, as the terminal names them too (EURUSD, EUR/USD and
-// the chart's EURUSD=X): its day is the UTC day, from the state's close of the trading day
-// before; the daily chart, the quote and the FX matrix read one day just before New York's
-// 17:00, just after it and after 00:00 UTC, asked fresh and of one stand-in kept running.
+// the chart's EURUSD=X): its day rolls at New York's 17:00, from the state's close of the
+// trading day before; the daily chart, the quote and the FX matrix read one day just before
+// New York's 17:00, just after it and after 00:00 UTC, asked fresh and of one stand-in kept running.
 TEST(EveryClockTest, EveryCurrencyReadsOneDayAroundNewYorksFiveOClockAndMidnightUtc)
 {
     const QStringList pairs = listedWhere([](const Instrument& instrument) { return instrument.kind == InstrumentClass::Currency; });
     ASSERT_GE(pairs.size(), 3);
     const std::pair<qint64, MarketDay> clocks[] = {
         {newYorkAt(kTuesday, 16, 59), {kTuesday, kMonday}},
-        {newYorkAt(kTuesday, 17, 1), {kTuesday, kMonday}},
+        {newYorkAt(kTuesday, 17, 1), {kWednesday, kTuesday}},
         {utcMs(2026, 12, 30, 0, 1), {kWednesday, kTuesday}},
     };
     qint64 nowMs = newYorkAt(kTuesday, 11, 0);
@@ -1067,19 +1067,51 @@ TEST(EveryClockTest, ARunningStandinReadsEachLaterMomentAsAFreshOneDoes)
     }
 }
 
-// A fresh tape begun just before 00:00 UTC stands where the state's day stands then: the close
-// the UTC day ends on is a few ticks away, not a jump in one print.
-TEST(EveryClockTest, ATapeBegunBeforeMidnightUtcStandsNearTheDaysClose)
+// What trades through 00:00 UTC (crude, the VIX, a yield, a currency) keeps its day to its
+// own 17:00 New York: across midnight UTC each minute opens where the one before closed and
+// the quote is measured from the same close, asked fresh on either side and of one stand-in
+// kept running across it.
+TEST(EveryClockTest, WhatTradesThroughMidnightUtcNeverGapsThere)
 {
-    for (const QString& symbol : {QStringLiteral("CL"), QStringLiteral("WTI"), QStringLiteral("VIX"), QStringLiteral("EURUSD")}) {
-        const QJsonObject quote = quotesOf(*startStandinAt(utcMs(2026, 12, 29, 23, 58)), {symbol}).value(symbol);
-        const double close = stateClose(symbol, kTuesday);
-        EXPECT_NEAR(quote.value("last").toDouble(), close, 0.004 * close) << symbol.toStdString();
+    const QStringList symbols{"CL", "WTI", "VIX", "10Y", "EURUSD"};
+    const qint64 beforeMs = utcMs(2026, 12, 29, 23, 58);
+    const qint64 afterMs = utcMs(2026, 12, 30, 0, 5);
+    qint64 nowMs = utcMs(2026, 12, 29, 23, 50);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    options.printsPerSecond = 1.0;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quotesOf(*running, symbols);
+    for (; nowMs < afterMs; nowMs += 60'000)
+        quotesOf(*running, symbols);
+    const QHash<QString, QJsonObject> before = quotesOf(*startStandinAt(beforeMs), symbols);
+    const std::unique_ptr<BackendStandin> fresh = startStandinAt(afterMs);
+    const QHash<QString, QJsonObject> after = quotesOf(*fresh, symbols);
+    const QHash<QString, QJsonObject> kept = quotesOf(*running, symbols);
+    for (const QString& symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        const double tick = instrumentFor(symbol).tick;
+        const double previous = stateClose(symbol, kTuesday);
+        EXPECT_NEAR(before.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "before 00:00 UTC";
+        EXPECT_NEAR(after.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "after 00:00 UTC";
+        EXPECT_NEAR(kept.value(symbol).value("prev_close").toDouble(), previous, tick / 2) << "kept running";
+        for (const BackendStandin* standin : {fresh.get(), running.get()}) {
+            const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                          .arg(symbol, QString::number(beforeMs / 1000 - 600),
+                                                               QString::number(afterMs / 1000 - 60)))
+                                        .value("ohlc").toArray();
+            ASSERT_GE(bars.size(), 14);
+            for (qsizetype i = 1; i < bars.size(); ++i) {
+                EXPECT_NEAR(bars[i].toObject().value("open").toDouble(), bars[i - 1].toObject().value("close").toDouble(), tick / 2)
+                    << "the minute at " << bars[i].toObject().value("time").toInteger();
+            }
+        }
     }
 }
 
 // A past day's bars at every intraday resolution lie inside that day's daily bar and end its
-// regular session (its UTC day, for what quotes the UTC day) on the daily bar's close; and the
+// regular session (its Globex day or its UTC day, for what keeps one) on the daily bar's close; and the
 // day reads the same, daily bar and intraday bars, at every clock after it.
 TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsClose)
 {
@@ -1105,9 +1137,13 @@ TEST(EveryClockTest, EveryResolutionOfAPastDayLiesInsideItsDailyBarAndEndsOnItsC
                 if (seen.count(dayKey + "|1D"))
                     EXPECT_TRUE(seen[dayKey + "|1D"] == QJsonArray{daily}) << "the daily bar moved with the clock";
                 seen[dayKey + "|1D"] = QJsonArray{daily};
-                // The regular session, or the whole UTC day.
+                // The regular session to its settlement (a half day's early; the end of the Globex
+                // day for what settles there), or the whole UTC day.
+                const int globexEnd = marketClassOf(instrument).hours == TradingHours::Fx ? 17 * 60 : globexDayEndMinute(day);
+                const qint64 settlesS = keepsRegularClose(instrument) ? regularCloseMs(day) / 1000
+                                                                      : newYorkMs(day, globexEnd / 60, globexEnd % 60) / 1000;
                 const qint64 fromS = sessionDay ? newYorkMs(day, 9, 30) / 1000 : utcMidnightS(day);
-                const qint64 toS = sessionDay ? newYorkMs(day, 16, 0) / 1000 : utcMidnightS(day) + 86'400;
+                const qint64 toS = sessionDay ? settlesS : utcMidnightS(day) + 86'400;
                 for (const char* resolution : resolutions) {
                     SCOPED_TRACE(dayKey + '|' + resolution);
                     const QJsonArray bars =
@@ -1265,7 +1301,8 @@ TEST(EveryClockTest, EveryResolutionOfADayARunningStandinPrintedIsTheStatesDay)
         ASSERT_FALSE(wednesday.isEmpty());
         const bool sessionDay = keepsRegularClose(instrument) || keepsGlobexDay(instrument);
         const qint64 fromS = sessionDay ? newYorkMs(kWednesday, 9, 30) / 1000 : utcMidnightS(kWednesday);
-        const qint64 toS = sessionDay ? newYorkMs(kWednesday, 16, 0) / 1000 : utcMidnightS(kWednesday) + 86'400;
+        const int settlesHour = keepsRegularClose(instrument) ? 16 : 17;
+        const qint64 toS = sessionDay ? newYorkMs(kWednesday, settlesHour, 0) / 1000 : utcMidnightS(kWednesday) + 86'400;
         for (const auto& [resolution, seconds] : intraday) {
             SCOPED_TRACE(resolution);
             const QJsonArray bars = barsOf(*running, symbol, resolution, fromS, toS);
@@ -2065,6 +2102,117 @@ TEST(EveryClockTest, TheCurvesOlderWeeklySpreadsReadTheSameAWeekLater)
     ASSERT_EQ(after.size(), 78);
     for (int w = 0; w < 12; ++w)
         EXPECT_DOUBLE_EQ(after[w].toDouble(), before[w + 1].toDouble()) << "week " << w;
+}
+
+// An index future's daily open is fixed once for its day: the quote's open through the day and
+// the daily bar of that day, asked in its session, after its settlement and the day after.
+TEST(EveryClockTest, AnIndexFuturesDailyOpenIsFixedOnceForItsDay)
+{
+    const QStringList family = globexIndexFamily();
+    std::map<std::string, double> opens;
+    for (const qint64 atMs : {newYorkAt(kTuesday, 3, 0), newYorkAt(kTuesday, 11, 0), newYorkAt(kTuesday, 16, 30),
+                              newYorkAt(kWednesday, 11, 0), kSundayMs}) {
+        const std::unique_ptr<BackendStandin> standin = startStandinAt(atMs);
+        const QHash<QString, QJsonArray> dailies = dailyChartsOf(*standin, family);
+        const QHash<QString, QJsonObject> quotes = quotesOf(*standin, family);
+        for (const QString& symbol : family) {
+            SCOPED_TRACE(symbol.toStdString() + " at " + std::to_string(atMs));
+            double open = 0;
+            for (const QJsonValue& bar : dailies.value(symbol)) {
+                if (bar.toObject().value("time").toInteger() == utcMidnightS(kTuesday))
+                    open = bar.toObject().value("open").toDouble();
+            }
+            ASSERT_NE(open, 0);
+            if (newYorkDate(atMs) == kTuesday) {
+                EXPECT_EQ(quotes.value(symbol).value("open").toDouble(), open) << "the quote's open";
+            }
+            const auto [seen, fresh] = opens.emplace(symbol.toStdString(), open);
+            EXPECT_EQ(seen->second, open) << "Tuesday's open moved";
+        }
+    }
+}
+
+
+// The exchanges' half days (the day after Thanksgiving, 24 December, 3 July) end early: the
+// regular session and a cash index at 13:00, a stock's after-hours at 17:00, the index futures
+// at 13:15, each settling at 13:00 on the state's close; a full day beside them keeps its hours.
+TEST(EveryClockTest, AHalfDayEndsEachSessionEarly)
+{
+    struct Case {
+        QDate day;
+        int regularEnd;     // New York minutes
+        int afterHoursEnd;
+        int globexEnd;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 24), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2026, 11, 27), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2025, 7, 3), 13 * 60, 17 * 60, 13 * 60 + 15},
+        {QDate(2026, 12, 23), 16 * 60, 20 * 60, 17 * 60},
+    };
+    const std::unique_ptr<BackendStandin> standin = startStandinAt(kTuesdayMs);
+    for (const Case& c : cases) {
+        ASSERT_EQ(isHalfDay(c.day), c.regularEnd != 16 * 60) << c.day.toString(Qt::ISODate).toStdString();
+        // Each market's last minute, and the end of the window asked (before the evening's Globex day).
+        const std::tuple<const char*, int, int> markets[] = {
+            {"SPX", c.regularEnd, 20}, {"AAPL", c.afterHoursEnd, 20}, {"ES", c.globexEnd, 18}};
+        for (const auto& [symbol, endMinute, untilHour] : markets) {
+            SCOPED_TRACE(std::string(symbol) + " on " + c.day.toString(Qt::ISODate).toStdString());
+            const QJsonArray bars = getJson(*standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                          .arg(QLatin1String(symbol), QString::number(newYorkAt(c.day, 9, 30) / 1000),
+                                                               QString::number(newYorkAt(c.day, untilHour, 0) / 1000)))
+                                        .value("ohlc").toArray();
+            ASSERT_FALSE(bars.isEmpty());
+            EXPECT_EQ(bars.last().toObject().value("time").toInteger(), newYorkAt(c.day, endMinute / 60, endMinute % 60) / 1000 - 60)
+                << "the day's last minute";
+            const qint64 settlesS = newYorkAt(c.day, c.regularEnd / 60, 0) / 1000 - 60;
+            const auto settling = std::find_if(bars.begin(), bars.end(), [&](const QJsonValue& bar) {
+                return bar.toObject().value("time").toInteger() == settlesS;
+            });
+            ASSERT_NE(settling, bars.end());
+            EXPECT_NEAR(settling->toObject().value("close").toDouble(), stateClose(QLatin1String(symbol), c.day),
+                        instrumentFor(QLatin1String(symbol)).tick / 2)
+                << "the regular close";
+        }
+    }
+}
+
+
+// The Treasury's daily statement reads one set of figures for its record day at every clock:
+// its debt, its cash balance and the change are the record day's, however late they are asked.
+TEST(EveryClockTest, TheTreasurysDailyStatementIsFixedByItsRecordDay)
+{
+    std::map<QString, QJsonObject> byRecordDay;
+    int repeated = 0;
+    for (const qint64 atMs : {utcMs(2026, 12, 29, 13, 0), utcMs(2026, 12, 29, 21, 0), utcMs(2026, 12, 30, 3, 0),
+                              utcMs(2026, 12, 30, 13, 0), utcMs(2026, 12, 31, 13, 0), utcMs(2027, 1, 1, 15, 0), kSundayMs,
+                              utcMs(2027, 1, 4, 13, 0)}) {
+        QJsonObject fiscal = getJson(*startStandinAt(atMs), QStringLiteral("/api/panels/treasury-fiscal"));
+        ASSERT_FALSE(fiscal.isEmpty());
+        const QString recordDay = fiscal.value("debt_record_date").toString();
+        EXPECT_EQ(fiscal.value("tga_date").toString(), recordDay);
+        const auto [seen, fresh] = byRecordDay.emplace(recordDay, fiscal);
+        if (fresh)
+            continue;
+        ++repeated;
+        for (const char* key : {"total_debt_usd", "debt_held_public_usd", "intragov_usd", "tga_balance_b", "tga_prev_b", "tga_change_b"})
+            EXPECT_EQ(seen->second.value(key), fiscal.value(key)) << key << " of " << recordDay.toStdString() << " asked at " << atMs;
+    }
+    EXPECT_GE(repeated, 2) << "some clocks share a record day";
+    // Each statement's previous balance is the statement before's balance.
+    int followed = 0;
+    for (auto it = byRecordDay.begin(); std::next(it) != byRecordDay.end(); ++it) {
+        const QDate laterDay = QDate::fromString(std::next(it)->first, Qt::ISODate);
+        if (bondDayOnOrBefore(laterDay.addDays(-1)) != QDate::fromString(it->first, Qt::ISODate))
+            continue;
+        ++followed;
+        const QJsonObject& later = std::next(it)->second;
+        EXPECT_EQ(later.value("tga_prev_b").toDouble(), it->second.value("tga_balance_b").toDouble())
+            << "the balance before " << std::next(it)->first.toStdString();
+        EXPECT_NEAR(later.value("tga_change_b").toDouble(),
+                    later.value("tga_balance_b").toDouble() - later.value("tga_prev_b").toDouble(), 0.11);
+    }
+    EXPECT_GE(followed, 3);
 }
 
 } // namespace

@@ -69,6 +69,32 @@ TEST(GammaOptionsReplyTest, TheVolSurfaceIsAGridAroundTheSymbolsPriceWithAPutSke
     }
 }
 
+// The surface stands on the VIX: SPY's at-the-money volatility a month out is the VIX's level,
+// an hour later as at first, and a name that moves more stands over it; asked twice in one
+// minute, one surface.
+TEST(GammaOptionsReplyTest, TheVolSurfaceStandsOnTheVixAndMovesWithIt)
+{
+    for (const qint64 atMs : {testing::kStartMs, testing::kStartMs + 3'600'000, testing::kStartMs + 7'200'000}) {
+        const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(atMs);
+        const double vix = testing::getJson(*standin, QStringLiteral("/api/panels/batch-quote?symbols=VIX"))
+                               .value("quotes").toArray().first().toObject().value("last").toDouble();
+        ASSERT_GT(vix, 5.0);
+        const auto monthAtTheMoney = [&](const char* symbol) {
+            const QJsonObject answer = testing::getJson(*standin, QStringLiteral("/api/panels/vol-surface?symbol=") + symbol);
+            EXPECT_EQ(testing::getJson(*standin, QStringLiteral("/api/panels/vol-surface?symbol=") + symbol), answer) << symbol;
+            const QJsonArray dtes = answer.value("dtes").toArray();
+            for (qsizetype e = 0; e < dtes.size(); ++e) {
+                if (dtes[e].toInt() == 29)
+                    return answer.value("iv_grid").toArray()[e].toArray()[kVolSurfaceStrikes / 2].toDouble();
+            }
+            ADD_FAILURE() << "no month row";
+            return 0.0;
+        };
+        EXPECT_NEAR(monthAtTheMoney("SPY"), vix, 0.6) << "at " << atMs;
+        EXPECT_GT(monthAtTheMoney("NVDA"), monthAtTheMoney("SPY") + 5.0) << "at " << atMs;
+    }
+}
+
 TEST(GammaOptionsReplyTest, TheOpexCalendarListsThirdFridaysAndVixWednesdaysInOrder)
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);

@@ -136,6 +136,23 @@ TEST_F(GexTest, TheSameMinuteAndPrintGiveTheSameBytesAndAContractItsRootsLevels)
     EXPECT_EQ(contract, first.json()) << "a contract trades on its root's tape";
 }
 
+// Only what has listed options has a dealers' gamma: a coin's perpetual, a spot currency, a
+// yield and a spot metal are refused, live and in the history, while their neighbours answer.
+TEST_F(GexTest, AnInstrumentWithoutListedOptionsHasNoGamma)
+{
+    const qint64 atMs = standin->market().nowMs() - 3'600'000;
+    const std::pair<const char*, int> cases[] = {{"BTC-PERP", 404}, {"ETH-PERP", 404}, {"EURUSD", 404}, {"10Y", 404},
+                                                 {"XAU", 404},      {"ES", 200},       {"SPY", 200},    {"AAPL", 200},
+                                                 {"SPX", 200},      {"CL", 200}};
+    for (const auto& [symbol, status] : cases) {
+        EXPECT_EQ(gex(QStringLiteral("?symbol=%1").arg(QLatin1String(symbol))).status, status) << symbol;
+        EXPECT_EQ(http.get(endpoint(*standin, QStringLiteral("/api/gex/history?symbol=%1&at_ms=%2").arg(QLatin1String(symbol)).arg(atMs)))
+                      .status,
+                  status)
+            << symbol << " in the history";
+    }
+}
+
 TEST_F(GexTest, MissingOrUnknownSymbolsAndStaleTokensAreRefused)
 {
     EXPECT_EQ(gex(QString()).status, 400);

@@ -216,7 +216,8 @@ TEST(SessionsTest, AnIndexsFutureAndItsFundShowOneChange)
 }
 
 // When each market trades, on the New York clock, over the week of 2024-07-01: Independence
-// Day (Thursday the 4th) closes the exchanges, and Globex from the evening before.
+// Day (Thursday the 4th) closes the exchanges, and Globex from the evening before; the 3rd is
+// a half day, its after-hours ending at 17:00 and Globex at 13:15.
 enum class Hours { Always, Equity, Globex, Fx };
 
 bool trades(Hours hours, const QDateTime& newYork)
@@ -224,11 +225,13 @@ bool trades(Hours hours, const QDateTime& newYork)
     const int minute = newYork.time().hour() * 60 + newYork.time().minute();
     const int weekday = newYork.date().dayOfWeek();
     const QDate holiday(2024, 7, 4);
+    const bool half = newYork.date() == QDate(2024, 7, 3);
     switch (hours) {
     case Hours::Always: return true;
-    case Hours::Equity: return weekday <= Qt::Friday && newYork.date() != holiday && minute >= 4 * 60 && minute < 20 * 60;
+    case Hours::Equity:
+        return weekday <= Qt::Friday && newYork.date() != holiday && minute >= 4 * 60 && minute < (half ? 17 : 20) * 60;
     case Hours::Globex: {
-        if (minute >= 17 * 60 && minute < 18 * 60)
+        if (minute >= (half ? 13 * 60 + 15 : 17 * 60) && minute < 18 * 60)
             return false;
         // The evening session belongs to the next day.
         const QDate session = minute >= 18 * 60 ? newYork.date().addDays(1) : newYork.date();
