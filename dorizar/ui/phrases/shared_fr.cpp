@@ -7243,6 +7243,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Login and password are required", "fr", "Identifiant et mot de passe requis"},
         {"session create failed (%1): %2", "fr", "échec de la création de la session (%1) : %2"},
         {"24/7 — this market trades around the clock", "fr", "24/7 — ce marché se traite jour et nuit"},
+        {"%1 from avg", "fr", "%1 depuis la moy."},
+        {"%1 from last", "fr", "%1 depuis le dernier"},
+        {"%1 from ref", "fr", "%1 depuis la réf."},
     };
     return kRows;
 }

@@ -7245,6 +7245,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Login and password are required", "pt", "Login e senha são obrigatórios"},
         {"session create failed (%1): %2", "pt", "falha ao criar a sessão (%1): %2"},
         {"24/7 — this market trades around the clock", "pt", "24/7 — este mercado negocia 24 horas por dia"},
+        {"%1 from avg", "pt", "%1 da média"},
+        {"%1 from last", "pt", "%1 do último"},
+        {"%1 from ref", "pt", "%1 da referência"},
     };
     return kRows;
 }
