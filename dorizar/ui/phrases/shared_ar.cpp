@@ -7258,6 +7258,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 from avg", "ar", "%1 من المتوسط"},
         {"%1 from last", "ar", "%1 من آخر سعر"},
         {"%1 from ref", "ar", "%1 من المرجع"},
+        {"journaling every trade", "ar", "يسجّل كل صفقة"},
+        {"journaling paper and live trades", "ar", "يسجّل صفقات التداول التجريبي والحي"},
+        {"journaling paper trades (%1 today)", "ar", "يسجّل صفقات التداول التجريبي (%1 اليوم)"},
     };
     return kRows;
 }

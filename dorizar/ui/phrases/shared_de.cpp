@@ -7237,6 +7237,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 from avg", "de", "%1 vom Schnitt"},
         {"%1 from last", "de", "%1 vom letzten Kurs"},
         {"%1 from ref", "de", "%1 vom Referenzkurs"},
+        {"journaling every trade", "de", "protokolliert jeden Trade"},
+        {"journaling paper and live trades", "de", "protokolliert Demo- und Live-Trades"},
+        {"journaling paper trades (%1 today)", "de", "protokolliert Demo-Trades (%1 heute)"},
     };
     return kRows;
 }

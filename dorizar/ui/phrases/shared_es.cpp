@@ -7245,6 +7245,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 from avg", "es", "%1 desde la media"},
         {"%1 from last", "es", "%1 desde el último"},
         {"%1 from ref", "es", "%1 desde la referencia"},
+        {"journaling every trade", "es", "registra cada operación"},
+        {"journaling paper and live trades", "es", "registra operaciones simuladas y reales"},
+        {"journaling paper trades (%1 today)", "es", "registra operaciones simuladas (%1 hoy)"},
     };
     return kRows;
 }

@@ -7246,6 +7246,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 from avg", "fr", "%1 depuis la moy."},
         {"%1 from last", "fr", "%1 depuis le dernier"},
         {"%1 from ref", "fr", "%1 depuis la réf."},
+        {"journaling every trade", "fr", "consigne chaque trade"},
+        {"journaling paper and live trades", "fr", "consigne les trades simulés et réels"},
+        {"journaling paper trades (%1 today)", "fr", "consigne les trades simulés (%1 aujourd'hui)"},
     };
     return kRows;
 }

@@ -7241,6 +7241,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 from avg", "it", "%1 dalla media"},
         {"%1 from last", "it", "%1 dall'ultimo"},
         {"%1 from ref", "it", "%1 dal riferimento"},
+        {"journaling every trade", "it", "registra ogni operazione"},
+        {"journaling paper and live trades", "it", "registra operazioni simulate e reali"},
+        {"journaling paper trades (%1 today)", "it", "registra operazioni simulate (%1 oggi)"},
     };
     return kRows;
 }

@@ -7259,6 +7259,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 from avg", "ja", "平均から %1"},
         {"%1 from last", "ja", "直近から %1"},
         {"%1 from ref", "ja", "基準から %1"},
+        {"journaling every trade", "ja", "全トレードを記録中"},
+        {"journaling paper and live trades", "ja", "ペーパーと実弾のトレードを記録中"},
+        {"journaling paper trades (%1 today)", "ja", "ペーパートレードを記録中(本日 %1)"},
     };
     return kRows;
 }

@@ -7257,6 +7257,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 from avg", "ko", "평균 대비 %1"},
         {"%1 from last", "ko", "최종가 대비 %1"},
         {"%1 from ref", "ko", "기준가 대비 %1"},
+        {"journaling every trade", "ko", "모든 거래 기록 중"},
+        {"journaling paper and live trades", "ko", "모의 및 실거래 기록 중"},
+        {"journaling paper trades (%1 today)", "ko", "모의 거래 기록 중 (오늘 %1)"},
     };
     return kRows;
 }

@@ -7248,6 +7248,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 from avg", "pt", "%1 da média"},
         {"%1 from last", "pt", "%1 do último"},
         {"%1 from ref", "pt", "%1 da referência"},
+        {"journaling every trade", "pt", "registra cada operação"},
+        {"journaling paper and live trades", "pt", "registra operações simuladas e reais"},
+        {"journaling paper trades (%1 today)", "pt", "registra operações simuladas (%1 hoje)"},
     };
     return kRows;
 }

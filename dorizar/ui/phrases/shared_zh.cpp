@@ -7259,6 +7259,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 from avg", "zh", "距均价 %1"},
         {"%1 from last", "zh", "距最新价 %1"},
         {"%1 from ref", "zh", "距参考价 %1"},
+        {"journaling every trade", "zh", "记录每笔交易"},
+        {"journaling paper and live trades", "zh", "记录模拟与实盘交易"},
+        {"journaling paper trades (%1 today)", "zh", "记录模拟交易(今日 %1)"},
     };
     return kRows;
 }
