@@ -7261,6 +7261,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"journaling every trade", "ar", "يسجّل كل صفقة"},
         {"journaling paper and live trades", "ar", "يسجّل صفقات التداول التجريبي والحي"},
         {"journaling paper trades (%1 today)", "ar", "يسجّل صفقات التداول التجريبي (%1 اليوم)"},
+        {"Start (%1)", "ar", "البداية (%1)"},
     };
     return kRows;
 }

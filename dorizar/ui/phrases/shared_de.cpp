@@ -7240,6 +7240,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"journaling every trade", "de", "protokolliert jeden Trade"},
         {"journaling paper and live trades", "de", "protokolliert Demo- und Live-Trades"},
         {"journaling paper trades (%1 today)", "de", "protokolliert Demo-Trades (%1 heute)"},
+        {"Start (%1)", "de", "Beginn (%1)"},
     };
     return kRows;
 }

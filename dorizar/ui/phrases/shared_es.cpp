@@ -7248,6 +7248,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"journaling every trade", "es", "registra cada operación"},
         {"journaling paper and live trades", "es", "registra operaciones simuladas y reales"},
         {"journaling paper trades (%1 today)", "es", "registra operaciones simuladas (%1 hoy)"},
+        {"Start (%1)", "es", "Inicio (%1)"},
     };
     return kRows;
 }

@@ -7249,6 +7249,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"journaling every trade", "fr", "consigne chaque trade"},
         {"journaling paper and live trades", "fr", "consigne les trades simulés et réels"},
         {"journaling paper trades (%1 today)", "fr", "consigne les trades simulés (%1 aujourd'hui)"},
+        {"Start (%1)", "fr", "Début (%1)"},
     };
     return kRows;
 }

@@ -7244,6 +7244,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"journaling every trade", "it", "registra ogni operazione"},
         {"journaling paper and live trades", "it", "registra operazioni simulate e reali"},
         {"journaling paper trades (%1 today)", "it", "registra operazioni simulate (%1 oggi)"},
+        {"Start (%1)", "it", "Inizio (%1)"},
     };
     return kRows;
 }

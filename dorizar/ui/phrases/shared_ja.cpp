@@ -7262,6 +7262,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"journaling every trade", "ja", "全トレードを記録中"},
         {"journaling paper and live trades", "ja", "ペーパーと実弾のトレードを記録中"},
         {"journaling paper trades (%1 today)", "ja", "ペーパートレードを記録中(本日 %1)"},
+        {"Start (%1)", "ja", "開始 (%1)"},
     };
     return kRows;
 }

@@ -7260,6 +7260,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"journaling every trade", "ko", "모든 거래 기록 중"},
         {"journaling paper and live trades", "ko", "모의 및 실거래 기록 중"},
         {"journaling paper trades (%1 today)", "ko", "모의 거래 기록 중 (오늘 %1)"},
+        {"Start (%1)", "ko", "시작 (%1)"},
     };
     return kRows;
 }

@@ -7251,6 +7251,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"journaling every trade", "pt", "registra cada operação"},
         {"journaling paper and live trades", "pt", "registra operações simuladas e reais"},
         {"journaling paper trades (%1 today)", "pt", "registra operações simuladas (%1 hoje)"},
+        {"Start (%1)", "pt", "Início (%1)"},
     };
     return kRows;
 }

@@ -7262,6 +7262,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"journaling every trade", "zh", "记录每笔交易"},
         {"journaling paper and live trades", "zh", "记录模拟与实盘交易"},
         {"journaling paper trades (%1 today)", "zh", "记录模拟交易(今日 %1)"},
+        {"Start (%1)", "zh", "开始 (%1)"},
     };
     return kRows;
 }
