@@ -8,6 +8,7 @@
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
+#include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
 #include <QPainter>
@@ -296,9 +297,13 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
         } else {
             reference = live_.lastPrice;
         }
-        if (reference > 0 && std::isfinite(reference))
-            chips[count++] = {tradingText("%+*.*f", distanceWidth, decimals, price - reference), kTradingChipNeutral,
-                              distanceColour, false, 0};
+        // The figure says what it is measured from: a leg's from the position's average, an
+        // entry's from the last trade.
+        if (reference > 0 && std::isfinite(reference)) {
+            const QString figure = QString::fromLatin1(tradingText("%+*.*f", distanceWidth, decimals, price - reference));
+            const QString label = order.child ? QStringLiteral("%1 from avg") : QStringLiteral("%1 from last");
+            chips[count++] = {translate(label).arg(figure).toUtf8(), kTradingChipNeutral, distanceColour, false, 0};
+        }
         chips[count++] = {tradingText("%d", order.qty), kTradingChipNeutral, kTradingChipNeutralText, false, 0};
         chips[count++] = {QByteArray(kTradingCancelCross), kTradingChipNeutral, kTradingPink, false, 0};
 

@@ -79,12 +79,30 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
     text.truncate(kLevelLabelMaxChars);
     const float labelY = std::round(placeLabelAvoidingOverlap(labels, y + offset, offset < 0 ? -1 : 1, kLevelLabelGap));
     const QFont font = makeMonoFont(kLevelLineFontPt, false);
-    // The label starts in the level lane, right of the cumulative delta's figures; where the
-    // surface ends first it moves back left, never further than the ladder's edge.
-    const float width = float(QFontMetricsF(font).horizontalAdvance(text));
-    const float start = frameLayout_.levelTags.x + 1;
-    const float x = std::max(x0 + 2, std::min(start, float(surface_.width) - width - 2));
-    drawText(painter, text, std::round(x), labelY, font, argb);
+    const QFontMetricsF metrics(font);
+    // The label keeps off the price column, whose figures it covered: it starts in the level
+    // lane, right of the cumulative delta's figures, and ends before the prices; one too long
+    // for that lane goes right of the prices inside the surface, else back over the delta's
+    // figures; failing all, the seed's state gives way, then the end of the name.
+    const float leftEnd = frameLayout_.price.x - 2;
+    const float rightEnd = std::min(x1, float(surface_.width)) - 2;
+    const std::pair<float, float> lanes[] = {
+        {frameLayout_.levelTags.x + 1, leftEnd},
+        {frameLayout_.price.right() + 2, rightEnd},
+        {x0 + 2, leftEnd},
+    };
+    for (const QString& candidate : {text, label.left(kLevelLabelMaxChars)}) {
+        const float width = float(metrics.horizontalAdvance(candidate));
+        for (const auto& [start, end] : lanes) {
+            if (width <= end - start) {
+                drawText(painter, candidate, std::round(start), labelY, font, argb);
+                return;
+            }
+        }
+    }
+    const auto& [start, end] = lanes[2];
+    drawText(painter, metrics.elidedText(label, Qt::ElideRight, std::max(0.0f, end - start)), std::round(start), labelY,
+             font, argb);
 }
 
 void DomV2Window::paintLevelLines(QPainter& painter)

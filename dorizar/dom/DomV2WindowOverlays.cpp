@@ -7,11 +7,13 @@
 #include "dom/DomFrameLayout.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -99,6 +101,7 @@ void solidLine(QPainter& p, float x1, float x2, float y, uint32_t argb, double w
 }
 
 struct Segment {
+    Segment() = default;
     Segment(QString t, uint32_t back, uint32_t fore) : text(std::move(t)), background(back), foreground(fore) {}
 
     QString text;
@@ -108,19 +111,19 @@ struct Segment {
 };
 
 // Segments side by side, 1 pixel apart; returns the total width.
-template <std::size_t N>
-float measureSegments(std::array<Segment, N>& segments, const QFontMetricsF& metrics)
+template <typename Segments>
+float measureSegments(Segments& segments, const QFontMetricsF& metrics)
 {
     float total = 0;
     for (Segment& s : segments) {
         s.width = float(metrics.horizontalAdvance(s.text)) + 6;
         total += s.width;
     }
-    return total + float(N - 1);
+    return total + float(std::max<qsizetype>(qsizetype(std::size(segments)) - 1, 0));
 }
 
-template <std::size_t N>
-void drawSegments(const OverlayFrame& f, const std::array<Segment, N>& segments, float x, float y, const QFont& font)
+template <typename Segments>
+void drawSegments(const OverlayFrame& f, const Segments& segments, float x, float y, const QFont& font)
 {
     f.p.setRenderHint(QPainter::Antialiasing, true);
     for (const Segment& s : segments) {
@@ -280,15 +283,20 @@ struct BadgePass {
     }
 };
 
+struct DistanceReference {
+    double price = 0;
+    QString label;  // says what the badge's figure is measured from, in the language shown
+};
+
 // The distance reference: the position's average, else the last trade, else the book's reference.
-double distanceReference(const DomV2Window& w)
+DistanceReference distanceReference(const DomV2Window& w)
 {
     const PaperPosition& position = w.paperPosition();
     if (position.qty != 0 && position.avg > 0)
-        return position.avg;
+        return {position.avg, translate(QStringLiteral("%1 from avg"))};
     if (w.lastTradePrice() > 0)
-        return w.lastTradePrice();
-    return w.refPrice() > 0 ? w.refPrice() : 0;
+        return {w.lastTradePrice(), translate(QStringLiteral("%1 from last"))};
+    return {w.refPrice() > 0 ? w.refPrice() : 0, translate(QStringLiteral("%1 from ref"))};
 }
 
 void paintOrderBadges(const OverlayFrame& f, BadgePass& pass, std::vector<DomV2Window::OrderMarker>& markers)
@@ -296,7 +304,7 @@ void paintOrderBadges(const OverlayFrame& f, BadgePass& pass, std::vector<DomV2W
     markers.clear();
     const QFont font = f.badgeFont();
     const QFontMetricsF metrics(font);
-    const double reference = distanceReference(f.w);
+    const DistanceReference reference = distanceReference(f.w);
     const float hitShift = std::abs(f.scrollPx) > 0.01f ? f.scrollPx : 0;
     for (const PaperOrder& order : f.w.workingOrders()) {
         int row = 0, beyond = 0, direction = 0;
@@ -311,21 +319,33 @@ void paintOrderBadges(const OverlayFrame& f, BadgePass& pass, std::vector<DomV2W
 
         uint32_t distanceColor = DomPalette::badgeText;
         QString distance = QStringLiteral("  --  ");
-        if (reference > 0) {
-            distance = orderDistanceText(order.price, reference, f.w.symbol());
-            const bool favourable = order.buy ? order.price <= reference : order.price >= reference;
+        if (reference.price > 0) {
+            distance = reference.label.arg(orderDistanceText(order.price, reference.price, f.w.symbol()));
+            const bool favourable = order.buy ? order.price <= reference.price : order.price >= reference.price;
             distanceColor = favourable ? DomPalette::gainText : DomPalette::lossText;
         }
-        std::array<Segment, 5> segments{{
+        QVarLengthArray<Segment, 5> segments{
             {order.buy ? QStringLiteral("B") : QStringLiteral("S"), side, kNearWhite},
             {offScreenText(orderTypeText(order), direction, beyond), background, side},
             {distance, background, distanceColor},
             {QString::number(order.qty), background, DomPalette::badgeText},
             {QStringLiteral("×"), background, DomPalette::lossText},
-        }};
-        const float total = measureSegments(segments, metrics);
-        const float x = order.buy ? float(f.w.bidColumnRect().left()) + 2
-                                  : float(f.w.askColumnRect().right()) - total - 2;
+        };
+        // A badge wider than its side's columns grows away from the prices, never over them;
+        // where the surface ends first, the distance gives way, then the order's type.
+        // A sell badge leaves room on its left for its bracket's spine.
+        const float laneLeft = order.buy ? std::max(0.0f, f.l.x0) : float(f.w.askColumnRect().left()) + 6;
+        const float laneRight = order.buy ? float(f.w.bidColumnRect().right()) - 2
+                                          : std::min(f.l.ladderRight, f.l.width) - 2;
+        float total = measureSegments(segments, metrics);
+        for (const int drop : {2, 1}) {
+            if (total <= laneRight - laneLeft)
+                break;
+            segments.remove(drop);
+            total = measureSegments(segments, metrics);
+        }
+        const float x = order.buy ? std::max(laneLeft, std::min(float(f.w.bidColumnRect().left()) + 2, laneRight - total))
+                                  : std::max(float(f.w.askColumnRect().right()) - total - 2, laneLeft);
         drawSegments(f, segments, x, badgeY, font);
         markers.push_back({QRectF(x, badgeY + 1 + hitShift, total, f.rowH - 2), order.id});
 
@@ -492,8 +512,9 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
         {positionPointsText(points, tick), background, points >= 0 ? DomPalette::gainText : DomPalette::lossText},
     }};
     const QFont font = f.badgeFont();
-    measureSegments(segments, QFontMetricsF(font));
-    drawSegments(f, segments, f.l.delta.x + 2, y, font);
+    const float total = measureSegments(segments, QFontMetricsF(font));
+    // Left of the price column, whose figures a long badge covered.
+    drawSegments(f, segments, std::max(0.0f, std::min(f.l.delta.x + 2, f.l.price.x - total - 2)), y, font);
 }
 
 } // namespace

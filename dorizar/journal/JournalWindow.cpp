@@ -589,11 +589,12 @@ void JournalWindow::setClock(std::function<QDateTime()> now)
 void JournalWindow::refreshSourceBanner()
 {
     static const char* const kSingle =
-        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%2</span><span style=\"color:%3\"> %4</span>";
+        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%2</span><span style=\"color:%3\"> %5 "
+        "·</span><span style=\"color:%3\"> %4</span>";
     static const char* const kCounts =
-        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%4</span><span style=\"color:%2\"> · "
-        "</span><span style=\"color:%3\">%5%7</span><span style=\"color:%2\"> · </span><span "
-        "style=\"color:%3\">%6</span>";
+        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%4</span><span style=\"color:%3\"> %8</span>"
+        "<span style=\"color:%2\"> · </span><span style=\"color:%3\">%5%7</span><span style=\"color:%2\"> · "
+        "</span><span style=\"color:%3\">%6</span>";
     const UiPalette& palette = uiPalette();
     const TradeStore& store = TradeStore::instance();
     const bool hidden = hideTradeModeLabels();
@@ -604,13 +605,23 @@ void JournalWindow::refreshSourceBanner()
     TradeFilter sinceToday = live;
     sinceToday.from = today.startOfDay();
 
+    // What it journals comes first: paper fills always, live ones while a broker is on.
+    TradeFilter paperToday;
+    paperToday.account = QStringLiteral("PAPER");
+    paperToday.from = today.startOfDay();
+    const QString paperCount = QString::number(store.countMatching(paperToday));
+    const QString journals =
+        hidden ? translate(QStringLiteral("journaling every trade"))
+        : brokerSessionLive ? translate(QStringLiteral("journaling paper and live trades"))
+                            : translate(QStringLiteral("journaling paper trades (%1 today)")).arg(paperCount);
+
     QString text;
     if (!brokerSessionLive) {
         const QString reason = store.countMatching(sinceToday) < 1
                                    ? translate(QStringLiteral("connect a broker"))
                                    : translate(QStringLiteral("session dropped; reconnect your broker"));
         const QString offline = translate(QString::fromUtf8("offline — %1 in Broker Connections")).arg(reason);
-        text = QString::fromUtf8(kSingle).arg(palette.textMuted.name(), label, palette.textDim.name(), offline);
+        text = QString::fromUtf8(kSingle).arg(palette.textMuted.name(), label, palette.textDim.name(), offline, journals);
     } else if (store.countMatching(live) >= 1) {
         TradeFilter sinceMonday = live;
         sinceMonday.from = today.addDays(1 - today.dayOfWeek()).startOfDay();
@@ -620,11 +631,11 @@ void JournalWindow::refreshSourceBanner()
             translate(QStringLiteral("%1 this week")).arg(QString::number(store.countMatching(sinceMonday)));
         text = QString::fromUtf8(kCounts).arg(palette.accent.name(), palette.textDim.name(), palette.textMuted.name(),
                                               label, todayText, weekText,
-                                              hidden ? QString() : QStringLiteral(" (LIVE)"));
+                                              hidden ? QString() : QStringLiteral(" (LIVE)"), journals);
     } else {
         const QString armed = hidden ? translate(QString::fromUtf8("armed — waiting for your first fill"))
                                      : translate(QString::fromUtf8("armed — waiting for your first live fill"));
-        text = QString::fromUtf8(kSingle).arg(palette.accent.name(), label, palette.textMuted.name(), armed);
+        text = QString::fromUtf8(kSingle).arg(palette.accent.name(), label, palette.textMuted.name(), armed, journals);
     }
     if (sourceBanner->text() != text)
         sourceBanner->setText(text);

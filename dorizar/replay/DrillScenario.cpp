@@ -1,4 +1,5 @@
 #include "replay/DrillScenario.h"
+#include "settings/DisplayZone.h"
 
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
@@ -290,7 +291,9 @@ bool saveDrillScenario(DrillScenario* scenario, QString* error)
         s.createdMs = depthClockMs();
     if (s.name.isEmpty())
         s.name = QStringLiteral("%1 %2").arg(
-            s.symbol, QDateTime::fromMSecsSinceEpoch(s.fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            s.symbol,
+            toDisplayTime(QDateTime::fromMSecsSinceEpoch(s.fromMs, QTimeZone::utc()))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     const QString dir = drillScenariosDir();
     if (!QDir().mkpath(dir)) {
         setError(error, QString::fromUtf8(kErrNoFolder));

@@ -536,9 +536,10 @@ void GameFilmWindow::refreshHeader()
     }
     const QDateTime start = toDisplayTime(QDateTime::fromMSecsSinceEpoch(fromMs_, QTimeZone::utc()));
     const QDateTime end = toDisplayTime(QDateTime::fromMSecsSinceEpoch(toMs_, QTimeZone::utc()));
-    QString text = QStringLiteral("%1 · %2 → %3")
+    // The window names its zone, as the desk's other clocks do.
+    QString text = QStringLiteral("%1 · %2 → %3 %4")
                        .arg(symbol_, start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            end.toString(QStringLiteral("HH:mm:ss")));
+                            end.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(fromMs_ / 1000));
     if (!contextLine_.isEmpty())
         text += QStringLiteral("  ·  ") + contextLine_;
     headerLabel->setText(text);

@@ -1,5 +1,6 @@
 // Trading the film: orders on the simulated book, flatten, run it again, drills and their tags.
 #include "replay/GameFilmWindow.h"
+#include "settings/DisplayZone.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -125,7 +126,8 @@ void GameFilmWindow::saveDrill()
     if (symbol_.isEmpty() || fromMs_ <= 0)
         return;
     QString name = QStringLiteral("%1 %2").arg(
-        symbol_, QDateTime::fromMSecsSinceEpoch(fromMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        symbol_, toDisplayTime(QDateTime::fromMSecsSinceEpoch(fromMs_, QTimeZone::utc()))
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     QString note;
     if (!promptDrillName(this, translateUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "services/FileWriteBehind.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
+#include "ui/RetranslateWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,12 @@
 
 namespace veltrane {
 namespace {
+
+// The instant's wall time in the display zone; read its fields, never convert it again.
+QDateTime displayWallTime(qint64 ms)
+{
+    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+}
 
 constexpr char kSimTitle[] = "Vir Ado — Trade a Past Session";
 constexpr char kSimIntro[] =
@@ -167,8 +174,9 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
     symbolEdit_->setMaxLength(12);
     // Date and start come from one instant, so that just after midnight the default window
     // is not tomorrow's.
-    const QDateTime halfHourAgo = QDateTime::fromMSecsSinceEpoch(depthClockMs() - kSimDefaultLookbackMs);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
+    // In the display zone, as the library's windows and the rest of the desk read.
+    const QDateTime halfHourAgo = displayWallTime(depthClockMs() - kSimDefaultLookbackMs);
+    const QDate today = displayWallTime(depthClockMs()).date();
     dateEdit_ = new QDateEdit(this);
     dateEdit_->setObjectName(QStringLiteral("simDate"));
     dateEdit_->setCalendarPopup(true);
@@ -190,7 +198,10 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
     blindBox_->setToolTip(translateUtf8(kSimBlindTip));
     form->addRow(QStringLiteral("Symbol"), symbolEdit_);
     form->addRow(QStringLiteral("Date"), dateEdit_);
-    form->addRow(QStringLiteral("Start (local)"), startEdit_);
+    auto* startLabel = new QLabel(translate(QStringLiteral("Start (%1)")).arg(displayZoneName()), this);
+    startLabel->setObjectName(QStringLiteral("simStartLabel"));
+    startLabel->setProperty(i18nprop::kDynamic, true);
+    form->addRow(startLabel, startEdit_);
     form->addRow(QStringLiteral("Duration"), durationEdit_);
     form->addRow(QString(), blindBox_);
     layout->addLayout(form);
@@ -256,7 +267,7 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
 
 qint64 SimGymDialog::formFromMs() const
 {
-    return QDateTime(dateEdit_->date(), startEdit_->time()).toMSecsSinceEpoch();
+    return displayWallTimeToMs(dateEdit_->date(), startEdit_->time());
 }
 
 qint64 SimGymDialog::fromMs() const
@@ -290,7 +301,7 @@ void SimGymDialog::addDrillRow(QTreeWidgetItem* section, const DrillScenario& dr
     const ReplayCoverage coverage = replayCoverage(drill.fromMs, nowMs);
     const CoverageChip chip = coverageChip(coverage);
     const QString start =
-        toDisplayTime(QDateTime::fromMSecsSinceEpoch(drill.fromMs)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        displayWallTime(drill.fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     auto* item = new QTreeWidgetItem(section, {drill.name, drill.symbol,
                                                translate(QStringLiteral("%1 · %2m"))
                                                    .arg(start, QString::number(drillMinutes(drill.fromMs, drill.toMs))),
@@ -393,8 +404,8 @@ void SimGymDialog::loadIntoForm(const DrillScenario& drill)
 {
     loadingForm_ = true;
     symbolEdit_->setText(drill.symbol);
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(drill.fromMs);
-    const QDate today = QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
+    const QDateTime start = displayWallTime(drill.fromMs);
+    const QDate today = displayWallTime(depthClockMs()).date();
     const QDate day = start.date();
     dateEdit_->setDateRange(std::min(today.addDays(-kSimRetentionDays), day), std::max(today, day));
     dateEdit_->setDate(day);

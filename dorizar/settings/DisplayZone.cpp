@@ -136,6 +136,15 @@ QDateTime toDisplayTime(const QDateTime& time)
     return utc.addSecs(easternUtcOffset(utc.toSecsSinceEpoch()));
 }
 
+qint64 displayWallTimeToMs(const QDate& date, const QTime& time)
+{
+    const qint64 wallMs = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    // The offset at the wall time read as UTC is at most a day off the instant's; taken
+    // again at the instant it first gives, it is the instant's own.
+    const qint64 firstGuess = wallMs - qint64(displayZoneOffsetAt(wallMs / 1000)) * 1000;
+    return wallMs - qint64(displayZoneOffsetAt(firstGuess / 1000)) * 1000;
+}
+
 const char* displayZoneLabelC(int64_t unixSec, char (&buffer)[kDisplayZoneLabelSize])
 {
     switch (state().mode) {

@@ -59,6 +59,11 @@ std::tm toDisplayBrokenDownTime(int64_t unixSec);
 // read or format its fields, never convert it again.
 QDateTime toDisplayTime(const QDateTime& time);
 
+// The instant whose wall time in the display zone is `date` `time`, in epoch ms: what a
+// date and time field the desk shows in that zone means. A time skipped by a clock change
+// reads as the offset before it.
+qint64 displayWallTimeToMs(const QDate& date, const QTime& time);
+
 // "ET", "LOC", or for a custom zone its offset at that instant ("UTC-5", "UTC+5:30").
 // The C form writes into the caller's buffer and allocates nothing, for axis painting.
 const char* displayZoneLabelC(int64_t unixSec, char (&buffer)[kDisplayZoneLabelSize]);

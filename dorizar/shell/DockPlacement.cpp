@@ -39,6 +39,35 @@ ScreenAreas connectedScreenAreas()
     return areas;
 }
 
+QRect restoredGeometryInside(const QRect& geometry, const ScreenAreas& screens)
+{
+    if (screens.available.isEmpty() || !geometry.isValid())
+        return geometry;
+    QRect area = screens.available.value(screens.primary, screens.available.first());
+    qint64 mostShared = 0;
+    for (const QRect& candidate : screens.available) {
+        const QRect shared = candidate.intersected(geometry);
+        const qint64 size = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (size > mostShared) {
+            mostShared = size;
+            area = candidate;
+        }
+    }
+    QRect inside(geometry.topLeft(), geometry.size().boundedTo(area.size()));
+    inside.moveLeft(std::clamp(inside.left(), area.left(), area.right() - inside.width() + 1));
+    inside.moveTop(std::clamp(inside.top(), area.top(), area.bottom() - inside.height() + 1));
+    return inside;
+}
+
+void keepRestoredWindowInside(QWidget& window)
+{
+    if (window.isMaximized() || window.isFullScreen())
+        return;
+    const QRect inside = restoredGeometryInside(window.geometry(), connectedScreenAreas());
+    if (inside != window.geometry())
+        window.setGeometry(inside);
+}
+
 QRect screenAreaOrPrimary(const ScreenAreas& screens, int screenIndex)
 {
     if (screenIndex >= 0 && screenIndex < screens.available.size())

@@ -18,6 +18,12 @@ struct ScreenAreas {
 };
 ScreenAreas connectedScreenAreas();
 
+// A restored window's geometry moved, and shrunk where it is larger, into the screen it
+// overlaps most (the primary when it overlaps none), so no edge of it lies off every screen.
+QRect restoredGeometryInside(const QRect& geometry, const ScreenAreas& screens);
+// The same for a top-level window now; a maximised or full-screen one is left as it is.
+void keepRestoredWindowInside(QWidget& window);
+
 // The area of screen `screenIndex`; the primary's when that screen is not connected.
 QRect screenAreaOrPrimary(const ScreenAreas& screens, int screenIndex);
 

@@ -1,7 +1,7 @@
 #include "shell/LiveSoundCues.h"
 
 #include "journal/LevelTouchEngine.h"
-#include "marketdata/ListedFutures.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "voice/AssistantTime.h"
@@ -15,8 +15,14 @@ namespace veltrane {
 
 bool liveCueSessionOpenAt(int64_t ms, const QString& clockSymbol)
 {
+    // The instrument's session as the catalogue gives it, as the strip's chip reads it: a
+    // perpetual never closes (its cues were held back every night as a stock's).
+    const InstrumentSession session = clockSymbol.isEmpty() ? InstrumentSession::Equity
+                                                            : InstrumentCatalogue::instance().sessionOf(clockSymbol);
+    if (session == InstrumentSession::AroundTheClock)
+        return true;
     const int64_t sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return usMarketSession(sec, isListedFuturesRoot(clockSymbol), &isExchangeHoliday) != SessionClosed;
+    return usMarketSession(sec, session == InstrumentSession::Futures, &isExchangeHoliday) != SessionClosed;
 }
 
 LiveSoundCues::LiveSoundCues(QObject* parent, TradeBus* prints, Clock clock, ClockSymbol clockSymbol,

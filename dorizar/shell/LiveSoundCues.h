@@ -20,8 +20,9 @@ namespace veltrane {
 class TradeBus;
 struct TradeTick;
 
-// Whether the session of the clock the strip shows is open at `ms`: the futures clock for
-// a listed futures root, the cash clock (pre-market to after-hours) for anything else.
+// Whether the session of the clock the strip shows is open at `ms`, by the catalogue's
+// session of the symbol: always for crypto, the futures clock for a future, the cash clock
+// (pre-market to after-hours) for anything else.
 bool liveCueSessionOpenAt(int64_t ms, const QString& clockSymbol);
 
 class LiveSoundCues : public QObject {

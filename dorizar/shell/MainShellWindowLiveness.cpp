@@ -8,6 +8,8 @@
 #include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -69,9 +71,13 @@ void setFeedStrip(MainShellWindow& shell, StatusChipState state, const QString& 
         shell.stripState->feedCaptionLabel->setText(caption);
 }
 
-// Quiet hours: the weekend close, an exchange holiday or the daily break.
-bool feedIdleIsExpected(int64_t utcSec)
+// Quiet hours: the weekend close, an exchange holiday or the daily break; a market that
+// trades around the clock (the main chart's, by the catalogue) has none.
+bool feedIdleIsExpected(int64_t utcSec, const QString& chartSymbol)
 {
+    if (!chartSymbol.isEmpty()
+        && InstrumentCatalogue::instance().sessionOf(chartSymbol) == InstrumentSession::AroundTheClock)
+        return false;
     if (isFuturesWeekendClose(utcSec))
         return true;
     const EasternTime clock = easternClock(utcSec);
@@ -175,7 +181,9 @@ void onStreamDataFlowing(MainShellWindow* win, bool active)
 
     const int64_t nowMs = win->stripState->livenessClock ? win->stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
     const bool enabled = settingValue(QLatin1String(kOsNotificationsKey), true).toBool();
-    if (!osToastAllowed(nowMs, win->stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
+    const QString chartSymbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
+    if (!osToastAllowed(nowMs, win->stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000, chartSymbol),
+                        enabled))
         return;
     // Data that never flowed cannot have stopped.
     if (!win->stripState->feedHasFlowed)

@@ -12,6 +12,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
+#include "shell/DockPlacement.h"
 #include "shell/DockStateRefusal.h"
 #include "shell/DockStateRepair.h"
 #include "shell/MainWindowState.h"
@@ -102,9 +103,12 @@ void fillPrimaryScreen(QMainWindow& window)
 void restoreMainWindowFrame(QMainWindow& window, SettingsBatch& settings)
 {
     const QByteArray geometry = settings.value(QLatin1String(kMainGeometryKey)).toByteArray();
-    if (!geometry.isEmpty())
+    // Qt keeps a restored window that is partly off the screens it now has where it was:
+    // the status strip was left below the screen's edge.
+    if (!geometry.isEmpty()) {
         window.restoreGeometry(geometry);
-    else
+        keepRestoredWindowInside(window);
+    } else
         fillPrimaryScreen(window);
     const QByteArray state = settings.value(QLatin1String(kMainStateKey)).toByteArray();
     if (state.isEmpty())

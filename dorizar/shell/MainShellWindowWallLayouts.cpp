@@ -10,6 +10,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/WallBoardWindow.h"
+#include "shell/DockPlacement.h"
 #include "shell/DockStateRepair.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellWorkspaceState.h"
@@ -110,7 +111,11 @@ void MainShellWindow::setupWallLayouts()
     hooks.saveDockState = [this] { return dockManager ? repairDockState(dockManager->saveState(0)) : QByteArray(); };
     hooks.restoreDockState = [this](const QByteArray& state) { return restoreWallDockState(state); };
     hooks.saveMainGeometry = [this] { return saveGeometry(); };
-    hooks.restoreMainGeometry = [this](const QByteArray& geometry) { return restoreGeometry(geometry); };
+    hooks.restoreMainGeometry = [this](const QByteArray& geometry) {
+        const bool restored = restoreGeometry(geometry);
+        keepRestoredWindowInside(*this);
+        return restored;
+    };
     hooks.mainScreenRecord = [this] { return screenRecordFor(wallWindowScreen(this)); };
     hooks.openPanelKeys = [this] {
         QStringList visible;

@@ -36,6 +36,24 @@ ContentFitHeader::ContentFitHeader(QTableView* view)
     setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
+// A horizontal header hears of new columns only: rows added to a shown table are measured
+// as changed cells, or the first rows stay in columns fitted to the header's captions.
+void ContentFitHeader::setModel(QAbstractItemModel* model)
+{
+    QObject::disconnect(rowsInserted_);
+    QHeaderView::setModel(model);
+    if (model)
+        rowsInserted_ = connect(model, &QAbstractItemModel::rowsInserted, this, &ContentFitHeader::rowsAdded);
+}
+
+void ContentFitHeader::rowsAdded(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid() || count() == 0)
+        return;
+    const QAbstractItemModel* cells = model();
+    dataChanged(cells->index(first, 0), cells->index(last, count() - 1), {});
+}
+
 void ContentFitHeader::fitColumns()
 {
     fitTimer_->stop();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMetaObject>
 #include <QHeaderView>
 #include <QPair>
 #include <QSet>
@@ -34,12 +35,15 @@ public:
     void measureChangedCells();
     uint64_t fitCount() const { return fitCount_; }
 
+    void setModel(QAbstractItemModel* model) override;
+
 protected:
     void changeEvent(QEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
 private:
+    void rowsAdded(const QModelIndex& parent, int first, int last);
     bool changedCellsFit();
     int cellWidth(const QModelIndex& cell);
 
@@ -49,6 +53,7 @@ private:
     QSet<quint64> changedCells_;  // row << 32 | column
     QHash<QPair<int, QString>, int> widthByText_;  // column and text
     uint64_t fitCount_ = 0;
+    QMetaObject::Connection rowsInserted_;
 };
 
 } // namespace veltrane

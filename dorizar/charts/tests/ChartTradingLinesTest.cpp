@@ -176,8 +176,8 @@ TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideCo
         const char* distance;
     };
     const std::vector<Case> cases = {
-        {"a buy limit 2.5 below the last", true, 5003.0, kUp, "   -2.50"},
-        {"a sell limit 3 above the last", false, 5008.5, kDown, "   +3.00"},
+        {"a buy limit 2.5 below the last", true, 5003.0, kUp, "   -2.50 from last"},
+        {"a sell limit 3 above the last", false, 5008.5, kDown, "   +3.00 from last"},
     };
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
@@ -207,7 +207,7 @@ TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideCo
         // The price box: opaque side colour at the plot's right edge.
         EXPECT_LE(colourDistance(pixelAt(image, plotRight(c) - 1.5, y - 5.5), k.side), 2);
 
-        // The chips: side, type, distance from the last, quantity, cancel cross.
+        // The chips: side, type, the distance saying it is from the last, quantity, cancel cross.
         const QImage alone = overlayOnly(c);
         QList<ChartCanvasV3::Chip> chips = {{k.buy ? "B" : "S", 0, 0, true, 0}, {"LMT", 0, 0, false, 0},
                                             {k.distance, 0, 0, false, 0}, {"2", 0, 0, false, 0},
@@ -236,10 +236,10 @@ TEST_F(ChartTradingLinesTest, BracketLegsNameTheirRoleAndMeasureFromTheAverage)
     const QImage alone = overlayOnly(c);
     const float left = c.plotGeometry().left + 4;
     QList<ChartCanvasV3::Chip> stopChips = {{"S", 0, 0, true, 0}, {"SL", 0, 0, false, 0},
-                                            {"   -2.00", 0, 0, false, 0}, {"2", 0, 0, false, 0},
+                                            {"   -2.00 from avg", 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                             {"\xC3\x97", 0, 0, false, 0}};
     QList<ChartCanvasV3::Chip> targetChips = {{"S", 0, 0, true, 0}, {"TP", 0, 0, false, 0},
-                                              {"   +3.00", 0, 0, false, 0}, {"2", 0, 0, false, 0},
+                                              {"   +3.00 from avg", 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                               {"\xC3\x97", 0, 0, false, 0}};
     measured(stopChips);
     measured(targetChips);

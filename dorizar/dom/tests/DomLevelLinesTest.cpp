@@ -348,5 +348,109 @@ TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
     }
 }
 
+// At the narrowest ladder and a wide one, in French (whose level names are the widest),
+// with a long position, working orders on both sides, the VWAP and session POC lines and
+// gamma levels in view, no tag or label reaches into the price column, whose figures the
+// badges and the longer labels had covered. The prices are drawn as images, so every text
+// over the rows there is a tag's.
+TEST_F(DomLevelLinesTest, NoTagOrLabelCoversTheRowPrices)
+{
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    setLanguage(QStringLiteral("fr"));
+    constexpr int kHeight = 700;
+    QList<DorizarGexLevel> levels;
+    for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type)
+        levels.append(DorizarGexLevel{4996.0 + type * 0.75, {}, DorizarGexLevel::Type(type)});
+    for (const bool narrowest : {true, false}) {
+        SCOPED_TRACE(narrowest ? "narrowest" : "wide");
+        auto window = makeWindow();
+        const int width = narrowest ? window->minimumWidth() : kFrameWidth;
+        sizeLadderSurface(*window, width, kHeight);
+        window->setSymbol(QStringLiteral("ES"));
+        window->setMag7Enabled(false);
+        renderLadder(*window, width, kHeight);
+        window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 5}, {4999.75, 7}}, {{5000.25, 4}}, 1));
+        window->ingestTrade(QStringLiteral("ES"), 4999.50, 40, true);
+        window->ingestTrade(QStringLiteral("ES"), 5000.50, 25, false);
+        window->setGexEnabled(true);
+        window->setGexLevels(levels);
+        PaperPosition position;
+        position.qty = 120;
+        position.avg = 4998.25;
+        position.last = 5000.50;
+        window->setPaperPosition(position);
+        PaperOrder buy = testing_support::makeWorkingOrder(1, true, 4997.00);
+        buy.qty = 120;
+        PaperOrder sell = testing_support::makeWorkingOrder(2, false, 5003.00);
+        sell.qty = 120;
+        window->setWorkingOrders({buy, sell});
+        renderLadder(*window, width, kHeight);
+        renderLadder(*window, width, kHeight);
+        ASSERT_GT(window->visiblePoc(), 0);
+
+        TextPlacingDevice device(QSize(width, kHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        const DomFrameLayout& layout = window->frameLayout();
+        const float rowsTop = layout.rowsTop;
+        const float rowsBottom = rowsTop + float(layout.rows) * layout.rowH;
+        const float priceLeft = layout.price.x;
+        const float priceRight = layout.price.right();
+        int tags = 0;
+        for (const PlacedText& item : device.placed()) {
+            const QRectF& r = item.rect;
+            if (r.center().y() < rowsTop || r.center().y() > rowsBottom || item.text.trimmed().isEmpty())
+                continue;
+            tags += item.text.contains(QStringLiteral("SessPOC")) || item.text == QStringLiteral("×") ? 1 : 0;
+            EXPECT_TRUE(r.right() <= priceLeft + 0.5 || r.left() >= priceRight - 0.5)
+                << item.text.toStdString() << " spans " << r.left() << ".." << r.right() << " over the prices at "
+                << priceLeft << ".." << priceRight;
+        }
+        EXPECT_GE(tags, 3) << "the POC label and both order badges are painted";
+    }
+}
+
+// An order badge's figure says what it is measured from: the position's average while one
+// is open, else the last trade (it read a bare "-1.25", as the chart's tag read another figure).
+TEST_F(DomLevelLinesTest, AnOrderBadgeSaysWhatItsFigureIsMeasuredFrom)
+{
+    struct Case {
+        const char* name;
+        bool position;
+        const char* figure;
+    };
+    const Case cases[] = {
+        {"with a position: from its average", true, "-1.25 from avg"},
+        {"flat: from the last trade", false, "-3.50 from last"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = ladderOnEs();
+        window->ingestTrade(QStringLiteral("ES"), 5000.50, 25, false);
+        if (c.position) {
+            PaperPosition position;
+            position.qty = 2;
+            position.avg = 4998.25;
+            position.last = 5000.50;
+            window->setPaperPosition(position);
+        }
+        window->setWorkingOrders({testing_support::makeWorkingOrder(1, true, 4997.00)});
+        frame(*window);
+        TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
+        {
+            QPainter painter(&device);
+            window->renderScene(painter);
+        }
+        QStringList texts;
+        for (const PlacedText& item : device.placed())
+            texts << item.text;
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.figure))) << texts.join(u'|').toStdString();
+    }
+}
+
 } // namespace
 } // namespace veltrane

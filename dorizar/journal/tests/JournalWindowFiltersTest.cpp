@@ -338,6 +338,8 @@ TEST_F(JournalWindowFiltersTest, FilterTagsToggleAndATradeWithEitherTagPasses)
 
 // -- book-source banner --
 
+// The banner first says what the journal takes: paper trades always (it read "offline —
+// connect a broker" while journaling every paper fill), live ones while a broker is on.
 TEST_F(JournalWindowFiltersTest, TheBannerSaysWhereLiveTradesComeFrom)
 {
     const int64_t hour = 3'600'000;
@@ -351,24 +353,29 @@ TEST_F(JournalWindowFiltersTest, TheBannerSaysWhereLiveTradesComeFrom)
     const Case cases[] = {
         {"offline, no live trade today", {30 * hour}, false, false,
          "<span style=\"color:#a0a5aa;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#707780\"> offline — connect a broker in Broker Connections</span>"},
+         "style=\"color:#707780\"> journaling paper trades (1 today) ·</span><span style=\"color:#707780\"> "
+         "offline — connect a broker in Broker Connections</span>"},
         {"offline after live trades today", {hour}, false, false,
          "<span style=\"color:#a0a5aa;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#707780\"> offline — session dropped; reconnect your broker in Broker Connections</span>"},
+         "style=\"color:#707780\"> journaling paper trades (1 today) ·</span><span style=\"color:#707780\"> "
+         "offline — session dropped; reconnect your broker in Broker Connections</span>"},
         {"live, no live trade at all", {}, true, false,
          "<span style=\"color:#ff6b35;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#a0a5aa\"> armed — waiting for your first live fill</span>"},
+         "style=\"color:#a0a5aa\"> journaling paper and live trades ·</span><span style=\"color:#a0a5aa\"> armed — "
+         "waiting for your first live fill</span>"},
         {"live, none at all, labels hidden", {}, true, true,
          "<span style=\"color:#ff6b35;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#a0a5aa\"> armed — waiting for your first fill</span>"},
+         "style=\"color:#a0a5aa\"> journaling every trade ·</span><span style=\"color:#a0a5aa\"> armed — waiting "
+         "for your first fill</span>"},
         // Today (Wednesday), Monday 10:00 of this week, last Sunday.
         {"live with trades", {hour, 48 * hour + 30 * 60'000, 72 * hour}, true, false,
          "<span style=\"color:#ff6b35;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#707780\"> · </span><span style=\"color:#a0a5aa\">1 trade(s) auto-logged today "
-         "(LIVE)</span><span style=\"color:#707780\"> · </span><span style=\"color:#a0a5aa\">2 this week</span>"},
+         "style=\"color:#a0a5aa\"> journaling paper and live trades</span><span style=\"color:#707780\"> · "
+         "</span><span style=\"color:#a0a5aa\">1 trade(s) auto-logged today (LIVE)</span><span style=\"color:#707780\"> · </span><span style=\"color:#a0a5aa\">2 this week</span>"},
         {"live with trades, labels hidden", {hour}, true, true,
          "<span style=\"color:#ff6b35;font-weight:600;letter-spacing:1px;\">AUTO-JOURNAL</span><span "
-         "style=\"color:#707780\"> · </span><span style=\"color:#a0a5aa\">1 trade(s) auto-logged today</span><span "
+         "style=\"color:#a0a5aa\"> journaling every trade</span><span style=\"color:#707780\"> · </span><span "
+         "style=\"color:#a0a5aa\">1 trade(s) auto-logged today</span><span "
          "style=\"color:#707780\"> · </span><span style=\"color:#a0a5aa\">1 this week</span>"},
     };
     for (const Case& c : cases) {

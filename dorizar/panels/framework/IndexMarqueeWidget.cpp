@@ -77,8 +77,17 @@ IndexMarqueeWidget::Cell IndexMarqueeWidget::cellFor(const QString& symbol, qint
     } catch (const EngineError&) {
         return cell;
     }
-    if (bars.empty())
+    const QString key = symbol.toUpper();
+    // A price from a print counts for 15 s; a time ahead of the clock still counts.
+    const auto stamp = liveMs.constFind(key);
+    const bool freshPrint = stamp != liveMs.cend() && nowMs - stamp.value() < kLiveFreshMs && livePrice.value(key) > 0.0;
+    if (bars.empty()) {
+        if (freshPrint) {
+            cell.hasData = true;
+            cell.last = livePrice.value(key);
+        }
         return cell;
+    }
 
     const int64_t lastDay = bars.back().time / kMarqueeSecondsPerDay;
     double reference = bars.front().close;
@@ -88,15 +97,11 @@ IndexMarqueeWidget::Cell IndexMarqueeWidget::cellFor(const QString& symbol, qint
             break;
         }
     }
-    double last = bars.back().close;
-    const QString key = symbol.toUpper();
-    // A price from a print counts for 15 s; a time ahead of the clock still counts.
-    const auto stamp = liveMs.constFind(key);
-    if (stamp != liveMs.cend() && nowMs - stamp.value() < kLiveFreshMs && livePrice.value(key) > 0.0)
-        last = livePrice.value(key);
+    const double last = freshPrint ? livePrice.value(key) : bars.back().close;
 
     const double change = last - reference;
     cell.hasData = true;
+    cell.hasChange = true;
     cell.last = last;
     cell.percent = reference > 0.0 ? change / reference * 100.0 : 0.0;
     cell.up = change >= 0.0;
@@ -161,9 +166,10 @@ void IndexMarqueeWidget::paintSurface()
             drawMarqueeRightAligned(painter, QString::asprintf("%.2f", cell.last), x0 + 94.0f, x0 + 38.0f, baseline,
                                     bold, palette.textPrimary);
             // Never over the price: with a wider fallback face the change gives way to the right.
-            drawMarqueeRightAligned(painter, QString::asprintf("%s%.2f%%", cell.up ? "+" : "", cell.percent),
-                                    x0 + 140.0f, x0 + 98.0f, baseline, small,
-                                    cell.up ? palette.positive : palette.negative);
+            if (cell.hasChange)
+                drawMarqueeRightAligned(painter, QString::asprintf("%s%.2f%%", cell.up ? "+" : "", cell.percent),
+                                        x0 + 140.0f, x0 + 98.0f, baseline, small,
+                                        cell.up ? palette.positive : palette.negative);
         } else {
             drawMarqueeRightAligned(painter, QString::fromUtf8(kMarqueeNoData), x0 + 94.0f, x0, baseline, bold, noData);
         }

@@ -26,9 +26,11 @@ public:
     static constexpr int kRecentBars = 8;
     static constexpr qint64 kLiveFreshMs = 15000;
 
-    // What one cell shows; without bars there is no data.
+    // What one cell shows; without bars a fresh print still gives the price, with no change
+    // to show against a close (a restored symbol read "—" until a chart asked for its bars).
     struct Cell {
         bool hasData = false;
+        bool hasChange = false;
         double last = 0.0;
         double percent = 0.0;
         bool up = true;

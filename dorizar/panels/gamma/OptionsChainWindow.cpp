@@ -238,7 +238,9 @@ void OptionsChainWindow::afterAsking(const QString& path)
 bool OptionsChainWindow::readRawAnswer(const QByteArray& body)
 {
     handleChainAnswer(body);
-    return frame_.hasData;
+    // A chain still being built counts as data until its build says otherwise: the frame
+    // read "NO DATA" between the first answer and its build.
+    return frame_.hasData || computeSlot_.isPending();
 }
 
 PanelDataState OptionsChainWindow::dataState() const
@@ -425,7 +427,11 @@ void OptionsChainWindow::applyBuild(ChainBuild& build)
         return;
     expiries_ = build.expiries;
     currentExpiry_ = build.selectedExpiry;
-    frame_.hasData = build.workspace.has_value() && build.workspace->rowCount() > 0;
+    const bool rows = build.workspace.has_value() && build.workspace->rowCount() > 0;
+    // The answer was taken as data while this build ran; one without rows says so now.
+    if (!rows && frame_.hasData && frame_.errorText.isEmpty())
+        frame_.accept(false, frame_.lastOkMs);
+    frame_.hasData = rows;
     if (build.workspace) {
         const quint64 rows = build.workspace->rowCount();
         model_.setRows(std::move(build.workspace));

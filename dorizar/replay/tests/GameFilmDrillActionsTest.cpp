@@ -1,4 +1,5 @@
 #include "replay/GameFilmWindow.h"
+#include "settings/DisplayZone.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "ReplayTestSupport.h"
@@ -177,10 +178,15 @@ TEST_F(GameFilmDrillActionsTest, SaveDrillReportsWhereTheDrillWent)
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles.at(0), QStringLiteral("Save Drill — Vir Ado Library"));
     EXPECT_EQ(titles.at(1), QStringLiteral("Save Drill"));
-    EXPECT_EQ(report, QStringLiteral("Saved to the Vir Ado library as \"CL 2026-09-22 10:00\".\nPick it from Journal ▸ "
-                                     "Vir Ado — or export it there as a file to share."));
+    // Named by its start in the display zone, as the library lists it.
+    const QString name = QStringLiteral("CL ")
+                         + toDisplayTime(QDateTime::fromMSecsSinceEpoch(from, QTimeZone::utc()))
+                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(report, QStringLiteral("Saved to the Vir Ado library as \"%1\".\nPick it from Journal ▸ "
+                                     "Vir Ado — or export it there as a file to share.")
+                          .arg(name));
     ASSERT_EQ(listDrillScenarios().size(), 1);
-    EXPECT_EQ(listDrillScenarios().first().name, QStringLiteral("CL 2026-09-22 10:00"));
+    EXPECT_EQ(listDrillScenarios().first().name, name);
 }
 
 } // namespace

@@ -44,7 +44,8 @@ TEST_F(GameFilmWindowTest, TheHeaderShowsTheWindowInTheExchangeZoneWithItsContex
 {
     GameFilmWindow film(nullptr, false);
     film.resetForWindow(QStringLiteral("es"), kFilmMarch5Ms, kFilmMarch5Ms + 15 * 60'000, QStringLiteral("SIM DRILL"));
-    EXPECT_EQ(film.headerText(), QStringLiteral("ES · 2024-03-05 09:30:00 → 09:45:00  ·  SIM DRILL"));
+    EXPECT_EQ(film.headerText(), QStringLiteral("ES · 2024-03-05 09:30:00 → 09:45:00 ET  ·  SIM DRILL"))
+        << "the window names the zone it reads in";
     EXPECT_EQ(film.tickSize(), 0.25);
     EXPECT_EQ(film.chartSymbolKey(), QStringLiteral("ES.GF"));
 }

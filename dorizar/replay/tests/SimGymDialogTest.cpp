@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 #include "replay/DrillSuggestions.h"
 #include "services/FileWriteBehind.h"
+#include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -101,6 +103,51 @@ protected:
 
     int64_t now = 0;
 };
+
+// The form's start is in the display zone and says so, as the library's windows are: it
+// read the machine's zone under "Start (local)". A drill loaded into the form reads its
+// display-zone start and keeps its window exactly.
+TEST_F(SimGymDialogTest, TheStartIsInTheDisplayZoneAndNamesIt)
+{
+    {
+        testing_support::TestSettings settings;
+        settings.setValue(QLatin1String(kDisplayTzModeKey), QString::fromLatin1(kDisplayTzModeCustom));
+        // Fourteen hours ahead of UTC: no test machine keeps its clock there.
+        settings.setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Pacific/Kiritimati"));
+    }
+    applyDisplayZonePreferences();
+    const auto restore = qScopeGuard([] {
+        testing_support::TestSettings settings;
+        settings.remove(QLatin1String(kDisplayTzModeKey));
+        settings.remove(QLatin1String(kDisplayTzIanaKey));
+        settings.sync();
+        applyDisplayZonePreferences();
+    });
+    const QTimeZone kiritimati("Pacific/Kiritimati");
+    const auto wall = [&](int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, kiritimati); };
+
+    SimGymDialog dialog;
+    auto* start = dialog.findChild<QTimeEdit*>(QStringLiteral("simStart"));
+    auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("simDate"));
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("simStartLabel"));
+    ASSERT_TRUE(start && date && label);
+    const QDateTime halfHourAgo = wall(now - 30 * 60'000);
+    EXPECT_EQ(start->time(), QTime(halfHourAgo.time().hour(), halfHourAgo.time().minute()));
+    EXPECT_EQ(date->date(), halfHourAgo.date());
+    EXPECT_EQ(label->text(), translate(QStringLiteral("Start (%1)")).arg(displayZoneName()));
+    EXPECT_EQ(displayZoneName(), QStringLiteral("Kiritimati"));
+
+    DrillScenario drill;
+    drill.name = QStringLiteral("Open drive");
+    drill.symbol = QStringLiteral("NQ");
+    drill.fromMs = now - 3 * 3'600'000;
+    drill.toMs = drill.fromMs + 15 * 60'000;
+    dialog.loadIntoForm(drill);
+    EXPECT_EQ(start->time(), wall(drill.fromMs).time());
+    EXPECT_EQ(date->date(), wall(drill.fromMs).date());
+    EXPECT_FALSE(coverage(dialog)->text().contains(QStringLiteral("adjusted to fit")))
+        << "the form's start in the display zone is the drill's own";
+}
 
 TEST_F(SimGymDialogTest, TheLibraryListsSavedDrillsThenSuggestionsWithTheirCoverage)
 {

@@ -61,6 +61,28 @@ TEST(DockPlacementGeometryTest, GridCellsAndPoppedDocks)
     EXPECT_EQ(poppedDockGeometry({1920, 0, 1001, 701}), QRect(1920 + 150, 105, 700, 490));
 }
 
+// A window restored partly off the screens it now has comes back inside the one it
+// overlaps most; the status strip was left below the screen's edge after a restart.
+TEST(DockPlacementGeometryTest, ARestoredWindowLiesInsideAScreen)
+{
+    const ScreenAreas laptop{{QRect(0, 0, 1366, 728)}, 0};
+    const ScreenAreas two{{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1366, 728)}, 0};
+    const struct {
+        const char* name;
+        ScreenAreas screens;
+        QRect saved;
+        QRect restored;
+    } cases[] = {
+        {"inside: as it was", laptop, QRect(10, 20, 1200, 700), QRect(10, 20, 1200, 700)},
+        {"bottom below the edge: moved up", laptop, QRect(0, 100, 1366, 700), QRect(0, 28, 1366, 700)},
+        {"larger than the screen: shrunk to it", laptop, QRect(0, 0, 1920, 1040), QRect(0, 0, 1366, 728)},
+        {"on a screen no longer there: on the primary", laptop, QRect(2000, 50, 800, 600), QRect(566, 50, 800, 600)},
+        {"mostly on the second screen: inside that one", two, QRect(2500, 300, 1000, 600), QRect(2286, 128, 1000, 600)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(restoredGeometryInside(c.saved, c.screens), c.restored) << c.name;
+}
+
 TEST(DockPlacementGeometryTest, DetachedDocksTileEachMonitorInANearSquareGrid)
 {
     const auto cells = [](int docks, int monitors) {
@@ -272,6 +294,21 @@ TEST_F(ShellDockPlacementTest, ScreenLookupsFallBackToThePrimary)
     EXPECT_EQ(screenAvailableGeometry(0), QGuiApplication::screens().first()->availableGeometry());
     EXPECT_EQ(screenIndexOf(nullptr), 0);
     EXPECT_EQ(screenIndexOf(&shell_), 0);
+}
+
+// Qt's own restore keeps a window whose bottom lies below the screen there; the shell's
+// restore moves it inside.
+TEST_F(ShellDockPlacementTest, ARestoredWindowIsMovedInsideTheScreen)
+{
+    const QRect area = primaryArea();
+    QWidget saved;
+    saved.setGeometry(area.left() + 10, area.top() + area.height() / 2, area.width() / 2, area.height() * 3 / 4);
+    const QByteArray geometry = saved.saveGeometry();
+    QWidget window;
+    ASSERT_TRUE(window.restoreGeometry(geometry));
+    keepRestoredWindowInside(window);
+    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().bottom() << " below " << area.bottom();
+    EXPECT_EQ(window.size(), saved.size());
 }
 
 TEST_F(ShellDockPlacementTest, GridPlacementIgnoresAnEmptyGrid)

@@ -210,6 +210,7 @@ TEST_F(FeedLivenessTest, FeedIdleNoticeOnlyWhenDataHadFlowedOutsideTheQuietHours
         bool flowedFirst;
         bool notificationsOn;
         bool noticed;
+        const char* symbol = "";  // the main chart's; "" for the desk's own
     };
     const Case cases[] = {
         {"trading afternoon", newYorkMs(2026, 8, 4, 14, 0), true, true, true},
@@ -220,10 +221,16 @@ TEST_F(FeedLivenessTest, FeedIdleNoticeOnlyWhenDataHadFlowedOutsideTheQuietHours
         {"Friday 17:00", newYorkMs(2026, 8, 7, 17, 0), true, true, false},
         {"Thanksgiving afternoon", newYorkMs(2026, 11, 26, 14, 0), true, true, false},
         {"notifications off", newYorkMs(2026, 8, 4, 14, 0), true, false, false},
+        // A perpetual never closes: its feed going idle on a Saturday or in the futures'
+        // break is news (it was taken for the futures' quiet hours).
+        {"crypto chart, Saturday", newYorkMs(2026, 8, 8, 11, 0), true, true, true, "BTC-PERP"},
+        {"crypto chart, the futures' daily break", newYorkMs(2026, 8, 4, 17, 30), true, true, true, "ETH-PERP"},
     };
     startShell();
+    const QString chartSymbol = shell->chartCanvas->symbol();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        shell->chartCanvas->setSymbol(*c.symbol ? QString::fromLatin1(c.symbol) : chartSymbol);
         shell->stripState->feedHasFlowed = false;
         shell->stripState->lastFeedIdleNoticeMs = 0;
         notices.clear();

@@ -44,6 +44,11 @@ TEST(LiveSoundCuesTest, TheSessionIsTheOneTheStripsClockShows)
         {"cash, the pre-market", newYorkMs(2026, 1, 6, 4, 0), "AAPL", true},
         {"cash, Sunday evening", newYorkMs(2026, 1, 4, 19, 0), "AAPL", false},
         {"no chart runs the cash clock", newYorkMs(2026, 1, 4, 19, 0), "", false},
+        {"a contract runs its root's clock", newYorkMs(2026, 1, 6, 17, 30), "ESH26", false},
+        // A perpetual never closes: not at 03:48 New York, not in the futures' halt, not on Sunday.
+        {"crypto before dawn", newYorkMs(2026, 1, 6, 3, 48), "BTC-PERP", true},
+        {"crypto in the futures' halt", newYorkMs(2026, 1, 6, 17, 30), "ETH-PERP", true},
+        {"crypto on Sunday", newYorkMs(2026, 1, 4, 12, 0), "BTC-PERP", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(liveCueSessionOpenAt(c.ms, QString::fromLatin1(c.symbol)), c.open) << c.name;

@@ -7255,6 +7255,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Login and password are required", "ar", "اسم الدخول وكلمة المرور مطلوبان"},
         {"session create failed (%1): %2", "ar", "تعذّر إنشاء الجلسة (%1): %2"},
         {"24/7 — this market trades around the clock", "ar", "24/7 — يُتداول هذا السوق على مدار الساعة"},
+        {"%1 from avg", "ar", "%1 من المتوسط"},
+        {"%1 from last", "ar", "%1 من آخر سعر"},
+        {"%1 from ref", "ar", "%1 من المرجع"},
+        {"journaling every trade", "ar", "يسجّل كل صفقة"},
+        {"journaling paper and live trades", "ar", "يسجّل صفقات التداول التجريبي والحي"},
+        {"journaling paper trades (%1 today)", "ar", "يسجّل صفقات التداول التجريبي (%1 اليوم)"},
+        {"Start (%1)", "ar", "البداية (%1)"},
     };
     return kRows;
 }

@@ -7234,6 +7234,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Login and password are required", "de", "Login und Passwort sind erforderlich"},
         {"session create failed (%1): %2", "de", "Anlegen der Sitzung fehlgeschlagen (%1): %2"},
         {"24/7 — this market trades around the clock", "de", "24/7 — dieser Markt handelt rund um die Uhr"},
+        {"%1 from avg", "de", "%1 vom Schnitt"},
+        {"%1 from last", "de", "%1 vom letzten Kurs"},
+        {"%1 from ref", "de", "%1 vom Referenzkurs"},
+        {"journaling every trade", "de", "protokolliert jeden Trade"},
+        {"journaling paper and live trades", "de", "protokolliert Demo- und Live-Trades"},
+        {"journaling paper trades (%1 today)", "de", "protokolliert Demo-Trades (%1 heute)"},
+        {"Start (%1)", "de", "Beginn (%1)"},
     };
     return kRows;
 }

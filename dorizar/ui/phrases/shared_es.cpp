@@ -7242,6 +7242,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"Login and password are required", "es", "Se requieren usuario y contraseña"},
         {"session create failed (%1): %2", "es", "no se pudo crear la sesión (%1): %2"},
         {"24/7 — this market trades around the clock", "es", "24/7 — este mercado opera las 24 horas"},
+        {"%1 from avg", "es", "%1 desde la media"},
+        {"%1 from last", "es", "%1 desde el último"},
+        {"%1 from ref", "es", "%1 desde la referencia"},
+        {"journaling every trade", "es", "registra cada operación"},
+        {"journaling paper and live trades", "es", "registra operaciones simuladas y reales"},
+        {"journaling paper trades (%1 today)", "es", "registra operaciones simuladas (%1 hoy)"},
+        {"Start (%1)", "es", "Inicio (%1)"},
     };
     return kRows;
 }

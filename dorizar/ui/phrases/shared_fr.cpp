@@ -7243,6 +7243,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Login and password are required", "fr", "Identifiant et mot de passe requis"},
         {"session create failed (%1): %2", "fr", "échec de la création de la session (%1) : %2"},
         {"24/7 — this market trades around the clock", "fr", "24/7 — ce marché se traite jour et nuit"},
+        {"%1 from avg", "fr", "%1 depuis la moy."},
+        {"%1 from last", "fr", "%1 depuis le dernier"},
+        {"%1 from ref", "fr", "%1 depuis la réf."},
+        {"journaling every trade", "fr", "consigne chaque trade"},
+        {"journaling paper and live trades", "fr", "consigne les trades simulés et réels"},
+        {"journaling paper trades (%1 today)", "fr", "consigne les trades simulés (%1 aujourd'hui)"},
+        {"Start (%1)", "fr", "Début (%1)"},
     };
     return kRows;
 }

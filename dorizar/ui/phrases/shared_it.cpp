@@ -7238,6 +7238,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"Login and password are required", "it", "Login e password obbligatori"},
         {"session create failed (%1): %2", "it", "creazione della sessione non riuscita (%1): %2"},
         {"24/7 — this market trades around the clock", "it", "24/7 — questo mercato si negozia 24 ore su 24"},
+        {"%1 from avg", "it", "%1 dalla media"},
+        {"%1 from last", "it", "%1 dall'ultimo"},
+        {"%1 from ref", "it", "%1 dal riferimento"},
+        {"journaling every trade", "it", "registra ogni operazione"},
+        {"journaling paper and live trades", "it", "registra operazioni simulate e reali"},
+        {"journaling paper trades (%1 today)", "it", "registra operazioni simulate (%1 oggi)"},
+        {"Start (%1)", "it", "Inizio (%1)"},
     };
     return kRows;
 }

@@ -7256,6 +7256,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Login and password are required", "ja", "ログインとパスワードが必要です"},
         {"session create failed (%1): %2", "ja", "セッションを作成できませんでした (%1): %2"},
         {"24/7 — this market trades around the clock", "ja", "24/7 — この市場は24時間取引されます"},
+        {"%1 from avg", "ja", "平均から %1"},
+        {"%1 from last", "ja", "直近から %1"},
+        {"%1 from ref", "ja", "基準から %1"},
+        {"journaling every trade", "ja", "全トレードを記録中"},
+        {"journaling paper and live trades", "ja", "ペーパーと実弾のトレードを記録中"},
+        {"journaling paper trades (%1 today)", "ja", "ペーパートレードを記録中(本日 %1)"},
+        {"Start (%1)", "ja", "開始 (%1)"},
     };
     return kRows;
 }

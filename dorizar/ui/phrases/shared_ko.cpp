@@ -7254,6 +7254,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Login and password are required", "ko", "로그인과 비밀번호가 필요합니다"},
         {"session create failed (%1): %2", "ko", "세션 생성 실패 (%1): %2"},
         {"24/7 — this market trades around the clock", "ko", "24/7 — 이 시장은 24시간 거래됩니다"},
+        {"%1 from avg", "ko", "평균 대비 %1"},
+        {"%1 from last", "ko", "최종가 대비 %1"},
+        {"%1 from ref", "ko", "기준가 대비 %1"},
+        {"journaling every trade", "ko", "모든 거래 기록 중"},
+        {"journaling paper and live trades", "ko", "모의 및 실거래 기록 중"},
+        {"journaling paper trades (%1 today)", "ko", "모의 거래 기록 중 (오늘 %1)"},
+        {"Start (%1)", "ko", "시작 (%1)"},
     };
     return kRows;
 }

@@ -7245,6 +7245,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Login and password are required", "pt", "Login e senha são obrigatórios"},
         {"session create failed (%1): %2", "pt", "falha ao criar a sessão (%1): %2"},
         {"24/7 — this market trades around the clock", "pt", "24/7 — este mercado negocia 24 horas por dia"},
+        {"%1 from avg", "pt", "%1 da média"},
+        {"%1 from last", "pt", "%1 do último"},
+        {"%1 from ref", "pt", "%1 da referência"},
+        {"journaling every trade", "pt", "registra cada operação"},
+        {"journaling paper and live trades", "pt", "registra operações simuladas e reais"},
+        {"journaling paper trades (%1 today)", "pt", "registra operações simuladas (%1 hoje)"},
+        {"Start (%1)", "pt", "Início (%1)"},
     };
     return kRows;
 }

@@ -7256,6 +7256,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Login and password are required", "zh", "需要登录名和密码"},
         {"session create failed (%1): %2", "zh", "会话创建失败 (%1): %2"},
         {"24/7 — this market trades around the clock", "zh", "24/7 — 该市场全天候交易"},
+        {"%1 from avg", "zh", "距均价 %1"},
+        {"%1 from last", "zh", "距最新价 %1"},
+        {"%1 from ref", "zh", "距参考价 %1"},
+        {"journaling every trade", "zh", "记录每笔交易"},
+        {"journaling paper and live trades", "zh", "记录模拟与实盘交易"},
+        {"journaling paper trades (%1 today)", "zh", "记录模拟交易(今日 %1)"},
+        {"Start (%1)", "zh", "开始 (%1)"},
     };
     return kRows;
 }

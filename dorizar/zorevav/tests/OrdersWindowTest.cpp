@@ -164,6 +164,38 @@ TEST_F(OrdersWindowTest, EveryCellReadsWholeAtTheDesksWidth)
     }
 }
 
+// The first working order the shell adds to a shown, empty panel at its least size reads
+// whole in its key columns: the columns had been fitted to the header alone, so its time,
+// symbol, limit and status were cut to "…".
+TEST_F(OrdersWindowTest, TheFirstOrderAddedToAShownPanelReadsWhole)
+{
+    OrdersWindow window;
+    window.setStyleSheet(tableStyleSheet());
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OrderRow row;
+    row.orderId = QStringLiteral("P1");
+    row.symbol = QStringLiteral("MNQM27-CME");
+    row.side = 1;
+    row.status = OrdersModel::Working;
+    row.orderType = 1;
+    row.timeInForce = 1;
+    row.quantity = 12;
+    row.limitPrice = 37'647.25;
+    row.placedMs = 1'767'542'399'000;
+    window.model()->appendOrder(row);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTableView* view = table(window);
+    const QStringList painted = paintedTexts(*view->viewport());
+    for (const int column : {OrdersModel::TimeColumn, OrdersModel::SymbolColumn, OrdersModel::SideColumn,
+                             OrdersModel::QtyColumn, OrdersModel::LimitColumn, OrdersModel::StatusColumn}) {
+        const QString cell = window.model()->index(0, column).data().toString();
+        EXPECT_TRUE(painted.contains(cell)) << cell.toStdString() << " in " << painted.join(u'|').toStdString();
+    }
+}
+
 // A shown window with one order per status, for clicks and menus.
 class OrdersWindowInteractionTest : public OrdersWindowTest {
 protected:

@@ -195,6 +195,27 @@ TEST_F(PositionsWindowTest, EveryColumnIsAsWideAsItsCellsAtTheNarrowestPanel)
     }
 }
 
+// A paper fill that opens the first row of a shown, empty panel gets columns as wide as its
+// cells: they had kept the widths of the header's captions.
+TEST_F(PositionsWindowTest, TheFirstPaperFillInAShownPanelGetsWholeColumns)
+{
+    PositionsWindow window;
+    window.setStyleSheet(tableStyleSheet());
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_GE(window.model()->applyFill(QStringLiteral("MNQM27-CME"), QStringLiteral("SELL"), 120, 37'647.25, 2.0), 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTableView* table = window.table();
+    const QAbstractItemView& measured = *table;
+    for (const int column : {PositionsModel::SymbolColumn, PositionsModel::QtyColumn, PositionsModel::AvgPriceColumn,
+                             PositionsModel::LastColumn, PositionsModel::PnlColumn}) {
+        EXPECT_GE(table->columnWidth(column), measured.sizeHintForColumn(column))
+            << column << ": " << table->model()->index(0, column).data().toString().toStdString();
+    }
+}
+
 // Pixels of the widget's area in the render that carry exactly `colour`.
 int pixelsInColour(const QImage& shot, const QWidget& window, const QWidget& part, const QColor& colour)
 {

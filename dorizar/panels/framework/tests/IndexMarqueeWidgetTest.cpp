@@ -124,7 +124,8 @@ TEST_F(IndexMarqueeWidgetTest, CellsCompareWithAnEarlierDaysCloseAndTakeFreshPri
         {"a print ahead of the clock counts", withBars("ZMF", withYesterday), "ZMF", 120.0, -5'000, true, 120.0,
          20.0},
         {"a print of price 0 is not a price", withBars("ZMZ", withYesterday), "ZMZ", 0.0, 0, true, 110.0, 10.0},
-        {"prints alone make no data", QStringLiteral("ZMN"), "ZMN", 50.0, 0, false, 0.0, 0.0},
+        {"a print alone gives the price", QStringLiteral("ZMN"), "ZMN", 50.0, 0, true, 50.0, 0.0},
+        {"a stale print alone makes no data", QStringLiteral("ZMS"), "ZMS", 50.0, 15'000, false, 0.0, 0.0},
     };
     IndexMarqueeWidget strip(&engine);
     for (const auto& c : cases) {
@@ -138,6 +139,7 @@ TEST_F(IndexMarqueeWidgetTest, CellsCompareWithAnEarlierDaysCloseAndTakeFreshPri
         EXPECT_NEAR(cell.last, c.last, 1e-9);
         EXPECT_NEAR(cell.percent, c.percent, 1e-9);
         EXPECT_EQ(cell.up, c.percent >= 0.0);
+        EXPECT_EQ(cell.hasChange, c.hasData && c.symbol != QLatin1String("ZMN")) << "a change needs a close";
     }
 }
 

@@ -606,5 +606,33 @@ TEST_F(OptionsChainWindowTest, TheChainReportsItsDataStateThroughAnswersAndFailu
     EXPECT_TRUE(text("optionsChainStatus").startsWith(QStringLiteral("OFFLINE — ")));
 }
 
+// The frame's words as each answer leaves them, before the worker's build of it arrives.
+class StatusAfterAnswer : public OptionsChainWindow {
+public:
+    QStringList seen;
+
+protected:
+    void afterAnswer() override
+    {
+        OptionsChainWindow::afterAnswer();
+        seen << statusText();
+    }
+};
+
+// The first answer never reads "NO DATA" while its chain is built (it flashed before the
+// rows came); an answer whose chain has no rows still says so once built.
+TEST_F(OptionsChainWindowTest, TheFirstAnswerShowsNoNoDataWhileItsChainIsBuilt)
+{
+    backend->queueReply(QLatin1String(kChainPath), okReply(esAnswer()));
+    StatusAfterAnswer chain;
+    chain.resize(900, 500);
+    chain.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chain.model()->rowCount() == 3 && chain.pendingToken() == 0; },
+                                kChainWaitMs));
+    ASSERT_EQ(chain.seen.size(), 1);
+    EXPECT_EQ(chain.seen.first(), QStringLiteral("LIVE"));
+    EXPECT_EQ(chain.statusText(), QStringLiteral("LIVE"));
+}
+
 } // namespace
 } // namespace veltrane
