@@ -29,17 +29,6 @@ QString spokenOh(int n)
     return QStringLiteral("oh-") + spokenOnes(n);
 }
 
-// 0..999 by its magnitude: "six hundred forty-seven", not the handle's "six forty-seven".
-QString magnitudeWords(int n)
-{
-    const int hundreds = n / 100;
-    const int rest = n % 100;
-    if (hundreds == 0)
-        return numberWords(rest);
-    const QString head = spokenOnes(hundreds) + QStringLiteral(" hundred");
-    return rest == 0 ? head : head + u' ' + numberWords(rest);
-}
-
 // Decimals a tick needs: the smallest n for which tick × 10^n is a whole number of at least 1.
 int spokenTickDecimals(double tick)
 {
@@ -190,16 +179,8 @@ QString spokenPrice(double price, double tickSize)
         n == 0 || fraction == 0 ? QString() : QStringLiteral("%1").arg(fraction, n, 10, QLatin1Char('0'));
     const QString point = fractionText.isEmpty() ? QString() : QStringLiteral(" point ") + digitsSpelled(fractionText);
 
-    if (whole >= 1000 && whole % 1000 == 0 && whole < 1'000'000)
-        return QStringLiteral("%1 thousand").arg(magnitudeWords(static_cast<int>(whole / 1000))) + point;
     if (whole >= 1000 && whole % 1000 == 0)
         return QStringLiteral("%1 thousand").arg(spokenCount(static_cast<int>(std::min<int64_t>(whole / 1000, 999999))))
-               + point;
-    // Handles are pairs of a four-figure price; a larger one is read by its magnitude, as
-    // "three seventy-six forty-seven" for 37647 sounded like 376.47.
-    if (whole >= 10'000 && whole < 1'000'000)
-        return QStringLiteral("%1 thousand %2")
-                   .arg(magnitudeWords(static_cast<int>(whole / 1000)), magnitudeWords(static_cast<int>(whole % 1000)))
                + point;
     if (whole == 0)
         return QStringLiteral("zero") + point;
