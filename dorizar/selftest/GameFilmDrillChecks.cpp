@@ -7,6 +7,7 @@
 #include "replay/DrillSuggestions.h"
 #include "replay/PracticeDialogs.h"
 #include "services/FileWriteBehind.h"
+#include "settings/DisplayZone.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -132,9 +133,10 @@ QTreeWidgetItem* sg3FindByName(QTreeWidget* tree, const QString& name)
     return nullptr;
 }
 
-QDate sg3LocalDate(qint64 ms)
+// The date the Sim Gym's form reads `ms` on: the display zone's.
+QDate sg3DisplayDate(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).date();
+    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)).date();
 }
 
 } // namespace
@@ -258,7 +260,7 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
             shot.fail(QStringLiteral("SG-3 future-load contextLine wrong: %1").arg(picker.contextLine()));
         if (honesty->isHidden() || !honesty->text().contains(QLatin1String("FUTURE")))
             shot.fail(QStringLiteral("SG-3 future load shows no honesty label"));
-        const QDate earliest = sg3LocalDate(shot.now).addDays(-365);
+        const QDate earliest = sg3DisplayDate(shot.now).addDays(-365);
         if (date->minimumDate() != earliest)
             shot.fail(QStringLiteral("SG-3 min-date widening is sticky (min %1)").arg(date->minimumDate().toString(Qt::ISODate)));
     } else {
@@ -268,13 +270,13 @@ void runGameFilmPickerChecks(GameFilmShot& shot)
     if (QTreeWidgetItem* old = sg3FindByName(tree, b.name)) {
         tree->setCurrentItem(old);
         pumpGameFilm(5);
-        date->setDate(sg3LocalDate(shot.now));
+        date->setDate(sg3DisplayDate(shot.now));
         pumpGameFilm(1);
         if (picker.contextLine() != QLatin1String("SIM DRILL"))
             shot.fail(QStringLiteral("SG-3 manual edit kept the drill name: %1").arg(picker.contextLine()));
         if (!honesty->isHidden())
             shot.fail(QStringLiteral("SG-3 honesty label shown for an in-retention manual pick"));
-        date->setDate(sg3LocalDate(b.fromMs));
+        date->setDate(sg3DisplayDate(b.fromMs));
         pumpGameFilm(1);
         if (honesty->isHidden() || !honesty->text().contains(QLatin1String("365")))
             shot.fail(QStringLiteral("SG-3 manual past-retention pick hides the honesty label"));

@@ -13,6 +13,7 @@
 #include "replay/GameFilmWindow.h"
 #include "panels/duzatools/EvalGymDialog.h"
 #include "replay/PracticeDialogs.h"
+#include "settings/DisplayZone.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -244,7 +245,8 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
     }
 }
 
-// The dialogs as a user fills them: the form's symbol, date and window reach the replay dock.
+// The dialogs as a user fills them: the form's symbol, date and window reach the replay dock,
+// the start read in the display zone the form names.
 TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
 {
     const QDate day = QDate::currentDate().addDays(-3);
@@ -267,7 +269,7 @@ TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
     shell->openSimGym();
     ASSERT_EQ(shell->extraPanels.size(), 1);
     GameFilmWindow* film = lastFilm();
-    const qint64 from = QDateTime(day, QTime(9, 30)).toMSecsSinceEpoch();
+    const qint64 from = displayWallTimeToMs(day, QTime(9, 30));
     EXPECT_EQ(film->fromMs(), from);
     EXPECT_EQ(film->toMs(), from + 45 * 60000);
     EXPECT_EQ(film->contextLine(), QStringLiteral("SIM DRILL"));
