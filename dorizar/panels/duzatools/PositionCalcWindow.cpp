@@ -3,6 +3,8 @@
 #include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
+#include "marketdata/PriceFormat.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -26,12 +29,16 @@ struct PosCalcInput {
     const char* key;
 };
 
+constexpr int kPosCalcMostDecimals = 8;
+
 constexpr PosCalcInput kPosCalcInputs[] = {
     {"Account size:", 0, 1000000000, 100, 2, " $", 25000, "poscalc/account"},
     {"Risk per trade:", 0.01, 100, 0.05, 2, " %", 1, "poscalc/risk_pct"},
-    {"Entry price:", 0, 1000000000, 0.25, 4, "", 5827.25, "poscalc/entry"},
-    {"Stop price:", 0, 1000000000, 0.25, 4, "", 5820, "poscalc/stop"},
-    {"Tick size:", 0.0001, 100, 0.01, 4, "", 0.25, "poscalc/tick_size"},
+    // The prices show and step on the tick typed below (onTickTyped); read in full first.
+    {"Entry price:", 0, 1000000000, 0.25, kPosCalcMostDecimals, "", 5827.25, "poscalc/entry"},
+    {"Stop price:", 0, 1000000000, 0.25, kPosCalcMostDecimals, "", 5820, "poscalc/stop"},
+    // Down to the finest listed tick (the yen's half of a ten-millionth).
+    {"Tick size:", 1e-8, 100, 0.01, kPosCalcMostDecimals, "", 0.25, "poscalc/tick_size"},
     {"Tick value:", 0.0001, 10000, 0.5, 4, " $", 12.5, "poscalc/tick_value"},
 };
 
@@ -68,6 +75,14 @@ PositionCalcWindow::PositionCalcWindow(QWidget* parent) : QWidget(parent)
         *boxes[i] = box;
     }
     layout->addWidget(inputs);
+    onTickTyped();
+    connect(tickSize_, &QDoubleSpinBox::valueChanged, this, &PositionCalcWindow::onTickTyped);
+    // A typed price lands on the tick.
+    for (QDoubleSpinBox* box : {entry_, stop_}) {
+        connect(box, &QDoubleSpinBox::editingFinished, this, [this, box] {
+            box->setValue(snapToTick(box->value(), tickSize_->value()));
+        });
+    }
 
     auto* outputs = new QGroupBox(QStringLiteral("Output"), this);
     auto* outputForm = new QFormLayout(outputs);
@@ -104,6 +119,16 @@ PositionCalcWindow::~PositionCalcWindow()
     const QDoubleSpinBox* boxes[] = {account_, riskPct_, entry_, stop_, tickSize_, tickValue_};
     for (int i = 0; i < 6; ++i)
         settings.setValue(QString::fromLatin1(kPosCalcInputs[i].key), boxes[i]->value());
+}
+
+void PositionCalcWindow::onTickTyped()
+{
+    const double tick = tickSize_->value();
+    const int decimals = std::clamp(decimalsForTick(tick), 0, kPosCalcMostDecimals);
+    for (QDoubleSpinBox* box : {entry_, stop_}) {
+        box->setSingleStep(tick);
+        box->setDecimals(decimals);
+    }
 }
 
 int PositionCalcWindow::contractsFor(double budget, double riskPerContract)

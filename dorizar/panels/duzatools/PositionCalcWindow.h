@@ -40,6 +40,9 @@ public slots:
     void onSendToOrderEntry();
 
 private:
+    // The entry and the stop step one typed tick and show its decimals.
+    void onTickTyped();
+
     QDoubleSpinBox* account_ = nullptr;
     QDoubleSpinBox* riskPct_ = nullptr;
     QDoubleSpinBox* entry_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "services/SettingsBehind.h"
 #include "panels/duzatools/PositionCalcWindow.h"
+#include "marketdata/InstrumentPriceBox.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -44,8 +45,9 @@ struct SizingInput {
 // Order: account, entry, stop, risk, win rate, avg win, avg loss, ATR, target vol.
 constexpr SizingInput kSizingInputs[] = {
     {"Account size", "acct", 100, 1e9, 2, " USD", 1000, 100000},
-    {"Entry", "entry", 0.01, 1e6, 2, "", 1, 100},
-    {"Stop", "stop", 0.01, 1e6, 2, "", 1, 98},
+    // Prices: their decimals and step are the instrument's (InstrumentPriceBox).
+    {"Entry", "entry", 0, 1e6, 2, "", 1, 100},
+    {"Stop", "stop", 0, 1e6, 2, "", 1, 98},
     {"Risk per trade", "risk_pct", 0.05, 5, 2, " %", 1, 0.5},
     {"Win rate", "win_rate", 1, 99, 2, " %", 1, 55},
     {"Avg win (R)", "avg_win_r", 0.1, 20, 2, "", 1, 2},
@@ -60,8 +62,14 @@ QString sizingKey(const char* key)
     return QStringLiteral("%1/%2").arg(QLatin1String(kSizingGroup), QLatin1String(key));
 }
 
-QDoubleSpinBox* sizingBox(const SizingInput& in, QWidget* parent)
+// The entry and the stop are prices of the instrument its bus shows, on that one's tick.
+QDoubleSpinBox* sizingBox(const SizingInput& in, bool price, const QString& symbol, QWidget* parent)
 {
+    if (price) {
+        auto* box = new InstrumentPriceBox(symbol, in.fallback, in.min, in.max, parent);
+        box->setObjectName(QString::fromLatin1(in.key));
+        return box;
+    }
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(QString::fromLatin1(in.key));
     box->setRange(in.min, in.max);
@@ -74,14 +82,15 @@ QDoubleSpinBox* sizingBox(const SizingInput& in, QWidget* parent)
 
 } // namespace
 
-PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* parent) : QWidget(parent)
+PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent) : QWidget(parent)
 {
+    const QString symbol = symbolBus ? symbolBus->symbol() : QString();
     QDoubleSpinBox* boxes[kSizingInputCount];
     for (int i = 0; i < kSizingInputCount; ++i)
-        boxes[i] = sizingBox(kSizingInputs[i], this);
+        boxes[i] = sizingBox(kSizingInputs[i], i == 1 || i == 2, symbol, this);
     account_ = boxes[0];
-    entry_ = boxes[1];
-    stop_ = boxes[2];
+    entry_ = static_cast<InstrumentPriceBox*>(boxes[1]);
+    stop_ = static_cast<InstrumentPriceBox*>(boxes[2]);
     riskPct_ = boxes[3];
     winRate_ = boxes[4];
     avgWinR_ = boxes[5];
@@ -159,6 +168,14 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* pa
     connect(saveTimer_, &QTimer::timeout, this, &PositionSizingWindow::saveInputs);
 
     restoreInputs();
+    if (symbolBus) {
+        connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& s) {
+            if (s.isEmpty())
+                return;
+            entry_->setInstrument(s);
+            stop_->setInstrument(s);
+        });
+    }
     for (QDoubleSpinBox* box : boxes)
         connect(box, &QDoubleSpinBox::valueChanged, this, &PositionSizingWindow::recompute);
     connect(mode_, &QComboBox::currentIndexChanged, this, &PositionSizingWindow::onModeChanged);

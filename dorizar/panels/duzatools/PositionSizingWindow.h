@@ -16,12 +16,15 @@ class QTimer;
 
 namespace veltrane {
 
+class InstrumentPriceBox;
+
 class PositionSizingWindow : public QWidget {
     Q_OBJECT
 public:
     enum Mode { FixedRisk = 0, Kelly = 1, VolTargeted = 2 };
 
-    // The send names no symbol: the ticket keeps its own, so the bus is not read.
+    // The entry and the stop show and step on the tick of the symbol the bus (its link
+    // group) shows. The send names no symbol: the ticket keeps its own.
     explicit PositionSizingWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
     ~PositionSizingWindow() override;
 
@@ -46,8 +49,8 @@ private:
 
     QComboBox* mode_ = nullptr;
     QDoubleSpinBox* account_ = nullptr;
-    QDoubleSpinBox* entry_ = nullptr;
-    QDoubleSpinBox* stop_ = nullptr;
+    InstrumentPriceBox* entry_ = nullptr;
+    InstrumentPriceBox* stop_ = nullptr;
     QDoubleSpinBox* riskPct_ = nullptr;
     QDoubleSpinBox* winRate_ = nullptr;
     QDoubleSpinBox* avgWinR_ = nullptr;

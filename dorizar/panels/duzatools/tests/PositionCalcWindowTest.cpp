@@ -1,6 +1,7 @@
 #include "panels/duzatools/PositionCalcWindow.h"
 
 #include "DuzaToolsTestKit.h"
+#include "marketdata/tests/TypedPriceCases.h"
 #include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
@@ -8,12 +9,14 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "ScopedSettingsStore.h"
 
@@ -33,6 +36,28 @@ namespace veltrane {
 namespace {
 
 using PositionCalcWindowTest = test::DuzaToolsTest;
+
+// A pure calculator: its prices show and step on the tick the trader typed, whatever the
+// instrument, and a price typed between two ticks lands on one.
+TEST_F(PositionCalcWindowTest, EntryAndStopStepAndShowOnTheTypedTick)
+{
+    for (const test::TypedPriceCase& c : test::kTypedPriceCases) {
+        SCOPED_TRACE(c.name);
+        PositionCalcWindow window;
+        window.tickSizeBox()->setValue(c.tick);
+        ASSERT_EQ(window.tickSizeBox()->value(), c.tick);
+        for (QDoubleSpinBox* box : {window.entryBox(), window.stopBox()}) {
+            box->selectAll();
+            QTest::keyClicks(box->findChild<QLineEdit*>(), QString::fromLatin1(c.offGrid));
+            box->interpretText();
+            QMetaObject::invokeMethod(box, "editingFinished");
+            EXPECT_NEAR(box->value(), c.snapped, c.tick * 1e-6);
+            EXPECT_NEAR(box->valueFromText(box->text()), c.snapped, c.tick * 1e-6) << box->text().toStdString();
+            box->stepBy(1);
+            EXPECT_NEAR(box->value(), c.snapped + c.tick, c.tick * 1e-6);
+        }
+    }
+}
 
 TEST_F(PositionCalcWindowTest, DefaultsFitNoContract)
 {
@@ -133,7 +158,7 @@ TEST_F(PositionCalcWindowTest, CountsBeyondTheIntRangeAreHeldAtItsTop)
     window.riskBox()->setValue(100);
     window.tickSizeBox()->setValue(100);
     window.tickValueBox()->setValue(0.0001);
-    window.stopBox()->setValue(window.entryBox()->value() - 0.0001);
+    window.stopBox()->setValue(window.entryBox()->value() - 100);
     EXPECT_EQ(window.contracts(), INT_MAX);
     EXPECT_EQ(window.sizeLabel()->text(), QStringLiteral("2147483647 ctr"));
 }
@@ -177,7 +202,7 @@ TEST_F(PositionCalcWindowTest, StoredTextsThatAreNoNumbersReadAsTheMinimum)
     }
     PositionCalcWindow window;
     EXPECT_DOUBLE_EQ(window.riskBox()->value(), 0.01);
-    EXPECT_DOUBLE_EQ(window.tickSizeBox()->value(), 0.0001);
+    EXPECT_DOUBLE_EQ(window.tickSizeBox()->value(), 1e-8);
     EXPECT_DOUBLE_EQ(window.accountBox()->value(), 1000000000);
 }
 

@@ -1,14 +1,19 @@
 #include "panels/duzatools/PositionSizingWindow.h"
 
 #include "DuzaToolsTestKit.h"
+#include "marketdata/InstrumentCatalogue.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/tests/TypedPriceCases.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <climits>
 #include <vector>
@@ -29,6 +34,30 @@ void setInput(PositionSizingWindow& window, const char* key, double value)
     auto* box = window.findChild<QDoubleSpinBox*>(QString::fromLatin1(key));
     ASSERT_NE(box, nullptr) << key;
     box->setValue(value);
+}
+
+// The entry and the stop are prices of the instrument the link group shows.
+TEST_F(PositionSizingWindowTest, EntryAndStopLandOnTheTickOfTheBussesInstrument)
+{
+    test::noteTypedPriceRecords();
+    for (const test::TypedPriceCase& c : test::kTypedPriceCases) {
+        SCOPED_TRACE(c.name);
+        SymbolBus bus;
+        PositionSizingWindow window(&bus);
+        bus.setSymbol(QString::fromLatin1(c.symbol));
+        for (const char* key : {"entry", "stop"}) {
+            auto* box = window.findChild<QDoubleSpinBox*>(QString::fromLatin1(key));
+            ASSERT_NE(box, nullptr) << key;
+            box->selectAll();
+            QTest::keyClicks(box->findChild<QLineEdit*>(), QString::fromLatin1(c.offGrid));
+            box->interpretText();
+            EXPECT_EQ(box->text().toStdString(), c.shown) << key;
+            EXPECT_EQ(box->value(), c.snapped) << key;
+            box->stepBy(1);
+            EXPECT_NEAR(box->value(), c.snapped + c.tick, c.tick * 1e-6) << key;
+        }
+    }
+    InstrumentCatalogue::instance().forget();
 }
 
 TEST_F(PositionSizingWindowTest, EachModeSizesTheDefaults)
