@@ -17,11 +17,6 @@
 namespace veltrane {
 namespace {
 
-bool isFollowedStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
@@ -195,7 +190,7 @@ private:
             return;
         const int status = hop->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl location = hop->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (!isFollowedStatus(status) || location.isEmpty()) {
+        if (!isRedirectStatus(status) || location.isEmpty()) {
             takeHead(*hop);
             emit metaDataChanged();
             return;

@@ -62,11 +62,6 @@ bool hasLineBreak(const QByteArray& value)
     return value.contains('\r') || value.contains('\n') || value.contains('\0');
 }
 
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
 // The error Qt gives an HTTP status, so callers read a reply from here as they read Qt's.
 QNetworkReply::NetworkError errorOfStatus(int status)
 {
@@ -148,6 +143,11 @@ quint64 nextTransferId()
 }
 
 } // namespace
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
 
 // One manager's handle, held by its replies too: it goes on the network thread once the
 // manager and every reply it made have let go of it.

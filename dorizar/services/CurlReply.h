@@ -16,6 +16,9 @@ class QObject;
 
 namespace veltrane {
 
+// A status whose Location the manager follows.
+bool isRedirectStatus(int status);
+
 // The kept-alive connections of one manager (a curl multi handle on the network thread).
 class CurlConnections;
 
