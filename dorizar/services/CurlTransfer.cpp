@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -44,11 +45,21 @@ std::mutex& networkThreadMutex()
     return *mutex;
 }
 
+void runPendingWork();
+
+// Lives on the network thread: the receiver of the calls handed to it. They are queued by
+// name, so a call carries nothing the posting thread allocates beside its event.
+class NetworkHome : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void runWork() { runPendingWork(); }
+    Q_INVOKABLE void end() { QThread::currentThread()->quit(); }
+};
+
 // The thread every transfer of the process runs on: its sockets, TLS, heads and framing.
 struct NetworkThread {
     QThread* thread = nullptr;
-    // Lives on the thread: the context of the calls handed to it.
-    QObject* home = nullptr;
+    NetworkHome* home = nullptr;
 };
 
 NetworkThread& networkThreadSlot()
@@ -64,11 +75,12 @@ void endNetworkThread()
     {
         const std::lock_guard<std::mutex> lock(networkThreadMutex());
         thread = std::exchange(networkThreadSlot().thread, nullptr);
-        networkThreadSlot().home = nullptr;
+        NetworkHome* home = std::exchange(networkThreadSlot().home, nullptr);
+        if (!thread)
+            return;
+        // Queued behind every call handed over before it: none is left undelivered.
+        QMetaObject::invokeMethod(home, "end", Qt::QueuedConnection);
     }
-    if (!thread)
-        return;
-    thread->quit();
     thread->wait();
 }
 
@@ -235,9 +247,22 @@ QObject* networkHome()
         curl_global_init(CURL_GLOBAL_DEFAULT);
         slot.thread = new QThread;
         slot.thread->setObjectName(QStringLiteral("http-network"));
-        slot.home = new QObject;
+        slot.home = new NetworkHome;
         slot.home->moveToThread(slot.thread);
+        // Nothing is handed over before the thread's event loop can be woken: its wake-up
+        // descriptor is made on the thread itself, before started() is emitted.
+        std::mutex startMutex;
+        std::condition_variable startedCondition;
+        bool started = false;
+        QObject::connect(slot.thread, &QThread::started, slot.home, [&] {
+            const std::lock_guard<std::mutex> startLock(startMutex);
+            started = true;
+            startedCondition.notify_one();
+        }, Qt::DirectConnection);
         slot.thread->start();
+        std::unique_lock<std::mutex> startLock(startMutex);
+        startedCondition.wait(startLock, [&] { return started; });
+        QObject::disconnect(slot.thread, &QThread::started, slot.home, nullptr);
         qAddPostRoutine(endNetworkThread);
     }
     return slot.home;
@@ -246,11 +271,14 @@ QObject* networkHome()
 void onNetworkThread(std::function<void()> work)
 {
     const std::lock_guard<std::mutex> lock(networkThreadMutex());
-    QObject* home = networkThreadSlot().home;
+    NetworkHome* home = networkThreadSlot().home;
     if (!home)
         return;
+    // Work already waiting has its run queued, which takes all there is when it comes.
+    const bool runQueued = !pendingWork().empty();
     pendingWork().push_back(std::move(work));
-    QMetaObject::invokeMethod(home, [] { runPendingWork(); }, Qt::QueuedConnection);
+    if (!runQueued)
+        QMetaObject::invokeMethod(home, "runWork", Qt::QueuedConnection);
 }
 
 // A header name or a method: visible characters, none of HTTP's separators.
@@ -942,3 +970,5 @@ void retireMulti(CurlMulti& multi)
 }
 
 } // namespace veltrane::curlnet
+
+#include "CurlTransfer.moc"
