@@ -47,8 +47,13 @@ class PanelsTest : public ::testing::Test {
 protected:
     PanelsTest()
     {
+        // A Wednesday 11:00 in New York, held: a print between the quote and the tape's
+        // read would otherwise part them.
+        constexpr qint64 kWednesdayMs = 1'719'414'000'000;
         StandinOptions options;
         options.fixturesDir = fixtures.path();
+        options.clockMs = [] { return kWednesdayMs; };
+        options.sessionClockMs = kWednesdayMs;
         standin = startStandin(options);
     }
 
