@@ -94,8 +94,8 @@ TEST(AlertSelfTestModesTest, GapSweepCountsEveryOutputAndRefusesTheOneUndefinedA
     TempStream out;
     StudyGapSweep sweep;
     sweepStudyOutputGaps(bars, "full", sweep, out.file.get());
-    // The test studies add three outputs; their "gap" series is NaN at the last bar only.
-    EXPECT_EQ(size_t(sweep.swept), listed + 3);
+    // The test studies add four outputs; their "gap" series is NaN at the last bar only.
+    EXPECT_EQ(size_t(sweep.swept), listed + 4);
     EXPECT_GE(sweep.undefined, 1);
     EXPECT_EQ(sweep.failures, 0);
     EXPECT_TRUE(out.lines().empty());

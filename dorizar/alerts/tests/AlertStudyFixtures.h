@@ -1,5 +1,5 @@
 // Studies registered for the alert tests: one with three output series (the last one NaN
-// at the last bar) and one that never gives any.
+// at the last bar), one that never gives any and one that gives the tick it was computed on.
 #pragma once
 
 #include "studies/StudyRegistry.h"
@@ -12,6 +12,7 @@ namespace veltrane::test {
 inline constexpr char kTripleStudyId[] = "test.alert.triple";
 inline constexpr char kTripleStudyTitle[] = "Alert Triple";
 inline constexpr char kSilentStudyId[] = "test.alert.silent";
+inline constexpr char kTickStudyId[] = "test.alert.tick";
 
 // "close": the close; "range": high − low; "gap": NaN on the last bar, the close before.
 class AlertTripleStudy : public studies::Study {
@@ -43,6 +44,20 @@ public:
     void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
 };
 
+class AlertTickStudy : public studies::Study {
+public:
+    std::string typeId() const override { return kTickStudyId; }
+    std::string displayName() const override { return "Alert Tick"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        studies::Subgraph tick{"tick"};
+        tick.values.assign(studies::barCount(context), context.tickSize);
+        out.subgraphs = {tick};
+    }
+};
+
 inline void registerAlertTestStudies()
 {
     static const bool registered = [] {
@@ -50,6 +65,8 @@ inline void registerAlertTestStudies()
         registry.registerStudy({kTripleStudyId, kTripleStudyTitle, "Test", [] { return std::make_unique<AlertTripleStudy>(); }, false},
                                false);
         registry.registerStudy({kSilentStudyId, "Alert Silent", "Test", [] { return std::make_unique<AlertSilentStudy>(); }, false},
+                               false);
+        registry.registerStudy({kTickStudyId, "Alert Tick", "Test", [] { return std::make_unique<AlertTickStudy>(); }, false},
                                false);
         return true;
     }();

@@ -1,5 +1,6 @@
 // The alerts window's indicator and dealer-book rules and its new-rule forms, with the real
 // engine, the real build service and the backend stand-in on 127.0.0.1.
+#include "AlertStudyFixtures.h"
 #include "AlertsTestSupport.h"
 
 #include "BackendStandin.h"
@@ -155,6 +156,41 @@ TEST_F(AlertsWindowRulesTest, RsiOnFourteenBarsHoldsAndOnFifteenFallingBarsFires
     EXPECT_DOUBLE_EQ(fired.at(0).at(1).toDouble(), 186.0);
     EXPECT_TRUE(alertsLogContains("Alert FIRED — symbol=RSIFOURTEEN op=>= threshold=0 price=186 basis=1D"));
     EXPECT_TRUE(window.model()->entries().front().fired);
+}
+
+// A study an alert watches is computed on the alert's instrument's tick, as on its chart:
+// a euro's five decimals, a note's 64ths, never a quarter guessed for every market.
+TEST_F(AlertsWindowRulesTest, AStudyRuleIsComputedOnItsInstrumentsTick)
+{
+    test::registerAlertTestStudies();
+    const struct {
+        const char* symbol;
+        double below;
+        bool fires;
+    } cases[] = {
+        {"6E", 0.0001, true},   // 0.00005
+        {"ZN", 0.02, true},     // 1/64
+        {"ES", 0.0001, false},  // 0.25
+        {"ES", 0.3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + " below " + std::to_string(c.below));
+        AlertsWindow window(&engine, nullptr);
+        QSignalSpy fired(window.model(), &AlertsModel::alertFired);
+        AlertEntry entry = alertOn(c.symbol, 0, 0);
+        entry.timeframe = QStringLiteral("1D");
+        AlertCondition tick;
+        tick.field = AlertCondition::Study;
+        tick.studyTypeId = QString::fromLatin1(test::kTickStudyId);
+        tick.op = AlertEntry::Below;
+        tick.value = c.below;
+        entry.conditions = {tick};
+        window.model()->addAlert(entry);
+        window.ingestAlertBars(QString::fromLatin1(c.symbol), QStringLiteral("1D"), fallingChartReply(20));
+        window.evaluateAlerts();
+        deliverBuilds();
+        EXPECT_EQ(fired.count(), c.fires ? 1 : 0);
+    }
 }
 
 TEST_F(AlertsWindowRulesTest, AVerdictForAnEditedRuleIsDroppedButANoteEditStillFires)
