@@ -42,7 +42,8 @@ run_tests() {
     mkdir -p "$TEST_COSTS" && cp "$costs" "$kept.$$" && mv -f "$kept.$$" "$kept" || rm -f "$kept.$$"
   fi
   local summary
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1) || true
+  # -a: a test's output may hold a byte that makes grep call the log binary and print no line.
+  summary=$(grep -aE '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1) || true
   if [[ -n $summary ]]; then
     local total fails
     fails=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
