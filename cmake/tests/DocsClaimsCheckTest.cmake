@@ -36,7 +36,8 @@ file(WRITE ${WORK}/dorizar/panels/framework/PolledPanel.cpp
   "    status_ = body.isEmpty() ? translate(QStringLiteral(\"NO DATA\")) : QStringLiteral(\"LIVE\");\n"
   "    title_ = translate(QStringLiteral(\"%1 DOM\")).arg(symbol_);\n"
   "    alert_ = translate(QStringLiteral(\"Alert at %1\")).arg(price_);\n"
-  "    save(QStringLiteral(\"/paper.json\"), QStringLiteral(\"voice/engine\"));\n}\n")
+  "    save(QStringLiteral(\"/paper.json\"), QStringLiteral(\"voice/engine\"));\n"
+  "    size_ = env(\"VELTRANE_SHOT\") + env(\"_SIZE\");\n}\n")
 file(WRITE ${WORK}/README.md "# Top\n")
 execute_process(COMMAND git init -q WORKING_DIRECTORY ${WORK})
 
@@ -51,7 +52,8 @@ set(road "## Where it lives\n\n| Behaviour | Its road |\n| --- | --- |\n")
 string(CONCAT true_page "# F\n\n`PolledPanel` shows \"NO DATA\" or \"LIVE\", titles a ladder \"ES DOM\", says \"Alert at …\",\n"
   "writes \"paper.json\" under \"voice/engine\" from `onFetched`, at commit `0a1b2c3d`; `refresh`,\n"
   "`PolledPanel::paintFrame`, `PolledPanel::refresh` (`panels/framework/PolledPanel.cpp`), `readCappedReply`\n"
-  "of `services/ReplyBodyCap.h`, sendRequest in PanelDataFetcher.cpp and `onFetched` in `dorizar/panels/`.\n\n"
+  "of `services/ReplyBodyCap.h`, sendRequest in PanelDataFetcher.cpp and `onFetched` in `dorizar/panels/`.\n"
+  "`VELTRANE_SHOT` with `_SIZE`.\n\n"
   "${road}| a panel polls | `PolledPanel::refresh` asks `PanelDataFetcher::fetch` (`marketdata/PanelDataFetcher.cpp`),"
   " whose `PanelDataFetcher::sendRequest` caps the reply with `capReplyBody` and gathers it with"
   " `ArrivingReplyBody::whenFinished`; `PanelDataFetcher::onReplyFinished` emits `PanelDataFetcher::fetched` to"
@@ -79,6 +81,9 @@ set(claims
   "a single word in backticks"
   "The panel calls `refetch` on a timer."
   "unknown name refetch"
+  "the tail of a variable that no variable or text of the code ends with"
+  "`VELTRANE_SHOT` with `_SIZES`."
+  "unknown name _SIZES"
   "a member given to a class that has none of that name"
   "The panel asks `PolledPanel::fetch`."
   "unknown member PolledPanel::fetch"
