@@ -15,6 +15,7 @@ file(WRITE ${WORK}/dorizar/services/PolledPanel.h
   "const char* kRow = \"ladder/row_height\"; const char* kFade = \"chart/fadeMs\";\n"
   "const char* kGroup = \"chart\"; const char* kName = \"color\";\n"
   "const char* kFile = \"/paper.json\";\n")
+file(WRITE ${WORK}/dorizar/journal/CMakeLists.txt "add_library(dorizar_journal)\n")
 file(WRITE ${WORK}/dorizar/services/tests/PolledPanelTest.cpp "TEST(PolledPanelTest, AsksOnce) {}\n")
 file(WRITE ${WORK}/scripts/lib/docs-outside-names "# why\nCreateWindowExW   a Windows call\n")
 file(WRITE ${WORK}/docs/guide/a.md "# Guide\n\n## The first look\n\nSee [b](../b.md#two-words).\n")
