@@ -83,4 +83,25 @@ bool instrumentTradesAt(const QString& symbol, int64_t utcSec)
     return instrumentSessionAt(symbol, utcSec) != SessionClosed;
 }
 
+int64_t instrumentLastSessionEndMs(const QString& symbol, int64_t utcMs)
+{
+    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(symbol);
+    const HolidayTest holiday = holidayTestOf(hours.holidays);
+    switch (hours.rule) {
+    case HoursRule::AroundTheClock: return utcMs;
+    case HoursRule::UsEquity: return lastSessionEndMs(utcMs, false, holiday);
+    case HoursRule::CmeGlobex: return lastSessionEndMs(utcMs, true, holiday);
+    case HoursRule::Windows: break;
+    }
+    const int64_t second = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+    if (sessionPhaseAt(hours, second, holiday) != SessionClosed)
+        return utcMs;
+    int64_t minute = second - (second % 60 + 60) % 60;
+    for (int i = 0; i < kLastSessionLookbackMinutes; ++i, minute -= 60) {
+        if (sessionPhaseAt(hours, minute - 60, holiday) != SessionClosed)
+            return minute * 1000;
+    }
+    return utcMs;
+}
+
 } // namespace veltrane

@@ -21,6 +21,11 @@ SessionPhase instrumentSessionAt(const QString& symbol, int64_t utcSec);
 // Whether the symbol's market is open: in a session, not on its break, weekend or holiday.
 bool instrumentTradesAt(const QString& symbol, int64_t utcSec);
 
+// The moment the symbol's last session ended, at or before `utcMs`: `utcMs` itself while its
+// market trades (always, for one that trades around the clock). History read "up to now"
+// while the market is shut reads up to here.
+int64_t instrumentLastSessionEndMs(const QString& symbol, int64_t utcMs);
+
 // The holiday test of an exchange's calendar.
 HolidayTest holidayTestOf(HolidayCalendar calendar);
 

@@ -74,6 +74,33 @@ TEST(InstrumentHoursTest, EachInstrumentKeepsItsOwnExchangesHoursBreaksAndHolida
     }
 }
 
+TEST(InstrumentHoursTest, HistoryWhileShutEndsWhereTheInstrumentsOwnSessionEnded)
+{
+    struct Case {
+        const char* name;
+        const char* symbol;
+        int64_t moment;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"the perpetual on a Saturday", "BTC-PERP", at(kNewYork, 2027, 1, 9, 12, 0), at(kNewYork, 2027, 1, 9, 12, 0)},
+        {"the S&P future on a Saturday", "ES", at(kNewYork, 2027, 1, 9, 12, 0), at(kNewYork, 2027, 1, 8, 17, 0)},
+        {"the DAX future after its close", "FDAX", at(kFrankfurt, 2027, 1, 5, 23, 0), at(kFrankfurt, 2027, 1, 5, 22, 0)},
+        {"the DAX future on a Saturday", "FDAX", at(kFrankfurt, 2027, 1, 9, 9, 0), at(kFrankfurt, 2027, 1, 8, 22, 0)},
+        {"the DAX future while it trades", "FDAX", at(kFrankfurt, 2027, 1, 5, 10, 0), at(kFrankfurt, 2027, 1, 5, 10, 0)},
+        {"corn on its midday break", "ZC", at(kChicago, 2027, 1, 5, 8, 10), at(kChicago, 2027, 1, 5, 7, 45)},
+        {"a stock on a Saturday", "AAPL", at(kNewYork, 2027, 1, 9, 12, 0), at(kNewYork, 2027, 1, 8, 20, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(instrumentLastSessionEndMs(QString::fromLatin1(c.symbol), c.moment * 1000),
+                                                 QTimeZone::utc())
+                      .toString(Qt::ISODate)
+                      .toStdString(),
+                  QDateTime::fromSecsSinceEpoch(c.end, QTimeZone::utc()).toString(Qt::ISODate).toStdString());
+    }
+}
+
 TEST(InstrumentHoursTest, EurexKeepsItsOwnHolidays)
 {
     struct Case {
