@@ -17,6 +17,7 @@
 #include "ui/AliasedOutline.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
+#include "voice/InstrumentHours.h"
 
 #include <QHash>
 #include <QPainter>
@@ -295,11 +296,14 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 
 QString ChartCanvasV3::sessionPhaseText() const
 {
-    const InstrumentSession session = InstrumentCatalogue::instance().sessionOf(identity_.symbol);
-    if (session == InstrumentSession::AroundTheClock)
+    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(identity_.symbol);
+    if (hours.rule == HoursRule::AroundTheClock)
         return QStringLiteral("24/7");
     const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    const SessionPhase phase = usMarketSession(at, session == InstrumentSession::Futures, chromeHolidayTest);
+    // The US calendar is the one the shell installs; another exchange's is its own.
+    const HolidayTest holiday =
+        hours.holidays == HolidayCalendar::UnitedStates ? chromeHolidayTest : holidayTestOf(hours.holidays);
+    const SessionPhase phase = sessionPhaseAt(hours, at, holiday);
     return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 

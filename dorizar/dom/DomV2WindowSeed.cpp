@@ -7,8 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "services/SessionToken.h"
-#include "voice/AssistantTime.h"
-#include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -95,9 +94,10 @@ void DomV2Window::seedStep()
     const int64_t now = seedNowMs();
     if (seed_.anchorMs < 1)
         seed_.anchorMs = now;
-    // Shut, the ladder seeds the session that ended last: at a weekend, Friday's.
+    // Shut, the ladder seeds its market's session that ended last: at a weekend, Friday's;
+    // a perpetual's never ends.
     const int64_t seedTo = std::min(now, seed_.anchorMs);
-    const int64_t sessionEnd = lastSessionEndMs(seedTo, true, &isExchangeHoliday);
+    const int64_t sessionEnd = instrumentLastSessionEndMs(seed_.symbol, seedTo);
     seed_.sessionStartMs = sessionStartFor(sessionEnd == seedTo ? sessionEnd : sessionEnd - 1);
     const int64_t end = sessionEnd - kSeedLiveOverlapMs;
     seed_.cursorMs = end;

@@ -1,6 +1,7 @@
 #include "marketdata/InstrumentCatalogue.h"
 
 #include "marketdata/InstrumentRecordSignals.h"
+#include "marketdata/ListedFutures.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
@@ -46,17 +47,60 @@ const char* kindName(CatalogueKind kind)
     return "stock";
 }
 
+// Chicago: the grains from 19:00 the evening before to 07:45 and, after their break,
+// 08:30 to 13:20; livestock 08:30 to 13:05.
+constexpr TradingHours kCbotGrainHours{HoursRule::Windows, ExchangeZone::Chicago, HolidayCalendar::UnitedStates,
+                                       {{{-300, 465}, {510, 800}}}, 2, {510, 800}, 800, false};
+constexpr TradingHours kCmeLivestockHours{HoursRule::Windows, ExchangeZone::Chicago, HolidayCalendar::UnitedStates,
+                                          {{{510, 785}}}, 1, {510, 785}, 785, false};
+// Frankfurt: the index and Bund futures from 01:10, the SMI and TecDAX futures from 07:50,
+// all to 22:00; the day session is the cash market's, 09:00 to 17:30.
+constexpr TradingHours kEurexHours{HoursRule::Windows, ExchangeZone::Frankfurt, HolidayCalendar::Eurex,
+                                   {{{70, 1320}}}, 1, {540, 1050}, 1320, true};
+constexpr TradingHours kEurexLateHours{HoursRule::Windows, ExchangeZone::Frankfurt, HolidayCalendar::Eurex,
+                                       {{{470, 1320}}}, 1, {540, 1050}, 1320, true};
+
+struct RootHours {
+    const char* root;
+    const TradingHours* hours;
+};
+constexpr RootHours kRootHours[] = {
+    {"ZC", &kCbotGrainHours},   {"ZS", &kCbotGrainHours},   {"ZW", &kCbotGrainHours}, {"ZL", &kCbotGrainHours},
+    {"ZM", &kCbotGrainHours},   {"ZO", &kCbotGrainHours},   {"HE", &kCmeLivestockHours},
+    {"LE", &kCmeLivestockHours}, {"GF", &kCmeLivestockHours}, {"FDAX", &kEurexHours}, {"FDXM", &kEurexHours},
+    {"FDXS", &kEurexHours},     {"FESX", &kEurexHours},     {"FGBL", &kEurexHours},  {"FSMI", &kEurexLateHours},
+    {"FTDX", &kEurexLateHours},
+};
+
 } // namespace
+
+TradingHours InstrumentCatalogue::hoursOf(const QString& symbol) const
+{
+    const InstrumentFacts known = facts(symbol);
+    if (known.kind == CatalogueKind::Crypto)
+        return {HoursRule::AroundTheClock};
+    // A listed root the tick table leaves out (livestock, the Eurex minis) is a future still.
+    const bool future = known.kind == CatalogueKind::Future
+                        || (known.kind == CatalogueKind::Stock && isListedFuturesRoot(symbol));
+    if (!future)
+        return {HoursRule::UsEquity};
+    const QString root = stripFuturesMonthCode(symbol);
+    for (const RootHours& row : kRootHours) {
+        if (root == QLatin1String(row.root))
+            return *row.hours;
+    }
+    return {HoursRule::CmeGlobex, ExchangeZone::Chicago};
+}
 
 InstrumentSession InstrumentCatalogue::sessionOf(const QString& symbol) const
 {
-    switch (facts(symbol).kind) {
-    case CatalogueKind::Crypto: return InstrumentSession::AroundTheClock;
-    case CatalogueKind::Future: return InstrumentSession::Futures;
-    case CatalogueKind::Option:
-    case CatalogueKind::Stock: break;
+    switch (hoursOf(symbol).rule) {
+    case HoursRule::AroundTheClock: return InstrumentSession::AroundTheClock;
+    case HoursRule::UsEquity: return InstrumentSession::Equity;
+    case HoursRule::CmeGlobex:
+    case HoursRule::Windows: break;
     }
-    return InstrumentSession::Equity;
+    return InstrumentSession::Futures;
 }
 
 InstrumentCatalogue::TickBounds InstrumentCatalogue::tickBounds(CatalogueKind kind)

@@ -4,6 +4,8 @@
 // a tick. Reads are safe on any thread; `want` runs on the GUI thread.
 #pragma once
 
+#include "marketdata/TradingHours.h"
+
 #include <QHash>
 #include <QString>
 
@@ -55,6 +57,9 @@ public:
     double tickFor(const QString& symbol) const;
     // What the session chip, the chart's header and every "open" or "closed" read.
     InstrumentSession sessionOf(const QString& symbol) const;
+    // Its hours: the kind's, and a future's own exchange windows where they are not the
+    // Globex week's (the CBOT grains' midday break, livestock's day session, Eurex's day).
+    TradingHours hoursOf(const QString& symbol) const;
     bool awaitingRecord(const QString& symbol) const;
 
     // Asks for the master record of an instrument the table does not list, once per run,

@@ -7,6 +7,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "journal/NormalizedSymbol.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/MarketHours.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/SymbolBus.h"
@@ -15,6 +16,7 @@
 #include "voice/AssistantTime.h"
 #include "voice/AssistantToolAnswers.h"
 #include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 #include "voice/SpokenAliases.h"
 #include "voice/VoiceAssistant.h"
 
@@ -52,18 +54,24 @@ std::vector<EngineBar> recentEngineBars(EngineHandle* engine, const QString& sym
     }
 }
 
-// "closed" outside the symbol's own session: crypto never closes, futures follow their
-// week and daily halt, everything else the regular cash session.
+// "closed" outside the symbol's own session as the catalogue gives it: crypto never closes,
+// a future off the Globex week keeps its exchange's hours, breaks and holidays, the rest of
+// the futures and their options the Globex week shut on a holiday, everything else the
+// regular cash session.
 QString quoteMarketStatus(const QString& symbol, int64_t nowMs)
 {
-    if (isCryptoSymbol(symbol))
-        return QStringLiteral("open");
     const int64_t nowSec = nowMs / 1000;
+    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(symbol);
+    if (hours.rule == HoursRule::AroundTheClock)
+        return QStringLiteral("open");
+    bool closed = false;
     const EasternTime clock = easternClock(nowSec);
     const QDate date(clock.year, clock.month, clock.day);
     const int32_t kind = normalizeImportSymbol(symbol, 0, date).instrumentClass;
-    bool closed = false;
-    if (kind == int32_t(InstrumentClass::Futures) || kind == int32_t(InstrumentClass::FuturesOption)) {
+    if (hours.rule == HoursRule::Windows) {
+        closed = !instrumentTradesAt(symbol, nowSec);
+    } else if (hours.rule == HoursRule::CmeGlobex || kind == int32_t(InstrumentClass::Futures)
+               || kind == int32_t(InstrumentClass::FuturesOption)) {
         const int isoWeekday = clock.weekday == 0 ? 7 : clock.weekday;
         closed = !isFuturesSessionOpen(isoWeekday, clock.minuteOfDay / 60, clock.minuteOfDay % 60,
                                        isExchangeHoliday(clock.year, clock.month, clock.day));

@@ -1,11 +1,9 @@
 #include "shell/LiveSoundCues.h"
 
 #include "journal/LevelTouchEngine.h"
-#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
-#include "voice/AssistantTime.h"
-#include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 
 #include <QTimer>
 
@@ -17,12 +15,8 @@ bool liveCueSessionOpenAt(int64_t ms, const QString& clockSymbol)
 {
     // The instrument's session as the catalogue gives it, as the strip's chip reads it: a
     // perpetual never closes (its cues were held back every night as a stock's).
-    const InstrumentSession session = clockSymbol.isEmpty() ? InstrumentSession::Equity
-                                                            : InstrumentCatalogue::instance().sessionOf(clockSymbol);
-    if (session == InstrumentSession::AroundTheClock)
-        return true;
     const int64_t sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return usMarketSession(sec, session == InstrumentSession::Futures, &isExchangeHoliday) != SessionClosed;
+    return instrumentTradesAt(clockSymbol, sec);
 }
 
 LiveSoundCues::LiveSoundCues(QObject* parent, TradeBus* prints, Clock clock, ClockSymbol clockSymbol,

@@ -27,6 +27,7 @@
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include <QDateTime>
@@ -72,12 +73,16 @@ void setFeedStrip(MainShellWindow& shell, StatusChipState state, const QString& 
 }
 
 // Quiet hours: the weekend close, an exchange holiday or the daily break; a market that
-// trades around the clock (the main chart's, by the catalogue) has none.
+// trades around the clock (the main chart's, by the catalogue) has none, and a future off
+// the Globex week keeps its own exchange's.
 bool feedIdleIsExpected(int64_t utcSec, const QString& chartSymbol)
 {
-    if (!chartSymbol.isEmpty()
-        && InstrumentCatalogue::instance().sessionOf(chartSymbol) == InstrumentSession::AroundTheClock)
+    const HoursRule rule =
+        chartSymbol.isEmpty() ? HoursRule::UsEquity : InstrumentCatalogue::instance().hoursOf(chartSymbol).rule;
+    if (rule == HoursRule::AroundTheClock)
         return false;
+    if (rule == HoursRule::Windows)
+        return !instrumentTradesAt(chartSymbol, utcSec);
     if (isFuturesWeekendClose(utcSec))
         return true;
     const EasternTime clock = easternClock(utcSec);

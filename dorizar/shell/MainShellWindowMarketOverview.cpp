@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "services/Logger.h"
 #include "ui/Fnv1a64.h"
+#include "charts/ChartCanvasV3.h"
 #include "voice/HonestyRail.h"
 #include "voice/MarketOverview.h"
 #include "voice/SquawkEngine.h"
@@ -21,7 +22,7 @@ constexpr char kVixSymbol[] = "VIX";
 
 QString MainShellWindow::marketOverviewText() const
 {
-    QString text = marketOverviewOpening();
+    QString text = marketOverviewOpening(chartCanvas ? chartCanvas->symbol() : QString());
     if (!engine_)
         return text;
     QStringList moves;

@@ -20,8 +20,7 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
-#include "voice/AssistantTime.h"
-#include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 #include "voice/SpokenLines.h"
 #include "voice/SquawkEngine.h"
 
@@ -185,9 +184,9 @@ void openInstantReplay(MainShellWindow* win)
         win->statusBar()->showMessage(translate(QString::fromLatin1(kNoActiveSymbolText)), kNoActiveSymbolMessageMs);
         return;
     }
-    // Shut, the replay shows the last minutes of the session that ended last; crypto never shuts.
-    const qint64 clock = depthClockMs();
-    const qint64 now = isCryptoSymbol(sym) ? clock : lastSessionEndMs(clock, true, &isExchangeHoliday);
+    // Shut, the replay shows the last minutes of its market's session that ended last; crypto
+    // never shuts.
+    const qint64 now = instrumentLastSessionEndMs(sym, depthClockMs());
     win->openGameFilmSession(sym, now - kInstantReplayMs, now, false, translate(QString::fromUtf8(kInstantReplayCaption)));
 }
 

@@ -3,6 +3,7 @@
 // orders, with their wiring and add-panel slots.
 
 #include "shell/MainShellWindow.h"
+#include "shell/DockTabMinimum.h"
 
 #include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
@@ -254,7 +255,7 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 
 ads::CDockWidget* MainShellWindow::createPositionsDock()
 {
-    return makeSingletonDock(this, kPositionsDock, [this](ads::CDockWidget* dock) {
+    ads::CDockWidget* made = makeSingletonDock(this, kPositionsDock, [this](ads::CDockWidget* dock) {
         auto* window = new PositionsWindow(engine_, dock);
         tradeDockState->positionsWindow = window;
         connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
@@ -265,11 +266,13 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
         seedPaperPositions(this);
         return window;
     });
+    keepPanelsLeastWidth(made);
+    return made;
 }
 
 ads::CDockWidget* MainShellWindow::createOrdersDock()
 {
-    return makeSingletonDock(this, kOrdersDock, [this](ads::CDockWidget* dock) {
+    ads::CDockWidget* made = makeSingletonDock(this, kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         tradeDockState->ordersWindow = window;
         mirrorOrdersPanel(this, window);
@@ -277,6 +280,8 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
         return window;
     });
+    keepPanelsLeastWidth(made);
+    return made;
 }
 
 ads::CDockWidget* MainShellWindow::buildVoiceDock()

@@ -8,8 +8,10 @@
 
 #include "audio/SfxSync.h"
 #include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
@@ -87,12 +89,15 @@ constexpr char kStartupBootWelcomeLastKey[] = "voice/boot_welcome_last";
 
 // The welcome of this start: the first-run line once, the weekend and holiday lines on
 // their days (the rotation's memory left alone), else the next of the bucket's rotation.
-std::pair<int, WelcomePhase> pickBootWelcome(int64_t nowSec, int seed)
+// A main chart that trades around the clock has no weekend or holiday to be told of.
+std::pair<int, WelcomePhase> pickBootWelcome(int64_t nowSec, int seed, const QString& mainSymbol)
 {
     const EasternTime clock = easternClock(nowSec);
+    const bool neverShut = InstrumentCatalogue::instance().hoursOf(mainSymbol).rule == HoursRule::AroundTheClock;
     const WelcomePhase bucket =
-        welcomePhaseBucket(usMarketSession(nowSec, false, &isExchangeHoliday), isFuturesWeekendClose(clock),
-                           isExchangeHoliday(clock.year, clock.month, clock.day));
+        welcomePhaseBucket(usMarketSession(nowSec, false, &isExchangeHoliday),
+                           !neverShut && isFuturesWeekendClose(clock),
+                           !neverShut && isExchangeHoliday(clock.year, clock.month, clock.day));
     const QString lastKey = QLatin1String(kStartupBootWelcomeLastKey);
     const QVariant stored = settingValue(lastKey);
     if (!stored.isValid()) {
@@ -278,7 +283,8 @@ void MainShellWindow::deferStartupKicks()
     if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
         const QDateTime now = startupState->bootGreetingClock ? startupState->bootGreetingClock() : QDateTime::currentDateTime();
         const int seed = startupState->bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
-        const auto [clip, bucket] = pickBootWelcome(now.toSecsSinceEpoch(), seed);
+        const auto [clip, bucket] =
+            pickBootWelcome(now.toSecsSinceEpoch(), seed, chartCanvas ? chartCanvas->symbol() : QString());
         const QString key = bootWelcomeClipKeys().value(clip);
         logFormat(LogLevel::Info, "boot welcome: clip {} \"{}\" (phase {})", key.toStdString(),
                   bootGreetingLines().value(clip).toStdString(), welcomePhaseName(bucket).toStdString());
@@ -349,7 +355,7 @@ void MainShellWindow::onWatchGreeting()
     const bool onWatch = squawk.isEnabled() && settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
     const QString offer = overviewOfferLine();
     const QString watchLine = offer + QLatin1Char(' ') + onWatchLine();
-    QString line = marketOverviewOpening() + QLatin1Char(' ') + (onWatch ? watchLine : offer);
+    QString line = marketOverviewOpening(chartCanvas ? chartCanvas->symbol() : QString()) + QLatin1Char(' ') + (onWatch ? watchLine : offer);
     if (!squawk.canSpeakBranded(line)) {
         // Rather the offer alone in the user's language than a greeting in English.
         line = onWatch && squawk.canSpeakBranded(watchLine) ? watchLine : offer;

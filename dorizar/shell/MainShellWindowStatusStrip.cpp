@@ -40,6 +40,7 @@
 #include "ui/UiPrefs.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 #include "voice/SquawkEngine.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -279,12 +280,13 @@ constexpr int kCountdownMinutes = 5760;
 
 // Seconds from now to the first minute boundary whose phase differs; -1 when none does
 // within four days.
-int64_t secondsToNextPhase(int64_t nowSec, bool futures, SessionPhase current)
+int64_t secondsToNextPhase(int64_t nowSec, const TradingHours& hours, SessionPhase current)
 {
+    const HolidayTest holiday = holidayTestOf(hours.holidays);
     const int64_t minute = nowSec >= 0 ? nowSec / 60 : -((-nowSec + 59) / 60);
     for (int k = 1; k <= kCountdownMinutes; ++k) {
         const int64_t boundary = (minute + k) * 60;
-        if (usMarketSession(boundary, futures, &isExchangeHoliday) != current)
+        if (sessionPhaseAt(hours, boundary, holiday) != current)
             return boundary - nowSec;
     }
     return -1;
@@ -388,8 +390,8 @@ int64_t sessionClockNowMs(const MainShellWindow* win)
     return win->stripState->livenessClock ? win->stripState->livenessClock() : tradeDayNowMs();
 }
 
-// The session of the main chart's market, as the catalogue gives it: futures run the Globex
-// clock, crypto never closes, everything else (no chart included) runs the cash clock.
+// The session of the main chart's market, as the catalogue gives it: futures run their
+// exchange's clock, crypto never closes, everything else (no chart included) the cash clock.
 namespace {
 
 // A market that never closes has no phase to show, count down to or flash.
@@ -411,20 +413,19 @@ void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
 {
     const int64_t nowSec = nowMs / 1000;
     const QString symbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
-    const InstrumentSession session =
-        symbol.isEmpty() ? InstrumentSession::Equity : InstrumentCatalogue::instance().sessionOf(symbol);
-    if (session == InstrumentSession::AroundTheClock) {
+    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(symbol);
+    if (hours.rule == HoursRule::AroundTheClock) {
         showRoundTheClockOnStrip(win);
         return;
     }
-    const bool futures = session == InstrumentSession::Futures;
-    const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
+    const bool futures = hours.rule != HoursRule::UsEquity;
+    const SessionPhase phase = sessionPhaseAt(hours, nowSec, holidayTestOf(hours.holidays));
     const QColor color = sessionPhaseColor(phase);
     const QString shownPhase = translate(QString(sessionPhaseName(phase)));
     win->sessionPhaseLabel->setText(shownPhase);
     win->sessionPhaseLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(color.name()));
 
-    const int64_t untilChange = secondsToNextPhase(nowSec, futures, phase);
+    const int64_t untilChange = secondsToNextPhase(nowSec, hours, phase);
     if (untilChange < 0) {
         win->sessionPhaseLabel->setToolTip(shownPhase);
     } else {

@@ -112,9 +112,10 @@ struct EasternTime {
     friend constexpr bool operator==(const EasternTime&, const EasternTime&) = default;
 };
 
-constexpr EasternTime easternClock(int64_t utcSec) noexcept
+// The wall clock of a zone `offsetSec` east of UTC at a moment.
+constexpr EasternTime wallClock(int64_t utcSec, int32_t offsetSec) noexcept
 {
-    const int64_t local = utcSec + easternUtcOffsetSec(utcSec);
+    const int64_t local = utcSec + offsetSec;
     const int64_t day = utcDayOf(local);
     const int64_t z = day + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -130,6 +131,26 @@ constexpr EasternTime easternClock(int64_t utcSec) noexcept
     clock.month = static_cast<int32_t>(month);
     clock.day = static_cast<int32_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
     return clock;
+}
+
+constexpr EasternTime easternClock(int64_t utcSec) noexcept
+{
+    return wallClock(utcSec, easternUtcOffsetSec(utcSec));
+}
+
+// Chicago keeps New York's rule an hour behind, so its clock changes an hour later too.
+constexpr int32_t chicagoUtcOffsetSec(int64_t utcSec) noexcept
+{
+    return easternUtcOffsetSec(utcSec - 3600) - 3600;
+}
+
+// Central European time: summer time from 01:00 UTC on the last Sunday of March to 01:00
+// UTC on the last Sunday of October.
+constexpr int32_t frankfurtUtcOffsetSec(int64_t utcSec) noexcept
+{
+    const int year = utcYearOf(utcSec);
+    const DaylightWindow summer{lastSundayUtc(year, 3, 1), lastSundayUtc(year, 10, 1)};
+    return summer.contains(utcSec) ? 7200 : 3600;
 }
 
 // The futures week is shut from Friday 17:00 to Sunday 18:00 New York time.

@@ -34,8 +34,8 @@ bool isLastMondayOfMay(int year, int day)
     return false;
 }
 
-// Two days before Western Easter (anonymous Gregorian computus).
-bool isGoodFriday(int year, int month, int day)
+// Days from 1970-01-01 to Western Easter Sunday (anonymous Gregorian computus).
+int64_t easterSundayDay(int year)
 {
     const int a = year % 19;
     const int b = year / 100;
@@ -50,11 +50,12 @@ bool isGoodFriday(int year, int month, int day)
     const int l = (32 + 2 * e + 2 * i - h - k) % 7;
     const int m = (a + 11 * h + 22 * l) / 451;
     const int s = h + l - 7 * m + 114;
-    const int easterMonth = s / 31;
-    const int easterDay = s % 31 + 1;
-    if (easterDay <= 2)
-        return month == 3 && day == 29 + easterDay;
-    return month == easterMonth && day == easterDay - 2;
+    return daysFromCivil(year, s / 31, s % 31 + 1);
+}
+
+bool isGoodFriday(int year, int month, int day)
+{
+    return daysFromCivil(year, month, day) == easterSundayDay(year) - 2;
 }
 
 } // namespace
@@ -97,6 +98,18 @@ bool isObservedFixedHoliday(int year, int month, int day, int holidayMonth, int 
         break;
     }
     return month == observedMonth && day == observedDay;
+}
+
+bool isEurexHoliday(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    const int64_t date = daysFromCivil(year, month, day);
+    const int64_t easter = easterSundayDay(year);
+    if (date == easter - 2 || date == easter + 1)
+        return true;
+    return (month == 1 && day == 1) || (month == 5 && day == 1) || (month == 12 && (day >= 24 && day <= 26))
+           || (month == 12 && day == 31);
 }
 
 bool isExchangeHoliday(int year, int month, int day)

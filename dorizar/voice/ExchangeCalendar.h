@@ -14,6 +14,9 @@ int nthWeekdayOfMonth(int year, int month, int weekday, int n);
 // (Saturday moves to the Friday before, Sunday to the Monday after).
 bool isObservedFixedHoliday(int year, int month, int day, int holidayMonth, int holidayDay);
 bool isExchangeHoliday(int year, int month, int day);
+// Eurex's trading holidays: New Year, Good Friday, Easter Monday, 1 May, 24 to 26 and
+// 31 December.
+bool isEurexHoliday(int year, int month, int day);
 
 enum UsSessionPhaseCode : int {
     UsPhaseRegular = 0,

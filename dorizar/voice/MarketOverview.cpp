@@ -2,6 +2,7 @@
 
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
+#include "voice/InstrumentHours.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -42,11 +43,13 @@ constexpr MoveBand kMoveBands[] = {
     {2.5, "is up about two percent.", "is down about two percent."},
 };
 
-QString cashSessionLine(int64_t utcSec)
+// At a weekend the market is closed only while the trader's own is: a perpetual trades on,
+// and the futures open on Sunday evening.
+QString cashSessionLine(int64_t utcSec, const QString& mainSymbol)
 {
     const EasternTime clock = easternClock(utcSec);
     if (clock.weekday == 0 || clock.weekday == 6)
-        return QString::fromLatin1(kWeekendLine);
+        return QString::fromLatin1(instrumentTradesAt(mainSymbol, utcSec) ? kCashClosedLine : kWeekendLine);
     if (isExchangeHoliday(clock.year, clock.month, clock.day))
         return QString::fromLatin1(kCashClosedLine);
     const int64_t local = utcSec + easternUtcOffsetSec(utcSec);
@@ -176,17 +179,17 @@ QStringList leadershipWords()
             QStringLiteral("It is moving on its own.")};
 }
 
-QString marketOverviewOpeningAt(int localHour, int64_t utcSec)
+QString marketOverviewOpeningAt(int localHour, int64_t utcSec, const QString& mainSymbol)
 {
     const QString greeting = localHour <= 11   ? goodMorningLine()
                              : localHour <= 16 ? QString::fromLatin1(kAfternoonLine)
                                                : QString::fromLatin1(kEveningLine);
-    return greeting + QLatin1Char(' ') + cashSessionLine(utcSec);
+    return greeting + QLatin1Char(' ') + cashSessionLine(utcSec, mainSymbol);
 }
 
-QString marketOverviewOpening()
+QString marketOverviewOpening(const QString& mainSymbol)
 {
-    return marketOverviewOpeningAt(QTime::currentTime().hour(), QDateTime::currentSecsSinceEpoch());
+    return marketOverviewOpeningAt(QTime::currentTime().hour(), QDateTime::currentSecsSinceEpoch(), mainSymbol);
 }
 
 } // namespace veltrane

@@ -38,9 +38,10 @@ QStringList bootGreetOfferVariants();
 // The pieces of the cross-market leader and decoupling sentences, in sentence order.
 QStringList leadershipWords();
 
-// The greeting by the local hour, one blank, the cash-session sentence by New York time.
-QString marketOverviewOpeningAt(int localHour, int64_t utcSec);
+// The greeting by the local hour, one blank, the cash-session sentence by New York time; a
+// weekend is told as one only while `mainSymbol`'s market (the cash market's for none) is shut.
+QString marketOverviewOpeningAt(int localHour, int64_t utcSec, const QString& mainSymbol = QString());
 // The same for the current local and UTC clocks.
-QString marketOverviewOpening();
+QString marketOverviewOpening(const QString& mainSymbol = QString());
 
 } // namespace veltrane

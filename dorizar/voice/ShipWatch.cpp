@@ -8,6 +8,7 @@
 #include "voice/CalloutLog.h"
 #include "voice/ConcatTtsVoice.h"
 #include "voice/HonestyRail.h"
+#include "voice/InstrumentHours.h"
 #include "voice/SpokenNumbers.h"
 #include "voice/SquawkEngine.h"
 
@@ -25,8 +26,6 @@ constexpr int kShipWatchTapeTickMs = 250;
 constexpr int kShipWatchTapeEventsReserved = 64;
 constexpr int kShipWatchTapeItemsReserved = 8;
 // Regular hours of the tape gate: 09:30 to 15:59 New York time, Monday to Friday.
-constexpr int kShipWatchRegularFirstMinute = 570;
-constexpr int kShipWatchRegularLastMinute = 959;
 constexpr int kShipWatchLargePrintWarmup = 20;
 constexpr qint64 kShipWatchLargePrintGapMs = 15000;
 constexpr int kShipWatchRestingMinLevels = 6;
@@ -81,11 +80,11 @@ bool isCrossLane(const QString& lane)
                        [&lane](const char* cross) { return lane == QLatin1String(cross); });
 }
 
-bool readsRegularHours(qint64 nowMs)
+// The focus instrument's own day session: a Eurex future's Frankfurt day, a perpetual's
+// every hour.
+bool readsRegularHours(const QString& symbol, qint64 nowMs)
 {
-    const EasternTime clock = easternClock(nowMs / 1000);
-    return clock.weekday >= 1 && clock.weekday <= 5 && clock.minuteOfDay >= kShipWatchRegularFirstMinute
-           && clock.minuteOfDay <= kShipWatchRegularLastMinute;
+    return instrumentSessionAt(symbol, nowMs / 1000) == SessionRth;
 }
 
 } // namespace
@@ -513,7 +512,7 @@ void ShipWatch::onTapeTimer()
 
 void ShipWatch::tapeTick(qint64 nowMs)
 {
-    tapeDecisionLine(tapeSpeaker_, tapeEvents_, nowMs, readsRegularHours(nowMs), lastPrices_.value(focusSymbol_, 0.0),
+    tapeDecisionLine(tapeSpeaker_, tapeEvents_, nowMs, readsRegularHours(focusSymbol_, nowMs), lastPrices_.value(focusSymbol_, 0.0),
                      lanes_.value(QStringLiteral("narrate")).lastSpokenMs, tapeItems_);
     tapeEvents_.clear();
     for (const QString& reason : std::as_const(tapeSpeaker_.log))

@@ -33,14 +33,15 @@ protected:
     }
 
     // A ladder loaded on "NQ" (not its default symbol) with fake fetchers for the backfill and the seed, its seed clock at now.
-    std::unique_ptr<DomV2Window> seedingLadder(FakeTickFetcher*& seed, int64_t now = kSeedNow)
+    std::unique_ptr<DomV2Window> seedingLadder(FakeTickFetcher*& seed, int64_t now = kSeedNow,
+                                               const char* symbol = "NQ")
     {
         auto window = makeWindow(true);
         window->setHistoricalTickFetcher(new FakeTickFetcher);
         seed = new FakeTickFetcher;
         window->setSeedTickFetcher(seed);
         window->setSeedClock([now] { return now; });
-        window->setSymbol(QStringLiteral("NQ"));
+        window->setSymbol(QString::fromLatin1(symbol));
         return window;
     }
 
@@ -96,6 +97,32 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     ASSERT_EQ(profile.size(), 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5000.0)).buy, 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5010.0)).sell, 2);
+}
+
+// Shut, the seed reads up to the end of the ladder's own market's last session: a future's
+// Friday close at a weekend, Frankfurt's 22:00 for the DAX future; a perpetual trades on.
+TEST_F(DomSessionSeedTest, TheSeedEndsWhereTheLaddersOwnMarketLastTraded)
+{
+    const auto in = [](const char* zone, int day, int hour, int minute) {
+        return QDateTime(QDate(2027, 1, day), QTime(hour, minute), QTimeZone(zone)).toMSecsSinceEpoch();
+    };
+    struct Case {
+        const char* symbol;
+        int64_t now;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"NQ", in("America/New_York", 9, 12, 0), in("America/New_York", 8, 17, 0)},
+        {"BTC-PERP", in("America/New_York", 9, 12, 0), in("America/New_York", 9, 12, 0)},
+        {"FDAX", in("Europe/Berlin", 5, 23, 0), in("Europe/Berlin", 5, 22, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        FakeTickFetcher* seed = nullptr;
+        auto window = seedingLadder(seed, c.now, c.symbol);
+        ASSERT_EQ(seed->requests.size(), 1u);
+        EXPECT_EQ(seed->requests[0].toMs, c.end - kSeedOverlapMs);
+    }
 }
 
 TEST_F(DomSessionSeedTest, EndingsOfTheSeed)

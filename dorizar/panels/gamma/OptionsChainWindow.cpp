@@ -29,6 +29,7 @@ namespace {
 
 constexpr char kSwitchFailedTitle[] = "Chain not loaded";
 constexpr char kSwitchFailedBody[] = "Could not load %1 for the %2 expiration: %3.";
+constexpr int kOverlayTextWidth = 360;
 constexpr char kOtherExpiryAnswered[] = "the server answered with the %1 expiration";
 
 QString chainWindowColour(const QColor& colour)
@@ -168,7 +169,6 @@ void OptionsChainWindow::buildUi()
     overlayBody_->setObjectName(QStringLiteral("optionsChainOverlayBody"));
     overlayBody_->setWordWrap(true);
     overlayBody_->setAlignment(Qt::AlignCenter);
-    overlayBody_->setMaximumWidth(360);
     overlayBody_->setStyleSheet(QStringLiteral("background:transparent; color:%1; font-size:11px;")
                                     .arg(chainWindowColour(palette.textMuted)));
     overlayButton_ = new QPushButton(QStringLiteral("Open Broker Connections"), overlayWidget_);
@@ -179,8 +179,18 @@ void OptionsChainWindow::buildUi()
         QStringLiteral("QPushButton{background:#3b82f6; color:#ffffff; border:none;border-radius:0; font-size:12px; "
                        "font-weight:600; padding:0 18px;}QPushButton:hover{background:#5a96ff;}"));
     connect(overlayButton_, &QPushButton::clicked, this, &OptionsChainWindow::openBrokerConnectionsRequested);
-    for (QWidget* item : {static_cast<QWidget*>(overlayTitle_), static_cast<QWidget*>(overlayBody_)})
-        overlayColumn->addWidget(item, 0, Qt::AlignHCenter);
+    overlayTitle_->setWordWrap(true);
+    overlayTitle_->setAlignment(Qt::AlignCenter);
+    // A wrapped label placed with an alignment keeps its preferred height at any width, and
+    // its lines are cut; centred between stretches it takes the height its width needs.
+    for (QLabel* item : {overlayTitle_, overlayBody_}) {
+        item->setMaximumWidth(kOverlayTextWidth);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(item, 1);
+        row->addStretch();
+        overlayColumn->addLayout(row);
+    }
     overlayColumn->addSpacing(4);
     overlayColumn->addWidget(overlayButton_, 0, Qt::AlignHCenter);
     overlayColumn->addStretch();

@@ -212,6 +212,39 @@ TEST_F(AssistantToolFactsTest, QuoteToolsAnswerWithTheMetricsOfTheLastFiveBars)
     EXPECT_TRUE(run("no_such_tool", "ES").isEmpty());
 }
 
+// The market status is the instrument's own: a grain on its midday break, the DAX future
+// after Frankfurt's close, a perpetual on a Sunday.
+TEST_F(AssistantToolFactsTest, TheMarketStatusIsTheInstrumentsOwnSession)
+{
+    struct Case {
+        const char* symbol;
+        const char* zone;
+        QDate date;
+        QTime time;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"ZC", "America/Chicago", QDate(2027, 1, 5), QTime(8, 0), "closed"},
+        {"ZC", "America/Chicago", QDate(2027, 1, 5), QTime(9, 0), "open"},
+        {"ZC", "America/Chicago", QDate(2027, 1, 5), QTime(13, 30), "closed"},
+        {"ZC", "America/Chicago", QDate(2027, 1, 5), QTime(20, 0), "open"},
+        {"FDAX", "Europe/Berlin", QDate(2027, 1, 5), QTime(2, 0), "open"},
+        {"FDAX", "Europe/Berlin", QDate(2027, 1, 5), QTime(21, 30), "open"},
+        {"FDAX", "Europe/Berlin", QDate(2027, 1, 5), QTime(22, 30), "closed"},
+        {"BTC-PERP", "America/New_York", QDate(2027, 1, 10), QTime(12, 0), "open"},
+        {"ES", "America/Chicago", QDate(2027, 1, 5), QTime(16, 30), "closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.symbol << ' ' << c.time.toString().toStdString());
+        engine.ingestBars(fnv1a64(QString::fromLatin1(c.symbol)),
+                          {EngineBar{kDay, 100, 101, 99, 100, 10, 6, 4}, EngineBar{kDay + 60, 100, 101, 99, 100.5, 10, 6, 4}});
+        nowMs = QDateTime(c.date, c.time, QTimeZone(c.zone)).toMSecsSinceEpoch();
+        const QString block = run("symbol_status", c.symbol);
+        EXPECT_TRUE(block.contains(QLatin1String("market_status=") + QLatin1String(c.status) + QLatin1Char('\n')))
+            << block.toStdString();
+    }
+}
+
 TEST_F(AssistantToolFactsTest, VolatilityQuestionsOpenTheTermStructure)
 {
     // The engine's series are process-wide, so another test may have loaded VIX: load it here.

@@ -149,6 +149,41 @@ TEST_F(SessionClockTest, TheChipReadsTheSessionOfTheChartsInstrument)
     }
 }
 
+// A future off the Globex week keeps its exchange's own hours on the chip: the grains'
+// midday break, Frankfurt's day for the DAX future, and the countdown to its next change.
+TEST_F(SessionClockTest, TheChipKeepsEachFuturesOwnHoursAndBreaks)
+{
+    struct Case {
+        const char* name;
+        const char* symbol;
+        QDateTime at;
+        const char* chip;
+        const char* tip;
+    };
+    const auto in = [](const char* zone, int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2027, month, day), QTime(hour, minute), QTimeZone(zone));
+    };
+    const Case cases[] = {
+        {"corn on its midday break", "ZC", in("America/Chicago", 1, 5, 8, 0), "CLOSED",
+         "CLOSED — next change in 0h 30m (futures clock)"},
+        {"corn in its day session", "ZCH7", in("America/Chicago", 1, 5, 9, 0), "RTH",
+         "RTH — next change in 4h 20m (futures clock)"},
+        {"the DAX future late in its day", "FDAX", in("Europe/Berlin", 1, 5, 21, 30), "POST",
+         "POST — next change in 0h 30m (futures clock)"},
+        {"the DAX future after its close", "FDAX", in("Europe/Berlin", 1, 5, 22, 30), "CLOSED",
+         "CLOSED — next change in 2h 40m (futures clock)"},
+        {"the perpetual on a Sunday", "BTC-PERP", in("America/New_York", 1, 10, 12, 0), "24/7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeShell(c.symbol);
+        tickAt(c.at);
+        EXPECT_EQ(chipText().toStdString(), c.chip);
+        if (*c.tip)
+            EXPECT_EQ(chipTip().toStdString(), c.tip);
+    }
+}
+
 TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
 {
     makeShell("ES");

@@ -290,6 +290,7 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         const char* clip;
         const char* bucket;
         int storedAfter;
+        const char* mainSymbol = "";
     };
     // Julian day 2461117 (Tuesday 2026-03-17) seeds a pick without a usable last one.
     const std::vector<Case> cases = {
@@ -302,6 +303,11 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         {"night is generic", newYork(2026, 3, 17, 21, 0), 0, "boot_welcome_2", "GENERIC", 1},
         {"Friday 17:00 is the weekend", newYork(2026, 3, 13, 17, 0), 2, "brief_weekend_1", "WEEKEND", 2},
         {"Christmas keeps the rotation", newYork(2025, 12, 25, 11, 0), 9, "brief_holiday_1", "HOLIDAY", 9},
+        {"a perpetual's Saturday is no weekend", newYork(2026, 3, 14, 12, 0), 0, "boot_welcome_2", "GENERIC", 1,
+         "BTC-PERP"},
+        {"a perpetual's Christmas is no holiday", newYork(2025, 12, 25, 11, 0), 9, "boot_welcome_4", "GENERIC", 3,
+         "ETH-PERP"},
+        {"a future's Saturday is the weekend", newYork(2026, 3, 14, 12, 0), 2, "brief_weekend_1", "WEEKEND", 2, "ES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +318,11 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         SoundEngine::instance().clearRequestedVoiceClips();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
+        if (*c.mainSymbol) {
+            shell->onAddChartCanvasV3Panel();
+            ASSERT_NE(shell->chartCanvas, nullptr);
+            shell->chartCanvas->setSymbol(QString::fromLatin1(c.mainSymbol));
+        }
         const QDateTime clock = c.clock;
         shell->startupState->bootGreetingClock = [clock] { return clock; };
         const std::size_t from = logText().size();

@@ -20,6 +20,7 @@ TEST(MarketOverviewOpeningTest, GreetingByLocalHourAndCashSessionByNewYorkTime)
         int localHour;
         int64_t utcSec;
         const char* expected;
+        const char* mainSymbol = "";
     };
     const Case cases[] = {
         {"90 minutes before the open", 8, newYorkSec(2025, 1, 7, 8, 0),
@@ -36,10 +37,19 @@ TEST(MarketOverviewOpeningTest, GreetingByLocalHourAndCashSessionByNewYorkTime)
         {"Good Friday", 12, newYorkSec(2025, 4, 18, 11, 0), "Good afternoon. The cash session is closed."},
         {"Christmas on a weekday", 23, newYorkSec(2025, 12, 25, 10, 0), "Good evening. The cash session is closed."},
         {"Saturday", 10, newYorkSec(2025, 1, 11, 12, 0), "Good morning. The market is closed for the weekend."},
+        {"Saturday on a perpetual", 10, newYorkSec(2025, 1, 11, 12, 0), "Good morning. The cash session is closed.",
+         "BTC-PERP"},
+        {"Sunday evening on the S&P future", 19, newYorkSec(2025, 1, 12, 19, 0),
+         "Good evening. The cash session is closed.", "ES"},
+        {"Sunday afternoon on the S&P future", 15, newYorkSec(2025, 1, 12, 15, 0),
+         "Good afternoon. The market is closed for the weekend.", "ES"},
+        {"Sunday evening on the DAX future", 19, newYorkSec(2025, 1, 12, 19, 0),
+         "Good evening. The market is closed for the weekend.", "FDAX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(marketOverviewOpeningAt(c.localHour, c.utcSec), QString::fromUtf8(c.expected));
+        EXPECT_EQ(marketOverviewOpeningAt(c.localHour, c.utcSec, QString::fromLatin1(c.mainSymbol)),
+                  QString::fromUtf8(c.expected));
     }
 }
 

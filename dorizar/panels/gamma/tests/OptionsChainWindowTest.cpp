@@ -10,6 +10,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
 #include "ui/PanelDataState.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -330,6 +332,42 @@ TEST_F(OptionsChainWindowTest, EmptyEntriesAreNotFiledAndTheOverlayOffersTheBrok
     }
     EXPECT_EQ(opened.size(), 2);
     menu->close();
+}
+
+// The notice's title and its wrapped message are whole at a dock's size, in a language
+// written left to right and in one written right to left.
+TEST_F(OptionsChainWindowTest, TheNoFeedNoticeShowsItsTitleAndMessageWhole)
+{
+    struct Case {
+        const char* language;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"en", QSize(460, 330)}, {"ar", QSize(460, 330)}, {"ar", QSize(360, 300)}, {"de", QSize(380, 300)},
+    };
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << ' ' << c.size.width() << 'x' << c.size.height());
+        setLanguage(QString::fromLatin1(c.language));
+        backend->queueReply(QLatin1String(kChainPath), okReply(chainAnswer("ES", 5825, {}, kTwoExpiries, 0)));
+        makeWindow();
+        window->resize(c.size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->overlay() == OptionsChainWindow::Overlay::NoFeed; }, kChainWaitMs));
+        QApplication::processEvents();
+        auto* overlay = window->findChild<QWidget*>(QStringLiteral("optionsChainOverlay"));
+        for (const char* name : {"optionsChainOverlayTitle", "optionsChainOverlayBody"}) {
+            SCOPED_TRACE(name);
+            auto* label = window->findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(overlay->rect().contains(QRect(label->mapTo(overlay, QPoint(0, 0)), label->size())));
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            EXPECT_GE(label->height(), needed) << label->text().toStdString();
+            if (!label->wordWrap())
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+        window.reset();
+    }
 }
 
 TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndAnAnswerForTheOldOneEndsTheSwitch)
