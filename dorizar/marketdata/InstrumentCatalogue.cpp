@@ -78,18 +78,18 @@ TradingHours InstrumentCatalogue::hoursOf(const QString& symbol) const
 {
     const InstrumentFacts known = facts(symbol);
     if (known.kind == CatalogueKind::Crypto)
-        return {HoursRule::AroundTheClock};
+        return {.rule = HoursRule::AroundTheClock};
     // A listed root the tick table leaves out (livestock, the Eurex minis) is a future still.
     const bool future = known.kind == CatalogueKind::Future
                         || (known.kind == CatalogueKind::Stock && isListedFuturesRoot(symbol));
     if (!future)
-        return {HoursRule::UsEquity};
+        return {.rule = HoursRule::UsEquity};
     const QString root = stripFuturesMonthCode(symbol);
     for (const RootHours& row : kRootHours) {
         if (root == QLatin1String(row.root))
             return *row.hours;
     }
-    return {HoursRule::CmeGlobex, ExchangeZone::Chicago};
+    return {.rule = HoursRule::CmeGlobex, .zone = ExchangeZone::Chicago};
 }
 
 InstrumentSession InstrumentCatalogue::sessionOf(const QString& symbol) const
