@@ -30,7 +30,7 @@ struct TradingHours {
     std::array<TradingWindow, 2> windows{};
     int windowCount = 0;
     // The day session (RTH); from its end up to `postEnd` the market reads POST.
-    TradingWindow regular;
+    TradingWindow regular{};
     int postEnd = 0;
     // Before the day session it reads PRE rather than GLOBEX.
     bool earlyReadsPre = false;
