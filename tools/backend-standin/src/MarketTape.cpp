@@ -272,11 +272,12 @@ void MarketTape::aimAtClose(int64_t timeUs)
         }
     }
     // An index future, a stock, a fund and a cash index settle at the regular close on the
-    // state's close, and end the session there again when it shuts (the break, the end of
-    // after-hours): the next day is measured from that 16:00 print.
-    if (keepsRegularClose(instr) && sessionEndUs != INT64_MAX) {
+    // state's close, a pit's market at its own settlement, and end the session there again
+    // when it shuts (the break, the end of after-hours): the next day is measured from that print.
+    if (sessionEndUs != INT64_MAX) {
         const QDate sessionDay = newYorkDate(floorDiv(sessionEndUs - 1 + sessionShiftUs, int64_t(1000)));
-        const int64_t settlesUs = regularCloseMs(sessionDay) * 1000 - sessionShiftUs;
+        const int64_t settlesMs = settlementMs(instr, sessionDay);
+        const int64_t settlesUs = settlesMs == INT64_MAX ? INT64_MAX : settlesMs * 1000 - sessionShiftUs;
         if (timeUs < settlesUs - 1 && settlesUs < sessionEndUs)
             sessionEndUs = settlesUs;
     }

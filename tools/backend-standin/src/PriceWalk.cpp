@@ -144,10 +144,13 @@ bool ownDays(const Instrument& instrument)
 
 DayWindow windowOf(const Instrument& instrument, const QDate& day)
 {
-    // An index future settles at the regular close; the rest of the Globex day at its end.
-    if (keepsGlobexDay(instrument))
+    // An index future settles at the regular close, a pit's market at its own settlement, the
+    // rest of the Globex day at its end.
+    if (keepsGlobexDay(instrument)) {
+        const int64_t settlesMs = settlementMs(instrument, day);
         return {newYorkMs(openDayBefore(day), 17, 0) / 1000, newYorkMs(day, 17, 0) / 1000, INT64_MIN,
-                keepsRegularClose(instrument) ? regularCloseMs(day) / 1000 : INT64_MAX, INT64_MIN};
+                settlesMs == INT64_MAX ? INT64_MAX : settlesMs / 1000, INT64_MIN};
+    }
     if (keepsRegularClose(instrument))
         return {newYorkMs(openDayBefore(day), 20, 0) / 1000, newYorkMs(day, 20, 0) / 1000, newYorkMs(day, 9, 30) / 1000,
                 regularCloseMs(day) / 1000, newYorkMs(day, 4, 0) / 1000};
