@@ -169,6 +169,10 @@ TEST(MarketHoursTest, WeeklyExpiriesKeepNewYorksCalendar)
         {"Friday 16:30", newYorkMs(QDate(2026, 12, 18), 16, 30), "2026-12-24", "2026-12-31"},
         {"Christmas Eve 10:00", newYorkMs(QDate(2026, 12, 24), 10, 0), "2026-12-24", "2026-12-31"},
         {"Christmas Eve 18:00", newYorkMs(QDate(2026, 12, 24), 18, 0), "2026-12-31", "2027-01-08"},
+        // A Friday half day's weekly expires at its 13:00 close.
+        {"the Friday after Thanksgiving 12:30", newYorkMs(QDate(2026, 11, 27), 12, 30), "2026-11-27", "2026-12-04"},
+        {"the Friday after Thanksgiving 14:00", newYorkMs(QDate(2026, 11, 27), 14, 0), "2026-12-04", "2026-12-11"},
+        {"Christmas Eve 14:00", newYorkMs(QDate(2026, 12, 24), 14, 0), "2026-12-31", "2027-01-08"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
