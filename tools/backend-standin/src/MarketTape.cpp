@@ -3,6 +3,7 @@
 #include "ExchangeDays.h"
 #include "MarketClass.h"
 #include "MarketState.h"
+#include "TradedVolume.h"
 
 #include <QDateTime>
 
@@ -106,13 +107,6 @@ MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double print
         start = nextUs = lastSessionEndUs(start) - 1;
     makePrint(start);
     scheduleNext();
-}
-
-double MarketTape::usualDayVolume() const
-{
-    // A print's size is one plus a rounded-down exponential of mean 2.5: about 3.03 on average.
-    constexpr double kMeanPrintSize = 3.03;
-    return rate * sessionDayS(marketClassOf(instr).hours) * kMeanPrintSize;
 }
 
 PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
@@ -231,7 +225,12 @@ void MarketTape::makePrint(int64_t timeUs)
         row = std::max<int64_t>(1, row + step);
         print.row = row;
     }
-    print.size = int32_t(std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5)));
+    // One plus a rounded-down exponential of mean 2.5, about 3.03 on average, scaled so the
+    // prints trade the minute's usual volume at the tape's rate; one where the prints are counted.
+    constexpr double kMeanDrawn = 3.03;
+    const int64_t drawn = std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5));
+    const double scale = usualMinuteVolume(instr, floorDiv(timeUs + sessionShiftUs, kSecondUs)) / (rate * 60.0 * kMeanDrawn);
+    print.size = countsPrints(instr) ? 1 : int32_t(std::clamp<int64_t>(std::llround(double(drawn) * scale), 1, INT32_MAX));
     record(print);
 }
 

@@ -30,8 +30,6 @@ public:
     uint32_t seed() const { return tapeSeedBase; }
     int64_t startUs() const { return start; }
     int64_t startRow() const { return firstRow; }
-    // The volume of a whole trading day of prints at the tape's rate.
-    double usualDayVolume() const;
     // How far ahead of the prints' times the market hours are read.
     int64_t sessionShiftS() const { return floorDiv(sessionShiftUs, int64_t(1'000'000)); }
 
