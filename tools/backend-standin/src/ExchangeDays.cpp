@@ -142,7 +142,14 @@ NewYorkMinute newYorkMinuteAt(int64_t timeS)
     }
     const int64_t local = timeS + offsetS;
     const int64_t localDay = floorDiv(local, kDayS);
-    return {QDate(1970, 1, 1).addDays(localDay), int((local - localDay * kDayS) / 60), int((timeS - utcDay * kDayS) / 60)};
+    // The date kept too: making one is dearer than the rest.
+    thread_local int64_t dateIndex = INT64_MIN;
+    thread_local QDate date;
+    if (localDay != dateIndex) {
+        dateIndex = localDay;
+        date = QDate(1970, 1, 1).addDays(localDay);
+    }
+    return {date, localDay, int((local - localDay * kDayS) / 60), int((timeS - utcDay * kDayS) / 60)};
 }
 
 int newYorkOffsetS(int64_t utcMs)

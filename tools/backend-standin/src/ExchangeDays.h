@@ -52,6 +52,7 @@ int64_t newYorkMs(const QDate& day, int hour, int minute);
 // at noon UTC holds for every trading hour of that UTC day and is kept, since every print asks.
 struct NewYorkMinute {
     QDate day;
+    int64_t dayIndex = 0;  // New York's day, in days since 1970-01-01
     int minute = 0;
     int utcMinute = 0;
 };

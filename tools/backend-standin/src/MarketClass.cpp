@@ -159,16 +159,9 @@ bool SessionClock::open(int64_t timeS)
 {
     if (hours == TradingHours::Always)
         return true;
-    // New York changes its clock at 02:00 on a Sunday; its offset at noon UTC holds for every
-    // trading hour of that UTC day.
-    const int64_t utcDay = floorDiv(timeS, kDayS);
-    if (utcDay != offsetDay) {
-        offsetDay = utcDay;
-        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
-    }
-    const int64_t local = timeS + offsetS;
-    const int64_t day = floorDiv(local, kDayS);
-    const int64_t minute = (local - day * kDayS) / 60;
+    const NewYorkMinute at = newYorkMinuteAt(timeS);
+    const int64_t day = at.dayIndex;
+    const int64_t minute = at.minute;
     // A half day ends each session early.
     if (hours == TradingHours::Equity)
         return minute >= kEquityOpensMinute && dayOpen(day) && minute < openDayAfterHoursEnd;

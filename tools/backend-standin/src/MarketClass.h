@@ -59,8 +59,6 @@ private:
     bool dayOpen(int64_t newYorkDay);
 
     TradingHours hours;
-    int64_t offsetDay = INT64_MIN;  // the UTC day whose New York offset is kept
-    int offsetS = 0;
     int64_t openDay = INT64_MIN;    // the New York day whose exchange day is kept
     bool openDayOpen = false;
     // That day's ends (a half day's earlier), in minutes of its New York day.

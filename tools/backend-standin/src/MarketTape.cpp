@@ -229,8 +229,12 @@ void MarketTape::makePrint(int64_t timeUs)
     // prints trade the minute's usual volume at the tape's rate; one where the prints are counted.
     constexpr double kMeanDrawn = 3.03;
     const int64_t drawn = std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5));
-    const double scale = usualMinuteVolume(instr, floorDiv(timeUs + sessionShiftUs, kSecondUs)) / (rate * 60.0 * kMeanDrawn);
-    print.size = countsPrints(instr) ? 1 : int32_t(std::clamp<int64_t>(std::llround(double(drawn) * scale), 1, INT32_MAX));
+    const int64_t sessionMinute = floorDiv(timeUs + sessionShiftUs, kMinuteUs);
+    if (sessionMinute != sizedMinute) {
+        sizedMinute = sessionMinute;
+        sizeScale = countsPrints(instr) ? 0.0 : usualMinuteVolume(instr, sessionMinute * 60) / (rate * 60.0 * kMeanDrawn);
+    }
+    print.size = sizeScale <= 0 ? 1 : int32_t(std::clamp<int64_t>(std::llround(double(drawn) * sizeScale), 1, INT32_MAX));
     record(print);
 }
 

@@ -125,6 +125,8 @@ private:
     int64_t stateToS = 0;
     int64_t pathMinuteS = INT64_MIN;
     MinutePath path;
+    int64_t sizedMinute = INT64_MIN;  // the session's minute the print size scale is for
+    double sizeScale = 0.0;           // 0: each print counts one
 };
 
 // The book around a last print: a buy lifted the offer (ask at its price), a sell hit the bid,
