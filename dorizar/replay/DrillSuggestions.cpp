@@ -2,6 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "ui/Translate.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -114,7 +115,9 @@ QVector<DrillScenario> suggestedDrillsInZone(int64_t nowMs, const QByteArray& zo
     int opens = 0;
     while (opens < kOpenSuggestions && skipped < kOpenSkippedDays) {
         const int64_t openMs = msAt(day, 9, 30, zone);
-        if (day.dayOfWeek() <= 5 && nowMs >= openMs + kOpenWindowMs) {
+        // Only a day the exchanges opened has a cash open: not a weekend, not a holiday.
+        const bool traded = day.dayOfWeek() <= 5 && !isExchangeHoliday(day.year(), day.month(), day.day());
+        if (traded && nowMs >= openMs + kOpenWindowMs) {
             const QString symbol = opens == 1 ? QStringLiteral("NQ") : QStringLiteral("ES");
             out.append(suggestion(symbol, openMs, openMs + kOpenWindowMs,
                                   translate(QStringLiteral("%1 cash open · %2")).arg(symbol, localizedDate(day, QStringLiteral("ddd MMM d"))),

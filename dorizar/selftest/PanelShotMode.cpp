@@ -597,8 +597,9 @@ void panelshotSetupChart(QWidget* panel, const QString& tracePath)
     const QString gex = panelShotEnv("_CHART_GEX");
     const QString jumpDate = panelShotEnv("_CHART_JUMP_DATE");
     const QString window = panelShotEnv("_CHART_WINDOW_MS");
+    const QString timeframe = panelShotEnv("_CHART_TIMEFRAME");
     if (lines.isEmpty() && bars.isEmpty() && crosshair.isEmpty() && gex.isEmpty() && jumpDate.isEmpty()
-        && window.isEmpty())
+        && window.isEmpty() && timeframe.isEmpty())
         return;
     QObject* chart = panelShotChart(panel);
     if (!chart) {
@@ -607,6 +608,8 @@ void panelshotSetupChart(QWidget* panel, const QString& tracePath)
     }
     if (!gex.isEmpty())
         invokePanelShotChartHook(chart, "setGexEnabled(bool)", "bool", gex != QLatin1String("0"));
+    if (!timeframe.isEmpty())
+        invokePanelShotChartHook(chart, "setTimeframe(QString)", "QString", timeframe);
     if (!jumpDate.isEmpty())
         invokePanelShotChartHook(chart, "setShotJumpToDate(QString)", "QString", jumpDate);
     if (!window.isEmpty())

@@ -56,6 +56,30 @@ TEST(DrillSuggestionsTest, ASaturdayEveningOffersThreeOpensAndNoFomcWindow)
     EXPECT_EQ(list[2].fromMs, newYorkMs(2024, 6, 27, 9, 30));
 }
 
+// A cash open is offered only for a day the exchanges opened: New Year's Day, Good Friday and
+// Thanksgiving are passed over like a weekend, a half day keeps its open.
+TEST(DrillSuggestionsTest, AnOpenIsOfferedOnlyForADayTheExchangesOpened)
+{
+    const struct {
+        const char* when;
+        int64_t nowMs;
+        QDate days[3];
+    } cases[] = {
+        {"the Monday after New Year's Day", newYorkMs(2027, 1, 4, 9, 0), {QDate(2026, 12, 31), QDate(2026, 12, 31), QDate(2026, 12, 30)}},
+        {"the Monday after Good Friday", newYorkMs(2027, 3, 29, 9, 0), {QDate(2027, 3, 25), QDate(2027, 3, 25), QDate(2027, 3, 24)}},
+        {"the Friday after Thanksgiving", newYorkMs(2026, 11, 27, 12, 0), {QDate(2026, 11, 27), QDate(2026, 11, 27), QDate(2026, 11, 25)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const QVector<DrillScenario> list = suggestedDrills(c.nowMs);
+        ASSERT_GE(list.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i].fromMs, newYorkMs(c.days[i].year(), c.days[i].month(), c.days[i].day(), 9, 30));
+        }
+    }
+}
+
 TEST(DrillSuggestionsTest, NoonAfterAStatementDayOffersItsWindowAndStopsAtTheFirstTape)
 {
     const QVector<DrillScenario> list = suggestedDrills(newYorkMs(2026, 5, 6, 12, 0));

@@ -64,6 +64,7 @@ public:
     int visibleBars = 0;
     qint64 crosshairMs = 0;
     QString alertLines;
+    QString timeframe;
 public slots:
     void setGexEnabled(bool on)
     {
@@ -73,6 +74,7 @@ public slots:
     void setShotVisibleBars(int bars) { visibleBars = bars; }
     void setShotCrosshairTime(qint64 ms) { crosshairMs = ms; }
     void setShotAlertLines(const QString& lines) { alertLines = lines; }
+    void setTimeframe(const QString& id) { timeframe = id; }
 };
 
 QStringList tracedStages(const QString& path)
@@ -192,11 +194,13 @@ TEST(PanelShotModeTest, ChartHooksReachTheFirstChartDescendantOnlyWhenAVariableI
     qputenv("VELTRANE_PANELSHOT_CHART_BARS", "120");
     qputenv("VELTRANE_PANELSHOT_CHART_CROSSHAIR_MS", "1719705600000");
     qputenv("VELTRANE_PANELSHOT_CHART_LINES", "5300,5310");
+    qputenv("VELTRANE_PANELSHOT_CHART_TIMEFRAME", "1h");
     panelshotSetupChart(&panel, trace);
     QWidget noChart;
     panelshotSetupChart(&noChart, trace);
     for (const char* name : {"VELTRANE_PANELSHOT_CHART_GEX", "VELTRANE_PANELSHOT_CHART_BARS",
-                             "VELTRANE_PANELSHOT_CHART_CROSSHAIR_MS", "VELTRANE_PANELSHOT_CHART_LINES"})
+                             "VELTRANE_PANELSHOT_CHART_CROSSHAIR_MS", "VELTRANE_PANELSHOT_CHART_LINES",
+                             "VELTRANE_PANELSHOT_CHART_TIMEFRAME"})
         qunsetenv(name);
 
     EXPECT_EQ(chart->gexCalls, 1);
@@ -204,6 +208,7 @@ TEST(PanelShotModeTest, ChartHooksReachTheFirstChartDescendantOnlyWhenAVariableI
     EXPECT_EQ(chart->visibleBars, 120);
     EXPECT_EQ(chart->crosshairMs, 1719705600000LL);
     EXPECT_EQ(chart->alertLines, QStringLiteral("5300,5310"));
+    EXPECT_EQ(chart->timeframe, QStringLiteral("1h"));
     EXPECT_EQ(tracedStages(trace),
               (QStringList{QStringLiteral("shot-chart-hooks-applied"), QStringLiteral("shot-chart-hooks-no-chart")}));
 }

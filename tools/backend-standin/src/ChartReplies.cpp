@@ -187,7 +187,7 @@ std::vector<Bar> globexDayBars(const MarketTape& tape, qint64 fromS, qint64 toS,
     if (fromS < firstS) {
         const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
         bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
-                              dayOf(std::min(toS, firstS) - 1).addDays(1), tape.usualDayVolume());
+                              dayOf(std::min(toS, firstS) - 1).addDays(1));
     }
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         const qint64 dayS = utcMidnightS(day);
@@ -223,7 +223,7 @@ std::vector<Bar> firstDayBars(const MarketTape& tape, qint64 fromS, qint64 toS, 
         // The market state's days, the last of them the close the tape opened from.
         const auto dayOf = [](qint64 s) { return QDate(1970, 1, 1).addDays(floorDiv(s, kDayS)); };
         bars = stateDailyBars(tape.instrument(), tape.seed(), dayOf(fromS + kDayS - 1),
-                              dayOf(std::min(toS, first.dayS) - 1).addDays(1), tape.usualDayVolume());
+                              dayOf(std::min(toS, first.dayS) - 1).addDays(1));
     }
     if (fromS <= first.dayS && toS > first.dayS) {
         Bar session;

@@ -204,7 +204,7 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
     QHash<qint64, Bar> charted;
     const Instrument vix = instrumentFor(QString::fromLatin1(index.symbol));
     if (index.held == &VolatilityCloses::vix) {
-        for (const Bar& bar : stateDailyBars(vix, market.seed(), days.first(), days.last().addDays(1), 0.0))
+        for (const Bar& bar : stateDailyBars(vix, market.seed(), days.first(), days.last().addDays(1)))
             charted.insert(floorDiv(bar.timeS, kDayS), bar);
     }
     QDate previousDay = openDayBefore(days.first());

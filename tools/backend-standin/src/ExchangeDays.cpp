@@ -1,7 +1,11 @@
 #include "ExchangeDays.h"
 
+#include "MarketData.h"
+
 #include <QDateTime>
 #include <QTimeZone>
+
+#include <climits>
 
 namespace veltrane::standin {
 namespace {
@@ -125,6 +129,27 @@ QDate lastWeekdayOf(int year, int month, int weekday)
 QDate newYorkDate(int64_t nowMs)
 {
     return QDateTime::fromMSecsSinceEpoch(nowMs, newYorkZone()).date();
+}
+
+NewYorkMinute newYorkMinuteAt(int64_t timeS)
+{
+    thread_local int64_t offsetDay = INT64_MIN;
+    thread_local int offsetS = 0;
+    const int64_t utcDay = floorDiv(timeS, kDayS);
+    if (utcDay != offsetDay) {
+        offsetDay = utcDay;
+        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
+    }
+    const int64_t local = timeS + offsetS;
+    const int64_t localDay = floorDiv(local, kDayS);
+    // The date kept too: making one is dearer than the rest.
+    thread_local int64_t dateIndex = INT64_MIN;
+    thread_local QDate date;
+    if (localDay != dateIndex) {
+        dateIndex = localDay;
+        date = QDate(1970, 1, 1).addDays(localDay);
+    }
+    return {date, localDay, int((local - localDay * kDayS) / 60), int((timeS - utcDay * kDayS) / 60)};
 }
 
 int newYorkOffsetS(int64_t utcMs)

@@ -48,6 +48,15 @@ QDate newYorkDate(int64_t nowMs);
 // New York's offset from UTC at `utcMs`, in seconds (-14400 in summer, -18000 in winter).
 int newYorkOffsetS(int64_t utcMs);
 int64_t newYorkMs(const QDate& day, int hour, int minute);
+// New York's date and minute of its day at `timeS`, and the minute of the UTC day. Its offset
+// at noon UTC holds for every trading hour of that UTC day and is kept, since every print asks.
+struct NewYorkMinute {
+    QDate day;
+    int64_t dayIndex = 0;  // New York's day, in days since 1970-01-01
+    int minute = 0;
+    int utcMinute = 0;
+};
+NewYorkMinute newYorkMinuteAt(int64_t timeS);
 // The open day before `day`.
 QDate openDayBefore(const QDate& day);
 // The session day a stock's quote shows at `nowMs`: today from its pre-market on, else the

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -158,16 +159,9 @@ bool SessionClock::open(int64_t timeS)
 {
     if (hours == TradingHours::Always)
         return true;
-    // New York changes its clock at 02:00 on a Sunday; its offset at noon UTC holds for every
-    // trading hour of that UTC day.
-    const int64_t utcDay = floorDiv(timeS, kDayS);
-    if (utcDay != offsetDay) {
-        offsetDay = utcDay;
-        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
-    }
-    const int64_t local = timeS + offsetS;
-    const int64_t day = floorDiv(local, kDayS);
-    const int64_t minute = (local - day * kDayS) / 60;
+    const NewYorkMinute at = newYorkMinuteAt(timeS);
+    const int64_t day = at.dayIndex;
+    const int64_t minute = at.minute;
     // A half day ends each session early.
     if (hours == TradingHours::Equity)
         return minute >= kEquityOpensMinute && dayOpen(day) && minute < openDayAfterHoursEnd;
@@ -258,6 +252,48 @@ bool keepsGlobexDay(const Instrument& instrument)
     if (market.index)
         return instrument.kind == InstrumentClass::Future;
     return market.hours == TradingHours::Globex || market.hours == TradingHours::Fx;
+}
+
+namespace {
+
+// The daily settlements of the Globex markets that settle before the day's end, in New York's
+// minutes: the energy and metals pits, the Treasury and currency futures at 14:00 Chicago, the
+// grains and livestock at their Chicago closes, the VIX's own close and Eurex's European
+// afternoon.
+struct Settlement {
+    const char* key;
+    int minute;
+};
+constexpr Settlement kSettlements[] = {
+    {"CL", 14 * 60 + 30}, {"BZ", 14 * 60 + 30}, {"HO", 14 * 60 + 30}, {"RB", 14 * 60 + 30}, {"NG", 14 * 60 + 30},
+    {"WTI", 14 * 60 + 30}, {"GC", 13 * 60 + 30}, {"SI", 13 * 60 + 25}, {"HG", 13 * 60}, {"PL", 13 * 60 + 5},
+    {"PA", 13 * 60},       {"ZT", 15 * 60},      {"ZF", 15 * 60},      {"ZN", 15 * 60},      {"ZB", 15 * 60},
+    {"UB", 15 * 60},       {"6E", 15 * 60},      {"6J", 15 * 60},      {"6B", 15 * 60},      {"6A", 15 * 60},
+    {"6C", 15 * 60},       {"6S", 15 * 60},      {"6M", 15 * 60},      {"6N", 15 * 60},      {"ZC", 14 * 60 + 15},
+    {"ZS", 14 * 60 + 15},  {"ZW", 14 * 60 + 15}, {"ZL", 14 * 60 + 15}, {"ZM", 14 * 60 + 15}, {"ZO", 14 * 60 + 15},
+    {"HE", 14 * 60},       {"LE", 14 * 60},      {"GF", 14 * 60},      {"VX", 16 * 60},      {"VIX", 16 * 60 + 15},
+    {"FDAX", 11 * 60 + 30}, {"FESX", 11 * 60 + 30}, {"FTDX", 11 * 60 + 30}, {"FSMI", 11 * 60 + 20}, {"FGBL", 11 * 60 + 15},
+};
+
+}  // namespace
+
+int settlementMinute(const Instrument& instrument, const QDate& day)
+{
+    if (keepsRegularClose(instrument))
+        return regularCloseMinute(day);
+    if (marketClassOf(instrument).hours != TradingHours::Globex)
+        return -1;
+    for (const Settlement& settlement : kSettlements) {
+        if (instrument.key == QLatin1String(settlement.key))
+            return std::min(settlement.minute, isHalfDay(day) ? regularCloseMinute(day) : settlement.minute);
+    }
+    return -1;
+}
+
+int64_t settlementMs(const Instrument& instrument, const QDate& day)
+{
+    const int minute = settlementMinute(instrument, day);
+    return minute < 0 ? INT64_MAX : newYorkMs(day, minute / 60, minute % 60);
 }
 
 QDate globexDayAt(int64_t timeS)

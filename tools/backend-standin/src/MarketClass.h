@@ -59,8 +59,6 @@ private:
     bool dayOpen(int64_t newYorkDay);
 
     TradingHours hours;
-    int64_t offsetDay = INT64_MIN;  // the UTC day whose New York offset is kept
-    int offsetS = 0;
     int64_t openDay = INT64_MIN;    // the New York day whose exchange day is kept
     bool openDayOpen = false;
     // That day's ends (a half day's earlier), in minutes of its New York day.
@@ -84,6 +82,15 @@ bool keepsRegularClose(const Instrument& instrument);
 // 00:00 UTC. An index future settles at the regular close and is measured from the day
 // before's; the rest settle at 17:00, the end of their day.
 bool keepsGlobexDay(const Instrument& instrument);
+// Where a day of what keeps the New York session or the Globex day settles, in minutes of New
+// York's day: the regular close for an index future and what keeps the New York session; a
+// Globex market with a settlement of its own at that hour (crude 14:30, gold 13:30, the
+// Treasuries 15:00 ...), on a half day by its 13:00 close; -1 for the rest, which settle at the
+// end of their day.
+int settlementMinute(const Instrument& instrument, const QDate& day);
+// The same as a moment; INT64_MAX for the rest.
+int64_t settlementMs(const Instrument& instrument, const QDate& day);
+
 // The Globex day a moment the market trades at belongs to (New York's date, the next trading
 // day from 17:00 on); a shut moment is asked as its last session's end.
 QDate globexDayAt(int64_t timeS);

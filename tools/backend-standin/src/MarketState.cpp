@@ -4,6 +4,7 @@
 #include "ExchangeDays.h"
 #include "MarketClass.h"
 #include "MarketData.h"
+#include "TradedVolume.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -866,8 +867,7 @@ double everyDayCloseOn(const Instrument& instrument, uint32_t seed, const QDate&
     return instrumentCloseOn(instrument, seed, last) * std::exp(logMove);
 }
 
-std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to,
-                                double usualVolume)
+std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to)
 {
     std::vector<Bar> bars;
     const MarketClass market = marketClassOf(instrument);
@@ -903,7 +903,8 @@ std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, con
         bar.low = std::min({row(low), bar.open, bar.close});
         // Busier on a wide day.
         const double width = usual > 0 ? std::abs(close - previous) / usual : 0.0;
-        bar.volume = std::round(usualVolume * std::exp(0.2 * shock("bar/volume")) * (0.8 + 0.2 * width));
+        bar.volume = std::round(usualDayVolume(instrument) * dayVolumeShare(instrument, day) * std::exp(0.2 * shock("bar/volume")) *
+                                (0.8 + 0.2 * width));
         const double span = double(bar.high - bar.low);
         const double position = span > 0 ? double(bar.close - bar.low) / span : 0.5;
         bar.buyVolume = std::round(bar.volume * (0.15 + 0.7 * position));

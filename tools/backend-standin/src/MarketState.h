@@ -187,8 +187,7 @@ double lastCloseOf(const QString& symbol, uint32_t seed, int64_t nowMs);
 
 // The daily bars of an instrument on the trading days in [from, to), oldest first: each
 // closes at instrumentCloseOn, opens near the close before, with a range of its usual day and
-// `usualVolume` times a day's swing of activity.
-std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to,
-                                double usualVolume);
+// its usual volume (usualDayVolume) moved by a day's swing of activity, busier on a wide day.
+std::vector<Bar> stateDailyBars(const Instrument& instrument, uint32_t seed, const QDate& from, const QDate& to);
 
 }  // namespace veltrane::standin

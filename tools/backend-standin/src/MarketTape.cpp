@@ -3,6 +3,7 @@
 #include "ExchangeDays.h"
 #include "MarketClass.h"
 #include "MarketState.h"
+#include "TradedVolume.h"
 
 #include <QDateTime>
 
@@ -106,13 +107,6 @@ MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double print
         start = nextUs = lastSessionEndUs(start) - 1;
     makePrint(start);
     scheduleNext();
-}
-
-double MarketTape::usualDayVolume() const
-{
-    // A print's size is one plus a rounded-down exponential of mean 2.5: about 3.03 on average.
-    constexpr double kMeanPrintSize = 3.03;
-    return rate * sessionDayS(marketClassOf(instr).hours) * kMeanPrintSize;
 }
 
 PriceWalk MarketTape::walk(int64_t resolutionS, int64_t anchorS) const
@@ -231,7 +225,16 @@ void MarketTape::makePrint(int64_t timeUs)
         row = std::max<int64_t>(1, row + step);
         print.row = row;
     }
-    print.size = int32_t(std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5)));
+    // One plus a rounded-down exponential of mean 2.5, about 3.03 on average, scaled so the
+    // prints trade the minute's usual volume at the tape's rate; one where the prints are counted.
+    constexpr double kMeanDrawn = 3.03;
+    const int64_t drawn = std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5));
+    const int64_t sessionMinute = floorDiv(timeUs + sessionShiftUs, kMinuteUs);
+    if (sessionMinute != sizedMinute) {
+        sizedMinute = sessionMinute;
+        sizeScale = countsPrints(instr) ? 0.0 : usualMinuteVolume(instr, sessionMinute * 60) / (rate * 60.0 * kMeanDrawn);
+    }
+    print.size = sizeScale <= 0 ? 1 : int32_t(std::clamp<int64_t>(std::llround(double(drawn) * sizeScale), 1, INT32_MAX));
     record(print);
 }
 
@@ -272,11 +275,12 @@ void MarketTape::aimAtClose(int64_t timeUs)
         }
     }
     // An index future, a stock, a fund and a cash index settle at the regular close on the
-    // state's close, and end the session there again when it shuts (the break, the end of
-    // after-hours): the next day is measured from that 16:00 print.
-    if (keepsRegularClose(instr) && sessionEndUs != INT64_MAX) {
+    // state's close, a pit's market at its own settlement, and end the session there again
+    // when it shuts (the break, the end of after-hours): the next day is measured from that print.
+    if (sessionEndUs != INT64_MAX) {
         const QDate sessionDay = newYorkDate(floorDiv(sessionEndUs - 1 + sessionShiftUs, int64_t(1000)));
-        const int64_t settlesUs = regularCloseMs(sessionDay) * 1000 - sessionShiftUs;
+        const int64_t settlesMs = settlementMs(instr, sessionDay);
+        const int64_t settlesUs = settlesMs == INT64_MAX ? INT64_MAX : settlesMs * 1000 - sessionShiftUs;
         if (timeUs < settlesUs - 1 && settlesUs < sessionEndUs)
             sessionEndUs = settlesUs;
     }

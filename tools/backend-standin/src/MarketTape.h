@@ -30,8 +30,6 @@ public:
     uint32_t seed() const { return tapeSeedBase; }
     int64_t startUs() const { return start; }
     int64_t startRow() const { return firstRow; }
-    // The volume of a whole trading day of prints at the tape's rate.
-    double usualDayVolume() const;
     // How far ahead of the prints' times the market hours are read.
     int64_t sessionShiftS() const { return floorDiv(sessionShiftUs, int64_t(1'000'000)); }
 
@@ -127,6 +125,8 @@ private:
     int64_t stateToS = 0;
     int64_t pathMinuteS = INT64_MIN;
     MinutePath path;
+    int64_t sizedMinute = INT64_MIN;  // the session's minute the print size scale is for
+    double sizeScale = 0.0;           // 0: each print counts one
 };
 
 // The book around a last print: a buy lifted the offer (ask at its price), a sell hit the bid,

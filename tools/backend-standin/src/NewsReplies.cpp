@@ -4,6 +4,7 @@
 #include "ExchangeDays.h"
 #include "Instrument.h"
 #include "Market.h"
+#include "RatesPanelReplies.h"
 #include "MarketState.h"
 #include "TapeRandom.h"
 
@@ -18,10 +19,11 @@ namespace {
 
 // When on the New York clock a headline may run.
 enum class NewsWhen {
-    Session,    // an exchange day, 09:30 to 16:00
-    Extended,   // an exchange day, 04:00 to 20:00
-    Weekend,    // a Saturday or a Sunday before Globex opens
-    SundayOpen  // Sunday from 18:00, as the futures open the week
+    Session,     // an exchange day, 09:30 to the regular close (13:00 on a half day)
+    Extended,    // an exchange day, 04:00 to the end of after-hours (17:00 on a half day)
+    AfterClose,  // an exchange day, the two hours after the regular close
+    Weekend,     // a Saturday or a Sunday before Globex opens
+    SundayOpen   // Sunday from 18:00, as the futures open a week that began on Friday's settle
 };
 
 // What a headline needs beside its hours.
@@ -31,7 +33,7 @@ enum class NewsNeeds {
     CpiAhead,       // CPI due within two days
     CpiToday,       // CPI out this morning
     EiaDay,         // Wednesday's crude inventories, from 10:30
-    AuctionDay,     // a coupon auction, from 13:00
+    AuctionDay,     // a note or bond auction on the Treasury's calendar, from 13:00
     Expiry,         // a Friday
 };
 
@@ -71,7 +73,7 @@ constexpr NewsTemplate kNewsTemplates[] = {
     {"%1 block trade crosses above the offer", "A large print went through above the offer; %1 is %2% from the open.",
      NewsWhen::Session, NewsNeeds::Nothing, +1, false},
     {"%1 heavy into the close as sellers press", "Selling built through the afternoon and %1 finished %2% lower.",
-     NewsWhen::Session, NewsNeeds::Nothing, -1, false},
+     NewsWhen::AfterClose, NewsNeeds::Nothing, -1, false},
     {"Analyst lifts %1 target on margin outlook", "The new target implies further upside; %1 trades %2% higher.",
      NewsWhen::Extended, NewsNeeds::Nothing, +1, true},
     {"Analyst cuts %1 to neutral on valuation", "The downgrade cites a full multiple; %1 trades %2% lower.",
@@ -120,8 +122,7 @@ NewsDay newsDayOf(const QDate& day)
         d.cpiAhead = d.cpiAhead || entry.day > day;
     }
     d.eia = d.open && day.dayOfWeek() == Qt::Wednesday;
-    // The coupon auctions fall in the second and the last weeks of the month.
-    d.auction = d.open && day.dayOfWeek() <= Qt::Thursday && ((day.day() >= 8 && day.day() <= 14) || day.day() >= 22);
+    d.auction = holdsCouponAuction(day);
     d.expiry = d.open && day.dayOfWeek() == Qt::Friday;
     return d;
 }
@@ -129,14 +130,21 @@ NewsDay newsDayOf(const QDate& day)
 // Whether a template may run at `minute` (of the New York day) of `d`.
 bool runsAt(const NewsTemplate& t, const NewsDay& d, int minute)
 {
-    const bool sundayOpen = d.day.dayOfWeek() == Qt::Sunday && minute >= 18 * 60;
+    // The week opens on Sunday evening when Monday trades, measured from Friday's settle.
+    const bool sundayOpen = d.day.dayOfWeek() == Qt::Sunday && minute >= 18 * 60 && !isExchangeClosed(d.day.addDays(1)) &&
+                            !isExchangeClosed(d.day.addDays(-2));
+    const int close = regularCloseMinute(d.day);
     switch (t.when) {
     case NewsWhen::Session:
-        if (!d.open || minute < 9 * 60 + 30 || minute >= 16 * 60)
+        if (!d.open || minute < 9 * 60 + 30 || minute >= close)
             return false;
         break;
     case NewsWhen::Extended:
-        if (!d.open || minute < 4 * 60 || minute >= 20 * 60)
+        if (!d.open || minute < 4 * 60 || minute >= afterHoursEndMinute(d.day))
+            return false;
+        break;
+    case NewsWhen::AfterClose:
+        if (!d.open || minute < close || minute >= close + 120)
             return false;
         break;
     case NewsWhen::Weekend:

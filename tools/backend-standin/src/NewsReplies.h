@@ -1,10 +1,11 @@
 // GET /api/news: the latest headlines of a synthetic wire, newest first. The wire runs on
 // five-minute slots of the stand-in's clock and follows the calendar and the market: busy in
-// the session, quiet at night and at the weekend, results in their season, CPI, inventories,
-// auctions and expiries on their days, each headline's direction its symbol's move that day,
-// and no template twice in one New York day. A headline keeps its id, text and time from one
-// poll to the next while newer ones push the oldest out. The same seed and clock give the
-// same reply.
+// the session (a half day's ends at 13:00), quiet at night and at the weekend, results in
+// their season, CPI, inventories, the Treasury's note and bond auctions (on the auctions
+// panel's calendar) and expiries on their days, the close's news once the close has come, each
+// headline's direction its symbol's move that day, and no template twice in one New York day.
+// A headline keeps its id, text and time from one poll to the next while newer ones push the
+// oldest out. The same seed and clock give the same reply.
 #pragma once
 
 #include "HttpMessage.h"

@@ -45,7 +45,8 @@ double niceStrikeStep(double raw)
 }
 
 // The weekly expiries still trading at `nowMs`, on New York's calendar: each Friday's, the
-// trading day before when the exchange is shut that Friday, listed until its 16:00 close.
+// trading day before when the exchange is shut that Friday, listed until its regular close
+// (13:00 on a half day).
 QStringList weeklyExpiries(qint64 nowMs)
 {
     const QDate today = newYorkDate(nowMs);
@@ -53,7 +54,7 @@ QStringList weeklyExpiries(qint64 nowMs)
     QStringList expiries;
     for (int week = 0; expiries.size() < kChainExpiries && week < kChainExpiries + 2; ++week, friday = friday.addDays(7)) {
         const QDate expiry = isExchangeClosed(friday) ? openDayBefore(friday) : friday;
-        if (nowMs < newYorkMs(expiry, 16, 0))
+        if (nowMs < regularCloseMs(expiry))
             expiries.append(expiry.toString(Qt::ISODate));
     }
     return expiries;
@@ -119,7 +120,7 @@ HttpReply optionsChainReply(Market& market, const HttpRequest& request)
     const QStringList expiries = weeklyExpiries(nowMs);
     // The asked expiry when it is listed; the nearest otherwise, as a real feed falls back.
     const qsizetype selected = std::max<qsizetype>(0, expiries.indexOf(request.queryItem(QStringLiteral("expiry"))));
-    const qint64 expiryS = newYorkMs(QDate::fromString(expiries.at(selected), Qt::ISODate), 16, 0) / 1000;
+    const qint64 expiryS = regularCloseMs(QDate::fromString(expiries.at(selected), Qt::ISODate)) / 1000;
     const double years = std::max(kMinYears, double(expiryS - nowMs / 1000) / kYearS);
 
     // The smile and the sizes change once a day, the prices with every print.

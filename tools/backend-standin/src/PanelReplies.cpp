@@ -42,15 +42,17 @@ struct QuoteDay {
 
 // Stocks and funds keep the New York session with its pre-market and after-hours, measured
 // from the last regular close; what trades the Globex or the currency week the Globex day,
-// measured from the settlement the day before (an index future's at the regular close, the
-// rest's at the day's 17:00 end); crypto the UTC day.
+// measured from the settlement the day before (an index future's at the regular close, a pit's
+// at its own hour, the rest's at the day's 17:00 end); crypto the UTC day.
 QuoteDay quoteDayOf(const Instrument& instrument, qint64 nowS)
 {
     if (keepsGlobexDay(instrument)) {
-        // Measured from the day before's settlement at the regular close, as its fund is.
+        // Measured from the day before's settlement: an index future's at the regular close, as
+        // its fund is, a pit's at its own hour.
         const QDate day = globexDayAt(nowS);
         const qint64 breakS = newYorkMs(openDayBefore(day), 17, 0) / 1000;
-        const qint64 settledS = keepsRegularClose(instrument) ? regularCloseMs(openDayBefore(day)) / 1000 : breakS;
+        const qint64 settledMs = settlementMs(instrument, openDayBefore(day));
+        const qint64 settledS = settledMs == INT64_MAX ? breakS : settledMs / 1000;
         return {breakS, breakS, settledS, newYorkMs(day, 17, 0) / 1000};
     }
     if (keepsRegularClose(instrument)) {

@@ -4,6 +4,7 @@
 #include "MarketClass.h"
 #include "MarketState.h"
 #include "TapeRandom.h"
+#include "TradedVolume.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,6 +20,8 @@ constexpr uint64_t kWalkSalt = 0x1000;
 constexpr uint64_t kMinuteSalt = 0x2000;
 constexpr uint64_t kDayPathSalt = 0x3000;
 constexpr uint64_t kPathSalt = 0x4000;
+// A minute's path has four points, each a print.
+constexpr int64_t kLeastPrints = 4;
 
 int64_t onGrid(double price, double tick)
 {
@@ -144,10 +147,13 @@ bool ownDays(const Instrument& instrument)
 
 DayWindow windowOf(const Instrument& instrument, const QDate& day)
 {
-    // An index future settles at the regular close; the rest of the Globex day at its end.
-    if (keepsGlobexDay(instrument))
+    // An index future settles at the regular close, a pit's market at its own settlement, the
+    // rest of the Globex day at its end.
+    if (keepsGlobexDay(instrument)) {
+        const int64_t settlesMs = settlementMs(instrument, day);
         return {newYorkMs(openDayBefore(day), 17, 0) / 1000, newYorkMs(day, 17, 0) / 1000, INT64_MIN,
-                keepsRegularClose(instrument) ? regularCloseMs(day) / 1000 : INT64_MAX, INT64_MIN};
+                settlesMs == INT64_MAX ? INT64_MAX : settlesMs / 1000, INT64_MIN};
+    }
     if (keepsRegularClose(instrument))
         return {newYorkMs(openDayBefore(day), 20, 0) / 1000, newYorkMs(day, 20, 0) / 1000, newYorkMs(day, 9, 30) / 1000,
                 regularCloseMs(day) / 1000, newYorkMs(day, 4, 0) / 1000};
@@ -264,6 +270,14 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
             offset += 2 * span;
         return low + (offset > span ? 2 * span - offset : offset);
     };
+    // The day's volume shared among its traded minutes, each enough for its path's four points.
+    std::vector<int64_t> tradedS;
+    for (int64_t i = 0; i < count; ++i) {
+        if (open[size_t(i)])
+            tradedS.push_back(beginS + i * stepS);
+    }
+    const std::vector<double> volumes = shareDayVolume(instrument, seed, tradedS, daily.volume, kLeastPrints);
+    size_t traded = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (!open[size_t(i)])
             continue;
@@ -275,7 +289,7 @@ void drawDay(const Instrument& instrument, uint32_t seed, const QDate& day, cons
         bar.low = roundHalfAway(inRange(i, double(std::min(bar.open, bar.close)) - std::abs(draws.normal()) * sigma * 0.45));
         bar.high = std::max({bar.high, bar.open, bar.close});
         bar.low = std::max<int64_t>(1, std::min({bar.low, bar.open, bar.close}));
-        bar.volume = double(roundHalfAway(draws.uniform() * 700.0 + double(bar.high - bar.low) * 0.6 + 650.0)) * double(stepS / 60);
+        bar.volume = volumes[traded++];
         splitFlow(bar);
         out.push_back(bar);
     }
@@ -371,12 +385,12 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
     const QDate lastState = stateAt;
     stepTo(firstDay);
     QHash<qint64, Bar> daily;
-    for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
+    for (const Bar& bar : stateDailyBars(instrument, seed, stateAt.addDays(-10), lastState.addDays(1)))
         daily.insert(floorDiv(bar.timeS, kDayS), bar);
     const Instrument* leader = leaderOf(instrument);
     QHash<qint64, Bar> leaderDaily;
     if (leader) {
-        for (const Bar& bar : stateDailyBars(*leader, seed, stateAt.addDays(-10), lastState.addDays(1), 0.0))
+        for (const Bar& bar : stateDailyBars(*leader, seed, stateAt.addDays(-10), lastState.addDays(1)))
             leaderDaily.insert(floorDiv(bar.timeS, kDayS), bar);
     }
     SessionClock leaderHours(TradingHours::Globex);
@@ -401,6 +415,7 @@ std::vector<Bar> stateDayBars(const Instrument& instrument, uint32_t seed, int64
             // A day the state has no bar for (a currency on an exchange holiday) holds the close before.
             const int64_t row = std::max<int64_t>(1, instrument.rowOfPrice(everyDayCloseOn(instrument, seed, stateDay)));
             bar.open = bar.high = bar.low = bar.close = row;
+            bar.volume = std::round(usualDayVolume(instrument) * dayVolumeShare(instrument, day));
         }
         const QDate before = market.weekends ? stateDay.addDays(-1) : openDayBefore(stateDay);
         const int64_t previousKey = QDate(1970, 1, 1).daysTo(before);
@@ -495,18 +510,7 @@ int64_t MinutePath::waypointAfter(int64_t timeUs) const
 
 int64_t spreadTicks(const Instrument& instrument, int64_t timeUs, int64_t row, int64_t sessionShiftS)
 {
-    const int64_t atS = floorDiv(timeUs, int64_t(1'000'000)) + sessionShiftS;
-    // New York's offset at noon UTC holds for every trading hour of that UTC day; kept, since
-    // every print asks.
-    thread_local int64_t offsetDay = INT64_MIN;
-    thread_local int offsetS = 0;
-    const int64_t utcDay = floorDiv(atS, kDayS);
-    if (utcDay != offsetDay) {
-        offsetDay = utcDay;
-        offsetS = newYorkOffsetS((utcDay * kDayS + kDayS / 2) * 1000);
-    }
-    const int64_t local = atS + offsetS;
-    const int64_t minute = (local - floorDiv(local, kDayS) * kDayS) / 60;
+    const int64_t minute = newYorkMinuteAt(floorDiv(timeUs, int64_t(1'000'000)) + sessionShiftS).minute;
     const bool regular = minute >= 9 * 60 + 30 && minute < 16 * 60;
     switch (instrument.kind) {
     case InstrumentClass::Equity:
@@ -543,7 +547,10 @@ std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, con
 {
     TapeRandom random(tapeSeed(seed, instrument.key, kMinuteSalt + uint64_t(minute.timeS) * 8));
     const MinutePath path = minutePath(instrument, seed, minute);
-    const int count = 12 + int(random.below(36));
+    const int64_t volume = std::max<int64_t>(kLeastPrints, int64_t(std::llround(minute.volume)));
+    // A market that counts its prints has as many as its volume, each one; the rest a few dozen.
+    const int drawn = 12 + int(random.below(36));
+    const int count = int(countsPrints(instrument) ? volume : std::min<int64_t>(drawn, volume));
 
     // The path's four waypoints and prints at times drawn between them.
     std::vector<int64_t> times(std::begin(path.timesUs), std::end(path.timesUs));
@@ -559,7 +566,9 @@ std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, con
     }
 
     std::vector<Print> prints(times.size());
-    const int64_t totalVolume = std::max<int64_t>(int64_t(times.size()), int64_t(minute.volume));
+    // One each and the rest by the weights, rounded on the running total so they add up to the minute's.
+    const int64_t rest = volume - int64_t(times.size());
+    double running = 0.0;
     int64_t assigned = 0;
     Print previous = before ? *before : Print{0, minute.open, 0, minute.close >= minute.open};
     for (size_t k = 0; k < times.size(); ++k) {
@@ -572,10 +581,10 @@ std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, con
         Print& print = prints[k];
         print.timeUs = times[k];
         print.row = row;
-        const int64_t size = k + 1 == times.size() ? totalVolume - assigned
-                                                   : std::max<int64_t>(1, int64_t(double(totalVolume) * weights[k] / weightSum));
-        print.size = int32_t(std::max<int64_t>(1, size));
-        assigned += print.size;
+        running += weights[k];
+        const int64_t upTo = k + 1 == times.size() ? rest : std::min<int64_t>(rest, std::llround(double(rest) * running / weightSum));
+        print.size = int32_t(1 + upTo - assigned);
+        assigned = upTo;
         print.buy = buysAgainst(instrument, previous, row, sessionShiftS);
         previous = print;
     }

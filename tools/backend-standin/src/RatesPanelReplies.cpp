@@ -601,6 +601,12 @@ constexpr MonthlyCoupon kMonthlyCoupons[] = {
     {26, {"Note", "7-Year", 84, 44.0, 2.55, 68.0}},
 };
 
+// A coupon's sale day in `day`'s month: its day of the month, the weekday before when that is a weekend.
+QDate couponSaleDay(const QDate& day, const MonthlyCoupon& coupon)
+{
+    return weekdaysBack(QDate(day.year(), day.month(), coupon.day), 0);
+}
+
 QJsonObject auctionRow(const QDate& date, const AuctionTerm& term, const TreasuryCurve& curve, int daysBack,
                        TapeRandom& random)
 {
@@ -636,8 +642,7 @@ QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
         else if (day.dayOfWeek() == 4)
             terms = {&kWeeklyBills[3], &kWeeklyBills[4]};
         for (const MonthlyCoupon& coupon : kMonthlyCoupons) {
-            const QDate scheduled = weekdaysBack(QDate(day.year(), day.month(), coupon.day), 0);
-            if (scheduled == day)
+            if (couponSaleDay(day, coupon) == day)
                 terms.push_back(&coupon.term);
         }
         for (const AuctionTerm* term : terms) {
@@ -1055,6 +1060,17 @@ QStringList bankNameParts()
     // The credit indices trade beside the banks' and issuers' names.
     using namespace rates_panels;
     return namesOf(kBankNames) + namesOf(kBankKinds) + namesOf(kBanks) + namesOf(kCreditIndices);
+}
+
+bool holdsCouponAuction(const QDate& day)
+{
+    if (isBondMarketClosed(day))
+        return false;
+    for (const rates_panels::MonthlyCoupon& coupon : rates_panels::kMonthlyCoupons) {
+        if (rates_panels::couponSaleDay(day, coupon) == day)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace veltrane::standin

@@ -21,4 +21,7 @@ QStringList ratesPanelPaths();
 // Empty for any other path.
 std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& market);
 
+// Whether the Treasury sells notes or bonds on `day`, on the calendar the auctions panel lists.
+bool holdsCouponAuction(const QDate& day);
+
 }  // namespace veltrane::standin

@@ -66,7 +66,7 @@ double monitorOpen(uint32_t seed, const QDate& session, int name)
 {
     // The session opens where its daily bar opens.
     const Instrument instrument = instrumentFor(QLatin1String(kMonitorNames[name]));
-    const std::vector<Bar> bars = stateDailyBars(instrument, seed, session, session.addDays(1), 1.0);
+    const std::vector<Bar> bars = stateDailyBars(instrument, seed, session, session.addDays(1));
     if (bars.empty())
         return roundCents(instrumentCloseOn(instrument, seed, openDayBefore(session)));
     return roundCents(double(bars.front().open) * instrument.tick);

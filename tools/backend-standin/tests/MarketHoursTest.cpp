@@ -1,5 +1,5 @@
 // Each market keeps its own hours: a cash index trades the regular session only and closes once a
-// day; a weekly option expires on New York's calendar.
+// day; a Globex market settles at its own hour; a weekly option expires on New York's calendar.
 #include "StandinTestSupport.h"
 
 #include "ExchangeDays.h"
@@ -96,9 +96,66 @@ TEST(MarketHoursTest, ACashIndexTradesTheRegularSessionOnlyAndClosesOnce)
     }
 }
 
+// The close of the minute bar ending at `endS`.
+double closeBefore(const BackendStandin& standin, const QString& symbol, qint64 endS)
+{
+    const QJsonArray bars = getJson(standin, QStringLiteral("/api/chart?symbol=%1&resolution=1m&from=%2&to=%3")
+                                                 .arg(symbol, QString::number(endS - 60), QString::number(endS)))
+                                .value("ohlc").toArray();
+    EXPECT_EQ(bars.size(), 1) << "a minute ending at " << endS;
+    return bars.isEmpty() ? 0.0 : bars.first().toObject().value("close").toDouble();
+}
+
+// A Globex market settles at its own pit's hour, a half day's by its 13:00 close: its daily bar
+// closes there and the next day is measured from there, in a stand-in begun after it and in one
+// kept running through it. An index future settles at the regular close and a currency at the
+// end of its day, 17:00.
+TEST(MarketHoursTest, EachGlobexMarketSettlesAtItsOwnHour)
+{
+    const struct {
+        const char* symbol;
+        int hour, minute;
+    } cases[] = {{"CL", 14, 30}, {"GC", 13, 30}, {"ZN", 15, 0}, {"ZC", 14, 15}, {"6E", 15, 0},
+                 {"FDAX", 11, 30}, {"VIX", 16, 15}, {"ES", 16, 0}, {"EURUSD", 17, 0}};
+    const std::unique_ptr<BackendStandin> evening = startStandinAt(newYorkMs(kTuesday, 19, 0));
+    const QDate halfDay(2026, 11, 27);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QString symbol = QLatin1String(c.symbol);
+        const QJsonObject monday = dailyBarOf(*evening, symbol, kMonday);
+        ASSERT_FALSE(monday.isEmpty());
+        EXPECT_EQ(closeBefore(*evening, symbol, newYorkMs(kMonday, c.hour, c.minute) / 1000), monday.value("close").toDouble())
+            << "the daily bar closes at the settlement";
+        EXPECT_EQ(quoteOf(*evening, symbol).value("prev_close").toDouble(),
+                  closeBefore(*evening, symbol, newYorkMs(kTuesday, c.hour, c.minute) / 1000))
+            << "the next day is measured from the settlement";
+        if (c.hour * 60 + c.minute > 13 * 60 && QLatin1String(c.symbol) != QLatin1String("EURUSD")) {
+            const QJsonObject early = dailyBarOf(*evening, symbol, halfDay);
+            ASSERT_FALSE(early.isEmpty());
+            EXPECT_EQ(closeBefore(*evening, symbol, newYorkMs(halfDay, 13, 0) / 1000), early.value("close").toDouble())
+                << "a half day settles at its 13:00 close";
+        }
+    }
+    // Kept running through crude's settlement, its tape prints the close a stand-in begun later reads.
+    qint64 nowMs = newYorkMs(kTuesday, 14, 0);
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.sessionClockMs = nowMs;
+    const std::unique_ptr<BackendStandin> running = testing::startStandin(options);
+    quoteOf(*running, QStringLiteral("CL"));
+    while (nowMs < newYorkMs(kTuesday, 14, 40)) {
+        nowMs += 5 * 60'000;
+        quoteOf(*running, QStringLiteral("CL"));
+    }
+    const std::unique_ptr<BackendStandin> later = startStandinAt(newYorkMs(kWednesday, 19, 0));
+    EXPECT_EQ(closeBefore(*running, QStringLiteral("CL"), newYorkMs(kTuesday, 14, 30) / 1000),
+              dailyBarOf(*later, QStringLiteral("CL"), kTuesday).value("close").toDouble())
+        << "the running tape settles where the day closes";
+}
+
 // The option chain lists the weeklies still trading in New York: Thursday evening (Friday in
 // UTC) and Friday morning keep Friday's, a Friday the exchange is shut expires the Thursday
-// before, listed until that Thursday's close.
+// before, listed until that Thursday's close, and a half day's expires at its 13:00 close.
 TEST(MarketHoursTest, WeeklyExpiriesKeepNewYorksCalendar)
 {
     const struct {
@@ -112,6 +169,10 @@ TEST(MarketHoursTest, WeeklyExpiriesKeepNewYorksCalendar)
         {"Friday 16:30", newYorkMs(QDate(2026, 12, 18), 16, 30), "2026-12-24", "2026-12-31"},
         {"Christmas Eve 10:00", newYorkMs(QDate(2026, 12, 24), 10, 0), "2026-12-24", "2026-12-31"},
         {"Christmas Eve 18:00", newYorkMs(QDate(2026, 12, 24), 18, 0), "2026-12-31", "2027-01-08"},
+        // A Friday half day's weekly expires at its 13:00 close.
+        {"the Friday after Thanksgiving 12:30", newYorkMs(QDate(2026, 11, 27), 12, 30), "2026-11-27", "2026-12-04"},
+        {"the Friday after Thanksgiving 14:00", newYorkMs(QDate(2026, 11, 27), 14, 0), "2026-12-04", "2026-12-11"},
+        {"Christmas Eve 14:00", newYorkMs(QDate(2026, 12, 24), 14, 0), "2026-12-31", "2027-01-08"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);

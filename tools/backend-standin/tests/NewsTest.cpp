@@ -164,5 +164,58 @@ TEST_F(NewsTest, HeadlinesFollowTheCalendarAndNeverRepeatATemplateInADay)
     EXPECT_GT(kept, kNewsHeadlineCount / 2);
 }
 
+// Every headline fits its hour and the calendars: the session's own news inside the session (a
+// half day's ending at 13:00), "heavy into the close … finished lower" only once the close has
+// come, an auction's on a day the Treasury's auctions panel lists a note or a bond sold, the
+// week's open on a Sunday between two trading days.
+TEST_F(NewsTest, EachHeadlineFitsItsHourAndTheCalendars)
+{
+    QHash<QString, QJsonObject> seen;
+    for (nowMs = testing::utcMs(2026, 11, 10, 0, 0); nowMs < testing::utcMs(2027, 2, 1, 0, 0); nowMs += 2 * 3'600'000) {
+        for (const QJsonValue& value : headlines())
+            seen.insert(value.toObject().value(QStringLiteral("id")).toString(), value.toObject());
+    }
+    nowMs = testing::utcMs(2027, 2, 5, 0, 0);
+    const testing::Response auctions = http.get(endpoint(*standin, QStringLiteral("/api/panels/treasury-auctions")));
+    ASSERT_EQ(auctions.status, 200);
+    QSet<QDate> couponDays;
+    for (const QJsonValue& row : auctions.json().value(QStringLiteral("auctions")).toArray()) {
+        if (row.toObject().value(QStringLiteral("type")).toString() != QLatin1String("Bill"))
+            couponDays.insert(QDate::fromString(row.toObject().value(QStringLiteral("auction_date")).toString(), Qt::ISODate));
+    }
+    ASSERT_GT(couponDays.size(), 15);
+    const char* sessionNews[] = {"block trade", "Fed speakers", "ahead of CPI", "into the CPI print", "Crude stocks", "Option volume", "auction"};
+    int intoTheClose = 0;
+    int auctionNews = 0;
+    for (const QJsonObject& headline : seen) {
+        const QDateTime at = newYorkTimeOf(headline);
+        const QDate day = at.date();
+        const int minute = at.time().hour() * 60 + at.time().minute();
+        const QString title = headline.value(QStringLiteral("title")).toString();
+        SCOPED_TRACE(title.toStdString() + " at " + at.toString(Qt::ISODate).toStdString());
+        const int close = regularCloseMinute(day);
+        for (const char* text : sessionNews) {
+            if (title.contains(QLatin1String(text)))
+                EXPECT_TRUE(!isExchangeClosed(day) && minute >= 9 * 60 + 30 && minute < close) << "inside the session";
+        }
+        if (title.contains(QLatin1String("heavy into the close"))) {
+            ++intoTheClose;
+            EXPECT_TRUE(!isExchangeClosed(day) && minute >= close && minute < close + 120) << "after the close";
+        }
+        if (title.contains(QLatin1String("auction"))) {
+            ++auctionNews;
+            EXPECT_TRUE(couponDays.contains(day)) << "a day the Treasury sold notes or bonds";
+            EXPECT_GE(minute, 13 * 60) << "after the sale's 13:00 result";
+        }
+        if (title.contains(QLatin1String("open the week"))) {
+            EXPECT_EQ(day.dayOfWeek(), Qt::Sunday);
+            EXPECT_FALSE(isExchangeClosed(day.addDays(1))) << "the Monday trades";
+            EXPECT_FALSE(isExchangeClosed(day.addDays(-2))) << "from Friday's settle";
+        }
+    }
+    EXPECT_GT(intoTheClose, 5);
+    EXPECT_GT(auctionNews, 5);
+}
+
 }  // namespace
 }  // namespace veltrane::standin
