@@ -1,7 +1,7 @@
 // The FIX wire against QuickFIX 1.15 on the same inputs, interleaved in one loop so both
 // see the same machine: a NewOrderSingle built and serialised with its times given as text
 // (at least 10x QuickFIX's speed), an ExecutionReport parsed and its ClOrdID read (at least
-// 6x; QuickFIX parses without validating, as the session's parse runs after its own check of
+// 8x; QuickFIX parses without validating, as the session's parse runs after its own check of
 // BodyLength and CheckSum). Each benchmark prints the ratio itself.
 #include "BenchBudget.h"
 #include "QuickFixWire.h"
@@ -26,7 +26,7 @@ constexpr const char* kSendingTime = "20260807-12:00:00.000";
 constexpr const char* kTransactTime = "20260807-12:00:00.000";
 
 constexpr double kNewOrderSingleTarget = 10.0;
-constexpr double kExecutionReportTarget = 6.0;
+constexpr double kExecutionReportTarget = 8.0;
 
 void reportRatio(benchmark::State& state, double oursNs, double theirsNs, double target)
 {

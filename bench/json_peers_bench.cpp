@@ -3,9 +3,11 @@
 // document is read in three forms: compact, with a space after each separator (what most
 // servers' encoders write by default) and indented by one space. The
 // simdjson side does the reader's work and no more: keys compared on their raw bytes, each
-// bar's levels reserved as the reader reserves them. The three run interleaved in one loop;
-// the benchmark prints simdjson's and nlohmann's time over ours (the reader is to read at
-// least 1.2 times as fast as simdjson, and ten times as fast as nlohmann).
+// bar's levels reserved as the reader reserves them. Ours is the read a computation of a chart
+// document runs behind its C call (the argument checked as NUL-terminated UTF-8, then read),
+// as simdjson checks its input's UTF-8 too; the bare reader runs beside it. All run
+// interleaved in one loop; the benchmark prints simdjson's and nlohmann's time over ours (at
+// least 2 times as fast as simdjson, and ten times as fast as nlohmann).
 #include "BenchBudget.h"
 #include "ChartJsonFixture.h"
 #include "records/ChartJson.h"
@@ -294,7 +296,13 @@ double nanosBetween(PeerClock::time_point start, PeerClock::time_point end)
     return std::chrono::duration<double, std::nano>(end - start).count();
 }
 
-constexpr double kSimdjsonTarget = 1.2;
+constexpr double kSimdjsonTarget = 2.0;
+
+// What the chart, footprint and TPO computations read their document through.
+ChartJsonRoot readThroughCCall(const std::string& document)
+{
+    return veltrane::ffi::readChartResponse("chart_v2: ", document.c_str());
+}
 constexpr double kNlohmannTarget = 10.0;
 
 void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
@@ -309,19 +317,23 @@ void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
     const ChartJsonRoot written = writtenRecords(state.range(0), state.range(1));
     ChartJsonRoot bySimdjson;
     const bool simdjsonRead = readWithSimdjson(parser, padded, bySimdjson);
-    if (!(veltrane::json::read<ChartJsonRoot>(document) == written) || !simdjsonRead || !(bySimdjson == written) ||
-        !(readWithNlohmann(document) == written)) {
+    if (!(readThroughCCall(document) == written) || !(veltrane::json::read<ChartJsonRoot>(document) == written) ||
+        !simdjsonRead || !(bySimdjson == written) || !(readWithNlohmann(document) == written)) {
         state.SkipWithError("a reader misread the chart document");
         return;
     }
 
     double oursNs = 0;
+    double readerNs = 0;
     double simdjsonNs = 0;
     double nlohmannNs = 0;
     for (auto _ : state) {
         // The records the engine and simdjson read are both freed after their clocks stop,
         // as a caller keeps them; nlohmann's tree is freed inside its own.
         const PeerClock::time_point start = PeerClock::now();
+        ChartJsonRoot byCall = readThroughCCall(document);
+        benchmark::DoNotOptimize(byCall);
+        const PeerClock::time_point afterCall = PeerClock::now();
         ChartJsonRoot byReader = veltrane::json::read<ChartJsonRoot>(document);
         benchmark::DoNotOptimize(byReader);
         const PeerClock::time_point afterOurs = PeerClock::now();
@@ -330,13 +342,16 @@ void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
         const PeerClock::time_point afterSimdjson = PeerClock::now();
         benchmark::DoNotOptimize(readWithNlohmann(document));
         const PeerClock::time_point end = PeerClock::now();
-        oursNs += nanosBetween(start, afterOurs);
+        oursNs += nanosBetween(start, afterCall);
+        readerNs += nanosBetween(afterCall, afterOurs);
         simdjsonNs += nanosBetween(afterOurs, afterSimdjson);
         nlohmannNs += nanosBetween(afterSimdjson, end);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
     state.counters["ours_ms"] = oursNs / runs / 1e6;
+    state.counters["reader_ms"] = readerNs / runs / 1e6;
+    state.counters["reader_vs_simdjson"] = simdjsonNs / readerNs;
     state.counters["simdjson_ms"] = simdjsonNs / runs / 1e6;
     state.counters["nlohmann_ms"] = nlohmannNs / runs / 1e6;
     veltrane::bench::reportTarget(state, "vs_simdjson", simdjsonNs / oursNs, kSimdjsonTarget);

@@ -105,7 +105,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.
-    if (gl_.active)
+    if (gl_.active())
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 

@@ -216,8 +216,8 @@ public:
     void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
-    bool isGpuActive() const { return gl_.active; }
-    QWidget* glCanvas() const { return gl_.canvas; }
+    bool isGpuActive() const { return gl_.active(); }
+    QWidget* glCanvas() const { return gl_.canvas(); }
     int frameInterval() const { return pump_.interval; }
     bool isFrameDirty() const { return pump_.dirty; }
     uint64_t updateCount() const { return perf.updates; }
@@ -257,7 +257,7 @@ public:
     // before its first frame and in the middle of a resize.
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
-    bool presentsRasterFrames() const { return !gl_.active && isVisible() && width() > 0 && height() > 0; }
+    bool presentsRasterFrames() const { return !gl_.active() && isVisible() && width() > 0 && height() > 0; }
     bool hasCachedLayers() const { return !layers_.image.isNull(); }
 
     // Workspace build.

@@ -294,15 +294,15 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
     if (width() == surface_.width && height() == surface_.height && !surface_.image.isNull()) {
         if (surface_.resizeTimer != nullptr)
             surface_.resizeTimer->stop();
-        if (gl_.canvas != nullptr)
-            gl_.canvas->setGeometry(0, 0, width(), height());
+        if (gl_.canvas() != nullptr)
+            gl_.canvas()->setGeometry(0, 0, width(), height());
         return;
     }
     const int64_t now = steadyMs();
     const int64_t dt = now - surface_.lastResizeMs;
     surface_.lastResizeMs = now;
     if (dt < kQuickResizeMs && !surface_.image.isNull() && surface_.presented
-        && (gl_.canvas == nullptr || !gl_.active)) {
+        && !gl_.active()) {
         if (surface_.resizeTimer == nullptr) {
             surface_.resizeTimer = new QTimer(this);
             surface_.resizeTimer->setSingleShot(true);
@@ -321,7 +321,7 @@ void ChartCanvasV3::rebuildWhenPaced()
 {
     // A desk's charts resized together would each render whole in one pass of the window:
     // a chart with a frame on screen stretches it until its turn comes, like a live frame.
-    const bool stretchable = !surface_.image.isNull() && surface_.presented && (gl_.canvas == nullptr || !gl_.active);
+    const bool stretchable = !surface_.image.isNull() && surface_.presented && !gl_.active();
     if (!stretchable) {
         rebuildRasterSurface();
         return;
@@ -348,8 +348,8 @@ void ChartCanvasV3::rebuildRasterSurface()
     const int w = width();
     const int h = height();
     if (w == surface_.width && h == surface_.height && !surface_.image.isNull() && dpr == surface_.dpr) {
-        if (gl_.canvas != nullptr)
-            gl_.canvas->setGeometry(0, 0, w, h);
+        if (gl_.canvas() != nullptr)
+            gl_.canvas()->setGeometry(0, 0, w, h);
         update();
         return;
     }
@@ -370,8 +370,8 @@ void ChartCanvasV3::rebuildRasterSurface()
     surface_.presented = false;
     pass_.barsRendered = false;
     prefaultSurfaceSpares();
-    if (gl_.canvas != nullptr)
-        gl_.canvas->setGeometry(0, 0, w, h);
+    if (gl_.canvas() != nullptr)
+        gl_.canvas()->setGeometry(0, 0, w, h);
     markFrameDirty();
     update();
 }
@@ -381,7 +381,7 @@ void ChartCanvasV3::prefaultSurfaceSpares()
     const uint64_t generation = ++surface_.sparesGeneration;
     surface_.frameSpare = QImage();
     surface_.layerSpare = QImage();
-    surface_.sparesPending = !gl_.active && !surface_.image.isNull() && pacesWholeRenders();
+    surface_.sparesPending = !gl_.active() && !surface_.image.isNull() && pacesWholeRenders();
     if (!surface_.sparesPending)
         return;
     const QSize frameSize = surface_.image.size();

@@ -45,7 +45,7 @@ bool fullPresentForced()
 
 void ChartCanvasV3::chooseRenderBackend()
 {
-    if (gl_.canvas != nullptr || gl_.active || gl_.flagPending || !isVisible())
+    if (gl_.taken() || gl_.flagPending || !isVisible())
         return;
     const int mode = settingValue(QLatin1String(kRenderGpuModeKey), 2).toInt();
     const bool forced = envIsOne("VELTRANE_GPU");
@@ -83,25 +83,25 @@ void ChartCanvasV3::switchGpuOn(const QString& reason)
 {
     adoptGpuOnceCrashFlagLands(
         this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
-        [this] { return isVisible() && gl_.canvas == nullptr && !gl_.active; }, [this, reason] { startGpu(reason); });
+        [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)
 {
-    gl_.canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
-    if (gl_.canvas == nullptr) {
+    QWidget* canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
+    if (canvas == nullptr) {
         // No canvas, no GL start: nothing risked the process, so the flag goes again.
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", identity_.symbol.toStdString());
         return;
     }
-    gl_.canvas->setGeometry(rect());
-    gl_.hooks.startGl(gl_.canvas);
+    gl_.take(canvas, this, this);
+    canvas->setGeometry(rect());
+    gl_.hooks.startGl(canvas);
     // A failed GL start has dropped the canvas through onGpuPathLost.
-    if (gl_.canvas == nullptr)
+    if (!gl_.activate())
         return;
-    gl_.active = true;
-    gl_.canvas->show();
+    canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
@@ -159,7 +159,7 @@ void ChartCanvasV3::frameTick()
         pump_.lastThrottledFrameMs = now;
     }
     const bool partial = hover_.crosshairRepaintPending && !pump_.dirty && !pump_.animationRunning && !dragging
-        && !gl_.active && !fullPresentForced() && !layers_.baseFrame.isNull();
+        && !gl_.active() && !fullPresentForced() && !layers_.baseFrame.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.

@@ -170,9 +170,9 @@ void ChartCanvasV3::logPerfCounters()
 
 std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 {
-    const auto* gl = qobject_cast<const SkiaGlCanvas*>(gl_.canvas);
+    const auto* gl = qobject_cast<const SkiaGlCanvas*>(gl_.canvas());
     QByteArray backend;
-    if (gl_.active && gl != nullptr && gl->isActive()) {
+    if (gl_.active() && gl != nullptr && gl->isActive()) {
         const QByteArray renderer = gl->renderer().left(kPerfHudRendererChars).toUtf8();
         backend = perfHudLine("PERF \xC2\xB7 GL %s", renderer.constData());
     } else {

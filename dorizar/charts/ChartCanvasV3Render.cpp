@@ -108,7 +108,7 @@ bool ChartCanvasV3::viewInMotion() const
 QImage ChartCanvasV3::presentedFrame() const
 {
     // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
-    if (gl_.active || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
+    if (gl_.active() || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
         || surface_.height != height())
         return {};
     return surface_.image;
@@ -119,8 +119,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
     const bool granted = std::exchange(pass_.pacedPaintPending, false) && PaintPacer::instance().holdsGrant(this);
     const bool tickUnpaced = std::exchange(pass_.unpacedTickPaint, false);
-    if (gl_.canvas != nullptr && gl_.active) {
-        gl_.canvas->update();
+    if (gl_.active()) {
+        gl_.canvas()->update();
         return;
     }
     if (surface_.image.isNull())
@@ -404,7 +404,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     painter.translate(0, ty);
     painter.scale(1, ratio);
 
-    const bool gpu = gl_.active && !pass_.inRasterPaint;
+    const bool gpu = gl_.active() && !pass_.inRasterPaint;
     const bool settled = !isRangeAnimating();
     if (heatLayerShown())
         drawHeatImage(painter, !gpu && settled);
@@ -457,7 +457,7 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 
 bool ChartCanvasV3::drawsLayerImage() const
 {
-    return !(gl_.active && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
+    return !(gl_.active() && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
 }
 
 // Images are made unshifted and at the recorded range; drawn inside the plot clip, they
@@ -477,7 +477,7 @@ void ChartCanvasV3::keepBaseSnapshot()
                                || hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair
                                || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-    if (gl_.active || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
+    if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
         layers_.baseFrame = QImage();
         return;
     }
@@ -674,7 +674,7 @@ void ChartCanvasV3::recordLayers()
     layers_.variant.reset();
     layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
+    if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
         litePicture();
     }
@@ -706,7 +706,7 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
-    return !syncLayerRasterForced() && !gl_.active && !layers_.image.isNull() && !depthClockPinned()
+    return !syncLayerRasterForced() && !gl_.active() && !layers_.image.isNull() && !depthClockPinned()
         && layerRasterKey() == layers_.rasterKey;
 }
 
@@ -717,7 +717,7 @@ bool ChartCanvasV3::waitForLayerImage()
     const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surface_.presented || !surface_.previous.isNull();
-    if (syncLayerRasterForced() || gl_.active || depthClockPinned() || !frameShown || !layers_.main || imageKept
+    if (syncLayerRasterForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
     rasterMainLayerOnPool();
@@ -986,7 +986,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     // it now, so that the image is made for the size drawn.
     if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         rebuildRasterSurface();
-    const bool onPool = !surface_.image.isNull() && !gl_.active && !syncLayerRasterForced() && !depthClockPinned();
+    const bool onPool = !surface_.image.isNull() && !gl_.active() && !syncLayerRasterForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
     if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
@@ -999,7 +999,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
 
 QImage ChartCanvasV3::drawnFrame()
 {
-    if (gl_.active)
+    if (gl_.active())
         return {};
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
     if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height || dpr != surface_.dpr)
@@ -1062,15 +1062,13 @@ void ChartCanvasV3::onGpuPathLost()
 {
     // A GL start that fails inside switchGpuOn arrives before the path is active; its
     // canvas must go all the same.
-    if (!gl_.active && gl_.canvas == nullptr)
+    if (!gl_.taken())
         return;
     logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
-    gl_.active = false;
-    if (gl_.canvas != nullptr) {
-        gl_.canvas->hide();
+    if (QWidget* canvas = gl_.release()) {
+        canvas->hide();
         // Never inside the canvas's own call stack.
-        gl_.canvas->deleteLater();
-        gl_.canvas = nullptr;
+        canvas->deleteLater();
     }
     pass_.lastFrameKey = 0;
     markFrameDirty();
@@ -1079,13 +1077,13 @@ void ChartCanvasV3::onGpuPathLost()
 
 void ChartCanvasV3::firstFrameWatchdog()
 {
-    if (gl_.canvas == nullptr)
+    if (gl_.canvas() == nullptr)
         return;
-    if (gl_.hooks.hasPresented(gl_.canvas)) {
+    if (gl_.hooks.hasPresented(gl_.canvas())) {
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
         return;
     }
-    if (!gl_.active)
+    if (!gl_.active())
         return;
     // The crash flag stays set: the next start goes straight to raster.
     logFormat(LogLevel::Warn,

@@ -65,8 +65,8 @@ void ChartCanvasV3::resetFrameCaches()
 
 void ChartCanvasV3::requestFrame()
 {
-    if (gl_.canvas)
-        gl_.canvas->update();
+    if (gl_.canvas())
+        gl_.canvas()->update();
     else
         update();
 }

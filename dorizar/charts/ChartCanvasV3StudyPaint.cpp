@@ -332,7 +332,7 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
                                     std::shared_ptr<QPicture>& picture, SparseLayerImage& image,
                                     const std::function<void(QPainter&)>& paint)
 {
-    const bool gpu = gl_.active && !pass_.inRasterPaint;
+    const bool gpu = gl_.active() && !pass_.inRasterPaint;
     const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     if (key == storedKey) {
         if (gpu && picture) {

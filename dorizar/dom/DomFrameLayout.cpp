@@ -2,6 +2,7 @@
 
 #include "dom/DomPalette.h"
 #include "ui/Translate.h"
+#include "ui/Utf8Cut.h"
 
 #include <QDateTime>
 
@@ -161,11 +162,7 @@ template <size_t N>
 const char* copyInto(std::array<char, N>& buffer, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    size_t length = std::min<size_t>(size_t(utf8.size()), N - 1);
-    if (length < size_t(utf8.size())) {
-        while (length > 0 && (uchar(utf8[qsizetype(length)]) & 0xC0) == 0x80)
-            --length;
-    }
+    const auto length = size_t(wholeUtf8Length(utf8, qsizetype(N - 1)));
     std::memcpy(buffer.data(), utf8.constData(), length);
     buffer[length] = '\0';
     return buffer.data();

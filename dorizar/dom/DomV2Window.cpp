@@ -138,7 +138,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
 DomV2Window::~DomV2Window()
 {
-    if (gl_.active)
+    if (gl_.active())
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     seed_.state = 0;
     releaseSeedSlot();

@@ -411,8 +411,8 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gl_.active; }
-    bool hasGlCanvas() const { return gl_.canvas != nullptr; }
+    bool gpuOn() const { return gl_.active(); }
+    bool hasGlCanvas() const { return gl_.canvas() != nullptr; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
     int surfaceHeight() const { return surface_.height; }
@@ -479,7 +479,7 @@ public:
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
-    QWidget* glCanvas() const { return gl_.canvas; }
+    QWidget* glCanvas() const { return gl_.canvas(); }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom rows.

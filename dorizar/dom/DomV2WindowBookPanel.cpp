@@ -101,7 +101,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
         return;
     const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
 
-    if (gl_.active) {
+    if (gl_.active()) {
         paintBookLevels(painter, area);
         bookPanel_.valid = false;
     } else {

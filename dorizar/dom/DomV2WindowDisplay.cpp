@@ -315,8 +315,8 @@ void DomV2Window::notePacedFramePainted(const QRegion& painted)
 
 void DomV2Window::paintEvent(QPaintEvent* event)
 {
-    if (gl_.active && gl_.canvas) {
-        gl_.canvas->update();
+    if (gl_.active()) {
+        gl_.canvas()->update();
         return;
     }
     if (surface_.width <= 0 || surface_.height <= 0)

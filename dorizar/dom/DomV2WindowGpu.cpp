@@ -39,7 +39,7 @@ void DomV2Window::setGpuHooks(GpuCanvasHooks hooks)
 
 void DomV2Window::retryGpuAdoption()
 {
-    if (gl_.canvas || gl_.active || gl_.flagPending)
+    if (gl_.taken() || gl_.flagPending)
         return;
     const GpuRenderPolicy policy = gl_.hooks.policy();
     const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict();
@@ -79,7 +79,7 @@ void DomV2Window::retryGpuAdoption()
 
     adoptGpuOnceCrashFlagLands(
         this, QLatin1String(kGpuInitCrashedKey), "dom v2 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
-        [this] { return isVisible() && !gl_.canvas && !gl_.active; }, [this, reason] { startGpu(reason); });
+        [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
 }
 
 void DomV2Window::startGpu(const QString& reason)
@@ -94,8 +94,8 @@ void DomV2Window::startGpu(const QString& reason)
         gl->setResourceCacheLimit(kGpuCacheBytes);
     // The ladder reads clicks, drags and hover itself; the canvas only shows frames.
     canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
-    gl_.canvas = canvas;
-    gl_.active = true;
+    gl_.take(canvas, this, this);
+    gl_.activate();
     resizeGlCanvas();
     canvas->show();
     logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
@@ -112,13 +112,13 @@ void DomV2Window::onGpuVerdictReady(bool safe)
 
 void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
 {
-    if (canvas.isNull() || canvas.data() != gl_.canvas.data())
+    if (canvas.isNull() || canvas.data() != gl_.canvas())
         return;
     if (gl_.hooks.hasPresented(canvas)) {
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
         return;
     }
-    if (!gl_.active)
+    if (!gl_.active())
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
               identity_.symbol.toStdString());
@@ -127,15 +127,13 @@ void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
 
 void DomV2Window::onGpuPathLost()
 {
-    if (!gl_.active && !gl_.canvas)
+    if (!gl_.taken())
         return;
     logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", identity_.symbol.toStdString());
-    gl_.active = false;
-    if (QWidget* canvas = gl_.canvas.data()) {
+    if (QWidget* canvas = gl_.release()) {
         canvas->hide();
         canvas->deleteLater();
     }
-    gl_.canvas = nullptr;
     staticLayerValid_ = false;
     if (surface_.width > 0 && surface_.height > 0 && surface_.image.isNull()) {
         surface_.image = QImage(surface_.width, surface_.height, QImage::Format_ARGB32_Premultiplied);
@@ -147,9 +145,9 @@ void DomV2Window::onGpuPathLost()
 
 void DomV2Window::resizeGlCanvas()
 {
-    if (!gl_.canvas)
+    if (!gl_.canvas())
         return;
-    gl_.canvas->setGeometry(0, 0, width(), surface_.height > 0 ? surface_.height : height());
+    gl_.canvas()->setGeometry(0, 0, width(), surface_.height > 0 ? surface_.height : height());
 }
 
 void DomV2Window::onFrameTimer()
@@ -168,7 +166,7 @@ int DomV2Window::paceIntervalMs() const
                          && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
 
     if (frames_.repaintSoon)
-        return (gl_.canvas || settled) ? 16 : 33;
+        return (gl_.canvas() || settled) ? 16 : 33;
     if (active)
         return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
     if (frames_.animateUntilMs > 0 && now < frames_.animateUntilMs)
@@ -213,7 +211,7 @@ bool DomV2Window::paceFrame()
     recentreIfFar();
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
-    const bool raster = !(gl_.active && gl_.canvas);
+    const bool raster = !(gl_.active());
     if (!raster || PaintPacer::instance().lead(this, expectedFrameMs(), [this] { update(liveFrameRegion()); }))
         update(liveFrameRegion());
     return true;

@@ -91,7 +91,7 @@ void DomV2Window::rebuildSurface()
         surface_.image = QImage();
         return;
     }
-    if (gl_.active && gl_.canvas) {
+    if (gl_.active()) {
         // Images still on their way are for an older size: this surface stands instead.
         forgetSurfaceImagesOnTheirWay();
         surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
@@ -168,7 +168,7 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     }
     const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;
     resize_.sinceLast.restart();
-    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.active && gl_.canvas)) {
+    if (!burst || surface_.image.isNull() || !surface_.painted || (gl_.active())) {
         rebuildSurface();
         return;
     }

@@ -202,7 +202,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 
     QAction* gpu = menu->addAction(QStringLiteral("GPU render (beta)"));
     gpu->setCheckable(true);
-    gpu->setChecked(gl_.active);
+    gpu->setChecked(gl_.active());
     connect(gpu, &QAction::toggled, this, [this](bool on) {
         QList<SettingChange> changes{{QLatin1String(kGpuSettingKey), on}};
         if (on)
@@ -216,7 +216,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         update();
     });
     QString render;
-    if (gl_.active)
+    if (gl_.active())
         render = QStringLiteral("GPU (this ladder)");
     else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
         render = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()

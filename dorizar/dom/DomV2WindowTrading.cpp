@@ -399,7 +399,7 @@ void DomV2Window::setZorevavEnabled(bool enabled)
     layoutOrderBar();
     surface_.painted = false;
     staticLayerValid_ = false;
-    if (gl_.canvas)
+    if (gl_.canvas())
         resizeGlCanvas();
     update();
 }

@@ -66,6 +66,28 @@ QByteArrayView decimal(uint64_t value, std::array<char, 24>& buffer)
 // (leading zeros allowed): the '=''s index, else -1 (no digits, another byte first, too large).
 qsizetype readTag(const char* data, qsizetype size, qsizetype from, int* tag)
 {
+    // Up to three digits, as nearly every tag has, without the loop below: its exit branch
+    // mispredicts whenever the length changes from one field to the next.
+    if (size - from >= 4) {
+        const auto digitAt = [data, from](qsizetype k) {
+            return static_cast<unsigned>(static_cast<unsigned char>(data[from + k])) - unsigned('0');
+        };
+        const unsigned d0 = digitAt(0);
+        const unsigned d1 = digitAt(1);
+        const unsigned d2 = digitAt(2);
+        if (d0 <= 9 && data[from + 1] == '=') {
+            *tag = static_cast<int>(d0);
+            return from + 1;
+        }
+        if (d0 <= 9 && d1 <= 9 && data[from + 2] == '=') {
+            *tag = static_cast<int>(d0 * 10 + d1);
+            return from + 2;
+        }
+        if (d0 <= 9 && d1 <= 9 && d2 <= 9 && data[from + 3] == '=') {
+            *tag = static_cast<int>(d0 * 100 + d1 * 10 + d2);
+            return from + 3;
+        }
+    }
     uint64_t value = 0;
     qsizetype i = from;
     for (; i < size; ++i) {
@@ -143,8 +165,8 @@ FixFields::FixFields(std::initializer_list<std::pair<int, QByteArrayView>> field
 const FixFields::Entry* FixFields::find(int tag) const
 {
     if (isDirect(tag)) {
-        const uint16_t place = directIndex_[static_cast<std::size_t>(tag)];
-        return place != 0 ? &entries_[place - 1] : nullptr;
+        const auto index = static_cast<std::size_t>(tag);
+        return (directHeld_[index / 64] >> (index % 64)) & 1 ? &entries_[directIndex_[index]] : nullptr;
     }
     const auto it = std::lower_bound(farEntries_.begin(), farEntries_.end(), tag,
                                      [](const Entry& entry, int wanted) { return entry.tag < wanted; });
@@ -164,13 +186,16 @@ QByteArrayView FixFields::view(int tag) const
         putFar({tag, offset, length});
         return;
     }
-    uint16_t& place = directIndex_[static_cast<std::size_t>(tag)];
-    if (place != 0) {
-        entries_[place - 1] = {tag, offset, length};
+    const auto index = static_cast<std::size_t>(tag);
+    uint64_t& held = directHeld_[index / 64];
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if (held & bit) {
+        entries_[directIndex_[index]] = {tag, offset, length};
         return;
     }
+    held |= bit;
+    directIndex_[index] = static_cast<uint8_t>(entries_.size());
     entries_.append({tag, offset, length});
-    place = static_cast<uint16_t>(entries_.size());
 }
 
 void FixFields::putFar(const Entry& entry)
@@ -263,8 +288,7 @@ QByteArray restampMsgSeqNum(const QByteArray& frame, uint64_t seqNum)
 
 FixFields parseFixFields(const QByteArray& frame)
 {
-    FixFields fields;
-    fields.bytes_ = frame;
+    FixFields fields(frame);
     const char* const data = frame.constData();
     const qsizetype size = frame.size();
     qsizetype position = 0;

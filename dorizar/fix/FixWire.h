@@ -39,6 +39,8 @@ public:
 
 private:
     friend FixFields parseFixFields(const QByteArray& frame);
+    // A parse's fields, to share the frame's bytes.
+    explicit FixFields(const QByteArray& frame) : bytes_(frame) {}
 
     static constexpr int kDirectTags = 256;
 
@@ -57,10 +59,13 @@ private:
     void sortFarEntries();
 
     QByteArray bytes_;
-    // Fields of direct tags, in the order first seen; directIndex_ holds each one's
-    // place plus one (0: absent). At most kDirectTags of them, so a place always fits.
+    // Fields of direct tags, in the order first seen; directIndex_ holds the place of each
+    // tag directHeld_ marks, and only those are read: a parse clears 32 bytes, not a table.
+    // At most kDirectTags of them, so a place always fits.
     QVarLengthArray<Entry, 32> entries_;
-    std::array<uint16_t, kDirectTags> directIndex_{};
+    static_assert(kDirectTags % 64 == 0 && kDirectTags <= 256);
+    std::array<uint64_t, kDirectTags / 64> directHeld_{};
+    std::array<uint8_t, kDirectTags> directIndex_;
     // Fields of the other tags, sorted by tag.
     QVarLengthArray<Entry, 4> farEntries_;
 };

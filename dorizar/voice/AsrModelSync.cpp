@@ -9,8 +9,8 @@
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
 #include "voice/HelperPaths.h"
-#include "voice/ModelArchive.h"
 #include "services/ModelFileSink.h"
+#include "voice/ModelInstall.h"
 #include "voice/ModelInstallStop.h"
 
 #include <QCryptographicHash>
@@ -123,7 +123,6 @@ bool asrWriteMarker(const char* marker, const QByteArray& bytes)
     return false;
 }
 
-constexpr char kAsrStagingPrefix[] = ".tmp-extract-";
 constexpr qint64 kAsrArchiveCeilingBytes = 419430400;  // 400 MiB
 constexpr qint64 kAsrFileReadChunkBytes = 1 << 20;
 
@@ -403,84 +402,12 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
 bool AsrModelSync::installArchiveFile(const QString& archiveFile, const QString& sha256, qint64 minBytes,
                                       QString* reason, const std::atomic_bool* cancel)
 {
-    QString staging;
-    const auto fail = [&](const QString& why) {
-        if (!staging.isEmpty())
-            QDir(staging).removeRecursively();
-        QFile::remove(archiveFile);
-        if (reason)
-            *reason = why;
+    const ModelInstallPlace place{hostedDir(), QString::fromLatin1(kAsrDefaultModelDirName), &isValidModelDir,
+                                  QStringLiteral("extracted tree missing tokens.txt / encoder onnx — not a valid ASR model")};
+    if (!installModelArchiveFile(archiveFile, place, minBytes, reason, cancel))
         return false;
-    };
-    const QString hostedPath = hostedDir();
-    QDir hosted(hostedPath);
-    QDir().mkpath(hostedPath);
-    // Staging folders of an interrupted earlier run.
-    const QStringList stale = hosted.entryList({QLatin1String(kAsrStagingPrefix) + QLatin1Char('*')},
-                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& folder : stale)
-        QDir(hosted.filePath(folder)).removeRecursively();
-    if (installCancelled(cancel))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    staging = hostedPath + QLatin1Char('/') + QLatin1String(kAsrStagingPrefix) + asrNowMs();
-    if (!QDir().mkpath(staging))
-        return fail(QStringLiteral("cannot stage archive to disk"));
-    if (const QString problem = extractModelZip(archiveFile, staging, cancel); !problem.isEmpty())
-        return fail(installCancelled(cancel) ? QString::fromLatin1(kInstallCancelledReason) : problem);
-    QFile::remove(archiveFile);
-    if (installCancelled(cancel))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    const QString folderName = QString::fromLatin1(kAsrDefaultModelDirName);
-    QString root = staging + QLatin1Char('/') + folderName;
-    if (!isValidModelDir(root))
-        root = staging;
-    if (!isValidModelDir(root))
-        return fail(QStringLiteral("extracted tree missing tokens.txt / encoder onnx — not a valid ASR model"));
-    if (minBytes >= 1) {
-        const qint64 total = modelFolderBytes(root);
-        if (total < minBytes)
-            return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
-                            .arg(QString::number(total), QString::number(minBytes)));
-    }
-
-    QString problem;
-    if (!commitModelFolder(root, folderName, &AsrModelSync::isValidModelDir, &problem))
-        return fail(problem);
-    QDir(staging).removeRecursively();
-    writeSyncedDir(folderName);
+    writeSyncedDir(place.folderName);
     writeSyncedSha256(sha256.toLower());
-    return true;
-}
-
-bool AsrModelSync::commitModelFolder(const QString& stagedRoot, const QString& folderName,
-                                     const std::function<bool(const QString&)>& committedIsValid, QString* reason)
-{
-    QDir hosted(hostedDir());
-    const QString target = hosted.filePath(folderName);
-    const QString backup = folderName + QLatin1String(".old-") + asrNowMs();
-    const bool hadModel = QFileInfo::exists(target);
-    const auto putBack = [&](const char* why) {
-        if (hadModel && !hosted.rename(backup, folderName))
-            logFormat(LogLevel::Error, "AsrModelSync: cannot put the previous model back from {}", backup.toStdString());
-        if (reason)
-            *reason = QString::fromLatin1(why);
-        return false;
-    };
-    if (hadModel && !hosted.rename(folderName, backup)) {
-        if (reason)
-            *reason = QStringLiteral("cannot replace existing model dir");
-        return false;
-    }
-    if (!QDir().rename(stagedRoot, target))
-        return putBack("atomic rename into target failed");
-    if (!committedIsValid(target)) {
-        QDir(target).removeRecursively();
-        return putBack("committed model missing qualifier files");
-    }
-    if (hadModel)
-        QDir(hosted.filePath(backup)).removeRecursively();
     return true;
 }
 
@@ -669,7 +596,7 @@ QString AsrModelSync::commitStagedFiles(const QString& staging, const QString& f
         return QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(QString::number(total),
                                                                                 QString::number(kMinModelBytes));
     QString problem;
-    if (!commitModelFolder(staging, folderName, &AsrModelSync::isValidModelDir, &problem))
+    if (!commitModelFolder(hostedDir(), staging, folderName, &AsrModelSync::isValidModelDir, &problem))
         return problem;
     const QDir hosted(hostedDir());
     writeSyncedDir(folderName);

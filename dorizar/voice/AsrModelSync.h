@@ -65,11 +65,6 @@ public:
     // it; any thread. A minimum of 0 or less checks no size; `cancel` is read between steps.
     static bool installArchive(const QByteArray& archive, const QString& expectedSha256, qint64 minBytes,
                                QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
-    // Moves the extracted model folder `stagedRoot` in as `folderName` of the hosted folder.
-    // A model already there is kept aside until the moved one passes `committedIsValid`,
-    // and is put back when it does not or the move fails; any thread.
-    static bool commitModelFolder(const QString& stagedRoot, const QString& folderName,
-                                  const std::function<bool(const QString&)>& committedIsValid, QString* reason);
     // The same on the caller's thread for a manifest and archive in hand; emits modelReady
     // on success, never error.
     bool installFromManifest(const QByteArray& manifestJson, const QByteArray& archive, QString* reason = nullptr);

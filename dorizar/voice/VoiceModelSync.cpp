@@ -6,8 +6,7 @@
 #include "services/Logger.h"
 #include "services/ReplyBodyCap.h"
 #include "services/SaveFileCommit.h"
-#include "voice/HelperPaths.h"
-#include "voice/ModelArchive.h"
+#include "voice/ModelInstall.h"
 #include "services/ModelArchiveFetch.h"
 #include "voice/ModelInstallStop.h"
 
@@ -232,64 +231,17 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     return installArchiveFile(archiveFile, expected, minTotalBytes, failure, std::move(cancel));
 }
 
+ModelInstallPlace VoiceModelSync::installPlace()
+{
+    return {hostedDir(), QString::fromLatin1(kModelFolder), &isValidModelDir,
+            QStringLiteral("extracted tree missing tokens.txt — not a valid voice model")};
+}
+
 bool VoiceModelSync::installArchiveFile(const QString& archiveFile, const QString& expected, qint64 minTotalBytes,
                                         QString* failure, std::shared_ptr<std::atomic<bool>> cancel)
 {
-    QString staging;
-    const auto fail = [&](const QString& text) {
-        if (failure)
-            *failure = text;
-        if (!staging.isEmpty())
-            QDir(staging).removeRecursively();
-        QFile::remove(archiveFile);
+    if (!installModelArchiveFile(archiveFile, installPlace(), minTotalBytes, failure, cancel.get()))
         return false;
-    };
-    const QString hosted = hostedDir();
-    QDir().mkpath(hosted);
-    for (const QString& old : QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")},
-                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(hosted + QLatin1Char('/') + old).removeRecursively();
-    if (installCancelled(cancel.get()))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    staging = hosted + QStringLiteral("/.tmp-extract-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    if (!QDir().mkpath(staging))
-        return fail(QStringLiteral("cannot stage archive to disk"));
-    if (const QString problem = extractModelZip(archiveFile, staging, cancel.get()); !problem.isEmpty())
-        return fail(installCancelled(cancel.get()) ? QString::fromLatin1(kInstallCancelledReason) : problem);
-    QFile::remove(archiveFile);
-    if (installCancelled(cancel.get()))
-        return fail(QString::fromLatin1(kInstallCancelledReason));
-
-    QString root = staging + QLatin1Char('/') + QLatin1String(kModelFolder);
-    if (!isValidModelDir(root))
-        root = staging;
-    if (!isValidModelDir(root))
-        return fail(QStringLiteral("extracted tree missing tokens.txt — not a valid voice model"));
-    if (minTotalBytes >= 1) {
-        const qint64 total = modelFolderBytes(root);
-        if (total < minTotalBytes)
-            return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
-                            .arg(QString::number(total), QString::number(minTotalBytes)));
-    }
-
-    const QString target = hostedModelDir();
-    QString backup;
-    if (QFileInfo::exists(target)) {
-        backup = target + QStringLiteral(".old-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        if (!QDir().rename(target, backup))
-            return fail(QStringLiteral("cannot replace existing model dir"));
-    }
-    if (!QDir().rename(root, target)) {
-        if (!backup.isEmpty())
-            QDir().rename(backup, target);
-        return fail(QStringLiteral("atomic rename into target failed"));
-    }
-    if (!isValidModelDir(target))
-        return fail(QStringLiteral("committed model missing tokens.txt"));
-    QDir(staging).removeRecursively();
-    if (!backup.isEmpty())
-        QDir(backup).removeRecursively();
     writeSyncedSha256(expected);
     return true;
 }

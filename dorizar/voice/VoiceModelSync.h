@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "services/ModelFileSink.h"
+#include "voice/ModelInstall.h"
 
 #include <atomic>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     // `expectedSha256`, and removes it.
     static bool installArchiveFile(const QString& archiveFile, const QString& expectedSha256, qint64 minTotalBytes,
                                    QString* failure, std::shared_ptr<std::atomic<bool>> cancel = {});
+    // The hosted folder, the model folder and its check, as every install of this model uses them.
+    static ModelInstallPlace installPlace();
     // Without any network, on the calling thread.
     bool installFromManifest(const QByteArray& manifest, const QByteArray& archive, QString* failure = nullptr);
     // Sets the cancel flag, stops the download and waits for the install's worker.

@@ -554,6 +554,7 @@ TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
     ASSERT_NE(c.glCanvas(), nullptr);
     delete c.glCanvas();
     EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_FALSE(c.isGpuActive()) << "no GPU path without its canvas";
     // The next frames go to the chart itself, not to the canvas that was.
     const uint64_t paints = c.paintCount();
     c.markFrameDirty();

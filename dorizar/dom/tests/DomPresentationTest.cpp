@@ -283,6 +283,20 @@ TEST_F(DomPresentationTest, ClosingOnGpuClearsTheCrashFlag)
     EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
 }
 
+TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurface)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    ASSERT_TRUE(window->gpuOn());
+    delete window->glCanvas();
+    EXPECT_FALSE(window->gpuOn()) << "no GPU path without its canvas";
+    QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+    EXPECT_FALSE(window->hasGlCanvas());
+    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
+}
+
 TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
 {
     gpu.verdict = kGpuVerdictSafe;

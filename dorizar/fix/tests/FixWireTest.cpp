@@ -276,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"tagPastIntSkipped", "2147483648=x|4294967296=y|35=0|", {{35, "0"}}},
         ParseCase{"leadingZerosRead", "0035=0|058=x|", {{35, "0"}, {58, "x"}}},
         ParseCase{"tagWithLetterSkipped", "3a=x|35=0|", {{35, "0"}}},
+        // Tags of one to three digits are read apart from longer ones.
+        ParseCase{"letterAfterThreeDigitsSkipped", "123a=x|12a=y|35=0|", {{35, "0"}}},
+        ParseCase{"tagsOfOneToFourDigits", "1=a|22=b|333=c|4444=d|0=e|", {{1, "a"}, {22, "b"}, {333, "c"}, {4444, "d"}, {0, "e"}}},
         ParseCase{"noEqualsAtAll", "garbage|more", {}},
         ParseCase{"emptyInput", "", {}},
         // The empty field's SOH becomes part of the next tag, which is then not a number.

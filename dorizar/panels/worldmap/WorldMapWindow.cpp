@@ -149,7 +149,7 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent, WorldGeometrySto
 WorldMapWindow::~WorldMapWindow()
 {
     // A clean exit on the GPU path clears the crash flag its start left set.
-    if (gpuActive)
+    if (gl_.active())
         writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
     saveViewState();
     basePicture.reset();

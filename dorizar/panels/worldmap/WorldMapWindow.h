@@ -9,6 +9,7 @@
 #include "panels/worldmap/WorldGeometryStore.h"
 #include "panels/worldmap/WorldMapRecords.h"
 #include "ui/GpuCanvasHooks.h"
+#include "ui/GpuCanvasPath.h"
 #include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
 
@@ -314,7 +315,7 @@ public:
     int keptBaseRedraws() const { return keptBaseRedraws_; }
     // Whether the pool is drawing the flat map for a view the kept image does not show.
     bool flatBaseDrawPending() const { return flatBaseInFlight_; }
-    void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
+    void setGpuHooksForTest(GpuCanvasHooks hooks) { gl_.hooks = std::move(hooks); }
     // How often a kept layer (globe base, night side, trade flows) was drawn again.
     int keptLayerRedraws() const { return keptLayerRedraws_; }
     // Whether the pool is drawing a kept layer for a view or state its image does not show.
@@ -327,10 +328,8 @@ public:
     double framePulse() const { return framePulse_; }
     int64_t frameNowMs() const { return frameNowMs_; }
 
-    QWidget* glCanvas = nullptr;
-    bool gpuActive = false;
-    // The crash flag is on its way to the disk; GL is touched once it landed.
-    bool gpuFlagPending_ = false;
+    QWidget* glCanvas() const { return gl_.canvas(); }
+    bool gpuActive() const { return gl_.active(); }
     // The raster target (premultiplied ARGB, device pixels, drawn in view pixels).
     QImage rasterSurface;
     int viewWidth = 0;
@@ -550,7 +549,7 @@ private:
 
     void makeRasterSurface();
 
-    GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
+    GpuCanvasPath gl_;
     int pictureRebuilds_ = 0;
     std::shared_ptr<const FlatMapGeometry> flatGeometry_;
     QImage keptBase_;

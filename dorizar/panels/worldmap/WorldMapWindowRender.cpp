@@ -13,17 +13,17 @@ namespace veltrane {
 
 void WorldMapWindow::requestRepaint()
 {
-    if (glCanvas != nullptr && gpuActive)
-        glCanvas->update();
+    if (gl_.active())
+        gl_.canvas()->update();
     else
         update();
 }
 
 void WorldMapWindow::tryGpuAdoption()
 {
-    if (glCanvas != nullptr || gpuActive || gpuFlagPending_ || !isVisible())
+    if (gl_.taken() || gl_.flagPending || !isVisible())
         return;
-    const GpuRenderPolicy policy = gpuHooks_.policy ? gpuHooks_.policy() : GpuRenderPolicy{};
+    const GpuRenderPolicy policy = gl_.hooks.policy ? gl_.hooks.policy() : GpuRenderPolicy{};
     if (!policy.glCandidate) {
         logFormat(LogLevel::Info, "world map: GPU path off ({}) -> CPU raster", policy.summary.toStdString());
         return;
@@ -32,41 +32,42 @@ void WorldMapWindow::tryGpuAdoption()
         logFormat(LogLevel::Warn, "world map: prior GL-init crash flag set -> CPU raster");
         return;
     }
-    const GpuProbeVerdict verdict = gpuHooks_.persistedVerdict ? gpuHooks_.persistedVerdict() : GpuProbeVerdict{};
+    const GpuProbeVerdict verdict = gl_.hooks.persistedVerdict ? gl_.hooks.persistedVerdict() : GpuProbeVerdict{};
     if (verdict.verdict != kGpuVerdictSafe) {
-        if (verdict.verdict == kGpuVerdictPending && gpuHooks_.scheduleSelfTest)
-            gpuHooks_.scheduleSelfTest();
+        if (verdict.verdict == kGpuVerdictPending && gl_.hooks.scheduleSelfTest)
+            gl_.hooks.scheduleSelfTest();
         logFormat(LogLevel::Info, "world map: GPU not used -> CPU raster ({})", verdict.detail.toStdString());
         return;
     }
     adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kWorldMapGpuCrashKey), "world map", gpuFlagPending_,
-        [this] { return isVisible() && glCanvas == nullptr && !gpuActive; }, [this, policy] { startGpu(policy); });
+        this, QLatin1String(kWorldMapGpuCrashKey), "world map", gl_.flagPending,
+        [this] { return isVisible() && !gl_.taken(); }, [this, policy] { startGpu(policy); });
 }
 
 void WorldMapWindow::startGpu(const GpuRenderPolicy& policy)
 {
-    glCanvas = gpuHooks_.createCanvas ? gpuHooks_.createCanvas(this, this) : nullptr;
-    if (glCanvas == nullptr) {
+    QWidget* canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
+    if (canvas == nullptr) {
         // Nothing touched GL, so nothing could have crashed.
         writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
         return;
     }
-    gpuActive = true;
-    glCanvas->setGeometry(rect());
-    glCanvas->show();
+    gl_.take(canvas, this, this);
+    gl_.activate();
+    canvas->setGeometry(rect());
+    canvas->show();
     logFormat(LogLevel::Info, "world map: GPU render ON '{}' ({} MB)", policy.adapter.toStdString(),
               policy.vramBytes >> 20);
-    QTimer::singleShot(gpuHooks_.firstFrameBudgetMs, this, &WorldMapWindow::onFirstFrameWatchdog);
+    QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &WorldMapWindow::onFirstFrameWatchdog);
 }
 
 void WorldMapWindow::onFirstFrameWatchdog()
 {
-    if (glCanvas != nullptr && gpuHooks_.hasPresented && gpuHooks_.hasPresented(glCanvas)) {
+    if (gl_.canvas() != nullptr && gl_.hooks.hasPresented && gl_.hooks.hasPresented(gl_.canvas())) {
         writeSettingBehind(QLatin1String(kWorldMapGpuCrashKey), false);
         return;
     }
-    if (!gpuActive)
+    if (!gl_.active())
         return;
     logFormat(LogLevel::Warn, "world map: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster");
     onGpuPathLost();
@@ -74,15 +75,13 @@ void WorldMapWindow::onFirstFrameWatchdog()
 
 void WorldMapWindow::onGpuPathLost()
 {
-    if (!gpuActive)
+    if (!gl_.taken())
         return;
     logFormat(LogLevel::Warn, "world map: GPU path unavailable -> reverting to CPU raster");
-    gpuActive = false;
-    if (glCanvas != nullptr) {
-        glCanvas->hide();
+    if (QWidget* canvas = gl_.release()) {
+        canvas->hide();
         // Never inside the canvas's own call stack.
-        glCanvas->deleteLater();
-        glCanvas = nullptr;
+        canvas->deleteLater();
     }
     if (viewWidth > 0 && viewHeight > 0)
         makeRasterSurface();
@@ -114,8 +113,8 @@ void WorldMapWindow::resizeEvent(QResizeEvent* event)
         rasterSurface = QImage();
         return;
     }
-    if (glCanvas != nullptr && gpuActive) {
-        glCanvas->setGeometry(0, 0, viewWidth, viewHeight);
+    if (gl_.active()) {
+        gl_.canvas()->setGeometry(0, 0, viewWidth, viewHeight);
         viewFitted = false;
         return;
     }
@@ -126,7 +125,7 @@ void WorldMapWindow::resizeEvent(QResizeEvent* event)
 void WorldMapWindow::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    if (glCanvas != nullptr && gpuActive)
+    if (gl_.active())
         return;
     if (rasterSurface.isNull() || viewWidth <= 0 || viewHeight <= 0)
         return;

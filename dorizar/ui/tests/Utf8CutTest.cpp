@@ -22,6 +22,7 @@ TEST(Utf8CutTest, ACharacterTheBudgetWouldSplitIsLeftOutWhole)
         {"three-byte character split after its second byte", "a\xe2\x80\xa6", 3, "a"},
         {"four-byte character split", "\xf0\x9f\x93\x88x", 3, ""},
         {"four-byte character kept", "\xf0\x9f\x93\x88x", 4, "\xf0\x9f\x93\x88"},
+        {"empty", "", 3, ""},
         {"no budget", "abc", 0, ""},
         {"a negative budget keeps nothing", "abc", -1, ""},
     };

@@ -2,6 +2,7 @@
 // socket, verified and extracted on the install worker, and every archive that could write
 // outside its staging folder or is not a model refused before anything moves.
 #include "voice/AsrModelSync.h"
+#include "voice/ModelInstall.h"
 
 #include "AsrModelFixture.h"
 #include "AsrModelReplies.h"
@@ -372,8 +373,8 @@ TEST_F(AsrModelArchiveTest, AModelThatFailsItsCheckAfterTheMoveGivesTheOldOneBac
                 writeFile(staged + QLatin1Char('/') + entry.name, entry.name == QLatin1String("tokens.txt") ? "new" : "x");
         }
         QString reason;
-        const bool committed = AsrModelSync::commitModelFolder(
-            staged, folder, [&c](const QString&) { return c.checkPasses; }, &reason);
+        const bool committed = commitModelFolder(
+            hosted, staged, folder, [&c](const QString&) { return c.checkPasses; }, &reason);
         EXPECT_EQ(committed, c.committed);
         EXPECT_EQ(reason, QString::fromLatin1(c.reason));
         QFile tokens(target + QStringLiteral("/tokens.txt"));

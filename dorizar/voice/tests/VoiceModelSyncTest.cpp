@@ -210,6 +210,30 @@ TEST_F(VoiceModelSyncTest, RejectedArchivesLeaveThePreviousModel)
     EXPECT_EQ(why, QStringLiteral("manifest missing sha256"));
 }
 
+// A model that fails its check once moved into place gives the installed one back whole and
+// leaves no folder aside.
+TEST_F(VoiceModelSyncTest, AModelFailingItsCheckOnceMovedInPutsTheOldOneBack)
+{
+    ASSERT_TRUE(sync.installFromManifest(modelManifest(good), good));
+    const QByteArray next = modelZip({{kFolder + "tokens.txt", "c 0\n"}, {kFolder + "model.onnx", "n"}});
+    const QString archiveFile = VoiceModelSync::hostedDir() + QStringLiteral("/next.zip");
+    QFile file(archiveFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(next) == next.size());
+    file.close();
+
+    ModelInstallPlace place = VoiceModelSync::installPlace();
+    const QString target = VoiceModelSync::hostedModelDir();
+    place.isValid = [target](const QString& dir) { return dir != target && VoiceModelSync::isValidModelDir(dir); };
+    QString why;
+    EXPECT_FALSE(installModelArchiveFile(archiveFile, place, 0, &why, nullptr));
+
+    EXPECT_EQ(why, QStringLiteral("committed model missing qualifier files"));
+    EXPECT_EQ(installed(QStringLiteral("tokens.txt")), QByteArray("a 0\nb 1\n"));
+    EXPECT_EQ(installed(QStringLiteral("espeak-ng-data/phontab")), QByteArray("data"));
+    const QStringList left = QDir(VoiceModelSync::hostedDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{".synced-sha256", "vits-piper-en_US-libritts-high"})) << left.join(',').toStdString();
+}
+
 TEST(VoiceModelCeiling, TheManifestsSizeSetsTheCeiling)
 {
     EXPECT_EQ(VoiceModelSync::archiveCeiling(400000000), 500000000);

@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,9 @@
 
 #if !defined(VELTRANE_SANITIZED)
 #include <mimalloc.h>
+#endif
+#if defined(__SSE2__) && !defined(VELTRANE_SANITIZED)
+#include <emmintrin.h>
 #endif
 
 namespace veltrane::ffi {
@@ -100,10 +104,46 @@ std::string_view requireBytes(const uint8_t* p, std::size_t len) {
     return text;
 }
 
+namespace {
+
+// The text's NUL or its first byte from 0x80 up, whichever comes first, in one pass.
+const char* firstNulOrHighByte(const char* p) noexcept {
+#if defined(__SSE2__) && !defined(VELTRANE_SANITIZED)
+    // Aligned blocks of 32 bytes, which never reach into the next page: the bytes read before
+    // the text or past its NUL cannot fault (the way strlen reads), and their marks are dropped.
+    const auto marks = [](const char* block) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+        // The top bit of each byte from 0x80 up, and of each NUL once compared.
+        const auto lowMarks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(low, zero))));
+        const auto highMarks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(high, zero))));
+        return lowMarks | (highMarks << 16);
+    };
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const char* block = p - (address & 31);
+    uint32_t found = marks(block) & (~uint32_t{0} << (address & 31));
+    while (found == 0) {
+        block += 32;
+        found = marks(block);
+    }
+    return block + std::countr_zero(found);
+#else
+    while (*p != 0 && static_cast<unsigned char>(*p) < 0x80) ++p;
+    return p;
+#endif
+}
+
+}  // namespace
+
 TextCheck checkCString(const char* p, std::string_view& out) noexcept {
     if (!p) return TextCheck::Null;
-    out = std::string_view(p);
-    return isValidUtf8(out) ? TextCheck::Ok : TextCheck::NotUtf8;
+    // A document is mostly ASCII, often from end to end: its length and its check in one pass,
+    // the UTF-8 check only from its first byte that is not ASCII.
+    const char* stop = firstNulOrHighByte(p);
+    const std::string_view rest(stop);
+    out = std::string_view(p, static_cast<std::size_t>(stop - p) + rest.size());
+    return isValidUtf8(rest) ? TextCheck::Ok : TextCheck::NotUtf8;
 }
 
 bool isBlank(std::string_view text) noexcept {

@@ -1,3 +1,4 @@
+#include "PlacedText.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 namespace {
 
 using veltrane::ffi::readPrintableAscii;
+using veltrane::testing::PlacedText;
 
 // What the check must answer, byte by byte.
 bool printableByBytes(std::string_view text) {
@@ -23,21 +25,6 @@ bool printableByBytes(std::string_view text) {
     return true;
 }
 
-// A buffer placed so the text starts `offset` bytes past an eight-byte boundary, with
-// printable bytes after its NUL that the answer must not take in.
-struct PlacedText {
-    std::vector<char> storage;
-    const char* text = nullptr;
-
-    PlacedText(std::string_view bytes, std::size_t offset) : storage(bytes.size() + 48, 'x') {
-        std::size_t start = 0;
-        while ((reinterpret_cast<std::uintptr_t>(storage.data() + start) & 7) != offset) ++start;
-        std::copy(bytes.begin(), bytes.end(), storage.begin() + static_cast<std::ptrdiff_t>(start));
-        storage[start + bytes.size()] = '\0';
-        text = storage.data() + start;
-    }
-};
-
 // Every length up to five words at every alignment, clean and with one byte of each kind
 // that ends the fast answer (a control byte, DEL, 0x80, 0xFF) at every position.
 TEST(PrintableAsciiTest, AnswersAsTheByteLoopAtEveryLengthAlignmentAndPosition) {
@@ -47,7 +34,7 @@ TEST(PrintableAsciiTest, AnswersAsTheByteLoopAtEveryLengthAlignmentAndPosition) 
             std::string clean(length, 'A');
             for (std::size_t i = 0; i < length; ++i) clean[i] = static_cast<char>(0x20 + (i * 7) % 0x5F);
             {
-                const PlacedText placed(clean, offset);
+                const PlacedText placed(clean, offset, 8);
                 std::string_view view;
                 ASSERT_TRUE(readPrintableAscii(placed.text, view)) << length << "@" << offset;
                 EXPECT_EQ(view, clean);
@@ -57,7 +44,7 @@ TEST(PrintableAsciiTest, AnswersAsTheByteLoopAtEveryLengthAlignmentAndPosition) 
                 for (const char kind : kinds) {
                     std::string text = clean;
                     text[at] = kind;
-                    const PlacedText placed(text, offset);
+                    const PlacedText placed(text, offset, 8);
                     std::string_view view;
                     const bool printable = readPrintableAscii(placed.text, view);
                     ASSERT_EQ(printable, printableByBytes(text)) << length << "@" << offset << " byte " << at;
@@ -76,7 +63,7 @@ TEST(PrintableAsciiTest, AnswersAsTheByteLoopOnSeededTexts) {
         std::string text(random() % 70, ' ');
         // Mostly printable, now and then any byte but NUL.
         for (char& c : text) c = static_cast<char>(random() % 50 == 0 ? 1 + random() % 255 : 0x20 + random() % 0x60);
-        const PlacedText placed(text, random() % 8);
+        const PlacedText placed(text, random() % 8, 8);
         std::string_view view;
         const bool printable = readPrintableAscii(placed.text, view);
         ASSERT_EQ(printable, printableByBytes(text)) << i;

@@ -78,8 +78,8 @@ protected:
 TEST_F(WorldMapRenderPathTest, PolicyWithoutGlKeepsTheRasterPath)
 {
     auto map = shownMap(hooks(false, kGpuVerdictSafe));
-    EXPECT_EQ(map->glCanvas, nullptr);
-    EXPECT_FALSE(map->gpuActive);
+    EXPECT_EQ(map->glCanvas(), nullptr);
+    EXPECT_FALSE(map->gpuActive());
     EXPECT_FALSE(crashFlag().isValid()) << "no settings write";
     EXPECT_TRUE(logged("world map: GPU path off (test policy) -> CPU raster"));
     EXPECT_FALSE(map->rasterSurface.isNull());
@@ -99,7 +99,7 @@ TEST_F(WorldMapRenderPathTest, PendingVerdictSchedulesTheSelfTestAndALaterSafeVe
     GpuCanvasHooks h = hooks(true, kGpuVerdictPending);
     auto map = shownMap(h);
     EXPECT_EQ(selfTests_, 1);
-    EXPECT_EQ(map->glCanvas, nullptr);
+    EXPECT_EQ(map->glCanvas(), nullptr);
     EXPECT_TRUE(logged("world map: GPU not used -> CPU raster (probe detail)"));
 
     GpuCanvasHooks safe = hooks(true, kGpuVerdictSafe);
@@ -110,7 +110,7 @@ TEST_F(WorldMapRenderPathTest, PendingVerdictSchedulesTheSelfTestAndALaterSafeVe
     map->show();
     landAdoption();
     EXPECT_EQ(canvases_, 1);
-    EXPECT_TRUE(map->gpuActive);
+    EXPECT_TRUE(map->gpuActive());
 }
 
 // The crash flag reaches the disk before GL is touched, written by the settings writer:
@@ -119,36 +119,36 @@ TEST_F(WorldMapRenderPathTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThread
 {
     std::unique_ptr<WorldMapWindow> map;
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] { map = shownMap(hooks(true, kGpuVerdictSafe)); }), 0);
-    ASSERT_TRUE(map->gpuActive);
+    ASSERT_TRUE(map->gpuActive());
     EXPECT_EQ(canvasesWithTheFlagOnDisk_, 1);
 }
 
 TEST_F(WorldMapRenderPathTest, PresentedFirstFrameClearsTheCrashFlag)
 {
     auto map = shownMap(hooks(true, kGpuVerdictSafe));
-    ASSERT_NE(map->glCanvas, nullptr);
-    EXPECT_TRUE(map->gpuActive);
-    EXPECT_EQ(map->glCanvas->geometry(), map->rect());
+    ASSERT_NE(map->glCanvas(), nullptr);
+    EXPECT_TRUE(map->gpuActive());
+    EXPECT_EQ(map->glCanvas()->geometry(), map->rect());
     EXPECT_TRUE(crashFlag().toBool()) << "set before GL is touched";
     EXPECT_TRUE(logged("world map: GPU render ON 'Test Adapter' (512 MB)"));
 
     presented_ = true;
     map->onFirstFrameWatchdog();
     EXPECT_FALSE(crashFlag().toBool());
-    EXPECT_TRUE(map->gpuActive);
+    EXPECT_TRUE(map->gpuActive());
 }
 
 TEST_F(WorldMapRenderPathTest, WatchdogWithoutAPresentFallsBackToRaster)
 {
     auto map = shownMap(hooks(true, kGpuVerdictSafe));
-    ASSERT_NE(map->glCanvas, nullptr);
+    ASSERT_NE(map->glCanvas(), nullptr);
     // Resizes on the GL path make no raster surface; the fallback makes one of the current size.
     map->resize(900, 700);
     EXPECT_NE(map->rasterSurface.size(), QSize(900, 700));
 
     map->onFirstFrameWatchdog();
-    EXPECT_FALSE(map->gpuActive);
-    EXPECT_EQ(map->glCanvas, nullptr);
+    EXPECT_FALSE(map->gpuActive());
+    EXPECT_EQ(map->glCanvas(), nullptr);
     EXPECT_EQ(map->rasterSurface.size(), QSize(900, 700));
     EXPECT_TRUE(crashFlag().toBool()) << "the next start goes straight to raster";
     EXPECT_TRUE(logged("world map: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
@@ -157,6 +157,19 @@ TEST_F(WorldMapRenderPathTest, WatchdogWithoutAPresentFallsBackToRaster)
     map->onFirstFrameWatchdog();
     map->onGpuPathLost();
     EXPECT_EQ(canvases_, 1) << "a second loss does nothing";
+}
+
+TEST_F(WorldMapRenderPathTest, ACanvasDeletedUnderTheMapReturnsItToRaster)
+{
+    auto map = shownMap(hooks(true, kGpuVerdictSafe));
+    ASSERT_TRUE(map->gpuActive());
+    map->resize(900, 700);
+    delete map->glCanvas();
+    EXPECT_FALSE(map->gpuActive()) << "no GPU path without its canvas";
+    EXPECT_EQ(map->glCanvas(), nullptr);
+    QCoreApplication::sendPostedEvents(map.get(), QEvent::MetaCall);
+    EXPECT_EQ(map->rasterSurface.size(), QSize(900, 700));
+    EXPECT_TRUE(logged("world map: GPU path unavailable -> reverting to CPU raster"));
 }
 
 TEST_F(WorldMapRenderPathTest, ResizesOnBothPaths)
@@ -173,10 +186,10 @@ TEST_F(WorldMapRenderPathTest, ResizesOnBothPaths)
     EXPECT_FALSE(raster->viewFitted);
 
     auto gpu = shownMap(hooks(true, kGpuVerdictSafe));
-    ASSERT_TRUE(gpu->gpuActive);
+    ASSERT_TRUE(gpu->gpuActive());
     gpu->viewFitted = true;
     gpu->resize(900, 700);
-    EXPECT_EQ(gpu->glCanvas->geometry(), QRect(0, 0, 900, 700));
+    EXPECT_EQ(gpu->glCanvas()->geometry(), QRect(0, 0, 900, 700));
     EXPECT_FALSE(gpu->viewFitted);
 }
 

@@ -100,8 +100,7 @@ EngineArray<ChartV2SwingLevel> buildSwingLevels(const std::vector<ChartJsonBar>&
 ChartV2Result* compute(const char* symbolArg, const char* chartJson, double tickSize) {
     requireTickSize(kChartV2Prefix, tickSize);
     const std::string_view symbol = requireText(kChartV2Prefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kChartV2Prefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kChartV2Prefix, document);
+    const ChartJsonRoot root = readChartResponse(kChartV2Prefix, chartJson);
 
     EngineArray<ChartV2Bar> bars = buildCandles(root.ohlc);
     EngineArray<ChartV2SwingLevel> swings = buildSwingLevels(root.ohlc, tickSize);

@@ -147,8 +147,7 @@ FootprintBuild buildFootprint(const std::vector<ChartJsonBar>& bars, double tick
 FootprintV2Result* compute(const char* symbolArg, const char* chartJson, double tickSize) {
     requireTickSize(kFootprintV2Prefix, tickSize);
     const std::string_view symbol = requireText(kFootprintV2Prefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kFootprintV2Prefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kFootprintV2Prefix, document);
+    const ChartJsonRoot root = readChartResponse(kFootprintV2Prefix, chartJson);
     const std::size_t levelCapacity = totalLevelCount(root.ohlc);
     if (levelCapacity == 0) {
         fail(kInvalidArgument, std::string(kFootprintV2Prefix) + "no bar had any per-level VAP rows — feed lacks footprint data");

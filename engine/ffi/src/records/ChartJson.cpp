@@ -22,8 +22,8 @@ void requireTickSize(std::string_view prefix, double tickSize) {
     if (!(tickSize > 0.0) || std::isinf(tickSize)) fail(kInvalidArgument, withPrefix(prefix, "tick_size must be > 0"));
 }
 
-ChartJsonRoot readChartResponse(std::string_view prefix, std::string_view document) {
-    ChartJsonRoot root = readDocument<ChartJsonRoot>(prefix, document);
+ChartJsonRoot readChartResponse(std::string_view prefix, const char* chartJson) {
+    ChartJsonRoot root = readDocument<ChartJsonRoot>(prefix, requireText(prefix, chartJson, "chart_json"));
     if (root.ohlc.empty()) fail(kInvalidArgument, withPrefix(prefix, "chart response has zero bars"));
     return root;
 }

@@ -75,7 +75,8 @@ struct ChartJsonRoot {
 
 // A tick size must be a finite number above 0.
 void requireTickSize(std::string_view prefix, double tickSize);
-// Reads the document and refuses a response without bars.
-ChartJsonRoot readChartResponse(std::string_view prefix, std::string_view document);
+// Reads the document of the "chart_json" argument (NUL-terminated UTF-8) and refuses a
+// response without bars: the read every computation of a chart document runs.
+ChartJsonRoot readChartResponse(std::string_view prefix, const char* chartJson);
 
 }  // namespace veltrane::ffi

@@ -211,8 +211,7 @@ TpoV2Result* compute(const char* symbolArg, const char* chartJson, double tickSi
     requireTickSize(kTpoV2Prefix, tickSize);
     if (numSessions == 0) fail(kInvalidArgument, std::string(kTpoV2Prefix) + "num_sessions must be >= 1");
     const std::string_view symbol = requireText(kTpoV2Prefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kTpoV2Prefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kTpoV2Prefix, document);
+    const ChartJsonRoot root = readChartResponse(kTpoV2Prefix, chartJson);
 
     Series series = seriesOf(root.ohlc, tickSize);
     const std::vector<tpo::SessionWindow> windows = keptWindows(series, sessionMode, numSessions);
