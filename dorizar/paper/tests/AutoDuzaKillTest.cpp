@@ -118,10 +118,11 @@ TEST(AutoDuzaKillTest, TheRestoredBookNeverHoldsTheFlattenedTradeWithoutItsStopA
                 const QList<QByteArray> told = valuesOf(killed, "closed");
                 if (killed.killed && told.size() < kFlattenDays)
                     ++killedWhileTrading;
-                // The last thing the killed run told about its trades.
+                // The last thing the killed run told about its trades; a day it began may be
+                // on disk before its entry is told.
                 QByteArray lastTold;
                 for (const QByteArray& line : killed.lines)
-                    if (line.startsWith("closed ") || line.startsWith("entered "))
+                    if (line.startsWith("closed ") || line.startsWith("entered ") || line.startsWith("session "))
                         lastTold = line;
                 const KillDriverRun check = runDuzaDriver(home.path(), {QStringLiteral("book")});
                 const QList<QByteArray> book = valuesOf(check, "book");

@@ -8,7 +8,8 @@
 //              prints reach the terminal; "closed <date>" when the duza tells a close.
 //   flatten <n> n days on a paper book with a state file: the entry rests and fills, and with
 //              its stop and target resting the session ends and the duza flattens the trade;
-//              "entered <date>" when the entry's fill is told, "closed <date>" when the close is.
+//              "session <n>" as a day begins, "entered <date>" when the entry's fill is told,
+//              "closed <date>" when the close is.
 //              The book's disk is slow, so a kill finds documents on their way.
 //   check      loads the state, then "trade <date> <result>" per trade of its ledger
 //   book       loads the paper book too, then "book <qty> <stop qty> <target qty>": the
@@ -155,6 +156,9 @@ int flatten(AutoDuza& duza, PaperZorevavEngine& book, int days)
         const int64_t open = sessionMinute(step / 3);
         switch (step++ % 3) {
         case 0:
+            // Told before anything of the day can reach the disk: a fill is told only once it
+            // landed, so a kill may find the day's position on disk before its "entered".
+            say("session " + std::to_string(step / 3));
             veltrane::setDepthClockMs(open);
             duza.onClockTick();
             duza.onPrint(veltrane::TradeTick{kSymbol, kWall + 20, 1, true, 0}, kWall + 20);
