@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -218,7 +219,14 @@ void LevelsStore::layTouchesOnTheirWay(int64_t levelId, int32_t limit, QList<Lev
     if (onTheirWay == touchesOnTheirWay_.cend())
         return;
     // Recorded after every row on disk: among equal times they come first, the latest first.
+    // One that landed already, not yet told, is read from the file.
+    const QList<LevelTouchRow> read = rows;
     for (const LevelTouchRow& row : *onTheirWay) {
+        const bool landed = std::any_of(read.cbegin(), read.cend(), [&row](const LevelTouchRow& kept) {
+            return kept.tsMs == row.tsMs && kept.kind == row.kind;
+        });
+        if (landed)
+            continue;
         const auto later = std::find_if(rows.begin(), rows.end(),
                                         [&row](const LevelTouchRow& kept) { return kept.tsMs <= row.tsMs; });
         rows.insert(later, row);
@@ -298,18 +306,24 @@ void LevelsStore::laySummariesOnTheirWay(const QString& symbol, QHash<int64_t, L
         else if (!summaries.contains(level.key()))
             summaries.insert(level.key(), LevelTouchSummary());
     }
+    // Counted again from the file's rows and those on their way, each once.
     for (auto touches = touchesOnTheirWay_.cbegin(); touches != touchesOnTheirWay_.cend(); ++touches) {
         const auto summary = summaries.find(touches.key());
         if (summary == summaries.end())
             continue;
-        for (const LevelTouchRow& row : *touches) {
+        const QList<LevelTouchRow> rows = touchesFor(touches.key(), std::numeric_limits<int32_t>::max());
+        summary->touchCount = 0;
+        summary->respectedCount = 0;
+        summary->brokenCount = 0;
+        summary->retestCount = 0;
+        for (const LevelTouchRow& row : rows) {
             ++summary->touchCount;
             summary->respectedCount += row.kind == int32_t(LevelTouchKind::Respected) ? 1 : 0;
             summary->brokenCount += row.kind == int32_t(LevelTouchKind::Broken) ? 1 : 0;
             summary->retestCount += row.kind == int32_t(LevelTouchKind::Retest) ? 1 : 0;
             summary->lastTouchMs = std::max(summary->lastTouchMs, row.tsMs);
         }
-        summary->recent = touchesFor(touches.key(), LevelTouchSummary::kRecentTouches);
+        summary->recent = rows.mid(0, LevelTouchSummary::kRecentTouches);
     }
     for (auto from = backfillsOnTheirWay_.cbegin(); from != backfillsOnTheirWay_.cend(); ++from) {
         const auto summary = summaries.find(from.key());
