@@ -1064,7 +1064,7 @@ void TradeStore::quitFlush()
     saveHeldCloses();
     flushWrites();
     // The writer stays for what the rest of the quit books, off this thread as ever; it
-    // ends with the application object.
+    // ends as the program exits.
 }
 
 void TradeStore::stopWriter()
@@ -1093,11 +1093,12 @@ void TradeStore::startWriter()
         QMetaObject::invokeMethod(this, &TradeStore::deliverWriterResults, Qt::QueuedConnection);
     });
     db.setBeforeUse([this] { flushDatabaseWrites(); });
-    // The writer's connection and thread end before the application's, quit or not, and
-    // at the latest before Qt's connection table goes at exit.
-    static bool stopsWithTheApplication = false;
-    if (!std::exchange(stopsWithTheApplication, true)) {
-        qAddPostRoutine([] { TradeStore::instance().stopWriter(); });
+    // What the application object's end books (its windows closing) still goes to the
+    // writer: it is flushed as the application goes and ends, committing the rest, as the
+    // program exits, before Qt's connection table goes.
+    static bool stopsWithTheProgram = false;
+    if (!std::exchange(stopsWithTheProgram, true)) {
+        qAddPostRoutine([] { TradeStore::instance().flushWrites(); });
         std::atexit([] { TradeStore::instance().stopWriter(); });
     }
 }

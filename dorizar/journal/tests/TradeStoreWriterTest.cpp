@@ -8,6 +8,7 @@
 
 #include "JournalStoreFixture.h"
 #include "JournalViewsTestSupport.h"
+#include "services/tests/ChildTestProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -784,6 +786,63 @@ TEST_P(TradeStoreWriterShapesTest, RoundTripsAndStatisticsOfEachShapeOfFills)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TradeStoreWriterShapesTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<TripShape>& info) { return std::string(info.param.name); });
+
+// A round trip booked after the application object went (a window closing as it goes): a
+// process of its own, whose journal is opened as the terminal's is.
+constexpr const char* kAfterTheApplicationChild = "TRADE_STORE_AFTER_THE_APPLICATION";
+
+class TradeStoreAfterTheApplicationChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kAfterTheApplicationChild))
+            GTEST_SKIP() << "runs only as a child of TradeStoreAfterTheApplicationTest";
+        testing_support::startJournalChild();
+        ASSERT_TRUE(JournalDb::instance().open());
+    }
+};
+
+TEST_F(TradeStoreAfterTheApplicationChild, BooksARoundTrip)
+{
+    const QString symbol = QStringLiteral("WGONE");
+    if (qEnvironmentVariable(kAfterTheApplicationChild) == QLatin1String("read")) {
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM fills WHERE trade_id IN (SELECT id FROM trades "
+                                                "WHERE symbol = ?)"),
+                                 symbol),
+                  2);
+        return;
+    }
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(TradeStoreTestHooks::writerRunning(store));
+    // The application's end: its post-routines run.
+    delete QCoreApplication::instance();
+    qint64 told = 0;
+    QObject::connect(&store, &TradeStore::tradeClosed, [&told](qint64 id) { told = id; });
+    ASSERT_TRUE(store.recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                 1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_TRUE(store.recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                 2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    store.flushWrites();
+    EXPECT_EQ(store.writerCommittedFills(), 2) << "not written on the writer";
+    EXPECT_GT(told, 0) << "told under its row's id once on disk";
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
+}
+
+TEST(TradeStoreAfterTheApplicationTest, ARoundTripBookedAfterTheApplicationWentIsWrittenOnTheWriterAndKept)
+{
+    if (qEnvironmentVariableIsSet(kAfterTheApplicationChild))
+        GTEST_SKIP() << "started by the parent only";
+    testing_support::journalApp();
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/trade-store-after-app-XXXXXX"));
+    for (const char* phase : {"write", "read"}) {
+        SCOPED_TRACE(phase);
+        testing_support::expectPassesInChild(
+            "TradeStoreAfterTheApplicationChild.BooksARoundTrip",
+            {{QStringLiteral("HOME"), home.path()},
+             {QString::fromLatin1(kAfterTheApplicationChild), QString::fromLatin1(phase)}});
+    }
+}
 
 } // namespace
 } // namespace veltrane
