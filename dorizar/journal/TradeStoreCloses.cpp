@@ -1075,17 +1075,22 @@ void TradeStore::stopWriter()
     if (!writer_)
         return;
     flushWrites();
-    // Later writes are made on this thread.
     JournalDb::instance().setBeforeUse({});
     writer_.reset();
     // Its destructor committed what was left: nothing waits any more.
     announceSettled();
 }
 
+void TradeStore::endWriter()
+{
+    writerEnded_ = true;
+    stopWriter();
+}
+
 void TradeStore::startWriter()
 {
     JournalDb& db = JournalDb::instance();
-    if (writer_ || !db.isOpen())
+    if (writer_ || writerEnded_ || !db.isOpen())
         return;
     nextRowId_ = std::max(nextRowId_, db.nextTradeId());
     writerSettled_ = 0;
@@ -1099,7 +1104,7 @@ void TradeStore::startWriter()
     static bool stopsWithTheProgram = false;
     if (!std::exchange(stopsWithTheProgram, true)) {
         qAddPostRoutine([] { TradeStore::instance().flushWrites(); });
-        std::atexit([] { TradeStore::instance().stopWriter(); });
+        std::atexit([] { TradeStore::instance().endWriter(); });
     }
 }
 
@@ -1117,8 +1122,10 @@ void TradeStore::runWrite(TradeStoreWriter::Task&& task)
         task.landed(written);
 }
 
-bool TradeStore::writerTakesWrites() const
+bool TradeStore::writerTakesWrites()
 {
+    // A stopped writer's place is taken by a fresh one: this thread's connection only reads.
+    startWriter();
     return writer_ && !importing_ && JournalDb::instance().openTransactions() == 0;
 }
 

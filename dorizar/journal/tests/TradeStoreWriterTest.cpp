@@ -6,6 +6,7 @@
 
 #include "journal/JournalDb.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalStoreFixture.h"
 #include "JournalViewsTestSupport.h"
 #include "services/tests/ChildTestProcess.h"
@@ -175,8 +176,10 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
     const QStringList writer{QStringLiteral("WRW1"), QStringLiteral("WRW2"), QStringLiteral("WRW3"),
                              QStringLiteral("WRW4")};
 
-    TradeStoreTestHooks::setWriterRunning(*store, false);
+    // Inside a transaction of this thread's connection the store writes here.
+    ASSERT_TRUE(JournalDb::instance().beginTransaction());
     recordBurst(here, kTrips, 10'000'000);
+    ASSERT_TRUE(JournalDb::instance().endTransaction(true));
     const QStringList expected = committedRowsOf(here);
     ASSERT_EQ(expected.size(), kTrips - 1);
 
@@ -446,6 +449,58 @@ TEST_F(TradeStoreWriterTest, ACloseBookedAfterTheQuitStepIsWrittenOnTheWriterAnd
     store->flushWrites();
     EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
     EXPECT_EQ(closed.size(), 1);
+}
+
+// With its writer stopped, the store's next write starts a fresh one: nothing is written on
+// this thread's connection, and each write is on disk once told.
+TEST_F(TradeStoreWriterTest, AWriteWithTheWriterStoppedStartsAFreshOneAndLeavesThisThreadsConnection)
+{
+    const QString symbol = QStringLiteral("WSTOP");
+    const auto tradeId = [&]() -> int64_t {
+        for (const JournalTrade& trade : store->closedTrades())
+            if (trade.symbol == symbol)
+                return trade.id;
+        return 0;
+    };
+    const auto fill = [&](const char* side, int64_t ms) {
+        return store->recordFill(symbol, QString::fromLatin1(side), 1, 100.0, 0.0, QString(), 0.0,
+                                 QStringLiteral("PAPER"), ms, QString(), QString(), int32_t(FeeSource::Reported),
+                                 QString());
+    };
+    struct Step {
+        const char* name;
+        std::function<bool()> write; // true when the store took it
+        const char* onDisk;          // a count of the symbol's rows that is 1 once written
+    };
+    const std::vector<Step> steps = {
+        {"an open trip's checkpoint", [&] { return fill("BUY", 1000); },
+         "SELECT COUNT(*) FROM open_trips WHERE symbol = ?"},
+        {"a close", [&] { return fill("SELL", 2000); }, "SELECT COUNT(*) FROM trades WHERE symbol = ?"},
+        {"a note", [&] { return testing_support::savedTradeNote(*store, tradeId(), QStringLiteral("after a stop")); },
+         "SELECT COUNT(*) FROM trades WHERE symbol = ? AND note = 'after a stop'"},
+        {"a rating",
+         [&] {
+             store->setRating(tradeId(), 3);
+             return true;
+         },
+         "SELECT COUNT(*) FROM trades WHERE symbol = ? AND rating = 3"},
+    };
+    const testing_support::GuiThreadStatements gui;
+    for (const Step& step : steps) {
+        TradeStoreTestHooks::setWriterRunning(*store, false);
+        EXPECT_TRUE(step.write()) << step.name;
+        EXPECT_TRUE(TradeStoreTestHooks::writerRunning(*store)) << step.name;
+        store->flushWrites();
+        EXPECT_EQ(committedCount(QString::fromLatin1(step.onDisk), symbol), 1) << step.name;
+    }
+    QStringList writes;
+    for (const QByteArray& statement : gui.statements) {
+        for (const char* verb : {": INSERT", ": UPDATE", ": DELETE", ": BEGIN", ": COMMIT", ": SAVEPOINT"}) {
+            if (statement.contains(verb))
+                writes.append(QString::fromUtf8(statement));
+        }
+    }
+    EXPECT_TRUE(writes.isEmpty()) << "written on this thread: " << writes.join(QLatin1Char('\n')).toStdString();
 }
 
 // A close the writer refused joins the book once the recovery file holds it, and a capture
