@@ -389,14 +389,7 @@ TEST_F(LevelsStoreChild, WithoutACopy)
                 == 1000;
         },
         5000));
-    QStringList writes;
-    for (const QByteArray& statement : gui.statements) {
-        for (const char* verb : {": INSERT", ": UPDATE", ": DELETE", ": BEGIN", ": COMMIT"}) {
-            if (statement.contains(verb))
-                writes.append(QString::fromUtf8(statement));
-        }
-    }
-    EXPECT_TRUE(writes.isEmpty()) << "written on the GUI thread: " << writes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gui.writes().isEmpty()) << "written on the GUI thread: " << gui.writes().join('\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -119,6 +119,15 @@ bool refuseTradeInserts(bool refuse)
                              : QStringLiteral("DROP TRIGGER refuse_trades"));
 }
 
+// The id of the book's closed trade on `symbol`, 0 when there is none.
+int64_t closedIdOf(const TradeStore& store, const QString& symbol)
+{
+    for (const JournalTrade& trade : store.closedTrades())
+        if (trade.symbol == symbol)
+            return trade.id;
+    return 0;
+}
+
 // What the recovery file of held closes holds now, as bytes.
 QByteArray heldClosesFileBytes()
 {
@@ -456,12 +465,7 @@ TEST_F(TradeStoreWriterTest, ACloseBookedAfterTheQuitStepIsWrittenOnTheWriterAnd
 TEST_F(TradeStoreWriterTest, AWriteWithTheWriterStoppedStartsAFreshOneAndLeavesThisThreadsConnection)
 {
     const QString symbol = QStringLiteral("WSTOP");
-    const auto tradeId = [&]() -> int64_t {
-        for (const JournalTrade& trade : store->closedTrades())
-            if (trade.symbol == symbol)
-                return trade.id;
-        return 0;
-    };
+    const auto tradeId = [&] { return closedIdOf(*store, symbol); };
     const auto fill = [&](const char* side, int64_t ms) {
         return store->recordFill(symbol, QString::fromLatin1(side), 1, 100.0, 0.0, QString(), 0.0,
                                  QStringLiteral("PAPER"), ms, QString(), QString(), int32_t(FeeSource::Reported),
@@ -493,14 +497,7 @@ TEST_F(TradeStoreWriterTest, AWriteWithTheWriterStoppedStartsAFreshOneAndLeavesT
         store->flushWrites();
         EXPECT_EQ(committedCount(QString::fromLatin1(step.onDisk), symbol), 1) << step.name;
     }
-    QStringList writes;
-    for (const QByteArray& statement : gui.statements) {
-        for (const char* verb : {": INSERT", ": UPDATE", ": DELETE", ": BEGIN", ": COMMIT", ": SAVEPOINT"}) {
-            if (statement.contains(verb))
-                writes.append(QString::fromUtf8(statement));
-        }
-    }
-    EXPECT_TRUE(writes.isEmpty()) << "written on this thread: " << writes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gui.writes().isEmpty()) << "written on this thread: " << gui.writes().join('\n').toStdString();
 }
 
 // A close the writer refused joins the book once the recovery file holds it, and a capture
@@ -508,12 +505,7 @@ TEST_F(TradeStoreWriterTest, AWriteWithTheWriterStoppedStartsAFreshOneAndLeavesT
 TEST_F(TradeStoreWriterTest, ARefusedCloseAndItsCaptureContextAreToldFromTheRecoveryFile)
 {
     const QString symbol = QStringLiteral("HELDCTX");
-    const auto heldId = [&]() -> int64_t {
-        for (const JournalTrade& trade : store->closedTrades())
-            if (trade.symbol == symbol)
-                return trade.id;
-        return 0;
-    };
+    const auto heldId = [&] { return closedIdOf(*store, symbol); };
     ASSERT_TRUE(refuseTradeInserts(true));
     ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("LIVE"),
                                   1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
