@@ -7,10 +7,10 @@
 // at once and is written behind, in the order made, on the store's one writer over a
 // connection of its own: the journal's GUI connection only reads. Without a copy (the read
 // at start failed, or none was given) reads come from that connection and the writes go to
-// the same writer; until each lands, the reads see it through the writes on their way. A write the file refuses
-// puts the copy back as the file holds it; a copy found out of step with the file (touches
-// the file took otherwise than the copy) is read again whole on the writer, answering
-// meanwhile. Failures are return values and "Levels store: "
+// the same writer; until each lands, the reads see it through the writes on their way. A
+// write the file refuses puts the copy back as the file holds it; a copy found out of step
+// with the file (touches the file took otherwise than the copy) is read again whole on the
+// writer, answering meanwhile. Failures are return values and "Levels store: "
 // warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
 // storeBackfillAsync, addPlainLevelsAsync, the writes behind and the static readers use
 // another thread, over a connection of their own.

@@ -115,8 +115,9 @@ void LevelsStore::touchesLandedOnItsWay(int64_t levelId, const QList<LevelTouchR
     if (kept == touchesOnTheirWay_.end())
         return;
     kept->removeIf([&rows](const LevelTouchRow& row) {
-        return std::any_of(rows.cbegin(), rows.cend(),
-                           [&row](const LevelTouchRow& landed) { return landed.tsMs == row.tsMs && landed.kind == row.kind; });
+        return std::any_of(rows.cbegin(), rows.cend(), [&row](const LevelTouchRow& landed) {
+            return landed.tsMs == row.tsMs && landed.kind == row.kind;
+        });
     });
     if (kept->isEmpty())
         touchesOnTheirWay_.erase(kept);

@@ -32,9 +32,11 @@ public:
     // The statements that write or open a write (inserts, updates, deletes, transactions).
     QByteArrayList writes() const
     {
+        static const char* const verbs[] = {": INSERT", ": UPDATE", ": DELETE", ": REPLACE",
+                                            ": BEGIN",  ": COMMIT", ": SAVEPOINT"};
         QByteArrayList found;
         for (const QByteArray& statement : statements) {
-            for (const char* verb : {": INSERT", ": UPDATE", ": DELETE", ": REPLACE", ": BEGIN", ": COMMIT", ": SAVEPOINT"}) {
+            for (const char* verb : verbs) {
                 if (statement.contains(verb)) {
                     found.append(statement);
                     break;

@@ -342,8 +342,8 @@ TEST_F(LevelsStoreChild, WithoutACopy)
              return zone == 1 && store.byId(zone).note == level.note;
          },
          &levels},
-        {"another level", [&] { return (gone = store.upsert(levelAt(es, 5100))) == 2 && store.forSymbol(es).size() == 2; },
-         &levels},
+        {"another level",
+         [&] { return (gone = store.upsert(levelAt(es, 5100))) == 2 && store.forSymbol(es).size() == 2; }, &levels},
         {"a move",
          [&] {
              LevelObject moved = store.byId(zone);
@@ -361,15 +361,18 @@ TEST_F(LevelsStoreChild, WithoutACopy)
          &touches},
         {"a backfill's touches",
          [&] {
-             return store.recordTouchesBulk(zone, es,
-                                            {touchAt(1500, LevelTouchKind::Broken), touchAt(1800, LevelTouchKind::Retest),
-                                             touchAt(2000, LevelTouchKind::Respected)})
-                 == 2
+             const QList<LevelTouchRow> rows = {touchAt(1500, LevelTouchKind::Broken),
+                                                touchAt(1800, LevelTouchKind::Retest),
+                                                touchAt(2000, LevelTouchKind::Respected)};
+             return store.recordTouchesBulk(zone, es, rows) == 2
                  && store.summariesForSymbol(es).value(zone).touchCount == 3;
          },
          &touches},
         {"a backfill's start",
-         [&] { return store.setBackfilledFrom(zone, 1000) && store.summariesForSymbol(es).value(zone).backfilledFromMs == 1000; },
+         [&] {
+             return store.setBackfilledFrom(zone, 1000)
+                 && store.summariesForSymbol(es).value(zone).backfilledFromMs == 1000;
+         },
          nullptr},
         {"a removal", [&] { return store.remove(gone) && store.byId(gone).id == 0 && store.forSymbol(es).size() == 1; },
          &levels},
@@ -382,13 +385,8 @@ TEST_F(LevelsStoreChild, WithoutACopy)
         EXPECT_EQ(step.told->count(), before) << step.name << ": told before it is on disk";
         EXPECT_TRUE(QTest::qWaitFor([&] { return step.told->count() == before + 1; }, 5000)) << step.name;
     }
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] {
-            return testing_support::readJournalFile(QStringLiteral("SELECT backfilled_from_ms FROM levels WHERE id = 1"))
-                       .toInt()
-                == 1000;
-        },
-        5000));
+    const QString backfill = QStringLiteral("SELECT backfilled_from_ms FROM levels WHERE id = 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing_support::readJournalFile(backfill).toInt() == 1000; }, 5000));
     EXPECT_TRUE(gui.writes().isEmpty()) << "written on the GUI thread: " << gui.writes().join('\n').toStdString();
 }
 

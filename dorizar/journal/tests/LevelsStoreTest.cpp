@@ -390,11 +390,12 @@ TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
     for (int i = 1; i <= 70; ++i)
         window.append(touchAt(1000 * i, LevelTouchKind::Touch));
 
-    const int refusals = logCount("Levels store: bulk insert row failed — refused by the test");
+    const std::string refused = "Levels store: bulk insert row failed — refused by the test";
+    const int refusals = logCount(refused);
     EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 70) << "taken, to be written";
     EXPECT_EQ(changed.count(), 0) << "told before it is on disk";
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
-    EXPECT_EQ(logCount("Levels store: bulk insert row failed — refused by the test"), refusals + 1);
+    EXPECT_EQ(logCount(refused), refusals + 1);
     const QList<LevelTouchRow> stored = store->touchesFor(id, 100);
     ASSERT_EQ(stored.size(), 69);
     EXPECT_TRUE(std::none_of(stored.cbegin(), stored.cend(), [](const LevelTouchRow& r) { return r.tsMs == 40000; }));
@@ -404,8 +405,7 @@ TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
               69);
 
     ASSERT_TRUE(store->recordTouch(id, QStringLiteral("ES"), touchAt(40000, LevelTouchKind::Touch)));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return logCount("Levels store: bulk insert row failed — refused by the test") == refusals + 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(refused) == refusals + 2; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 1) << "a refused touch is not told";
     EXPECT_EQ(store->touchesFor(id, 100).size(), 69);
