@@ -283,7 +283,8 @@ void JournalAnalyticsView::refreshLevels()
         return;
     }
     levelsPending = true;
-    runOnPool(
+    // After the levels the store has yet to write, so the board holds what the charts show.
+    store.readAfterWrites(
         this, [path = liveJournalDbPath(), closed] { return readLevelsBoard(path, closed); },
         [this, generation](const LevelsBoardFigures& figures) {
             onLevelsRead(generation, figures);

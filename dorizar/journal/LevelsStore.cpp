@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -122,7 +123,19 @@ QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
     }
     while (query.next())
         levels.append(levelFromQuery(query));
+    layLevelsOnTheirWay(symbol, levels);
     return levels;
+}
+
+void LevelsStore::layLevelsOnTheirWay(const QString& symbol, QList<LevelObject>& levels) const
+{
+    if (levelsOnTheirWay_.isEmpty())
+        return;
+    levels.removeIf([this](const LevelObject& level) { return levelsOnTheirWay_.contains(level.id); });
+    for (const std::optional<LevelObject>& level : levelsOnTheirWay_) {
+        if (level && level->symbol == symbol)
+            levels.insert(std::upper_bound(levels.begin(), levels.end(), *level, storedEarlier), *level);
+    }
 }
 
 LevelObject LevelsStore::byId(int64_t id) const
@@ -137,6 +150,8 @@ LevelObject LevelsStore::byId(int64_t id) const
     QSqlDatabase db = readConnection();
     if (!db.isValid())
         return {};
+    if (const auto onItsWay = levelsOnTheirWay_.constFind(id); onItsWay != levelsOnTheirWay_.cend())
+        return onItsWay->value_or(LevelObject());
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(selectLevelsSql("WHERE id = ?"));
@@ -190,7 +205,34 @@ QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) con
         row.source = query.value(6).toInt();
         rows.append(row);
     }
+    layTouchesOnTheirWay(levelId, limit, rows);
     return rows;
+}
+
+void LevelsStore::layTouchesOnTheirWay(int64_t levelId, int32_t limit, QList<LevelTouchRow>& rows) const
+{
+    if (const auto level = levelsOnTheirWay_.constFind(levelId); level != levelsOnTheirWay_.cend() && !*level) {
+        rows.clear();
+        return;
+    }
+    const auto onTheirWay = touchesOnTheirWay_.constFind(levelId);
+    if (onTheirWay == touchesOnTheirWay_.cend())
+        return;
+    // Recorded after every row on disk: among equal times they come first, the latest first.
+    // One that landed already, not yet told, is read from the file.
+    const QList<LevelTouchRow> read = rows;
+    for (const LevelTouchRow& row : *onTheirWay) {
+        const bool landed = std::any_of(read.cbegin(), read.cend(), [&row](const LevelTouchRow& kept) {
+            return kept.tsMs == row.tsMs && kept.kind == row.kind;
+        });
+        if (landed)
+            continue;
+        const auto later = std::find_if(rows.begin(), rows.end(),
+                                        [&row](const LevelTouchRow& kept) { return kept.tsMs <= row.tsMs; });
+        rows.insert(later, row);
+    }
+    if (rows.size() > limit)
+        rows.resize(limit);
 }
 
 QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString& symbol) const
@@ -252,7 +294,42 @@ QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString&
         if (summary.touchCount > 0)
             summary.recent = touchesFor(id, LevelTouchSummary::kRecentTouches);
     }
+    laySummariesOnTheirWay(symbol, summaries);
     return summaries;
+}
+
+void LevelsStore::laySummariesOnTheirWay(const QString& symbol, QHash<int64_t, LevelTouchSummary>& summaries) const
+{
+    for (auto level = levelsOnTheirWay_.cbegin(); level != levelsOnTheirWay_.cend(); ++level) {
+        if (!*level || (*level)->symbol != symbol)
+            summaries.remove(level.key());
+        else if (!summaries.contains(level.key()))
+            summaries.insert(level.key(), LevelTouchSummary());
+    }
+    // Counted again from the file's rows and those on their way, each once.
+    for (auto touches = touchesOnTheirWay_.cbegin(); touches != touchesOnTheirWay_.cend(); ++touches) {
+        const auto summary = summaries.find(touches.key());
+        if (summary == summaries.end())
+            continue;
+        const QList<LevelTouchRow> rows = touchesFor(touches.key(), std::numeric_limits<int32_t>::max());
+        summary->touchCount = 0;
+        summary->respectedCount = 0;
+        summary->brokenCount = 0;
+        summary->retestCount = 0;
+        for (const LevelTouchRow& row : rows) {
+            ++summary->touchCount;
+            summary->respectedCount += row.kind == int32_t(LevelTouchKind::Respected) ? 1 : 0;
+            summary->brokenCount += row.kind == int32_t(LevelTouchKind::Broken) ? 1 : 0;
+            summary->retestCount += row.kind == int32_t(LevelTouchKind::Retest) ? 1 : 0;
+            summary->lastTouchMs = std::max(summary->lastTouchMs, row.tsMs);
+        }
+        summary->recent = rows.mid(0, LevelTouchSummary::kRecentTouches);
+    }
+    for (auto from = backfillsOnTheirWay_.cbegin(); from != backfillsOnTheirWay_.cend(); ++from) {
+        const auto summary = summaries.find(from.key());
+        if (summary != summaries.end() && (summary->backfilledFromMs == 0 || summary->backfilledFromMs > *from))
+            summary->backfilledFromMs = *from;
+    }
 }
 
 QList<LevelObject> LevelsStore::levelsInMemory(const QStringList& symbols, bool touchedOnly) const
@@ -282,10 +359,9 @@ void LevelsStore::readLevelsAsync(QObject* receiver, const QStringList& symbols,
             Qt::QueuedConnection);
         return;
     }
-    // The store's writes are committed before they return, so the reader's connection sees
-    // every level and touch written before this call.
+    // Read after the writes posted before this call, on the writer that makes them.
     runOnPool(
-        receiver,
+        writer_, receiver,
         [path = liveJournalDbPath(), symbols, touchedOnly] {
             return readLevelsOnOwnConnection(path, symbols, touchedOnly);
         },
@@ -319,6 +395,9 @@ void LevelsStore::clearAll()
     memTouches_.clear();
     memBackfilledFrom_.clear();
     levelWritesInFlight_.clear();
+    levelsOnTheirWay_.clear();
+    touchesOnTheirWay_.clear();
+    backfillsOnTheirWay_.clear();
     removedTouches_.clear();
     removedBackfills_.clear();
     unsettledLevels_.clear();

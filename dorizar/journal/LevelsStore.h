@@ -5,10 +5,12 @@
 // tables read whole at start, it answers every read of levels and touches from memory and
 // keeps that copy in step with each write. While the copy answers, every write changes it
 // at once and is written behind, in the order made, on the store's one writer over a
-// connection of its own: the journal's GUI connection only reads. A write the file refuses
-// puts the copy back as the file holds it; a copy found out of step with the file (touches
-// the file took otherwise than the copy) is read again whole on the writer, answering
-// meanwhile. Failures are return values and "Levels store: "
+// connection of its own: the journal's GUI connection only reads. Without a copy (the read
+// at start failed, or none was given) reads come from that connection and the writes go to
+// the same writer; until each lands, the reads see it through the writes on their way. A
+// write the file refuses puts the copy back as the file holds it; a copy found out of step
+// with the file (touches the file took otherwise than the copy) is read again whole on the
+// writer, answering meanwhile. Failures are return values and "Levels store: "
 // warnings, never exceptions. GUI thread only; only touchedLevelsAsync, levelsAsync,
 // storeBackfillAsync, addPlainLevelsAsync, the writes behind and the static readers use
 // another thread, over a connection of their own.
@@ -18,6 +20,7 @@
 #include "journal/LevelScoreRow.h"
 #include "journal/LevelTouchRow.h"
 #include "journal/LevelTouchSummary.h"
+#include "services/PoolTask.h"
 
 #include <QHash>
 #include <QList>
@@ -82,8 +85,8 @@ public:
     // Id 0 or less inserts under a new id; a known id is updated (its creation time
     // kept); an unknown id above 0 is inserted under that id, so a deleted level can come
     // back. The stored id, -1 when refused (blank symbol, non-finite price) or failed.
-    // While the copy answers, a new level's id is given by the copy, above every id used,
-    // and levelsChanged follows once the row is on disk.
+    // On the journal a new level's id is given at once, above every id used, and
+    // levelsChanged follows once the row is on disk.
     int64_t upsert(LevelObject level);
     // Deletes the level and its touches; false for an unknown id.
     bool remove(int64_t id);
@@ -139,6 +142,13 @@ public:
     static QList<LevelScoreJoinRow> readScorecardRows(const QString& path);
     // The levels of `symbols` as levelsAsync reads them, on the calling thread: for a pool thread.
     static QList<LevelObject> readLevels(const QString& path, const QStringList& symbols);
+    // Runs `read` on a worker after every write the store posted before, then `done` on the
+    // GUI thread while `receiver` lives: a reader of the file sees what the store was told.
+    template <typename Read, typename Done>
+    void readAfterWrites(QObject* receiver, Read read, Done done) const
+    {
+        runOnPool(writer_, receiver, std::move(read), std::move(done));
+    }
     // One row per drawing kind over all symbols, ascending kind.
     QList<LevelScoreRow> scorecardByKind() const;
     // One row per symbol, most touches first, equal totals by symbol.
@@ -158,8 +168,8 @@ public:
     // Reads made on the journal's own connection (the GUI thread's), so a test can tell
     // which work ran there.
     int64_t connectionReads() const { return connectionReads_; }
-    // Writes made on that connection (levels, flags, touches, backfills), which the copy
-    // leaves to the writer.
+    // Writes made on that connection (levels, flags, touches, backfills): none, every one
+    // goes to the writer.
     int64_t connectionWrites() const { return connectionWrites_; }
 
 signals:
@@ -176,7 +186,25 @@ private:
     void readLevelsAsync(QObject* receiver, const QStringList& symbols, bool touchedOnly,
                          std::function<void(const QList<LevelObject>&)> done) const;
 
-    int64_t upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t nowMs);
+    // The writes of a store without a copy: posted to the writer, seen by the reads until
+    // they land.
+    int64_t upsertOnItsWay(LevelObject level, int64_t nowMs);
+    // The next new level's id is past every id the file holds or held.
+    void learnHighestLevelId();
+    // Posts `write` of level `id`, whose state until it lands is `row` (none: removed).
+    void writeLevelOnItsWay(int64_t id, const QString& symbol, bool tell, std::optional<LevelObject> row,
+                            std::function<bool(QSqlDatabase&)> write);
+    void levelLandedOnItsWay(int64_t id, const QString& symbol, bool tell, bool written);
+    // Of `rows`, those neither the file nor the writes on their way hold, each once.
+    QList<LevelTouchRow> newTouchesOnItsWay(int64_t levelId, const QList<LevelTouchRow>& rows);
+    void writeTouchesOnItsWay(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
+    void touchesLandedOnItsWay(int64_t levelId, const QList<LevelTouchRow>& rows);
+    // The reads from the file with the writes on their way laid over them.
+    void layLevelsOnTheirWay(const QString& symbol, QList<LevelObject>& levels) const;
+    void layTouchesOnTheirWay(int64_t levelId, int32_t limit, QList<LevelTouchRow>& rows) const;
+    void laySummariesOnTheirWay(const QString& symbol, QHash<int64_t, LevelTouchSummary>& summaries) const;
+    void layScorecardOnTheirWay(QSqlDatabase& db, const QString& symbol, int32_t kind,
+                                QList<LevelScoreJoinRow>& rows) const;
     int64_t upsertInMemory(LevelObject level, int64_t nowMs);
     // Puts the level in memory under its id, in the order forSymbol gives.
     void placeInMemory(const LevelObject& level);
@@ -237,9 +265,14 @@ private:
     int64_t connectionWrites_ = 0;
     QHash<int64_t, QList<LevelTouchRow>> memTouches_;
     QHash<int64_t, int64_t> memBackfilledFrom_;
-    // Writes what the copy took (levels, touches, backfills), in order, each over a
-    // connection of its own.
-    QThreadPool writer_;
+    // Without a copy: the writes posted and not yet landed. A level's state (none: removed),
+    // its touches, and its earliest backfill start.
+    QHash<int64_t, std::optional<LevelObject>> levelsOnTheirWay_;
+    QHash<int64_t, QList<LevelTouchRow>> touchesOnTheirWay_;
+    QHash<int64_t, int64_t> backfillsOnTheirWay_;
+    // Writes what the store took (levels, touches, backfills), in order, each over a
+    // connection of its own; without a copy, the reads on a worker follow them there.
+    mutable QThreadPool writer_;
 };
 
 } // namespace veltrane

@@ -161,7 +161,50 @@ QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32
     QSqlDatabase db = readConnection();
     if (!db.isValid())
         return rows;
-    return scorecardRowsOn(db, symbol, kind);
+    rows = scorecardRowsOn(db, symbol, kind);
+    layScorecardOnTheirWay(db, symbol, kind, rows);
+    return rows;
+}
+
+void LevelsStore::layScorecardOnTheirWay(QSqlDatabase& db, const QString& symbol, int32_t kind,
+                                         QList<LevelScoreJoinRow>& rows) const
+{
+    QSet<int64_t> changed;
+    for (auto it = levelsOnTheirWay_.cbegin(); it != levelsOnTheirWay_.cend(); ++it)
+        changed.insert(it.key());
+    for (auto it = touchesOnTheirWay_.cbegin(); it != touchesOnTheirWay_.cend(); ++it)
+        changed.insert(it.key());
+    for (auto it = backfillsOnTheirWay_.cbegin(); it != backfillsOnTheirWay_.cend(); ++it)
+        changed.insert(it.key());
+    if (changed.isEmpty())
+        return;
+    rows.removeIf([&changed](const LevelScoreJoinRow& row) { return changed.contains(row.levelId); });
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT backfilled_from_ms FROM levels WHERE id = ?"));
+    for (const int64_t id : std::as_const(changed)) {
+        const LevelObject level = byId(id);
+        if (level.id != id || (!symbol.isEmpty() && level.symbol != symbol) || (kind >= 0 && level.kind != kind))
+            continue;
+        LevelScoreJoinRow row;
+        row.levelId = id;
+        row.levelKind = level.kind;
+        row.symbol = level.symbol;
+        row.createdMs = level.created_ms;
+        query.addBindValue(qint64(id));
+        if (query.exec() && query.next())
+            row.backfilledFromMs = query.value(0).toLongLong();
+        if (const auto from = backfillsOnTheirWay_.constFind(id); from != backfillsOnTheirWay_.cend()
+            && (row.backfilledFromMs == 0 || row.backfilledFromMs > *from))
+            row.backfilledFromMs = *from;
+        rows.append(row);
+        for (const LevelTouchRow& touch : touchesFor(id, std::numeric_limits<int32_t>::max())) {
+            row.touchKind = touch.kind;
+            row.touchTsMs = touch.tsMs;
+            row.reactionTicks = touch.reactionTicks;
+            rows.append(row);
+        }
+    }
 }
 
 QList<LevelScoreJoinRow> LevelsStore::readScorecardRows(const QString& path)

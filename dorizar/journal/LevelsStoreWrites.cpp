@@ -37,54 +37,135 @@ int64_t LevelsStore::upsert(LevelObject level)
         return upsertInMemory(std::move(level), now);
     if (mirrored_)
         return upsertBehind(std::move(level), now);
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         logFormat(LogLevel::Warn, "Levels store: upsert — DB-backed store lost its handle mid-session; failing (no "
                                   "mem fallback so ids never collide with disk)");
         return -1;
     }
-    return upsertInDb(db, level, now);
+    return upsertOnItsWay(std::move(level), now);
 }
 
-int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t now)
+void LevelsStore::learnHighestLevelId()
+{
+    // Past every id the file gave, deleted ones too, and every id handed out and not yet landed.
+    QSqlDatabase db = readConnection();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT MAX(id) FROM levels")) && query.next())
+        nextLevelId_ = std::max(nextLevelId_, int64_t(query.value(0).toLongLong()) + 1);
+    if (query.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'levels'")) && query.next())
+        nextLevelId_ = std::max(nextLevelId_, int64_t(query.value(0).toLongLong()) + 1);
+}
+
+int64_t LevelsStore::upsertOnItsWay(LevelObject level, int64_t now)
+{
+    if (level.id > 0) {
+        const LevelObject kept = byId(level.id);
+        if (kept.id == level.id)
+            level.created_ms = kept.created_ms;
+        else if (level.created_ms < 1)
+            level.created_ms = now;
+        nextLevelId_ = std::max(nextLevelId_, level.id + 1);
+    } else {
+        // Given here so the caller knows it at once.
+        learnHighestLevelId();
+        level.id = nextLevelId_++;
+        level.created_ms = now;
+    }
+    level.updated_ms = now;
+    writeLevelOnItsWay(level.id, level.symbol, !suppressLevelsChanged_, level,
+                       [level](QSqlDatabase& db) { return storeLevelRow(db, level); });
+    return level.id;
+}
+
+void LevelsStore::writeLevelOnItsWay(int64_t id, const QString& symbol, bool tell, std::optional<LevelObject> row,
+                                     std::function<bool(QSqlDatabase&)> write)
 {
     ++dbWrites_;
-    ++connectionWrites_;
-    QSqlQuery query(db);
-    if (level.id > 0) {
-        query.prepare(QLatin1String(kUpdateLevelSql));
-    } else {
-        query.prepare(QLatin1String(kInsertLevelSql));
-    }
-    const auto bindFields = [&level](QSqlQuery& q) { bindLevelFields(q, level); };
+    ++levelWritesInFlight_[id];
+    levelsOnTheirWay_.insert(id, std::move(row));
+    runOnPool(
+        writer_, this,
+        [path = liveJournalDbPath(), write = std::move(write)] { return writeOnOwnConnection(path, 0, write); },
+        [this, generation = generation_, id, symbol, tell](const LevelOnDisk& disk) {
+            if (generation == generation_)
+                levelLandedOnItsWay(id, symbol, tell, disk.written);
+        });
+}
 
-    if (level.id > 0) {
-        bindFields(query);
-        query.addBindValue(qint64(now));
-        query.addBindValue(qint64(level.id));
-        if (!query.exec()) {
-            logFormat(LogLevel::Warn, "Levels store: update failed — {}", levelsDbError(query.lastError()));
-            return -1;
-        }
-        if (query.numRowsAffected() > 0) {
-            notifyLevelsChanged(level.symbol);
-            return level.id;
-        }
-        // No row under that id: it comes back under the same id (the undo of a delete).
-        query.prepare(QLatin1String(kInsertLevelWithIdSql));
-        query.addBindValue(qint64(level.id));
+void LevelsStore::levelLandedOnItsWay(int64_t id, const QString& symbol, bool tell, bool written)
+{
+    const auto inFlight = levelWritesInFlight_.find(id);
+    if (inFlight == levelWritesInFlight_.end() || --*inFlight <= 0) {
+        if (inFlight != levelWritesInFlight_.end())
+            levelWritesInFlight_.erase(inFlight);
+        // The file answers for the level again.
+        levelsOnTheirWay_.remove(id);
     }
-    bindFields(query);
-    const int64_t createdMs = level.id > 0 && level.created_ms >= 1 ? level.created_ms : now;
-    query.addBindValue(qint64(createdMs));
-    query.addBindValue(qint64(now));
-    if (!query.exec()) {
-        logFormat(LogLevel::Warn, "Levels store: insert failed — {}", levelsDbError(query.lastError()));
-        return -1;
+    if (!written)
+        logFormat(LogLevel::Warn, "Levels store: a write of level {} was not stored — the journal holds what it held",
+                  id);
+    if (tell || !written)
+        emit levelsChanged(symbol);
+}
+
+void LevelsStore::touchesLandedOnItsWay(int64_t levelId, const QList<LevelTouchRow>& rows)
+{
+    const auto kept = touchesOnTheirWay_.find(levelId);
+    if (kept == touchesOnTheirWay_.end())
+        return;
+    kept->removeIf([&rows](const LevelTouchRow& row) {
+        return std::any_of(rows.cbegin(), rows.cend(), [&row](const LevelTouchRow& landed) {
+            return landed.tsMs == row.tsMs && landed.kind == row.kind;
+        });
+    });
+    if (kept->isEmpty())
+        touchesOnTheirWay_.erase(kept);
+}
+
+void LevelsStore::writeTouchesOnItsWay(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows)
+{
+    ++dbWrites_;
+    touchesOnTheirWay_[levelId].append(rows);
+    runOnPool(
+        writer_, this,
+        [path = liveJournalDbPath(), levelId, symbol, rows] {
+            return storeBackfillOnOwnConnection(path, levelId, symbol, rows, 0);
+        },
+        [this, generation = generation_, levelId, symbol, rows](std::optional<int32_t> added) {
+            if (generation != generation_)
+                return;
+            touchesLandedOnItsWay(levelId, rows);
+            if (!added)
+                logFormat(LogLevel::Warn, "Levels store: {} touches of level {} were not stored", rows.size(), levelId);
+            if (added.value_or(0) > 0 || !added)
+                emit touchesChanged(symbol);
+        });
+}
+
+QList<LevelTouchRow> LevelsStore::newTouchesOnItsWay(int64_t levelId, const QList<LevelTouchRow>& rows)
+{
+    QList<LevelTouchRow> known = touchesOnTheirWay_.value(levelId);
+    QSqlDatabase db = readConnection();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ts_ms, kind FROM level_touches WHERE level_id = ?"));
+    query.addBindValue(qint64(levelId));
+    if (query.exec()) {
+        while (query.next()) {
+            LevelTouchRow stored;
+            stored.tsMs = query.value(0).toLongLong();
+            stored.kind = query.value(1).toInt();
+            known.append(stored);
+        }
     }
-    const int64_t id = level.id > 0 ? level.id : query.lastInsertId().toLongLong();
-    notifyLevelsChanged(level.symbol);
-    return id;
+    QList<LevelTouchRow> fresh;
+    for (const LevelTouchRow& row : rows) {
+        const auto same = [&row](const LevelTouchRow& kept) { return kept.tsMs == row.tsMs && kept.kind == row.kind; };
+        if (std::none_of(known.cbegin(), known.cend(), same) && std::none_of(fresh.cbegin(), fresh.cend(), same))
+            fresh.append(row);
+    }
+    return fresh;
 }
 
 int64_t LevelsStore::upsertInMemory(LevelObject level, int64_t now)
@@ -127,41 +208,17 @@ bool LevelsStore::remove(int64_t id)
     }
     if (mirrored_)
         return removeBehind(id);
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         logFormat(LogLevel::Warn, "Levels store: remove — DB-backed store lost its handle mid-session; failing");
         return false;
     }
-    ++dbWrites_;
-    ++connectionWrites_;
-    const QString symbol = storedLevelSymbol(db, id);
-    const bool inTransaction = db.transaction();
-    const auto fail = [&db, inTransaction] {
-        if (inTransaction)
-            db.rollback();
+    const LevelObject kept = byId(id);
+    if (id < 1 || kept.id != id)
         return false;
-    };
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM levels WHERE id = ?"));
-    query.addBindValue(qint64(id));
-    if (!query.exec()) {
-        logFormat(LogLevel::Warn, "Levels store: delete failed — {}", levelsDbError(query.lastError()));
-        return fail();
-    }
-    if (query.numRowsAffected() <= 0)
-        return fail();
-    query.prepare(QStringLiteral("DELETE FROM level_touches WHERE level_id = ?"));
-    query.addBindValue(qint64(id));
-    if (!query.exec()) {
-        logFormat(LogLevel::Warn, "Levels store: cascade-delete touches failed — {}", levelsDbError(query.lastError()));
-        return fail();
-    }
-    query.finish();
-    if (inTransaction && !db.commit()) {
-        logFormat(LogLevel::Warn, "Levels store: remove commit failed — {}", levelsDbError(db.lastError()));
-        return fail();
-    }
-    notifyLevelsChanged(symbol);
+    touchesOnTheirWay_.remove(id);
+    backfillsOnTheirWay_.remove(id);
+    writeLevelOnItsWay(id, kept.symbol, !suppressLevelsChanged_, std::nullopt,
+                       [id](QSqlDatabase& db) { return deleteLevelRows(db, id); });
     return true;
 }
 
@@ -190,26 +247,21 @@ bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
     }
     if (mirrored_)
         return setFlagBehind(id, value, muted, now);
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         if (muted)
             logFormat(LogLevel::Warn, "Levels store: setMuted — DB-backed store lost its handle mid-session; failing");
         else
             logFormat(LogLevel::Warn, "Levels store: setArmed — DB-backed store lost its handle mid-session; failing");
         return false;
     }
-    ++dbWrites_;
-    ++connectionWrites_;
-    const QString symbol = storedLevelSymbol(db, id);
-    QSqlQuery query(db);
-    query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
-                        : QStringLiteral("UPDATE levels SET alert_armed = ?, updated_ms = ? WHERE id = ?"));
-    query.addBindValue(value ? 1 : 0);
-    query.addBindValue(qint64(now));
-    query.addBindValue(qint64(id));
-    if (!query.exec() || query.numRowsAffected() <= 0)
+    LevelObject changed = byId(id);
+    if (id < 1 || changed.id != id)
         return false;
-    emit levelsChanged(symbol);
+    (muted ? changed.muted : changed.alert_armed) = value;
+    changed.updated_ms = now;
+    writeLevelOnItsWay(id, changed.symbol, true, changed, [id, value, muted, now](QSqlDatabase& db) {
+        return storeLevelFlag(db, id, value, muted, now);
+    });
     return true;
 }
 
@@ -476,23 +528,14 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         });
         return true;
     }
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         logFormat(LogLevel::Warn, "Levels store: recordTouch — DB-backed store lost its handle mid-session; failing");
         return false;
     }
-    ++dbWrites_;
-    ++connectionWrites_;
-    QSqlQuery query(db);
-    query.prepare(insertTouchesSql(1));
-    bindTouchValues(query, 0, levelId, sqlTextValue(symbol), row);
-    if (!query.exec()) {
-        logFormat(LogLevel::Warn, "Levels store: recordTouch insert failed — {}", levelsDbError(query.lastError()));
+    const QList<LevelTouchRow> fresh = newTouchesOnItsWay(levelId, {row});
+    if (fresh.isEmpty())
         return false;
-    }
-    if (query.numRowsAffected() <= 0)
-        return false;
-    emit touchesChanged(symbol);
+    writeTouchesOnItsWay(levelId, symbol, fresh);
     return true;
 }
 
@@ -530,27 +573,15 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
             });
         return int32_t(inCopy.size());
     }
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         logFormat(LogLevel::Warn,
                   "Levels store: recordTouchesBulk — DB-backed store lost its handle mid-session; failing");
         return 0;
     }
-    ++dbWrites_;
-    ++connectionWrites_;
-    const bool inTransaction = db.transaction();
-    if (!inTransaction)
-        logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
-                                  "in autocommit (non-atomic; re-run remains idempotent)");
-    added = insertTouchRows(db, levelId, symbol, rows);
-    if (inTransaction && !db.commit()) {
-        logFormat(LogLevel::Warn, "Levels store: bulk commit failed — {}", levelsDbError(db.lastError()));
-        db.rollback();
-        return 0;
-    }
-    if (added > 0)
-        emit touchesChanged(symbol);
-    return added;
+    const QList<LevelTouchRow> fresh = newTouchesOnItsWay(levelId, rows);
+    if (!fresh.isEmpty())
+        writeTouchesOnItsWay(levelId, symbol, fresh);
+    return int32_t(fresh.size());
 }
 
 
@@ -584,16 +615,26 @@ bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
             });
         return true;
     }
-    QSqlDatabase db = createLevelsSchema();
-    if (!db.isValid()) {
+    if (!createLevelsSchema().isValid()) {
         logFormat(LogLevel::Warn,
                   "Levels store: setBackfilledFrom — DB-backed store lost its handle mid-session; failing");
         return false;
     }
     ++dbWrites_;
-    ++connectionWrites_;
-    if (!stampBackfilledFrom(db, levelId, fromMs))
-        return false;
+    const auto kept = backfillsOnTheirWay_.constFind(levelId);
+    if (kept == backfillsOnTheirWay_.cend() || *kept > fromMs)
+        backfillsOnTheirWay_.insert(levelId, fromMs);
+    runOnPool(
+        writer_, this,
+        [path = liveJournalDbPath(), levelId, fromMs] {
+            return writeOnOwnConnection(path, 0, [levelId, fromMs](QSqlDatabase& db) {
+                return stampBackfilledFrom(db, levelId, fromMs);
+            });
+        },
+        [this, generation = generation_, levelId, fromMs](const LevelOnDisk&) {
+            if (generation == generation_ && backfillsOnTheirWay_.value(levelId, 0) == fromMs)
+                backfillsOnTheirWay_.remove(levelId);
+        });
     return true;
 }
 
@@ -621,11 +662,8 @@ void LevelsStore::storeBackfillAsync(QObject* receiver, int64_t levelId, const Q
             emit touchesChanged(symbol);
         done(added.value_or(0));
     };
-    // While the copy answers, after the writes of the level it was given.
-    if (mirrored_)
-        runOnPool(writer_, receiver, std::move(work), std::move(deliver));
-    else
-        runOnPool(receiver, std::move(work), std::move(deliver));
+    // After the writes of the level it was given.
+    runOnPool(writer_, receiver, std::move(work), std::move(deliver));
 }
 
 void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> levels,
@@ -649,11 +687,12 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
         return;
     }
     ++dbWrites_;
-    // While the copy answers, each takes its id from it, as a level drawn meanwhile does,
-    // and is written after what the copy wrote before.
-    const bool behind = mirrored_;
+    // Each takes its id from the store, as a level drawn meanwhile does, and is written
+    // after what the store wrote before.
+    if (!mirrored_ && !levels.isEmpty())
+        learnHighestLevelId();
     for (LevelObject& level : levels)
-        level.id = behind ? nextLevelId_++ : 0;
+        level.id = nextLevelId_++;
     auto work = [path = liveJournalDbPath(), levels = std::move(levels), now = levelsNowMs()] {
         return addPlainLevelsOnOwnConnection(path, levels, now);
     };
@@ -671,10 +710,7 @@ void LevelsStore::addPlainLevelsAsync(QObject* receiver, QList<LevelObject> leve
         }
         done(added);
     };
-    if (behind)
-        runOnPool(writer_, receiver, std::move(work), std::move(deliver));
-    else
-        runOnPool(receiver, std::move(work), std::move(deliver));
+    runOnPool(writer_, receiver, std::move(work), std::move(deliver));
 }
 
 

@@ -441,11 +441,14 @@ private:
     void writeCloseHere(JournalTrade& trade, const QString& key);
     // The writer takes the database writes of fills once the book is read from an open database.
     void startWriter();
-    // Commits what the writer holds and ends it; later writes are made on this thread.
+    // Commits what the writer holds and ends it; the next write starts another.
     void stopWriter();
-    // Whether a write goes to the writer: one runs, and no import or transaction of this
-    // thread's connection would have it wait on this thread.
-    bool writerTakesWrites() const;
+    // The same as the program exits: from then on nothing starts one.
+    void endWriter();
+    // Whether a write goes to the writer: one runs (started now on an open database when
+    // none does), and no import or transaction of this thread's connection would have it
+    // wait on this thread.
+    bool writerTakesWrites();
     void deliverWriterResults();
     // What the store tells its listeners of a booked fill: said only once the writes
     // posted before it are settled, so nothing is announced that a kill could take back.
@@ -715,6 +718,7 @@ private:
     int64_t pendingDeleteId_ = 0;
     std::function<int64_t()> wallClock_;
     std::unique_ptr<TradeStoreWriter> writer_;
+    bool writerEnded_ = false;
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
     std::deque<Announcement> announcements_;

@@ -1064,7 +1064,7 @@ void TradeStore::quitFlush()
     saveHeldCloses();
     flushWrites();
     // The writer stays for what the rest of the quit books, off this thread as ever; it
-    // ends with the application object.
+    // ends as the program exits.
 }
 
 void TradeStore::stopWriter()
@@ -1075,17 +1075,22 @@ void TradeStore::stopWriter()
     if (!writer_)
         return;
     flushWrites();
-    // Later writes are made on this thread.
     JournalDb::instance().setBeforeUse({});
     writer_.reset();
     // Its destructor committed what was left: nothing waits any more.
     announceSettled();
 }
 
+void TradeStore::endWriter()
+{
+    writerEnded_ = true;
+    stopWriter();
+}
+
 void TradeStore::startWriter()
 {
     JournalDb& db = JournalDb::instance();
-    if (writer_ || !db.isOpen())
+    if (writer_ || writerEnded_ || !db.isOpen())
         return;
     nextRowId_ = std::max(nextRowId_, db.nextTradeId());
     writerSettled_ = 0;
@@ -1093,12 +1098,13 @@ void TradeStore::startWriter()
         QMetaObject::invokeMethod(this, &TradeStore::deliverWriterResults, Qt::QueuedConnection);
     });
     db.setBeforeUse([this] { flushDatabaseWrites(); });
-    // The writer's connection and thread end before the application's, quit or not, and
-    // at the latest before Qt's connection table goes at exit.
-    static bool stopsWithTheApplication = false;
-    if (!std::exchange(stopsWithTheApplication, true)) {
-        qAddPostRoutine([] { TradeStore::instance().stopWriter(); });
-        std::atexit([] { TradeStore::instance().stopWriter(); });
+    // What the application object's end books (its windows closing) still goes to the
+    // writer: it is flushed as the application goes and ends, committing the rest, as the
+    // program exits, before Qt's connection table goes.
+    static bool stopsWithTheProgram = false;
+    if (!std::exchange(stopsWithTheProgram, true)) {
+        qAddPostRoutine([] { TradeStore::instance().flushWrites(); });
+        std::atexit([] { TradeStore::instance().endWriter(); });
     }
 }
 
@@ -1116,8 +1122,10 @@ void TradeStore::runWrite(TradeStoreWriter::Task&& task)
         task.landed(written);
 }
 
-bool TradeStore::writerTakesWrites() const
+bool TradeStore::writerTakesWrites()
 {
+    // A stopped writer's place is taken by a fresh one: this thread's connection only reads.
+    startWriter();
     return writer_ && !importing_ && JournalDb::instance().openTransactions() == 0;
 }
 

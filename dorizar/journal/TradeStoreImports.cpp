@@ -106,6 +106,7 @@ int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int
 {
     if (const int32_t known = knownImportTagId(name, cs); known != 0)
         return known;
+    startWriter();
     if (!writer_)
         return createTag(name, kind, kImportTagColour, 0);
     // Made by the writer, which this waits for: this thread's connection only reads. Only a
@@ -170,6 +171,7 @@ std::unique_ptr<TradeStore::FillImportRun> TradeStore::beginImport(const QList<I
     if (run->fills.isEmpty())
         return run;
     run->tagId = knownImportTagId(tagName, Qt::CaseInsensitive);
+    startWriter();
     if (run->tagId == 0 && (tagNow || !writer_))
         run->tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
     return run;
@@ -217,6 +219,7 @@ void TradeStore::bookImportSlice(FillImportRun& run, qsizetype count)
         openTrips_.insert(it.key(), std::move(it.value()));
         it = run.aside.erase(it);
     }
+    startWriter();
     importing_ = true;
     // Nothing of the import is written on this thread while the writer runs.
     importOnWriter_ = writer_ && JournalDb::instance().openTransactions() == 0;

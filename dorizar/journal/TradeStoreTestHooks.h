@@ -43,7 +43,8 @@ public:
             store.postHeldFile([] { return QString(); });
         store.heldFile_->holdForTests(held);
     }
-    // Without the writer every write is made on the calling thread, as before it runs.
+    // Stopped, the writer has committed what it held and its thread ended; the next write
+    // starts a fresh one, with no spares.
     static void setWriterRunning(TradeStore& store, bool running)
     {
         if (running)

@@ -1,7 +1,11 @@
 #include "selftest/LevelStoreKit.h"
 
 #include "journal/JournalDb.h"
+#include "journal/LevelsStore.h"
 #include "selftest/HarnessSandbox.h"
+#include "services/GuiThreadWork.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -19,6 +23,16 @@ bool prepareLevelsJournal(QCoreApplication* app, const QString& tag)
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(db + QLatin1String(suffix));
     return true;
+}
+
+void waitForLevelWrites()
+{
+    // Told after every landing posted before it.
+    bool landed = false;
+    LevelsStore::instance().readAfterWrites(
+        QCoreApplication::instance(), [] { return true; }, [&landed](bool) { landed = true; });
+    while (!landed)
+        waitEventsForMode();
 }
 
 int64_t backdateLevel(int64_t id, int64_t createdMs)

@@ -30,6 +30,10 @@ int64_t backdateLevel(int64_t id, int64_t createdMs);
 // The same on `db`, refused unless the file it has open lies inside the sandbox.
 int64_t backdateLevelOn(const QSqlDatabase& db, int64_t id, int64_t createdMs);
 
+// Returns once every write the levels store was handed has landed and been told, pumping
+// the mode's events meanwhile.
+void waitForLevelWrites();
+
 // A second connection on the journal file, for what reached the disk; removed by name when
 // the object goes.
 class JournalFileProbe {

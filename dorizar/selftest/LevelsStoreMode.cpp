@@ -79,6 +79,8 @@ int runLevelsStoreTest(QCoreApplication* app, const QString& selectorValue, std:
     const int64_t tId = store.upsert(t);
     report.check(tId >= 1, QStringLiteral("upsert Trendline returns id"));
     report.check(store.upsert(n) >= 1, QStringLiteral("upsert NQ Horizontal returns id"));
+    // Each is told once it is on disk.
+    waitForLevelWrites();
     report.check(changes >= 4, QStringLiteral("levelsChanged emitted on each upsert"));
     QObject::disconnect(counter);
 
@@ -113,6 +115,7 @@ int runLevelsStoreTest(QCoreApplication* app, const QString& selectorValue, std:
                  QStringLiteral("update preserves created_ms, edits price"));
 
     report.check(store.setMuted(zId, true), QStringLiteral("setMuted returns true"));
+    waitForLevelWrites();
     {
         const JournalFileProbe disk(QStringLiteral("levelstest_reopen"));
         report.check(disk.isOpen(), QStringLiteral("reopen: independent connection opens"));
@@ -147,6 +150,8 @@ int runLevelScoreTest(QCoreApplication* app, const QString& selectorValue, std::
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     const auto seed = [&store](const char* symbol, int32_t kind, double price, int64_t createdMs) {
         const int64_t id = store.upsert(fixtureLevel(symbol, kind, price));
+        // Backdated once the store has written it.
+        waitForLevelWrites();
         return id >= 1 ? backdateLevel(id, createdMs) : id;
     };
     const int64_t esH = seed("ES", LevelObject::kPlainLevel, 5300.0, now - 10 * kDay);

@@ -29,6 +29,22 @@ public:
 
     // The statements' names, one per line, for a failure message.
     std::string names() const { return statements.join('\n').toStdString(); }
+    // The statements that write or open a write (inserts, updates, deletes, transactions).
+    QByteArrayList writes() const
+    {
+        static const char* const verbs[] = {": INSERT", ": UPDATE", ": DELETE", ": REPLACE",
+                                            ": BEGIN",  ": COMMIT", ": SAVEPOINT"};
+        QByteArrayList found;
+        for (const QByteArray& statement : statements) {
+            for (const char* verb : verbs) {
+                if (statement.contains(verb)) {
+                    found.append(statement);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
 
     QByteArrayList statements;
     QByteArrayList filePaths;

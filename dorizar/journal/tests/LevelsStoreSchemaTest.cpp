@@ -5,6 +5,7 @@
 #include "journal/JournalDb.h"
 #include "journal/LevelsStore.h"
 
+#include "GuiThreadStatements.h"
 #include "LevelsStoreTestSupport.h"
 #include "services/Logger.h"
 #include "services/tests/ChildTestProcess.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -293,6 +295,101 @@ TEST_F(LevelsStoreChild, Restart)
     EXPECT_EQ(store.upsert(levelAt(es, 5100)), 2) << "ids go on from the file's";
 }
 
+// A store whose journal opened without the copy read at start: every write is made on the
+// store's writer, the reads from the file see it at once, it is told once on disk, and it
+// is there for the next run.
+TEST_F(LevelsStoreChild, WithoutACopy)
+{
+    LevelsStore& store = LevelsStore::instance();
+    ASSERT_TRUE(store.isDbBacked());
+    ASSERT_FALSE(store.readsFromMemory());
+    const QString es = QStringLiteral("ES");
+    if (childCase() == QLatin1String("read")) {
+        const QList<LevelObject> levels = store.forSymbol(es);
+        ASSERT_EQ(levels.size(), 1);
+        const LevelObject& zone = levels.first();
+        EXPECT_EQ(zone.id, 1);
+        EXPECT_EQ(zone.price1, 5012.5);
+        EXPECT_EQ(zone.note, QStringLiteral("overnight high"));
+        EXPECT_TRUE(zone.muted);
+        EXPECT_FALSE(zone.alert_armed);
+        const LevelTouchSummary summary = store.summariesForSymbol(es).value(zone.id);
+        EXPECT_EQ(summary.touchCount, 3);
+        EXPECT_EQ(summary.respectedCount, 1);
+        EXPECT_EQ(summary.brokenCount, 1);
+        EXPECT_EQ(summary.backfilledFromMs, 1000);
+        EXPECT_EQ(store.byId(2).id, 0) << "the removed level came back";
+        EXPECT_EQ(store.upsert(levelAt(es, 5200)), 3) << "ids go on past the removed level's";
+        return;
+    }
+    QSignalSpy levels(&store, &LevelsStore::levelsChanged);
+    QSignalSpy touches(&store, &LevelsStore::touchesChanged);
+    const testing_support::GuiThreadStatements gui;
+    int64_t zone = 0;
+    int64_t gone = 0;
+    struct Step {
+        const char* name;
+        std::function<bool()> write; // true when taken and read back at once
+        QSignalSpy* told;            // nullptr: nothing is told
+    };
+    const std::vector<Step> steps = {
+        {"a new level",
+         [&] {
+             LevelObject level = levelAt(es, 5010);
+             level.kind = LevelObject::kZone;
+             level.note = QStringLiteral("overnight high");
+             zone = store.upsert(level);
+             return zone == 1 && store.byId(zone).note == level.note;
+         },
+         &levels},
+        {"another level",
+         [&] { return (gone = store.upsert(levelAt(es, 5100))) == 2 && store.forSymbol(es).size() == 2; }, &levels},
+        {"a move",
+         [&] {
+             LevelObject moved = store.byId(zone);
+             moved.price1 = 5012.5;
+             return store.upsert(moved) == zone && store.forSymbol(es).first().price1 == 5012.5;
+         },
+         &levels},
+        {"a mute", [&] { return store.setMuted(zone, true) && store.byId(zone).muted; }, &levels},
+        {"a disarm", [&] { return store.setArmed(zone, false) && !store.forSymbol(es).first().alert_armed; }, &levels},
+        {"a live touch",
+         [&] {
+             return store.recordTouch(zone, es, touchAt(2000, LevelTouchKind::Respected))
+                 && store.touchesFor(zone, 8).size() == 1;
+         },
+         &touches},
+        {"a backfill's touches",
+         [&] {
+             const QList<LevelTouchRow> rows = {touchAt(1500, LevelTouchKind::Broken),
+                                                touchAt(1800, LevelTouchKind::Retest),
+                                                touchAt(2000, LevelTouchKind::Respected)};
+             return store.recordTouchesBulk(zone, es, rows) == 2
+                 && store.summariesForSymbol(es).value(zone).touchCount == 3;
+         },
+         &touches},
+        {"a backfill's start",
+         [&] {
+             return store.setBackfilledFrom(zone, 1000)
+                 && store.summariesForSymbol(es).value(zone).backfilledFromMs == 1000;
+         },
+         nullptr},
+        {"a removal", [&] { return store.remove(gone) && store.byId(gone).id == 0 && store.forSymbol(es).size() == 1; },
+         &levels},
+    };
+    for (const Step& step : steps) {
+        const qsizetype before = step.told ? step.told->count() : 0;
+        EXPECT_TRUE(step.write()) << step.name;
+        if (!step.told)
+            continue;
+        EXPECT_EQ(step.told->count(), before) << step.name << ": told before it is on disk";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return step.told->count() == before + 1; }, 5000)) << step.name;
+    }
+    const QString backfill = QStringLiteral("SELECT backfilled_from_ms FROM levels WHERE id = 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing_support::readJournalFile(backfill).toInt() == 1000; }, 5000));
+    EXPECT_TRUE(gui.writes().isEmpty()) << "written on the GUI thread: " << gui.writes().join('\n').toStdString();
+}
+
 // ---------------------------------------------------------------------------------------
 // The parent's side.
 
@@ -342,8 +439,10 @@ TEST_F(LevelsStoreProcessTest, ALostHandleFailsEveryOperationAndKeepsNothingAsid
 
 TEST_F(LevelsStoreProcessTest, EveryChildCaseIsStartedByAParent)
 {
-    testing_support::expectStartsEveryChild("LevelsStoreChild", {"Schema", "MemoryFallback", "LostHandle", "Restart"});
-    EXPECT_NONFATAL_FAILURE((testing_support::expectStartsEveryChild("LevelsStoreChild", {"Schema", "MemoryFallback", "LostHandle"})),
+    testing_support::expectStartsEveryChild("LevelsStoreChild",
+                                            {"Schema", "MemoryFallback", "LostHandle", "Restart", "WithoutACopy"});
+    EXPECT_NONFATAL_FAILURE((testing_support::expectStartsEveryChild(
+                                "LevelsStoreChild", {"Schema", "MemoryFallback", "LostHandle", "WithoutACopy"})),
                             "LevelsStoreChild.Restart is started by no parent");
 }
 
@@ -351,6 +450,14 @@ TEST_F(LevelsStoreProcessTest, LevelsTouchesAndBackfillSurviveARestart)
 {
     testing_support::expectPassesInChild("LevelsStoreChild.Restart", levelsChildEnv(home.path(), QStringLiteral("write")));
     testing_support::expectPassesInChild("LevelsStoreChild.Restart", levelsChildEnv(home.path(), QStringLiteral("read")));
+}
+
+TEST_F(LevelsStoreProcessTest, AStoreWithoutACopyWritesOnItsWriterAndKeepsEveryWriteForTheNextRun)
+{
+    testing_support::expectPassesInChild("LevelsStoreChild.WithoutACopy",
+                                         levelsChildEnv(home.path(), QStringLiteral("write")));
+    testing_support::expectPassesInChild("LevelsStoreChild.WithoutACopy",
+                                         levelsChildEnv(home.path(), QStringLiteral("read")));
 }
 
 } // namespace

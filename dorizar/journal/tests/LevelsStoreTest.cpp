@@ -354,8 +354,9 @@ protected:
             GTEST_SKIP() << "needs the shared journal";
         store = &testing_support::levelsTestStore();
         ASSERT_TRUE(store->isDbBacked());
+        // In the file, so the store's writer meets it as a refusing disk.
         QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
-        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TEMP TRIGGER levels_test_refuse BEFORE INSERT ON "
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TRIGGER levels_test_refuse BEFORE INSERT ON "
                                               "level_touches WHEN NEW.ts_ms = 40000 BEGIN "
                                               "SELECT RAISE(ABORT, 'refused by the test'); END")));
     }
@@ -363,7 +364,7 @@ protected:
     {
         if (store) {
             QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
-            query.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.levels_test_refuse"));
+            query.exec(QStringLiteral("DROP TRIGGER IF EXISTS levels_test_refuse"));
             store->clearAll();
         }
         IsolatedHomeFixture::TearDown();
@@ -389,16 +390,25 @@ TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
     for (int i = 1; i <= 70; ++i)
         window.append(touchAt(1000 * i, LevelTouchKind::Touch));
 
-    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 69);
-    EXPECT_EQ(logCount("Levels store: bulk insert row failed — refused by the test"), 1);
-    EXPECT_EQ(changed.count(), 1);
+    const std::string refused = "Levels store: bulk insert row failed — refused by the test";
+    const int refusals = logCount(refused);
+    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 70) << "taken, to be written";
+    EXPECT_EQ(changed.count(), 0) << "told before it is on disk";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    EXPECT_EQ(logCount(refused), refusals + 1);
     const QList<LevelTouchRow> stored = store->touchesFor(id, 100);
     ASSERT_EQ(stored.size(), 69);
     EXPECT_TRUE(std::none_of(stored.cbegin(), stored.cend(), [](const LevelTouchRow& r) { return r.tsMs == 40000; }));
+    EXPECT_EQ(testing_support::readJournalFile(
+                  QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(id))
+                  .toInt(),
+              69);
 
-    EXPECT_FALSE(store->recordTouch(id, QStringLiteral("ES"), touchAt(40000, LevelTouchKind::Touch)));
-    EXPECT_EQ(logCount("Levels store: recordTouch insert failed — refused by the test"), 1);
-    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(store->recordTouch(id, QStringLiteral("ES"), touchAt(40000, LevelTouchKind::Touch)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logCount(refused) == refusals + 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1) << "a refused touch is not told";
+    EXPECT_EQ(store->touchesFor(id, 100).size(), 69);
 }
 
 // The cases above, the touch and the scorecard cases, each in a child process whose journal cannot open.

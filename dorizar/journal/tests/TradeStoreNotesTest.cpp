@@ -139,10 +139,11 @@ TEST_F(TradeStoreNotesTest, TheDayNoteTextReplacesOnlyTheTextOfThatDay)
 
 TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
 {
-    // The refusals are triggers of this thread's connection: the writes are made on it.
-    const WriterRunningForTest hereOnly(*store, false);
+    // The refusals are triggers in the file, which the writer meets as a refusing disk.
+    const WriterRunningForTest writer(*store);
     fill("BUY", 100.0);
     fill("SELL", 101.0);
+    store->flushWrites();
     const int64_t closedId = store->closedTrades().last().id;
     ASSERT_GT(closedId, 0);
     fill("BUY", 102.0);
@@ -182,7 +183,7 @@ TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
         QSqlQuery refuse(db);
         if (c.refusedTable) {
             for (const char* op : {"INSERT", "UPDATE"})
-                ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN "
+                ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN "
                                                        "SELECT RAISE(ABORT, 'locked'); END")
                                             .arg(QLatin1String(op), QLatin1String(c.refusedTable))))
                     << c.name;

@@ -6,8 +6,10 @@
 
 #include "journal/JournalDb.h"
 
+#include "GuiThreadStatements.h"
 #include "JournalStoreFixture.h"
 #include "JournalViewsTestSupport.h"
+#include "services/tests/ChildTestProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -116,6 +119,15 @@ bool refuseTradeInserts(bool refuse)
                              : QStringLiteral("DROP TRIGGER refuse_trades"));
 }
 
+// The id of the book's closed trade on `symbol`, 0 when there is none.
+int64_t closedIdOf(const TradeStore& store, const QString& symbol)
+{
+    for (const JournalTrade& trade : store.closedTrades())
+        if (trade.symbol == symbol)
+            return trade.id;
+    return 0;
+}
+
 // What the recovery file of held closes holds now, as bytes.
 QByteArray heldClosesFileBytes()
 {
@@ -173,8 +185,10 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
     const QStringList writer{QStringLiteral("WRW1"), QStringLiteral("WRW2"), QStringLiteral("WRW3"),
                              QStringLiteral("WRW4")};
 
-    TradeStoreTestHooks::setWriterRunning(*store, false);
+    // Inside a transaction of this thread's connection the store writes here.
+    ASSERT_TRUE(JournalDb::instance().beginTransaction());
     recordBurst(here, kTrips, 10'000'000);
+    ASSERT_TRUE(JournalDb::instance().endTransaction(true));
     const QStringList expected = committedRowsOf(here);
     ASSERT_EQ(expected.size(), kTrips - 1);
 
@@ -446,17 +460,52 @@ TEST_F(TradeStoreWriterTest, ACloseBookedAfterTheQuitStepIsWrittenOnTheWriterAnd
     EXPECT_EQ(closed.size(), 1);
 }
 
+// With its writer stopped, the store's next write starts a fresh one: nothing is written on
+// this thread's connection, and each write is on disk once told.
+TEST_F(TradeStoreWriterTest, AWriteWithTheWriterStoppedStartsAFreshOneAndLeavesThisThreadsConnection)
+{
+    const QString symbol = QStringLiteral("WSTOP");
+    const auto tradeId = [&] { return closedIdOf(*store, symbol); };
+    const auto fill = [&](const char* side, int64_t ms) {
+        return store->recordFill(symbol, QString::fromLatin1(side), 1, 100.0, 0.0, QString(), 0.0,
+                                 QStringLiteral("PAPER"), ms, QString(), QString(), int32_t(FeeSource::Reported),
+                                 QString());
+    };
+    struct Step {
+        const char* name;
+        std::function<bool()> write; // true when the store took it
+        const char* onDisk;          // a count of the symbol's rows that is 1 once written
+    };
+    const std::vector<Step> steps = {
+        {"an open trip's checkpoint", [&] { return fill("BUY", 1000); },
+         "SELECT COUNT(*) FROM open_trips WHERE symbol = ?"},
+        {"a close", [&] { return fill("SELL", 2000); }, "SELECT COUNT(*) FROM trades WHERE symbol = ?"},
+        {"a note", [&] { return testing_support::savedTradeNote(*store, tradeId(), QStringLiteral("after a stop")); },
+         "SELECT COUNT(*) FROM trades WHERE symbol = ? AND note = 'after a stop'"},
+        {"a rating",
+         [&] {
+             store->setRating(tradeId(), 3);
+             return true;
+         },
+         "SELECT COUNT(*) FROM trades WHERE symbol = ? AND rating = 3"},
+    };
+    const testing_support::GuiThreadStatements gui;
+    for (const Step& step : steps) {
+        TradeStoreTestHooks::setWriterRunning(*store, false);
+        EXPECT_TRUE(step.write()) << step.name;
+        EXPECT_TRUE(TradeStoreTestHooks::writerRunning(*store)) << step.name;
+        store->flushWrites();
+        EXPECT_EQ(committedCount(QString::fromLatin1(step.onDisk), symbol), 1) << step.name;
+    }
+    EXPECT_TRUE(gui.writes().isEmpty()) << "written on this thread: " << gui.writes().join('\n').toStdString();
+}
+
 // A close the writer refused joins the book once the recovery file holds it, and a capture
 // context put on it then is told once the file holds that too.
 TEST_F(TradeStoreWriterTest, ARefusedCloseAndItsCaptureContextAreToldFromTheRecoveryFile)
 {
     const QString symbol = QStringLiteral("HELDCTX");
-    const auto heldId = [&]() -> int64_t {
-        for (const JournalTrade& trade : store->closedTrades())
-            if (trade.symbol == symbol)
-                return trade.id;
-        return 0;
-    };
+    const auto heldId = [&] { return closedIdOf(*store, symbol); };
     ASSERT_TRUE(refuseTradeInserts(true));
     ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("LIVE"),
                                   1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
@@ -784,6 +833,63 @@ TEST_P(TradeStoreWriterShapesTest, RoundTripsAndStatisticsOfEachShapeOfFills)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TradeStoreWriterShapesTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<TripShape>& info) { return std::string(info.param.name); });
+
+// A round trip booked after the application object went (a window closing as it goes): a
+// process of its own, whose journal is opened as the terminal's is.
+constexpr const char* kAfterTheApplicationChild = "TRADE_STORE_AFTER_THE_APPLICATION";
+
+class TradeStoreAfterTheApplicationChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kAfterTheApplicationChild))
+            GTEST_SKIP() << "runs only as a child of TradeStoreAfterTheApplicationTest";
+        testing_support::startJournalChild();
+        ASSERT_TRUE(JournalDb::instance().open());
+    }
+};
+
+TEST_F(TradeStoreAfterTheApplicationChild, BooksARoundTrip)
+{
+    const QString symbol = QStringLiteral("WGONE");
+    if (qEnvironmentVariable(kAfterTheApplicationChild) == QLatin1String("read")) {
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM fills WHERE trade_id IN (SELECT id FROM trades "
+                                                "WHERE symbol = ?)"),
+                                 symbol),
+                  2);
+        return;
+    }
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(TradeStoreTestHooks::writerRunning(store));
+    // The application's end: its post-routines run.
+    delete QCoreApplication::instance();
+    qint64 told = 0;
+    QObject::connect(&store, &TradeStore::tradeClosed, [&told](qint64 id) { told = id; });
+    ASSERT_TRUE(store.recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                 1000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    ASSERT_TRUE(store.recordFill(symbol, QStringLiteral("SELL"), 1, 101.0, 0.0, QString(), 0.0, QStringLiteral("PAPER"),
+                                 2000, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    store.flushWrites();
+    EXPECT_EQ(store.writerCommittedFills(), 2) << "not written on the writer";
+    EXPECT_GT(told, 0) << "told under its row's id once on disk";
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol), 1);
+}
+
+TEST(TradeStoreAfterTheApplicationTest, ARoundTripBookedAfterTheApplicationWentIsWrittenOnTheWriterAndKept)
+{
+    if (qEnvironmentVariableIsSet(kAfterTheApplicationChild))
+        GTEST_SKIP() << "started by the parent only";
+    testing_support::journalApp();
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/trade-store-after-app-XXXXXX"));
+    for (const char* phase : {"write", "read"}) {
+        SCOPED_TRACE(phase);
+        testing_support::expectPassesInChild(
+            "TradeStoreAfterTheApplicationChild.BooksARoundTrip",
+            {{QStringLiteral("HOME"), home.path()},
+             {QString::fromLatin1(kAfterTheApplicationChild), QString::fromLatin1(phase)}});
+    }
+}
 
 } // namespace
 } // namespace veltrane

@@ -453,7 +453,8 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
 
     const int64_t nq = store.upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
 
-    EXPECT_GT(chart->levelRevision(), revision);
+    // Told once the level is on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->levelRevision() > revision; }, 5000));
     ASSERT_EQ(chart->levels().size(), 1) << "only the chart's own symbol is shown";
     EXPECT_EQ(chart->levels().first().id, es);
     respectedVisit(QStringLiteral("NQ"), 18000.0);

@@ -783,7 +783,10 @@ TEST_F(ChartHandlersTest, AlertOfALevelConfirmedGoneIsRetired)
     // Removed behind the chart's back: only the store's change signal tells.
     testing_support::clearLogRing();
     initLogging();
+    QSignalSpy told(&LevelsStore::instance(), &LevelsStore::levelsChanged);
     LevelsStore::instance().remove(gone);
+    // Told once the removal is on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
     const QString log = QString::fromStdString(renderLogRing().text);
     shutdownLogging();
     EXPECT_TRUE(log.contains(QStringLiteral(

@@ -331,7 +331,8 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         else
             EXPECT_FALSE(LevelBackfiller::instance().holdsJobFor(own.id)) << "the live tape of the film's key";
         respectedVisit(own.symbol, own.price1);
-        EXPECT_EQ(touchesShown(own), 2) << "a live touch counts at once";
+        EXPECT_TRUE(testing_support::waitFor([&] { return touchesShown(own) == 2; }))
+            << "a live touch counts once it is on disk";
 
         chart->setSymbol(movedTo);
         const LevelObject moved = levels.value(movedTo);

@@ -25,6 +25,7 @@
 #include <DockWidget.h>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -304,8 +305,11 @@ TEST_F(ShellFeedsTest, APrintTouchesTheLevelsOfItsRootAndOfItsOwnMonth)
         for (const QString& symbol : charted) {
             levels.append(store.upsert(testing_support::plainLevel(symbol, 5000)));
             ASSERT_GT(levels.last(), 0);
-            ASSERT_NE(engine.stateOf(symbol), nullptr) << symbol.toStdString();
-            ASSERT_TRUE(engine.stateOf(symbol)->classifiers.contains(levels.last())) << symbol.toStdString();
+            // Taken up once the store tells the level is on disk.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return engine.stateOf(symbol) && engine.stateOf(symbol)->classifiers.contains(levels.last()); },
+                5000))
+                << symbol.toStdString();
         }
         // A respected visit of 5000: from above, into the band and back up four ticks.
         std::vector<TradeTick> visit;
@@ -319,11 +323,16 @@ TEST_F(ShellFeedsTest, APrintTouchesTheLevelsOfItsRootAndOfItsOwnMonth)
             if (c.touches[i]) {
                 EXPECT_EQ(LevelTouchKind(touches[0].kind), LevelTouchKind::Respected);
             }
-            // In the journal file, and on the card of that symbol's chart as its level's own.
-            EXPECT_EQ(testing_support::readJournalFile(
-                          QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(levels[i]))
-                          .toInt(),
-                      c.touches[i] ? 1 : 0);
+            // In the journal file once written, and on the card of that symbol's chart as its
+            // level's own.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return testing_support::readJournalFile(
+                               QStringLiteral("SELECT COUNT(*) FROM level_touches WHERE level_id = %1").arg(levels[i]))
+                               .toInt()
+                        == (c.touches[i] ? 1 : 0);
+                },
+                5000));
             EXPECT_EQ(store.summariesForSymbol(charted[i]).value(levels[i]).touchCount, c.touches[i] ? 1 : 0);
         }
     }

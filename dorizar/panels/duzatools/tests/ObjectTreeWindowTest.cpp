@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace veltrane {
@@ -103,9 +104,9 @@ TEST_F(ObjectTreeWindowTest, BoundChartListsItsDrawingsAndStudies)
     EXPECT_EQ(window.summaryLabel()->text(),
               QStringLiteral("3 drawings · 2 studies · ES · dbl-click edits · × deletes"));
 
-    // A new drawing on the store shows at once.
+    // A new drawing on the store shows once the store tells it is on disk.
     place(13, 0);
-    EXPECT_EQ(window.drawingCount(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.drawingCount() == 4; }, 5000));
 }
 
 TEST_F(ObjectTreeWindowTest, StateAndDeleteCellsRaiseRequestsAndTheStudyCrossRemovesIt)
