@@ -148,6 +148,35 @@ QString spokenCount(int n)
     return QStringLiteral("%1 %2").arg(spokenOnes(hundreds), rest >= 10 ? numberWords(rest) : spokenOh(rest));
 }
 
+namespace {
+
+// 1..999 by its magnitude: "six hundred forty-seven", not the handle's "six forty-seven".
+QString magnitudeWords(int n)
+{
+    const int hundreds = n / 100;
+    const int rest = n % 100;
+    if (hundreds == 0)
+        return numberWords(rest);
+    const QString head = spokenOnes(hundreds) + QStringLiteral(" hundred");
+    return rest == 0 ? head : head + u' ' + numberWords(rest);
+}
+
+// A whole number read by its magnitude, "thirty-seven thousand six hundred forty-seven".
+QString magnitudeWords(int64_t whole)
+{
+    static constexpr const char* kScales[] = {"", " thousand", " million", " billion"};
+    QStringList words;
+    int scale = 0;
+    for (int64_t w = whole; w > 0 && scale < 4; w /= 1000, ++scale) {
+        const int group = static_cast<int>(w % 1000);
+        if (group != 0)
+            words.prepend(magnitudeWords(group) + QLatin1String(kScales[scale]));
+    }
+    return words.join(u' ');
+}
+
+} // namespace
+
 QString spokenPrice(double price, double tickSize)
 {
     if (!std::isfinite(price))
@@ -179,9 +208,13 @@ QString spokenPrice(double price, double tickSize)
         n == 0 || fraction == 0 ? QString() : QStringLiteral("%1").arg(fraction, n, 10, QLatin1Char('0'));
     const QString point = fractionText.isEmpty() ? QString() : QStringLiteral(" point ") + digitsSpelled(fractionText);
 
+    // Handles pair the figures of a price quoted in quarters and cents; a whole-point
+    // contract's five figures, or any price of six, read so sound like a smaller price
+    // ("three seventy-six forty-seven" for 37647 is heard as 376.47).
+    if (whole >= 100'000 || (whole >= 10'000 && tickSize >= 1.0))
+        return magnitudeWords(whole) + point;
     if (whole >= 1000 && whole % 1000 == 0)
-        return QStringLiteral("%1 thousand").arg(spokenCount(static_cast<int>(std::min<int64_t>(whole / 1000, 999999))))
-               + point;
+        return QStringLiteral("%1 thousand").arg(spokenCount(static_cast<int>(whole / 1000))) + point;
     if (whole == 0)
         return QStringLiteral("zero") + point;
     QList<int> groups;

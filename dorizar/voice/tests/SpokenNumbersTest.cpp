@@ -18,13 +18,18 @@ TEST(SpokenNumbersTest, PricesAreSaidInHandles)
                  {105, 0.01, "one oh-five"},
                  {5000, 0.25, "five thousand"},
                  {100000, 0.25, "one hundred thousand"},
-                 {70005, 1, "seven oh-zero oh-five"},
+                 {21480, 0.25, "two fourteen eighty"},
+                 {41000, 1, "forty-one thousand"},
+                 {37647, 1, "thirty-seven thousand six hundred forty-seven"},
+                 {70005, 1, "seventy thousand five"},
+                 {98765, 5, "ninety-eight thousand seven hundred sixty-five"},
+                 {650125.5, 0.01, "six hundred fifty thousand one hundred twenty-five point five zero"},
                  {0.75, 0.25, "zero point seven five"},
                  {1.0825, 0.00005, "one point zero eight two five"},
                  {-3.5, 0.25, "minus three point five zero"},
                  {7248.3, 0.25, "seventy-two forty-eight point three"},
                  {12.5, 0, "twelve point five zero"},
-                 {1234000, 0.25, "1234 thousand"},
+                 {1234000, 0.25, "one million two hundred thirty-four thousand"},
                  {6507, 0.25, "sixty-five oh-seven"}};
     for (const auto& c : cases)
         EXPECT_EQ(spokenPrice(c.price, c.tick).toStdString(), c.spoken) << c.price << " @ " << c.tick;
@@ -86,6 +91,9 @@ TEST(SpokenNumbersTest, TradeCalloutFrames)
               QStringLiteral("Clean fill. the S and P, two at seventy-two forty-eight point two five."));
     EXPECT_EQ(fillCalloutText(QStringLiteral("ES"), 2, 7248.25, 0, -1),
               QStringLiteral("Size is on. the S and P, two at seventy-two forty-eight point two five."));
+    // The Dow's tick, a whole point, comes from its symbol.
+    EXPECT_EQ(fillCalloutText(QStringLiteral("YM"), 1, 37647, 0, 0).toStdString(),
+              "Clean fill. the Dow, one at thirty-seven thousand six hundred forty-seven.");
     EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), 0.7), QStringLiteral("Scratched that one."));
     EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), -1.2), QStringLiteral("Flat — crude, minus one tick."));
     EXPECT_EQ(stopCalloutText(QStringLiteral("nq"), 3, 21000.5, 0.25, false, 0),
