@@ -310,6 +310,41 @@ QString shortAge(qint64 count, char unit)
     return translateKeyed(english, english + QStringLiteral(" (age)")).arg(count);
 }
 
+PluralForm pluralForm(const QString& code, qint64 count)
+{
+    const qint64 n = count < 0 ? -count : count;
+    if (code == QLatin1String("ar")) {
+        const qint64 lastTwo = n % 100;
+        return n == 0               ? PluralForm::Zero
+               : n == 1             ? PluralForm::One
+               : n == 2             ? PluralForm::Two
+               : lastTwo >= 3 && lastTwo <= 10 ? PluralForm::Few
+               : lastTwo >= 11      ? PluralForm::Many
+                                    : PluralForm::Other;
+    }
+    if (code == QLatin1String("ja") || code == QLatin1String("ko") || code == QLatin1String("zh"))
+        return PluralForm::Other;
+    if (code == QLatin1String("fr") || code == QLatin1String("pt"))
+        return n <= 1 ? PluralForm::One : PluralForm::Other;
+    return n == 1 ? PluralForm::One : PluralForm::Other;
+}
+
+QString translateCount(const QString& singular, const QString& plural, qint64 count)
+{
+    static constexpr const char* kFormKeys[] = {" (zero)", " (one)", " (two)", " (few)", " (many)", ""};
+    const QString language = currentLanguage();
+    const PluralForm form = pluralForm(language, count);
+    QString text;
+    if (language == QLatin1String("en"))
+        text = form == PluralForm::One ? singular : plural;
+    else if (form != PluralForm::Other)
+        text = translateOrEmpty(plural + QLatin1String(kFormKeys[int(form)]));
+    if (text.isEmpty())
+        text = translate(form == PluralForm::One ? singular : plural);
+    // The one and two forms of some languages say the number in the word (خطابان).
+    return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
+}
+
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase)
 {
     if (displayString.isEmpty() || englishPhrase.isEmpty() || displayString == englishPhrase)

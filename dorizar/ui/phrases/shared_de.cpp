@@ -276,6 +276,7 @@ std::span<const PhraseRow> sharedRows_de()
         {" · click a row to open", "de", " · Zeile anklicken zum Öffnen"},
         {" — r %1/%2 joined min, r30 %3/%4", "de", " — r %1/%2 verknüpfte Min., r30 %3/%4"},
         {"%1 speeches", "de", "%1 Reden"},
+        {"%1 speech", "de", "%1 Rede"},
         {"%1 ticks", "de", "%1 Ticks"},
         {"%1d ago", "de", "vor %1 T."},
         {"%1h ago", "de", "vor %1 h"},

@@ -276,6 +276,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {" · click a row to open", "fr", " · cliquez sur une ligne pour l'ouvrir"},
         {" — r %1/%2 joined min, r30 %3/%4", "fr", " — r %1/%2 min jointes, r30 %3/%4"},
         {"%1 speeches", "fr", "%1 discours"},
+        {"%1 speech", "fr", "%1 discours"},
         {"%1d ago", "fr", "il y a %1 j"},
         {"%1h ago", "fr", "il y a %1 h"},
         {"%1m ago", "fr", "il y a %1 min"},

@@ -940,6 +940,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {" · click a row to open", "ko", "· 행을 클릭해 열기"},
         {" — r %1/%2 joined min, r30 %3/%4", "ko", "— r %1/%2 결합 최소, r30 %3/%4"},
         {"%1 speeches", "ko", "연설 %1건"},
+        {"%1 speech", "ko", "연설 %1건"},
         {"%1 ticks", "ko", "%1 틱"},
         {"%Chg", "ko", "등락률%"},
         {"&Canada Curr Acct", "ko", "캐나다 경상수지(&C)"},

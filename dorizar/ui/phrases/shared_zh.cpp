@@ -943,6 +943,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {" · click a row to open", "zh", "· 点击行打开"},
         {" — r %1/%2 joined min, r30 %3/%4", "zh", "— r %1/%2 合并最小值，r30 %3/%4"},
         {"%1 speeches", "zh", "%1 场讲话"},
+        {"%1 speech", "zh", "%1 场讲话"},
         {"%1 ticks", "zh", "%1 跳"},
         {"%Chg", "zh", "涨跌幅%"},
         {"&Canada Curr Acct", "zh", "加拿大经常账户(&C)"},
