@@ -56,7 +56,8 @@ enum class PluralForm { Zero, One, Two, Few, Many, Other };
 PluralForm pluralForm(const QString& code, qint64 count);
 // A counted phrase filled with its count ("%1 speech", "%1 speeches"): in English the
 // singular for 1 and the plural otherwise; in the language shown the row its form keys on the
-// plural ("%1 speeches (few)"), else the singular's row for one, else the plural's row.
+// plural ("%1 speeches (few)"), else the singular's row for one, else the plural's row. Where
+// the count can be 0 the singular carries the count too: French and Portuguese take 0 as one.
 QString translateCount(const QString& singular, const QString& plural, qint64 count);
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
