@@ -111,12 +111,23 @@ void applyFontStrategyForLanguage()
     QApplication::setFont(font);
 }
 
+// The keys a count's number forms are looked up under, after the plural: "%1 speeches (two)".
+constexpr const char* kCountFormKeys[] = {" (zero)", " (one)", " (two)", " (few)", " (many)", ""};
+
+// A count's form row ("خطابان") stands for no English a window shows.
+bool isCountFormKey(const QString& key)
+{
+    static const QRegularExpression form(QStringLiteral(" \\((zero|one|two|few|many)\\)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return key.contains(u'%') && form.match(key).hasMatch();
+}
+
 // Translation -> English over all nine tables; the first language and entry met wins.
 // Each translation of the table to its English, where no earlier row claimed it.
 void addReverseRows(const PhraseTable& table, QHash<QString, QString>& reverse)
 {
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        if (!reverse.contains(it.value()))
+        if (!reverse.contains(it.value()) && !isCountFormKey(it.key()))
             reverse.insert(it.value(), it.key());
     }
 }
@@ -331,14 +342,13 @@ PluralForm pluralForm(const QString& code, qint64 count)
 
 QString translateCount(const QString& singular, const QString& plural, qint64 count)
 {
-    static constexpr const char* kFormKeys[] = {" (zero)", " (one)", " (two)", " (few)", " (many)", ""};
     const QString language = currentLanguage();
     const PluralForm form = pluralForm(language, count);
     QString text;
     if (language == QLatin1String("en"))
         text = form == PluralForm::One ? singular : plural;
     else if (form != PluralForm::Other)
-        text = translateOrEmpty(plural + QLatin1String(kFormKeys[int(form)]));
+        text = translateOrEmpty(plural + QLatin1String(kCountFormKeys[int(form)]));
     if (text.isEmpty())
         text = translate(form == PluralForm::One ? singular : plural);
     // The one and two forms of some languages say the number in the word (خطابان).

@@ -449,6 +449,9 @@ TEST_F(TranslateTest, ACountedPhraseTakesTheRowOfItsNumberForm)
     EXPECT_EQ(translateCount(q("%1 tick"), q("%1 ticks"), 0), q("0 tick"));
     runIn("ar");
     EXPECT_EQ(translateCount(q("%1 scratch"), q("%1 scratches"), 29), q("29 تعادلًا"));
+    // A form's row is no English the walks could put back on screen.
+    EXPECT_TRUE(englishFor(q("خطابان")).isEmpty());
+    EXPECT_TRUE(englishOfShownText(q("خطابان")).isEmpty());
 }
 
 TEST_F(TranslateTest, CaseFoldedAliases)
