@@ -22,7 +22,7 @@ const char* const kNothingAbove = "Nothing above the selection to copy tags from
 const char* const kNoTagsAbove = "The trade above has no tags to copy.";
 const char* const kNoTagChange = "No change — tags already as asked.";
 const char* const kTagsAlreadyThere = "Already carries those tags — nothing to copy.";
-// Whole sentences for one and for many, so that each language words its own plural.
+// Whole sentences for one and for many, so that each language words its own number forms.
 const char* const kTaggedOne = "Tagged 1 trade.";
 const char* const kTaggedMany = "Tagged %1 trades.";
 const char* const kClearedOne = "Cleared tags on 1 trade.";
@@ -105,10 +105,9 @@ void bulkTagTrades(const QList<qint64>& ids, const QList<int>& addTagIds, const 
                                            told(translateUtf8(kWriteRefused));
                                        else if (n == 0)
                                            told(translateUtf8(kNoTagChange));
-                                       else if (n == 1)
-                                           told(translateUtf8(clearing ? kClearedOne : kTaggedOne));
                                        else
-                                           told(translateUtf8(clearing ? kClearedMany : kTaggedMany).arg(n));
+                                           told(translateCount(QString::fromUtf8(clearing ? kClearedOne : kTaggedOne),
+                                                               QString::fromUtf8(clearing ? kClearedMany : kTaggedMany), n));
                                    });
 }
 

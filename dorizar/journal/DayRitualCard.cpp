@@ -236,13 +236,11 @@ void DayRitualCard::refreshSummary()
     QString line;
     if (s.tradeCount >= 1) {
         const QString net = s.net > 0.0 ? QStringLiteral("+") + dense::formatMoney(s.net) : dense::formatMoney(s.net);
-        // The scratch count is a whole phrase per number, filled into the line's own slot.
+        // The scratch count in its language's number form, filled into the line's own slot.
         const QString scratches =
             s.scratches == 0 ? QString()
-                             : QString::fromUtf8(" · ")
-                                   + (s.scratches == 1 ? translate(QStringLiteral("%1 scratch"))
-                                                       : translate(QStringLiteral("%1 scratches")))
-                                         .arg(QString::number(s.scratches));
+                             : QString::fromUtf8(" · ") + translateCount(QStringLiteral("%1 scratch"),
+                                                                         QStringLiteral("%1 scratches"), s.scratches);
         const QString pattern = s.tradeCount == 1 ? QString::fromUtf8("%1 trade · %2 net · %3-%4%5 · from your fills")
                                                   : QString::fromUtf8("%1 trades · %2 net · %3-%4%5 · from your fills");
         line = translate(pattern).arg(QString::number(s.tradeCount), net, QString::number(s.wins),

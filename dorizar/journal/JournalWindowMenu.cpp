@@ -86,14 +86,14 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
         for (int32_t tagId : trade.tagIds)
             ++counts[tagId];
     }
-    // Whole phrases for one trade and for many, so that each language words its own case.
-    const bool one = n == 1;
-    const auto forSelection = [one, n](const char* single, const char* many) {
-        return one ? translateUtf8(single) : translateUtf8(many).arg(n);
+    // A phrase of its own for the one trade ("this trade"), the count of several in its
+    // language's number form.
+    const auto forSelection = [n](const char* single, const char* many) {
+        return n == 1 ? translateUtf8(single) : translateCount(QString::fromUtf8(many), QString::fromUtf8(many), n);
     };
 
     QMenu* tagMenu =
-        menu.addMenu(n == 1 ? translate(QStringLiteral("Tag this trade")) : translate(QStringLiteral("Tag %1 trades")).arg(n));
+        menu.addMenu(forSelection("Tag this trade", "Tag %1 trades"));
     tagMenu->setToolTipsVisible(true);
     QHash<QAction*, int> tagActions;
     const QList<JournalTag>& tags = store.tags();
@@ -131,8 +131,8 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
         copyAbove->setToolTip(QString::fromUtf8(kBlotterMenuAboveUntagged));
     } else {
         const QString names = tagNamesOf(above.tagIds, tags);
-        copyAbove->setToolTip(one ? translate(QStringLiteral("Apply to this trade: %1")).arg(names)
-                                  : translate(QStringLiteral("Apply to %1 trades: %2")).arg(QString::number(n), names));
+        copyAbove->setToolTip(n == 1 ? translate(QStringLiteral("Apply to this trade: %1")).arg(names)
+                                     : translate(QStringLiteral("Apply to %1 trades: %2")).arg(QString::number(n), names));
     }
     QAction* clearTags = menu.addAction(forSelection("Clear tags from this trade", "Clear tags from %1 trades"));
     clearTags->setEnabled(!counts.isEmpty());

@@ -1,6 +1,8 @@
 #include "shell/MainShellWindow.h"
 #include "services/SettingsBehind.h"
 #include "shell/ShellMenuState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/StatusStripRoom.h"
 #include "shell/ShellWorkspaceSave.h"
 
 #include "marketdata/SymbolBus.h"
@@ -158,7 +160,9 @@ void buildEditMenu(MainShellWindow& shell, QMenuBar& bar)
     alive->setChecked(settingValue(QLatin1String(kAliveLayerKey), true).toBool());
     QObject::connect(alive, &QAction::toggled, &shell, [&shell](bool on) {
         writeSettingBehind(QLatin1String(kAliveLayerKey), on);
-        if (shell.aliveLayer)
+        if (shell.aliveLayer && shell.stripState->room)
+            shell.stripState->room->setWanted(shell.aliveLayer, on);
+        else if (shell.aliveLayer)
             shell.aliveLayer->setVisible(on);
     });
 }

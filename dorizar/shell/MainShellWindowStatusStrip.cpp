@@ -25,6 +25,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
+#include "shell/StatusStripRoom.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
@@ -378,6 +379,10 @@ void MainShellWindow::buildStatusStrip()
     openPnlLabel = addStatusValueLabel(QStringLiteral("OPEN $0"), true);
     dayPnlLabel = addStatusValueLabel(QStringLiteral("DAY $0"), true);
     drawdownLabel = addStatusValueLabel(QStringLiteral("DD $0"), false);
+    // On a narrow desk the ambience goes first, then the sound switches, the alerts count,
+    // the lamps and the clock; the session, the links and the trade's own figures stay.
+    stripState->room = new StatusStripRoom(bar, {aliveLayer, stripState->uiSoundButton, tapeAudioButton, talkButton,
+                                                 assistantButton, squawkButton, alertsLabel, turretStrip, clockLabel});
 
     stripState->sessionClockTimer = new QTimer(this);
     stripState->sessionClockTimer->setInterval(kSessionClockIntervalMs);

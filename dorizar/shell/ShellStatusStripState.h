@@ -21,6 +21,7 @@ namespace veltrane {
 
 class IndexMarqueeWidget;
 class MnemonicBar;
+class StatusStripRoom;
 
 struct ShellStatusStripState {
     // The strip's chips and captions, children of the window; null before the strip is
@@ -32,6 +33,8 @@ struct ShellStatusStripState {
     QPointer<QFrame> engineChip;
     QPointer<QLabel> engineCaptionLabel;
     QPointer<QPushButton> uiSoundButton;
+    // Which readings give way whole when the strip is narrower than they are.
+    QPointer<StatusStripRoom> room;
     // The states the tape and squawk buttons were last painted in; -1 so the first refresh paints.
     int lastTapeAudioState = -1;
     int lastSquawkState = -1;

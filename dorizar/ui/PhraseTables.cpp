@@ -214,7 +214,7 @@ constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"At entry", "it", "All'ingresso"},
     PhraseRow{"At entry", "ar", "عند الدخول"},
     PhraseRow{"State my pace and size when they leave my own baseline", "es", "Indicar mi ritmo y tamaño cuando se salgan de mi propia referencia"},
-    PhraseRow{"State my pace and size when they leave my own baseline", "zh", "当我的节奏和仓位偏离自身基准时提示"},
+    PhraseRow{"State my pace and size when they leave my own baseline", "zh", "当我的节奏和手数偏离自身基准时提示"},
     PhraseRow{"State my pace and size when they leave my own baseline", "ko", "속도와 규모가 내 기준을 벗어나면 알려 주기"},
     PhraseRow{"State my pace and size when they leave my own baseline", "de", "Tempo und Größe melden, wenn sie meine eigene Basis verlassen"},
     PhraseRow{"State my pace and size when they leave my own baseline", "fr", "Signaler mon rythme et ma taille quand ils sortent de ma propre référence"},

@@ -20,8 +20,8 @@ constexpr GlossaryTerm kGlossary[] = {
        {"fr", "bid", R"(bid)"},
        {"it", "bid", R"(bid)"},
        {"pt", "bid", R"(bid)"},
-       {"ja", "買い気配", R"(買い気配|買気配|買い[/／・]売り気配|買い板)"},
-       {"ko", "매수호가", R"(매수\s*호가|매수\s*[/·]\s*매도\s*호가|매수\s*잔량)"},
+       {"ja", "買い気配", R"(買い気配|買気配|買い(?=[/／・]売り気配)|買い板)"},
+       {"ko", "매수호가", R"(매수\s*호가|매수(?=\s*[/·]\s*매도\s*호가)|매수\s*잔량)"},
        {"zh", "买价", R"(买价|买盘)"},
        {"ar", "الطلب", R"(الطلب|طلب)"}}}},
     {"ask",
@@ -32,8 +32,8 @@ constexpr GlossaryTerm kGlossary[] = {
        {"fr", "ask", R"(ask)"},
        {"it", "ask", R"(ask)"},
        {"pt", "ask", R"(ask)"},
-       {"ja", "売り気配", R"(売り気配|売気配|買い[/／・]売り気配|売り板)"},
-       {"ko", "매도호가", R"(매도\s*호가|매수\s*[/·]\s*매도\s*호가|매도\s*잔량)"},
+       {"ja", "売り気配", R"(売り気配|売気配|売り板)"},
+       {"ko", "매도호가", R"(매도\s*호가|매도\s*잔량)"},
        {"zh", "卖价", R"(卖价|卖盘)"},
        {"ar", "العرض", R"(العرض|عرض)"}}}},
     {"last",
@@ -111,19 +111,19 @@ constexpr GlossaryTerm kGlossary[] = {
     {"working order",
      R"(\bworking (orders?|stop|broker orders)\b|^working$|\b%2 working\b|\bstill working\b)",
      {{
-       {"de", "aktive Order", R"(aktiv|offen)"},
-       {"es", "orden activa", R"(activ[oa]s?|pendientes?|en curso)"},
-       {"fr", "ordre en cours", R"(en cours|actif|active)"},
+       {"de", "aktive Order", R"(aktiv)"},
+       {"es", "orden activa", R"(activas?|(?<=stop |stops |límite |límites )activos?|pendientes?|en curso)"},
+       {"fr", "ordre en cours", R"(en cours|(?<=ordre |ordres |ordre\(s\) |stop |stops )actif)"},
        {"it", "ordine attivo", R"(attiv[oaie])"},
-       {"pt", "ordem ativa", R"(ativ[oa]s?|pendentes?|em aberto)"},
-       {"ja", "有効注文", R"(有効|待機|未約定|執行待ち)"},
-       {"ko", "대기 주문", R"(대기|미체결|유효)"},
+       {"pt", "ordem ativa", R"(ativas?|(?<=stop |stops |pedido |pedidos )ativos?|pendentes?)"},
+       {"ja", "有効注文", R"(有効(?=注文|な注文|なストップ|です|中)|待機|未約定|執行待ち)"},
+       {"ko", "대기 주문", R"(대기(?=\s*(주문|스톱|중))|미체결|유효)"},
        {"zh", "挂单", R"(挂单|未成交)"},
        {"ar", "أمر قائم", R"(العاملة|عامل|قائم|معلق)"}}}},
     {"stop",
      R"((?<!to )(?<!■ )(?<!heat )(?<!I )(?<!it )\bstop(s)?\b(?! (the|at the start|at %2|asking))(?!-run)|\bstop-out\b|\bstop loss\b)",
      {{
-       {"de", "Stop", R"(stop|ausstopp)"},
+       {"de", "Stop", R"(stopp?|ausstopp)"},
        {"es", "stop", R"(stop)"},
        {"fr", "stop", R"(stop)"},
        {"it", "stop", R"(stop)"},
@@ -203,7 +203,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "コール", R"(コール)"},
        {"ko", "콜", R"(콜)"},
        {"zh", "认购", R"(认购|看涨)"},
-       {"ar", "خيار الشراء", R"(خيار(ات)? (ال)?شراء|خيار(ات)? (ال)?بيع ?/ ?(ال)?شراء|كول)"}}}},
+       {"ar", "خيار الشراء", R"(خيار(ات)? (ال)?شراء|(?<=بيع/|بيع /|بيع/ |بيع / )(ال)?شراء|كول)"}}}},
     {"put",
      R"(\bputs?\b(?! (the|her|it|them|a|in|on|to|back|your|this|right))(?=[ /]|$|s))",
      {{
@@ -215,7 +215,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"ja", "プット", R"(プット)"},
        {"ko", "풋", R"(풋)"},
        {"zh", "认沽", R"(认沽|看跌)"},
-       {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع ?/ ?(ال)?شراء|خيار(ات)? (ال)?بيع|بوت)"}}}},
+       {"ar", "خيار البيع", R"(خيار(ات)? (ال)?بيع|بوت)"}}}},
     {"position",
      R"(\bpositions?\b(?! in that range)(?<!new position)(?<!ladder position)|^pos( %1| 0)?$)",
      {{
@@ -236,7 +236,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"fr", "séance", R"(séance|session)"},
        {"it", "sessione", R"(session[ei])"},
        {"pt", "sessão", R"(sess[ãa]o|sessões|pregão)"},
-       {"ja", "セッション", R"(セッション|立会|場中|当日|日中|時間|寄り)"},
+       {"ja", "セッション", R"(セッション|立会|場中|当日|日中|(取引|立会|アジア|欧州|ロンドン|ニューヨーク|NY|東京)時間|時間外|寄り)"},
        {"ko", "세션", R"(세션|장중|정규장|장전|장 마감|당일|거래일)"},
        {"zh", "交易时段", R"(时段|盘中|盘前|夜盘|当日|交易日|当天|日内|开收盘)"},
        {"ar", "الجلسة", R"(جلس|الجلسات)"}}}},
@@ -261,17 +261,17 @@ constexpr GlossaryTerm kGlossary[] = {
        {"it", "aperto / latente", R"(apert[oaie]|latent[ei]|non realizzat[oaie])"},
        {"pt", "em aberto", R"(abert[oa]s?|em aberto|não realizad[oa]s?)"},
        {"ja", "含み損益", R"(含み|評価(?=損益))"},
-       {"ko", "평가손익", R"(평가|미실현)"},
+       {"ko", "평가손익", R"(평가(?=\s*(손익|이익|손실|금액|액))|미실현)"},
        {"zh", "浮动盈亏", R"(浮动|浮盈|未实现|持仓(?=盈亏))"},
        {"ar", "الربح العائم", R"(عائم|غير (ال)?محقق)"}}}},
     {"P&L",
      R"(P&&?L)",
      {{
-       {"de", "P&L / G&V", R"(G&&?V|GuV|P&&?L|Gewinn)"},
-       {"es", "P&L", R"(P&&?L|ganancias|resultado|PyG|G/P)"},
-       {"fr", "P&L", R"(P&&?L|résultat|gains)"},
-       {"it", "P&L", R"(P&&?L|util[ei]|risultat[oi])"},
-       {"pt", "P&L", R"(P&&?L|resultado|lucro)"},
+       {"de", "P&L / G&V", R"(G&&?V|GuV|P&&?L|Gewinn(\s*und\s*|\s*/\s*|-\s*und\s*)Verlust)"},
+       {"es", "P&L", R"(P&&?L|ganancias\s*(y|/)\s*pérdidas|resultado|PyG|G/P)"},
+       {"fr", "P&L", R"(P&&?L|résultat|gains\s*(et|/)\s*pertes)"},
+       {"it", "P&L", R"(P&&?L|util[ei]\s*(e|/)\s*perdit[ae]|risultat[oi])"},
+       {"pt", "P&L", R"(P&&?L|resultado|lucros?\s*(e|/)\s*(prejuízos?|perdas?))"},
        {"ja", "損益", R"(損益|P&&?L)"},
        {"ko", "손익", R"(손익|P&&?L)"},
        {"zh", "盈亏", R"(盈亏|P&&?L)"},
@@ -282,7 +282,7 @@ constexpr GlossaryTerm kGlossary[] = {
        {"de", "plus minus null", R"(plus minus null|glattgestellt|auf null)"},
        {"es", "sin ganar ni perder", R"(tablas|sin ganar ni perder|en cero)"},
        {"fr", "à zéro", R"(à zéro|sans gain)"},
-       {"it", "in pari", R"(in pari|a zero|pari)"},
+       {"it", "in pari", R"(in pari|alla pari|a zero)"},
        {"pt", "zero a zero", R"(no zero|zerad[oa]s?|zero a zero)"},
        {"ja", "建値", R"(建値|トントン|引き分け)"},
        {"ko", "본전", R"(본전|보합)"},
@@ -297,9 +297,9 @@ constexpr GlossaryTerm kGlossary[] = {
        {"it", "size", R"(dimension[ei]|quantità|size)"},
        {"pt", "tamanho", R"(tamanho|lote|quantidade|size)"},
        {"ja", "サイズ", R"(サイズ|数量|枚数)"},
-       {"ko", "수량", R"(수량|사이즈|규모|계약|크기|잔량)"},
-       {"zh", "数量", R"(数量|手数|手|仓位|半仓|规模|挂单量)"},
-       {"ar", "الحجم", R"(الحجم|حجم|أحجام|الكمي|كمي)"}}}},
+       {"ko", "수량", R"(수량|사이즈|규모|계약|잔량)"},
+       {"zh", "数量", R"(数量|手数|手|半仓|规模|挂单量)"},
+       {"ar", "الحجم", R"(الحجم|حجم|أحجام|كمية|كميات)"}}}},
 };
 
 // Reviewed: each phrase below uses the word in another sense, or quotes it as English.
@@ -358,8 +358,9 @@ constexpr struct {
     const char* code;
     const char* words;
 } kOtherSenseWords[] = {
-    {"zh", "仓库|舱位|仓储|仓促|最新消息|最高法|最低限度"},
+    {"zh", "仓库|舱位|仓储|仓促|最新消息|最高法|最低限度|成交量|成交额"},
     {"ja", "有効期限|有効化|有効にする|目標値|時間帯|時間足|最新情報"},
+    {"fr", "remise à zéro|remises à zéro|remis à zéro|remettre à zéro"},
     {"ko", "스톱워치|최근 항목|최근에|대기열|대기 중인 작업|평가판|크기 조정"},
     {"de", "Stoppuhr|Offenlegung|offensichtlich|offenbar|Demontage|Leiterplatte|Tiefgarage|Hochzeit"},
 };
@@ -371,8 +372,9 @@ struct TermAlternative {
     int term;
 };
 
-// The top-level alternatives of a pattern: "a|(b|c)d" -> "a", "(b|c)d".
-QStringList topLevelAlternatives(const QString& pattern)
+} // namespace
+
+QStringList glossaryFormAlternatives(const QString& pattern)
 {
     QStringList parts;
     QString part;
@@ -404,6 +406,8 @@ QStringList topLevelAlternatives(const QString& pattern)
     return parts;
 }
 
+namespace {
+
 // Chinese, Japanese and Korean write a term as one run of characters among others, so there a
 // form is found where it stands; in every language it counts only as a whole term, not inside
 // a longer word of another term or of another sense ("挂单" inside "挂单量" is no working order).
@@ -412,12 +416,19 @@ bool wholeTermScript(const QString& code)
     return code == QLatin1String("zh") || code == QLatin1String("ja") || code == QLatin1String("ko");
 }
 
+// The nouns a German term of the trade opens a compound with ("Demokonto", "Positionsgröße",
+// "Stoppkurs"): a form before any other word is no term ("Demokratie", "Zielgruppe").
+constexpr const char* kGermanCompoundTails =
+    "konto|kontos|buch|handel|modus|order|trade|wechsel|größe|grösse|basiert|zeile|rechner|"
+    "qualität|schiene|quote|status|plan|abfrage|änderung|kurs|preis|linie|level|marke|beginn|pause|frage|ende";
+
 // A form matches as a whole word, never inside another ("null" is not in "annulliert", "bas"
 // not in "base"), with a plural ending at most; longer inflections are spelt in the forms.
-// German also joins words into one, so there a form may open a compound ("Demokonto") or close
-// one ("Ordergröße") with an inflection of two letters at most; a listed word of another sense
-// that holds it ("Stoppuhr") is no term. Arabic fastens a conjunction, a preposition and the
-// article to the front of a word and a few endings to its back.
+// German also joins words into one, so there a form may close a compound ("Ordergröße") with an
+// inflection of two letters at most, and open one with a hyphen or with one of the trade's
+// nouns; a listed word of another sense that holds it ("Stoppuhr") is no term. Arabic fastens
+// a conjunction, a preposition and the article to the front of a word and a few endings to
+// its back.
 QRegularExpression formsAsWords(const QString& code, const char* forms)
 {
     const QString any = QStringLiteral("(?:%1)").arg(QString::fromUtf8(forms));
@@ -429,7 +440,8 @@ QRegularExpression formsAsWords(const QString& code, const char* forms)
         return caseless(start + QStringLiteral("(?:[وفبلك]|[وفبلك]?ال|لل)?") + any +
                         QStringLiteral("(?:ات|ة|ت|ي|ين|ون|ان|ا)?(?:ها|هم|ه|كم|ك|نا|ي)?") + end);
     if (code == QLatin1String("de"))
-        return caseless(start + any + QStringLiteral("|") + any + QStringLiteral("\\p{L}{0,2}") + end);
+        return caseless(start + any + QStringLiteral("(?=-|s?(?:%1)\\p{L}{0,2}%2)|").arg(QString::fromUtf8(kGermanCompoundTails), end) +
+                        any + QStringLiteral("\\p{L}{0,2}") + end);
     return caseless(start + any + QStringLiteral("(?:s|es)?") + end);
 }
 
@@ -473,7 +485,7 @@ std::vector<TermAlternative> wholeTermAlternatives(const QString& code)
         for (const GlossaryWord& word : term.words) {
             if (code != QLatin1String(word.code))
                 continue;
-            for (const QString& form : topLevelAlternatives(QString::fromUtf8(word.forms)))
+            for (const QString& form : glossaryFormAlternatives(QString::fromUtf8(word.forms)))
                 alternatives.push_back({formsAsWords(code, form.toUtf8().constData()), index});
         }
         ++index;
@@ -481,7 +493,7 @@ std::vector<TermAlternative> wholeTermAlternatives(const QString& code)
     for (const auto& other : kOtherSenseWords) {
         if (code != QLatin1String(other.code))
             continue;
-        for (const QString& form : topLevelAlternatives(QString::fromUtf8(other.words)))
+        for (const QString& form : glossaryFormAlternatives(QString::fromUtf8(other.words)))
             alternatives.push_back({formsAsWords(code, form.toUtf8().constData()), -1});
     }
     return alternatives;

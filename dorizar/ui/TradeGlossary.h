@@ -22,7 +22,9 @@ struct GlossaryWord {
     const char* word;
     // The forms the word takes in a row (inflections, plurals, the upper case of a heading),
     // matched case-insensitively as whole words, or in Chinese, Japanese and Korean as whole
-    // terms; none is a word of another sense.
+    // terms; none is a word of another sense. A word that also has a plain sense is spelt as
+    // the trade's phrase that holds it (時間 only as 取引時間, "Gewinn" only in "Gewinn und
+    // Verlust"), and a form belongs to one term only.
     const char* forms;
 };
 
@@ -41,6 +43,9 @@ struct GlossaryException {
 
 std::span<const GlossaryTerm> tradeGlossary();
 std::span<const GlossaryException> tradeGlossaryExceptions();
+
+// The alternatives a word's forms list at its top level: "a|(b|c)d" -> "a", "(b|c)d".
+QStringList glossaryFormAlternatives(const QString& forms);
 
 // A row of a table whose English holds a term and whose translation lacks the term's word.
 struct GlossaryMiss {

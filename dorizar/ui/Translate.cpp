@@ -111,12 +111,23 @@ void applyFontStrategyForLanguage()
     QApplication::setFont(font);
 }
 
+// The keys a count's number forms are looked up under, after the plural: "%1 speeches (two)".
+constexpr const char* kCountFormKeys[] = {" (zero)", " (one)", " (two)", " (few)", " (many)", ""};
+
+// A count's form row ("خطابان") stands for no English a window shows.
+bool isCountFormKey(const QString& key)
+{
+    static const QRegularExpression form(QStringLiteral(" \\((zero|one|two|few|many)\\)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return key.contains(u'%') && form.match(key).hasMatch();
+}
+
 // Translation -> English over all nine tables; the first language and entry met wins.
 // Each translation of the table to its English, where no earlier row claimed it.
 void addReverseRows(const PhraseTable& table, QHash<QString, QString>& reverse)
 {
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        if (!reverse.contains(it.value()))
+        if (!reverse.contains(it.value()) && !isCountFormKey(it.key()))
             reverse.insert(it.value(), it.key());
     }
 }
@@ -308,6 +319,40 @@ QString shortAge(qint64 count, char unit)
 {
     const QString english = QStringLiteral("%1") + QLatin1Char(unit);
     return translateKeyed(english, english + QStringLiteral(" (age)")).arg(count);
+}
+
+PluralForm pluralForm(const QString& code, qint64 count)
+{
+    const qint64 n = count < 0 ? -count : count;
+    if (code == QLatin1String("ar")) {
+        const qint64 lastTwo = n % 100;
+        return n == 0               ? PluralForm::Zero
+               : n == 1             ? PluralForm::One
+               : n == 2             ? PluralForm::Two
+               : lastTwo >= 3 && lastTwo <= 10 ? PluralForm::Few
+               : lastTwo >= 11      ? PluralForm::Many
+                                    : PluralForm::Other;
+    }
+    if (code == QLatin1String("ja") || code == QLatin1String("ko") || code == QLatin1String("zh"))
+        return PluralForm::Other;
+    if (code == QLatin1String("fr") || code == QLatin1String("pt"))
+        return n <= 1 ? PluralForm::One : PluralForm::Other;
+    return n == 1 ? PluralForm::One : PluralForm::Other;
+}
+
+QString translateCount(const QString& singular, const QString& plural, qint64 count)
+{
+    const QString language = currentLanguage();
+    const PluralForm form = pluralForm(language, count);
+    QString text;
+    if (language == QLatin1String("en"))
+        text = form == PluralForm::One ? singular : plural;
+    else if (form != PluralForm::Other)
+        text = translateOrEmpty(plural + QLatin1String(kCountFormKeys[int(form)]));
+    if (text.isEmpty())
+        text = translate(form == PluralForm::One ? singular : plural);
+    // The one and two forms of some languages say the number in the word (خطابان).
+    return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
 }
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase)

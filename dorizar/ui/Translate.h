@@ -48,6 +48,18 @@ QString translateKeyed(const QString& text, const QString& senseKey);
 // "12秒" in the language shown.
 QString shortAge(qint64 count, char unit);
 
+// The forms a language gives a noun after a count. English, German, Spanish and Italian take
+// one for 1; French and Portuguese for 0 and 1; Japanese, Korean and Chinese have one form;
+// Arabic has six: 0, 1, 2, a few (3 to 10), many (11 to 99) and the rest (100, 101, 102 …),
+// the last two digits deciding past a hundred.
+enum class PluralForm { Zero, One, Two, Few, Many, Other };
+PluralForm pluralForm(const QString& code, qint64 count);
+// A counted phrase filled with its count ("%1 speech", "%1 speeches"): in English the
+// singular for 1 and the plural otherwise; in the language shown the row its form keys on the
+// plural ("%1 speeches (few)"), else the singular's row for one, else the plural's row. Where
+// the count can be 0 the singular carries the count too: French and Portuguese take 0 as one.
+QString translateCount(const QString& singular, const QString& plural, qint64 count);
+
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
 QString translateCaseFolded(const PhraseTable& table, const QString& displayString);
 // The English a translation in any language stands for; the first language's wins.

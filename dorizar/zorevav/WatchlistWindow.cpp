@@ -614,7 +614,30 @@ void WatchlistWindow::noteSymbolData(const QString& symbol, FreshnessKind kind, 
 
 // -- the status line --
 
+namespace {
+
+// The time and the tick count each keep their words and value on one line, so the footer
+// wraps only between its readings ("Ticks:" never ends a line without its count).
+QString keepReadingsWhole(QString format)
+{
+    QStringList fields = format.split(u'|');
+    for (QString& field : fields) {
+        if (!field.contains(QLatin1String("%2")) && !field.contains(QLatin1String("%3")))
+            continue;
+        const QString reading = field.trimmed();
+        field.replace(field.indexOf(reading), reading.size(), QString(reading).replace(u' ', QChar(0x00A0)));
+    }
+    return fields.join(u'|');
+}
+
+} // namespace
+
 QString WatchlistWindow::statusText() const
+{
+    return statusLine(false);
+}
+
+QString WatchlistWindow::statusLine(bool readingsWhole) const
 {
     const qsizetype count = model_ ? model_->rowCount() : 0;
     QString head = count == 0   ? translate(QStringLiteral("No symbols"))
@@ -630,7 +653,8 @@ QString WatchlistWindow::statusText() const
     const QString time = lastQuoteMs < 1 ? QStringLiteral("—")
                                          : toDisplayTime(QDateTime::fromMSecsSinceEpoch(lastQuoteMs, Qt::UTC))
                                                .toString(QStringLiteral("HH:mm:ss.zzz"));
-    QString text = translate(QString::fromLatin1(kWatchlistStatusFormat)).arg(head, time, QString::number(tickCount));
+    const QString format = translate(QString::fromLatin1(kWatchlistStatusFormat));
+    QString text = (readingsWhole ? keepReadingsWhole(format) : format).arg(head, time, QString::number(tickCount));
     if (!quoteError.isEmpty()) {
         // The fetch's own reasons as templates; the network's words, and the panel's own, as before.
         const TraderText told = replyFailureTold(quoteError);
@@ -642,7 +666,7 @@ QString WatchlistWindow::statusText() const
 
 void WatchlistWindow::rebuildStatusLine()
 {
-    statusLabel_->setText(statusText());
+    statusLabel_->setText(statusLine(true));
 }
 
 void WatchlistWindow::showEvent(QShowEvent* event)

@@ -106,6 +106,8 @@ protected:
 
 private:
     void buildLayout();
+    // The status line; as the label shows it, each reading's words and value kept on one line.
+    QString statusLine(bool readingsWhole) const;
     void loadLists();
     void rebuildListSelector();
     // The names of the trader's lists, as last set.

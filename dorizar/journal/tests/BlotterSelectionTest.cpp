@@ -212,6 +212,30 @@ TEST_F(BlotterSelectionTest, BulkTagTextsReadInTheLanguageShown)
     }
 }
 
+// The count of tagged trades takes the Arabic number form of its count: the dual for two, the
+// plural for three to ten, the singular's accusative from eleven.
+TEST_F(BlotterSelectionTest, BulkTagCountsTakeTheArabicNumberForms)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ar"));
+    storeTrades(11);
+    QList<qint64> all;
+    for (int i = 1; i <= 11; ++i)
+        all << kSelectionIdBase + i;
+    const struct {
+        QList<qint64> ids;
+        QList<int> add;
+        QList<int> remove;
+        const char* told;
+    } steps[] = {
+        {all.mid(0, 2), {tagA}, {}, "وُسمت صفقتان."},
+        {all, {tagA}, {}, "وُسمت 9 صفقات."},
+        {all, {}, {tagA}, "أُزيلت الوسوم من 11 صفقةً."},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(tagged(step.ids, step.add, step.remove), QString::fromUtf8(step.told));
+}
+
 TEST_F(BlotterSelectionTest, CopyingTagsFromTheRowAbove)
 {
     storeTrades(4); // rows: 4, 3, 2, 1

@@ -202,7 +202,8 @@ TEST_F(DayRitualCardTest, TheSummaryLineReadsInTheLanguageShown)
         {"de", "3 Trades · +$30 netto · 1-1 · 1 plus minus null · aus deinen Fills",
          "2 Trades · $0 netto · 0-0 · 2 plus minus null · aus deinen Fills"},
         {"ja", "3 トレード · 純損益 +$30 · 1-1 · 建値 1 · 自分の約定から", "2 トレード · 純損益 $0 · 0-0 · 建値 2 · 自分の約定から"},
-        {"ar", "3 صفقات · صافي +$30 · 1-1 · 1 تعادل · من تنفيذاتك", "2 صفقات · صافي $0 · 0-0 · 2 تعادل · من تنفيذاتك"},
+        // Arabic says one and two in the noun itself.
+        {"ar", "3 صفقات · صافي +$30 · 1-1 · تعادل واحد · من تنفيذاتك", "2 صفقات · صافي $0 · 0-0 · تعادلان · من تنفيذاتك"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

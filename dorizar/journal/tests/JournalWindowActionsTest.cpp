@@ -715,6 +715,26 @@ TEST_F(JournalWindowActionsTest, ClearTagsTakesEveryTagOffTheSelection)
     EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Cleared tags on 2 trades."));
 }
 
+// The selection's menu counts its trades in the Arabic number form of the count.
+TEST_F(JournalWindowActionsTest, TheSelectionsMenuCountsTradesInTheArabicNumberForms)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ar"));
+    QList<qint64> ids;
+    for (int i = 0; i < 11; ++i)
+        ids << putTrade(QStringLiteral("ES"));
+    auto window = shownWindow();
+    const struct {
+        int count;
+        const char* clear;
+    } cases[] = {{2, "مسح الوسوم من صفقتين"}, {3, "مسح الوسوم من 3 صفقات"}, {11, "مسح الوسوم من 11 صفقةً"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        selectRows(*window, ids.mid(0, c.count));
+        EXPECT_NE(rightClick(*window, ids[0]).find(QString::fromUtf8(c.clear)), nullptr);
+    }
+}
+
 TEST_F(JournalWindowActionsTest, AClickBelowTheRowsOpensNoMenu)
 {
     putTrade(QStringLiteral("ES"));

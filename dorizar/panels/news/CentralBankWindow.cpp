@@ -125,7 +125,7 @@ void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
         ++drawn;
     }
 
-    QString caption = translate(QStringLiteral("%1 speeches")).arg(rows_.size());
+    QString caption = translateCount(QStringLiteral("%1 speech"), QStringLiteral("%1 speeches"), qint64(rows_.size()));
     if (drawn < int(rows_.size()))
         caption += translate(QStringLiteral(" · %1 shown")).arg(drawn);
     caption += translate(QStringLiteral(" · click a row to open"));

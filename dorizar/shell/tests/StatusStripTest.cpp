@@ -13,6 +13,7 @@
 #include "shell/MessageMonitorWindow.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
+#include "shell/StatusStripRoom.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -247,6 +248,111 @@ TEST_F(StatusStripTest, EveryReadingFitsTheStripInEachLanguage)
     QApplication::setFont(before);
     testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
+}
+
+// At each desk size, in English and in German, a reading the strip shows is whole: a lamp's
+// name, a button's word and a label's text are never cut to fit, the readings that matter
+// least giving way whole instead, the same in both languages once the desk is full HD. The
+// session, the links and the trade's own figures always show.
+TEST_F(StatusStripTest, EveryReadingShownIsWholeAtEachDeskSize)
+{
+    const QFont before = QApplication::font();
+    const struct {
+        const char* code;
+        QSize desk;
+        bool nothingGivesWay;
+    } cases[] = {
+        {"en", {1366, 768}, false}, {"de", {1366, 768}, false}, {"en", {1920, 1080}, true},
+        {"de", {1920, 1080}, true}, {"en", {2560, 1440}, true}, {"de", {2560, 1440}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.desk.width()) + "x" + std::to_string(c.desk.height()));
+        testing_support::storeSetting(QLatin1String(kLanguageSettingKey), QString::fromLatin1(c.code));
+        detail::resetTranslationStateForTesting();
+        QApplication::setFont(deskFont(true));
+        const auto shell = makeShell();
+        shell->resize(c.desk);
+        shell->show();
+        shell->tickSessionClock();
+        QStatusBar* bar = shell->statusBar();
+        QCoreApplication::sendPostedEvents(); // the new texts' layout requests
+        bar->layout()->activate();
+        for (QWidget* always : std::initializer_list<QWidget*>{shell->positionLabel, shell->openPnlLabel,
+                                                                shell->dayPnlLabel, shell->drawdownLabel,
+                                                                shell->sessionPhaseLabel, shell->connectionPills})
+            EXPECT_TRUE(always->isVisible()) << always->metaObject()->className();
+        for (QWidget* widget : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (widget == shell->engineVersionLabel) // gives way by eliding, the whole in its tooltip
+                continue;
+            if (c.nothingGivesWay)
+                EXPECT_FALSE(shell->stripState->room->gaveWay(widget)) << widget->metaObject()->className();
+            if (!widget->isVisible())
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << "cut: " << label->text().toStdString();
+            else if (auto* button = qobject_cast<QPushButton*>(widget))
+                EXPECT_GE(button->width(), button->sizeHint().width()) << "cut: " << button->text().toStdString();
+            else
+                EXPECT_GE(widget->width(), widget->sizeHint().width()) << "cut: " << widget->metaObject()->className();
+        }
+    }
+    QApplication::setFont(before);
+    testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
+}
+
+// The readings give way in their order as the strip narrows and come back in the reverse
+// order as it widens, each only once its whole width fits; one the trader switched off stays
+// off whatever the room.
+TEST_F(StatusStripTest, ReadingsGiveWayInTheirOrderAndComeBackWithTheRoom)
+{
+    QWidget host; // a child's resize reaches it at once, as the window's strip does
+    host.resize(1200, 40);
+    auto& bar = *new QStatusBar(&host);
+    bar.setSizeGripEnabled(false);
+    const auto fixed = [&bar](int width) {
+        auto* widget = new QWidget(&bar);
+        widget->setFixedSize(width, 10);
+        bar.addPermanentWidget(widget, 0);
+        return widget;
+    };
+    QWidget* first = fixed(100);
+    QWidget* second = fixed(60);
+    QWidget* stays = fixed(200);
+    StatusStripRoom room(&bar, {first, second});
+    bar.resize(1000, 20);
+    host.show();
+    const int full = bar.layout()->minimumSize().width();
+    // What the first takes of the strip: its width and the gap after it.
+    const int firstTakes = second->x() - first->x();
+    const struct {
+        const char* name;
+        int width;
+        bool firstShown;
+        bool secondShown;
+    } steps[] = {
+        {"all fit", full, true, true},
+        {"one pixel short: the first gives way", full - 1, false, true},
+        {"short even without the first: the second too", full - firstTakes - 1, false, false},
+        {"room for the second again: it returns", full - firstTakes, false, true},
+        {"a pixel short of the first", full - 1, false, true},
+        {"room for all: the first returns", full, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        bar.resize(step.width, 20);
+        EXPECT_EQ(first->isVisible(), step.firstShown);
+        EXPECT_EQ(second->isVisible(), step.secondShown);
+        EXPECT_TRUE(stays->isVisible());
+        EXPECT_LE(bar.layout()->minimumSize().width(), step.width);
+    }
+    room.setWanted(first, false);
+    bar.resize(full + 50, 20);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    room.setWanted(first, true);
+    EXPECT_TRUE(first->isVisible());
 }
 
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)

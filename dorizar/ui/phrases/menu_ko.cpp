@@ -390,7 +390,7 @@ std::span<const PhraseRow> menuRows_ko()
         {"Petroleum &Demand (implied / product supplied)", "ko", "석유 수요 (추정 / 제품 공급)(&D)"},
         {"Pi&vot Points", "ko", "피벗 포인트(&V)"},
         {"Position &Sizing (risk calculator)", "ko", "포지션 사이징 (리스크 계산기)(&S)"},
-        {"Position Si&ze Calculator", "ko", "포지션 크기 계산기(&Z)"},
+        {"Position Si&ze Calculator", "ko", "포지션 수량 계산기(&Z)"},
         {"Power && Fuels (table)", "ko", "전력 && 연료 (표)"},
         {"Pre&-Market Scanner (Gappers + RVOL)", "ko", "장전 스캐너 (갭 종목 + RVOL)(&-)"},
         {"Pre&diction Markets", "ko", "예측 시장(&D)"},

@@ -276,6 +276,7 @@ std::span<const PhraseRow> sharedRows_es()
         {" · click a row to open", "es", " · haz clic en una fila para abrirla"},
         {" — r %1/%2 joined min, r30 %3/%4", "es", " — r %1/%2 min unidos, r30 %3/%4"},
         {"%1 speeches", "es", "%1 discursos"},
+        {"%1 speech", "es", "%1 discurso"},
         {"%1d ago", "es", "hace %1 d"},
         {"%1h ago", "es", "hace %1 h"},
         {"%1m ago", "es", "hace %1 min"},

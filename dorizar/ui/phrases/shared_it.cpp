@@ -272,6 +272,7 @@ std::span<const PhraseRow> sharedRows_it()
         {" · click a row to open", "it", " · clicca su una riga per aprirla"},
         {" — r %1/%2 joined min, r30 %3/%4", "it", " — r %1/%2 min uniti, r30 %3/%4"},
         {"%1 speeches", "it", "%1 discorsi"},
+        {"%1 speech", "it", "%1 discorso"},
         {"%1 ticks", "it", "%1 tick"},
         {"%1d ago", "it", "%1 g fa"},
         {"%1h ago", "it", "%1 h fa"},

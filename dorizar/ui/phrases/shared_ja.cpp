@@ -276,6 +276,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {" · click a row to open", "ja", "· 行をクリックで開く"},
         {" — r %1/%2 joined min, r30 %3/%4", "ja", "— r %1/%2 結合最小, r30 %3/%4"},
         {"%1 speeches", "ja", "講演 %1 件"},
+        {"%1 speech", "ja", "講演 %1 件"},
         {"%1 ticks", "ja", "%1 ティック"},
         {"%1% · ASK %2", "ja", "%1% · 売り気配 %2"},
         {"%1d ago", "ja", "%1日前"},

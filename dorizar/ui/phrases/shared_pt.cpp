@@ -276,6 +276,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {" · click a row to open", "pt", " · clique em uma linha para abrir"},
         {" — r %1/%2 joined min, r30 %3/%4", "pt", " — r %1/%2 min unidos, r30 %3/%4"},
         {"%1 speeches", "pt", "%1 discursos"},
+        {"%1 speech", "pt", "%1 discurso"},
         {"%1d ago", "pt", "há %1 d"},
         {"%1h ago", "pt", "há %1 h"},
         {"%1m ago", "pt", "há %1 min"},

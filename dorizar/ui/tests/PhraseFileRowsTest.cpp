@@ -31,6 +31,17 @@ QStringList placeholdersOf(const QString& text)
     return found;
 }
 
+// A count's one and two forms may say the number in the word ("خطابان" for two speeches), so
+// their row may leave out the count alone; every other placeholder stays.
+QStringList placeholdersOf(const QString& english, const QString& translation)
+{
+    static const QRegularExpression oneOrTwo(QStringLiteral(" \\((one|two)\\)$"));
+    QStringList wanted = placeholdersOf(english);
+    if (oneOrTwo.match(english).hasMatch() && !translation.contains(QLatin1String("%1")))
+        wanted.removeOne(QStringLiteral("%1"));
+    return wanted;
+}
+
 int literalAmpersands(const QString& text)
 {
     return int(text.count(QStringLiteral("&&")));
@@ -67,7 +78,7 @@ TEST(PhraseFileRowsTest, EveryRowKeepsItsPlaceholdersAmpersandsAndAcceleratorFor
                 EXPECT_EQ(std::string(row.code), std::string(code)) << "a row in another language's file";
                 EXPECT_FALSE(english.isEmpty());
                 EXPECT_FALSE(translation.isEmpty()) << "an empty cell is a missing row";
-                EXPECT_EQ(placeholdersOf(translation), placeholdersOf(english));
+                EXPECT_EQ(placeholdersOf(translation), placeholdersOf(english, translation));
                 EXPECT_EQ(literalAmpersands(translation), literalAmpersands(english));
                 if (dictionary != PhraseDictionary::Menu || !hasAccelerator(english))
                     continue;

@@ -47,6 +47,38 @@ TEST(TradeGlossaryTest, EveryTermHasAWordInEveryLanguage)
     }
 }
 
+// A form says one term: a literal form of one term that another term's forms also take would
+// let a row say either with the same word ("仓位" for a position and for a size).
+TEST(TradeGlossaryTest, EveryFormBelongsToOneTerm)
+{
+    static const QRegularExpression literal(QStringLiteral(R"(^[\p{L}\p{M}\s]+$)"));
+    for (const char* code : kGlossaryCodes) {
+        for (const GlossaryTerm& term : tradeGlossary()) {
+            for (const GlossaryTerm& other : tradeGlossary()) {
+                if (&term == &other)
+                    continue;
+                for (const GlossaryWord& word : term.words) {
+                    if (qstrcmp(word.code, code) != 0)
+                        continue;
+                    for (const GlossaryWord& otherWord : other.words) {
+                        if (qstrcmp(otherWord.code, code) != 0)
+                            continue;
+                        const QRegularExpression otherForms(
+                            QStringLiteral("^(?:%1)$").arg(glossaryText(otherWord.forms)),
+                            QRegularExpression::CaseInsensitiveOption);
+                        for (const QString& form : glossaryFormAlternatives(glossaryText(word.forms))) {
+                            if (literal.match(form).hasMatch())
+                                EXPECT_FALSE(otherForms.match(form).hasMatch())
+                                    << code << ": \"" << form.toStdString() << "\" is a form of [" << term.term
+                                    << "] and of [" << other.term << "]";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A row holding a term of the trade says it with the glossary's word, in every language.
 TEST(TradeGlossaryTest, EveryRowHoldingATermUsesTheGlossaryWord)
 {
@@ -219,6 +251,52 @@ TEST(TradeGlossaryTest, AWrongSensePlantedInEveryLanguageIsNamed)
         {"zh", "OPEN %1", "浮动盈亏 %1", ""},
         {"zh", "Pos %1", "持仓 %1", ""},
         {"ar", "Open: %1", "الافتتاح: %1", ""},
+    };
+    expectGlossaryReading(cases);
+}
+
+// Words the check was never told of, each the plain word of another sense (a democracy, a
+// trading volume, assets, a reset, a quantitative study): a form counts only in the trade's
+// own phrase, so each is named; the trade's phrase beside it passes.
+TEST(TradeGlossaryTest, APlainWordOfAnotherSenseIsNamedInEveryLanguage)
+{
+    const Case cases[] = {
+        {"de", "PAPER", "DEMOKRATIE", "paper trading"},
+        {"de", "P&L", "Gewinn", "P&L"},
+        {"de", "Working orders", "Offene Fragen", "working order"},
+        {"ja", "SESSION", "時間", "session"},
+        {"ja", "Session high", "時間の高値", "session"},
+        {"ja", "Working orders", "有効性", "working order"},
+        {"zh", "Filled", "成交量", "fill"},
+        {"zh", "Size", "仓位", "size"},
+        {"ko", "Size", "크기", "size"},
+        {"ko", "OPEN %1", "평가 보고서 %1", "open P&L"},
+        {"ko", "Working orders", "대기업", "working order"},
+        {"es", "Working orders", "Activos", "working order"},
+        {"es", "P&L", "Ganancias", "P&L"},
+        {"fr", "Scratched that one.", "Remise à zéro de celle-là.", "scratch"},
+        {"fr", "Working orders", "Actifs", "working order"},
+        {"it", "%1 scratch", "%1 numeri pari", "scratch"},
+        {"it", "P&L", "Utile", "P&L"},
+        {"pt", "Working orders", "Ativos", "working order"},
+        {"pt", "P&L", "Lucro", "P&L"},
+        {"ar", "Size", "التحليل الكمي", "size"},
+        // The trade's own phrases.
+        {"de", "PAPER", "DEMOKONTO", ""},
+        {"de", "P&L", "Gewinn und Verlust", ""},
+        {"ja", "SESSION", "取引時間", ""},
+        {"ja", "Working orders", "有効注文", ""},
+        {"zh", "Filled", "已成交", ""},
+        {"zh", "Size", "手数", ""},
+        {"ko", "Size", "수량", ""},
+        {"ko", "Working orders", "대기 주문", ""},
+        {"ko", "OPEN %1", "평가손익 %1", ""},
+        {"es", "Working orders", "Órdenes activas", ""},
+        {"fr", "Scratched that one.", "Celle-là, sortie à zéro.", ""},
+        {"fr", "Working orders", "Ordres en cours", ""},
+        {"it", "%1 scratch", "%1 in pari", ""},
+        {"pt", "Working orders", "Ordens ativas", ""},
+        {"ar", "Size", "الكمية", ""},
     };
     expectGlossaryReading(cases);
 }

@@ -400,6 +400,60 @@ TEST_F(TranslateTest, TranslateKeyedFallsBackToThePhrase)
     EXPECT_EQ(translateKeyed(q("Unused"), q("Group rows")), q("Zeilen gruppieren"));
 }
 
+// Each language's number forms over the counts where they part: French and Portuguese take 0
+// as one, Arabic's last two digits decide past a hundred (102 is no dual, 103 a few).
+TEST_F(TranslateTest, EachLanguageGivesACountItsNumberForm)
+{
+    using F = PluralForm;
+    const struct {
+        const char* code;
+        qint64 count;
+        PluralForm form;
+    } cases[] = {
+        {"en", 0, F::Other}, {"en", 1, F::One},    {"en", 2, F::Other},  {"de", 0, F::Other},
+        {"de", 1, F::One},   {"es", 1, F::One},    {"it", 21, F::Other}, {"fr", 0, F::One},
+        {"fr", 1, F::One},   {"fr", 2, F::Other},  {"pt", 0, F::One},    {"pt", 2, F::Other},
+        {"ja", 1, F::Other}, {"ko", 1, F::Other},  {"zh", 1, F::Other},  {"ar", 0, F::Zero},
+        {"ar", 1, F::One},   {"ar", 2, F::Two},    {"ar", 3, F::Few},    {"ar", 10, F::Few},
+        {"ar", 11, F::Many}, {"ar", 29, F::Many},  {"ar", 99, F::Many},  {"ar", 100, F::Other},
+        {"ar", 101, F::Other}, {"ar", 102, F::Other}, {"ar", 103, F::Few}, {"ar", 111, F::Many},
+        {"ar", 1000, F::Other}, {"ar", -3, F::Few},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(int(pluralForm(q(c.code), c.count)), int(c.form)) << c.code << " " << c.count;
+}
+
+// A counted phrase reads in the number form of its count, through the tables' rows: 29
+// speeches take the Arabic singular's accusative, not the plural of 3 to 10.
+TEST_F(TranslateTest, ACountedPhraseTakesTheRowOfItsNumberForm)
+{
+    const struct {
+        const char* code;
+        qint64 count;
+        const char* shown;
+    } cases[] = {
+        {"en", 1, "1 speech"},       {"en", 0, "0 speeches"},      {"en", 29, "29 speeches"},
+        {"de", 1, "1 Rede"},         {"de", 29, "29 Reden"},       {"es", 1, "1 discurso"},
+        {"it", 2, "2 discorsi"},     {"pt", 0, "0 discurso"},      {"ja", 1, "講演 1 件"},
+        {"ar", 0, "0 خطاب"},         {"ar", 1, "خطاب واحد"},       {"ar", 2, "خطابان"},
+        {"ar", 3, "3 خطابات"},       {"ar", 10, "10 خطابات"},      {"ar", 11, "11 خطابًا"},
+        {"ar", 29, "29 خطابًا"},     {"ar", 100, "100 خطاب"},      {"ar", 102, "102 خطاب"},
+        {"ar", 105, "105 خطابات"},   {"ar", 129, "129 خطابًا"},
+    };
+    for (const auto& c : cases) {
+        runIn(c.code);
+        EXPECT_EQ(translateCount(q("%1 speech"), q("%1 speeches"), c.count), q(c.shown)) << c.code << " " << c.count;
+    }
+    // A language whose one form is the singular's row, and French, whose zero is one too.
+    runIn("fr");
+    EXPECT_EQ(translateCount(q("%1 tick"), q("%1 ticks"), 0), q("0 tick"));
+    runIn("ar");
+    EXPECT_EQ(translateCount(q("%1 scratch"), q("%1 scratches"), 29), q("29 تعادلًا"));
+    // A form's row is no English the walks could put back on screen.
+    EXPECT_TRUE(englishFor(q("خطابان")).isEmpty());
+    EXPECT_TRUE(englishOfShownText(q("خطابان")).isEmpty());
+}
+
 TEST_F(TranslateTest, CaseFoldedAliases)
 {
     runIn("de");

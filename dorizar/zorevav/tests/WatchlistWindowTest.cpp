@@ -41,6 +41,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -525,8 +526,8 @@ TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
     panel.noteSymbolData(QStringLiteral("ES"), FreshnessKind::LiveTick, kWatchNowMs);
     panel.tickCount = 3;
     panel.onQuotes(QByteArrayLiteral("not json"));
-    EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("21 symbols   |   as of ")));
-    EXPECT_TRUE(panel.statusLabel()->text().endsWith(QStringLiteral("Ticks: 3   |   Quotes STALE — bad json")));
+    EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("21 symbols   |   as\u00a0of\u00a0")));
+    EXPECT_TRUE(panel.statusLabel()->text().endsWith(QStringLiteral("Ticks:\u00a03   |   Quotes STALE — bad json")));
 }
 
 // Every part of the line reads in the language shown: the count, the hint, the time, the
@@ -550,6 +551,46 @@ TEST_F(WatchlistWindowTest, StatusLineReadsInTheLanguageShown)
     panel.onQuotes(QByteArrayLiteral("not json"));
     EXPECT_TRUE(panel.statusText().endsWith(QStringLiteral("   |   気配 更新停止 — 応答を読めません")))
         << panel.statusText().toStdString();
+}
+
+// However narrow its dock, the footer wraps only between its readings: the time and the tick
+// count each keep their words and their value on one line, in German as in English.
+TEST_F(WatchlistWindowTest, TheFooterWrapsOnlyBetweenItsReadings)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"en", "de"}) {
+        setLanguage(QString::fromLatin1(code));
+        waitForSettingsBehind();
+        testing_support::TestSettings().clear();
+        WatchlistWindow& panel = open();
+        panel.show();
+        panel.lastQuoteMs = kWatchNowMs;
+        panel.tickCount = 12345;
+        for (int width = 200; width <= 640; width += 4) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(width));
+            panel.resize(width, 400);
+            panel.rebuildStatusLine();
+            panel.layout()->activate();
+            QLabel* label = panel.statusLabel();
+            const QString text = label->text();
+            QTextLayout lines(text, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            lines.setTextOption(option);
+            lines.beginLayout();
+            for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine())
+                line.setLineWidth(label->contentsRect().width());
+            lines.endLayout();
+            const auto lineAt = [&lines](qsizetype at) { return lines.lineForTextPosition(int(at)).lineNumber(); };
+            // "head   |   time   |   ticks": each reading between the bars is one line's.
+            const qsizetype first = text.indexOf(u'|');
+            const qsizetype second = text.indexOf(u'|', first + 1);
+            ASSERT_GT(second, first);
+            EXPECT_EQ(lineAt(first + 4), lineAt(second - 4)) << "the time parted: " << text.toStdString();
+            EXPECT_EQ(lineAt(second + 4), lineAt(text.size() - 1)) << "the ticks parted: " << text.toStdString();
+        }
+        window.reset();
+    }
 }
 
 // The fetch's own reasons for a failed poll read in the language shown too.
