@@ -94,8 +94,12 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
     EXPECT_EQ(table->currentIndex().row(), 0);
     EXPECT_TRUE(shell->contextState->newsPanelWindow->detailPane()->toPlainText().startsWith(topHeadline()));
 
-    // The active-symbol filter follows the shell's symbol bus.
-    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    // The active-symbol filter follows the shell's symbol bus: a symbol some headline names.
+    QString named;
+    for (int row = 0; row < table->model()->rowCount() && named.isEmpty(); ++row)
+        named = table->model()->index(row, 3).data().toString().split(',', Qt::SkipEmptyParts).value(0).trimmed();
+    ASSERT_FALSE(named.isEmpty()) << "no headline names a symbol";
+    shell->symbolBus->setSymbol(named);
     QPushButton* activeOnly = nullptr;
     for (QPushButton* button : shell->contextState->newsPanelWindow->findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("Active sym only"))
@@ -107,7 +111,7 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
     EXPECT_GT(tagged, 0);
     EXPECT_LT(tagged, standin::kNewsHeadlineCount);
     for (int row = 0; row < tagged; ++row)
-        EXPECT_TRUE(table->model()->index(row, 3).data().toString().split(',').contains("ES")) << row;
+        EXPECT_TRUE(table->model()->index(row, 3).data().toString().split(',').contains(named)) << row;
 
     // Asked again, the same dock comes forward.
     entry->trigger();
