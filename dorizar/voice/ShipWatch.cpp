@@ -374,7 +374,7 @@ QString ShipWatch::restingSizeLine(const QString& symbol, const DepthBook& book)
     return translate(QStringLiteral("%1 - %2 %3 %4."))
         .arg(translate(spokenSymbolName(upper)), translate(QStringLiteral("large")),
              translate(largestIsBid ? QStringLiteral("bid resting at") : QStringLiteral("offer resting at")),
-             spokenPrice(largest->price, tick));
+             spokenPriceFor(upper, largest->price, tick));
 }
 
 void ShipWatch::speakComms(const QString& lane, const QString& symbol, const QString& text)

@@ -175,16 +175,16 @@ QString magnitudeWords(int64_t whole)
     return words.join(u' ');
 }
 
-} // namespace
-
-QString spokenPrice(double price, double tickSize)
+// `byMagnitude`: a five-figure price is said by its magnitude rather than in handles.
+QString spokenPriceWords(double price, double tickSize, bool byMagnitude)
 {
     if (!std::isfinite(price))
         return QString();
     if (!(tickSize > 0.0))
         tickSize = 0.01;
     if (price < 0.0)
-        return QStringLiteral("%1 %2").arg(translate(QStringLiteral("minus")), spokenPrice(-price, tickSize));
+        return QStringLiteral("%1 %2").arg(translate(QStringLiteral("minus")),
+                                           spokenPriceWords(-price, tickSize, byMagnitude));
     int n = spokenTickDecimals(tickSize);
     const double steps = price / tickSize;
     if (std::abs(steps - std::round(steps)) < 0.001)
@@ -208,10 +208,10 @@ QString spokenPrice(double price, double tickSize)
         n == 0 || fraction == 0 ? QString() : QStringLiteral("%1").arg(fraction, n, 10, QLatin1Char('0'));
     const QString point = fractionText.isEmpty() ? QString() : QStringLiteral(" point ") + digitsSpelled(fractionText);
 
-    // Handles pair the figures of a price quoted in quarters and cents; a whole-point
-    // contract's five figures, or any price of six, read so sound like a smaller price
-    // ("three seventy-six forty-seven" for 37647 is heard as 376.47).
-    if (whole >= 100'000 || (whole >= 10'000 && tickSize >= 1.0))
+    // Handles pair the figures of a future quoted in quarters and cents; other five figures,
+    // or any six, read so sound like a smaller price ("three seventy-six forty-seven" for
+    // 37647 is heard as 376.47).
+    if (whole >= 100'000 || (whole >= 10'000 && (byMagnitude || tickSize >= 1.0)))
         return magnitudeWords(whole) + point;
     if (whole >= 1000 && whole % 1000 == 0)
         return QStringLiteral("%1 thousand").arg(spokenCount(static_cast<int>(whole / 1000))) + point;
@@ -234,6 +234,19 @@ QString spokenPrice(double price, double tickSize)
             words.append(last ? QStringLiteral("hundred") : spokenOh(0));
     }
     return words.join(u' ') + point;
+}
+
+} // namespace
+
+QString spokenPrice(double price, double tickSize)
+{
+    return spokenPriceWords(price, tickSize, false);
+}
+
+QString spokenPriceFor(const QString& symbol, double price, double tickSize)
+{
+    // A coin is quoted by its magnitude whatever its venue's tick.
+    return spokenPriceWords(price, tickSize, isCryptoSymbol(symbol));
 }
 
 QString spokenTicks(double ticks)
@@ -277,7 +290,7 @@ QString fillCalloutLine(const QString& symbolWords, const QString& quantityWords
 QString fillCalloutText(const QString& symbol, int quantity, double price, double tickSize, int variant)
 {
     return fillCalloutLine(spokenSymbolWords(symbol), spokenCount(quantity),
-                           spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)), variant);
+                           spokenPriceFor(symbol, price, spokenTickOr(symbol.toUpper(), tickSize)), variant);
 }
 
 QString stopOutLine(const QString& ticksWords)
@@ -292,7 +305,7 @@ QString stopCalloutText(const QString& symbol, int quantity, double price, doubl
         return stopOutLine(spokenTicks(ticks));
     return translate(QStringLiteral("Stop — %1, %2 at %3."))
         .arg(spokenSymbolWords(symbol), spokenCount(quantity),
-             spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)));
+             spokenPriceFor(symbol, price, spokenTickOr(symbol.toUpper(), tickSize)));
 }
 
 QString targetCalloutText(const QString& symbol, int quantity, double price, double tickSize, bool flat,
@@ -302,7 +315,7 @@ QString targetCalloutText(const QString& symbol, int quantity, double price, dou
         return translate(QStringLiteral("Target — flat %1, %2.")).arg(spokenSymbolWords(symbol), spokenTicks(ticks));
     return translate(QStringLiteral("Target — %1, %2 at %3."))
         .arg(spokenSymbolWords(symbol), spokenCount(quantity),
-             spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)));
+             spokenPriceFor(symbol, price, spokenTickOr(symbol.toUpper(), tickSize)));
 }
 
 QString flatCalloutText(const QString& symbol, double ticks)

@@ -14,8 +14,11 @@ bool isNonEnglishUi();
 // The decimals x needs, 0..8.
 int decimalsOf(double x, bool requireAtLeastOne);
 QString spokenCount(int n);
-// A tick at or below 0 reads 0.01.
+// A tick at or below 0 reads 0.01. Quarters and cents in handles ("seventy-two forty-eight",
+// "two fourteen eighty"); a whole-point five-figure price, or any of six, by its magnitude.
 QString spokenPrice(double price, double tickSize);
+// spokenPrice as the symbol's market quotes it: a coin's five figures by their magnitude too.
+QString spokenPriceFor(const QString& symbol, double price, double tickSize);
 // "plus four ticks", "minus one tick", "even"; the count is capped at 999.
 QString spokenTicks(double ticks);
 // The duza name of an instrument ("the S and P" for ES and its contracts); any other

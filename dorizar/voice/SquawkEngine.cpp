@@ -643,7 +643,7 @@ QString SquawkEngine::spokenPriceBrief(const QString& symbol, double price, doub
 {
     const QString upper = symbol.toUpper();
     tickSize = squawkTick(upper, tickSize);
-    const QString full = spokenPrice(price, tickSize);
+    const QString full = spokenPriceFor(upper, price, tickSize);
     // Prices too large for whole ticks are said in full and leave no handle.
     if (!std::isfinite(price) || price < 0.0 || price / tickSize > 1e15)
         return full;

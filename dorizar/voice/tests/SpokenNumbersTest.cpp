@@ -94,6 +94,12 @@ TEST(SpokenNumbersTest, TradeCalloutFrames)
     // The Dow's tick, a whole point, comes from its symbol.
     EXPECT_EQ(fillCalloutText(QStringLiteral("YM"), 1, 37647, 0, 0).toStdString(),
               "Clean fill. the Dow, one at thirty-seven thousand six hundred forty-seven.");
+    // A coin on its venue's half-dollar tick, as the crypto desk trades it; the Nasdaq's
+    // quarter-tick handle beside it.
+    EXPECT_EQ(fillCalloutText(QStringLiteral("BTC-PERP"), 1, 37647, 0.5, 0).toStdString(),
+              "Clean fill. BTC-PERP, one at thirty-seven thousand six hundred forty-seven.");
+    EXPECT_EQ(fillCalloutText(QStringLiteral("NQ"), 1, 21480, 0.25, 1).toStdString(),
+              "Size is on. the Nasdaq, one at two fourteen eighty.");
     EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), 0.7), QStringLiteral("Scratched that one."));
     EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), -1.2), QStringLiteral("Flat — crude, minus one tick."));
     EXPECT_EQ(stopCalloutText(QStringLiteral("nq"), 3, 21000.5, 0.25, false, 0),
