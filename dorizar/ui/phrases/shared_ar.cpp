@@ -7302,6 +7302,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"SELL (order button)", "ar", "بيع"},
         {"Hit", "ar", "بيع للطلب"},
         {"Lift", "ar", "شراء للعرض"},
+        {"futures day, 22:00 UTC roll", "ar", "يوم العقود الآجلة، التبديل 22:00 UTC"},
+        {"UTC day", "ar", "يوم UTC"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ar", "الجلسات مجمّعة بحسب توقيت الشموع (%1) - HOD/LOD = أعلى/أدنى الجلسة - VWAP على شموع الجلسة - IB = أول 60 دقيقة فعلية من افتتاح الجلسة"},
+        {"REALIZED", "ar", "المحقق"},
     };
     return kRows;
 }

@@ -7279,6 +7279,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"SELL (order button)", "de", "VERKAUFEN"},
         {"CALL %1 (call wall)", "de", "CALL %1"},
         {"PUT %1 (put wall)", "de", "PUT %1"},
+        {"futures day, 22:00 UTC roll", "de", "Futures-Tag, Wechsel 22:00 UTC"},
+        {"UTC day", "de", "UTC-Tag"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "de", "Sessions nach Kerzenzeit gruppiert (%1) - HOD/LOD = Session-Hoch/-Tief - VWAP über die Kerzen der Session - IB = die ersten 60 echten Minuten ab Session-Eröffnung"},
+        {"REALIZED", "de", "REALISIERT"},
     };
     return kRows;
 }

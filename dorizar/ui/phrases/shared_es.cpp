@@ -7285,6 +7285,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"SELL (order button)", "es", "VENDER"},
         {"CALL %1 (call wall)", "es", "CALL %1"},
         {"PUT %1 (put wall)", "es", "PUT %1"},
+        {"futures day, 22:00 UTC roll", "es", "día de futuros, cambio a las 22:00 UTC"},
+        {"UTC day", "es", "día UTC"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "es", "sesiones agrupadas por la hora de las velas (%1) - HOD/LOD = máximo/mínimo de la sesión - VWAP sobre las velas de la sesión - IB = primeros 60 minutos reales desde la apertura"},
+        {"REALIZED", "es", "REALIZADO"},
     };
     return kRows;
 }

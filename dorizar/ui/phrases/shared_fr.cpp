@@ -7287,6 +7287,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"SELL (order button)", "fr", "VENDRE"},
         {"CALL %1 (call wall)", "fr", "CALL %1"},
         {"PUT %1 (put wall)", "fr", "PUT %1"},
+        {"futures day, 22:00 UTC roll", "fr", "journée futures, bascule à 22:00 UTC"},
+        {"UTC day", "fr", "journée UTC"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "fr", "sessions groupées par horodatage des bougies (%1) - HOD/LOD = plus haut/plus bas de la session - VWAP sur les bougies de la session - IB = 60 premières minutes réelles depuis l’ouverture"},
+        {"REALIZED", "fr", "RÉALISÉ"},
     };
     return kRows;
 }

@@ -7281,6 +7281,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"SELL (order button)", "it", "VENDI"},
         {"CALL %1 (call wall)", "it", "CALL %1"},
         {"PUT %1 (put wall)", "it", "PUT %1"},
+        {"futures day, 22:00 UTC roll", "it", "giornata futures, cambio alle 22:00 UTC"},
+        {"UTC day", "it", "giornata UTC"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "it", "sessioni raggruppate per orario delle candele (%1) - HOD/LOD = massimo/minimo della sessione - VWAP sulle candele della sessione - IB = primi 60 minuti reali dall’apertura"},
+        {"REALIZED", "it", "REALIZZATO"},
     };
     return kRows;
 }

@@ -7303,6 +7303,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"SELL (order button)", "ja", "売り"},
         {"Hit", "ja", "売り叩き"},
         {"Lift", "ja", "買い上がり"},
+        {"futures day, 22:00 UTC roll", "ja", "先物の取引日、22:00 UTC で切替"},
+        {"UTC day", "ja", "UTC 日"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ja", "ローソク足の時刻でセッションを区切り (%1) - HOD/LOD = セッション高値/安値 - VWAP はセッションの足で算出 - IB = 寄り付きから実時間で最初の 60 分"},
+        {"REALIZED", "ja", "確定損益"},
     };
     return kRows;
 }

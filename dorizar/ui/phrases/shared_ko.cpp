@@ -7301,6 +7301,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"SELL (order button)", "ko", "매도"},
         {"Hit", "ko", "매도 체결"},
         {"Lift", "ko", "매수 체결"},
+        {"futures day, 22:00 UTC roll", "ko", "선물 거래일, 22:00 UTC 전환"},
+        {"UTC day", "ko", "UTC 기준일"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ko", "봉 시각으로 세션 묶음 (%1) - HOD/LOD = 세션 고가/저가 - VWAP은 세션 봉 기준 - IB = 세션 시작 후 실제 첫 60분"},
+        {"REALIZED", "ko", "실현"},
     };
     return kRows;
 }

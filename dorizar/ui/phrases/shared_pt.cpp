@@ -7289,6 +7289,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"SELL (order button)", "pt", "VENDER"},
         {"CALL %1 (call wall)", "pt", "CALL %1"},
         {"PUT %1 (put wall)", "pt", "PUT %1"},
+        {"futures day, 22:00 UTC roll", "pt", "dia de futuros, virada às 22:00 UTC"},
+        {"UTC day", "pt", "dia UTC"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "pt", "sessões agrupadas pela hora dos candles (%1) - HOD/LOD = máxima/mínima da sessão - VWAP sobre os candles da sessão - IB = primeiros 60 minutos reais desde a abertura"},
+        {"REALIZED", "pt", "REALIZADO"},
     };
     return kRows;
 }

@@ -7303,6 +7303,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"SELL (order button)", "zh", "卖"},
         {"Hit", "zh", "主动卖"},
         {"Lift", "zh", "主动买"},
+        {"futures day, 22:00 UTC roll", "zh", "期货交易日，22:00 UTC 换日"},
+        {"UTC day", "zh", "UTC 自然日"},
+        {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "zh", "按K线时间戳分组交易时段（%1）- HOD/LOD = 时段最高/最低 - VWAP 按时段K线计算 - IB = 开盘后最初 60 个实际分钟"},
+        {"REALIZED", "zh", "已实现"},
     };
     return kRows;
 }
