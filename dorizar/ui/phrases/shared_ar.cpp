@@ -7306,6 +7306,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"UTC day", "ar", "يوم UTC"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ar", "الجلسات مجمّعة بحسب توقيت الشموع (%1) - HOD/LOD = أعلى/أدنى الجلسة - VWAP على شموع الجلسة - IB = أول 60 دقيقة فعلية من افتتاح الجلسة"},
         {"REALIZED", "ar", "المحقق"},
+        {"Render: %1", "ar", "العرض: %1"},
+        {"GPU (this ladder)", "ar", "GPU (هذا السلّم)"},
+        {"CPU raster — GL init previously failed here", "ar", "رسم بالمعالج — فشل تشغيل GL هنا من قبل"},
+        {"CPU raster — GPU available (enable above)", "ar", "رسم بالمعالج — GPU متاح (فعّله أعلاه)"},
+        {"no hardware GPU", "ar", "لا يوجد GPU عتادي"},
     };
     return kRows;
 }

@@ -2055,7 +2055,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Feed connected", "de", "Feed verbunden"},
         {"Feed reconnected", "de", "Feed wieder verbunden"},
         {"Feeds", "de", "Feeds"},
-        {"Feel (experimental)", "de", "Handling (experimentell)"},
+        {"Feel (experimental)", "de", "Bediengefühl (experimentell)"},
         {"Fetching %1 for the %2 expiration.", "de", "Lade %1 für den Verfall %2."},
         {"Fetching stored ladder…", "de", "Gespeicherte Leiter wird geladen…"},
         {"Fibonacci", "de", "Fibonacci"},
@@ -7283,6 +7283,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"UTC day", "de", "UTC-Tag"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "de", "Sessions nach Kerzenzeit gruppiert (%1) - HOD/LOD = Session-Hoch/-Tief - VWAP über die Kerzen der Session - IB = die ersten 60 echten Minuten ab Session-Eröffnung"},
         {"REALIZED", "de", "REALISIERT"},
+        {"Render: %1", "de", "Darstellung: %1"},
+        {"GPU (this ladder)", "de", "GPU (diese Leiter)"},
+        {"CPU raster — GL init previously failed here", "de", "CPU-Raster — GL-Start ist hier schon einmal fehlgeschlagen"},
+        {"CPU raster — GPU available (enable above)", "de", "CPU-Raster — GPU verfügbar (oben einschalten)"},
+        {"no hardware GPU", "de", "keine Hardware-GPU"},
+        {"Hit", "de", "auf Geld"},
+        {"Lift", "de", "auf Brief"},
     };
     return kRows;
 }

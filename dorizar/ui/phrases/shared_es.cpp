@@ -7289,6 +7289,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"UTC day", "es", "día UTC"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "es", "sesiones agrupadas por la hora de las velas (%1) - HOD/LOD = máximo/mínimo de la sesión - VWAP sobre las velas de la sesión - IB = primeros 60 minutos reales desde la apertura"},
         {"REALIZED", "es", "REALIZADO"},
+        {"Render: %1", "es", "Dibujo: %1"},
+        {"GPU (this ladder)", "es", "GPU (esta escalera)"},
+        {"CPU raster — GL init previously failed here", "es", "raster de CPU — el arranque de GL ya falló aquí"},
+        {"CPU raster — GPU available (enable above)", "es", "raster de CPU — GPU disponible (actívala arriba)"},
+        {"no hardware GPU", "es", "sin GPU física"},
     };
     return kRows;
 }

@@ -7291,6 +7291,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"UTC day", "fr", "journée UTC"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "fr", "sessions groupées par horodatage des bougies (%1) - HOD/LOD = plus haut/plus bas de la session - VWAP sur les bougies de la session - IB = 60 premières minutes réelles depuis l’ouverture"},
         {"REALIZED", "fr", "RÉALISÉ"},
+        {"Render: %1", "fr", "Rendu : %1"},
+        {"GPU (this ladder)", "fr", "GPU (cette échelle)"},
+        {"CPU raster — GL init previously failed here", "fr", "raster CPU — l’initialisation GL a déjà échoué ici"},
+        {"CPU raster — GPU available (enable above)", "fr", "raster CPU — GPU disponible (à activer ci-dessus)"},
+        {"no hardware GPU", "fr", "pas de GPU matériel"},
     };
     return kRows;
 }

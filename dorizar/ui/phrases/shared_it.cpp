@@ -7285,6 +7285,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"UTC day", "it", "giornata UTC"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "it", "sessioni raggruppate per orario delle candele (%1) - HOD/LOD = massimo/minimo della sessione - VWAP sulle candele della sessione - IB = primi 60 minuti reali dall’apertura"},
         {"REALIZED", "it", "REALIZZATO"},
+        {"Render: %1", "it", "Rendering: %1"},
+        {"GPU (this ladder)", "it", "GPU (questa scala)"},
+        {"CPU raster — GL init previously failed here", "it", "raster CPU — l’avvio di GL è già fallito qui"},
+        {"CPU raster — GPU available (enable above)", "it", "raster CPU — GPU disponibile (attivala sopra)"},
+        {"no hardware GPU", "it", "nessuna GPU hardware"},
     };
     return kRows;
 }

@@ -7307,6 +7307,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"UTC day", "ja", "UTC 日"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ja", "ローソク足の時刻でセッションを区切り (%1) - HOD/LOD = セッション高値/安値 - VWAP はセッションの足で算出 - IB = 寄り付きから実時間で最初の 60 分"},
         {"REALIZED", "ja", "確定損益"},
+        {"Render: %1", "ja", "描画：%1"},
+        {"GPU (this ladder)", "ja", "GPU（このラダー）"},
+        {"CPU raster — GL init previously failed here", "ja", "CPU ラスター — 以前ここで GL の初期化に失敗"},
+        {"CPU raster — GPU available (enable above)", "ja", "CPU ラスター — GPU 使用可（上で有効化）"},
+        {"no hardware GPU", "ja", "ハードウェア GPU なし"},
     };
     return kRows;
 }

@@ -7305,6 +7305,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"UTC day", "ko", "UTC 기준일"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "ko", "봉 시각으로 세션 묶음 (%1) - HOD/LOD = 세션 고가/저가 - VWAP은 세션 봉 기준 - IB = 세션 시작 후 실제 첫 60분"},
         {"REALIZED", "ko", "실현"},
+        {"Render: %1", "ko", "렌더링: %1"},
+        {"GPU (this ladder)", "ko", "GPU (이 호가창)"},
+        {"CPU raster — GL init previously failed here", "ko", "CPU 래스터 — 이전에 여기서 GL 초기화 실패"},
+        {"CPU raster — GPU available (enable above)", "ko", "CPU 래스터 — GPU 사용 가능 (위에서 켜기)"},
+        {"no hardware GPU", "ko", "하드웨어 GPU 없음"},
     };
     return kRows;
 }

@@ -7293,6 +7293,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"UTC day", "pt", "dia UTC"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "pt", "sessões agrupadas pela hora dos candles (%1) - HOD/LOD = máxima/mínima da sessão - VWAP sobre os candles da sessão - IB = primeiros 60 minutos reais desde a abertura"},
         {"REALIZED", "pt", "REALIZADO"},
+        {"Render: %1", "pt", "Renderização: %1"},
+        {"GPU (this ladder)", "pt", "GPU (esta escada)"},
+        {"CPU raster — GL init previously failed here", "pt", "raster de CPU — a inicialização do GL já falhou aqui"},
+        {"CPU raster — GPU available (enable above)", "pt", "raster de CPU — GPU disponível (ative acima)"},
+        {"no hardware GPU", "pt", "sem GPU de hardware"},
     };
     return kRows;
 }

@@ -7307,6 +7307,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"UTC day", "zh", "UTC 自然日"},
         {"sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - VWAP across session bars - IB = first 60 real minutes from session open", "zh", "按K线时间戳分组交易时段（%1）- HOD/LOD = 时段最高/最低 - VWAP 按时段K线计算 - IB = 开盘后最初 60 个实际分钟"},
         {"REALIZED", "zh", "已实现"},
+        {"Render: %1", "zh", "渲染：%1"},
+        {"GPU (this ladder)", "zh", "GPU（此价格阶梯）"},
+        {"CPU raster — GL init previously failed here", "zh", "CPU 光栅 — 此前 GL 初始化在此失败"},
+        {"CPU raster — GPU available (enable above)", "zh", "CPU 光栅 — GPU 可用（在上方启用）"},
+        {"no hardware GPU", "zh", "无硬件 GPU"},
     };
     return kRows;
 }
