@@ -111,7 +111,11 @@ TEST(WindowSensesTest, ALanguageNamesTheChartsStudiesWithOneWord)
         const char* code;
         const char* word;
         const char* otherWord;
-    } terms[] = {{"de", "Indikator", "Studie"}, {"ja", "インジケーター", "スタディ"}};
+    } terms[] = {{"de", "Indikator", "Studie"},
+                 {"ja", "インジケーター", "スタディ"},
+                 {"es", "indicador", "estudio"},
+                 {"pt", "indicador", "estudo"},
+                 {"it", "indicator", "studi"}};
     // "Study" in the chart's sense; clinical trials are studies of another kind.
     const QRegularExpression chartStudy(QStringLiteral("\\bstud(y|ies)\\b"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression trial(QStringLiteral("trial|clinical"), QRegularExpression::CaseInsensitiveOption);
