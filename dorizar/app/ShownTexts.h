@@ -3,7 +3,8 @@
 // The texts the desk shows, for a language census of the whole window: with
 // VELTRANE_SHOWN_TEXTS=<file>, every few seconds after the window shows, each visible
 // top-level window is painted to a text-keeping device and the texts seen so far are
-// written to the file, one a line under the window's class ("# <class>"). Painting the
+// written to the file, one a line under the window's class ("# <class>"); a menu or a dialog
+// is read as soon as it shows, however briefly it stays. Painting the
 // whole desk takes the GUI thread for a while: a census tool, never set in a trader's run.
 
 #include <QHash>
@@ -30,7 +31,14 @@ public:
     // The lines the file holds: each window's class, then its texts, once each.
     QStringList lines() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // False for a window not shown.
+    bool readWindow(QWidget* window);
+    void writeBehind();
+
     QString path_;
     QTimer timer_;
     QStringList windows_;

@@ -436,7 +436,7 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
         menu.addSeparator();
         const QString symbol = identity_.symbol;
         const bool above = q >= alertReferencePrice();
-        menu.addAction(ctxMenuText("Alert at %1").arg(formatPriceForSymbol(q, identity_.symbol)), this,
+        menu.addAction(translate(ctxMenuText("Alert at %1")).arg(formatPriceForSymbol(q, identity_.symbol)), this,
                        [this, symbol, q, above] { emit alertAtPriceRequested(symbol, q, above); });
     }
     addGammaAlertMenu(menu, !alertEntry);

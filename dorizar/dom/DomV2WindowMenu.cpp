@@ -224,7 +224,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
                      : QStringLiteral("CPU raster — GPU available (enable above)");
     else
         render = GpuProbe::statusText();
-    menu->addAction(QStringLiteral("Render: %1").arg(render))->setEnabled(false);
+    menu->addAction(translate(QStringLiteral("Render: %1")).arg(translateOrKeep(render)))->setEnabled(false);
     connect(menu->addAction(QStringLiteral("Re-test GPU now")), &QAction::triggered, this, [] {
         // The probe runs once the cleared flags are on disk.
         writeSettingsBehindThen(QCoreApplication::instance(),

@@ -116,6 +116,9 @@ void DomV2Window::buildOrderBar()
     const QString orderModelTip = translate(QString::fromUtf8(kOrderModelTip));
     orderBar_.buy = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
     orderBar_.sell = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
+    // The buttons say what a click does; the plain words name a print's side.
+    setSenseText(orderBar_.buy, QStringLiteral("BUY"), QStringLiteral("BUY (order button)"));
+    setSenseText(orderBar_.sell, QStringLiteral("SELL"), QStringLiteral("SELL (order button)"));
     orderBar_.mkt = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
     orderBar_.mkt->setToolTip(orderModelTip);
     orderBar_.lmt = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);

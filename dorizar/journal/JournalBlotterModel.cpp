@@ -139,7 +139,8 @@ QVariant JournalBlotterModel::displayText(const JournalTrade& trade, int column)
         return trade.exitFills.isEmpty() ? QString::fromUtf8("—")
                                          : formatPriceForSymbol(averageFillPrice(trade.exitFills), trade.symbol);
     case BlotterHold:
-        return trade.isOpen() ? translate(QStringLiteral("LIVE")) : formatHoldDuration(blotterHoldMs(trade));
+        return trade.isOpen() ? translateKeyed(QStringLiteral("LIVE"), QStringLiteral("OPEN (trade still open)"))
+                              : formatHoldDuration(blotterHoldMs(trade));
     case BlotterNet: {
         const double net = dense::wholeCents(trade.netPnl);
         const QString sign = net > 0.0 ? QStringLiteral("+") : net < 0.0 ? QStringLiteral("-") : QString();

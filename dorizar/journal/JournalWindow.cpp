@@ -158,6 +158,9 @@ JournalWindow::JournalWindow(QWidget* parent) : QWidget(parent)
         tab->setStyleSheet(QString::fromLatin1(kJournalWindowTabStyle));
         if (kJournalWindowTabs[mode].tooltip)
             tab->setToolTip(QString::fromUtf8(kJournalWindowTabs[mode].tooltip));
+        // The day's debrief, not the order's time in force that DAY names elsewhere.
+        if (mode == JournalViewDay)
+            setSenseText(tab, tab->text(), QStringLiteral("DAY (the day's debrief)"));
         tabLayout->addWidget(tab);
         viewTabs[mode] = tab;
     }

@@ -66,7 +66,7 @@ void TagChipWall::relayout()
             previousKind = tag.kind;
             y += 12;
         }
-        const int chipWidth = metrics.horizontalAdvance(tag.name) + 10;
+        const int chipWidth = metrics.horizontalAdvance(tagShownName(tag.name)) + 10;
         if (x + chipWidth > w - 4 && x > 4) {
             x = 4;
             y += 20;

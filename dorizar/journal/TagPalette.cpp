@@ -1,6 +1,7 @@
 #include "journal/TagPalette.h"
 
 #include "ui/PaintedText.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QFontMetrics>
@@ -26,15 +27,20 @@ QString TagPalette::name(int index)
     return QString::fromLatin1(kNames[isJournalChipIndex(index) ? index : kJournalChipFallback]);
 }
 
+QString tagShownName(const QString& name)
+{
+    return translateOrKeep(name);
+}
+
 int tagChipWidth(const QString& name, const QFont& baseFont)
 {
-    return QFontMetrics(tagChipFont(baseFont)).horizontalAdvance(name) + 10;
+    return QFontMetrics(tagChipFont(baseFont)).horizontalAdvance(tagShownName(name)) + 10;
 }
 
 int drawTagChip(QPainter& painter, int x, int y, int height, const JournalTag& tag, bool filled, const QFont& baseFont)
 {
     const QFont font = tagChipFont(baseFont);
-    const int width = QFontMetrics(font).horizontalAdvance(tag.name) + 10;
+    const int width = QFontMetrics(font).horizontalAdvance(tagShownName(tag.name)) + 10;
     drawTagChipIn(painter, QRect(x, y, width, height), tag, filled, font);
     return width;
 }
@@ -50,7 +56,7 @@ void drawTagChipIn(QPainter& painter, const QRect& rect, const JournalTag& tag, 
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect, filled ? colour : palette.raisedBackground);
     painter.setPen(filled ? palette.panelBackground : colour);
-    drawText(painter, rect, Qt::AlignCenter, tag.name);
+    drawText(painter, rect, Qt::AlignCenter, tagShownName(tag.name));
     painter.restore();
 }
 

@@ -30,6 +30,9 @@ int drawTagChip(QPainter& painter, int x, int y, int height, const JournalTag& t
 QFont tagChipFontOf(const QFont& baseFont);
 void drawTagChipIn(QPainter& painter, const QRect& rect, const JournalTag& tag, bool filled, const QFont& chipFont);
 
+// The name a chip shows: a seeded tag's in the language shown, a trader's own as typed.
+QString tagShownName(const QString& name);
+
 // The width drawTagChip gives the name.
 int tagChipWidth(const QString& name, const QFont& baseFont);
 

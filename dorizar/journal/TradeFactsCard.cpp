@@ -57,7 +57,8 @@ QList<TradeFactRow> TradeFactsCard::factRows() const
     if (trade.closeMs > 0) {
         hold = formatHoldDuration(trade.openMs > 0 ? trade.closeMs - trade.openMs : 0);
     } else {
-        hold = translate(QStringLiteral("LIVE"));
+        // A trade still open, not a live feed.
+        hold = translateKeyed(QStringLiteral("LIVE"), QStringLiteral("OPEN (trade still open)"));
         holdColour = palette.accent;
     }
     const bool hasR = !std::isnan(trade.rMultiple);
@@ -94,7 +95,8 @@ void TradeFactsCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect(), uiPalette().appBackground);
-    const int y0 = dense::drawSectionHeader(painter, 0, 0, width(), QStringLiteral("TRADE"), kFactsHeaderHeight);
+    const int y0 = dense::drawTranslatedSectionHeader(
+        painter, 0, 0, width(), translateKeyed(QStringLiteral("TRADE"), QStringLiteral("TRADE (one trade)")), kFactsHeaderHeight);
     if (!hasTrade) {
         dense::drawEmptyState(painter, QRect(0, y0, width(), height() - y0), QStringLiteral("select a trade"));
         return;

@@ -265,7 +265,7 @@ QVariant TimeSalesModel::displayText(const TimeSalesPrint& print, int column) co
     case SizeColumn:
         return formatCompactNumber(print.size);
     case SideColumn:
-        return aggressorText(print.side);
+        return translate(aggressorText(print.side));
     default:
         return {};
     }

@@ -13,9 +13,11 @@
 #include "selftest/HarnessSandbox.h"
 #include "selftest/JournalShotFixtures.h"
 #include "selftest/ShotImageCheck.h"
+#include "selftest/ShotTextCensus.h"
 #include "shell/DataSourcesDialog.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Fnv1a64.h"
+#include "ui/RetranslateWidget.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -400,6 +402,15 @@ int runDialogShotMode(QApplication* app, const QString& path, std::FILE* out)
     if (entry->fill)
         entry->fill(dialog.get());
     settleDialog(*entry, dialog.get());
+    // The census reads the dialog as the desk shows it: the desk translates every window it
+    // shows, which this mode, having no desk, does here.
+    const bool texts = qEnvironmentVariableIsSet("VELTRANE_DIALOGSHOT_TEXTS");
+    if (texts) {
+        retranslateWidget(dialog.get());
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+            retranslateWidget(child);
+        runEventPasses(kDialogShotPasses);
+    }
     grabShot(dialog.get()); // the first grab is discarded
     const QImage image = grabShot(dialog.get());
     const bool saved = !path.isEmpty() && image.save(path);
@@ -407,6 +418,12 @@ int runDialogShotMode(QApplication* app, const QString& path, std::FILE* out)
     const QByteArray tag = QStringLiteral("dialogshot[%1]").arg(name).toUtf8();
     const int status = reportShot(tag.constData(), judgeShot(saved, census), census, image.size(), path, out);
     reportShotContent(path, entry->content(dialog.get()), out);
+    // The language census reads every text the dialog shows, as the panel shot's census does.
+    if (texts) {
+        for (const QString& text : shotPanelTexts(dialog.get()))
+            std::fprintf(out, "panelshot: text %s\n", text.toUtf8().constData());
+        std::fflush(out);
+    }
     return status;
 }
 

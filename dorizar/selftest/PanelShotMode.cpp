@@ -7,11 +7,13 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/OrderTicketShot.h"
+#include "selftest/PanelDialogShots.h"
 #include "selftest/ShotImageCheck.h"
 #include "selftest/ShotTextCensus.h"
 #include "selftest/ShotValueRules.h"
 #include "services/SessionToken.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/PanelDataState.h"
@@ -412,6 +414,23 @@ bool writePanelShotList(const QString& path, const QStringList& ids)
     return file.write(text) == text.size();
 }
 
+// Every window a trader can open, as the census names them: the desk itself (its menus,
+// status strip and command line), each add-panel slot the shell has, and each dialog.
+QStringList traderWindowIds(MainShellWindow& shell)
+{
+    QStringList ids{QStringLiteral("shell")};
+    QStringList openers;
+    for (const QByteArray& slot : addPanelSlotNames()) {
+        if (hostedMethod(shell.addPanelSlotHosts(), (slot + "()").constData()).owner)
+            openers.append(QString::fromLatin1(slot));
+    }
+    openers.sort();
+    ids.append(openers);
+    for (const QString& dialog : dialogShotNames())
+        ids.append(QStringLiteral("dialog:") + dialog);
+    return ids;
+}
+
 // The widget to picture; null when there is none.
 QWidget* choosePanelShotTarget(MainShellWindow& shell, EngineHandle* engine, const QString& tracePath)
 {
@@ -459,6 +478,12 @@ QWidget* choosePanelShotTarget(MainShellWindow& shell, EngineHandle* engine, con
     trace("add-begin");
     QWidget* panel = shell.invokeAddPanelSlot(slot);
     trace("add-end");
+    // Said, so that a census tells a slot that opens no dock of its own (a pane of the chart,
+    // a window that shows itself) from a shot that failed.
+    if (!panel) {
+        std::fprintf(stderr, "panelshot: state %s no-window\n", slot.toUtf8().constData());
+        std::fflush(stderr);
+    }
     return panel;
 }
 
@@ -686,6 +711,8 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
 
     if (panelShotEnvSet("_LIST"))
         return writePanelShotList(panelShotEnv("_LIST"), shell.catalogIds()) ? 0 : 1;
+    if (panelShotEnvSet("_WINDOWS"))
+        return writePanelShotList(panelShotEnv("_WINDOWS"), traderWindowIds(shell)) ? 0 : 1;
 
     QWidget* target = choosePanelShotTarget(shell, &engine, run->tracePath);
     if (!target)

@@ -134,7 +134,6 @@ constexpr PhraseRow kSharedRows[] = {
     PhraseRow{"Save", "de", "Speichern"},
     PhraseRow{"Backup & Export", "es", "Copia & exportación"},
     PhraseRow{"Backup & Export", "de", "Sichern & Exportieren"},
-    PhraseRow{"Chart", "de", "Diagramm"},
     PhraseRow{"Chart", "es", "Gráfico"},
     PhraseRow{"Chart", "fr", "Graphique"},
     PhraseRow{"Yield Curve", "de", "Zinsstrukturkurve"},

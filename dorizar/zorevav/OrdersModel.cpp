@@ -304,7 +304,11 @@ QVariant OrdersModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    return translate(QString::fromLatin1(kHeaders[std::size_t(section)]));
+    const QString header = QString::fromLatin1(kHeaders[std::size_t(section)]);
+    // The column holds the order's stop price, not a stop-loss.
+    if (section == StopColumn)
+        return translateKeyed(header, QStringLiteral("Stop (stop price)"));
+    return translate(header);
 }
 
 Qt::ItemFlags OrdersModel::flags(const QModelIndex& index) const

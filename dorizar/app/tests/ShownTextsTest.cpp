@@ -1,7 +1,9 @@
 #include "app/ShownTexts.h"
 #include "AppTestSupport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,6 +36,23 @@ TEST(ShownTextsTest, AShownWindowsTextsAreKeptOnceEachUnderItsClassAndAHiddenOne
 
     EXPECT_EQ(texts.lines(), (QStringList{QStringLiteral("# QWidget"), QStringLiteral("12 symbols"),
                                           QStringLiteral("Refresh"), QStringLiteral("13 symbols")}));
+}
+
+// A chart's menu is open for a moment: it is read when it shows, not at the next round.
+TEST(ShownTextsTest, AMenuShownBetweenTwoRoundsIsReadWhenItShows)
+{
+    testing_support::testApp();
+    QObject owner;
+    ShownTexts texts(QStringLiteral("/dev/null"), &owner);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Buy stop @ 2041.25"));
+    menu.popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    menu.hide();
+
+    EXPECT_TRUE(texts.lines().contains(QStringLiteral("# QMenu"))) << texts.lines().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.lines().contains(QStringLiteral("Buy stop @ 2041.25")));
 }
 
 } // namespace

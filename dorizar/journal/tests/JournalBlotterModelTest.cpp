@@ -207,6 +207,26 @@ TEST_F(JournalBlotterModelTest, RatingAndHoldHeadersReadInTheirSense)
     }
 }
 
+// A trade still open says so in its hold cell, not that a feed is live.
+TEST_F(JournalBlotterModelTest, AnOpenTradesHoldReadsAsATradeStillOpen)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    JournalTrade trade = closedTradeFixture(3, 2.0);
+    trade.closeMs = 0;
+    store->storeTrade(trade);
+    JournalBlotterModel model;
+    model.refresh();
+    const struct {
+        const char* code;
+        const char* hold;
+    } cases[] = {{"en", "LIVE"}, {"zh", "未平仓"}, {"ja", "未決済"}, {"de", "OFFEN"}, {"ar", "مفتوحة"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        EXPECT_EQ(model.data(model.index(0, BlotterHold)).toString(), QString::fromUtf8(c.hold));
+    }
+}
+
 TEST_F(JournalBlotterModelTest, HeadersTooltipsAndFlags)
 {
     JournalBlotterModel model;

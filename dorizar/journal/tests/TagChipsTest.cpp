@@ -5,12 +5,15 @@
 #include "journal/TagPalette.h"
 #include "journal/ViewTabButton.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "ChildTestProcess.h"
 #include "JournalViewsTestSupport.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -57,6 +60,32 @@ TEST_F(TagChipsTest, AColourIndexOutsideThePaletteIsSlate)
     EXPECT_EQ(TagPalette::name(0), QStringLiteral("Green"));
     EXPECT_EQ(TagPalette::name(11), QStringLiteral("Pink"));
     EXPECT_EQ(TagPalette::color(6), QColor(0xec, 0x48, 0x99));
+}
+
+// The journal seeds its tags in English: a seeded tag's chip reads in the language shown and
+// is measured as it reads; a tag the trader named stays as typed.
+TEST_F(TagChipsTest, ASeededTagReadsInTheLanguageShownAndATradersOwnAsTyped)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* seeded;
+        const char* shown;
+    } cases[] = {{"en", "Chased", "Chased"},
+                 {"de", "Chased", "Hinterhergelaufen"},
+                 {"ja", "Early Entry", "早すぎる仕掛け"},
+                 {"ar", "Late Exit", "خروج متأخر"},
+                 {"zh", "Revenge Trade", "报复性交易"}};
+    QFont chipFont;
+    chipFont.setPointSize(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        const QString shown = QString::fromUtf8(c.shown);
+        EXPECT_EQ(tagShownName(QString::fromUtf8(c.seeded)), shown);
+        EXPECT_EQ(tagChipWidth(QString::fromUtf8(c.seeded), QFont()), QFontMetrics(chipFont).horizontalAdvance(shown) + 10);
+        EXPECT_EQ(tagShownName(QStringLiteral("ORB fade 9:45")), QStringLiteral("ORB fade 9:45"));
+    }
 }
 
 TEST_F(TagChipsTest, AnUnfilledChipIsTheTagColourOnTheRaisedSurface)

@@ -358,8 +358,10 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         stats = {{QStringLiteral("SESSION"), session, QColor()},
                  {QStringLiteral("CLOCK"), clockText(), QColor()},
                  {QStringLiteral("NAMES"), QString::number(names_.size()), QColor()},
-                 {QStringLiteral("PRINTS"), QString::number(printsApplied_), QColor()},
-                 {QStringLiteral("RATE"), rate, QColor()}};
+                 // A count of prints and prints a second, not a list of them or an interest rate.
+                 {translateKeyed(QStringLiteral("PRINTS"), QStringLiteral("PRINTS (count of prints)")),
+                  QString::number(printsApplied_), QColor()},
+                 {translateKeyed(QStringLiteral("RATE"), QStringLiteral("RATE (prints a second)")), rate, QColor()}};
     }
     const int h = dense::drawPanelHeaderWithStats(
         painter, rect.width(), QStringLiteral("MARKET MONITOR"), QString(), stats, statusText_,

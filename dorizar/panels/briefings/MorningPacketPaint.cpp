@@ -191,8 +191,8 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
     p.fillRect(QRect(10, y, W, 12), pal.panelBackground);
     p.setFont(fonts.columnHeader);
     p.setPen(pal.textDim);
-    drawColumnHeaderCell(p, y, 16, 52, QStringLiteral("SYM"), false);
-    drawColumnHeaderCell(p, y, 68, 86, QStringLiteral("LAST"), true);
+    drawColumnHeaderCell(p, y, 16, 52, translate(QStringLiteral("SYM")), false);
+    drawColumnHeaderCell(p, y, 68, 86, translate(QStringLiteral("LAST")), true);
     drawColumnHeaderCell(p, y, 162, 72, QStringLiteral("vs PDC"), true);
     drawColumnHeaderCell(p, y, 244, 168, translate(QStringLiteral("O/N RANGE (00Z-%1)")).arg(currentCashOpenLabel()),
                          true);

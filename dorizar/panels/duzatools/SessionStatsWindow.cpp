@@ -288,8 +288,9 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
         const QString hodKey = levelKey(row.label, ":hod");
         dense::paintFlashRow(painter, QRect(10, y, tableWidth, 17), i, flashDeadlines_.value(hodKey, 0),
                              flashDirections_.value(hodKey, 0), now);
+        // The label is the row's key as well: only its painted form is in the language shown.
         cell(QRect(10, y, 114, 17), row.isToday ? p.accent : p.textSecondary, row.isToday ? 700 : 400, Qt::AlignLeft,
-             row.label);
+             row.isToday ? translate(row.label) : row.label);
         cell(QRect(128, y, 66, 17), p.positive, 400, Qt::AlignRight, number(row.hod));
         cell(QRect(198, y, 66, 17), p.negative, 400, Qt::AlignRight, number(row.lod));
         const double t = std::clamp(row.range / rangeScale, 0.0, 1.0);
@@ -306,15 +307,16 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
     }
     painter.restore();
 
-    const QString grouping = rollHour_ != 0 ? QStringLiteral("futures day, 22:00 UTC roll") : QStringLiteral("UTC day");
+    const QString grouping = translate(rollHour_ != 0 ? QStringLiteral("futures day, 22:00 UTC roll") : QStringLiteral("UTC day"));
     dense::drawLegendFooter(painter, r,
-                            QStringLiteral("sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - "
-                                           "VWAP across session bars - IB = first 60 real minutes from session open")
+                            translate(QStringLiteral("sessions grouped by bar timestamps (%1) - HOD/LOD = session high/low - "
+                                                     "VWAP across session bars - IB = first 60 real minutes from session open"))
                                 .arg(grouping),
                             {{QStringLiteral("HOD"), p.positive},
                              {QStringLiteral("LOD"), p.negative},
                              {QStringLiteral("VWAP"), p.magenta},
-                             {QStringLiteral("today"), p.accent}});
+                             {translate(QStringLiteral("today")), p.accent}},
+                            true);
 }
 
 } // namespace veltrane

@@ -36,13 +36,24 @@ constexpr char kRefreshHint[] = "Dealer positioning refreshes about every minute
 struct LevelStyle {
     const char* label;
     QColor colour;
+    // The walls' own rows: a plain CALL or PUT reads as the option, or as bullish and bearish.
+    const char* sense = nullptr;
 };
 // Kinds 0..8: call wall, put wall, flip, max pain, vol trigger, EM+, EM−, vanna, charm.
 const LevelStyle kLevelStyles[9] = {
-    {"CALL %1", QColor(143, 180, 246)}, {"PUT %1", QColor(240, 138, 138)}, {"0Γ %1", QColor(232, 185, 35)},
+    {"CALL %1", QColor(143, 180, 246), "CALL %1 (call wall)"}, {"PUT %1", QColor(240, 138, 138), "PUT %1 (put wall)"},
+    {"0Γ %1", QColor(232, 185, 35)},
     {"MP %1", QColor(160, 165, 170)},   {"VT %1", QColor(200, 176, 80)},   {"EM+ %1", QColor(111, 191, 184)},
     {"EM− %1", QColor(111, 191, 184)},  {"VAN %1", QColor(176, 138, 224)}, {"CHM %1", QColor(217, 179, 107)},
 };
+
+QString levelText(int kind, const QString& price)
+{
+    const char* sense = kLevelStyles[kind].sense;
+    const QString label = sense ? translateKeyed(QString::fromUtf8(kLevelStyles[kind].label), QString::fromUtf8(sense))
+                                : translateUtf8(kLevelStyles[kind].label);
+    return label.arg(price);
+}
 
 QColor argb(uint32_t value)
 {
@@ -1375,7 +1386,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 continue;
             kinds.append(kind);
             lineYs.append(yOf(level));
-            const QString text = translateUtf8(kLevelStyles[kind].label).arg(price(level));
+            const QString text = levelText(kind, price(level));
             sizes.append(QSizeF(std::ceil(labelMetrics.horizontalAdvance(text)) + 2, 12));
         }
         QList<QRectF> obstacles = chipRects;
@@ -1387,7 +1398,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const int kind = kinds.at(i);
             const double level = f.named[size_t(kind)];
             drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
-                                  translateUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones,
+                                  levelText(kind, price(level)), kind <= 1, glossaryZones,
                                   boxes.at(i));
         }
     }
@@ -1522,7 +1533,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const double level = f.named[size_t(kind)];
             if (level <= 0 || (viewMode == Levels && kind >= 7))
                 continue;
-            tags.append({yOf(level), translateUtf8(kLevelStyles[kind].label).arg(price(level)), kLevelStyles[kind].colour, false});
+            tags.append({yOf(level), levelText(kind, price(level)), kLevelStyles[kind].colour, false});
         }
         if (f.displaySpot > 0)
             tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});

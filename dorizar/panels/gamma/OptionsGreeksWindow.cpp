@@ -286,7 +286,9 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
 
     const int column = (w - 20) / kColumns;
     const auto cell = [column](int c, int y) { return QRect(10 + c * column, y, column, 22); };
-    const QString headers[kColumns] = {QStringLiteral("Strike"), QStringLiteral("Type"), translate(QStringLiteral("Mark")),
+    // The mark is the option's price, not the verb the plain key reads as.
+    const QString headers[kColumns] = {translate(QStringLiteral("Strike")), translate(QStringLiteral("Type")),
+                                       translateKeyed(QStringLiteral("Mark"), QStringLiteral("Mark (mark price)")),
                                        QStringLiteral("IV"),     QStringLiteral("Δ"),    QStringLiteral("Γ"),
                                        QStringLiteral("Θ"),      QStringLiteral("V")};
     painter.setFont(sizedFont(base, 9.5, true));
@@ -302,6 +304,8 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
     const QColor thetaColour = themed(QColor(224, 154, 111), QColor(168, 90, 40));
     const QColor vegaColour = themed(QColor(154, 200, 224), QColor(44, 110, 142));
     painter.setFont(sizedFont(base, 10, false));
+    const QString callText = translate(QStringLiteral("Call"));
+    const QString putText = translate(QStringLiteral("Put"));
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int y = 68 + 22 * int(i);
         if (y > h - 22)
@@ -312,7 +316,7 @@ void OptionsGreeksWindow::paintContent(QPainter& painter, const QRect& rect)
         const std::pair<QString, QColor> cells[kColumns] = {
             {(row.atm ? QStringLiteral("★ ") : QStringLiteral("  ")) + QString::number(row.strike, 'f', 0),
              row.atm ? accent : secondary},
-            {row.isCall ? QStringLiteral("Call") : QStringLiteral("Put"), row.isCall ? blue : red},
+            {row.isCall ? callText : putText, row.isCall ? blue : red},
             {QString::number(row.mark, 'f', 2), bright},
             {QString::number(row.iv * 100.0, 'f', 1) + QLatin1Char('%'), muted},
             {QString::number(row.delta, 'f', 3), row.delta >= 0 ? blue : red},

@@ -224,7 +224,8 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(kLanguageSettingKey)).toString(), QStringLiteral("de"));
     EXPECT_EQ(shell->languageLabel->text(), QString::fromUtf8("Deutsch ▾"));
-    EXPECT_EQ(chartDock->windowTitle(), QString::fromUtf8("Diagramm · ES")) << "the symbol stays on the chart's title";
+    EXPECT_EQ(chartDock->windowTitle(), QString::fromUtf8("Chart · ES"))
+        << "the symbol stays on the chart's title, which German names as its menu does";
     EXPECT_EQ(dataDock->windowTitle(), QStringLiteral("Zinsstrukturkurve"));
     EXPECT_EQ(flatten->text(), QStringLiteral("Glattstellen")) << "the ladder's buttons follow";
     EXPECT_EQ(edit->menuAction()->text(), QStringLiteral("&Bearbeiten"));

@@ -537,12 +537,13 @@ void stageCrowdedEsBook(GexProfileWindow& window, QSize size)
 TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhole)
 {
     testing_support::gammaTestApp();
-    // The walls' words in the language shown, as the level names of the dock read them. Arabic
-    // draws a wall's price and word as two runs, right to left: the price's run comes first.
+    // The walls' words in the language shown, as the ladder names them, not the options or a
+    // market's mood. Arabic draws a wall's price and word as two runs, right to left: the
+    // price's run comes first.
     const std::map<std::string, std::pair<const char*, const char*>> walls{
         {"de", {"CALL 4,400.00", "PUT 4,325.00"}},
         {"ja", {"コール 4,400.00", "プット 4,325.00"}},
-        {"ar", {"4,400.00خيار شراء", "4,325.00خيار بيع"}}};
+        {"ar", {"4,400.00جدار كول", "4,325.00جدار بوت"}}};
     const char* labels[] = {"CALL 4,400.00", "PUT 4,325.00", "0Γ 4,354.00", "MP 4,360.00", "VT 4,344.00",
                             "EM+ 4,408.50", "EM− 4,338.50", "VAN 4,390.00", "CHM 4,350.00"};
     const QString spotText = QStringLiteral("4,373.50");
