@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -300,10 +301,16 @@ TEST_F(PlaybookPickerChipTest, PaintsTheLinkAsAChipAndADisabledChipIgnoresClicks
     for (int colour : {12, -1}) {
         chip.setLink(1, 2, QStringLiteral("Breakout"), colour);
         const QImage shot = render(chip);
+        // The label's ink in the fallback slate. Near it rather than equal: how many of an
+        // 8-point label's pixels are fully inked depends on the font's hinting.
+        const QColor ink(0x94, 0xa3, 0xb8);
         bool slate = false;
         for (int x = 0; x < 80 && !slate; ++x)
-            for (int y = 2; y < 24 && !slate; ++y)
-                slate = shot.pixelColor(x, y) == QColor(0x94, 0xa3, 0xb8);
+            for (int y = 2; y < 24 && !slate; ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                slate = std::abs(pixel.red() - ink.red()) <= 24 && std::abs(pixel.green() - ink.green()) <= 24
+                        && std::abs(pixel.blue() - ink.blue()) <= 24;
+            }
         EXPECT_TRUE(slate) << colour;
         EXPECT_EQ(shot.pixelColor(1, 3), uiPalette().raisedBackground) << "an unfilled chip";
     }
