@@ -76,11 +76,12 @@ TEST_F(TagChipsTest, ASeededTagReadsInTheLanguageShownAndATradersOwnAsTyped)
                  {"ja", "Early Entry", "早すぎる仕掛け"},
                  {"ar", "Late Exit", "خروج متأخر"},
                  {"zh", "Revenge Trade", "报复性交易"}};
-    QFont chipFont;
-    chipFont.setPointSize(8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         setLanguage(QString::fromLatin1(c.code));
+        // Made after the switch: a language sets the application font's shaping.
+        QFont chipFont;
+        chipFont.setPointSize(8);
         const QString shown = QString::fromUtf8(c.shown);
         EXPECT_EQ(tagShownName(QString::fromUtf8(c.seeded)), shown);
         EXPECT_EQ(tagChipWidth(QString::fromUtf8(c.seeded), QFont()), QFontMetrics(chipFont).horizontalAdvance(shown) + 10);
