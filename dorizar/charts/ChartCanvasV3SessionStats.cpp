@@ -205,7 +205,9 @@ std::array<ChartCanvasV3::ReadoutRow, 4> ChartCanvasV3::sessionStatsRows(const S
 {
     const QByteArray range = stats.avgRangeTicks < 0
         ? QByteArray(kStatsMissing)
-        : translate(QStringLiteral("%1 ticks")).arg(QString::number(stats.avgRangeTicks, 'f', 1)).toUtf8();
+        : translateKeyed(QStringLiteral("%1 ticks"), QStringLiteral("%1 ticks (decimal)"))
+              .arg(QString::number(stats.avgRangeTicks, 'f', 1))
+              .toUtf8();
     const QByteArray volatility = stats.volatilityPercent < 0
         ? QByteArray(kStatsMissing)
         : QStringLiteral("%1%").arg(QString::number(stats.volatilityPercent, 'f', 2)).toUtf8();

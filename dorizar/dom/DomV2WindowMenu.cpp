@@ -113,7 +113,8 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     QMenu* group = menu->addMenu(QStringLiteral("Group rows"));
     auto* groupChoices = new QActionGroup(group);
     for (const int n : {1, 2, 4, 8}) {
-        const QString text = n == 1 ? QStringLiteral("Native (1 tick)") : translate(QStringLiteral("%1 ticks")).arg(n);
+        const QString text = n == 1 ? QStringLiteral("Native (1 tick)")
+                                    : translateCount(QStringLiteral("%1 tick"), QStringLiteral("%1 ticks"), n);
         connect(addChoice(group, groupChoices, text, settings_.tickGroup == n), &QAction::triggered, this,
                 [this, n] { setTickGroup(n); });
     }

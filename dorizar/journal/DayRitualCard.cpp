@@ -241,10 +241,9 @@ void DayRitualCard::refreshSummary()
             s.scratches == 0 ? QString()
                              : QString::fromUtf8(" · ") + translateCount(QStringLiteral("%1 scratch"),
                                                                          QStringLiteral("%1 scratches"), s.scratches);
-        const QString pattern = s.tradeCount == 1 ? QString::fromUtf8("%1 trade · %2 net · %3-%4%5 · from your fills")
-                                                  : QString::fromUtf8("%1 trades · %2 net · %3-%4%5 · from your fills");
-        line = translate(pattern).arg(QString::number(s.tradeCount), net, QString::number(s.wins),
-                                      QString::number(s.losses), scratches);
+        line = translateCount(QString::fromUtf8("%1 trade · %2 net · %3-%4%5 · from your fills"),
+                              QString::fromUtf8("%1 trades · %2 net · %3-%4%5 · from your fills"), s.tradeCount)
+                   .arg(net, QString::number(s.wins), QString::number(s.losses), scratches);
     } else {
         line = translate(QStringLiteral("no closed trades this session"));
     }

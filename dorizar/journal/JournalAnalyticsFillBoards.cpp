@@ -112,7 +112,9 @@ void JournalAnalyticsView::drawFillQualityBoard(QPainter& painter, const QRect& 
     };
     tile(0, "SPREAD + SLIPPAGE", s.graded >= 1, dense::formatMoney(s.costSum), costColour(s.costSum));
     const auto ticks = [](double value) {
-        return translate(QStringLiteral("%1 ticks")).arg(QString::asprintf("%+.2f", value));
+        // An average, not a count: it keeps the plural a count's number forms leave.
+        return translateKeyed(QStringLiteral("%1 ticks"), QStringLiteral("%1 ticks (decimal)"))
+            .arg(QString::asprintf("%+.2f", value));
     };
     tile(1, "AVG PER FILL", !std::isnan(avgSlippage), ticks(avgSlippage), palette.textPrimary);
     const double markout = markoutCount >= 1 ? markoutSum / markoutCount : 0.0;

@@ -313,7 +313,7 @@ constexpr GlossaryException kExceptions[] = {
     {"footprint", "<small style='color:%1'>Theme change applies"},      // panel names as they are
     {"footprint", "Ask me for a read on an instrument"},                // quotes the English requests the chat takes
     {"call", "%1 calls"},                                               // the assistant's call-outs
-    {"call", "1 call"},
+    {"call", "%1 call"},
     {"call", "Nothing has been sent, and nothing will be"},            // "call it anonymous"
     {"call", "Awaiting bank call-report data"},                        // a bank's regulatory report
     {"call", "I don't call the move"},                                // to call a move is to predict it

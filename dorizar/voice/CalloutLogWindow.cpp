@@ -92,8 +92,7 @@ QString CalloutLogWindow::textAt(int row) const
 void CalloutLogWindow::refreshCount()
 {
     const int n = model_->rowCount();
-    countLabel_->setText(n == 1 ? translate(QStringLiteral("1 call"))
-                                : translate(QStringLiteral("%1 calls")).arg(n));
+    countLabel_->setText(translateCount(QStringLiteral("%1 call"), QStringLiteral("%1 calls"), n));
     emptyNotice_->setVisible(n == 0);
     // Nothing called yet is the log's empty state, not its data.
     reportPanelDataState(this, n > 0 ? PanelDataState::Live : PanelDataState::Empty);

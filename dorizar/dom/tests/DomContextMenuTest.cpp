@@ -2,6 +2,7 @@
 // their checked states and effects, and the columns dialog.
 #include "DomTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
+#include "ui/Translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -185,6 +187,30 @@ TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)
     QApplication::sendEvent(watched, &event);
     EXPECT_TRUE(menuWasOpen);
     EXPECT_TRUE(watched.isNull());
+}
+
+// The grouping entries count their ticks in the language's number form: Arabic's two ticks
+// are the dual, four and eight the plural of a few.
+TEST_F(DomContextMenuTest, TheGroupingEntriesCountTicksInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    auto window = ladder();
+    window->setSymbol(QStringLiteral("ES"));
+    const struct {
+        const char* code;
+        const char* entries[3];  // 2, 4 and 8 ticks
+    } cases[] = {
+        {"ar", {"تكان", "4 تكات", "8 تكات"}},
+        {"fr", {"2 ticks", "4 ticks", "8 ticks"}},
+        {"de", {"2 Ticks", "4 Ticks", "8 Ticks"}},
+        {"ja", {"2 ティック", "4 ティック", "8 ティック"}},
+    };
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.code));
+        std::unique_ptr<QMenu> menu = window->buildContextMenu(QPointF(1, 1));
+        for (const char* entry : c.entries)
+            EXPECT_NE(findAction(menu.get(), QString::fromUtf8(entry)), nullptr) << c.code << " " << entry;
+    }
 }
 
 } // namespace

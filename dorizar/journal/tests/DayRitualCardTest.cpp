@@ -202,8 +202,8 @@ TEST_F(DayRitualCardTest, TheSummaryLineReadsInTheLanguageShown)
         {"de", "3 Trades · +$30 netto · 1-1 · 1 plus minus null · aus deinen Fills",
          "2 Trades · $0 netto · 0-0 · 2 plus minus null · aus deinen Fills"},
         {"ja", "3 トレード · 純損益 +$30 · 1-1 · 建値 1 · 自分の約定から", "2 トレード · 純損益 $0 · 0-0 · 建値 2 · 自分の約定から"},
-        // Arabic says one and two in the noun itself.
-        {"ar", "3 صفقات · صافي +$30 · 1-1 · تعادل واحد · من تنفيذاتك", "2 صفقات · صافي $0 · 0-0 · تعادلان · من تنفيذاتك"},
+        // Arabic says one and two in the noun itself, two trades as two scratches.
+        {"ar", "3 صفقات · صافي +$30 · 1-1 · تعادل واحد · من تنفيذاتك", "صفقتان · صافي $0 · 0-0 · تعادلان · من تنفيذاتك"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -218,6 +218,49 @@ TEST_F(DayRitualCardTest, TheSummaryLineReadsInTheLanguageShown)
             card.setDate(kCardDay);
             store->flushWrites(); // the day's page is read on the writer
             EXPECT_EQ(card.summaryLabel->text(), QString::fromUtf8(line));
+        }
+    }
+}
+
+// The day's trade count takes its language's number form: Arabic's dual, the plural of 3 to 10,
+// the singular's accusative of 11 to 99 and the singular past a hundred; German's one.
+TEST_F(DayRitualCardTest, TheSummaryCountsTradesInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int counts[] = {1, 2, 3, 11, 29, 100, 102};
+    // Each row's line for a day of that many one-dollar winners, "%1" the count.
+    const struct {
+        const char* language;
+        const char* line[std::size(counts)];
+    } cases[] = {
+        {"ar", {"صفقة واحدة · صافي +$1 · 1-0 · من تنفيذاتك", "صفقتان · صافي +$2 · 2-0 · من تنفيذاتك",
+                "3 صفقات · صافي +$3 · 3-0 · من تنفيذاتك", "11 صفقةً · صافي +$11 · 11-0 · من تنفيذاتك",
+                "29 صفقةً · صافي +$29 · 29-0 · من تنفيذاتك", "100 صفقة · صافي +$100 · 100-0 · من تنفيذاتك",
+                "102 صفقة · صافي +$102 · 102-0 · من تنفيذاتك"}},
+        {"fr", {"1 trade · +$1 net · 1-0 · d'après vos exécutions", "2 trades · +$2 net · 2-0 · d'après vos exécutions",
+                "3 trades · +$3 net · 3-0 · d'après vos exécutions", "11 trades · +$11 net · 11-0 · d'après vos exécutions",
+                "29 trades · +$29 net · 29-0 · d'après vos exécutions",
+                "100 trades · +$100 net · 100-0 · d'après vos exécutions",
+                "102 trades · +$102 net · 102-0 · d'après vos exécutions"}},
+        {"de", {"1 Trade · +$1 netto · 1-0 · aus deinen Fills", "2 Trades · +$2 netto · 2-0 · aus deinen Fills",
+                "3 Trades · +$3 netto · 3-0 · aus deinen Fills", "11 Trades · +$11 netto · 11-0 · aus deinen Fills",
+                "29 Trades · +$29 netto · 29-0 · aus deinen Fills", "100 Trades · +$100 netto · 100-0 · aus deinen Fills",
+                "102 Trades · +$102 netto · 102-0 · aus deinen Fills"}},
+        {"ja", {"1 トレード · 純損益 +$1 · 1-0 · 自分の約定から", "2 トレード · 純損益 +$2 · 2-0 · 自分の約定から",
+                "3 トレード · 純損益 +$3 · 3-0 · 自分の約定から", "11 トレード · 純損益 +$11 · 11-0 · 自分の約定から",
+                "29 トレード · 純損益 +$29 · 29-0 · 自分の約定から", "100 トレード · 純損益 +$100 · 100-0 · 自分の約定から",
+                "102 トレード · 純損益 +$102 · 102-0 · 自分の約定から"}},
+    };
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        store->clearTradesForTests();
+        for (int id = 1; id <= counts[i]; ++id)
+            store->storeTrade(tradeOn(kCardDay, id, 1.0));
+        for (const auto& c : cases) {
+            setLanguage(QString::fromLatin1(c.language));
+            DayRitualCard card;
+            card.setDate(kCardDay);
+            store->flushWrites(); // the day's page is read on the writer
+            EXPECT_EQ(card.summaryLabel->text(), QString::fromUtf8(c.line[i])) << c.language << " " << counts[i];
         }
     }
 }

@@ -2,12 +2,14 @@
 #include "voice/CalloutLog.h"
 #include "voice/CalloutLogModel.h"
 #include "voice/CalloutLogWindow.h"
+#include "ui/Translate.h"
 
 #include "ChildTestProcess.h"
 #include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -175,6 +177,54 @@ TEST_F(CalloutLogTest, EmptyWindowShowsItsNotice)
         for (int x = notice.left(); x <= notice.right(); ++x)
             faintPixels += QColor(shot.pixel(x, y)).lightness() > 60 ? 1 : 0;
     EXPECT_GT(faintPixels, 20);
+}
+
+// The count above the log takes its language's number form: French counts 0 as one, Arabic
+// says one and two in the word, 3 to 10 in the plural and 11 to 99 in the singular's accusative.
+TEST_F(CalloutLogTest, TheCountTakesItsLanguagesNumberForm)
+{
+    // The log is process-wide: it counts from an empty log in a process of its own.
+    if (!qEnvironmentVariableIsSet("VELTRANE_CALLOUT_LOG_CHILD")) {
+        testing_support::expectPassesInChild("CalloutLogTest.TheCountTakesItsLanguagesNumberForm",
+                                             {{QStringLiteral("VELTRANE_CALLOUT_LOG_CHILD"), QStringLiteral("1")}});
+        return;
+    }
+    ASSERT_EQ(log().count(), 0);
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const int counts[] = {0, 1, 2, 3, 11, 29, 100, 102};
+    const struct {
+        const char* code;
+        const char* shown[8];
+    } languages[] = {
+        {"ar", {"0 تنبيه صوتي", "تنبيه صوتي واحد", "تنبيهان صوتيان", "3 تنبيهات صوتية", "11 تنبيهًا صوتيًا",
+                "29 تنبيهًا صوتيًا", "100 تنبيه صوتي", "102 تنبيه صوتي"}},
+        {"fr", {"0 annonce", "1 annonce", "2 annonces", "3 annonces", "11 annonces", "29 annonces", "100 annonces",
+                "102 annonces"}},
+        {"de", {"0 Ansagen", "1 Ansage", "2 Ansagen", "3 Ansagen", "11 Ansagen", "29 Ansagen", "100 Ansagen",
+                "102 Ansagen"}},
+        {"ja", {"コールアウト 0 件", "コールアウト 1 件", "コールアウト 2 件", "コールアウト 3 件", "コールアウト 11 件",
+                "コールアウト 29 件", "コールアウト 100 件", "コールアウト 102 件"}},
+    };
+    // Each language counts the log afresh; the lines it adds stay for the next.
+    std::vector<QString> shown[std::size(languages)];
+    for (std::size_t l = 0; l < std::size(languages); ++l)
+        shown[l].resize(std::size(counts));
+    int said = 0;
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        while (log().count() < counts[i]) {
+            clockMs() += 5'000;
+            log().append(QStringLiteral("watch"), QStringLiteral("ES"), 0, QStringLiteral("Line %1.").arg(++said));
+        }
+        ASSERT_EQ(log().count(), counts[i]);
+        for (std::size_t l = 0; l < std::size(languages); ++l) {
+            setLanguage(QString::fromLatin1(languages[l].code));
+            CalloutLogWindow window;
+            shown[l][i] = window.findChildren<QLabel*>().at(1)->text();
+        }
+    }
+    for (std::size_t l = 0; l < std::size(languages); ++l)
+        for (std::size_t i = 0; i < std::size(counts); ++i)
+            EXPECT_EQ(shown[l][i], QString::fromUtf8(languages[l].shown[i])) << languages[l].code << " " << counts[i];
 }
 
 } // namespace
