@@ -151,7 +151,7 @@ QString spokenCount(int n)
 namespace {
 
 // 1..999 by its magnitude: "six hundred forty-seven", not the handle's "six forty-seven".
-QString magnitudeWords(int n)
+QString hundredsWords(int n)
 {
     const int hundreds = n / 100;
     const int rest = n % 100;
@@ -164,13 +164,15 @@ QString magnitudeWords(int n)
 // A whole number read by its magnitude, "thirty-seven thousand six hundred forty-seven".
 QString magnitudeWords(int64_t whole)
 {
-    static constexpr const char* kScales[] = {"", " thousand", " million", " billion"};
+    // Enough groups for any int64_t.
+    static constexpr const char* kScales[] = {"", " thousand", " million", " billion", " trillion", " quadrillion",
+                                              " quintillion"};
     QStringList words;
     int scale = 0;
-    for (int64_t w = whole; w > 0 && scale < 4; w /= 1000, ++scale) {
+    for (int64_t w = whole; w > 0; w /= 1000, ++scale) {
         const int group = static_cast<int>(w % 1000);
         if (group != 0)
-            words.prepend(magnitudeWords(group) + QLatin1String(kScales[scale]));
+            words.prepend(hundredsWords(group) + QLatin1String(kScales[scale]));
     }
     return words.join(u' ');
 }
