@@ -770,15 +770,15 @@ public:
     bool liveEdgeVisible() const { return lastBarVisible(); }
     float barSpacingPx() const { return frame_.barSpacingPx; }
     int pixelOffset() const { return frame_.pixelOffset; }
-    double priceLow() const { return price_.low; }
-    double priceHigh() const { return price_.high; }
-    double priceSpan() const { return price_.high - price_.low; }
-    double percentBase() const { return price_.percentBase; }
-    bool isManualPriceScale() const { return price_.manual; }
+    double priceLow() const { return price_.low(); }
+    double priceHigh() const { return price_.high(); }
+    double priceSpan() const { return price_.span(); }
+    double percentBase() const { return price_.percentBase(); }
+    bool isManualPriceScale() const { return price_.isManual(); }
     // The held price range the wheel, drag and automatic fit leave alone.
-    bool priceScaleLocked() const { return price_.manual; }
+    bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    bool isManualRangeSet() const { return price_.manualRangeSet; }
+    bool isManualRangeSet() const { return price_.isManualRangeSet(); }
     float spreadPaneTop() const { return frame_.spreadPaneTop; }
     float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
     const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
@@ -791,7 +791,6 @@ private:
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
-    void applyPriceTarget(const PriceRange& bounds, const PriceRange& target);
     void layoutPanes();
 
     using RangeCache = ChartVisibleRangeCache;
@@ -953,10 +952,10 @@ public:
     void stopViewAnimations();
 
     // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
-    double displayLow() const { return motion_.displayLow; }
-    double displayHigh() const { return motion_.displayHigh; }
-    bool isRangeInitialised() const { return motion_.rangeInitialised; }
-    bool isRangeAnimating() const { return motion_.rangeAnimating; }
+    double displayLow() const { return price_.displayLow(); }
+    double displayHigh() const { return price_.displayHigh(); }
+    bool isRangeInitialised() const { return price_.isDisplayInitialised(); }
+    bool isRangeAnimating() const { return price_.isEasing(); }
     bool isKineticActive() const { return motion_.kineticActive; }
     double kineticVelocity() const { return motion_.kineticVelocity; }
     bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
@@ -970,7 +969,6 @@ public:
 private:
     void advanceKineticScroll(double dtSec);
     void advanceSpacingAnimation(double dtSec);
-    void easeDisplayedRange(double dtSec);
     void requestStaleHistory();
     uint64_t findHoverBar() const;
     bool hasOverlayStudy(bool withCones) const;
@@ -1051,24 +1049,6 @@ public:
     // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
     uint32_t sessionShadeColor();
 
-    // The price scale both the grid and the price labels follow.
-    static constexpr int kMaxAxisLevels = 64;
-    struct AxisLevel {
-        double price = 0;
-        // The labelled number: percent or indexed value in those modes, else the price.
-        double value = 0;
-    };
-    struct AxisScale {
-        // 2 percent, 3 indexed (each only with a base above 0), else 0: prices.
-        int labelMode = 0;
-        int targetLines = 0;
-        double step = 0;
-        int count = 0;
-        std::array<AxisLevel, kMaxAxisLevels> levels{};
-    };
-    static AxisScale axisScale(double low, double high, float plotHeight, int scaleMode, double base, double tick);
-    static QString axisLevelText(const AxisScale& scale, const AxisLevel& level, int decimals);
-
     // A price tag at the right edge: its price, fill colour and the centre y it was laid
     // out at.
     struct PriceTag {
@@ -1146,7 +1126,7 @@ public:
     static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
                                             QList<double> weights);
     // The automatic range's zoom, 0.2..8.
-    double priceScaleFactor() const { return price_.scaleFactor; }
+    double priceScaleFactor() const { return price_.scaleFactor(); }
 
     GestureMode gestureMode = GestureMode::None;
     // panDragging is the pan, scaleDragging the price-axis drag.
@@ -1168,13 +1148,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    using PriceRangeState = ChartPriceRangeState;
-    PriceRangeState priceRangeState() const;
-    void restorePriceRange(const PriceRangeState& state);
-    // Writes the target and the displayed range at once, so the view follows the pointer.
-    void setPriceRangeNow(double low, double high);
-    // The range zoomed about its centre (in log prices on a log scale).
-    void zoomPriceRangeAbout(double low, double high, double factor);
     void applyWheelStep(int delta, bool ctrl, float anchorX);
     void startPan(int x, int y);
     void movePan(int x, int y);

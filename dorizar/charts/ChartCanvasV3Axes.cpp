@@ -27,12 +27,6 @@ constexpr qsizetype kMaxLabelEntries = 768;
 constexpr QChar kLabelKeySeparator(0x001F);
 constexpr float kLabelFontPx[] = {10.0f, 9.0f};
 
-constexpr float kLevelSpacingPx = 40.0f;
-constexpr int kMinLevels = 3;
-constexpr int kMaxLevels = 24;
-constexpr double kMinPercentStep = 0.01;
-constexpr double kMinIndexedStep = 0.1;
-
 constexpr float kBarGridSpacingPx = 92.0f;
 constexpr int kMaxShadeGaps = 511;
 constexpr int64_t kLongestIntradayGapSec = 82'799;
@@ -138,56 +132,6 @@ void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x
     painter.setFont(label.font);
     painter.setPen(argbColour(argb));
     drawStaticText(painter, QPointF(x, baseline - label.ascent), label.blob);
-}
-
-ChartCanvasV3::AxisScale ChartCanvasV3::axisScale(double low, double high, float plotHeight, int scaleMode,
-                                                  double base, double tick)
-{
-    AxisScale scale;
-    scale.targetLines = std::clamp(int(std::lround(plotHeight / kLevelSpacingPx)), kMinLevels, kMaxLevels);
-    const bool relative = (scaleMode == 2 || scaleMode == 3) && base > 0;
-    double bottom = low;
-    double top = high;
-    if (relative) {
-        scale.labelMode = scaleMode;
-        if (scaleMode == 2) {
-            top = (high / base - 1.0) * 100.0;
-            bottom = (low / base - 1.0) * 100.0;
-        } else {
-            top = high / base * 100.0;
-            bottom = low / base * 100.0;
-        }
-        const double floor = scaleMode == 2 ? kMinPercentStep : kMinIndexedStep;
-        scale.step = std::max(niceAxisStep((top - bottom) / scale.targetLines, 0.0), floor);
-    } else {
-        scale.step = niceAxisStep((high - low) / scale.targetLines, tick);
-    }
-    if (!(scale.step > 0) || !std::isfinite(bottom) || !std::isfinite(top))
-        return scale;
-    // Start plus k steps rather than a running sum, so the last level does not drift past
-    // the top; counted, so a step lost in the rounding of huge values cannot spin forever.
-    const double start = std::ceil(bottom / scale.step) * scale.step;
-    for (double v = start; v <= top && scale.count < kMaxAxisLevels; v = start + scale.count * scale.step) {
-        AxisLevel& level = scale.levels[std::size_t(scale.count++)];
-        // + 0.0 turns the -0.0 of ceil(-0.4) into 0, so the label reads "+0.00%".
-        level.value = v + 0.0;
-        if (scale.labelMode == 2)
-            level.price = (v / 100.0 + 1.0) * base;
-        else if (scale.labelMode == 3)
-            level.price = base * v / 100.0;
-        else
-            level.price = level.value;
-    }
-    return scale;
-}
-
-QString ChartCanvasV3::axisLevelText(const AxisScale& scale, const AxisLevel& level, int decimals)
-{
-    if (scale.labelMode == 2)
-        return QString::asprintf("%+.2f%%", level.value);
-    if (scale.labelMode == 3)
-        return QString::asprintf("%.1f", level.value);
-    return QString::asprintf("%.*f", decimals, level.price);
 }
 
 void ChartCanvasV3::layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
@@ -332,8 +276,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     const float plotRight = plot_.left + plot_.width;
     const float plotBottom = plot_.top + plot_.height;
     const QPen gridPen = hairline(look_.theme.gridMinor);
-    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, identity_.tickSize);
+    const ChartAxisScale scale = price_.axisLevels(plot_.height, plot_.scaleMode, identity_.tickSize);
     for (int i = 0; i < scale.count; ++i)
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
                            gridPen);
@@ -349,7 +292,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     }
 
     const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
-    if (previousClose > motion_.displayLow && previousClose < motion_.displayHigh)
+    if (previousClose > price_.displayLow() && previousClose < price_.displayHigh())
         drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
                            hairline(withAlpha(look_.theme.fgDimmed, kPrevCloseAlpha)));
     painter.restore();
@@ -360,14 +303,13 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
     if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     const ChartViewport viewport = displayedViewport();
-    const AxisScale scale = axisScale(motion_.displayLow, motion_.displayHigh, plot_.height, plot_.scaleMode,
-                                      price_.percentBase, identity_.tickSize);
+    const ChartAxisScale scale = price_.axisLevels(plot_.height, plot_.scaleMode, identity_.tickSize);
     const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float right = float(width()) - kLabelRightInset;
     for (int i = 0; i < scale.count; ++i) {
-        const AxisLevel& level = scale.levels[std::size_t(i)];
-        const LabelBlob& label = labelBlob(font, 0, axisLevelText(scale, level, decimals));
+        const ChartAxisLevel& level = scale.levels[std::size_t(i)];
+        const LabelBlob& label = labelBlob(font, 0, ChartPriceScale::axisLevelText(scale, level, decimals));
         drawLabel(painter, label, right - label.width, viewport.priceToY(level.price) + kLabelBaselineShift,
                   look_.theme.fgMuted);
     }

@@ -377,9 +377,9 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
                 });
     }
     addPriceScaleMenu(menu);
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), price_.manual), &QAction::triggered, this,
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Lock Price Scale"), price_.isManual()), &QAction::triggered, this,
             [this] {
-                setPriceScaleLocked(!price_.manual);
+                setPriceScaleLocked(!price_.isManual());
                 update();
             });
     menu.addAction(ctxMenuText("Reset View"), this, &ChartCanvasV3::resetViewFromMenu);
@@ -401,13 +401,9 @@ void ChartCanvasV3::resetViewFromMenu()
 {
     view_ = ChartViewState{};
     view_.barCount = kDefaultViewBars;
-    price_.scaleFactor = 1.0;
-    price_.centerOffset = 0.0;
+    price_.resetFit();
     frame_.pixelOffset = 0;
     verticalPanEngaged = false;
-    price_.manual = false;
-    price_.manualRangeSet = false;
-    price_.percentBase = 0.0;
     markFrameDirty();
     update();
 }
@@ -456,7 +452,7 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (market_.gexLevels.isEmpty() || !(motion_.displayHigh > motion_.displayLow))
+    if (market_.gexLevels.isEmpty() || !price_.hasDisplayedRange())
         return;
     QList<DorizarGexLevel> levels;
     for (const DorizarGexLevel& level : market_.gexLevels)

@@ -123,7 +123,7 @@ ChartCanvasV3::DisplayedBar ChartCanvasV3::displayBar(int64_t index) const
 
 QString ChartCanvasV3::crosshairPriceText(double price) const
 {
-    const double base = price_.percentBase;
+    const double base = price_.percentBase();
     if (plot_.scaleMode == 2 && base > 0)
         return QString::asprintf("%+.2f%%", (price / base - 1.0) * 100.0);
     if (plot_.scaleMode == 3 && base > 0)

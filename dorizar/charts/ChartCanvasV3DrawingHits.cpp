@@ -55,7 +55,7 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     drawing_.magnetPoint = QPointF(-1, -1);
     const int64_t n = loadedBars();
     if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
-        || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
+        || plot_.height <= 0 || !price_.hasDisplayedRange())
         return result;
     const ChartViewport vp = displayedViewport();
     const double position = std::max(0.0, (x - vp.left) / std::max(vp.barWidth, 0.0001f) + vp.firstBar);
@@ -93,7 +93,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 {
     if (!pendingFirstPoint.set || (tool_.tool != Trendline && tool_.tool != Fib)
         || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
-        || !(motion_.displayLow < motion_.displayHigh))
+        || !price_.hasDisplayedRange())
         return std::nullopt;
     const ChartViewport vp = displayedViewport();
     bool inside = false;
@@ -125,7 +125,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 {
     const int64_t n = loadedBars();
-    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
+    if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
         || index < 0 || index >= n)
         return false;
     const auto bar = barAt(index);

@@ -697,14 +697,14 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
     drawing_.hitRegions.clear();
-    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh))
+    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange())
         return;
     const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
     DrawingFrame frame{*this,
                        displayedViewport(),
                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height),
-                       motion_.displayLow,
-                       motion_.displayHigh,
+                       price_.displayLow(),
+                       price_.displayHigh(),
                        SkFont{},
                        decimalsForTick(tickSize()),
                        bars ? bars->bars : nullptr,

@@ -72,7 +72,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
     const QPointF pointer(hover_.crosshairX, hover_.crosshairY);
     const bool toolActive = tool_.tool != Select && int(tool_.tool) != kPreviewSelfTestTool;
-    if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh)
+    if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
         || hover_.crosshairX < 0 || hover_.crosshairY < 0 || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
         drawing_.magnetSnapped = false;

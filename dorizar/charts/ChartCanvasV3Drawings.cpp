@@ -208,7 +208,7 @@ double ChartCanvasV3::gannPlacementUnit() const
             return mean;
     }
     const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : view_.barCount;
-    return bars > 0 ? (motion_.displayHigh - motion_.displayLow) / double(bars) : 0.0;
+    return bars > 0 ? (price_.displayHigh() - price_.displayLow()) / double(bars) : 0.0;
 }
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)

@@ -25,8 +25,6 @@ constexpr double kKineticFramesPerSec = 60.0;
 constexpr double kScrollHitEnd = 1e-6;
 constexpr float kSpacingSnapPx = 0.05f;
 constexpr double kSpacingTimeConstantSec = 0.02;
-constexpr double kRangeTimeConstantSec = 0.047;
-constexpr double kRangeSnapShare = 1e-4;
 constexpr double kRecentInteractionMs = 250.0;
 constexpr int64_t kStaleRefreshMs = 30000;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
@@ -168,39 +166,6 @@ void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
         motion_.spacingAnimActive = false;
 }
 
-void ChartCanvasV3::easeDisplayedRange(double dtSec)
-{
-    if (visibleBarCount() == 0) {
-        motion_.rangeAnimating = false;
-        return;
-    }
-    if (!motion_.rangeInitialised) {
-        motion_.displayLow = price_.low;
-        motion_.displayHigh = price_.high;
-        motion_.rangeInitialised = true;
-        motion_.rangeAnimating = false;
-        return;
-    }
-    // A drag follows the pointer exactly, yet keeps frames coming.
-    if (panDragging || scaleDragging) {
-        motion_.displayLow = price_.low;
-        motion_.displayHigh = price_.high;
-        motion_.rangeAnimating = true;
-        return;
-    }
-    const double snap = std::max(price_.high - price_.low, 1e-9) * kRangeSnapShare;
-    if (std::fabs(price_.low - motion_.displayLow) < snap && std::fabs(price_.high - motion_.displayHigh) < snap) {
-        motion_.displayLow = price_.low;
-        motion_.displayHigh = price_.high;
-        motion_.rangeAnimating = false;
-        return;
-    }
-    const double step = easingFactor(dtSec, kRangeTimeConstantSec);
-    motion_.displayLow += (price_.low - motion_.displayLow) * step;
-    motion_.displayHigh += (price_.high - motion_.displayHigh) * step;
-    motion_.rangeAnimating = true;
-}
-
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
@@ -225,7 +190,7 @@ uint64_t ChartCanvasV3::findHoverBar() const
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(view_, motion_.displayLow, motion_.displayHigh).xToBar(x));
+    return std::min(lastVisible, viewport(view_, price_.displayLow(), price_.displayHigh()).xToBar(x));
 }
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -253,10 +218,10 @@ uint64_t ChartCanvasV3::prepareFrame()
     ensureStudiesCurrent();
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
-    easeDisplayedRange(dtSec);
+    price_.ease(dtSec, visibleBarCount() != 0, panDragging || scaleDragging);
     hover_.bar = findHoverBar();
     pump_.animationRunning =
-        motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
+        motion_.recentInteraction || price_.isEasing() || motion_.kineticActive || motion_.spacingAnimActive;
 
     prepareLayers();
     return frameKey();
@@ -300,7 +265,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
-    key = foldScaled(key, price_.percentBase, 1000);
+    key = foldScaled(key, price_.percentBase(), 1000);
     if (hasOverlayStudy(false)) {
         key = foldKey(key, view_.firstBar);
         key = foldKey(key, uint64_t(int64_t(pixelOffset())));
@@ -308,15 +273,15 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldScaled(key, view_.barSpacing, 100);
-    key = foldScaled(key, price_.scaleFactor, 1000);
-    key = foldScaled(key, price_.centerOffset, 1000);
+    key = foldScaled(key, price_.scaleFactor(), 1000);
+    key = foldScaled(key, price_.centerOffset(), 1000);
     key = foldKey(key, flag(roles_.gridActive));
     key = foldKey(key, uint64_t(identity_.linkTag));
     key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
     key = foldKey(key, flag(roles_.film));
     key = foldKey(key, uint64_t(loadedBars()));
-    key = foldScaled(key, motion_.displayLow, 1000);
-    key = foldScaled(key, motion_.displayHigh, 1000);
+    key = foldScaled(key, price_.displayLow(), 1000);
+    key = foldScaled(key, price_.displayHigh(), 1000);
     if (hasOverlayStudy(true))
         key = foldScaled(key, live_.lastPrice, 100);
     if (live_.liveBar.valid)

@@ -21,8 +21,6 @@ namespace {
 constexpr int kWheelStep = 120;
 constexpr double kPinchScale = 400.0;
 constexpr double kWheelZoomDivisor = 400.0;
-constexpr double kMinRangeZoom = 0.1;
-constexpr double kMaxLogHalfSpan = 30.0;
 constexpr float kWheelZoomIn = 1.2f;
 constexpr float kWheelZoomOut = 0.8333333f;
 constexpr int kVerticalPanThreshold = 8;
@@ -39,21 +37,6 @@ constexpr auto kStaleGestureFlags =
     "chartv3: stale gesture flags at press (drag={} scale={} tscale={}) - clearing wedge";
 
 double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
-
-// Range (low, high) zoomed about its centre by f; log prices when `logScale`.
-std::pair<double, double> zoomedRange(double low, double high, double f, bool logScale)
-{
-    if (logScale && low > 0) {
-        const double lo = std::log(std::max(low, kChartMinLogPrice));
-        const double hi = std::log(std::max(high, kChartMinLogPrice));
-        const double c = (lo + hi) / 2;
-        const double h = std::min((hi - lo) / 2 / f, kMaxLogHalfSpan);
-        return {std::exp(c - h), std::exp(c + h)};
-    }
-    const double c = (low + high) / 2;
-    const double h = (high - low) / 2 / f;
-    return {c - h, c + h};
-}
 
 } // namespace
 
@@ -84,8 +67,7 @@ void ChartCanvasV3::resetView()
     const double plotWidth = frame_.lastPlotWidth;
     resetViewState();
     frame_.lastPlotWidth = plotWidth;
-    price_.low = 0.0;
-    price_.high = 0.0;
+    price_.clearRange();
     frame_.pixelOffset = 0;
     verticalPanEngaged = false;
     gestureMoved = false;
@@ -94,39 +76,8 @@ void ChartCanvasV3::resetView()
 
 void ChartCanvasV3::setPriceScaleLocked(bool on)
 {
-    if (price_.manual == on)
-        return;
-    price_.manual = on;
-    // Locking holds the range in view; unlocking hands it back to the automatic fit.
-    price_.manualRangeSet = on && price_.low < price_.high;
-    markFrameDirty();
-}
-
-ChartCanvasV3::PriceRangeState ChartCanvasV3::priceRangeState() const
-{
-    return {price_.manual, price_.manualRangeSet, price_.low, price_.high};
-}
-
-void ChartCanvasV3::restorePriceRange(const PriceRangeState& state)
-{
-    price_.manual = state.manual;
-    price_.manualRangeSet = state.valid;
-    price_.low = state.low;
-    price_.high = state.high;
-}
-
-void ChartCanvasV3::setPriceRangeNow(double low, double high)
-{
-    price_.low = low;
-    price_.high = high;
-    motion_.displayLow = low;
-    motion_.displayHigh = high;
-}
-
-void ChartCanvasV3::zoomPriceRangeAbout(double low, double high, double factor)
-{
-    const auto [lo, hi] = zoomedRange(low, high, factor, plot_.scaleMode == 1);
-    setPriceRangeNow(lo, hi);
+    if (price_.setLocked(on))
+        markFrameDirty();
 }
 
 // ---- wheel and pinch ------------------------------------------------------------------
@@ -191,10 +142,7 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 {
     if (ctrl) {
         const double l = 1.0 + delta / kWheelZoomDivisor;
-        if (price_.manual && price_.manualRangeSet && price_.low < price_.high)
-            zoomPriceRangeAbout(price_.low, price_.high, std::max(l, kMinRangeZoom));
-        else
-            price_.scaleFactor = clampD(price_.scaleFactor * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+        price_.zoomBy(l, plot_.scaleMode == 1);
         markFrameDirty();
         return;
     }
@@ -221,7 +169,7 @@ void ChartCanvasV3::startPan(int x, int y)
     gesture_.panPressX = x;
     gesture_.panRefY = y;
     verticalPanEngaged = false;
-    gesture_.panSavedRange = priceRangeState();
+    gesture_.panSavedRange = price_.state();
     pinAutoLayout(view_, loadedBars(), float(inputPlotWidth()));
     gesture_.panAnchorBar = double(view_.firstBar) + view_.fraction;
     gesture_.panVelocity = 0;
@@ -238,26 +186,16 @@ void ChartCanvasV3::movePan(int x, int y)
 
     const int dy = y - gesture_.panRefY;
     if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
-        && price_.low < price_.high) {
+        && price_.low() < price_.high()) {
         verticalPanEngaged = true;
         gesture_.vpanOriginY = y;
-        gesture_.vpanOriginLow = price_.low;
-        gesture_.vpanOriginHigh = price_.high;
-        price_.manual = true;
+        gesture_.vpanOriginLow = price_.low();
+        gesture_.vpanOriginHigh = price_.high();
+        price_.hold();
     }
     if (verticalPanEngaged && plot_.height > 1 && gesture_.vpanOriginLow < gesture_.vpanOriginHigh) {
         const double t = double(y - gesture_.vpanOriginY) / plot_.height;
-        const double sign = plot_.inverted ? -1.0 : 1.0;
-        if (plot_.scaleMode == 1 && gesture_.vpanOriginLow > 0) {
-            const double lo = std::log(gesture_.vpanOriginLow);
-            const double hi = std::log(gesture_.vpanOriginHigh);
-            const double delta = sign * t * (hi - lo);
-            setPriceRangeNow(std::exp(lo + delta), std::exp(hi + delta));
-        } else {
-            const double delta = sign * t * (gesture_.vpanOriginHigh - gesture_.vpanOriginLow);
-            setPriceRangeNow(gesture_.vpanOriginLow + delta, gesture_.vpanOriginHigh + delta);
-        }
-        price_.manualRangeSet = true;
+        price_.panHeld(gesture_.vpanOriginLow, gesture_.vpanOriginHigh, t, plot_.inverted, plot_.scaleMode == 1);
     }
 
     const double now = double(steadyMs());
@@ -283,7 +221,7 @@ void ChartCanvasV3::endPan(int x, int y)
     const int dy = std::abs(y - gesture_.panRefY);
     const bool click = dx <= kClickSlop && dy <= kClickSlop;
     if (click)
-        restorePriceRange(gesture_.panSavedRange);
+        price_.restore(gesture_.panSavedRange);
     gestureMoved = dx > kMovedThreshold;
     unsetCursor();
 
@@ -333,8 +271,8 @@ void ChartCanvasV3::startPriceAxisDrag(int y)
 {
     scaleDragging = true;
     gesture_.priceAxisPressY = y;
-    gesture_.priceAxisPressZoom = price_.scaleFactor;
-    gesture_.priceAxisPressRange = priceRangeState();
+    gesture_.priceAxisPressZoom = price_.scaleFactor();
+    gesture_.priceAxisPressRange = price_.state();
     setCursor(Qt::SizeVerCursor);
 }
 
@@ -342,11 +280,7 @@ void ChartCanvasV3::movePriceAxisDrag(int y)
 {
     const double f =
         clampD(double(gesture_.priceAxisPressY - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
-    const PriceRangeState& press = gesture_.priceAxisPressRange;
-    if (price_.manual && price_.manualRangeSet && press.low < press.high)
-        zoomPriceRangeAbout(press.low, press.high, f);
-    else
-        price_.scaleFactor = clampD(f * gesture_.priceAxisPressZoom, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+    price_.zoomFromPress(f, gesture_.priceAxisPressZoom, gesture_.priceAxisPressRange, plot_.scaleMode == 1);
     markFrameDirty();
 }
 
@@ -643,7 +577,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         finishScaleGesture();
     } else if (scaleDragging) {
         scaleDragging = false;
-        gestureMoved = price_.scaleFactor != gesture_.priceAxisPressZoom;
+        gestureMoved = price_.scaleFactor() != gesture_.priceAxisPressZoom;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();

@@ -82,11 +82,7 @@ void ChartCanvasV3::resetViewState()
     view_ = ChartViewState{};
     frame_.lastPlotWidth = -1.0;
     frame_.knownBarCount = 0;
-    price_.scaleFactor = 1.0;
-    price_.centerOffset = 0.0;
-    price_.manual = false;
-    price_.manualRangeSet = false;
-    price_.percentBase = 0.0;
+    price_.resetFit();
 }
 
 void ChartCanvasV3::noteOlderHistoryResult(int added)

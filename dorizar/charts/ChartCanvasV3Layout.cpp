@@ -274,12 +274,10 @@ bool ChartCanvasV3::layoutFrame()
     }
     followOlderHistory();
 
-    PriceRange bounds;
-    const PriceRange target = autoPriceTarget(autoPriceInputs(visibleBarRange()), bounds);
-    applyPriceTarget(bounds, target);
-    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase <= 0) {
+    price_.fit(autoPriceInputs(visibleBarRange()), panDragging || scaleDragging);
+    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
-        price_.percentBase = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+        price_.takePercentBase(plot_.scaleMode, secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose));
     }
 
     frame_.barSpacingPx =
@@ -356,8 +354,6 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     in.high = visible.high;
     in.logarithmic = plot_.scaleMode == 1;
     in.headroomHeight = double(height()) - headerInset() - kChartTimeAxisHeight;
-    in.scaleFactor = price_.scaleFactor;
-    in.centerOffset = price_.centerOffset;
     const int64_t n = loadedBars();
     if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
         return in;
@@ -380,20 +376,6 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     const auto bar = barAt(n - 1);
     in.lastPrice = secondary ? bar[chart_slot::kSecondaryClose] : bar[chart_slot::kClose];
     return in;
-}
-
-void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange& target)
-{
-    if (price_.manual && price_.manualRangeSet) {
-        const bool dragging = panDragging || scaleDragging;
-        // A held range the bars have left entirely gives way to the automatic one.
-        if (dragging || !(price_.low > bounds.high || price_.high < bounds.low))
-            return;
-        price_.manual = false;
-        price_.manualRangeSet = false;
-    }
-    price_.low = target.low;
-    price_.high = target.high;
 }
 
 void ChartCanvasV3::layoutPanes()
@@ -423,17 +405,12 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
 
 ChartViewport ChartCanvasV3::displayedViewport() const
 {
-    return viewport(view_, motion_.displayLow, motion_.displayHigh);
+    return viewport(view_, price_.displayLow(), price_.displayHigh());
 }
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    if (plot_.height <= 0 || !(motion_.displayLow < motion_.displayHigh) || y < plot_.top
-        || y > plot_.top + plot_.height)
-        return 0;
-    const double price = displayedViewport().yToPrice(y);
-    const double tick = tickSize();
-    return tick > 0 ? std::round(price / tick) * tick : price;
+    return price_.priceAtY(displayedViewport(), y, plot_.top, plot_.height, tickSize());
 }
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
@@ -492,10 +469,7 @@ void ChartCanvasV3::setScaleMode(int mode)
     if (mode == plot_.scaleMode)
         return;
     plot_.scaleMode = mode;
-    price_.percentBase = 0;
-    // A held range reaching 0 or below has no logarithm.
-    if (mode == 1 && price_.manual && price_.manualRangeSet && price_.low <= 0)
-        price_.manual = false;
+    price_.noteScaleMode(mode);
     invalidateLayers();
     markFrameDirty();
     update();

@@ -164,7 +164,7 @@ void ChartCanvasV3::frameTick()
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing =
-        motion_.rangeAnimating && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
+        price_.isEasing() && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
     const bool paced = (pump_.dirty || pump_.animationRunning) && (!pump_.animationRunning || dataEasing)
                        && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.

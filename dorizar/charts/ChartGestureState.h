@@ -3,17 +3,12 @@
 // remainder.
 #pragma once
 
+#include "charts/ChartPriceScale.h"
+
 #include <QList>
 #include <QtGlobal>
 
 namespace veltrane {
-
-struct ChartPriceRangeState {
-    bool manual = false;
-    bool valid = false;
-    double low = 0;
-    double high = 0;
-};
 
 struct ChartGestureState {
     int panPressX = 0;

@@ -1,21 +1,124 @@
-// The chart's price axis: the range on screen, the automatic fit's zoom and offset, and
-// whether the trader holds a range of their own.
+// The chart's price axis: the target range the automatic fit or the trader sets, the range
+// on screen easing toward it, the fit's zoom and offset, the base of a percent or indexed
+// scale, and the levels the grid and the labels follow.
 #pragma once
+
+#include "charts/ChartFrameLayout.h"
+
+#include <QString>
+
+#include <array>
 
 namespace veltrane {
 
-struct ChartPriceScale {
-    // The automatic range's zoom, 0.2..8, and how far its centre was moved.
-    double scaleFactor = 1.0;
-    double centerOffset = 0.0;
-    // A held range the wheel, drag and automatic fit leave alone.
+struct ChartViewport;
+
+// A held range as a gesture saves it at the press and puts it back.
+struct ChartPriceRangeState {
     bool manual = false;
-    bool manualRangeSet = false;
-    double low = 0.0;
-    double high = 1.0;
+    bool valid = false;
+    double low = 0;
+    double high = 0;
+};
+
+inline constexpr int kChartMaxAxisLevels = 64;
+
+struct ChartAxisLevel {
+    double price = 0;
+    // The labelled number: percent or indexed value in those modes, else the price.
+    double value = 0;
+};
+
+struct ChartAxisScale {
+    // 2 percent, 3 indexed (each only with a base above 0), else 0: prices.
+    int labelMode = 0;
+    int targetLines = 0;
+    double step = 0;
+    int count = 0;
+    std::array<ChartAxisLevel, kChartMaxAxisLevels> levels{};
+};
+
+// Guarantees: the zoom stays within kMinPriceScaleFactor..kMaxPriceScaleFactor; a range
+// is only ever set finite and not inverted (an inverted or non-finite one is refused and
+// the old one stays); a held range is marked set only when it is one (low < high).
+class ChartPriceScale {
+public:
+    double scaleFactor() const { return scaleFactor_; }
+    double centerOffset() const { return centerOffset_; }
+    // A held range the wheel, drag and automatic fit leave alone.
+    bool isManual() const { return manual_; }
+    bool isManualRangeSet() const { return manualRangeSet_; }
+    double low() const { return low_; }
+    double high() const { return high_; }
+    double span() const { return high_ - low_; }
     // The base of a percent or indexed scale: the close of the first bar in view when the
-    // scale first needs one.
-    double percentBase = 0.0;
+    // scale first needs one; 0 until then.
+    double percentBase() const { return percentBase_; }
+
+    // The range the chart is drawn with; it eases toward low..high.
+    double displayLow() const { return displayLow_; }
+    double displayHigh() const { return displayHigh_; }
+    bool hasDisplayedRange() const { return displayLow_ < displayHigh_; }
+    bool isDisplayInitialised() const { return displayInitialised_; }
+    bool isEasing() const { return easing_; }
+
+    // The defaults of a new view: zoom 1, no offset, nothing held, no base.
+    void resetFit();
+    // No target range until the next fit.
+    void clearRange();
+    // Locking holds the range in view; unlocking hands it back to the automatic fit.
+    // False when it already was so.
+    bool setLocked(bool on);
+    // Holds whatever range there is (a vertical pan takes over).
+    void hold() { manual_ = true; }
+
+    ChartPriceRangeState state() const;
+    void restore(const ChartPriceRangeState& state);
+
+    // Writes the target and the displayed range at once, so the view follows the pointer.
+    void setRangeNow(double low, double high);
+    // low..high zoomed about its centre by factor (in log prices on a log scale), now.
+    void zoomRangeAbout(double low, double high, double factor, bool logScale);
+    // One zoom step: a held range zooms about its centre (never by less than 0.1), else the
+    // automatic fit's zoom moves, clamped.
+    void zoomBy(double factor, bool logScale);
+    // An axis drag: factor applies to what the press held.
+    void zoomFromPress(double factor, double pressScaleFactor, const ChartPriceRangeState& press, bool logScale);
+    // A vertical pan by `share` of the plot height from the origin range, held and set.
+    void panHeld(double originLow, double originHigh, double share, bool inverted, bool logScale);
+
+    // The frame's automatic fit over the inputs, with this scale's zoom and offset; a held
+    // range stays unless the bars have left it entirely (never while a drag runs).
+    void fit(AutoPriceInputs inputs, bool dragging);
+    void applyTarget(const PriceRange& bounds, const PriceRange& target, bool dragging);
+    // The first bar's close becomes the base when a percent or indexed scale has none.
+    void takePercentBase(int scaleMode, double firstClose);
+    // A new scale mode needs a new base; a held range reaching 0 or below has no logarithm.
+    void noteScaleMode(int scaleMode);
+
+    // Eases the displayed range toward the target; a drag follows it exactly, and the first
+    // frame with bars takes it at once.
+    void ease(double dtSec, bool hasBars, bool dragging);
+
+    // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
+    double priceAtY(const ChartViewport& displayed, float y, float plotTop, float plotHeight, double tick) const;
+    // The levels of the displayed range.
+    ChartAxisScale axisLevels(float plotHeight, int scaleMode, double tick) const;
+    static ChartAxisScale axisScale(double low, double high, float plotHeight, int scaleMode, double base, double tick);
+    static QString axisLevelText(const ChartAxisScale& scale, const ChartAxisLevel& level, int decimals);
+
+private:
+    double scaleFactor_ = 1.0;
+    double centerOffset_ = 0.0;
+    bool manual_ = false;
+    bool manualRangeSet_ = false;
+    double low_ = 0.0;
+    double high_ = 1.0;
+    double percentBase_ = 0.0;
+    double displayLow_ = 0;
+    double displayHigh_ = 0;
+    bool displayInitialised_ = false;
+    bool easing_ = false;
 };
 
 } // namespace veltrane

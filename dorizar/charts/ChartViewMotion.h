@@ -1,5 +1,5 @@
 // The chart's view in motion between frames: the kinetic scroll after a flung pan, the
-// bar-spacing animation of a zoom and the displayed price range easing toward its target.
+// bar-spacing animation of a zoom.
 #pragma once
 
 namespace veltrane {
@@ -10,17 +10,12 @@ struct ChartViewMotion {
     double lastFrameMs = 0;
     double lastInteractionMs = 0;
     bool recentInteraction = false;
-    bool rangeAnimating = false;
     bool kineticActive = false;
     double kineticVelocity = 0;
     bool spacingAnimActive = false;
     float spacingTarget = 0;
     float spacingAnchorX = 0;
     bool spacingAnchorLast = false;
-    // The price range the chart is drawn with.
-    double displayLow = 0;
-    double displayHigh = 0;
-    bool rangeInitialised = false;
 };
 
 } // namespace veltrane

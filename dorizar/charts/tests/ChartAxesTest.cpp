@@ -64,8 +64,8 @@ TEST(ChartAxisScaleTest, LevelCountStepAndFirstLevelFollowThePlotAndTick)
         {"percent of +-0.004 % holds the step at 0.01", 99.996, 100.004, 400, 2, 100, 0.25, 10, 0.01, 1, 100},
     };
     for (const auto& c : cases) {
-        const ChartCanvasV3::AxisScale scale =
-            ChartCanvasV3::axisScale(c.low, c.high, c.plotHeight, c.mode, c.base, c.tick);
+        const ChartAxisScale scale =
+            ChartPriceScale::axisScale(c.low, c.high, c.plotHeight, c.mode, c.base, c.tick);
         EXPECT_EQ(scale.targetLines, c.targetLines) << c.name;
         EXPECT_NEAR(scale.step, c.step, 1e-12) << c.name;
         ASSERT_EQ(scale.count, c.count) << c.name;
@@ -92,22 +92,22 @@ TEST(ChartAxisScaleTest, LabelsReadPercentIndexedOrTickDecimals)
         {"prices with the tick decimals", 4500.1, 4506.1, 0, 0, "4501.00", "4506.00"},
     };
     for (const auto& c : cases) {
-        const ChartCanvasV3::AxisScale scale = ChartCanvasV3::axisScale(c.low, c.high, 400, c.mode, c.base, 0.25);
+        const ChartAxisScale scale = ChartPriceScale::axisScale(c.low, c.high, 400, c.mode, c.base, 0.25);
         ASSERT_GT(scale.count, 0) << c.name;
-        EXPECT_EQ(ChartCanvasV3::axisLevelText(scale, scale.levels[0], 2), QString::fromLatin1(c.first)) << c.name;
-        EXPECT_EQ(ChartCanvasV3::axisLevelText(scale, scale.levels[std::size_t(scale.count - 1)], 2),
+        EXPECT_EQ(ChartPriceScale::axisLevelText(scale, scale.levels[0], 2), QString::fromLatin1(c.first)) << c.name;
+        EXPECT_EQ(ChartPriceScale::axisLevelText(scale, scale.levels[std::size_t(scale.count - 1)], 2),
                   QString::fromLatin1(c.last))
             << c.name;
     }
-    const ChartCanvasV3::AxisScale percent = ChartCanvasV3::axisScale(99.996, 100.004, 400, 2, 100, 0.25);
+    const ChartAxisScale percent = ChartPriceScale::axisScale(99.996, 100.004, 400, 2, 100, 0.25);
     EXPECT_EQ(percent.count, 1);
     EXPECT_DOUBLE_EQ(percent.levels[0].price, 100.0);
 }
 
 TEST(ChartAxisScaleTest, StepLostInTheRoundingOfHugePricesStillEnds)
 {
-    const ChartCanvasV3::AxisScale scale = ChartCanvasV3::axisScale(1e17, 1e17, 400, 0, 0, 1e-9);
-    EXPECT_EQ(scale.count, ChartCanvasV3::kMaxAxisLevels);
+    const ChartAxisScale scale = ChartPriceScale::axisScale(1e17, 1e17, 400, 0, 0, 1e-9);
+    EXPECT_EQ(scale.count, kChartMaxAxisLevels);
 }
 
 // ---- price tags ----
@@ -245,10 +245,10 @@ protected:
         return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
     }
 
-    static ChartCanvasV3::AxisScale scaleOf(const ChartCanvasV3& c)
+    static ChartAxisScale scaleOf(const ChartCanvasV3& c)
     {
         const ChartPlotGeometry& plot = c.plotGeometry();
-        return ChartCanvasV3::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.percentBase(),
+        return ChartPriceScale::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.percentBase(),
                                         c.tickSize());
     }
 
@@ -256,7 +256,7 @@ protected:
     static std::set<int> gridRows(const ChartCanvasV3& c)
     {
         const ChartViewport vp = shown(c);
-        const ChartCanvasV3::AxisScale scale = scaleOf(c);
+        const ChartAxisScale scale = scaleOf(c);
         std::set<int> rows;
         for (int i = 0; i < scale.count; ++i)
             rows.insert(int(std::lround(vp.priceToY(scale.levels[std::size_t(i)].price))));
@@ -424,7 +424,7 @@ TEST_F(ChartAxesTest, PriceLabelsEndSixPixelsLeftOfTheRightEdge)
     ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
     const QImage image = paintWith(c, &ChartCanvasV3::drawHeaderBand);
     const ChartViewport vp = shown(c);
-    const ChartCanvasV3::AxisScale scale = scaleOf(c);
+    const ChartAxisScale scale = scaleOf(c);
     ASSERT_GE(scale.count, 3);
     const int baseline = int(std::lround(vp.priceToY(scale.levels[1].price) + 3.5f));
     int inked = 0;

@@ -1,0 +1,256 @@
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartViewport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A scale whose target and displayed range are low..high, nothing held.
+ChartPriceScale scaleOver(double low, double high)
+{
+    ChartPriceScale scale;
+    scale.setRangeNow(low, high);
+    return scale;
+}
+
+ChartPriceScale heldOver(double low, double high)
+{
+    ChartPriceScale scale = scaleOver(low, high);
+    scale.setLocked(true);
+    return scale;
+}
+
+TEST(ChartPriceScaleTest, ZoomOfTheAutomaticFitStaysWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        double factor;
+        int steps;
+        double expected;
+    } cases[] = {
+        {"one step in", 1.25, 1, 1.25},
+        {"many steps in stop at 8", 1.25, 40, kMaxPriceScaleFactor},
+        {"many steps out stop at 0.2", 0.8, 40, kMinPriceScaleFactor},
+        {"one double step", 2.0, 1, 2.0},
+    };
+    for (const Case& c : cases) {
+        ChartPriceScale scale = scaleOver(100, 110);
+        for (int i = 0; i < c.steps; ++i)
+            scale.zoomBy(c.factor, false);
+        EXPECT_NEAR(scale.scaleFactor(), c.expected, 1e-9) << c.name;
+        // Zooming the automatic fit leaves the range to the next fit.
+        EXPECT_DOUBLE_EQ(scale.low(), 100) << c.name;
+        EXPECT_DOUBLE_EQ(scale.high(), 110) << c.name;
+    }
+    ChartPriceScale scale;
+    scale.zoomFromPress(0.1, 1.0, scale.state(), false);
+    EXPECT_DOUBLE_EQ(scale.scaleFactor(), kMinPriceScaleFactor);
+    scale.zoomFromPress(4.0, 6.0, scale.state(), false);
+    EXPECT_DOUBLE_EQ(scale.scaleFactor(), kMaxPriceScaleFactor);
+}
+
+TEST(ChartPriceScaleTest, AnInvertedOrNonFiniteRangeIsRefusedAndTheOldOneStays)
+{
+    struct Case {
+        const char* name;
+        double low, high;
+    } cases[] = {
+        {"inverted", 120, 110},
+        {"empty", 105, 105},
+        {"infinite high", 100, kInf},
+        {"NaN low", kNaN, 110},
+    };
+    for (const Case& c : cases) {
+        ChartPriceScale scale = heldOver(100, 110);
+        scale.setRangeNow(c.low, c.high);
+        EXPECT_DOUBLE_EQ(scale.low(), 100) << c.name;
+        EXPECT_DOUBLE_EQ(scale.high(), 110) << c.name;
+        EXPECT_DOUBLE_EQ(scale.displayLow(), 100) << c.name;
+        EXPECT_DOUBLE_EQ(scale.displayHigh(), 110) << c.name;
+
+        // A held range put back from a state that claims an inverted range is not a set one.
+        ChartPriceScale restored;
+        restored.restore({true, true, c.low, c.high});
+        EXPECT_TRUE(restored.isManual()) << c.name;
+        EXPECT_FALSE(restored.isManualRangeSet()) << c.name;
+        EXPECT_LE(restored.low(), restored.high()) << c.name;
+    }
+    // A held log range zoomed out keeps a half span doubles hold: e^30 about its centre.
+    ChartPriceScale scale = heldOver(1, 1e300);
+    scale.zoomBy(0.1, true);
+    const double centre = std::log(1e300) / 2;
+    EXPECT_NEAR(std::log(scale.low()), centre - 30, 1e-6);
+    EXPECT_NEAR(std::log(scale.high()), centre + 30, 1e-6);
+}
+
+TEST(ChartPriceScaleTest, AHeldRangeZoomsAboutItsCentreInPricesOrLogPrices)
+{
+    struct Case {
+        const char* name;
+        double low, high, factor;
+        bool log;
+        double expectLow, expectHigh;
+    } cases[] = {
+        {"linear in", 100, 120, 2.0, false, 105, 115},
+        {"linear out", 100, 120, 0.5, false, 90, 130},
+        {"never out by more than 10x", 100, 120, 0.01, false, 10, 210},
+        {"log about the geometric centre", 10, 1000, 2.0, true, 31.6227766, 316.227766},
+    };
+    for (const Case& c : cases) {
+        ChartPriceScale scale = heldOver(c.low, c.high);
+        scale.zoomBy(c.factor, c.log);
+        EXPECT_NEAR(scale.low(), c.expectLow, 1e-6) << c.name;
+        EXPECT_NEAR(scale.high(), c.expectHigh, 1e-6) << c.name;
+        EXPECT_DOUBLE_EQ(scale.displayLow(), scale.low()) << c.name;
+        EXPECT_DOUBLE_EQ(scale.scaleFactor(), 1.0) << c.name;
+    }
+}
+
+TEST(ChartPriceScaleTest, AHeldRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
+{
+    struct Case {
+        const char* name;
+        PriceRange bounds;
+        bool dragging;
+        bool keepsHeld;
+    } cases[] = {
+        {"bars inside", {102, 108}, false, true},
+        {"bars overlap the top", {108, 130}, false, true},
+        {"bars all above", {111, 130}, false, false},
+        {"bars all below", {50, 99}, false, false},
+        {"bars all above while dragging", {111, 130}, true, true},
+    };
+    const PriceRange target{111, 131};
+    for (const Case& c : cases) {
+        ChartPriceScale scale = heldOver(100, 110);
+        scale.applyTarget(c.bounds, target, c.dragging);
+        EXPECT_EQ(scale.isManual(), c.keepsHeld) << c.name;
+        EXPECT_EQ(scale.isManualRangeSet(), c.keepsHeld) << c.name;
+        EXPECT_DOUBLE_EQ(scale.low(), c.keepsHeld ? 100 : target.low) << c.name;
+        EXPECT_DOUBLE_EQ(scale.high(), c.keepsHeld ? 110 : target.high) << c.name;
+    }
+    ChartPriceScale automatic;
+    automatic.applyTarget({0, 1}, {200, 210}, false);
+    EXPECT_DOUBLE_EQ(automatic.low(), 200);
+    EXPECT_DOUBLE_EQ(automatic.high(), 210);
+}
+
+TEST(ChartPriceScaleTest, TheDisplayedRangeTakesTheFirstTargetEasesToLaterOnesAndFollowsADrag)
+{
+    ChartPriceScale scale;
+    scale.applyTarget({0, 1}, {100, 110}, false);
+    scale.ease(0.016, false, false);
+    EXPECT_FALSE(scale.isDisplayInitialised()) << "no bars, no displayed range";
+
+    scale.ease(0.016, true, false);
+    EXPECT_TRUE(scale.isDisplayInitialised());
+    EXPECT_FALSE(scale.isEasing());
+    EXPECT_DOUBLE_EQ(scale.displayLow(), 100);
+    EXPECT_DOUBLE_EQ(scale.displayHigh(), 110);
+
+    scale.applyTarget({0, 1}, {120, 130}, false);
+    scale.ease(0.047, true, false);
+    EXPECT_TRUE(scale.isEasing());
+    const double share = 1 - std::exp(-1.0);
+    EXPECT_NEAR(scale.displayLow(), 100 + 20 * share, 1e-9);
+    EXPECT_NEAR(scale.displayHigh(), 110 + 20 * share, 1e-9);
+
+    for (int i = 0; i < 200 && scale.isEasing(); ++i)
+        scale.ease(0.016, true, false);
+    EXPECT_FALSE(scale.isEasing()) << "the range snaps onto its target once close";
+    EXPECT_DOUBLE_EQ(scale.displayLow(), 120);
+    EXPECT_DOUBLE_EQ(scale.displayHigh(), 130);
+
+    scale.applyTarget({0, 1}, {140, 150}, false);
+    scale.ease(0.001, true, true);
+    EXPECT_TRUE(scale.isEasing()) << "a drag keeps frames coming";
+    EXPECT_DOUBLE_EQ(scale.displayLow(), 140);
+    EXPECT_DOUBLE_EQ(scale.displayHigh(), 150);
+}
+
+TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
+{
+    ChartPriceScale scale = scaleOver(100, 110);
+    EXPECT_TRUE(scale.setLocked(true));
+    EXPECT_FALSE(scale.setLocked(true)) << "the same value changes nothing";
+    EXPECT_TRUE(scale.isManualRangeSet());
+    EXPECT_TRUE(scale.setLocked(false));
+    EXPECT_FALSE(scale.isManualRangeSet());
+
+    ChartPriceScale empty;
+    empty.clearRange();
+    empty.setLocked(true);
+    EXPECT_FALSE(empty.isManualRangeSet()) << "no range to hold";
+
+    struct Case {
+        const char* name;
+        double share;
+        bool inverted, log;
+        double expectLow, expectHigh;
+    } cases[] = {
+        {"down a tenth", 0.1, false, false, 101, 111},
+        {"inverted goes the other way", 0.1, true, false, 99, 109},
+        {"log moves by the log span", 0.5, false, true, 31.6227766016838, 316.227766016838},
+    };
+    for (const Case& c : cases) {
+        ChartPriceScale pan = c.log ? scaleOver(10, 100) : scaleOver(100, 110);
+        pan.hold();
+        pan.panHeld(pan.low(), pan.high(), c.share, c.inverted, c.log);
+        EXPECT_NEAR(pan.low(), c.expectLow, 1e-9) << c.name;
+        EXPECT_NEAR(pan.high(), c.expectHigh, 1e-9) << c.name;
+        EXPECT_TRUE(pan.isManualRangeSet()) << c.name;
+    }
+}
+
+TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAtZero)
+{
+    ChartPriceScale scale = heldOver(-5, 10);
+    scale.takePercentBase(2, 4.0);
+    EXPECT_DOUBLE_EQ(scale.percentBase(), 4.0);
+    scale.takePercentBase(2, 6.0);
+    EXPECT_DOUBLE_EQ(scale.percentBase(), 4.0) << "a base stays once taken";
+    scale.noteScaleMode(1);
+    EXPECT_DOUBLE_EQ(scale.percentBase(), 0);
+    EXPECT_FALSE(scale.isManual());
+
+    ChartPriceScale positive = heldOver(5, 10);
+    positive.noteScaleMode(1);
+    EXPECT_TRUE(positive.isManual());
+    ChartPriceScale linear;
+    linear.takePercentBase(0, 4.0);
+    EXPECT_DOUBLE_EQ(linear.percentBase(), 0) << "a price scale needs no base";
+}
+
+TEST(ChartPriceScaleTest, PriceUnderYRoundsToTheTickAndIsZeroOffThePlot)
+{
+    ChartPriceScale scale = scaleOver(100, 110);
+    const ChartPlotGeometry plot{8, 50, 400, 200, 0, false};
+    const ChartViewport vp = makeViewport(ChartViewState{}, plot, scale.displayLow(), scale.displayHigh());
+    struct Case {
+        const char* name;
+        float y;
+        double tick;
+        double expected;
+    } cases[] = {
+        {"top", 50, 0.25, 110},
+        {"middle", 150, 0.25, 105},
+        {"rounded to the tick", 151, 0.25, 105},
+        {"no tick, as mapped", 170, 0, 104},
+        {"above the plot", 49, 0.25, 0},
+        {"below the plot", 251, 0.25, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(scale.priceAtY(vp, c.y, plot.top, plot.height, c.tick), c.expected, 1e-9) << c.name;
+    ChartPriceScale none;
+    EXPECT_DOUBLE_EQ(none.priceAtY(vp, 150, plot.top, plot.height, 0.25), 0) << "no displayed range yet";
+}
+
+} // namespace
+} // namespace veltrane
