@@ -46,6 +46,7 @@
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartTradingLines.h"
 #include "charts/ChartTrendPanel.h"
+#include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
 #include "charts/ChartWorkspaceBuild.h"
@@ -295,8 +296,8 @@ public:
     int64_t lowerBoundBarTime(int64_t timeMs) const;
     bool zoomToTimeRange(qint64 fromMs, qint64 toMs);
     uint64_t studyLayoutKey() const;
-    const ChartViewState& viewState() const { return view_; }
-    int64_t viewBarCount() const { return view_.barCount; }
+    const ChartViewState& viewState() const { return time_.view(); }
+    int64_t viewBarCount() const { return time_.view().barCount; }
     const ChartPlotGeometry& plotGeometry() const { return plot_; }
     ChartViewport viewport(const ChartViewState& view, double low, double high) const
     {
@@ -543,7 +544,7 @@ private:
     ChartOptionsChain chain_;
 
     // View.
-    ChartViewState view_;
+    ChartTimeScale time_;
     ChartPlotGeometry plot_;
     ChartPriceScale price_;
 
@@ -956,10 +957,10 @@ public:
     double displayHigh() const { return price_.displayHigh(); }
     bool isRangeInitialised() const { return price_.isDisplayInitialised(); }
     bool isRangeAnimating() const { return price_.isEasing(); }
-    bool isKineticActive() const { return motion_.kineticActive; }
-    double kineticVelocity() const { return motion_.kineticVelocity; }
-    bool isSpacingAnimating() const { return motion_.spacingAnimActive; }
-    float spacingTarget() const { return motion_.spacingTarget; }
+    bool isKineticActive() const { return time_.isKineticActive(); }
+    double kineticVelocity() const { return time_.kineticVelocity(); }
+    bool isSpacingAnimating() const { return time_.isSpacingAnimating(); }
+    float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
@@ -967,8 +968,6 @@ public:
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
-    void advanceKineticScroll(double dtSec);
-    void advanceSpacingAnimation(double dtSec);
     void requestStaleHistory();
     uint64_t findHoverBar() const;
     bool hasOverlayStudy(bool withCones) const;

@@ -237,7 +237,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         return;
     }
 
-    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -339,7 +339,7 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
         drawCompareText(painter, QStringLiteral("0"), axisTextX, zeroY + 3, look_.theme.fgDimmed);
     }
 
-    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     painter.save();
     painter.setClipRect(QRectF(plot_.left, top, plot_.width, height));
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -399,8 +399,7 @@ void ChartCanvasV3::addPriceScaleMenu(QMenu& menu)
 
 void ChartCanvasV3::resetViewFromMenu()
 {
-    view_ = ChartViewState{};
-    view_.barCount = kDefaultViewBars;
+    time_.reset(kDefaultViewBars);
     price_.resetFit();
     frame_.pixelOffset = 0;
     verticalPanEngaged = false;

@@ -148,8 +148,8 @@ QStringList ChartCanvasV3::measureRulerTexts() const
     const double xB = timeToXClamped(m.endMs, vp, inside);
     const double delta = m.endPrice - m.startPrice;
     const double percent = m.startPrice != 0 ? delta / m.startPrice * 100 : 0.0;
-    const double spacing = view_.barSpacing > 0 ? double(view_.barSpacing)
-        : view_.barCount > 0                    ? double(width() - 72) / double(view_.barCount)
+    const double spacing = time_.view().barSpacing > 0 ? double(time_.view().barSpacing)
+        : time_.view().barCount > 0                    ? double(width() - 72) / double(time_.view().barCount)
                                                 : 0.0;
     const int bars = spacing > 0 ? int(std::lround(std::abs(xB - xA) / spacing)) : 0;
     const long long s = std::llabs(m.endMs - m.startMs);

@@ -207,7 +207,7 @@ double ChartCanvasV3::gannPlacementUnit() const
         if (std::isfinite(mean) && mean > 0)
             return mean;
     }
-    const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : view_.barCount;
+    const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : time_.view().barCount;
     return bars > 0 ? (price_.displayHigh() - price_.displayLow()) / double(bars) : 0.0;
 }
 

@@ -119,7 +119,7 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
     if (market_.econEvents.isEmpty() || loadedBars() == 0 || visibleBarCount() == 0 || !(plot_.width > 1)
         || !(plot_.height > 0))
         return;
-    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     const float bottom = plot_.top + plot_.height;
     const float px = float(hover_.crosshairX);
     const float py = float(hover_.crosshairY);

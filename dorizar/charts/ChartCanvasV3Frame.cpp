@@ -1,5 +1,5 @@
-// Frame preparation: the time-based state of the view (kinetic scroll, the animated bar
-// spacing, the easing of the displayed price range), the hovered bar, and the three keys
+// Frame preparation: advancing the view's time-based state (the time scale's kinetic
+// scroll and spacing animation, the price scale's easing), the hovered bar, and the three keys
 // the paint path compares to choose between a full render, the live pass and a copy.
 #include "charts/ChartCanvasV3.h"
 
@@ -19,12 +19,6 @@ namespace {
 
 constexpr double kFirstFrameMs = 16.0;
 constexpr double kMaxFrameStepMs = 100.0;
-constexpr double kKineticMinSpeed = 0.35;
-constexpr double kKineticDecayPerFrame = 0.94;
-constexpr double kKineticFramesPerSec = 60.0;
-constexpr double kScrollHitEnd = 1e-6;
-constexpr float kSpacingSnapPx = 0.05f;
-constexpr double kSpacingTimeConstantSec = 0.02;
 constexpr double kRecentInteractionMs = 250.0;
 constexpr int64_t kStaleRefreshMs = 30000;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
@@ -66,35 +60,26 @@ uint64_t ChartCanvasV3::foldBits(uint64_t hash, double value)
 
 void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 {
-    motion_.kineticVelocity = barsPerSecond;
-    motion_.kineticActive = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
-    if (!motion_.kineticActive)
-        motion_.kineticVelocity = 0;
+    time_.startKinetic(barsPerSecond);
     markFrameDirty();
 }
 
 void ChartCanvasV3::stopKineticScroll()
 {
     gesture_.velocitySampleValid = false;
-    motion_.kineticActive = false;
-    motion_.kineticVelocity = 0;
+    time_.stopKinetic();
 }
 
 void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
 {
-    if (!std::isfinite(targetSpacing) || targetSpacing <= 0)
-        return;
-    motion_.spacingAnimActive = true;
-    motion_.spacingTarget = targetSpacing;
-    motion_.spacingAnchorX = anchorX;
-    motion_.spacingAnchorLast = anchorAtLastBar;
-    markFrameDirty();
+    if (time_.startSpacingAnimation(targetSpacing, anchorX, anchorAtLastBar))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::stopViewAnimations()
 {
     stopKineticScroll();
-    motion_.spacingAnimActive = false;
+    time_.stopAnimations();
 }
 
 // Only a new symbol or timeframe calls this, and both start from a still view.
@@ -112,58 +97,6 @@ void ChartCanvasV3::resetInteraction()
     // A result parked during a drag belongs to the old symbol or timeframe.
     build_.parkedSnapshot.reset();
     build_.rebuildAgain = false;
-}
-
-void ChartCanvasV3::advanceKineticScroll(double dtSec)
-{
-    if (!motion_.kineticActive)
-        return;
-    const int64_t bars = loadedBars();
-    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed || bars == 0) {
-        stopKineticScroll();
-        return;
-    }
-    const double target = double(view_.firstBar) + view_.fraction + motion_.kineticVelocity * dtSec;
-    scrollViewTo(view_, target, bars);
-    const double reached = double(view_.firstBar) + view_.fraction;
-    if (std::fabs(reached - target) > kScrollHitEnd) {
-        stopKineticScroll();
-        return;
-    }
-    motion_.kineticVelocity *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
-    if (std::fabs(motion_.kineticVelocity) < kKineticMinSpeed)
-        stopKineticScroll();
-}
-
-void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
-{
-    if (!motion_.spacingAnimActive)
-        return;
-    // The plot width before this frame's layout.
-    const float plotWidth = float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth;
-    const int64_t bars = loadedBars();
-    if (bars == 0 || plotWidth <= 1) {
-        motion_.spacingAnimActive = false;
-        return;
-    }
-    const float current = barWidthOf(view_, plotWidth);
-    const bool snap = std::fabs(motion_.spacingTarget - current) < kSpacingSnapPx;
-    const float next =
-        snap ? motion_.spacingTarget
-             : current + (motion_.spacingTarget - current) * float(easingFactor(dtSec, kSpacingTimeConstantSec));
-    // The newest bar the view was laid out with: one opened since is followed in by this
-    // frame's layout.
-    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
-    const double position = double(view_.firstBar) + view_.fraction;
-    const double lastCentre = double(last) + 0.5 - position;
-    const bool holdsLiveEdge = motion_.spacingAnchorLast && lastCentre >= 0 && lastCentre * current <= plotWidth;
-    // Empty slots past the newest bar, kept whole so the newest bar stays whole and counted.
-    const double emptySlots = std::max(0.0, std::round(position + double(view_.barCount) - double(last + 1)));
-    zoomView(view_, next, motion_.spacingAnchorX, kChartPlotLeft, plotWidth, bars);
-    if (holdsLiveEdge)
-        scrollViewTo(view_, double(last + 1) + emptySlots - double(view_.barCount), bars);
-    if (snap)
-        motion_.spacingAnimActive = false;
 }
 
 void ChartCanvasV3::requestStaleHistory()
@@ -189,8 +122,8 @@ uint64_t ChartCanvasV3::findHoverBar() const
     const float y = float(hover_.crosshairY);
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
-    const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(view_, price_.displayLow(), price_.displayHigh()).xToBar(x));
+    const uint64_t lastVisible = time_.view().firstBar + uint64_t(visible) - 1;
+    return std::min(lastVisible, viewport(time_.view(), price_.displayLow(), price_.displayHigh()).xToBar(x));
 }
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -202,10 +135,12 @@ uint64_t ChartCanvasV3::prepareFrame()
     motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
 
-    advanceKineticScroll(dtSec);
-    advanceSpacingAnimation(dtSec);
+    time_.advanceKinetic(dtSec, loadedBars());
+    // The plot width before this frame's layout.
+    time_.advanceSpacing(dtSec, float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth, loadedBars(),
+                         frame_.knownBarCount);
 
-    if (panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive)
+    if (panDragging || scaleDragging || time_.isMoving())
         motion_.lastInteractionMs = t;
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
@@ -221,7 +156,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     price_.ease(dtSec, visibleBarCount() != 0, panDragging || scaleDragging);
     hover_.bar = findHoverBar();
     pump_.animationRunning =
-        motion_.recentInteraction || price_.isEasing() || motion_.kineticActive || motion_.spacingAnimActive;
+        motion_.recentInteraction || price_.isEasing() || time_.isMoving();
 
     prepareLayers();
     return frameKey();
@@ -267,12 +202,12 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, flag(plot_.inverted));
     key = foldScaled(key, price_.percentBase(), 1000);
     if (hasOverlayStudy(false)) {
-        key = foldKey(key, view_.firstBar);
+        key = foldKey(key, time_.view().firstBar);
         key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     }
     key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldKey(key, uint64_t(view_.barCount));
-    key = foldScaled(key, view_.barSpacing, 100);
+    key = foldKey(key, uint64_t(time_.view().barCount));
+    key = foldScaled(key, time_.view().barSpacing, 100);
     key = foldScaled(key, price_.scaleFactor(), 1000);
     key = foldScaled(key, price_.centerOffset(), 1000);
     key = foldKey(key, flag(roles_.gridActive));
@@ -313,7 +248,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
 
 uint64_t ChartCanvasV3::sceneKey() const
 {
-    uint64_t key = foldKey(baseContentKey(), view_.firstBar);
+    uint64_t key = foldKey(baseContentKey(), time_.view().firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     key = foldKey(key, flag(motion_.recentInteraction));
     if (seriesStyle_.chartType != 0) {

@@ -149,7 +149,7 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
     const float w = float(inputPlotWidth());
     const int64_t bars = loadedBars();
     // Successive notches compound from the pending target, not from the spacing on screen.
-    const float base = motion_.spacingAnimActive ? motion_.spacingTarget : barWidthOf(view_, w);
+    const float base = time_.zoomBase(w);
     const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
     // Judged on the bars the view was laid out with: a bar opened since then is followed in
     // by the next layout, so the view still holds the live edge.
@@ -170,8 +170,8 @@ void ChartCanvasV3::startPan(int x, int y)
     gesture_.panRefY = y;
     verticalPanEngaged = false;
     gesture_.panSavedRange = price_.state();
-    pinAutoLayout(view_, loadedBars(), float(inputPlotWidth()));
-    gesture_.panAnchorBar = double(view_.firstBar) + view_.fraction;
+    time_.pin(loadedBars(), float(inputPlotWidth()));
+    gesture_.panAnchorBar = time_.position();
     gesture_.panVelocity = 0;
     gesture_.velocitySampleValid = false;
     setCursor(Qt::ClosedHandCursor);
@@ -179,10 +179,10 @@ void ChartCanvasV3::startPan(int x, int y)
 
 void ChartCanvasV3::movePan(int x, int y)
 {
-    const float s = barWidthOf(view_, float(inputPlotWidth()));
+    const float s = time_.barWidth(float(inputPlotWidth()));
     const double position =
         s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
-    scrollViewTo(view_, position, loadedBars());
+    time_.scrollTo(position, loadedBars());
 
     const int dy = y - gesture_.panRefY;
     if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
@@ -199,7 +199,7 @@ void ChartCanvasV3::movePan(int x, int y)
     }
 
     const double now = double(steadyMs());
-    const double p = double(view_.firstBar) + view_.fraction;
+    const double p = time_.position();
     if (gesture_.velocitySampleValid) {
         const double dt = (now - gesture_.velocitySampleMs) / 1000.0;
         if (dt > 0.0001)
@@ -288,10 +288,10 @@ void ChartCanvasV3::startTimeAxisDrag(int x)
 {
     stopViewAnimations();
     const float w = float(inputPlotWidth());
-    pinAutoLayout(view_, loadedBars(), w);
+    time_.pin(loadedBars(), w);
     timeAxisDragActive = true;
     gesture_.timeAxisPressX = x;
-    gesture_.timeAxisPressSpacing = barWidthOf(view_, w);
+    gesture_.timeAxisPressSpacing = time_.barWidth(w);
     setCursor(Qt::SizeHorCursor);
 }
 
@@ -303,8 +303,8 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
     if (bars > 0 && w > 1)
-        zoomView(view_, float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft),
-                 float(w), bars);
+        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft),
+                     float(w), bars);
     markFrameDirty();
 }
 
@@ -583,7 +583,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         finishScaleGesture();
     } else if (timeAxisDragActive) {
         timeAxisDragActive = false;
-        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - gesture_.timeAxisPressSpacing) > 0.01f;
+        gestureMoved = std::abs(time_.barWidth(float(inputPlotWidth())) - gesture_.timeAxisPressSpacing) > 0.01f;
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
@@ -609,10 +609,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (y >= height() - kChartTimeAxisHeight && x >= kChartPlotLeft && x < width() - kChartPriceAxisWidth) {
         stopViewAnimations();
-        view_.firstBar = 0;
-        view_.fraction = 0;
-        view_.barCount = kDefaultViewBars;
-        view_.barSpacing = 0;
+        time_.reset(kDefaultViewBars);
         gestureMoved = false;
         markFrameDirty();
         update();

@@ -79,7 +79,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 
 void ChartCanvasV3::resetViewState()
 {
-    view_ = ChartViewState{};
+    time_.reset();
     frame_.lastPlotWidth = -1.0;
     frame_.knownBarCount = 0;
     price_.resetFit();
@@ -139,11 +139,11 @@ void ChartCanvasV3::followOlderHistory()
     if (firstMs <= 0)
         return;
     settleOlderRequest();
-    if (view_.firstBar >= kLeftOldestBars)
+    if (time_.view().firstBar >= kLeftOldestBars)
         history_.olderInFlight = false;
     history_.oldestLoadedMs = firstMs;
     // The automatic first layout never pages; only a view the user moved does.
-    if (view_.barSpacing <= 0 || flags_.replay || flags_.frozenView || view_.firstBar != 0)
+    if (time_.view().barSpacing <= 0 || flags_.replay || flags_.frozenView || time_.view().firstBar != 0)
         return;
     const qint64 beforeSec = history_.oldestLoadedMs / 1000;
     if (olderRequestAllowed(beforeSec))
@@ -255,7 +255,7 @@ bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x)
     // A bar cut by either edge still counts as visible.
     const double left = std::max(0.0, viewport.firstBar);
     const int64_t first = std::min<int64_t>(int64_t(std::floor(left)), count);
-    const int64_t end = std::min<int64_t>(count, int64_t(std::ceil(left + double(std::max<int64_t>(view_.barCount, 1)))));
+    const int64_t end = std::min<int64_t>(count, int64_t(std::ceil(left + double(std::max<int64_t>(time_.view().barCount, 1)))));
     if (first >= end)
         return false;
     const ChartV2Bar* begin = bars->bars + first;

@@ -88,8 +88,8 @@ void ChartCanvasV3::publishCrosshairAt(int x)
     const int64_t bars = loadedBars();
     if (bars <= 0 || frame_.visibleBarCount == 0)
         return;
-    const double spacing = std::max(double(barWidthOf(view_, float(w))), kMinHoverSpacing);
-    const double position = double(view_.firstBar) + view_.fraction;
+    const double spacing = std::max(double(barWidthOf(time_.view(), float(w))), kMinHoverSpacing);
+    const double position = time_.position();
     const double at = std::floor(std::max(0.0, (x - plot_.left) / spacing + position));
     const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
     const int64_t index = std::min({int64_t(std::min(at, double(bars))), lastVisible, bars - 1});

@@ -265,9 +265,9 @@ bool ChartCanvasV3::layoutFrame()
 
     frame_.knownBarCount = n;
     history_.oldestLoadedMs = firstMs;
-    frame_.firstVisibleBar = view_.firstBar;
+    frame_.firstVisibleBar = time_.view().firstBar;
     frame_.visibleBarCount =
-        int64_t(frame_.firstVisibleBar) < n ? std::min(n - int64_t(frame_.firstVisibleBar), view_.barCount) : 0;
+        int64_t(frame_.firstVisibleBar) < n ? std::min(n - int64_t(frame_.firstVisibleBar), time_.view().barCount) : 0;
     if (frame_.visibleBarCount <= 0) {
         frame_.visibleBarCount = 0;
         return false;
@@ -281,8 +281,8 @@ bool ChartCanvasV3::layoutFrame()
     }
 
     frame_.barSpacingPx =
-        view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
-    frame_.pixelOffset = int(std::lround(-view_.fraction * frame_.barSpacingPx));
+        time_.view().barSpacing > 0 ? time_.view().barSpacing : plot_.width / float(std::max<int64_t>(time_.view().barCount, 1));
+    frame_.pixelOffset = int(std::lround(-time_.view().fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
 }
 
@@ -290,41 +290,27 @@ bool ChartCanvasV3::layoutFrame()
 // bar spacing across a resize.
 void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
 {
-    if (view_.barSpacing <= 0) {
-        view_.barCount = std::max<int64_t>(1, std::min(n, kAutoBars));
-        view_.firstBar = n > view_.barCount ? uint64_t(n - view_.barCount) : 0;
-        view_.fraction = 0;
+    if (time_.isAutoLayout()) {
+        time_.showNewest(n, kAutoBars);
         return;
     }
-    const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
     if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs > 0 && firstMs > 0
         && firstMs < history_.oldestLoadedMs) {
         const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
         if (k > 0) {
-            scrollViewTo(view_, position() + double(k), n);
+            time_.scrollTo(time_.position() + double(k), n);
             if (frame_.knownBarCount != 0)
                 frame_.knownBarCount += k;
             history_.olderInFlight = false;
         }
     }
-    if (frame_.knownBarCount != 0 && n > frame_.knownBarCount
-        && int64_t(view_.firstBar) + view_.barCount >= frame_.knownBarCount)
-        view_.firstBar += uint64_t(n - frame_.knownBarCount);
+    time_.followNewBars(n, frame_.knownBarCount);
     const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     if (w > 1) {
-        if (frame_.lastPlotWidth > 0 && frame_.lastPlotWidth != w) {
-            const int64_t count = std::clamp(int64_t(w / view_.barSpacing), kMinViewBars, kMaxViewBars);
-            if (count != view_.barCount) {
-                const int64_t old = view_.barCount;
-                const double pos = position();
-                view_.barCount = count;
-                // A view that showed the newest bar keeps its right edge, any other its left.
-                scrollViewTo(view_, pos + double(old) >= double(n) ? pos + double(old - count) : pos, n);
-            }
-        }
+        time_.keepSpacingAcrossResize(w, frame_.lastPlotWidth, n, kMinViewBars, kMaxViewBars);
         frame_.lastPlotWidth = w;
     }
-    scrollViewTo(view_, position(), n);
+    time_.scrollTo(time_.position(), n);
 }
 
 PriceRange ChartCanvasV3::visibleBarRange()
@@ -405,7 +391,7 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
 
 ChartViewport ChartCanvasV3::displayedViewport() const
 {
-    return viewport(view_, price_.displayLow(), price_.displayHigh());
+    return viewport(time_.view(), price_.displayLow(), price_.displayHigh());
 }
 
 double ChartCanvasV3::priceAtY(float y) const

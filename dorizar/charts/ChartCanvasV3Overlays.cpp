@@ -144,7 +144,7 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
 {
     if (visibleBarCount() <= 0 || plot_.width <= 1 || plot_.height <= 1 || !(displayLow() < displayHigh()))
         return;
-    const ChartViewport viewport = this->viewport(view_, displayLow(), displayHigh());
+    const ChartViewport viewport = this->viewport(time_.view(), displayLow(), displayHigh());
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     // A visible session levels study draws the period levels with its own rows.

@@ -164,7 +164,7 @@ void ChartCanvasV3::frameTick()
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing =
-        price_.isEasing() && !motion_.recentInteraction && !motion_.kineticActive && !motion_.spacingAnimActive;
+        price_.isEasing() && !motion_.recentInteraction && !time_.isMoving();
     const bool paced = (pump_.dirty || pump_.animationRunning) && (!pump_.animationRunning || dataEasing)
                        && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
@@ -247,7 +247,7 @@ void ChartCanvasV3::partialRepaint()
     QRegion region(0, 0, w, 30);
     region += QRect(w - 74, 0, 74, h);
     region += QRect(0, 24, 420, h);
-    const int half = int(std::ceil(std::max(8.0f, barWidthOf(view_, plot_.width)))) + 30;
+    const int half = int(std::ceil(std::max(8.0f, barWidthOf(time_.view(), plot_.width)))) + 30;
     const auto addBands = [&](int x, int y) {
         if (x < 0 && y < 0)
             return;

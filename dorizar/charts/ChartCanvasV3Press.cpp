@@ -283,26 +283,21 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
     const float plotWidth = float(width() - kChartPlotLeft - kChartPriceAxisWidth);
     const float anchor = plotWidth / 2 + float(kChartPlotLeft);
     // The keys act on the bars on screen, so automatic spacing becomes that spacing.
-    const auto fixSpacing = [&] {
-        if (view_.barSpacing <= 0)
-            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, frame_.visibleBarCount));
-    };
-    const auto zoom = [&](float factor) {
-        zoomViewBy(view_, factor, anchor, float(kChartPlotLeft), plotWidth, bars);
-    };
+    const auto fixSpacing = [&] { time_.fixSpacing(plotWidth, frame_.visibleBarCount); };
+    const auto zoom = [&](float factor) { time_.zoomBy(factor, anchor, float(kChartPlotLeft), plotWidth, bars); };
     const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? kPressKeyScrollFastBars : kPressKeyScrollBars;
     switch (key) {
     case Qt::Key_Home:
         fixSpacing();
-        scrollViewTo(view_, 0, bars);
+        time_.scrollTo(0, bars);
         break;
     case Qt::Key_Left:
         fixSpacing();
-        scrollViewBy(view_, -step, bars);
+        time_.scrollBy(-step, bars);
         break;
     case Qt::Key_Right:
         fixSpacing();
-        scrollViewBy(view_, step, bars);
+        time_.scrollBy(step, bars);
         break;
     case Qt::Key_Up:
         zoom(kPressZoomIn);

@@ -100,7 +100,7 @@ bool ChartCanvasV3::pacesWholeRenders()
 
 bool ChartCanvasV3::viewInMotion() const
 {
-    return panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive;
+    return panDragging || scaleDragging || time_.isMoving();
 }
 
 // -- paint entry points --
@@ -562,7 +562,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     if (pixelOffset() != 0)
         painter.translate(pixelOffset(), 0);
-    ChartViewState whole = view_;
+    ChartViewState whole = time_.view();
     whole.fraction = 0;
     paintLiveCandle(painter, viewport(whole, displayLow(), displayHigh()));
     painter.restore();
@@ -573,7 +573,7 @@ void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
     const double p = live_.lastPrice;
     if (flags_.live || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
-    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     const float y = vp.priceToY(p);
     const float r = plot_.left + plot_.width;
     painter.save();
@@ -597,7 +597,7 @@ void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 
 ChartViewport ChartCanvasV3::layerViewport() const
 {
-    ChartViewState whole = view_;
+    ChartViewState whole = time_.view();
     whole.fraction = 0;
     return viewport(whole, layers_.recordedLow, layers_.recordedHigh);
 }
@@ -750,8 +750,8 @@ uint64_t ChartCanvasV3::layerKey() const
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
     key = foldKey(key, studyBuild_.resultsVersion);
-    key = foldKey(key, view_.firstBar);
-    key = foldKey(key, uint64_t(view_.barCount));
+    key = foldKey(key, time_.view().firstBar);
+    key = foldKey(key, uint64_t(time_.view().barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
     if (seriesStyle_.chartType != 0) {
@@ -785,7 +785,7 @@ uint64_t ChartCanvasV3::heatViewKey() const
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
     key = foldKey(key, studyBuild_.generation);
-    key = foldKey(key, view_.firstBar);
+    key = foldKey(key, time_.view().firstBar);
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
     return key;
@@ -942,10 +942,10 @@ uint64_t ChartCanvasV3::layerRasterKey() const
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
     key = foldKey(key, uint64_t(int64_t(surface_.dpr * 1000)));
-    key = foldKey(key, view_.firstBar);
-    key = foldBits(key, view_.fraction);
-    key = foldKey(key, uint64_t(view_.barCount));
-    key = foldBits(key, double(view_.barSpacing));
+    key = foldKey(key, time_.view().firstBar);
+    key = foldBits(key, time_.view().fraction);
+    key = foldKey(key, uint64_t(time_.view().barCount));
+    key = foldBits(key, double(time_.view().barSpacing));
     key = foldBits(key, layers_.recordedLow);
     key = foldBits(key, layers_.recordedHigh);
     key = foldBits(key, double(plot_.left));
@@ -1129,10 +1129,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
     const int64_t count = std::min(n == 1 ? n : n - 1, span + 2 * pad);
     const int64_t maxFirst = count < n ? n - count : 0;
     const int64_t first = pad < i0 ? std::min(maxFirst, i0 - pad) : 0;
-    view_.firstBar = uint64_t(first);
-    view_.fraction = 0;
-    view_.barCount = count;
-    view_.barSpacing = clampBarWidth(plot_.width / float(count), plot_.width, n);
+    time_.show(uint64_t(first), count, clampBarWidth(plot_.width / float(count), plot_.width, n));
     markFrameDirty();
     update();
     return true;

@@ -29,10 +29,7 @@ void ChartCanvasV3::setShotVisibleBars(int bars)
         return;
     const int64_t m = std::min<int64_t>(bars, n - 1);
     const float w = plot_.width > 0 ? plot_.width : float(std::max(width() - 90, 200));
-    view_.barSpacing = clampBarWidth(w / float(m), w, n);
-    view_.firstBar = uint64_t(n - m);
-    view_.fraction = 0;
-    view_.barCount = m;
+    time_.show(uint64_t(n - m), m, clampBarWidth(w / float(m), w, n));
     markFrameDirty();
 }
 
@@ -71,8 +68,8 @@ void ChartCanvasV3::setShotAlertLines(const QString& spec)
 {
     int64_t anchorMs = 0;
     if (const int64_t n = loadedBars(); n > 0) {
-        const int64_t first = int64_t(view_.firstBar);
-        const int64_t span = view_.barCount < 2 ? 1 : view_.barCount;
+        const int64_t first = int64_t(time_.view().firstBar);
+        const int64_t span = time_.view().barCount < 2 ? 1 : time_.view().barCount;
         const int64_t bar = std::min(first + span * kShotAnchorPercent / 100, n - 1);
         anchorMs = barTimeMs(barAt(bar)[0]);
     }

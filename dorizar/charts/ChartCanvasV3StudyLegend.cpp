@@ -162,7 +162,7 @@ int64_t ChartCanvasV3::legendReadoutBar() const
     const float y = float(hover_.crosshairY);
     if (hover_.crosshairX < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
-    const double fractionalFirst = double(frame_.firstVisibleBar) + view_.fraction;
+    const double fractionalFirst = double(frame_.firstVisibleBar) + time_.view().fraction;
     const double at =
         std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
     const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
@@ -320,7 +320,7 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend(layout);
     if (!layout.shown)
         return;
-    if (panDragging || motion_.kineticActive || motion_.spacingAnimActive) {
+    if (panDragging || time_.isMoving()) {
         legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;

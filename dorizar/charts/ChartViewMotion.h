@@ -1,5 +1,5 @@
-// The chart's view in motion between frames: the kinetic scroll after a flung pan, the
-// bar-spacing animation of a zoom.
+// The chart's frame clock: when the previous frame ran and whether a drag or animation
+// ran lately.
 #pragma once
 
 namespace veltrane {
@@ -10,12 +10,6 @@ struct ChartViewMotion {
     double lastFrameMs = 0;
     double lastInteractionMs = 0;
     bool recentInteraction = false;
-    bool kineticActive = false;
-    double kineticVelocity = 0;
-    bool spacingAnimActive = false;
-    float spacingTarget = 0;
-    float spacingAnchorX = 0;
-    bool spacingAnchorLast = false;
 };
 
 } // namespace veltrane
