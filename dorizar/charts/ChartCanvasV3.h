@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartFilmMarks.h"
@@ -1586,13 +1587,10 @@ public:
     MeasureState measureState;
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
-    // The primary selection and every selected drawing (the primary among them).
-    qint64 selectedDrawingId = 0;
-    QSet<qint64> selectedDrawingIds;
-    bool isDrawingSelected(qint64 id) const
-    {
-        return id != 0 && (id == selectedDrawingId || selectedDrawingIds.contains(id));
-    }
+    // The selection and the Select tool's drags.
+    const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
+    ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
+    bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
     // The style of the active preset (by name, any case), else the house default.
     static void applyActiveDrawingStyle(LevelObject& obj);
@@ -2148,19 +2146,8 @@ public:
     // The Ctrl-drag selection rectangle while it is being dragged.
     void drawSelectionBox(QPainter& painter) const;
 
-    // The copy of the dragged drawing taken at the press, and of every drawing of a group
-    // drag (empty when the drag is not a group's).
-    LevelObject dragOriginal;
-    QMap<qint64, LevelObject> groupDragOriginals;
-    QPoint drawingPressPoint() const { return drawing_.press; }
-    QPointF selectionBoxPoint() const { return drawing_.boxPoint; }
-
 private:
-    LevelObject* levelById(qint64 id);
-    void beginDrawingDrag(const LevelObject& obj, int part, const QPointF& pos);
-    void applyDrawingDrag(const QPointF& pos);
-    void finishBoxSelection();
-    void emitDrawingDragEdits();
+    ChartDrawingSelection drawingSelection_;
     // Every selected drawing of the list before and with `change` applied.
     void emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change);
     QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);

@@ -239,19 +239,18 @@ bool ChartCanvasV3::escapePlacement()
 
 bool ChartCanvasV3::deleteSelectedDrawings()
 {
-    if (selectedDrawingId == 0)
+    const qint64 id = drawingSelection_.primary();
+    if (id == 0)
         return false;
-    if (selectedDrawingIds.size() < 2) {
-        const qint64 id = selectedDrawingId;
-        selectedDrawingId = 0;
-        selectedDrawingIds.clear();
+    if (!drawingSelection_.isGroup()) {
+        drawingSelection_.clear();
         ++drawingGeneration;
         markFrameDirty();
         update();
         emit levelDeleteRequested(id);
         return true;
     }
-    const QList<qint64> ids(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
+    const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
     clearDrawingSelection();
     update();
     emit levelDeleteBatchRequested(ids);
