@@ -16,7 +16,6 @@
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
-#include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
@@ -39,6 +38,7 @@
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
+#include "charts/ChartReplayMarks.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartRoles.h"
 #include "charts/ChartSeriesStyle.h"
@@ -1433,15 +1433,14 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const QList<FilmFill>& filmFills() const { return film_.fills; }
-    const QList<FilmMark>& filmMarks() const { return film_.marks; }
+    const ChartReplayMarks& replayMarks() const { return film_; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
-    int ghostFillCount() const { return int(film_.fills.size()); }
-    quint64 ghostTrackId() const { return film_.fills.isEmpty() ? 0 : film_.ghostTrackId; }
-    qint64 replayClockMs() const { return film_.replayClockMs; }
+    int ghostFillCount() const { return int(film_.fills().size()); }
+    quint64 ghostTrackId() const { return film_.ghostTrackId(); }
+    qint64 replayClockMs() const { return film_.clockMs(); }
     // Fills and moves at or before the replay clock.
-    int revealedMarkCount() const { return film_.revealedCount; }
+    int revealedMarkCount() const { return film_.revealedCount(); }
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
@@ -1451,7 +1450,6 @@ public:
 
 private:
     void bumpTradingOverlay();
-    int countRevealedMarks() const;
     void paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals);
     void paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
                                 float positionY);
@@ -1460,7 +1458,7 @@ private:
 
     ChartTradingLines tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
-    ChartFilmMarks film_;
+    ChartReplayMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
 public:
