@@ -45,7 +45,7 @@
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
-#include "charts/ChartTradingLines.h"
+#include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
@@ -1283,24 +1283,13 @@ public:
     // has moved 4 px (x and y distances added).
     // -- trading lines and film marks --
 public:
-    using Chip = ChartChip;
-    // Stores each chip's text width (bold chips measured bold); the row width is
-    // (n - 1) + the sum of (width + 10).
-    static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
-    // The backed row of chips centred on y from x; returns (x, y - 7.5, rowWidth, 15).
-    static QRectF drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
-                              int count, float x, float y, float rowWidth);
-    // The price box at the plot's right edge, pushed below the box drawn before it in this
-    // paint; returns the box.
-    QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
-
     // What the last frame drew of the trading lines, for the press and move handlers.
     using OrderTagHit = ChartOrderTagHit;
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
-    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits; }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits; }
-    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits; }
+    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits(); }
+    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits(); }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1330,32 +1319,31 @@ public:
     void beginAlertDrag(const QString& alertId, float y);
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag; }
-    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag; }
+    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
+    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag(); }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0
-               || !tradingLines_.alertDrag.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.holdsOrder() || tradingLines_.holdsAlert();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
     QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
-    int alertObjectCount() const { return int(tradingLines_.alertLineHits.size()); }
+    int alertObjectCount() const { return int(tradingLines_.alertLineHits().size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each
     // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.alertDisarmHits.size()
-                   ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect()
+        return i >= 0 && i < tradingLines_.alertDisarmHits().size()
+                   ? tradingLines_.alertDisarmHits().at(i).rect.toAlignedRect()
                    : QRect();
     }
-    int orderObjectCount() const { return int(tradingLines_.orderTagHits.size()); }
+    int orderObjectCount() const { return int(tradingLines_.orderTagHits().size()); }
     QRect orderObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect()
+        return i >= 0 && i < tradingLines_.orderTagHits().size() ? tradingLines_.orderTagHits().at(i).rect.toAlignedRect()
                                                                : QRect();
     }
     // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
@@ -1364,7 +1352,7 @@ public:
     // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
     int alertLabelY(const QString& label) const
     {
-        for (const AlertLineHit& hit : tradingLines_.alertLineHits) {
+        for (const AlertLineHit& hit : tradingLines_.alertLineHits()) {
             if (hit.alertId == label)
                 return int(hit.y);
         }
@@ -1450,13 +1438,8 @@ public:
 
 private:
     void bumpTradingOverlay();
-    void paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals);
-    void paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
-                                float positionY);
-    void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
-    void paintPositionLine(QPainter& painter, float y, int decimals);
 
-    ChartTradingLines tradingLines_;
+    ChartTradingLayer tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
     ChartReplayMarks film_;
     // (end of trading lines and film marks)

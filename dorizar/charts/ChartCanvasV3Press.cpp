@@ -44,28 +44,22 @@ bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
 
 bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 {
-    for (const OrderTagHit& tag : tradingLines_.orderTagHits) {
-        if (tag.rect.contains(pos)) {
-            beginOrderDrag(tag.orderId, QPoint(int(pos.x()), int(pos.y())));
-            return true;
-        }
+    if (const quint64 orderId = tradingLines_.orderTagAt(pos)) {
+        beginOrderDrag(orderId, QPoint(int(pos.x()), int(pos.y())));
+        return true;
     }
-    for (const AlertButtonHit& button : tradingLines_.alertDisarmHits) {
-        if (button.rect.contains(pos)) {
-            emit alertDisarmRequested(button.alertId);
-            return true;
-        }
+    if (const QString alertId = tradingLines_.alertButtonAt(pos); !alertId.isEmpty()) {
+        emit alertDisarmRequested(alertId);
+        return true;
     }
     // Alert lines are grabbed only while no drawing tool would place on them.
     if (tool_.tool != Select && int(tool_.tool) != kPressProbeTool)
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
-    for (const AlertLineHit& line : tradingLines_.alertLineHits) {
-        if (std::abs(float(pos.y()) - line.y) <= kPressAlertLineSlop) {
-            beginAlertDrag(line.alertId, float(pos.y()));
-            return true;
-        }
+    if (const QString alertId = tradingLines_.alertLineNear(float(pos.y()), kPressAlertLineSlop); !alertId.isEmpty()) {
+        beginAlertDrag(alertId, float(pos.y()));
+        return true;
     }
     return false;
 }
