@@ -13,9 +13,9 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
-#include "charts/ChartFilmMarks.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
@@ -38,13 +38,14 @@
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRasterSurface.h"
+#include "charts/ChartReplayMarks.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartRoles.h"
 #include "charts/ChartSeriesStyle.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
-#include "charts/ChartTradingLines.h"
+#include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
@@ -1254,24 +1255,13 @@ public:
     // has moved 4 px (x and y distances added).
     // -- trading lines and film marks --
 public:
-    using Chip = ChartChip;
-    // Stores each chip's text width (bold chips measured bold); the row width is
-    // (n - 1) + the sum of (width + 10).
-    static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
-    // The backed row of chips centred on y from x; returns (x, y - 7.5, rowWidth, 15).
-    static QRectF drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
-                              int count, float x, float y, float rowWidth);
-    // The price box at the plot's right edge, pushed below the box drawn before it in this
-    // paint; returns the box.
-    QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
-
     // What the last frame drew of the trading lines, for the press and move handlers.
     using OrderTagHit = ChartOrderTagHit;
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
-    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits; }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits; }
-    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits; }
+    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits(); }
+    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits(); }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1301,32 +1291,31 @@ public:
     void beginAlertDrag(const QString& alertId, float y);
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag; }
-    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag; }
+    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
+    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag(); }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0
-               || !tradingLines_.alertDrag.alertId.isEmpty();
+        return panDragging || scaleDragging || tradingLines_.holdsOrder() || tradingLines_.holdsAlert();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
     QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
-    int alertObjectCount() const { return int(tradingLines_.alertLineHits.size()); }
+    int alertObjectCount() const { return int(tradingLines_.alertLineHits().size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each
     // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.alertDisarmHits.size()
-                   ? tradingLines_.alertDisarmHits.at(i).rect.toAlignedRect()
+        return i >= 0 && i < tradingLines_.alertDisarmHits().size()
+                   ? tradingLines_.alertDisarmHits().at(i).rect.toAlignedRect()
                    : QRect();
     }
-    int orderObjectCount() const { return int(tradingLines_.orderTagHits.size()); }
+    int orderObjectCount() const { return int(tradingLines_.orderTagHits().size()); }
     QRect orderObjectRect(int i) const
     {
-        return i >= 0 && i < tradingLines_.orderTagHits.size() ? tradingLines_.orderTagHits.at(i).rect.toAlignedRect()
+        return i >= 0 && i < tradingLines_.orderTagHits().size() ? tradingLines_.orderTagHits().at(i).rect.toAlignedRect()
                                                                : QRect();
     }
     // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
@@ -1335,7 +1324,7 @@ public:
     // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
     int alertLabelY(const QString& label) const
     {
-        for (const AlertLineHit& hit : tradingLines_.alertLineHits) {
+        for (const AlertLineHit& hit : tradingLines_.alertLineHits()) {
             if (hit.alertId == label)
                 return int(hit.y);
         }
@@ -1404,15 +1393,14 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const QList<FilmFill>& filmFills() const { return film_.fills; }
-    const QList<FilmMark>& filmMarks() const { return film_.marks; }
+    const ChartReplayMarks& replayMarks() const { return film_; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
-    int ghostFillCount() const { return int(film_.fills.size()); }
-    quint64 ghostTrackId() const { return film_.fills.isEmpty() ? 0 : film_.ghostTrackId; }
-    qint64 replayClockMs() const { return film_.replayClockMs; }
+    int ghostFillCount() const { return int(film_.fills().size()); }
+    quint64 ghostTrackId() const { return film_.ghostTrackId(); }
+    qint64 replayClockMs() const { return film_.clockMs(); }
     // Fills and moves at or before the replay clock.
-    int revealedMarkCount() const { return film_.revealedCount; }
+    int revealedMarkCount() const { return film_.revealedCount(); }
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
@@ -1422,16 +1410,10 @@ public:
 
 private:
     void bumpTradingOverlay();
-    int countRevealedMarks() const;
-    void paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals);
-    void paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
-                                float positionY);
-    void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
-    void paintPositionLine(QPainter& painter, float y, int decimals);
 
-    ChartTradingLines tradingLines_;
+    ChartTradingLayer tradingLines_;
     uint64_t tradingOverlayGeneration_ = 0;
-    ChartFilmMarks film_;
+    ChartReplayMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
 public:
@@ -1558,13 +1540,10 @@ public:
     MeasureState measureState;
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
-    // The primary selection and every selected drawing (the primary among them).
-    qint64 selectedDrawingId = 0;
-    QSet<qint64> selectedDrawingIds;
-    bool isDrawingSelected(qint64 id) const
-    {
-        return id != 0 && (id == selectedDrawingId || selectedDrawingIds.contains(id));
-    }
+    // The selection and the Select tool's drags.
+    const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
+    ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
+    bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
     // The style of the active preset (by name, any case), else the house default.
     static void applyActiveDrawingStyle(LevelObject& obj);
@@ -2120,19 +2099,8 @@ public:
     // The Ctrl-drag selection rectangle while it is being dragged.
     void drawSelectionBox(QPainter& painter) const;
 
-    // The copy of the dragged drawing taken at the press, and of every drawing of a group
-    // drag (empty when the drag is not a group's).
-    LevelObject dragOriginal;
-    QMap<qint64, LevelObject> groupDragOriginals;
-    QPoint drawingPressPoint() const { return drawing_.press; }
-    QPointF selectionBoxPoint() const { return drawing_.boxPoint; }
-
 private:
-    LevelObject* levelById(qint64 id);
-    void beginDrawingDrag(const LevelObject& obj, int part, const QPointF& pos);
-    void applyDrawingDrag(const QPointF& pos);
-    void finishBoxSelection();
-    void emitDrawingDragEdits();
+    ChartDrawingSelection drawingSelection_;
     // Every selected drawing of the list before and with `change` applied.
     void emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change);
     QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);

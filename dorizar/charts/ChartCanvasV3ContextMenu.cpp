@@ -122,8 +122,7 @@ bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos
                                     [&](const LevelObject& level) { return level.id == hit.id; });
     if (found == inputs_.levels.cend())
         return false;
-    if (selectedDrawingIds.size() >= 2 && selectedDrawingIds.contains(hit.id)) {
-        selectedDrawingId = hit.id;
+    if (drawingSelection_.isGroup() && drawingSelection_.makePrimary(hit.id)) {
         ++drawingGeneration;
     } else {
         selectDrawing(hit.id);

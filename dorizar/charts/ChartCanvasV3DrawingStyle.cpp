@@ -131,8 +131,8 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 
 void ChartCanvasV3::fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
 {
-    const bool multi = selectedDrawingIds.size() > 1 && selectedDrawingIds.contains(drawing.id);
-    const qsizetype count = selectedDrawingIds.size();
+    const bool multi = drawingSelection_.isGroup() && drawingSelection_.isSelected(drawing.id);
+    const qsizetype count = drawingSelection_.selected().size();
 
     addStyleEntry(&menu, styleText(drawing.muted ? "Unmute Alert" : "Mute Alert"), StyleEntry::Mute);
     addStyleEntry(&menu, styleText("Edit Price\u2026"), StyleEntry::EditPrice);
@@ -187,7 +187,7 @@ void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QActi
     const auto kind = StyleEntry(data[0].toInt());
     const int value = data[1].toInt();
     const DrawingStylePreset preset{data[2].toString(), data[3].toInt(), data[4].toInt(), data[5].toInt()};
-    const bool multi = selectedDrawingIds.size() > 1 && selectedDrawingIds.contains(drawing.id);
+    const bool multi = drawingSelection_.isGroup() && drawingSelection_.isSelected(drawing.id);
 
     // Single: a copy of this drawing; multi: every selected drawing in one batch.
     const auto editStyle = [&](const std::function<void(LevelObject&)>& change) {
@@ -259,13 +259,13 @@ void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QActi
         break;
     case StyleEntry::Delete:
         if (multi) {
-            const QList<qint64> ids(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
+            const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
             clearDrawingSelection();
             update();
             emit levelDeleteBatchRequested(ids);
             break;
         }
-        if (drawing.id == selectedDrawingId)
+        if (drawing.id == drawingSelection_.primary())
             clearDrawingSelection();
         emit levelDeleteRequested(drawing.id);
         break;
@@ -277,7 +277,7 @@ void ChartCanvasV3::emitSelectionBatchEdit(const std::function<void(LevelObject&
     QList<LevelObject> before;
     QList<LevelObject> after;
     for (const LevelObject& level : std::as_const(inputs_.levels)) {
-        if (!selectedDrawingIds.contains(level.id))
+        if (!drawingSelection_.selected().contains(level.id))
             continue;
         before.append(level);
         LevelObject copy = level;

@@ -133,18 +133,11 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     ids.reserve(inputs_.levels.size());
     for (const LevelObject& level : inputs_.levels)
         ids.insert(level.id);
-    const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
-    if (primaryGone)
-        selectedDrawingId = 0;
     if (hover_.hoveredDrawingId != 0 && !ids.contains(hover_.hoveredDrawingId))
         hover_.hoveredDrawingId = 0;
     if (!ids.contains(drawing_.levelCardTarget.id))
         drawing_.levelCardTarget = {};
-    if (!selectedDrawingIds.isEmpty())
-        selectedDrawingIds.intersect(ids);
-    // A selection that lost its primary keeps one: the lowest surviving id, so it is stable.
-    if (primaryGone && !selectedDrawingIds.isEmpty())
-        selectedDrawingId = *std::min_element(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
+    drawingSelection_.keepListed(ids);
     markFrameDirty();
 }
 

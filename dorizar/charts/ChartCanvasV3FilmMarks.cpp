@@ -1,6 +1,6 @@
 // Marks other windows place at the exact time of an event inside its bar: the replay
-// film's fills and moves (hidden until its clock reaches them, so a replay shows no
-// hindsight) and the journal trade picked for "Show on Chart".
+// film's fills and moves (ChartReplayMarks holds and paints them) and the journal trade
+// picked for "Show on Chart".
 #include "charts/ChartCanvasV3.h"
 
 #include "ui/ArgbColor.h"
@@ -20,24 +20,7 @@ namespace veltrane {
 namespace {
 
 constexpr int64_t kFilmLastBarMs = 60000;
-constexpr float kFilmQtyFontSize = 8.5f;
 constexpr float kTradeResultFontSize = 9.5f;
-
-SkFont filmMarkFont(float size)
-{
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = size;
-    return font;
-}
-
-// A triangle pointing up from just below the price (buy) or down from just above it.
-QPolygonF filmTriangle(float x, float y, bool buy, float halfBase, float height)
-{
-    const float apex = buy ? y + 3 : y - 3;
-    const float base = buy ? y + height : y - height;
-    return QPolygonF{QPointF(x, apex), QPointF(x - halfBase, base), QPointF(x + halfBase, base)};
-}
 
 } // namespace
 
@@ -45,43 +28,20 @@ QPolygonF filmTriangle(float x, float y, bool buy, float halfBase, float height)
 
 void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
 {
-    QList<FilmFill> kept;
-    for (const FilmFill& fill : fills) {
-        if (std::isfinite(fill.price))
-            kept.append(fill);
-    }
-    if (kept != film_.fills)
-        ++film_.ghostTrackId;
-    film_.fills = std::move(kept);
-    film_.revealedCount = countRevealedMarks();
+    film_.setFills(fills);
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
 {
-    film_.marks = marks;
-    film_.revealedCount = countRevealedMarks();
+    film_.setMoves(marks);
     bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setReplayClock(qint64 ms)
 {
-    film_.replayClockMs = ms;
-    const int revealed = countRevealedMarks();
-    if (revealed == film_.revealedCount)
-        return;
-    film_.revealedCount = revealed;
-    bumpTradingOverlay();
-}
-
-int ChartCanvasV3::countRevealedMarks() const
-{
-    const qint64 clock = film_.replayClockMs;
-    const auto fills = std::count_if(film_.fills.cbegin(), film_.fills.cend(),
-                                     [clock](const FilmFill& fill) { return fill.tMs <= clock; });
-    const auto marks = std::count_if(film_.marks.cbegin(), film_.marks.cend(),
-                                     [clock](const FilmMark& mark) { return mark.tMs <= clock; });
-    return int(fills + marks);
+    if (film_.setClock(ms))
+        bumpTradingOverlay();
 }
 
 // -- placement --
@@ -121,60 +81,18 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (film_.fills.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
-        || plot_.height <= 0 || plot_.width <= 1)
+    if (!chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
-    const float top = plot_.top + 4;
-    const float bottom = plot_.top + plot_.height - 4;
-    const SkFont font = filmMarkFont(kFilmQtyFontSize);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    for (const FilmFill& fill : film_.fills) {
-        if (fill.tMs > film_.replayClockMs)
-            continue;
-        const float x = timeToXInBar(fill.tMs);
-        if (std::isnan(x))
-            continue;
-        const float y = std::clamp(viewport.priceToY(fill.price), top, bottom);
-        const QColor colour = QColor::fromRgba(withAlpha(fill.isBuy ? look_.theme.up : look_.theme.down, 0x66));
-        painter.setPen(QPen(colour, 1.2));
-        painter.drawPolygon(filmTriangle(x, y, fill.isBuy, 4.5f, 10.2f));
-        if (fill.qty <= 1)
-            continue;
-        char text[16];
-        const int length = std::snprintf(text, sizeof text, "%d", fill.qty);
-        const float width = measureSkText(font, text, size_t(std::max(length, 0)));
-        drawSkText(&painter, text, x - width / 2, fill.isBuy ? y + 19.2f : y - 13.2f, font, colour);
-    }
-    painter.restore();
+    film_.paintFills(painter, {[this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_, look_.theme});
 }
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (film_.marks.isEmpty() || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0
-        || plot_.height <= 0 || plot_.width <= 1)
+    if (!chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0)
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const FilmMark& mark : film_.marks) {
-        if (mark.tMs > film_.replayClockMs)
-            continue;
-        const float x = timeToXInBar(mark.tMs);
-        if (std::isnan(x))
-            continue;
-        const uint32_t colour = mark.kind == 1   ? look_.theme.up
-                                : mark.kind == 2 ? look_.theme.down
-                                : mark.kind == 3 ? look_.theme.fgMuted
-                                                 : look_.theme.accent;
-        painter.setPen(QPen(QColor::fromRgba(withAlpha(colour, 0x55)), 1.2));
-        painter.drawLine(QPointF(x, plot_.top + 12), QPointF(x, plot_.top + 21));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(withAlpha(colour, 0xCC)));
-        painter.drawEllipse(QPointF(x, plot_.top + 9), 2.6, 2.6);
-    }
-    painter.restore();
+    const ChartViewport viewport = displayedViewport();
+    film_.paintMoves(painter, {[this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_, look_.theme});
 }
 
 void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const

@@ -398,10 +398,8 @@ bool ChartCanvasV3::resetPaneWeights()
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Escape && tradingLines_.orderDrag.orderId != 0) {
-        tradingLines_.orderDrag = OrderDrag{};
-        unsetCursor();
-        markFrameDirty();
+    if (key == Qt::Key_Escape && tradingLines_.holdsOrder()) {
+        cancelOrderDrag();
         event->accept();
         return;
     }
@@ -533,11 +531,11 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         movePriceAxisDrag(y);
         return;
     }
-    if (tradingLines_.orderDrag.orderId != 0) {
+    if (tradingLines_.holdsOrder()) {
         moveOrderDrag(x, y);
         return;
     }
-    if (!tradingLines_.alertDrag.alertId.isEmpty()) {
+    if (tradingLines_.holdsAlert()) {
         moveAlertDrag(y);
         return;
     }
@@ -568,9 +566,9 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     if (dividerDragIndex >= 0) {
         endDividerDrag();
-    } else if (tradingLines_.orderDrag.orderId != 0) {
+    } else if (tradingLines_.holdsOrder()) {
         endOrderDrag();
-    } else if (!tradingLines_.alertDrag.alertId.isEmpty()) {
+    } else if (tradingLines_.holdsAlert()) {
         endAlertDrag();
     } else if (panDragging) {
         endPan(x, y);

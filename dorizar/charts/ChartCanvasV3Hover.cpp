@@ -13,8 +13,6 @@ namespace veltrane {
 namespace {
 
 constexpr float kHoverMoveSlop = 0.5f;
-constexpr int kOrderDragStartPx = 4;
-constexpr double kTradingDragEpsilon = 1e-9;
 constexpr double kMinHoverSpacing = 0.0001;
 constexpr int64_t kHoverSecondsLimit = 1'000'000'000'000;
 constexpr int kHoverSelectTool = 0;
@@ -129,44 +127,35 @@ void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
             break;
         }
     }
-    tradingLines_.orderDrag = OrderDrag{orderId, price, price, false, press};
+    tradingLines_.beginOrderDrag(orderId, press, price);
 }
 
 void ChartCanvasV3::moveOrderDrag(int x, int y)
 {
-    if (!tradingLines_.orderDrag.started) {
-        if (std::abs(x - tradingLines_.orderDrag.press.x()) + std::abs(y - tradingLines_.orderDrag.press.y()) <
-            kOrderDragStartPx)
-            return;
-        tradingLines_.orderDrag.started = true;
+    const ChartTradingLayer::OrderStep step = tradingLines_.moveOrderDrag(QPoint(x, y), priceAtY(float(y)));
+    if (step.started)
         setCursor(Qt::SizeVerCursor);
-    }
-    // Off the plot no price can be read: the last readable one stays.
-    const double p = priceAtY(float(y));
-    if (p > 0) {
-        tradingLines_.orderDrag.price = p;
+    if (step.moved)
         markFrameDirty();
-    }
 }
 
 void ChartCanvasV3::endOrderDrag()
 {
-    const OrderDrag drag = tradingLines_.orderDrag;
-    tradingLines_.orderDrag = OrderDrag{};
+    using Ask = ChartTradingLayer::OrderRelease::Ask;
+    const ChartTradingLayer::OrderRelease release = tradingLines_.endOrderDrag();
     unsetCursor();
-    if (!drag.started)
-        emit cancelOrderRequested(drag.orderId);
-    else if (drag.price > 0 && std::abs(drag.price - drag.startPrice) > kTradingDragEpsilon)
-        emit modifyOrderRequested(drag.orderId, drag.price);
+    if (release.ask == Ask::Cancel)
+        emit cancelOrderRequested(release.orderId);
+    else if (release.ask == Ask::Modify)
+        emit modifyOrderRequested(release.orderId, release.price);
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::cancelOrderDrag()
 {
-    if (tradingLines_.orderDrag.orderId == 0)
+    if (!tradingLines_.cancelOrderDrag())
         return;
-    tradingLines_.orderDrag = OrderDrag{};
     unsetCursor();
     markFrameDirty();
 }
@@ -175,7 +164,7 @@ void ChartCanvasV3::cancelOrderDrag()
 
 void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
 {
-    tradingLines_.alertDrag = AlertDrag{alertId, priceAtY(y), false};
+    tradingLines_.beginAlertDrag(alertId, priceAtY(y));
     stopViewAnimations();
     setCursor(Qt::SizeVerCursor);
     markFrameDirty();
@@ -183,39 +172,33 @@ void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
 
 void ChartCanvasV3::moveAlertDrag(int y)
 {
-    const double p = priceAtY(float(y));
-    if (p <= 0)
-        return;
-    // Once the price moved, the release asks for the move even back at the start price.
-    if (std::abs(p - tradingLines_.alertDrag.price) > kTradingDragEpsilon)
-        tradingLines_.alertDrag.moved = true;
-    tradingLines_.alertDrag.price = p;
-    markFrameDirty();
+    if (tradingLines_.moveAlertDrag(priceAtY(float(y))))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::endAlertDrag()
 {
-    const AlertDrag drag = tradingLines_.alertDrag;
-    tradingLines_.alertDrag = AlertDrag{};
+    const std::optional<ChartAlertLine> moved = tradingLines_.endAlertDrag();
     unsetCursor();
-    if (drag.moved && drag.price > 0)
-        emit alertMoveRequested(drag.alertId, drag.price);
+    if (moved)
+        emit alertMoveRequested(moved->id, moved->price);
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::cancelTradingLineDrags()
 {
-    tradingLines_.orderDrag = OrderDrag{};
-    tradingLines_.alertDrag = AlertDrag{};
+    tradingLines_.cancelDrags();
 }
 
 uint64_t ChartCanvasV3::tradingDragKey() const
 {
-    uint64_t key = foldKey(kKeySeed, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.orderId : 0);
-    key = foldBits(key, tradingLines_.orderDrag.started ? tradingLines_.orderDrag.price : 0.0);
-    key = foldKey(key, fnv1a64(tradingLines_.alertDrag.alertId));
-    return foldBits(key, tradingLines_.alertDrag.alertId.isEmpty() ? 0.0 : tradingLines_.alertDrag.price);
+    const OrderDrag& order = tradingLines_.orderDrag();
+    const AlertDrag& alert = tradingLines_.alertDrag();
+    uint64_t key = foldKey(kKeySeed, order.started ? order.orderId : 0);
+    key = foldBits(key, order.started ? order.price : 0.0);
+    key = foldKey(key, fnv1a64(alert.alertId));
+    return foldBits(key, alert.alertId.isEmpty() ? 0.0 : alert.price);
 }
 
 } // namespace veltrane

@@ -44,28 +44,22 @@ bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
 
 bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 {
-    for (const OrderTagHit& tag : tradingLines_.orderTagHits) {
-        if (tag.rect.contains(pos)) {
-            beginOrderDrag(tag.orderId, QPoint(int(pos.x()), int(pos.y())));
-            return true;
-        }
+    if (const quint64 orderId = tradingLines_.orderTagAt(pos)) {
+        beginOrderDrag(orderId, QPoint(int(pos.x()), int(pos.y())));
+        return true;
     }
-    for (const AlertButtonHit& button : tradingLines_.alertDisarmHits) {
-        if (button.rect.contains(pos)) {
-            emit alertDisarmRequested(button.alertId);
-            return true;
-        }
+    if (const QString alertId = tradingLines_.alertButtonAt(pos); !alertId.isEmpty()) {
+        emit alertDisarmRequested(alertId);
+        return true;
     }
     // Alert lines are grabbed only while no drawing tool would place on them.
     if (tool_.tool != Select && int(tool_.tool) != kPressProbeTool)
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
-    for (const AlertLineHit& line : tradingLines_.alertLineHits) {
-        if (std::abs(float(pos.y()) - line.y) <= kPressAlertLineSlop) {
-            beginAlertDrag(line.alertId, float(pos.y()));
-            return true;
-        }
+    if (const QString alertId = tradingLines_.alertLineNear(float(pos.y()), kPressAlertLineSlop); !alertId.isEmpty()) {
+        beginAlertDrag(alertId, float(pos.y()));
+        return true;
     }
     return false;
 }
@@ -239,19 +233,18 @@ bool ChartCanvasV3::escapePlacement()
 
 bool ChartCanvasV3::deleteSelectedDrawings()
 {
-    if (selectedDrawingId == 0)
+    const qint64 id = drawingSelection_.primary();
+    if (id == 0)
         return false;
-    if (selectedDrawingIds.size() < 2) {
-        const qint64 id = selectedDrawingId;
-        selectedDrawingId = 0;
-        selectedDrawingIds.clear();
+    if (!drawingSelection_.isGroup()) {
+        drawingSelection_.clear();
         ++drawingGeneration;
         markFrameDirty();
         update();
         emit levelDeleteRequested(id);
         return true;
     }
-    const QList<qint64> ids(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
+    const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
     clearDrawingSelection();
     update();
     emit levelDeleteBatchRequested(ids);

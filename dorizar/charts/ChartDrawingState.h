@@ -1,6 +1,6 @@
 // What the chart holds of its drawings between frames and clicks: the placement in
 // progress, the magnet, the hit regions the last frame registered, the hover card's level
-// and touch counts, and the offsets of a drawing being dragged.
+// and touch counts.
 #pragma once
 
 #include "charts/DrawingComputations.h"
@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPoint>
 #include <QPointF>
 
 #include <cstdint>
@@ -57,14 +56,6 @@ struct ChartDrawingState {
     std::vector<ZigZagPivot> zigZagScratch;
     AnchoredVwapSeries vwapScratch;
     RangeProfile profileScratch;
-
-    // A drawing dragged by the Select tool, or a selection rectangle.
-    QPoint press;
-    QPointF boxPoint;
-    double dragPriceOffset1 = 0;
-    double dragPriceOffset2 = 0;
-    int64_t dragTimeOffset = 0;
-    double groupAnchorPrice = 0;
 };
 
 } // namespace veltrane

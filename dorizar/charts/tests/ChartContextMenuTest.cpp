@@ -766,7 +766,7 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
     actionAt(*menuAt(plotCentre()), {menuText("Drawings"), menuText("Clear All Drawings (2)")})->trigger();
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).at(0).toLongLong(), 4);
-    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
     EXPECT_EQ(c.levels().size(), 2) << "the store's answer changes the list";
 
     c.setLevels({a, unsaved, b});
@@ -844,15 +844,15 @@ TEST_F(ChartContextMenuDrawingTest, RightClickOnADrawingSelectsItInsteadOfOpenin
         QCoreApplication::processEvents();
     };
 
-    chart->selectedDrawingIds = {1, 2};
-    chart->selectedDrawingId = 1;
+    chart->selectDrawing(2);
+    chart->toggleDrawingSelection(1);
     rightClick(QPointF(plotRect().left() + 100, yOf(second.price1)));
-    EXPECT_EQ(chart->selectedDrawingId, 2) << "the clicked drawing becomes primary";
-    EXPECT_EQ(chart->selectedDrawingIds, (QSet<qint64>{1, 2})) << "the multi-selection stays";
+    EXPECT_EQ(chart->drawingSelection().primary(), 2) << "the clicked drawing becomes primary";
+    EXPECT_EQ(chart->drawingSelection().selected(), (QSet<qint64>{1, 2})) << "the multi-selection stays";
 
     rightClick(QPointF(plotRect().left() + 100, yOf(third.price1)));
-    EXPECT_EQ(chart->selectedDrawingId, 3);
-    EXPECT_EQ(chart->selectedDrawingIds, (QSet<qint64>{3}));
+    EXPECT_EQ(chart->drawingSelection().primary(), 3);
+    EXPECT_EQ(chart->drawingSelection().selected(), (QSet<qint64>{3}));
     EXPECT_FALSE(chartMenuOpened);
     EXPECT_TRUE(styleMenuOpened) << "the drawing's own menu opens";
 

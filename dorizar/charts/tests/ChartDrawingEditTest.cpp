@@ -112,8 +112,8 @@ TEST_F(ChartDrawingEditTest, SelectionCallsKeepThePrimaryInTheSet)
     for (const Step& step : steps) {
         const uint64_t generation = c.drawingGeneration;
         step.act();
-        EXPECT_EQ(c.selectedDrawingId, step.primary) << step.name;
-        EXPECT_EQ(c.selectedDrawingIds, step.set) << step.name;
+        EXPECT_EQ(c.drawingSelection().primary(), step.primary) << step.name;
+        EXPECT_EQ(c.drawingSelection().selected(), step.set) << step.name;
         if (std::string(step.name) != "toggle 0 does nothing") {
             EXPECT_GT(c.drawingGeneration, generation) << step.name;
         }
@@ -130,7 +130,7 @@ TEST_F(ChartDrawingEditTest, AFirstPressOnlySelectsAndDraggingOnMovesNothing)
     const double y = levelY(level);
     const double x = plotRect().left() + 300;
     press(QPointF(x, y));
-    EXPECT_EQ(c.selectedDrawingId, 1);
+    EXPECT_EQ(c.drawingSelection().primary(), 1);
     EXPECT_EQ(c.gestureMode, Gesture::None);
     dragTo(QPointF(x, y + 40));
     release(QPointF(x, y + 40));
@@ -145,8 +145,8 @@ TEST_F(ChartDrawingEditTest, APressOffEveryDrawingClearsTheSelectionAndPans)
     ChartCanvasV3& c = editChart({level});
     c.selectDrawing(1);
     press(QPointF(plotRect().left() + 300, levelY(level) - 60));
-    EXPECT_EQ(c.selectedDrawingId, 0);
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
     EXPECT_TRUE(c.panDragging) << "the press goes on to the pan";
 }
 
@@ -297,13 +297,13 @@ TEST_F(ChartDrawingEditTest, AGroupDragMovesEveryPriceButTheThirdAndSendsOneBatc
     const QPointF onLevel(plotRect().left() + 40, levelY(level));
     click(onLevel, Qt::ControlModifier);
     click(pointOf(20, fork.price2), Qt::ControlModifier);
-    ASSERT_EQ(c.selectedDrawingIds, (QSet<qint64>{1, 2}));
-    EXPECT_EQ(c.selectedDrawingId, 2);
+    ASSERT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2}));
+    EXPECT_EQ(c.drawingSelection().primary(), 2);
 
     press(onLevel);
-    EXPECT_EQ(c.selectedDrawingId, 1) << "the pressed drawing becomes the primary";
-    EXPECT_EQ(c.selectedDrawingIds.size(), 2) << "the group stays selected";
-    ASSERT_EQ(c.groupDragOriginals.size(), 2);
+    EXPECT_EQ(c.drawingSelection().primary(), 1) << "the pressed drawing becomes the primary";
+    EXPECT_EQ(c.drawingSelection().selected().size(), 2) << "the group stays selected";
+    ASSERT_EQ(c.drawingSelection().groupDragSize(), 2);
     const double anchor = c.priceAtY(float(onLevel.y()));
     const std::optional<double> row = rowOfPrice(anchor + 2);
     ASSERT_TRUE(row.has_value());
@@ -322,7 +322,7 @@ TEST_F(ChartDrawingEditTest, AGroupDragMovesEveryPriceButTheThirdAndSendsOneBatc
     EXPECT_DOUBLE_EQ(after[1].price2, fork.price2 + 2);
     EXPECT_DOUBLE_EQ(after[1].price3, fork.price3) << "the third price never moves with a group";
     EXPECT_EQ(after[1].t2_ms, fork.t2_ms);
-    EXPECT_TRUE(c.groupDragOriginals.isEmpty());
+    EXPECT_FALSE(c.drawingSelection().isGroupDrag());
 }
 
 TEST_F(ChartDrawingEditTest, GroupDragsMoveEachKindsPricesAndLeaveComputedKinds)
@@ -357,7 +357,7 @@ TEST_F(ChartDrawingEditTest, GroupDragsMoveEachKindsPricesAndLeaveComputedKinds)
     for (const LevelObject& obj : levels)
         c.toggleDrawingSelection(obj.id);
     const QPointF onLevel(plotRect().left() + 300, levelY(level));
-    c.selectedDrawingId = 1;
+    c.drawingSelection().makePrimary(1);
     press(onLevel);
     ASSERT_EQ(c.gestureMode, Gesture::LevelArmed);
     const double anchor = c.priceAtY(float(onLevel.y()));
@@ -389,8 +389,8 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     press(empty, Qt::ControlModifier);
     EXPECT_EQ(c.gestureMode, Gesture::BoxArmed);
     release(empty);
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
-    EXPECT_EQ(c.selectedDrawingId, 3);
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
+    EXPECT_EQ(c.drawingSelection().primary(), 3);
 
     press(empty, Qt::ControlModifier);
     dragTo(QPointF(x + 2, empty.y() + 2));
@@ -399,16 +399,16 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     const QPointF end(x, levelY(first) + 10);
     dragTo(end);
     EXPECT_EQ(c.gestureMode, Gesture::BoxSelecting);
-    EXPECT_EQ(c.selectionBoxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
+    EXPECT_EQ(c.drawingSelection().boxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
     release(end);
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
-    EXPECT_EQ(c.selectedDrawingId, 2) << "the last crossed region in list order";
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
+    EXPECT_EQ(c.drawingSelection().primary(), 2) << "the last crossed region in list order";
 
     press(QPointF(x, plotRect().top() + 5), Qt::ControlModifier);
     dragTo(QPointF(x + 30, plotRect().top() + 15));
     release(QPointF(x + 30, plotRect().top() + 15));
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty()) << "a box over nothing selects nothing";
-    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_TRUE(c.drawingSelection().selected().isEmpty()) << "a box over nothing selects nothing";
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
 }
 
 TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
@@ -445,16 +445,16 @@ TEST_F(ChartDrawingEditTest, ModifierClicksToggleAndTheOnlySelectedOneLeavesNoPr
     ChartCanvasV3& c = editChart({first, second});
     const double x = plotRect().left() + 200;
     click(QPointF(x, levelY(first)));
-    ASSERT_EQ(c.selectedDrawingId, 1);
+    ASSERT_EQ(c.drawingSelection().primary(), 1);
     click(QPointF(x, levelY(second)), Qt::ShiftModifier);
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{1, 2}));
-    EXPECT_EQ(c.selectedDrawingId, 2);
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2}));
+    EXPECT_EQ(c.drawingSelection().primary(), 2);
     click(QPointF(x, levelY(second)), Qt::ControlModifier);
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{1}));
-    EXPECT_EQ(c.selectedDrawingId, 1);
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1}));
+    EXPECT_EQ(c.drawingSelection().primary(), 1);
     click(QPointF(x, levelY(first)), Qt::ShiftModifier);
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
-    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
     EXPECT_FALSE(c.gestureMoved);
 }
 
@@ -466,14 +466,14 @@ TEST_F(ChartDrawingEditTest, LeavingOrLosingTheDrawingEndsTheDragWithoutASignal)
     const QPointF at(plotRect().left() + 300, levelY(level));
     c.selectDrawing(1);
     c.toggleDrawingSelection(2);
-    c.selectedDrawingId = 1;
+    c.drawingSelection().makePrimary(1);
     press(at);
     dragTo(at + QPointF(0, 30));
     ASSERT_EQ(c.gestureMode, Gesture::LevelMove);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
     EXPECT_EQ(c.gestureMode, Gesture::None);
-    EXPECT_TRUE(c.groupDragOriginals.isEmpty());
+    EXPECT_FALSE(c.drawingSelection().isGroupDrag());
     release(at + QPointF(0, 30));
     EXPECT_EQ(edits->count() + batches->count(), 0);
 
@@ -536,11 +536,11 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
         mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
     };
     doubleClick(pointOf(20, note.price1) + QPointF(12, 0));
-    EXPECT_EQ(c.selectedDrawingId, 4);
+    EXPECT_EQ(c.drawingSelection().primary(), 4);
     doubleClick(pointOf(12, fib.price2));
-    EXPECT_EQ(c.selectedDrawingId, 5);
+    EXPECT_EQ(c.drawingSelection().primary(), 5);
     doubleClick(QPointF(plotRect().left() + 300, levelY(level)));
-    EXPECT_EQ(c.selectedDrawingId, 6);
+    EXPECT_EQ(c.drawingSelection().primary(), 6);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Chart Note"), QStringLiteral("Fib Ratios"),
                                   QStringLiteral("Edit Level Price")}));
 
@@ -553,7 +553,7 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
         }
     });
     doubleClick(pointOf(45, trend.price2));
-    EXPECT_EQ(c.selectedDrawingId, 7);
+    EXPECT_EQ(c.drawingSelection().primary(), 7);
     EXPECT_TRUE(menuShown);
     EXPECT_EQ(edits->count(), 0);
     EXPECT_EQ(asked.size(), 3);

@@ -244,9 +244,9 @@ TEST_F(ChartDrawingStyleTest, DeleteTakesTheDrawingOrTheWholeSelection)
     choose(levels[1], {"Delete Level"});
     ASSERT_EQ(deletes->count(), 1);
     EXPECT_EQ(deletes->first().first().toLongLong(), 2);
-    EXPECT_EQ(chart->selectedDrawingId, 1) << "deleting another drawing leaves the selection";
+    EXPECT_EQ(chart->drawingSelection().primary(), 1) << "deleting another drawing leaves the selection";
     choose(levels[0], {"Delete Level"});
-    EXPECT_EQ(chart->selectedDrawingId, 0);
+    EXPECT_EQ(chart->drawingSelection().primary(), 0);
 
     chart->selectDrawing(1);
     chart->toggleDrawingSelection(2);
@@ -256,8 +256,8 @@ TEST_F(ChartDrawingStyleTest, DeleteTakesTheDrawingOrTheWholeSelection)
     const auto ids = batchDeletes->first().first().value<QList<qint64>>();
     EXPECT_EQ(QSet<qint64>(ids.cbegin(), ids.cend()), (QSet<qint64>{1, 2, 3}));
     EXPECT_EQ(ids.size(), 3);
-    EXPECT_EQ(chart->selectedDrawingId, 0);
-    EXPECT_TRUE(chart->selectedDrawingIds.isEmpty());
+    EXPECT_EQ(chart->drawingSelection().primary(), 0);
+    EXPECT_TRUE(chart->drawingSelection().selected().isEmpty());
     EXPECT_EQ(deletes->count(), 2);
 }
 

@@ -259,25 +259,26 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     ChartCanvasV3& c = drawingChart();
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(2, LevelObject::kPlainLevel),
                  drawing(3, LevelObject::kPlainLevel)});
-    c.selectedDrawingId = 2;
-    c.selectedDrawingIds = {1, 2, 3};
+    c.selectDrawing(1);
+    c.toggleDrawingSelection(3);
+    c.toggleDrawingSelection(2);
     const int revision = c.levelRevision();
     const uint64_t generation = c.drawingGeneration;
 
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.selectedDrawingId, 1) << "the primary left: a surviving selected drawing takes its place";
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{1, 3}));
+    EXPECT_EQ(c.drawingSelection().primary(), 1) << "the primary left: a surviving selected drawing takes its place";
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 3}));
     EXPECT_GT(c.levelRevision(), revision);
     EXPECT_GT(c.drawingGeneration, generation);
 
-    c.selectedDrawingId = 3;
+    c.drawingSelection().makePrimary(3);
     c.setLevels({drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.selectedDrawingId, 3) << "a drawing still there stays selected";
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{3}));
+    EXPECT_EQ(c.drawingSelection().primary(), 3) << "a drawing still there stays selected";
+    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{3}));
 
     c.setLevels({});
-    EXPECT_EQ(c.selectedDrawingId, 0);
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
 }
 
 TEST_F(ChartDrawingToolsTest, PressesOnThePlotPlaceWithTheCurrentToolAndOthersGoOn)

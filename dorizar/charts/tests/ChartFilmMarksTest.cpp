@@ -269,7 +269,7 @@ TEST_F(ChartFilmMarksTest, NothingShownOrNothingReadableDrawsNothing)
     c.setTradeOverlay(hidden);
     c.setReplayFillMarks({{series.timeMsOf(10), nan, 2, true}});
     c.setReplayMoveMarks({{series.timeMsOf(0) - 1, 1}});
-    EXPECT_TRUE(c.filmFills().isEmpty()) << "a fill without a readable price is not kept";
+    EXPECT_TRUE(c.replayMarks().fills().isEmpty()) << "a fill without a readable price is not kept";
     const auto all = [&c](QPainter& p) {
         c.paintFilmFills(p);
         c.paintFilmMarks(p);

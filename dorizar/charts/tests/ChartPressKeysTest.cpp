@@ -374,22 +374,22 @@ TEST_F(ChartPressKeysTest, DeleteAsksForOneOrABatch)
     QSignalSpy batch(&c, &ChartCanvasV3::levelDeleteBatchRequested);
     c.setLevels({drawing(1, 0), drawing(2, 0), drawing(3, 0)});
 
-    c.selectedDrawingId = 2;
-    c.selectedDrawingIds = {2};
+    c.selectDrawing(2);
     EXPECT_TRUE(key(c, Qt::Key_Delete));
     ASSERT_EQ(one.count(), 1);
     EXPECT_EQ(one.first().first().toLongLong(), 2);
-    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
 
-    c.selectedDrawingId = 1;
-    c.selectedDrawingIds = {1, 2, 3};
+    c.selectDrawing(2);
+    c.toggleDrawingSelection(3);
+    c.toggleDrawingSelection(1);
     EXPECT_TRUE(key(c, Qt::Key_Backspace));
     ASSERT_EQ(batch.count(), 1);
     QList<qint64> ids = batch.first().first().value<QList<qint64>>();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
-    EXPECT_EQ(c.selectedDrawingId, 0);
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
+    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
     EXPECT_EQ(one.count(), 1);
 
     EXPECT_FALSE(key(c, Qt::Key_Delete)) << "nothing selected: the key goes on";

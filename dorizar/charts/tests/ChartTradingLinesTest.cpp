@@ -130,20 +130,20 @@ protected:
     }
 
     // Measures the chips as the painter does; the row's width.
-    static float measured(QList<ChartCanvasV3::Chip>& chips)
+    static float measured(QList<ChartTradingLayer::Chip>& chips)
     {
-        return ChartCanvasV3::measureChips(tradingTestFont(9.5f), tradingTestFont(9.5f, true), chips.data(),
+        return ChartTradingLayer::measureChips(tradingTestFont(9.5f), tradingTestFont(9.5f, true), chips.data(),
                                            int(chips.size()));
     }
 
     // Whether chip `index` of a row drawn from x, centred on y, shows its text in `colour`.
-    static bool chipShows(const QImage& image, const QList<ChartCanvasV3::Chip>& chips, int index, float x, float y,
+    static bool chipShows(const QImage& image, const QList<ChartTradingLayer::Chip>& chips, int index, float x, float y,
                           uint32_t colour)
     {
         float cx = x;
         for (int i = 0; i < index; ++i)
             cx += chips[i].width + 11;
-        const ChartCanvasV3::Chip& chip = chips[index];
+        const ChartTradingLayer::Chip& chip = chips[index];
         const QColor background = QColor::fromRgb(image.pixel(int(cx + 2.5f), int(y)));
         return matchPaintedText(image, QString::fromUtf8(chip.text), cx + 5, y + 3.5f,
                                 tradingTestFont(9.5f, chip.bold), QColor::fromRgba(colour), background)
@@ -209,7 +209,7 @@ TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideCo
 
         // The chips: side, type, the distance saying it is from the last, quantity, cancel cross.
         const QImage alone = overlayOnly(c);
-        QList<ChartCanvasV3::Chip> chips = {{k.buy ? "B" : "S", 0, 0, true, 0}, {"LMT", 0, 0, false, 0},
+        QList<ChartTradingLayer::Chip> chips = {{k.buy ? "B" : "S", 0, 0, true, 0}, {"LMT", 0, 0, false, 0},
                                             {k.distance, 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                             {"\xC3\x97", 0, 0, false, 0}};
         EXPECT_FLOAT_EQ(measured(chips), float(hit.rect.width()));
@@ -235,10 +235,10 @@ TEST_F(ChartTradingLinesTest, BracketLegsNameTheirRoleAndMeasureFromTheAverage)
     // the target.
     const QImage alone = overlayOnly(c);
     const float left = c.plotGeometry().left + 4;
-    QList<ChartCanvasV3::Chip> stopChips = {{"S", 0, 0, true, 0}, {"SL", 0, 0, false, 0},
+    QList<ChartTradingLayer::Chip> stopChips = {{"S", 0, 0, true, 0}, {"SL", 0, 0, false, 0},
                                             {"   -2.00 from avg", 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                             {"\xC3\x97", 0, 0, false, 0}};
-    QList<ChartCanvasV3::Chip> targetChips = {{"S", 0, 0, true, 0}, {"TP", 0, 0, false, 0},
+    QList<ChartTradingLayer::Chip> targetChips = {{"S", 0, 0, true, 0}, {"TP", 0, 0, false, 0},
                                               {"   +3.00 from avg", 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                               {"\xC3\x97", 0, 0, false, 0}};
     measured(stopChips);
@@ -324,7 +324,7 @@ TEST_F(ChartTradingLinesTest, APositionShowsSideQuantityAtAverageAndItsProfitInP
         EXPECT_TRUE(c.orderTagHits().isEmpty()) << "the position's tag is no hit target";
 
         const QImage alone = overlayOnly(c);
-        QList<ChartCanvasV3::Chip> chips = {{k.sideText, 0, 0, true, 0}, {k.sizeText, 0, 0, false, 0},
+        QList<ChartTradingLayer::Chip> chips = {{k.sideText, 0, 0, true, 0}, {k.sizeText, 0, 0, false, 0},
                                             {k.profitText, 0, 0, false, 0}};
         const float row = measured(chips);
         const float x = plot.left + plot.width / 2 - row / 2;
@@ -444,14 +444,17 @@ TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
         {"further down keeps its own place", 130.5f, 124.0f},
     };
     ChartCanvasV3& c = shownChart();
+    const ChartViewport viewport;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // A paint without trading lines starts the stacking afresh.
-        overlayOnly(c);
+        ChartTradingLayer layer;
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        const QRectF first = c.drawRightPriceTag(painter, 5003.0, 100.5f, kUp);
-        const QRectF second = c.drawRightPriceTag(painter, 5003.25, k.secondY, kUp);
+        layer.paint(painter, {viewport, c.plotGeometry(), 1, 2, 2, c.theme(), 0}, {}, {}, {});
+        const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.theme().bgPanel);
+        const QRectF second =
+            layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.theme().bgPanel);
         EXPECT_FLOAT_EQ(float(first.top()), 94.0f);
         EXPECT_FLOAT_EQ(float(first.bottom()), 107.0f);
         EXPECT_FLOAT_EQ(float(second.top()), k.secondTop);
@@ -483,12 +486,12 @@ TEST_F(ChartTradingLinesTest, ChipRowsMeasureTheirChipsAndTheGapsBetweenThem)
 {
     const SkFont regular = tradingTestFont(9.5f);
     const SkFont bold = tradingTestFont(9.5f, true);
-    ChartCanvasV3::Chip chips[2] = {{"B", 0, 0, true, 0}, {"LMT", 0, 0, false, 0}};
-    const float row = ChartCanvasV3::measureChips(regular, bold, chips, 2);
+    ChartTradingLayer::Chip chips[2] = {{"B", 0, 0, true, 0}, {"LMT", 0, 0, false, 0}};
+    const float row = ChartTradingLayer::measureChips(regular, bold, chips, 2);
     EXPECT_FLOAT_EQ(chips[0].width, measureTextSk(bold, "B"));
     EXPECT_FLOAT_EQ(chips[1].width, measureTextSk(regular, "LMT"));
     EXPECT_FLOAT_EQ(row, chips[0].width + 10 + chips[1].width + 10 + 1);
-    EXPECT_FLOAT_EQ(ChartCanvasV3::measureChips(regular, bold, chips, 0), 0.0f);
+    EXPECT_FLOAT_EQ(ChartTradingLayer::measureChips(regular, bold, chips, 0), 0.0f);
 
     QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -496,7 +499,7 @@ TEST_F(ChartTradingLinesTest, ChipRowsMeasureTheirChipsAndTheGapsBetweenThem)
     painter.setRenderHint(QPainter::Antialiasing);
     chips[0].background = kUp;
     chips[1].background = 0xFF00FF00u;
-    const QRectF drawn = ChartCanvasV3::drawChipRow(painter, regular, bold, chips, 2, 20, 20, row);
+    const QRectF drawn = ChartTradingLayer::drawChipRow(painter, regular, bold, chips, 2, 20, 20, row);
     painter.end();
     EXPECT_EQ(drawn, QRectF(20, 12.5, row, 15));
     EXPECT_EQ(image.pixel(22, 20), QColor::fromRgba(kUp).rgb());

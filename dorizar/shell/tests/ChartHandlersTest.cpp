@@ -877,7 +877,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     };
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(chart->selectedDrawingId, id);
+    ASSERT_EQ(chart->drawingSelection().primary(), id);
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, at + QPointF(0, 40), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, at + QPointF(0, 40), Qt::LeftButton, Qt::NoButton);

@@ -1,0 +1,203 @@
+#include "charts/ChartTradingLayer.h"
+#include "ChartOwnerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using Ask = ChartTradingLayer::OrderRelease::Ask;
+
+TEST(ChartTradingLayerTest, AnOrderTagStartsPastFourPixelsAndAsksForWhatTheDragDid)
+{
+    struct Move {
+        QPoint at;
+        double price;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Move> moves;
+        bool started;
+        Ask ask;
+        double price;
+    };
+    // Pressed at (100, 50) on an order resting at 5000.
+    const std::vector<Case> cases = {
+        {"a click cancels", {}, false, Ask::Cancel, 5000},
+        {"under 4 px (x and y added) is still a click", {{{102, 51}, 5010}}, false, Ask::Cancel, 5000},
+        {"4 px starts it and the price follows", {{{102, 52}, 5010}}, true, Ask::Modify, 5010},
+        {"an unreadable price keeps the last readable one", {{{100, 60}, 5010}, {{100, 500}, 0}, {{100, 501}, -1}},
+         true, Ask::Modify, 5010},
+        {"back where it rests asks nothing", {{{100, 60}, 5010}, {{100, 50}, 5000}}, true, Ask::Nothing, 5000},
+    };
+    for (const Case& c : cases) {
+        ChartTradingLayer layer;
+        layer.beginOrderDrag(7, QPoint(100, 50), 5000);
+        ASSERT_TRUE(layer.holdsOrder()) << c.name;
+        for (const Move& move : c.moves)
+            layer.moveOrderDrag(move.at, move.price);
+        EXPECT_EQ(layer.orderDrag().started, c.started) << c.name;
+        const ChartTradingLayer::OrderRelease release = layer.endOrderDrag();
+        EXPECT_EQ(release.ask, c.ask) << c.name;
+        EXPECT_EQ(release.orderId, 7u) << c.name;
+        if (c.ask == Ask::Modify)
+            EXPECT_DOUBLE_EQ(release.price, c.price) << c.name;
+        EXPECT_FALSE(layer.holdsOrder()) << c.name << ": the release ends the drag";
+    }
+}
+
+TEST(ChartTradingLayerTest, TheMoveThatStartsAnOrderDragSaysSo)
+{
+    ChartTradingLayer layer;
+    EXPECT_FALSE(layer.moveOrderDrag(QPoint(0, 90), 5010).moved) << "nothing held";
+    layer.beginOrderDrag(7, QPoint(100, 50), 5000);
+    const ChartTradingLayer::OrderStep first = layer.moveOrderDrag(QPoint(100, 60), 5010);
+    EXPECT_TRUE(first.started);
+    EXPECT_TRUE(first.moved);
+    const ChartTradingLayer::OrderStep second = layer.moveOrderDrag(QPoint(100, 70), 0);
+    EXPECT_FALSE(second.started) << "only once";
+    EXPECT_FALSE(second.moved) << "no readable price";
+}
+
+TEST(ChartTradingLayerTest, AnAlertLineOnceMovedAsksForTheMoveEvenBackAtItsStart)
+{
+    ChartTradingLayer layer;
+    EXPECT_FALSE(layer.moveAlertDrag(5010)) << "nothing held";
+    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    EXPECT_FALSE(layer.moveAlertDrag(0)) << "an unreadable price changes nothing";
+    EXPECT_DOUBLE_EQ(layer.alertDrag().price, 5000);
+    EXPECT_FALSE(layer.alertDrag().moved);
+    EXPECT_TRUE(layer.moveAlertDrag(5010));
+    EXPECT_TRUE(layer.moveAlertDrag(5000));
+    EXPECT_TRUE(layer.moveAlertDrag(5000)) << "resting back at the start keeps it moved";
+    const std::optional<ChartAlertLine> moved = layer.endAlertDrag();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->id, QStringLiteral("a1"));
+    EXPECT_DOUBLE_EQ(moved->price, 5000);
+    EXPECT_FALSE(layer.holdsAlert());
+
+    layer.beginAlertDrag(QStringLiteral("a2"), 5000);
+    layer.moveAlertDrag(5000);
+    EXPECT_FALSE(layer.endAlertDrag().has_value()) << "never moved";
+}
+
+TEST(ChartTradingLayerTest, AtMostOneDragIsHeld)
+{
+    ChartTradingLayer layer;
+    EXPECT_FALSE(layer.cancelOrderDrag()) << "nothing to cancel";
+    layer.beginOrderDrag(7, QPoint(1, 1), 5000);
+    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    EXPECT_FALSE(layer.holdsOrder()) << "the alert took the pointer";
+    EXPECT_TRUE(layer.holdsAlert());
+    layer.beginOrderDrag(7, QPoint(1, 1), 5000);
+    EXPECT_FALSE(layer.holdsAlert());
+    EXPECT_TRUE(layer.cancelOrderDrag());
+    EXPECT_FALSE(layer.holdsOrder());
+    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    layer.cancelDrags();
+    EXPECT_FALSE(layer.holdsAlert());
+}
+
+class ChartTradingLayerPaintTest : public ::testing::Test {
+protected:
+    ChartTradingLayerPaintTest()
+    {
+        testing_support::chartTestApp();
+        plot.left = 0;
+        plot.top = 0;
+        plot.width = 400;
+        plot.height = 200;
+        ChartViewState view;
+        view.barCount = 40;
+        viewport = makeViewport(view, plot, 4990, 5010);
+    }
+
+    void paint(ChartTradingLayer& layer, const QList<PaperOrder>& orders, const QList<ChartAlertLine>& alerts,
+               double low = 4990, double high = 5010)
+    {
+        QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(theme.bg);
+        QPainter painter(&image);
+        layer.paint(painter, {viewport, plot, low, high, 2, theme, 5000}, orders, PaperPosition{}, alerts);
+    }
+
+    static PaperOrder order(uint64_t id, double price)
+    {
+        PaperOrder o;
+        o.id = id;
+        o.buy = true;
+        o.qty = 1;
+        o.price = price;
+        o.kind = QStringLiteral("LMT");
+        return o;
+    }
+
+    ChartPlotGeometry plot;
+    ChartViewport viewport;
+    ChartTheme theme;
+};
+
+TEST_F(ChartTradingLayerPaintTest, TheHitListsHoldExactlyWhatThePaintDrew)
+{
+    ChartTradingLayer layer;
+    paint(layer, {order(1, 5002), order(2, 5020)}, {{QStringLiteral("a1"), 4995}, {QStringLiteral("a2"), 4980}});
+    ASSERT_EQ(layer.orderTagHits().size(), 1) << "the order above the range is not drawn";
+    EXPECT_EQ(layer.orderTagHits().front().orderId, 1u);
+    ASSERT_EQ(layer.alertLineHits().size(), 1);
+    EXPECT_EQ(layer.alertLineHits().front().alertId, QStringLiteral("a1"));
+    ASSERT_EQ(layer.alertDisarmHits().size(), 1);
+
+    const QRectF tag = layer.orderTagHits().front().rect;
+    EXPECT_EQ(layer.orderTagAt(tag.center()), 1u);
+    EXPECT_EQ(layer.orderTagAt(tag.topRight() + QPointF(5, 0)), 0u);
+    EXPECT_EQ(layer.alertButtonAt(layer.alertDisarmHits().front().rect.center()), QStringLiteral("a1"));
+    const float lineY = layer.alertLineHits().front().y;
+    EXPECT_FLOAT_EQ(lineY, std::round(viewport.priceToY(4995)) + 0.5f) << "centred on its pixel row";
+    EXPECT_EQ(layer.alertLineNear(lineY + 4, 4), QStringLiteral("a1"));
+    EXPECT_TRUE(layer.alertLineNear(lineY + 4.5f, 4).isEmpty());
+
+    paint(layer, {}, {});
+    EXPECT_TRUE(layer.orderTagHits().isEmpty()) << "a paint with nothing to draw leaves no stale hits";
+    EXPECT_TRUE(layer.alertLineHits().isEmpty());
+    EXPECT_TRUE(layer.alertDisarmHits().isEmpty());
+
+    paint(layer, {order(1, 5002)}, {});
+    ASSERT_EQ(layer.orderTagHits().size(), 1);
+    paint(layer, {order(1, 5002)}, {}, 5010, 5010);
+    EXPECT_TRUE(layer.orderTagHits().isEmpty()) << "no price range, nothing drawn";
+}
+
+TEST_F(ChartTradingLayerPaintTest, AHeldLineIsDrawnWhereItIsHeld)
+{
+    ChartTradingLayer layer;
+    layer.beginAlertDrag(QStringLiteral("a1"), 4995);
+    layer.moveAlertDrag(5005);
+    layer.beginOrderDrag(1, QPoint(0, 0), 5002);
+    paint(layer, {order(1, 5002)}, {{QStringLiteral("a1"), 4995}});
+    ASSERT_EQ(layer.alertLineHits().size(), 1);
+    EXPECT_FLOAT_EQ(layer.alertLineHits().front().y, std::round(viewport.priceToY(4995)) + 0.5f)
+        << "holding the order dropped the alert: its line is back where it rests";
+
+    layer.moveOrderDrag(QPoint(0, 40), 4993);
+    paint(layer, {order(1, 5002)}, {});
+    ASSERT_EQ(layer.orderTagHits().size(), 1);
+    EXPECT_NEAR(layer.orderTagHits().front().rect.center().y(), std::round(viewport.priceToY(4993)) + 0.5f, 0.01)
+        << "the tag follows the drag";
+
+    layer.cancelDrags();
+    layer.beginAlertDrag(QStringLiteral("a1"), 4995);
+    layer.moveAlertDrag(5005);
+    paint(layer, {}, {{QStringLiteral("a1"), 4995}});
+    ASSERT_EQ(layer.alertLineHits().size(), 1);
+    EXPECT_FLOAT_EQ(layer.alertLineHits().front().y, std::round(viewport.priceToY(5005)) + 0.5f);
+}
+
+} // namespace
+} // namespace veltrane
