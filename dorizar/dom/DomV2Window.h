@@ -186,13 +186,13 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    int visibleRows() const { return grid_.visibleRows; }
-    int tickGroup() const { return settings_.tickGroup; }
-    double baseTick() const { return grid_.baseTick; }
-    double bookTick() const { return grid_.bookTick; }
-    double anchorPrice() const { return grid_.anchorPrice; }
-    int scrollTicks() const { return grid_.scrollTicks; }
-    double scrollFrac() const { return grid_.scrollFrac; }
+    int visibleRows() const { return grid_.visibleRows(); }
+    int tickGroup() const { return grid_.tickGroup(); }
+    double baseTick() const { return grid_.baseTick(); }
+    double bookTick() const { return grid_.bookTick(); }
+    double anchorPrice() const { return grid_.anchorPrice(); }
+    int scrollTicks() const { return grid_.scrollTicks(); }
+    double scrollFrac() const { return grid_.scrollFrac(); }
     bool followPrice() const { return settings_.followPrice; }
     bool keepCentered() const { return settings_.keepCentered; }
     int sizePct() const { return settings_.sizePct; }
@@ -204,7 +204,7 @@ public:
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
-    const std::vector<DomRow>& rows() const { return grid_.rows; }
+    const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -236,17 +236,23 @@ public:
     int rowsFromAnchor() const;
 
     // Grid: row i's price is (scrollTicks + visibleRows / 2 − i) × rowStep + anchorPrice.
-    Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group);
-    double tickInUse() const;                       // bookTick, else baseTick, else 0.25
+    Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group)
+    {
+        return DomRowGrid::snapPriceToRowGrid(p, baseTick, group);
+    }
+    double tickInUse() const { return grid_.tickInUse(); } // bookTick, else baseTick, else 0.25
     double effectiveTickSize() const { return tickInUse(); }
-    double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick
+    double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
-    double rowStep() const;
-    double rowPrice(int row) const;
-    double fractionalRowForPrice(double price) const;
-    int rowForPrice(double price) const;
-    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const;
-    int rowAtY(double y) const;
+    double rowStep() const { return grid_.rowStep(); }
+    double rowPrice(int row) const { return grid_.rowPrice(row); }
+    double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
+    int rowForPrice(double price) const { return grid_.rowForPrice(price); }
+    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
+    {
+        return grid_.locatePriceRow(price, row, rowsBeyond, direction);
+    }
+    int rowAtY(double y) const { return grid_.rowAtY(y); }
     void resetRows();
     void rebuildRowsFromMaps();
 
@@ -520,8 +526,8 @@ public:
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
     uint64_t framePaintCount() const { return frames_.paints; }
-    float rowsTop() const { return grid_.rowsTop; }
-    float rowHeight() const { return grid_.rowHeight; }
+    float rowsTop() const { return grid_.rowsTop(); }
+    float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return targets_.title; }

@@ -187,7 +187,7 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
 
 double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) const
 {
-    const double fallback = grid_.baseTick > 0 ? grid_.baseTick : 0.25;
+    const double fallback = grid_.baseTick() > 0 ? grid_.baseTick() : 0.25;
     double t = finiteOrZero(book.tickSize);
     if (t <= 0)
         t = (ask > bid && bid > 0) ? ask - bid : fallback;
@@ -199,15 +199,15 @@ double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBoo
     const QString& instrument = identity_.symbol.isEmpty() ? bookSymbol : identity_.symbol;
     if (instrument.isEmpty())
         return bookTickFor(book, bid, ask);
-    grid_.baseTick = tickSizeForSymbol(instrument);
-    return grid_.baseTick;
+    grid_.setBaseTick(tickSizeForSymbol(instrument));
+    return grid_.baseTick();
 }
 
 void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
 {
-    double anchor = grid_.anchorPrice;
+    double anchor = grid_.anchorPrice();
     if (anchor <= 0 && reference > 0) {
-        anchor = snapPriceToRowGrid(reference, t, settings_.tickGroup);
+        anchor = snapPriceToRowGrid(reference, t, grid_.tickGroup());
     } else if (settings_.followPrice && reference > 0 && step > 0 && anchor > 0) {
         const long band = settings_.keepCentered ? 0 : kFollowDeadBandRows;
         long x = std::lround((reference - anchor) / step);
@@ -225,9 +225,9 @@ void DomV2Window::placeAnchor(double reference, double step, double t, int64_t n
                 std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
             anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
         }
-        anchor = snapPriceToRowGrid(anchor, t, settings_.tickGroup);
+        anchor = snapPriceToRowGrid(anchor, t, grid_.tickGroup());
     }
-    grid_.anchorPrice = anchor;
+    grid_.setAnchorPrice(anchor);
 }
 
 void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase,
@@ -261,7 +261,7 @@ void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidS
 
 void DomV2Window::raiseRowPeaks(std::vector<DomRow>& rows) const
 {
-    if (settings_.tickGroup > 1) {
+    if (grid_.tickGroup() > 1) {
         const auto raise = [&](const DomSizeMap& peaks, bool bidSide) {
             for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
                 const int r = rowForPrice(priceOfKey(it.key()));
@@ -301,7 +301,7 @@ void DomV2Window::prunePeaks(double reference, double step)
     if (bookMemory_.bidPeakSizes.size() <= kPeakPruneThreshold
         && bookMemory_.askPeakSizes.size() <= kPeakPruneThreshold)
         return;
-    const double span = step * (grid_.visibleRows + kPeakKeepRowsBeyond);
+    const double span = step * (grid_.visibleRows() + kPeakKeepRowsBeyond);
     const int64_t lo = ladderPriceKey(reference - span);
     const int64_t hi = ladderPriceKey(reference + span);
     const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
@@ -391,16 +391,16 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double mid = finiteOrZero(book->mid);
     const double t = instrumentBookTick(symbol, *book, bid, ask);
     const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
-    const double step = std::max(settings_.tickGroup, 1) * t;
+    const double step = grid_.tickGroup() * t;
 
     placeAnchor(reference, step, t, now);
-    grid_.bookTick = t;
+    grid_.setBookTick(t);
     quote_.bid = bid;
     quote_.ask = ask;
 
     // Built aside and swapped in, so the renderer never sees a half-built grid.
     std::vector<DomRow> rows = std::move(spareRows_);
-    rows.assign(static_cast<std::size_t>(std::max(grid_.visibleRows, 0)), DomRow{});
+    rows.assign(static_cast<std::size_t>(std::max(grid_.visibleRows(), 0)), DomRow{});
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
         rows[i].price = rowPrice(i);
     addSideToRows(book->bids, true, rebase, rows);
@@ -430,7 +430,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     bookMemory_.prevBidSizes = std::move(freshBids);
     bookMemory_.prevAskSizes = std::move(freshAsks);
 
-    grid_.rows.swap(rows);
+    grid_.swapRows(rows);
     spareRows_ = std::move(rows);
     quote_.reference = mid;
     // A book handed over from another user keeps its own age.
@@ -440,7 +440,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     if (quote_.hasBook) {
         frames_.repaintSoon = true;
         const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
-        if (grid_.scrollTicks != 0 && grid_.scrollFrac == 0 && !pointer_.viewDragging && wheelQuiet
+        if (grid_.scrollTicks() != 0 && grid_.scrollFrac() == 0 && !pointer_.viewDragging && wheelQuiet
             && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
             pacing_.lastRebuildMs = now;

@@ -324,7 +324,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick);
+    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick());
 
     RowContext c{l, scales_.frame, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
@@ -581,8 +581,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
 bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
 {
-    return price > 0 && grid_.baseTick > 0
-           && ladderPriceKey(std::round(price / grid_.baseTick) * grid_.baseTick) == rowKey;
+    return price > 0 && grid_.baseTick() > 0
+           && ladderPriceKey(std::round(price / grid_.baseTick()) * grid_.baseTick()) == rowKey;
 }
 
 void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
@@ -626,7 +626,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
         label.price = row.price;
         int n = 0;
         if (c.s.is32nds) {
-            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick).toLatin1();
+            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick()).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
             label.text[size_t(n)] = '\0';
@@ -831,7 +831,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
     const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
     if (found == prints_.clusters.cend())
@@ -945,8 +945,8 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
         key.add(column->x).add(column->w);
     key.add(c.s.decimals)
         .add(c.s.is32nds)
-        .add(grid_.baseTick)
-        .add(grid_.bookTick)
+        .add(grid_.baseTick())
+        .add(grid_.bookTick())
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);
     key.add(int(settings_.reconTapeStyle))
@@ -1018,7 +1018,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
+        const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
         if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {

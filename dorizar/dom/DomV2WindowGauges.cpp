@@ -42,7 +42,7 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
     std::array<double, 7> gauges{};
     double bids = 0;
     double asks = 0;
-    for (const DomRow& row : grid_.rows) {
+    for (const DomRow& row : grid_.rows()) {
         bids += row.bidSize;
         asks += row.askSize;
     }
@@ -83,7 +83,7 @@ void DomV2Window::paintFlowGauges(QPainter& painter, const QRectF& area)
         return;
     const QRectF priceLine(area.x(), y - 0.5, area.width(), 1);
     painter.fillRect(priceLine, argbColor(DomPalette::midLine));
-    const double longest = std::min(10.0 * grid_.rowHeight, 0.42 * area.height());
+    const double longest = std::min(10.0 * grid_.rowHeight(), 0.42 * area.height());
     const double slot = std::max((area.width() - 2) / 7, 2.0);
     for (int k = 0; k < 7; ++k) {
         const double v = gauges[size_t(k)];

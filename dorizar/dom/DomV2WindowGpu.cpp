@@ -162,8 +162,8 @@ int DomV2Window::paceIntervalMs() const
     const bool flashing =
         within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
-    const bool settled = !active && grid_.scrollTicks == 0 && grid_.rowHeight > 0
-                         && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
+    const bool settled = !active && grid_.scrollTicks() == 0 && grid_.rowHeight() > 0
+                         && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
 
     if (frames_.repaintSoon)
         return (gl_.canvas() || settled) ? 16 : 33;
@@ -192,7 +192,7 @@ bool DomV2Window::paceFrame()
     const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
                         || within(orders_.clickFlashMs, now, kClickFlashMs)
                         || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
-    const bool zeroScroll = grid_.scrollTicks == 0 && grid_.rowHeight > 0 && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
+    const bool zeroScroll = grid_.scrollTicks() == 0 && grid_.rowHeight() > 0 && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.

@@ -123,7 +123,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
     }
     renko_.delayed = answer.value(QLatin1String("delayed")).toBool();
     renko_.serverBrick = serverBrick;
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
+    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : kRenkoFallbackTick;
 
     const QJsonArray entries = ohlc.toArray();
     std::vector<FootprintBar> bricks;
@@ -182,7 +182,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
 {
     std::vector<FootprintBar> shown = renko_.bricks;
     const double brick = renko_.serverBrick > 0 ? renko_.serverBrick : settings_.fpBrick;
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
+    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : kRenkoFallbackTick;
     if (!renko_.delayed && renko_.lastBrickClose > 0 && brick > 0) {
         double open = renko_.lastBrickClose;
         FootprintBar forming;

@@ -111,7 +111,7 @@ void DomV2Window::applySymbolConstants()
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.
     InstrumentCatalogue::instance().want(s);
-    grid_.baseTick = tickSizeForSymbol(s);
+    grid_.setBaseTick(tickSizeForSymbol(s));
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -133,7 +133,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
     if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
         return;
     // A book's rows follow at its next frame.
-    grid_.baseTick = tickSizeForSymbol(identity_.symbol);
+    grid_.setBaseTick(tickSizeForSymbol(identity_.symbol));
     update();
 }
 
@@ -219,7 +219,7 @@ void DomV2Window::loadSymbolSettings()
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
-    settings_.tickGroup = stored.tickGroup;
+    grid_.setTickGroup(stored.tickGroup);
     settings_.fpTimeframeMin = stored.footprintMinutes;
 
     settings_.fpBrick = 0;
@@ -238,9 +238,9 @@ void DomV2Window::loadSymbolSettings()
     readFeelSettings();
 
     // Grid and the per-price slices.
-    grid_.scrollTicks = 0;
-    grid_.anchorPrice = 0;
-    grid_.bookTick = 0;
+    grid_.setScrollTicks(0);
+    grid_.setAnchorPrice(0);
+    grid_.setBookTick(0);
     bookMemory_.depthProfileBids.clear();
     bookMemory_.depthProfileAsks.clear();
     prints_.volumeBuckets.clear();
@@ -261,12 +261,12 @@ void DomV2Window::loadSymbolSettings()
 void DomV2Window::setTickGroup(int n)
 {
     n = std::max(n, 1);
-    if (n == settings_.tickGroup)
+    if (n == grid_.tickGroup())
         return;
-    settings_.tickGroup = n;
+    grid_.setTickGroup(n);
     writeSettingBehind(kTickGroupKeyPrefix + identity_.symbol, n);
-    if (grid_.anchorPrice > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
+    if (grid_.anchorPrice() > 0)
+        grid_.setAnchorPrice(snapPriceToRowGrid(grid_.anchorPrice(), tickInUse(), grid_.tickGroup()));
     staticLayerValid_ = false;
     if (quote_.hasBook)
         rebuildRowsFromMaps();
@@ -334,7 +334,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     }
 
     // Before the first book the catalogue's tick, never another instrument's quarter.
-    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : tickSizeForSymbol(identity_.symbol);
+    const double barTick = grid_.bookTick() > 0 ? grid_.bookTick() : tickSizeForSymbol(identity_.symbol);
     std::vector<FootprintBar> run;
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))

@@ -317,7 +317,7 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
 {
     uint64_t bids = 0;
     uint64_t asks = 0;
-    for (const DomRow& row : grid_.rows) {
+    for (const DomRow& row : grid_.rows()) {
         bids += row.bidPeak;
         asks += row.askPeak;
     }

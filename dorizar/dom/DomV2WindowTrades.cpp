@@ -194,7 +194,7 @@ void DomV2Window::addToFootprint(double price, double size, bool isBuy, int64_t 
 void DomV2Window::addToCluster(double price, double size, bool isBuy)
 {
     ++prints_.printSeq;
-    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
     SizeCluster& cluster = prints_.clusters[ladderPriceKey(std::round(price / grid) * grid)];
     cluster.lastSeq = prints_.printSeq;
     cluster.updateSeq = prints_.printSeq;
