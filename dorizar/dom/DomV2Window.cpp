@@ -256,12 +256,12 @@ void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 
 int DomV2Window::rowsFromAnchor() const
 {
-    return int(std::lround(grid_.rowsFromAnchorOnBookTick(prints_.lastTradePrice)));
+    return int(std::lround(grid_.rowsFromAnchorOnBookTick(prints_.lastTradePrice())));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
+    const double tracked = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
     return grid_.rowsFromAnchorOnBookTick(tracked);
 }
 

@@ -261,12 +261,15 @@ public:
     // What the symbol's history fetches could not ask for without a session token (the
     // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
     void fetchOwedHistory();
-    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
+    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
+    {
+        DomPrintMemory::mergeFootprintBar(destination, source);
+    }
     std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
-    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars; }
+    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
-    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars.size()); }
+    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars().size()); }
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
@@ -358,20 +361,20 @@ public:
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return prints_.lastTradePrice; }
-    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy; }
-    int64_t lastTradeMs() const { return prints_.lastTradeMs; }
-    double sessionVwap() const { return prints_.sessionVwap; }
-    double avgPrintSize() const { return prints_.avgPrintSize; }
-    const DomProfile& sessionProfile() const { return prints_.sessionProfile; }
-    double maxPriceDelta() const { return prints_.maxPriceDelta; }
-    const std::deque<DomTapePrint>& tape() const { return prints_.tape; }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets; }
-    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters; }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow; }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets; }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints; }
-    uint64_t printSeq() const { return prints_.printSeq; }
+    double lastTradePrice() const { return prints_.lastTradePrice(); }
+    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
+    int64_t lastTradeMs() const { return prints_.lastTradeMs(); }
+    double sessionVwap() const { return prints_.sessionVwap(); }
+    double avgPrintSize() const { return prints_.avgPrintSize(); }
+    const DomProfile& sessionProfile() const { return prints_.sessionProfile(); }
+    double maxPriceDelta() const { return prints_.maxPriceDelta(); }
+    const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
+    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets(); }
+    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
+    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
+    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets(); }
+    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints(); }
+    uint64_t printSeq() const { return prints_.printSeq(); }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -733,13 +736,8 @@ private:
 
     // -- trades: members --
     DomPrintMemory prints_;
-
-    void addToSecondBucket(int64_t now, double size, bool isBuy);
-    void addToFootprint(double price, double size, bool isBuy, int64_t tradeMs);
-    void addToCluster(double price, double size, bool isBuy);
-    void addToRecentSlot(int64_t key, double size, bool isBuy, int64_t now);
-    void addToPriceFlow(int64_t key, double size, bool isBuy, int64_t tradeMs, int64_t now);
-    void addToVolumeBucket(int64_t key, int signedSize, double size);
+    // What this ladder's switches, tick and symbol make of a print.
+    DomPrintRules printRules() const;
     // (end of trades: members)
 
     // -- flow: members --

@@ -88,7 +88,7 @@ QString DomV2Window::depthOrderingSource() const
 
 bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
 {
-    return brokerTradeUntilMs > 0 && nowMs < brokerTradeUntilMs;
+    return DomPrintMemory::relayIsDuplicate(nowMs, brokerTradeUntilMs);
 }
 
 void DomV2Window::ingestDepthSnapshot(const QString& symbol, const QJsonObject& data, bool brokerDirect)
@@ -435,7 +435,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     quote_.reference = mid;
     // A book handed over from another user keeps its own age.
     guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
-    prints_.sessionVwap = prints_.vwapVolume > 0 ? prints_.vwapNotional / prints_.vwapVolume : 0;
+    prints_.refreshVwap();
 
     if (quote_.hasBook) {
         frames_.repaintSoon = true;
@@ -454,12 +454,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
 {
     quote_.hasBook = true;
-    prints_.sessionVwap = 0;
-    prints_.volumeBuckets.clear();
-    prints_.bucketByPrice.clear();
-    prints_.bucketVolume = 0;
-    prints_.recentSignedPrints.clear();
-    prints_.volumeBucketsDirty = true;
+    prints_.startFirstBook();
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
               identity_.symbol.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
               book.swapped ? ", feed sides auto-corrected" : "");

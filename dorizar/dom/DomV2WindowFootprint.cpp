@@ -56,7 +56,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     if (!switches_.footprint || width <= 8 || grid_.visibleRows() <= 0 || !(grid_.rowHeight() > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
-    if (prints_.footprintBars.empty()) {
+    if (prints_.footprintBars().empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
         const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
         textImages_.drawShaped(painter, translate(QStringLiteral("FOOTPRINT")), 11, top + 13, font, kFootprintWaitingText);
@@ -74,7 +74,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {
-        for (const FootprintBar& bar : prints_.footprintBars)
+        for (const FootprintBar& bar : prints_.footprintBars())
             bars.push_back(&bar);
     }
     painter.fillRect(panel, argbColor(DomPalette::footprintBg));

@@ -59,7 +59,7 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
     double s200 = 0;
     double all = 0;
     int walked = 0;
-    for (auto it = prints_.recentPrintSizes.crbegin(); it != prints_.recentPrintSizes.crend(); ++it, ++walked) {
+    for (auto it = prints_.recentPrintSizes().crbegin(); it != prints_.recentPrintSizes().crend(); ++it, ++walked) {
         const double signedSize = it->isBuy ? it->size : -it->size;
         if (walked < 50)
             s50 += signedSize;

@@ -8,8 +8,8 @@ void DomV2Window::resetRows()
 {
     grid_.clearRows();
     quote_.reference = 0;
-    prints_.sessionVwap = 0;
-    prints_.volumeBucketsDirty = true;
+    prints_.hideVwap();
+    prints_.markBucketsChanged();
     staticLayerValid_ = false;
 }
 

@@ -277,7 +277,7 @@ void DomV2Window::recentreIfFar()
 {
     if (!settings_.followPrice || !(grid_.anchorPrice() > 0) || !(grid_.bookTick() > 0))
         return;
-    const double reference = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
+    const double reference = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
     if (!(reference > 0))
         return;
     const double step = grid_.tickGroup() * grid_.bookTick();

@@ -60,7 +60,7 @@ double DomV2Window::setFootprintBrick(double points)
     settings_.fpBrick = brick;
     writeSettingBehind(kRenkoBrickKeyPrefix + identity_.symbol, brick);
     renko_.bricks.clear();
-    prints_.renkoPrints.clear();
+    prints_.clearRenkoPrints();
     renko_.lastBrickMs = 0;
     renko_.lastBrickClose = 0;
     renko_.delayed = false;
@@ -161,8 +161,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
         renko_.lastBrickClose = last.value(QLatin1String("close")).toDouble();
         renko_.status.clear();
     }
-    while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
-        prints_.renkoPrints.pop_front();
+    prints_.dropRenkoPrintsBefore(renko_.lastBrickMs);
     frames_.repaintSoon = true;
     update();
 }
@@ -206,7 +205,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
             shown.push_back(std::move(done));
             open = to;
         };
-        for (const DomRenkoPrint& print : prints_.renkoPrints) {
+        for (const DomRenkoPrint& print : prints_.renkoPrints()) {
             if (print.timeMs < renko_.lastBrickMs + 1000)
                 continue;
             if (!(print.price > 0 && print.size > 0))

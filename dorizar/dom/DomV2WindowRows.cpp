@@ -191,7 +191,7 @@ void DomV2Window::computeRowScales()
             pocPrice = row.price;
         }
     }
-    if (prints_.vwapVolume > 0 && pocVolume > 0)
+    if (prints_.vwapVolume() > 0 && pocVolume > 0)
         scales_.visiblePoc = pocPrice;
 
     const double q = settings_.sizePct / 100.0;
@@ -228,9 +228,9 @@ void DomV2Window::computeTradeScales()
 {
     FrameScales& s = scales_.frame;
     if (switches_.reconTape) {
-        for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
+        for (auto it = prints_.clusters().cbegin(); it != prints_.clusters().cend(); ++it) {
             const SizeCluster& cluster = it.value();
-            if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
+            if (prints_.printSeq() - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
                 continue;
             s.reconMax = std::max(s.reconMax, cluster.totalVolume);
             scales_.quantileScratch.push_back(cluster.totalVolume);
@@ -239,16 +239,16 @@ void DomV2Window::computeTradeScales()
     }
 
     s.now = depthClockMs();
-    for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
+    for (auto it = prints_.priceFlow().cbegin(); it != prints_.priceFlow().cend(); ++it) {
         const DomPriceFlow& flow = it.value();
         const bool fresh = settings_.tapePacedFade
-                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
+                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq() - flow.seq
                                : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             scales_.quantileScratch.push_back(std::fabs(flow.signedVolume));
     }
     s.flowScale = quantileOfScratch(0.9);
-    s.markScale = std::max(1.0, prints_.avgPrintSize * 3);
+    s.markScale = std::max(1.0, prints_.avgPrintSize() * 3);
 
     fillRecentPrints(s.now);
     for (const RecentPrints& p : scales_.prints5s)
@@ -259,7 +259,7 @@ void DomV2Window::computeTradeScales()
 void DomV2Window::fillRecentPrints(int64_t now)
 {
     scales_.prints5s.clear();
-    for (auto it = prints_.tape.crbegin(); it != prints_.tape.crend(); ++it) {
+    for (auto it = prints_.tape().crbegin(); it != prints_.tape().crend(); ++it) {
         if (now - it->timeMs >= kRecentPrintsMs)
             break;
         const int64_t key = ladderPriceKey(it->price);
@@ -279,12 +279,12 @@ void DomV2Window::placeCurrentRow()
 {
     FrameScales& s = scales_.frame;
     const int rows = int(grid_.rows().size());
-    s.curRow = rowForPrice(prints_.lastTradePrice);
+    s.curRow = rowForPrice(prints_.lastTradePrice());
     if (s.curRow < 0 && s.spreadShown)
         s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
     s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? grid_.rows()[size_t(s.curRow)].price : 0;
     s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
-    s.lastTradeKey = prints_.lastTradePrice > 0 ? ladderPriceKey(prints_.lastTradePrice) : -1;
+    s.lastTradeKey = prints_.lastTradePrice() > 0 ? ladderPriceKey(prints_.lastTradePrice()) : -1;
 }
 
 LayerScales DomV2Window::frameLayerScales() const

@@ -127,13 +127,13 @@ void DomV2Window::paintPrintsStrip(QPainter& painter)
     painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
     const double centre = grid_.visibleRows() > 0 ? rowPrice(grid_.visibleRows() / 2) : quote_.reference;
     const double step = rowStep();
-    const qsizetype n = qsizetype(prints_.recentSignedPrints.size());
+    const qsizetype n = qsizetype(prints_.recentSignedPrints().size());
     if (n == 0 || !(step > 0))
         return;
     const UiPalette& palette = uiPalette();
     const double height = std::max(double(grid_.rowHeight()) / 2, 2.0);
     for (qsizetype i = 0; i < n; ++i) {
-        const DomSignedPrint& print = prints_.recentSignedPrints[size_t(i)];
+        const DomSignedPrint& print = prints_.recentSignedPrints()[size_t(i)];
         const int row = int(std::trunc((centre - print.price) / step)) + grid_.visibleRows() / 2;
         if (row < 0 || row > grid_.visibleRows() - 1)
             continue;
@@ -152,7 +152,7 @@ void DomV2Window::rebuildMtfWindows(int64_t now, double step)
         return;
     for (QHash<int64_t, double>& window : mtf_.volume)
         window.clear();
-    for (const DomMtfPrint& print : prints_.mtfPrints) {
+    for (const DomMtfPrint& print : prints_.mtfPrints()) {
         const int64_t age = now - print.timeMs;
         const int64_t key = std::llround(print.price / step);
         for (int w = 0; w < 4; ++w) {

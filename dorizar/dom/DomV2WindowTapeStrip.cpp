@@ -46,24 +46,24 @@ int DomV2Window::tapeBucketColumns(int surfaceW)
 DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
 {
     TapeStripContent strip;
-    if (prints_.tape.empty())
+    if (prints_.tape().empty())
         return strip;
     const int n = tapeBucketColumns(surface_.width);
-    int64_t newestMs = prints_.tape.front().timeMs;
-    int64_t oldestMs = prints_.tape.front().timeMs;
-    for (const DomTapePrint& print : prints_.tape) {
+    int64_t newestMs = prints_.tape().front().timeMs;
+    int64_t oldestMs = prints_.tape().front().timeMs;
+    for (const DomTapePrint& print : prints_.tape()) {
         newestMs = std::max(newestMs, print.timeMs);
         oldestMs = std::min(oldestMs, print.timeMs);
     }
     strip.newest = newestMs / kDomTapeBucketMs;
     // A full tape has dropped older prints: its oldest buckets may be incomplete.
-    const int64_t firstUsable = prints_.tape.size() >= kTapeFullAt
+    const int64_t firstUsable = prints_.tape().size() >= kTapeFullAt
                                     ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
                                     : std::numeric_limits<int64_t>::min();
     strip.buckets.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         strip.buckets[size_t(i)].usable = strip.newest - i >= firstUsable;
-    for (const DomTapePrint& print : prints_.tape) {
+    for (const DomTapePrint& print : prints_.tape()) {
         const int64_t i = strip.newest - print.timeMs / kDomTapeBucketMs;
         if (i < 0 || i >= n || !strip.buckets[size_t(i)].usable)
             continue;
