@@ -333,14 +333,14 @@ public:
     double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs; }
     int64_t lastDepthMs() const { return guards_.lastDepthMs; }
-    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
-    double liquidityFlow15() const { return bookMemory_.liquidityFlow15; }
-    double liquidityFlow20() const { return bookMemory_.liquidityFlow20; }
-    double liquidityFlow100() const { return bookMemory_.liquidityFlow100; }
-    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale; }
-    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
-    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
-    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
+    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
+    double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
+    double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
+    double liquidityFlow100() const { return bookMemory_.liquidityFlow100(); }
+    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale(); }
+    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids(); }
+    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks(); }
+    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion(); }
     uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
@@ -722,13 +722,6 @@ private:
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
     void placeAnchor(double reference, double step, double t, int64_t now);
-    void addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase, std::vector<DomRow>& rows);
-    void raiseRowPeaks(std::vector<DomRow>& rows) const;
-    static void fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap& fresh, DomSizeMap& peaks);
-    void prunePeaks(double reference, double step);
-    void recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now);
-    void updateLiquidityGauges(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double mid, double t,
-                               bool rebase);
     void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
                           int64_t now);
     void installFirstBook(const DepthBook& book, double bid, double ask);

@@ -48,7 +48,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     double lo = 1e18;
     double hi = -1e18;
     int largest = 1;
-    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids, &bookMemory_.depthProfileAsks}) {
+    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids(), &bookMemory_.depthProfileAsks()}) {
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const double price = ladderKeyPrice(it.key());
             lo = std::min(lo, price);
@@ -78,14 +78,14 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
             painter.fillRect(QRectF(area.x(), y - barH / 2, length, barH), argbColor(ramp[size_t(shade)]));
         }
     };
-    paintSide(bookMemory_.depthProfileBids, DomPalette::bidDepthRamp);
-    paintSide(bookMemory_.depthProfileAsks, DomPalette::askDepthRamp);
+    paintSide(bookMemory_.depthProfileBids(), DomPalette::bidDepthRamp);
+    paintSide(bookMemory_.depthProfileAsks(), DomPalette::askDepthRamp);
     painter.restore();
 }
 
 uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 {
-    uint64_t key = bookMemory_.depthProfileVersion;
+    uint64_t key = bookMemory_.depthProfileVersion();
     for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
         key = fingerprintMix(key, value);
     return key;
@@ -97,7 +97,7 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
     const float ladderH = float(grid_.visibleRows()) * grid_.rowHeight();
     if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
+    if (bookMemory_.depthProfileBids().isEmpty() && bookMemory_.depthProfileAsks().isEmpty())
         return;
     const QRectF area(panel.x, grid_.rowsTop(), panel.w, ladderH);
 

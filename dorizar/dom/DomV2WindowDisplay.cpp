@@ -90,8 +90,7 @@ void DomV2Window::setDepthProfileEnabled(bool on)
     if (!assignChanged(switches_.depthProfile, on))
         return;
     if (!on) {
-        bookMemory_.depthProfileBids = {};
-        bookMemory_.depthProfileAsks = {};
+        bookMemory_.releaseDepthProfile();
     }
     staticLayerValid_ = false;
     update();

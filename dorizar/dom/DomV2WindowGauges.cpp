@@ -47,13 +47,13 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
         asks += row.askSize;
     }
     gauges[0] = bids + asks > 0 ? (bids - asks) / (bids + asks) : 0;
-    const double scale = bookMemory_.liquidityFlowScale;
+    const double scale = bookMemory_.liquidityFlowScale();
     const auto flow = [scale](double value) {
         return scale > 0 && std::isfinite(value) ? std::clamp(value / scale, -1.0, 1.0) : 0.0;
     };
-    gauges[1] = flow(bookMemory_.liquidityFlow15);
-    gauges[2] = flow(bookMemory_.liquidityFlow20);
-    gauges[3] = flow(bookMemory_.liquidityFlow100);
+    gauges[1] = flow(bookMemory_.liquidityFlow15());
+    gauges[2] = flow(bookMemory_.liquidityFlow20());
+    gauges[3] = flow(bookMemory_.liquidityFlow100());
 
     double s50 = 0;
     double s200 = 0;

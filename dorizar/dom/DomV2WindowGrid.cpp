@@ -15,8 +15,8 @@ void DomV2Window::resetRows()
 
 void DomV2Window::rebuildRowsFromMaps()
 {
-    if (grid_.rebuildFromSizes(bookMemory_.prevBidSizes, bookMemory_.prevAskSizes, bookMemory_.bidPeakSizes,
-                               bookMemory_.askPeakSizes))
+    if (grid_.rebuildFromSizes(bookMemory_.prevBidSizes(), bookMemory_.prevAskSizes(), bookMemory_.bidPeakSizes(),
+                               bookMemory_.askPeakSizes()))
         update();
 }
 

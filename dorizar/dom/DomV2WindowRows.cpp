@@ -440,10 +440,10 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
                 rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
         }
     };
-    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
-    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
-    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
-    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes(), &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes(), &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes(), &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
 }
 
 void DomV2Window::scanLayerInk(int from, int to)

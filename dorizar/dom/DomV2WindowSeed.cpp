@@ -256,8 +256,7 @@ void DomV2Window::startNewSession()
         seed_.fetcher->cancel();
     releaseSeedSlot();
     startSessionVwapSeed();
-    bookMemory_.bidPeakSizes.clear();
-    bookMemory_.askPeakSizes.clear();
+    bookMemory_.forgetPeaks();
     if (quote_.hasBook)
         rebuildRowsFromMaps();
     staticLayerValid_ = false;

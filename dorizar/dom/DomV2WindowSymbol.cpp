@@ -159,11 +159,7 @@ void DomV2Window::loadSymbolSettings()
     stats_.edgeTrades = -1;
 
     // Depth memories and flow marks.
-    bookMemory_.bidPeakSizes.clear();
-    bookMemory_.askPeakSizes.clear();
-    bookMemory_.prevBidSizes.clear();
-    bookMemory_.prevAskSizes.clear();
-    bookMemory_.pullEvents.clear();
+    bookMemory_.forgetMarket();
     flowDetector_.reset();
     flowDetectorLastMs_ = 0;
 
@@ -177,10 +173,6 @@ void DomV2Window::loadSymbolSettings()
     releaseSeedSlot();
 
     // Gauges and clusters.
-    bookMemory_.liquidityFlow15 = 0;
-    bookMemory_.liquidityFlow20 = 0;
-    bookMemory_.liquidityFlow100 = 0;
-    bookMemory_.liquidityFlowScale = 1;
     printFlowPeak_ = 1;
 
     applySymbolConstants();
@@ -206,8 +198,6 @@ void DomV2Window::loadSymbolSettings()
     grid_.setScrollTicks(0);
     grid_.setAnchorPrice(0);
     grid_.setBookTick(0);
-    bookMemory_.depthProfileBids.clear();
-    bookMemory_.depthProfileAsks.clear();
 
     resetRows();
     update();
