@@ -1060,18 +1060,8 @@ private:
     using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
-    using TapeStripContent = DomTapeStripContent;
-    using TapeStripColumn = DomTapeStripColumn;
-    using TapeStripDrawn = DomTapeStripDrawn;
     DomTapeStrip tapeStrip_;
 
-    TapeStripContent tapeStripContent() const;
-    TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
-                                      const QImage& target);
-    int tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStripDrawn& now) const;
-    void paintTapeStrip(QPainter& painter);
-    void paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
-    void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
 
@@ -1083,10 +1073,10 @@ public:
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.
-    static int tapeBucketColumns(int surfaceW);
+    static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
     // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX; }
+    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX(); }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

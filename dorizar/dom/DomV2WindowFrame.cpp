@@ -164,7 +164,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintScrolledStrips(painter);
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
-    paintTapeStrip(painter);
+    tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
     paintBookTotalsLine(painter);
     paintStatsBox(painter);
 }
