@@ -1,13 +1,19 @@
 // The ladder's per-price memories of the book: the peak and previous sizes of each side,
-// the pulled liquidity, the liquidity gauges and the resting-depth profile.
+// the pulled liquidity, the liquidity gauges and the resting-depth profile, and how a
+// book becomes the ladder's rows.
 #pragma once
 
 #include <QHash>
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace veltrane {
+
+struct DepthLevel;
+struct DomRow;
+class DomRowGrid;
 
 using DomSizeMap = QHash<int64_t, int>; // price key → size
 
@@ -18,19 +24,75 @@ struct DomPullEvent {
     int64_t timeMs = 0;
 };
 
-struct DomBookMemory {
-    DomSizeMap bidPeakSizes;
-    DomSizeMap askPeakSizes;
-    DomSizeMap prevBidSizes;
-    DomSizeMap prevAskSizes;
-    std::deque<DomPullEvent> pullEvents; // newest first, at most 200
-    double liquidityFlow15 = 0;
-    double liquidityFlow20 = 0;
-    double liquidityFlow100 = 0;
-    double liquidityFlowScale = 1;
-    DomSizeMap depthProfileBids;
-    DomSizeMap depthProfileAsks;
-    uint64_t depthProfileVersion = 0;
+// One book as the ladder takes it: where it is priced, on which tick, and whether it is a
+// fresh start (a rebase: no changes or pulls are read against the book before).
+struct DomBookStep {
+    double reference = 0;
+    double mid = 0;
+    double tick = 0;
+    double rowStep = 0;
+    bool rebase = false;
+    bool keepDepthProfile = false;
+    int64_t nowMs = 0;
+};
+
+// Holds: the pulled-liquidity events are newest first and at most kMaxPullEvents; a peak
+// is never below the size last seen at its price; once a side holds more than
+// kPeakPruneThreshold peaks only those within the shown rows and 500 beyond stay; the
+// gauge scale is at least 1 and decays slowly toward the largest gauge.
+class DomBookMemory {
+public:
+    static constexpr std::size_t kMaxPullEvents = 200;
+    static constexpr int kPeakPruneThreshold = 4000;
+
+    // The book's rows on the grid (sizes, peaks, changes against the book before), and its
+    // sides into the memories: peaks, pulls, the depth profile, the gauges and the sizes
+    // the next book is read against.
+    void take(const std::vector<DepthLevel>& bids, const std::vector<DepthLevel>& asks, const DomBookStep& step,
+              const DomRowGrid& grid, std::vector<DomRow>& rows);
+
+    // Everything of the old market goes; the depth profile's version counts on.
+    void forgetMarket();
+    void forgetPeaks();
+    // The depth profile switched off: its sides go, memory and all.
+    void releaseDepthProfile();
+
+    const DomSizeMap& bidPeakSizes() const { return bidPeakSizes_; }
+    const DomSizeMap& askPeakSizes() const { return askPeakSizes_; }
+    // The last book's sizes by price key.
+    const DomSizeMap& prevBidSizes() const { return prevBidSizes_; }
+    const DomSizeMap& prevAskSizes() const { return prevAskSizes_; }
+    const std::deque<DomPullEvent>& pullEvents() const { return pullEvents_; }
+    double liquidityFlow15() const { return liquidityFlow15_; }
+    double liquidityFlow20() const { return liquidityFlow20_; }
+    double liquidityFlow100() const { return liquidityFlow100_; }
+    double liquidityFlowScale() const { return liquidityFlowScale_; }
+    const DomSizeMap& depthProfileBids() const { return depthProfileBids_; }
+    const DomSizeMap& depthProfileAsks() const { return depthProfileAsks_; }
+    uint64_t depthProfileVersion() const { return depthProfileVersion_; }
+
+private:
+    void addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase, const DomRowGrid& grid,
+                       std::vector<DomRow>& rows);
+    void raiseRowPeaks(const DomRowGrid& grid, std::vector<DomRow>& rows) const;
+    static void fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap& fresh, DomSizeMap& peaks);
+    void prunePeaks(double reference, double step, int visibleRows);
+    void recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now);
+    void updateLiquidityGauges(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double mid, double t,
+                               bool rebase);
+
+    DomSizeMap bidPeakSizes_;
+    DomSizeMap askPeakSizes_;
+    DomSizeMap prevBidSizes_;
+    DomSizeMap prevAskSizes_;
+    std::deque<DomPullEvent> pullEvents_; // newest first
+    double liquidityFlow15_ = 0;
+    double liquidityFlow20_ = 0;
+    double liquidityFlow100_ = 0;
+    double liquidityFlowScale_ = 1;
+    DomSizeMap depthProfileBids_;
+    DomSizeMap depthProfileAsks_;
+    uint64_t depthProfileVersion_ = 0;
 };
 
 } // namespace veltrane

@@ -1,5 +1,5 @@
 // What the trader has set the ladder to: following the price or holding it centred, the
-// rows' tick group, the footprint's bars, the size emphasis, the tape's fade and style, the
+// the footprint's bars, the size emphasis, the tape's fade and style, the
 // statistics box's place and the optional right-edge columns in their order.
 #pragma once
 
@@ -19,7 +19,6 @@ struct DomColumn {
 struct DomLadderSettings {
     bool followPrice = true;
     bool keepCentered = false;
-    int tickGroup = 1;
     int fpTimeframeMin = 1;
     double fpBrick = 0;
     int sizePct = 90;

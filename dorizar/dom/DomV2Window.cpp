@@ -34,8 +34,6 @@ const QString kReconTapeColumn = QStringLiteral("reconTape");
 const QString kCumDepthColumn = QStringLiteral("cumDepth");
 
 constexpr int kFramePacingMs = 16;
-constexpr int kMaxScrollTicks = 500;
-constexpr double kMaxScrollFrac = 0.999;
 
 int readSizePct()
 {
@@ -97,7 +95,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     identity_.symbolHash = fnv1a64(identity_.symbol);
 
     const SymbolSettings stored = readSymbolSettings();
-    settings_.tickGroup = stored.tickGroup;
+    grid_.setTickGroup(stored.tickGroup);
     settings_.fpTimeframeMin = stored.footprintMinutes;
     settings_.fpBrick = stored.footprintBrick;
     if (stored.footprintBrick > 0) {
@@ -258,26 +256,19 @@ void DomV2Window::setFollowMode(bool follow, bool keepCentered)
 
 int DomV2Window::rowsFromAnchor() const
 {
-    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
-    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(prints_.lastTradePrice > 0))
-        return 0;
-    return int(std::lround((prints_.lastTradePrice - grid_.anchorPrice) / step));
+    return int(std::lround(grid_.rowsFromAnchorOnBookTick(prints_.lastTradePrice())));
 }
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double step = std::max(settings_.tickGroup, 1) * grid_.bookTick;
-    const double tracked = prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
-    if (!(grid_.anchorPrice > 0) || !(step > 0) || !(tracked > 0))
-        return 0.0;
-    return (tracked - grid_.anchorPrice) / step;
+    const double tracked = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
+    return grid_.rowsFromAnchorOnBookTick(tracked);
 }
 
 void DomV2Window::domshotApplyScroll(int absoluteTicks)
 {
     settings_.followPrice = false;
-    grid_.scrollFrac = 0;
-    grid_.scrollTicks = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
+    grid_.setScroll(absoluteTicks, 0);
     if (quote_.hasBook)
         rebuildRowsFromMaps();
     else
@@ -287,7 +278,7 @@ void DomV2Window::domshotApplyScroll(int absoluteTicks)
 void DomV2Window::domshotApplyFrac(double frac)
 {
     settings_.followPrice = false;
-    grid_.scrollFrac = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
+    grid_.setScroll(grid_.scrollTicks(), frac);
     if (quote_.hasBook)
         rebuildRowsFromMaps();
     else

@@ -186,13 +186,13 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    int visibleRows() const { return grid_.visibleRows; }
-    int tickGroup() const { return settings_.tickGroup; }
-    double baseTick() const { return grid_.baseTick; }
-    double bookTick() const { return grid_.bookTick; }
-    double anchorPrice() const { return grid_.anchorPrice; }
-    int scrollTicks() const { return grid_.scrollTicks; }
-    double scrollFrac() const { return grid_.scrollFrac; }
+    int visibleRows() const { return grid_.visibleRows(); }
+    int tickGroup() const { return grid_.tickGroup(); }
+    double baseTick() const { return grid_.baseTick(); }
+    double bookTick() const { return grid_.bookTick(); }
+    double anchorPrice() const { return grid_.anchorPrice(); }
+    int scrollTicks() const { return grid_.scrollTicks(); }
+    double scrollFrac() const { return grid_.scrollFrac(); }
     bool followPrice() const { return settings_.followPrice; }
     bool keepCentered() const { return settings_.keepCentered; }
     int sizePct() const { return settings_.sizePct; }
@@ -204,7 +204,7 @@ public:
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return columnOn(key); }
-    const std::vector<DomRow>& rows() const { return grid_.rows; }
+    const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -236,17 +236,23 @@ public:
     int rowsFromAnchor() const;
 
     // Grid: row i's price is (scrollTicks + visibleRows / 2 − i) × rowStep + anchorPrice.
-    Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group);
-    double tickInUse() const;                       // bookTick, else baseTick, else 0.25
+    Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group)
+    {
+        return DomRowGrid::snapPriceToRowGrid(p, baseTick, group);
+    }
+    double tickInUse() const { return grid_.tickInUse(); } // bookTick, else baseTick, else 0.25
     double effectiveTickSize() const { return tickInUse(); }
-    double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick
+    double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
-    double rowStep() const;
-    double rowPrice(int row) const;
-    double fractionalRowForPrice(double price) const;
-    int rowForPrice(double price) const;
-    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const;
-    int rowAtY(double y) const;
+    double rowStep() const { return grid_.rowStep(); }
+    double rowPrice(int row) const { return grid_.rowPrice(row); }
+    double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
+    int rowForPrice(double price) const { return grid_.rowForPrice(price); }
+    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
+    {
+        return grid_.locatePriceRow(price, row, rowsBeyond, direction);
+    }
+    int rowAtY(double y) const { return grid_.rowAtY(y); }
     void resetRows();
     void rebuildRowsFromMaps();
 
@@ -255,12 +261,15 @@ public:
     // What the symbol's history fetches could not ask for without a session token (the
     // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
     void fetchOwedHistory();
-    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
+    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
+    {
+        DomPrintMemory::mergeFootprintBar(destination, source);
+    }
     std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
-    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars; }
+    const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
-    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars.size()); }
+    int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars().size()); }
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
@@ -324,14 +333,14 @@ public:
     double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs; }
     int64_t lastDepthMs() const { return guards_.lastDepthMs; }
-    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents; }
-    double liquidityFlow15() const { return bookMemory_.liquidityFlow15; }
-    double liquidityFlow20() const { return bookMemory_.liquidityFlow20; }
-    double liquidityFlow100() const { return bookMemory_.liquidityFlow100; }
-    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale; }
-    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids; }
-    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks; }
-    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion; }
+    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
+    double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
+    double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
+    double liquidityFlow100() const { return bookMemory_.liquidityFlow100(); }
+    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale(); }
+    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids(); }
+    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks(); }
+    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion(); }
     uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
@@ -352,20 +361,20 @@ public:
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return prints_.lastTradePrice; }
-    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy; }
-    int64_t lastTradeMs() const { return prints_.lastTradeMs; }
-    double sessionVwap() const { return prints_.sessionVwap; }
-    double avgPrintSize() const { return prints_.avgPrintSize; }
-    const DomProfile& sessionProfile() const { return prints_.sessionProfile; }
-    double maxPriceDelta() const { return prints_.maxPriceDelta; }
-    const std::deque<DomTapePrint>& tape() const { return prints_.tape; }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets; }
-    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters; }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow; }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets; }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints; }
-    uint64_t printSeq() const { return prints_.printSeq; }
+    double lastTradePrice() const { return prints_.lastTradePrice(); }
+    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
+    int64_t lastTradeMs() const { return prints_.lastTradeMs(); }
+    double sessionVwap() const { return prints_.sessionVwap(); }
+    double avgPrintSize() const { return prints_.avgPrintSize(); }
+    const DomProfile& sessionProfile() const { return prints_.sessionProfile(); }
+    double maxPriceDelta() const { return prints_.maxPriceDelta(); }
+    const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
+    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets(); }
+    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
+    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
+    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets(); }
+    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints(); }
+    uint64_t printSeq() const { return prints_.printSeq(); }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -520,8 +529,8 @@ public:
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
     uint64_t framePaintCount() const { return frames_.paints; }
-    float rowsTop() const { return grid_.rowsTop; }
-    float rowHeight() const { return grid_.rowHeight; }
+    float rowsTop() const { return grid_.rowsTop(); }
+    float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return targets_.title; }
@@ -713,13 +722,6 @@ private:
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
     void placeAnchor(double reference, double step, double t, int64_t now);
-    void addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase, std::vector<DomRow>& rows);
-    void raiseRowPeaks(std::vector<DomRow>& rows) const;
-    static void fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap& fresh, DomSizeMap& peaks);
-    void prunePeaks(double reference, double step);
-    void recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now);
-    void updateLiquidityGauges(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double mid, double t,
-                               bool rebase);
     void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
                           int64_t now);
     void installFirstBook(const DepthBook& book, double bid, double ask);
@@ -727,13 +729,8 @@ private:
 
     // -- trades: members --
     DomPrintMemory prints_;
-
-    void addToSecondBucket(int64_t now, double size, bool isBuy);
-    void addToFootprint(double price, double size, bool isBuy, int64_t tradeMs);
-    void addToCluster(double price, double size, bool isBuy);
-    void addToRecentSlot(int64_t key, double size, bool isBuy, int64_t now);
-    void addToPriceFlow(int64_t key, double size, bool isBuy, int64_t tradeMs, int64_t now);
-    void addToVolumeBucket(int64_t key, int signedSize, double size);
+    // What this ladder's switches, tick and symbol make of a print.
+    DomPrintRules printRules() const;
     // (end of trades: members)
 
     // -- flow: members --
@@ -1063,18 +1060,8 @@ private:
     using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
-    using TapeStripContent = DomTapeStripContent;
-    using TapeStripColumn = DomTapeStripColumn;
-    using TapeStripDrawn = DomTapeStripDrawn;
     DomTapeStrip tapeStrip_;
 
-    TapeStripContent tapeStripContent() const;
-    TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
-                                      const QImage& target);
-    int tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStripDrawn& now) const;
-    void paintTapeStrip(QPainter& painter);
-    void paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
-    void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
 
@@ -1086,10 +1073,10 @@ public:
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.
-    static int tapeBucketColumns(int surfaceW);
+    static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
     // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX; }
+    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX(); }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

@@ -85,14 +85,14 @@ float DomV2Window::basketPriceLineY() const
         ref = quote_.bid;
     else if (quote_.ask > 0)
         ref = quote_.ask;
-    else if (grid_.anchorPrice > 0)
-        ref = grid_.anchorPrice;
+    else if (grid_.anchorPrice() > 0)
+        ref = grid_.anchorPrice();
     const double step = rowStep();
-    if (!(ref > 0) || step <= 0 || grid_.anchorPrice <= 0)
+    if (!(ref > 0) || step <= 0 || grid_.anchorPrice() <= 0)
         return kBasketNoPriceY;
     const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * grid_.rowHeight + grid_.rowsTop + grid_.rowHeight / 2
-                 + grid_.scrollFrac * grid_.rowHeight);
+    return float(fractionalRowForPrice(snapped) * grid_.rowHeight() + grid_.rowsTop() + grid_.rowHeight() / 2
+                 + grid_.scrollFrac() * grid_.rowHeight());
 }
 
 void DomV2Window::stepBasketLegAnimation(int64_t now)
@@ -127,10 +127,10 @@ void DomV2Window::stepBasketLegAnimation(int64_t now)
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
-    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
+    const float ladderH = float(grid_.visibleRows()) * grid_.rowHeight();
     if (column.w <= 0 || ladderH <= 0)
         return;
-    const QRectF area(column.x, grid_.rowsTop, column.w, ladderH);
+    const QRectF area(column.x, grid_.rowsTop(), column.w, ladderH);
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
@@ -147,10 +147,10 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
+    const float ladderH = float(grid_.visibleRows()) * grid_.rowHeight();
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
+    const QRectF area(panel.x, grid_.rowsTop(), panel.w, ladderH);
     if (basket_.candles.isEmpty()) {
         basket_.panelImage = QImage();
         painter.fillRect(area, argbColor(DomPalette::basketPanelBg));

@@ -40,7 +40,7 @@ int flowMarkAlpha(uint8_t state)
 
 double DomV2Window::bookPriceUnit() const
 {
-    return grid_.bookTick > 0 ? grid_.bookTick : rowStep();
+    return grid_.bookTick() > 0 ? grid_.bookTick() : rowStep();
 }
 
 void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
@@ -48,7 +48,7 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
     double lo = 1e18;
     double hi = -1e18;
     int largest = 1;
-    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids, &bookMemory_.depthProfileAsks}) {
+    for (const DomSizeMap* side : {&bookMemory_.depthProfileBids(), &bookMemory_.depthProfileAsks()}) {
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const double price = ladderKeyPrice(it.key());
             lo = std::min(lo, price);
@@ -78,14 +78,14 @@ void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
             painter.fillRect(QRectF(area.x(), y - barH / 2, length, barH), argbColor(ramp[size_t(shade)]));
         }
     };
-    paintSide(bookMemory_.depthProfileBids, DomPalette::bidDepthRamp);
-    paintSide(bookMemory_.depthProfileAsks, DomPalette::askDepthRamp);
+    paintSide(bookMemory_.depthProfileBids(), DomPalette::bidDepthRamp);
+    paintSide(bookMemory_.depthProfileAsks(), DomPalette::askDepthRamp);
     painter.restore();
 }
 
 uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 {
-    uint64_t key = bookMemory_.depthProfileVersion;
+    uint64_t key = bookMemory_.depthProfileVersion();
     for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
         key = fingerprintMix(key, value);
     return key;
@@ -94,12 +94,12 @@ uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& panel = frameLayout_.depthProfile;
-    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
+    const float ladderH = float(grid_.visibleRows()) * grid_.rowHeight();
     if (switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
-    if (bookMemory_.depthProfileBids.isEmpty() && bookMemory_.depthProfileAsks.isEmpty())
+    if (bookMemory_.depthProfileBids().isEmpty() && bookMemory_.depthProfileAsks().isEmpty())
         return;
-    const QRectF area(panel.x, grid_.rowsTop, panel.w, ladderH);
+    const QRectF area(panel.x, grid_.rowsTop(), panel.w, ladderH);
 
     if (gl_.active()) {
         paintBookLevels(painter, area);
@@ -140,9 +140,9 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
         painter.save();
         painter.setClipRect(area);
 
-        if (grid_.anchorPrice > 0 && !grid_.rows.empty()) {
-            const double y1 = yOf(grid_.rows.front().price);
-            const double y2 = yOf(grid_.rows.back().price);
+        if (grid_.anchorPrice() > 0 && !grid_.rows().empty()) {
+            const double y1 = yOf(grid_.rows().front().price);
+            const double y2 = yOf(grid_.rows().back().price);
             QColor accent = argbColor(DomPalette::accent);
             accent.setAlpha(kBookRangeAlpha);
             painter.setPen(QPen(accent, 1));
@@ -150,7 +150,7 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
             painter.drawRect(QRectF(area.x() + 0.5, std::min(y1, y2), area.width() - 1, std::abs(y2 - y1)));
         }
 
-        const double mid = quote_.bid > 0 && quote_.ask > 0 ? (quote_.bid + quote_.ask) / 2 : grid_.anchorPrice;
+        const double mid = quote_.bid > 0 && quote_.ask > 0 ? (quote_.bid + quote_.ask) / 2 : grid_.anchorPrice();
         if (mid >= bookPanel_.low && mid <= bookPanel_.high)
             painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
 

@@ -324,7 +324,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick);
+    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick());
 
     RowContext c{l, scales_.frame, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
@@ -536,7 +536,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(argbColor(prints_.lastTradeIsBuy ? c.up : c.down));
+        painter.setBrush(argbColor(prints_.lastTradeIsBuy() ? c.up : c.down));
         painter.drawPolygon(triangle, 3);
         painter.restore();
     }
@@ -560,14 +560,14 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     paintVolumeCells(painter, c, row, y);
 
     // The size cell the last print hit: a buy lifted the ask, a sell hit the bid.
-    if (prints_.lastTradeRowKey != 0 && prints_.lastTradeRowKey == key) {
-        const DomColumnSpan& column = prints_.lastTradeRowIsBuy ? l.ask : l.bid;
+    if (prints_.lastTradeRowKey() != 0 && prints_.lastTradeRowKey() == key) {
+        const DomColumnSpan& column = prints_.lastTradeRowIsBuy() ? l.ask : l.bid;
         const uint32_t colour =
-            prints_.lastTradeRowIsBuy
-                ? (prints_.lastTradeRowChanged ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
-                : (prints_.lastTradeRowChanged ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
+            prints_.lastTradeRowIsBuy()
+                ? (prints_.lastTradeRowChanged() ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
+                : (prints_.lastTradeRowChanged() ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
         if (column.w > 1)
-            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, prints_.lastTradeSize, s.markScale,
+            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, prints_.lastTradeSize(), s.markScale,
                               barAlpha);
         // Its outline is stroked, and a stroke may reach the flow column beside it.
         if (c.volume)
@@ -581,8 +581,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
 bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
 {
-    return price > 0 && grid_.baseTick > 0
-           && ladderPriceKey(std::round(price / grid_.baseTick) * grid_.baseTick) == rowKey;
+    return price > 0 && grid_.baseTick() > 0
+           && ladderPriceKey(std::round(price / grid_.baseTick()) * grid_.baseTick()) == rowKey;
 }
 
 void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
@@ -626,7 +626,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
         label.price = row.price;
         int n = 0;
         if (c.s.is32nds) {
-            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick).toLatin1();
+            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick()).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
             label.text[size_t(n)] = '\0';
@@ -769,7 +769,7 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 {
     double f = 0;
     if (settings_.tapePacedFade)
-        f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq - flow.seq) / constants_.fadePrints : 0;
+        f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq() - flow.seq) / constants_.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
     f = std::clamp(f, 0.0, 1.0);
@@ -783,8 +783,8 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 // Net volume recently traded at the price, fading out over 30 s or over `fadePrints` prints.
 void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y)
 {
-    const auto found = prints_.priceFlow.constFind(key);
-    if (found == prints_.priceFlow.cend())
+    const auto found = prints_.priceFlow().constFind(key);
+    if (found == prints_.priceFlow().cend())
         return;
     const DomPriceFlow& flow = found.value();
     const auto [f, level] = tradeFlowStrength(flow, c.s);
@@ -831,27 +831,27 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
 // The large-print cluster at the price, in the user's recon tape style.
 void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
 {
-    const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
+    const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
-    const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
-    if (found == prints_.clusters.cend())
+    const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
+    if (found == prints_.clusters().cend())
         return;
     const SizeCluster& cluster = found.value();
-    const uint64_t age = prints_.printSeq - cluster.lastSeq;
+    const uint64_t age = prints_.printSeq() - cluster.lastSeq;
     const uint64_t window = reconTapeWindow(cluster.isBig);
     if (!(age < window))
         return;
     const double fade = 1 - double(age) / double(window);
-    const bool newest = cluster.updateSeq == prints_.printSeq;
-    const double avg = std::max(1e-9, prints_.avgPrintSize);
+    const bool newest = cluster.updateSeq == prints_.printSeq();
+    const double avg = std::max(1e-9, prints_.avgPrintSize());
     const double sizeFactor = cluster.lastSize < avg * 0.5 ? 0.6 : (cluster.lastSize <= avg * 3 ? 0.85 : 1.0);
 
     // The ladder colours sides, not aggressors: at or above the mid is the ask side.
     double ref = price;
     if (quote_.bid > 0 && quote_.ask > 0)
         ref = (quote_.bid + quote_.ask) / 2;
-    else if (prints_.lastTradePrice > 0)
-        ref = prints_.lastTradePrice;
+    else if (prints_.lastTradePrice() > 0)
+        ref = prints_.lastTradePrice();
     const bool askSide = price >= ref;
     const uint32_t side = askSide ? DomPalette::sellStrong : DomPalette::buyStrong;
 
@@ -945,8 +945,8 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
         key.add(column->x).add(column->w);
     key.add(c.s.decimals)
         .add(c.s.is32nds)
-        .add(grid_.baseTick)
-        .add(grid_.bookTick)
+        .add(grid_.baseTick())
+        .add(grid_.bookTick())
         .add(constants_.isCrypto)
         .add(constants_.clusterGridTicks);
     key.add(int(settings_.reconTapeStyle))
@@ -971,7 +971,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     const auto [barAlpha, textAlpha] = domRowFadeAlphas(row.price, s.curRowPrice, c.step);
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
-    k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy);
+    k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy());
     k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(scales_.visiblePoc, key));
 
     if (row.bidSize != 0)
@@ -1001,12 +1001,12 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(here.buy + here.sell >= s.volMax - 0.5);
     }
 
-    if (prints_.lastTradeRowKey != 0 && prints_.lastTradeRowKey == key)
-        k.add(prints_.lastTradeRowIsBuy).add(prints_.lastTradeRowChanged).add(prints_.lastTradeSize).add(s.markScale);
+    if (prints_.lastTradeRowKey() != 0 && prints_.lastTradeRowKey() == key)
+        k.add(prints_.lastTradeRowIsBuy()).add(prints_.lastTradeRowChanged()).add(prints_.lastTradeSize()).add(s.markScale);
 
     // The trade flow, recent-prints and recon cells are repainted with the volume cells.
-    const auto flow = prints_.priceFlow.constFind(key);
-    if (flow != prints_.priceFlow.cend()) {
+    const auto flow = prints_.priceFlow().constFind(key);
+    if (flow != prints_.priceFlow().cend()) {
         const auto [f, level] = tradeFlowStrength(flow.value(), s);
         if (f > 0)
             v.add(flow->signedVolume).add(f).add(level);
@@ -1018,18 +1018,18 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = constants_.clusterGridTicks * (grid_.bookTick > 0 ? grid_.bookTick : 0.25);
+        const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
-        const auto found = prints_.clusters.constFind(ladderPriceKey(keyPrice));
-        if (found != prints_.clusters.cend() && prints_.printSeq - found->lastSeq < reconTapeWindow(found->isBig)) {
+        const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
+        if (found != prints_.clusters().cend() && prints_.printSeq() - found->lastSeq < reconTapeWindow(found->isBig)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
             v.add(cluster.netVolume)
                 .add(cluster.isBig)
                 .add(cluster.updateSeq)
-                .add(prints_.printSeq)
-                .add(prints_.avgPrintSize);
-            v.add(quote_.bid).add(quote_.ask).add(prints_.lastTradePrice).add(s.reconScale).add(s.reconMax);
+                .add(prints_.printSeq())
+                .add(prints_.avgPrintSize());
+            v.add(quote_.bid).add(quote_.ask).add(prints_.lastTradePrice()).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};

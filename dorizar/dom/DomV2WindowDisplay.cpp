@@ -50,7 +50,7 @@ void DomV2Window::setVolumeBucketsEnabled(bool on)
 {
     if (!assignChanged(switches_.volumeBuckets, on))
         return;
-    prints_.volumeBucketsDirty = true;
+    prints_.markBucketsChanged();
     update();
 }
 
@@ -90,8 +90,7 @@ void DomV2Window::setDepthProfileEnabled(bool on)
     if (!assignChanged(switches_.depthProfile, on))
         return;
     if (!on) {
-        bookMemory_.depthProfileBids = {};
-        bookMemory_.depthProfileAsks = {};
+        bookMemory_.releaseDepthProfile();
     }
     staticLayerValid_ = false;
     update();
@@ -109,7 +108,7 @@ void DomV2Window::setMtfVaEnabled(bool on)
     if (!assignChanged(switches_.mtfVa, on))
         return;
     if (!on)
-        std::deque<DomMtfPrint>().swap(prints_.mtfPrints); // give the memory back, not just the items
+        prints_.releaseMtfPrints();
     staticLayerValid_ = false;
     update();
 }
@@ -208,10 +207,10 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         if (mode != 0 && !(lastPrice > 0))
             return;
         if (mode == 0) {
-            baseline_.profile = prints_.sessionProfile;
+            baseline_.profile = prints_.sessionProfile();
         } else {
             const int64_t lastKey = ladderPriceKey(lastPrice);
-            for (auto it = prints_.sessionProfile.cbegin(); it != prints_.sessionProfile.cend(); ++it) {
+            for (auto it = prints_.sessionProfile().cbegin(); it != prints_.sessionProfile().cend(); ++it) {
                 if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
                     baseline_.profile.insert(it.key(), it.value());
             }
@@ -219,8 +218,8 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
         baseline_.active = true;
         baseline_.ms = depthClockMs();
     }
-    prints_.volumeBucketsDirty = true;
-    prints_.maxPriceDelta = 1;
+    prints_.markBucketsChanged();
+    prints_.resetMaxPriceDelta();
     staticLayerValid_ = false;
     update();
 }
@@ -234,23 +233,22 @@ void DomV2Window::clearDeltaBaseline()
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
 {
-    const bool missing = paintSnapshot_.profile.isEmpty() && !prints_.sessionProfile.isEmpty();
+    const bool missing = paintSnapshot_.profile.isEmpty() && !prints_.sessionProfile().isEmpty();
     const int64_t second = nowMs / 1000;
-    if (!prints_.volumeBucketsDirty && !missing && !depthClockPinned() && second == paintSnapshot_.second)
+    if (!prints_.volumeBucketsDirty() && !missing && !depthClockPinned() && second == paintSnapshot_.second)
         return;
-    if (prints_.profileDirty || prints_.volumeBucketsDirty || missing)
+    if (prints_.profileDirty() || prints_.volumeBucketsDirty() || missing)
         ++paintSnapshot_.version;
-    prints_.profileDirty = false;
-    prints_.volumeBucketsDirty = false;
+    prints_.clearChangeMarks();
     paintSnapshot_.second = second;
 
     paintSnapshot_.profile =
-        baseline_.active ? profileSinceBaseline(prints_.sessionProfile, baseline_.profile) : prints_.sessionProfile;
-    paintSnapshot_.recentSlots = prints_.recentSlots;
-    paintSnapshot_.volumeBuckets = prints_.volumeBuckets;
-    paintSnapshot_.openBucket = prints_.bucketByPrice;
-    paintSnapshot_.openBucketVolume = prints_.bucketVolume;
-    paintSnapshot_.vwap = prints_.sessionVwap;
+        baseline_.active ? profileSinceBaseline(prints_.sessionProfile(), baseline_.profile) : prints_.sessionProfile();
+    paintSnapshot_.recentSlots = prints_.recentSlots();
+    paintSnapshot_.volumeBuckets = prints_.volumeBuckets();
+    paintSnapshot_.openBucket = prints_.bucketByPrice();
+    paintSnapshot_.openBucketVolume = prints_.bucketVolume();
+    paintSnapshot_.vwap = prints_.sessionVwap();
     paintSnapshot_.seedState = seed_.state;
     const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
     paintSnapshot_.seedCoveredMs = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
@@ -258,7 +256,7 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
 {
-    prints_.volumeBucketsDirty = true;
+    prints_.markBucketsChanged();
     snapshotForPaint(depthClockMs());
     QMap<int64_t, DomBuySell> sorted;
     for (auto it = paintSnapshot_.profile.cbegin(); it != paintSnapshot_.profile.cend(); ++it)

@@ -51,12 +51,12 @@ QColor sideColor(const QColor& base, int alpha)
 void DomV2Window::paintFootprintColumn(QPainter& painter)
 {
     const float width = frameLayout_.footprintPanel;
-    const float top = grid_.rowsTop;
-    const float ladderH = float(grid_.visibleRows) * grid_.rowHeight;
-    if (!switches_.footprint || width <= 8 || grid_.visibleRows <= 0 || !(grid_.rowHeight > 0))
+    const float top = grid_.rowsTop();
+    const float ladderH = float(grid_.visibleRows()) * grid_.rowHeight();
+    if (!switches_.footprint || width <= 8 || grid_.visibleRows() <= 0 || !(grid_.rowHeight() > 0))
         return;
     const QRectF panel(6, top, width, ladderH);
-    if (prints_.footprintBars.empty()) {
+    if (prints_.footprintBars().empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
         const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
         textImages_.drawShaped(painter, translate(QStringLiteral("FOOTPRINT")), 11, top + 13, font, kFootprintWaitingText);
@@ -74,7 +74,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         for (const FootprintBar& bar : built)
             bars.push_back(&bar);
     } else {
-        for (const FootprintBar& bar : prints_.footprintBars)
+        for (const FootprintBar& bar : prints_.footprintBars())
             bars.push_back(&bar);
     }
     painter.fillRect(panel, argbColor(DomPalette::footprintBg));
@@ -91,7 +91,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
         const FootprintBar& bar = *bars[size_t(c)];
         FootprintView& view = views[size_t(c)];
         view.tick = bar.tick > 0 ? bar.tick : 0.25;
-        if (view.tick * 1.0001 < step && grid_.anchorPrice > 0) {
+        if (view.tick * 1.0001 < step && grid_.anchorPrice() > 0) {
             view.isMerged = true;
             for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
                 const int64_t row = std::llround(fractionalRowForPrice(double(it.key()) * view.tick));
@@ -115,9 +115,9 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             largestDelta = std::max(largestDelta, std::abs(cell.buy - cell.sell));
     }
 
-    const double middlePrice = rowPrice(grid_.visibleRows / 2);
+    const double middlePrice = rowPrice(grid_.visibleRows() / 2);
     const auto yOfPrice = [&](double price) {
-        return top + ((middlePrice - price) / step + grid_.visibleRows / 2) * grid_.rowHeight;
+        return top + ((middlePrice - price) / step + grid_.visibleRows() / 2) * grid_.rowHeight();
     };
     const auto priceOf = [&](const FootprintView& view, int64_t key) {
         return view.isMerged ? rowPrice(int(key)) : double(key) * view.tick;
@@ -129,7 +129,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const bool light = isLightTheme();
     const uint32_t deltaInk = light ? palette.textPrimary.rgba() : 0xffffffffu;
     const uint32_t totalInk = light ? palette.textSecondary.rgba() : kFootprintDarkTotal;
-    const double cellH = std::max(std::ceil(double(grid_.rowHeight)), 1.0);
+    const double cellH = std::max(std::ceil(double(grid_.rowHeight())), 1.0);
     const bool numbers = columnW >= 40 && cellH >= 7.5;
     const double fontSize = std::min(8.0, cellH - 1.5);
     const SkFont font = makeMonoSkFont(std::max(fontSize, 1.0), true);
@@ -159,8 +159,8 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const auto sharedKey = [&](const FootprintView& view, double x) {
         DomPaintKey k;
         k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
-        k.add(largestDelta).add(middlePrice).add(step).add(grid_.visibleRows).add(grid_.rowHeight).add(grid_.anchorPrice);
-        k.add(grid_.scrollTicks).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
+        k.add(largestDelta).add(middlePrice).add(step).add(grid_.visibleRows()).add(grid_.rowHeight()).add(grid_.anchorPrice());
+        k.add(grid_.scrollTicks()).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
         k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
         k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());
         k.add(view.isMerged).add(view.tick);

@@ -124,13 +124,9 @@ void DomV2Window::paintFrame(QPainter& painter)
 
     const DomFrameLayout layout = currentFrameLayout();
 
-    if (layout.rows != grid_.visibleRows) {
-        grid_.visibleRows = layout.rows;
-        grid_.rows.resize(size_t(layout.rows));
+    if (grid_.setVisibleRows(layout.rows))
         rebuildRowsFromMaps();
-    }
-    grid_.rowsTop = layout.rowsTop;
-    grid_.rowHeight = layout.rowH;
+    grid_.setRowGeometry(layout.rowsTop, layout.rowH);
     targets_.bidColumn = layout.bidColumnRect;
     targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
@@ -157,7 +153,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
     // Lines and overlays ride along with a scroll that is still animating.
-    const double scrollPx = grid_.scrollFrac * layout.rowH;
+    const double scrollPx = grid_.scrollFrac() * layout.rowH;
     if (std::abs(scrollPx) > 0.01) {
         painter.translate(0, scrollPx);
         direct = nullptr;
@@ -168,7 +164,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintScrolledStrips(painter);
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
-    paintTapeStrip(painter);
+    tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
     paintBookTotalsLine(painter);
     paintStatsBox(painter);
 }
@@ -331,17 +327,17 @@ int DomV2Window::bestAskRow() const
 // upward from the best ask row; every other row is 0.
 std::vector<int64_t> DomV2Window::cumDepth() const
 {
-    std::vector<int64_t> out(grid_.rows.size(), 0);
+    std::vector<int64_t> out(grid_.rows().size(), 0);
     const int bidRow = bestBidRow();
     const int askRow = bestAskRow();
     int64_t sum = 0;
-    for (int i = bidRow; i >= 0 && i < int(grid_.rows.size()); ++i) {
-        sum += grid_.rows[size_t(i)].bidSize;
+    for (int i = bidRow; i >= 0 && i < int(grid_.rows().size()); ++i) {
+        sum += grid_.rows()[size_t(i)].bidSize;
         out[size_t(i)] += sum;
     }
     sum = 0;
-    for (int i = std::min(askRow, int(grid_.rows.size()) - 1); i >= 0; --i) {
-        sum += grid_.rows[size_t(i)].askSize;
+    for (int i = std::min(askRow, int(grid_.rows().size()) - 1); i >= 0; --i) {
+        sum += grid_.rows()[size_t(i)].askSize;
         out[size_t(i)] += sum;
     }
     return out;

@@ -42,24 +42,24 @@ std::array<double, 7> DomV2Window::stepFlowGauges()
     std::array<double, 7> gauges{};
     double bids = 0;
     double asks = 0;
-    for (const DomRow& row : grid_.rows) {
+    for (const DomRow& row : grid_.rows()) {
         bids += row.bidSize;
         asks += row.askSize;
     }
     gauges[0] = bids + asks > 0 ? (bids - asks) / (bids + asks) : 0;
-    const double scale = bookMemory_.liquidityFlowScale;
+    const double scale = bookMemory_.liquidityFlowScale();
     const auto flow = [scale](double value) {
         return scale > 0 && std::isfinite(value) ? std::clamp(value / scale, -1.0, 1.0) : 0.0;
     };
-    gauges[1] = flow(bookMemory_.liquidityFlow15);
-    gauges[2] = flow(bookMemory_.liquidityFlow20);
-    gauges[3] = flow(bookMemory_.liquidityFlow100);
+    gauges[1] = flow(bookMemory_.liquidityFlow15());
+    gauges[2] = flow(bookMemory_.liquidityFlow20());
+    gauges[3] = flow(bookMemory_.liquidityFlow100());
 
     double s50 = 0;
     double s200 = 0;
     double all = 0;
     int walked = 0;
-    for (auto it = prints_.recentPrintSizes.crbegin(); it != prints_.recentPrintSizes.crend(); ++it, ++walked) {
+    for (auto it = prints_.recentPrintSizes().crbegin(); it != prints_.recentPrintSizes().crend(); ++it, ++walked) {
         const double signedSize = it->isBuy ? it->size : -it->size;
         if (walked < 50)
             s50 += signedSize;
@@ -83,7 +83,7 @@ void DomV2Window::paintFlowGauges(QPainter& painter, const QRectF& area)
         return;
     const QRectF priceLine(area.x(), y - 0.5, area.width(), 1);
     painter.fillRect(priceLine, argbColor(DomPalette::midLine));
-    const double longest = std::min(10.0 * grid_.rowHeight, 0.42 * area.height());
+    const double longest = std::min(10.0 * grid_.rowHeight(), 0.42 * area.height());
     const double slot = std::max((area.width() - 2) / 7, 2.0);
     for (int k = 0; k < 7; ++k) {
         const double v = gauges[size_t(k)];

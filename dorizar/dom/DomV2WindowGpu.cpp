@@ -158,20 +158,20 @@ void DomV2Window::onFrameTimer()
 int DomV2Window::paceIntervalMs() const
 {
     const int64_t now = depthClockMs();
-    const bool printRecent = within(prints_.lastTradeMs, now, kActivePrintMs);
+    const bool printRecent = within(prints_.lastTradeMs(), now, kActivePrintMs);
     const bool flashing =
         within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
-    const bool settled = !active && grid_.scrollTicks == 0 && grid_.rowHeight > 0
-                         && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
+    const bool settled = !active && grid_.scrollTicks() == 0 && grid_.rowHeight() > 0
+                         && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
 
     if (frames_.repaintSoon)
         return (gl_.canvas() || settled) ? 16 : 33;
     if (active)
-        return (within(prints_.lastTradeMs, now, kFreshPrintMs) || flashing) ? 33 : 100;
+        return (within(prints_.lastTradeMs(), now, kFreshPrintMs) || flashing) ? 33 : 100;
     if (frames_.animateUntilMs > 0 && now < frames_.animateUntilMs)
         return 33;
-    if (prints_.profileDirty && now / 1000 != paintSnapshot_.second)
+    if (prints_.profileDirty() && now / 1000 != paintSnapshot_.second)
         return 100;
     if (quote_.hasBook && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
         return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
@@ -189,10 +189,10 @@ bool DomV2Window::paceFrame()
     surface_.lastPaintTickMs = now;
     frames_.repaintSoon = false;
 
-    const bool active = within(prints_.lastTradeMs, now, kActivePrintMs)
+    const bool active = within(prints_.lastTradeMs(), now, kActivePrintMs)
                         || within(orders_.clickFlashMs, now, kClickFlashMs)
                         || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
-    const bool zeroScroll = grid_.scrollTicks == 0 && grid_.rowHeight > 0 && std::abs(grid_.scrollFrac) * grid_.rowHeight <= 0.01;
+    const bool zeroScroll = grid_.scrollTicks() == 0 && grid_.rowHeight() > 0 && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.

@@ -50,15 +50,15 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
 
 double DomV2Window::levelLineStep() const
 {
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : grid_.baseTick > 0 ? grid_.baseTick : 0.25;
-    return std::max(settings_.tickGroup, 1) * tick;
+    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : grid_.baseTick() > 0 ? grid_.baseTick() : 0.25;
+    return grid_.tickGroup() * tick;
 }
 
 float DomV2Window::levelLineY(double price) const
 {
     const double step = levelLineStep();
     const double row = fractionalRowForPrice(std::round(price / step) * step);
-    return float(std::floor(grid_.rowsTop + row * grid_.rowHeight + grid_.rowHeight / 2)) + 0.5f;
+    return float(std::floor(grid_.rowsTop() + row * grid_.rowHeight() + grid_.rowHeight() / 2)) + 0.5f;
 }
 
 void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb,
@@ -67,8 +67,8 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
     if (!(price > 0))
         return;
     const float y = levelLineY(price);
-    const float top = grid_.rowsTop;
-    if (y < top || y > top + float(grid_.visibleRows) * grid_.rowHeight)
+    const float top = grid_.rowsTop();
+    if (y < top || y > top + float(grid_.visibleRows()) * grid_.rowHeight())
         return;
     const float x0 = frameLayout_.x0;
     const float x1 = frameLayout_.ladderRight;
@@ -108,7 +108,7 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
 void DomV2Window::paintLevelLines(QPainter& painter)
 {
     // Without an anchor no price has a row.
-    if (grid_.visibleRows <= 0 || !(grid_.rowHeight > 0) || grid_.anchorPrice <= 0)
+    if (grid_.visibleRows() <= 0 || !(grid_.rowHeight() > 0) || grid_.anchorPrice() <= 0)
         return;
     QList<float> labels;
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
@@ -124,8 +124,8 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     // At the narrowest widths the columns run past the surface; an edge marker is set
     // against the edge a trader sees, or its name is cut to its first letters.
     const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
-    const float top = grid_.rowsTop;
-    const float bottom = top + float(grid_.visibleRows) * grid_.rowHeight;
+    const float top = grid_.rowsTop();
+    const float bottom = top + float(grid_.visibleRows()) * grid_.rowHeight();
     if (gamma_.levels.isEmpty()) {
         if (gamma_.status.isEmpty())
             return;

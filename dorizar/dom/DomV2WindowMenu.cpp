@@ -57,14 +57,14 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(grid_.rowHeight > 0) || !isSurfaceInSync())
+    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(grid_.rowHeight() > 0) || !isSurfaceInSync())
         return false;
     const bool inBid = targets_.bidColumn.contains(pos);
     const bool inAsk = targets_.askColumn.contains(pos);
     if (!inBid && !inAsk)
         return false;
     const int row = rowAtY(pos.y());
-    if (row < 0 || row >= grid_.visibleRows)
+    if (row < 0 || row >= grid_.visibleRows())
         return false;
     const double price = rowPrice(row);
     if (!(price > 0))
@@ -94,11 +94,11 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     auto menu = std::make_unique<QMenu>(this);
 
-    const int row = quote_.hasBook && grid_.rowHeight > 0 ? rowAtY(pos.y()) : -1;
-    const double price = row >= 0 && row < grid_.visibleRows ? rowPrice(row) : 0;
+    const int row = quote_.hasBook && grid_.rowHeight() > 0 ? rowAtY(pos.y()) : -1;
+    const double price = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
     if (price > 0) {
         const QString priceText = priceFormatForSymbol(identity_.symbol) == 1
-                                      ? formatPrice32nds(price, grid_.baseTick)
+                                      ? formatPrice32nds(price, grid_.baseTick())
                                       : QString::number(price, 'f', decimalsForTick(tickInUse()));
         const double reference = quote_.bid > 0 ? quote_.bid : quote_.reference;
         const bool above = reference <= 0 || price >= reference;
@@ -115,7 +115,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     for (const int n : {1, 2, 4, 8}) {
         const QString text = n == 1 ? QStringLiteral("Native (1 tick)")
                                     : translateCount(QStringLiteral("%1 tick"), QStringLiteral("%1 ticks"), n);
-        connect(addChoice(group, groupChoices, text, settings_.tickGroup == n), &QAction::triggered, this,
+        connect(addChoice(group, groupChoices, text, grid_.tickGroup() == n), &QAction::triggered, this,
                 [this, n] { setTickGroup(n); });
     }
 
@@ -195,7 +195,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         writeSettingBehind(QLatin1String(kKeepCenteredKey), on);
         settings_.followPrice = true;
         // The next book places the anchor afresh.
-        grid_.anchorPrice = 0;
+        grid_.setAnchorPrice(0);
         staticLayerValid_ = false;
         update();
     });

@@ -549,7 +549,7 @@ void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)
     const QFont font = makeMonoFont(10, true);
     const float textW = float(QFontMetricsF(font).horizontalAdvance(text));
     // Without a book no rows were laid out yet; the banner then sits under the header.
-    const float baseline = std::max(grid_.rowsTop, kDomHeaderHeight) + 26;
+    const float baseline = std::max(grid_.rowsTop(), kDomHeaderHeight) + 26;
     const float x = (float(surface_.width) - textW) * 0.5f;
     const QRectF box(x - 8, baseline - 13, textW + 16, 19);
     painter.fillRect(box, colorAt(DomPalette::bannerBg, 216));
@@ -564,7 +564,7 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     if (layout.rows <= 0 || !(layout.rowH > 0))
         return;
     // The frame has already shifted the painter by a scroll that is still animating.
-    const float scrollPx = float(grid_.scrollFrac) * layout.rowH;
+    const float scrollPx = float(grid_.scrollFrac()) * layout.rowH;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const OverlayFrame f{painter, *this, layout, now, layout.rows, layout.rowH, layout.rowsTop, float(layout.fontPx),

@@ -72,7 +72,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     if (targets_.follow.contains(pos)) {
         cycleFollowChip();
     } else if (targets_.tickGroup.contains(pos)) {
-        setTickGroup(nextTickGroup(settings_.tickGroup));
+        setTickGroup(nextTickGroup(grid_.tickGroup()));
     } else if (targets_.baseline.contains(pos)) {
         resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
@@ -112,7 +112,7 @@ void DomV2Window::cycleFollowChip()
     }
     writeSettingBehind(QLatin1String(kKeepCenteredKey), settings_.keepCentered);
     if (settings_.followPrice) {
-        grid_.scrollTicks = 0;
+        grid_.setScrollTicks(0);
         staticLayerValid_ = false;
         anchorOnBestBid();
     }
@@ -122,7 +122,7 @@ void DomV2Window::cycleFollowChip()
 void DomV2Window::anchorOnBestBid()
 {
     if (quote_.bid > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(quote_.bid, tickInUse(), settings_.tickGroup);
+        grid_.setAnchorPrice(snapPriceToRowGrid(quote_.bid, tickInUse(), grid_.tickGroup()));
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
@@ -197,7 +197,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
         const bool inBid = targets_.bidColumn.contains(pos);
-        if (grid_.rowHeight > 0 && (inBid || targets_.askColumn.contains(pos))) {
+        if (grid_.rowHeight() > 0 && (inBid || targets_.askColumn.contains(pos))) {
             if (!ticket_.armed || ticket_.riskLockout) {
                 prepareViewDrag(float(y), true);
                 return true;
@@ -207,7 +207,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
                 return true;
             }
             const int row = isSurfaceInSync() ? rowAtY(y) : -1;
-            const double price = row >= 0 && size_t(row) < grid_.rows.size() ? grid_.rows[size_t(row)].price : 0;
+            const double price = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
             if (!(price > 0))
                 return true;
             recordClickFlash(inBid, ticket_.qty, price);
@@ -217,7 +217,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
             return true;
         }
     }
-    if (quote_.hasBook && grid_.rowHeight > 0 && y >= grid_.rowsTop && y < grid_.rowsTop + grid_.visibleRows * double(grid_.rowHeight)) {
+    if (quote_.hasBook && grid_.rowHeight() > 0 && y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight())) {
         prepareViewDrag(float(y), false);
         return true;
     }
@@ -230,20 +230,20 @@ void DomV2Window::prepareViewDrag(float y, bool priceColumn)
     pointer_.viewDragging = false;
     pointer_.priceColumnPress = priceColumn;
     pointer_.dragStartY = y;
-    pointer_.dragStartScroll = grid_.scrollTicks;
-    pointer_.dragStartFrac = grid_.scrollFrac;
+    pointer_.dragStartScroll = grid_.scrollTicks();
+    pointer_.dragStartFrac = grid_.scrollFrac();
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (pointer_.dragOrderId != 0 && leftHeld && grid_.rowHeight > 0) {
+    if (pointer_.dragOrderId != 0 && leftHeld && grid_.rowHeight() > 0) {
         dragOrderTo(pos);
         e->accept();
         return;
     }
-    if (pointer_.mouseDownOnLadder && leftHeld && grid_.rowHeight > 0) {
+    if (pointer_.mouseDownOnLadder && leftHeld && grid_.rowHeight() > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -261,9 +261,9 @@ void DomV2Window::dragOrderTo(const QPointF& pos)
         pointer_.dragOrderMoved = true;
     }
     const int row = rowAtY(pos.y());
-    if (row < 0 || size_t(row) >= grid_.rows.size())
+    if (row < 0 || size_t(row) >= grid_.rows().size())
         return;
-    const double price = grid_.rows[size_t(row)].price;
+    const double price = grid_.rows()[size_t(row)].price;
     if (price > 0 && price != pointer_.dragPrice) {
         pointer_.dragPrice = price;
         update();
@@ -279,10 +279,9 @@ void DomV2Window::dragView(float y)
         pointer_.viewDragging = true;
     }
     settings_.followPrice = false;
-    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / grid_.rowHeight,
+    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / grid_.rowHeight(),
                                 double(-kMaxScrollRows), double(kMaxScrollRows));
-    grid_.scrollTicks = int(std::lround(c));
-    grid_.scrollFrac = c - grid_.scrollTicks;
+    grid_.scrollToRows(c);
     rebuildRowsOrRepaint();
 }
 
@@ -348,8 +347,7 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
 void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
 {
     settings_.followPrice = true;
-    grid_.scrollFrac = 0;
-    grid_.scrollTicks = 0;
+    grid_.setScroll(0, 0);
     staticLayerValid_ = false;
     anchorOnBestBid();
     rebuildRowsOrRepaint();
@@ -412,10 +410,10 @@ bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
 // Positive rows show higher prices.
 void DomV2Window::scrollRowsBy(int rows)
 {
-    const int scrolled = std::clamp(grid_.scrollTicks + rows, -kMaxScrollRows, kMaxScrollRows);
-    if (scrolled == grid_.scrollTicks)
+    const int scrolled = std::clamp(grid_.scrollTicks() + rows, -kMaxScrollRows, kMaxScrollRows);
+    if (scrolled == grid_.scrollTicks())
         return;
-    grid_.scrollTicks = scrolled;
+    grid_.setScrollTicks(scrolled);
     rebuildRowsOrRepaint();
 }
 

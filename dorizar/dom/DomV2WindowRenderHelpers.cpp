@@ -90,12 +90,12 @@ int DomV2Window::densestRestingWindow(const std::vector<DomRow>& rows, bool bid,
 
 void DomV2Window::drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const
 {
-    if (centre < 0 || grid_.visibleRows < 1)
+    if (centre < 0 || grid_.visibleRows() < 1)
         return;
     const float x0 = x - 1.5f;
     const float x1 = x + w + 1.5f;
-    const float top = float(std::max(centre - 1, 0)) * grid_.rowHeight + grid_.rowsTop;
-    const float bottom = float(std::min(centre + 1, grid_.visibleRows - 1) + 1) * grid_.rowHeight + grid_.rowsTop;
+    const float top = float(std::max(centre - 1, 0)) * grid_.rowHeight() + grid_.rowsTop();
+    const float bottom = float(std::min(centre + 1, grid_.visibleRows() - 1) + 1) * grid_.rowHeight() + grid_.rowsTop();
     const float across = std::min((x1 - x0) * 0.34f, 13.0f);
     const float down = std::min((bottom - top) * 0.36f, 7.0f);
     const float t = kClusterArmThickness;
@@ -116,10 +116,10 @@ void DomV2Window::paintRestingClusters(QPainter& painter)
     const DomColumnSpan& bid = frameLayout_.bid;
     const DomColumnSpan& ask = frameLayout_.ask;
     if (bid.w > 0)
-        drawClusterBrackets(painter, bid.x, bid.w, densestRestingWindow(grid_.rows, true, scales_.frame.bidScale),
+        drawClusterBrackets(painter, bid.x, bid.w, densestRestingWindow(grid_.rows(), true, scales_.frame.bidScale),
                             kBidClusterBracket);
     if (ask.w > 0)
-        drawClusterBrackets(painter, ask.x, ask.w, densestRestingWindow(grid_.rows, false, scales_.frame.askScale),
+        drawClusterBrackets(painter, ask.x, ask.w, densestRestingWindow(grid_.rows(), false, scales_.frame.askScale),
                             kAskClusterBracket);
 }
 

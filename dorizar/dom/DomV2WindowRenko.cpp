@@ -60,7 +60,7 @@ double DomV2Window::setFootprintBrick(double points)
     settings_.fpBrick = brick;
     writeSettingBehind(kRenkoBrickKeyPrefix + identity_.symbol, brick);
     renko_.bricks.clear();
-    prints_.renkoPrints.clear();
+    prints_.clearRenkoPrints();
     renko_.lastBrickMs = 0;
     renko_.lastBrickClose = 0;
     renko_.delayed = false;
@@ -123,7 +123,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
     }
     renko_.delayed = answer.value(QLatin1String("delayed")).toBool();
     renko_.serverBrick = serverBrick;
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
+    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : kRenkoFallbackTick;
 
     const QJsonArray entries = ohlc.toArray();
     std::vector<FootprintBar> bricks;
@@ -161,8 +161,7 @@ void DomV2Window::onRenkoFetched(const QByteArray& body)
         renko_.lastBrickClose = last.value(QLatin1String("close")).toDouble();
         renko_.status.clear();
     }
-    while (!prints_.renkoPrints.empty() && prints_.renkoPrints.front().timeMs < renko_.lastBrickMs)
-        prints_.renkoPrints.pop_front();
+    prints_.dropRenkoPrintsBefore(renko_.lastBrickMs);
     frames_.repaintSoon = true;
     update();
 }
@@ -182,7 +181,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
 {
     std::vector<FootprintBar> shown = renko_.bricks;
     const double brick = renko_.serverBrick > 0 ? renko_.serverBrick : settings_.fpBrick;
-    const double tick = grid_.bookTick > 0 ? grid_.bookTick : kRenkoFallbackTick;
+    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : kRenkoFallbackTick;
     if (!renko_.delayed && renko_.lastBrickClose > 0 && brick > 0) {
         double open = renko_.lastBrickClose;
         FootprintBar forming;
@@ -206,7 +205,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
             shown.push_back(std::move(done));
             open = to;
         };
-        for (const DomRenkoPrint& print : prints_.renkoPrints) {
+        for (const DomRenkoPrint& print : prints_.renkoPrints()) {
             if (print.timeMs < renko_.lastBrickMs + 1000)
                 continue;
             if (!(print.price > 0 && print.size > 0))

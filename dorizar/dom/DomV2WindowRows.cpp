@@ -179,7 +179,7 @@ void DomV2Window::computeRowScales()
     FrameScales& s = scales_.frame;
     double pocVolume = 0;
     double pocPrice = 0;
-    for (const DomRow& row : grid_.rows) {
+    for (const DomRow& row : grid_.rows()) {
         s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded == paintSnapshot_.profile.cend())
@@ -191,15 +191,15 @@ void DomV2Window::computeRowScales()
             pocPrice = row.price;
         }
     }
-    if (prints_.vwapVolume > 0 && pocVolume > 0)
+    if (prints_.vwapVolume() > 0 && pocVolume > 0)
         scales_.visiblePoc = pocPrice;
 
     const double q = settings_.sizePct / 100.0;
-    for (const DomRow& row : grid_.rows)
+    for (const DomRow& row : grid_.rows())
         if (row.bidSize != 0)
             scales_.quantileScratch.push_back(row.bidSize);
     s.bidScale = quantileOfScratch(q);
-    for (const DomRow& row : grid_.rows)
+    for (const DomRow& row : grid_.rows())
         if (row.askSize != 0)
             scales_.quantileScratch.push_back(row.askSize);
     s.askScale = quantileOfScratch(q);
@@ -207,15 +207,15 @@ void DomV2Window::computeRowScales()
     s.decimals = decimalsForTick(tickInUse());
     s.is32nds = priceFormatForSymbol(identity_.symbol) == 1;
 
-    for (int i = 0; i < int(grid_.rows.size()); ++i) {
-        if (s.firstBidRow < 0 && grid_.rows[size_t(i)].bidSize != 0)
+    for (int i = 0; i < int(grid_.rows().size()); ++i) {
+        if (s.firstBidRow < 0 && grid_.rows()[size_t(i)].bidSize != 0)
             s.firstBidRow = i;
-        if (grid_.rows[size_t(i)].askSize != 0)
+        if (grid_.rows()[size_t(i)].askSize != 0)
             s.lastAskRow = i;
     }
     s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
 
-    for (const DomRow& row : grid_.rows) {
+    for (const DomRow& row : grid_.rows()) {
         const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
         if (traded != paintSnapshot_.profile.cend())
             scales_.quantileScratch.push_back(std::fabs(traded->buy - traded->sell));
@@ -228,9 +228,9 @@ void DomV2Window::computeTradeScales()
 {
     FrameScales& s = scales_.frame;
     if (switches_.reconTape) {
-        for (auto it = prints_.clusters.cbegin(); it != prints_.clusters.cend(); ++it) {
+        for (auto it = prints_.clusters().cbegin(); it != prints_.clusters().cend(); ++it) {
             const SizeCluster& cluster = it.value();
-            if (prints_.printSeq - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
+            if (prints_.printSeq() - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
                 continue;
             s.reconMax = std::max(s.reconMax, cluster.totalVolume);
             scales_.quantileScratch.push_back(cluster.totalVolume);
@@ -239,16 +239,16 @@ void DomV2Window::computeTradeScales()
     }
 
     s.now = depthClockMs();
-    for (auto it = prints_.priceFlow.cbegin(); it != prints_.priceFlow.cend(); ++it) {
+    for (auto it = prints_.priceFlow().cbegin(); it != prints_.priceFlow().cend(); ++it) {
         const DomPriceFlow& flow = it.value();
         const bool fresh = settings_.tapePacedFade
-                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq - flow.seq
+                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq() - flow.seq
                                : s.now - flow.timeMs < kFlowFreshMs;
         if (fresh)
             scales_.quantileScratch.push_back(std::fabs(flow.signedVolume));
     }
     s.flowScale = quantileOfScratch(0.9);
-    s.markScale = std::max(1.0, prints_.avgPrintSize * 3);
+    s.markScale = std::max(1.0, prints_.avgPrintSize() * 3);
 
     fillRecentPrints(s.now);
     for (const RecentPrints& p : scales_.prints5s)
@@ -259,7 +259,7 @@ void DomV2Window::computeTradeScales()
 void DomV2Window::fillRecentPrints(int64_t now)
 {
     scales_.prints5s.clear();
-    for (auto it = prints_.tape.crbegin(); it != prints_.tape.crend(); ++it) {
+    for (auto it = prints_.tape().crbegin(); it != prints_.tape().crend(); ++it) {
         if (now - it->timeMs >= kRecentPrintsMs)
             break;
         const int64_t key = ladderPriceKey(it->price);
@@ -278,13 +278,13 @@ void DomV2Window::fillRecentPrints(int64_t now)
 void DomV2Window::placeCurrentRow()
 {
     FrameScales& s = scales_.frame;
-    const int rows = int(grid_.rows.size());
-    s.curRow = rowForPrice(prints_.lastTradePrice);
+    const int rows = int(grid_.rows().size());
+    s.curRow = rowForPrice(prints_.lastTradePrice());
     if (s.curRow < 0 && s.spreadShown)
         s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
-    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? grid_.rows[size_t(s.curRow)].price : 0;
+    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? grid_.rows()[size_t(s.curRow)].price : 0;
     s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
-    s.lastTradeKey = prints_.lastTradePrice > 0 ? ladderPriceKey(prints_.lastTradePrice) : -1;
+    s.lastTradeKey = prints_.lastTradePrice() > 0 ? ladderPriceKey(prints_.lastTradePrice()) : -1;
 }
 
 LayerScales DomV2Window::frameLayerScales() const
@@ -305,10 +305,10 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
 {
     const DomFrameLayout& l = frameLayout_;
     LayerBlit blit;
-    blit.scrollPx = grid_.scrollFrac * l.rowH;
+    blit.scrollPx = grid_.scrollFrac() * l.rowH;
     blit.scrolling = std::abs(blit.scrollPx) > 0.01;
     // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
-    blit.viewport = grid_.scrollTicks == 0 && !blit.scrolling;
+    blit.viewport = grid_.scrollTicks() == 0 && !blit.scrolling;
     const int layerRows = blit.viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
     const int layerHeight = blit.viewport ? surface_.height : int(std::ceil(float(layerRows) * l.rowH)) + 1;
     const float layerTop = blit.viewport ? l.rowsTop : 0;
@@ -364,7 +364,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
                        && layer_.surface.height() == layerHeight && layer_.rowHeight == rowH && layer_.width == W
                        && layer_.isViewport == viewport;
     bool fullPaint = !(staticLayerValid_ && match
-                       && (viewport || std::abs(grid_.scrollTicks - layer_.scrollTicks) < kScrollRepaintRows));
+                       && (viewport || std::abs(grid_.scrollTicks() - layer_.scrollTicks) < kScrollRepaintRows));
 
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
@@ -397,7 +397,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         surface_.rowLayerSpare = QImage();
         layer_.image = QImage();
     }
-    layer_.scrollTicks = grid_.scrollTicks;
+    layer_.scrollTicks = grid_.scrollTicks();
     layer_.rowHeight = rowH;
     layer_.width = W;
     layer_.isViewport = viewport;
@@ -411,18 +411,18 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
 {
     rowSnapshot_.assign(size_t(std::max(layerRows, 0)), DomRow{});
     if (viewport) {
-        std::copy_n(grid_.rows.begin(), std::min(grid_.rows.size(), rowSnapshot_.size()), rowSnapshot_.begin());
+        std::copy_n(grid_.rows().begin(), std::min(grid_.rows().size(), rowSnapshot_.size()), rowSnapshot_.begin());
         return;
     }
     const int rows = frameLayout_.rows;
     const double step = rowStep();
     for (int i = 0; i < layerRows; ++i)
         rowSnapshot_[size_t(i)].price =
-            (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice;
+            (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice();
     if (!(step > 0))
         return;
     const auto layerRowOf = [&](int64_t key) {
-        const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice) / step;
+        const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice()) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
     };
@@ -440,10 +440,10 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
                 rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
         }
     };
-    addSizes(bookMemory_.prevBidSizes, &DomRow::bidSize);
-    addSizes(bookMemory_.prevAskSizes, &DomRow::askSize);
-    raisePeaks(bookMemory_.bidPeakSizes, &DomRow::bidPeak);
-    raisePeaks(bookMemory_.askPeakSizes, &DomRow::askPeak);
+    addSizes(bookMemory_.prevBidSizes(), &DomRow::bidSize);
+    addSizes(bookMemory_.prevAskSizes(), &DomRow::askSize);
+    raisePeaks(bookMemory_.bidPeakSizes(), &DomRow::bidPeak);
+    raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
 }
 
 void DomV2Window::scanLayerInk(int from, int to)
@@ -541,7 +541,7 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
         }
     } else {
         layer_.blitY =
-            l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
+            l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks() - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
         painter.drawImage(QPointF(0, layer_.blitY), layer_.image);

@@ -73,7 +73,7 @@ void DomV2Window::startSessionVwapSeed()
     seed_.gotData = false;
     seed_.emptyWindows = 0;
     seed_.truncated = false;
-    prints_.volumeBucketsDirty = true;
+    prints_.markBucketsChanged();
 
     QPointer<DomV2Window>& holder = seedSlotHolder();
     if (holder.isNull()) {
@@ -126,13 +126,11 @@ void DomV2Window::requestSeedWindow(int64_t from, int64_t to)
 void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
 {
     const int64_t key = ladderPriceKey(tick.price);
-    DomBuySell& cell = prints_.sessionProfile[key];
-    (tick.isBuy ? cell.buy : cell.sell) += tick.size;
+    prints_.addToProfile(key, tick.size, tick.isBuy);
     if (baseline_.active && tick.tsMs < baseline_.ms) {
         DomBuySell& base = baseline_.profile[key];
         (tick.isBuy ? base.buy : base.sell) += tick.size;
     }
-    prints_.maxPriceDelta = std::max(prints_.maxPriceDelta, std::abs(cell.buy - cell.sell));
 }
 
 void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
@@ -145,16 +143,15 @@ void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
             continue;
         if (tick.tsMs >= liveFrom || tick.tsMs < seed_.sessionStartMs)
             continue;
-        prints_.vwapNotional += tick.price * tick.size;
-        prints_.vwapVolume += tick.size;
+        prints_.addToVwap(tick.price, tick.size);
         addSeedTickToProfile(tick);
         counted = true;
     }
     if (!counted)
         return;
-    prints_.sessionVwap = prints_.vwapNotional / prints_.vwapVolume;
-    prints_.profileDirty = true;
-    prints_.volumeBucketsDirty = true;
+    prints_.refreshVwap();
+    prints_.markProfileChanged();
+    prints_.markBucketsChanged();
     // Paced like a print: the windows of a seed come back a few ms apart, and a frame of its
     // own for each filled the passes the charts paint in.
     frames_.repaintSoon = true;
@@ -207,7 +204,7 @@ void DomV2Window::finishSeed(int state)
     seed_.windowsLeft = 0;
     if (seed_.fetcher)
         seed_.fetcher->cancel();
-    prints_.volumeBucketsDirty = true;
+    prints_.markBucketsChanged();
     frames_.repaintSoon = true;
     update();
     releaseSeedSlot();
@@ -252,23 +249,16 @@ void DomV2Window::releaseSeedSlot()
 
 void DomV2Window::startNewSession()
 {
-    prints_.sessionVwap = 0;
-    prints_.vwapNotional = 0;
-    prints_.vwapVolume = 0;
-    prints_.sessionProfile.clear();
+    prints_.startNewSession();
     clearDeltaBaseline();
-    prints_.maxPriceDelta = 1;
     seed_.restart(seedNowMs());
     if (seed_.fetcher)
         seed_.fetcher->cancel();
     releaseSeedSlot();
     startSessionVwapSeed();
-    bookMemory_.bidPeakSizes.clear();
-    bookMemory_.askPeakSizes.clear();
+    bookMemory_.forgetPeaks();
     if (quote_.hasBook)
         rebuildRowsFromMaps();
-    prints_.profileDirty = true;
-    prints_.volumeBucketsDirty = true;
     staticLayerValid_ = false;
     frames_.repaintSoon = true;
     update();

@@ -220,7 +220,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     double widestValue = 0;
     widest(int(box.rows.size()), widestLabel, widestValue);
     const double availW = surface_.width - 12;
-    const double availH = surface_.height - kDomFooterHeight - grid_.rowsTop - 2;
+    const double availH = surface_.height - kDomFooterHeight - grid_.rowsTop() - 2;
 
     double widestNote = 0;
     double notesLine = 0;
@@ -258,7 +258,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         placement = 3;
 
     if (placement == 1) {
-        const double y0 = grid_.rowsTop + 1;
+        const double y0 = grid_.rowsTop() + 1;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(QRectF(6, y0, boxW, boxH), argbColor(DomPalette::headerBg));
@@ -286,7 +286,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         return;
     }
 
-    const double y = placement == 2 ? grid_.rowsTop : surface_.height - kDomFooterHeight - kStatsStripHeight;
+    const double y = placement == 2 ? grid_.rowsTop() : surface_.height - kDomFooterHeight - kStatsStripHeight;
     painter.fillRect(QRectF(0, y, surface_.width, kStatsStripHeight), argbColor(DomPalette::headerBg));
     painter.fillRect(QRectF(0, placement == 2 ? y + kStatsStripHeight - 1 : y, surface_.width, 1),
                      argbColor(DomPalette::border));

@@ -40,21 +40,6 @@ bool usableTick(const HistoricalTick& tick)
     return std::isfinite(tick.price) && std::isfinite(tick.size) && tick.price > 0 && tick.size > 0;
 }
 
-// Adds one print to a footprint bar the way live prints are added.
-void addToBar(FootprintBar& bar, double price, double size, bool isBuy)
-{
-    const int64_t level = std::llround(price / bar.tick);
-    DomBuySell& cell = bar.levels[level];
-    (isBuy ? cell.buy : cell.sell) += size;
-    const double total = cell.buy + cell.sell;
-    if (total > bar.maxLevelVolume) {
-        bar.maxLevelVolume = total;
-        bar.pocKey = level;
-    }
-    bar.high = std::max(bar.high, price);
-    bar.low = bar.low <= 0 ? price : std::min(bar.low, price);
-}
-
 void recomputePointOfControl(FootprintBar& bar)
 {
     bar.maxLevelVolume = 0;
@@ -111,7 +96,7 @@ void DomV2Window::applySymbolConstants()
     // The catalogue's tick before the first book as after it, so the rows, their decimals
     // and every order the ladder sends agree with the rest of the desk.
     InstrumentCatalogue::instance().want(s);
-    grid_.baseTick = tickSizeForSymbol(s);
+    grid_.setBaseTick(tickSizeForSymbol(s));
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -133,7 +118,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
     if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
         return;
     // A book's rows follow at its next frame.
-    grid_.baseTick = tickSizeForSymbol(identity_.symbol);
+    grid_.setBaseTick(tickSizeForSymbol(identity_.symbol));
     update();
 }
 
@@ -149,7 +134,7 @@ void DomV2Window::loadSymbolSettings()
     // Book state.
     quote_.hasBook = false;
     guards_.brokerDepthUntilMs = 0;
-    prints_.brokerTradeUntilMs = 0;
+    prints_.forgetMarket();
     guards_.lastDepthMs = 0;
     guards_.lastKeyKind = DepthStampKind::None;
     guards_.lastKeyValue = 0;
@@ -159,21 +144,13 @@ void DomV2Window::loadSymbolSettings()
     guards_.crossedRun = 0;
 
     // Trade markers and the click flash.
-    prints_.lastTradePrice = 0;
-    prints_.lastTradeIsBuy = true;
     quote_.bid = 0;
     quote_.ask = 0;
-    prints_.lastTradeMs = 0;
-    prints_.lastTradeRowKey = 0;
-    prints_.lastTradeRowIsBuy = false;
-    prints_.lastTradeRowChanged = false;
-    prints_.lastTradeSize = 0;
     orders_.clickFlashPrice = 0;
     orders_.clickFlashQty = 0;
     orders_.clickFlashMs = 0;
 
     // The old market's orders, position and statistics.
-    prints_.mtfPrints.clear();
     orders_.workingOrders.clear();
     orders_.position = PaperPosition{};
     stats_.sessionStats = SymbolSessionStats{};
@@ -182,23 +159,12 @@ void DomV2Window::loadSymbolSettings()
     stats_.edgeTrades = -1;
 
     // Depth memories and flow marks.
-    bookMemory_.bidPeakSizes.clear();
-    bookMemory_.askPeakSizes.clear();
-    bookMemory_.prevBidSizes.clear();
-    bookMemory_.prevAskSizes.clear();
-    bookMemory_.pullEvents.clear();
+    bookMemory_.forgetMarket();
     flowDetector_.reset();
     flowDetectorLastMs_ = 0;
 
     // Session profile and footprint.
-    prints_.secondBuckets.clear();
-    prints_.sessionProfile.clear();
     clearDeltaBaseline();
-    prints_.footprintBars.clear();
-    prints_.maxPriceDelta = 1;
-    prints_.volumeBucketsDirty = true;
-    prints_.vwapNotional = 0;
-    prints_.vwapVolume = 0;
 
     // Session VWAP seed.
     seed_.restart(seedNowMs());
@@ -207,24 +173,15 @@ void DomV2Window::loadSymbolSettings()
     releaseSeedSlot();
 
     // Gauges and clusters.
-    bookMemory_.liquidityFlow15 = 0;
-    bookMemory_.liquidityFlow20 = 0;
-    bookMemory_.liquidityFlow100 = 0;
-    bookMemory_.liquidityFlowScale = 1;
-    prints_.recentPrintSizes.clear();
     printFlowPeak_ = 1;
-    prints_.clusters.clear();
-    prints_.printSeq = 0;
-    prints_.avgPrintSize = 0;
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();
-    settings_.tickGroup = stored.tickGroup;
+    grid_.setTickGroup(stored.tickGroup);
     settings_.fpTimeframeMin = stored.footprintMinutes;
 
     settings_.fpBrick = 0;
     renko_.bricks.clear();
-    prints_.renkoPrints.clear();
     renko_.status.clear();
     renko_.delayed = false;
     renko_.lastBrickMs = 0;
@@ -238,21 +195,9 @@ void DomV2Window::loadSymbolSettings()
     readFeelSettings();
 
     // Grid and the per-price slices.
-    grid_.scrollTicks = 0;
-    grid_.anchorPrice = 0;
-    grid_.bookTick = 0;
-    bookMemory_.depthProfileBids.clear();
-    bookMemory_.depthProfileAsks.clear();
-    prints_.volumeBuckets.clear();
-    prints_.bucketByPrice.clear();
-    prints_.bucketVolume = 0;
-    for (DomProfile& slot : prints_.recentSlots)
-        slot.clear();
-    prints_.slotStartMs = 0;
-    prints_.slotIndex = 0;
-    prints_.slotLengthMs = 15000;
-    prints_.priceFlow.clear();
-    prints_.tape.clear();
+    grid_.setScrollTicks(0);
+    grid_.setAnchorPrice(0);
+    grid_.setBookTick(0);
 
     resetRows();
     update();
@@ -261,12 +206,12 @@ void DomV2Window::loadSymbolSettings()
 void DomV2Window::setTickGroup(int n)
 {
     n = std::max(n, 1);
-    if (n == settings_.tickGroup)
+    if (n == grid_.tickGroup())
         return;
-    settings_.tickGroup = n;
+    grid_.setTickGroup(n);
     writeSettingBehind(kTickGroupKeyPrefix + identity_.symbol, n);
-    if (grid_.anchorPrice > 0)
-        grid_.anchorPrice = snapPriceToRowGrid(grid_.anchorPrice, tickInUse(), settings_.tickGroup);
+    if (grid_.anchorPrice() > 0)
+        grid_.setAnchorPrice(snapPriceToRowGrid(grid_.anchorPrice(), tickInUse(), grid_.tickGroup()));
     staticLayerValid_ = false;
     if (quote_.hasBook)
         rebuildRowsFromMaps();
@@ -326,15 +271,14 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     if (symbol != identity_.symbol || ticks.isEmpty())
         return;
 
-    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile.isEmpty();
+    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile().isEmpty();
     if (seedProfile) {
-        prints_.sessionProfile.clear();
+        prints_.clearProfile();
         baseline_.profile.clear();
-        prints_.maxPriceDelta = 1;
     }
 
     // Before the first book the catalogue's tick, never another instrument's quarter.
-    const double barTick = grid_.bookTick > 0 ? grid_.bookTick : tickSizeForSymbol(identity_.symbol);
+    const double barTick = grid_.bookTick() > 0 ? grid_.bookTick() : tickSizeForSymbol(identity_.symbol);
     std::vector<FootprintBar> run;
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))
@@ -348,64 +292,32 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
             bar.tick = barTick;
             run.push_back(std::move(bar));
         }
-        addToBar(run.back(), tick.price, tick.size, tick.isBuy);
+        addPrintToFootprintBar(run.back(), tick.price, tick.size, tick.isBuy);
         if (!seedProfile)
             continue;
         addSeedTickToProfile(tick);
-        prints_.profileDirty = true;
+        prints_.markProfileChanged();
     }
 
-    if (!run.empty()) {
-        if (!prints_.footprintBars.empty() && run.back().timeKey < prints_.footprintBars.back().timeKey) {
-            if (run.back().timeKey == prints_.footprintBars.front().timeKey) {
-                mergeFootprintBar(prints_.footprintBars.front(), run.back());
-                run.pop_back();
-            }
-            for (auto it = run.rbegin(); it != run.rend(); ++it)
-                prints_.footprintBars.push_front(std::move(*it));
-        } else {
-            prints_.footprintBars.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
-        }
-        while (prints_.footprintBars.size() > size_t(kFootprintBarsKept))
-            prints_.footprintBars.pop_front();
-    }
+    prints_.takeBackfilledBars(std::move(run), size_t(kFootprintBarsKept));
 
     if (!truncated && backfill_.windowsLeft > 0 && backfill_.fetcher) {
         --backfill_.windowsLeft;
         backfill_.fetcher->fetchWindow(identity_.symbol, fromMs - kBackfillWindowMs, fromMs);
     }
 
-    prints_.volumeBucketsDirty = true;
+    prints_.markBucketsChanged();
     // The next paced frame shows it, as with the seed's windows.
     frames_.repaintSoon = true;
-}
-
-void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
-{
-    const bool rescale = std::abs(source.tick - destination.tick) > destination.tick * 1e-9;
-    for (auto it = source.levels.cbegin(); it != source.levels.cend(); ++it) {
-        const int64_t key = rescale ? std::llround(double(it.key()) * source.tick / destination.tick) : it.key();
-        DomBuySell& cell = destination.levels[key];
-        cell.buy += it.value().buy;
-        cell.sell += it.value().sell;
-        const double total = cell.buy + cell.sell;
-        if (total > destination.maxLevelVolume) {
-            destination.maxLevelVolume = total;
-            destination.pocKey = key;
-        }
-    }
-    destination.high = std::max(destination.high, source.high);
-    if (source.low > 0)
-        destination.low = destination.low <= 0 ? source.low : std::min(destination.low, source.low);
 }
 
 std::vector<FootprintBar> DomV2Window::aggregateFootprintBars(int minutes) const
 {
     if (minutes <= 1)
-        return {prints_.footprintBars.begin(), prints_.footprintBars.end()};
+        return {prints_.footprintBars().begin(), prints_.footprintBars().end()};
     std::vector<FootprintBar> groups;
     int64_t groupStart = 0;
-    for (const FootprintBar& bar : prints_.footprintBars) {
+    for (const FootprintBar& bar : prints_.footprintBars()) {
         const int64_t start = bar.timeKey - bar.timeKey % minutes;
         if (groups.empty() || start != groupStart) {
             groupStart = start;

@@ -186,7 +186,7 @@ void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 
 double DomV2Window::marketFlashPrice() const
 {
-    return prints_.lastTradePrice > 0 ? prints_.lastTradePrice : quote_.reference;
+    return prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
 }
 
 void DomV2Window::requestMarketOrder(bool buy)

@@ -1,0 +1,223 @@
+#include "dom/DomRowGrid.h"
+
+#include "dom/LadderPriceKey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+constexpr double kSnapEpsilon = 1e-9;
+constexpr double kNoRow = -1e9;
+constexpr double kFarOffRow = -1e8;
+
+double finiteTick(double tick)
+{
+    return std::isfinite(tick) && tick > 0 ? tick : 0;
+}
+} // namespace
+
+double DomRowGrid::snapPriceToRowGrid(double p, double baseTick, int group)
+{
+    const double step = group * baseTick;
+    if (group < 2 || !(step > 0) || !(p > 0))
+        return p;
+    return std::floor(p / step + kSnapEpsilon) * step;
+}
+
+bool DomRowGrid::setVisibleRows(int rows)
+{
+    const auto count = size_t(std::clamp(rows, 0, kDomMaxRows));
+    if (count == rows_.size())
+        return false;
+    rows_.resize(count);
+    return true;
+}
+
+void DomRowGrid::setRowGeometry(float top, float height)
+{
+    rowsTop_ = std::isfinite(top) ? top : 0;
+    rowHeight_ = std::isfinite(height) && height > 0 ? height : 0;
+}
+
+void DomRowGrid::setAnchorPrice(double price)
+{
+    anchorPrice_ = std::isfinite(price) && price > 0 ? price : 0;
+}
+
+void DomRowGrid::setBaseTick(double tick)
+{
+    baseTick_ = finiteTick(tick);
+}
+
+void DomRowGrid::setBookTick(double tick)
+{
+    bookTick_ = finiteTick(tick);
+}
+
+void DomRowGrid::setTickGroup(int group)
+{
+    tickGroup_ = std::max(group, 1);
+}
+
+void DomRowGrid::setScroll(int ticks, double frac)
+{
+    scrollTicks_ = std::clamp(ticks, -kMaxScrollTicks, kMaxScrollTicks);
+    scrollFrac_ = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
+}
+
+void DomRowGrid::scrollToRows(double rows)
+{
+    if (!std::isfinite(rows))
+        return;
+    const double c = std::clamp(rows, double(-kMaxScrollTicks), double(kMaxScrollTicks));
+    const int ticks = int(std::lround(c));
+    setScroll(ticks, c - ticks);
+}
+
+void DomRowGrid::clearRows()
+{
+    rows_.assign(rows_.size(), DomRow{});
+}
+
+void DomRowGrid::swapRows(std::vector<DomRow>& rows)
+{
+    const size_t count = rows_.size();
+    rows_.swap(rows);
+    rows_.resize(count);
+}
+
+bool DomRowGrid::rebuildFromSizes(const DomSizeMap& bids, const DomSizeMap& asks, const DomSizeMap& bidPeaks,
+                                  const DomSizeMap& askPeaks)
+{
+    if (!(anchorPrice_ > 0) || rows_.empty())
+        return false;
+    std::vector<DomRow> fresh(rows_.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        fresh[i].price = rowPrice(int(i));
+
+    const auto rowOfKey = [this, &fresh](int64_t key) -> DomRow* {
+        const int row = rowForPrice(ladderKeyPrice(key));
+        return row >= 0 && size_t(row) < fresh.size() ? &fresh[size_t(row)] : nullptr;
+    };
+    const auto addSizes = [&rowOfKey](const DomSizeMap& sizes, uint32_t DomRow::*field) {
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            if (DomRow* row = rowOfKey(it.key()))
+                row->*field += uint32_t(it.value());
+        }
+    };
+    const auto raisePeaks = [&rowOfKey](const DomSizeMap& peaks, uint32_t DomRow::*field) {
+        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            if (DomRow* row = rowOfKey(it.key()))
+                row->*field = std::max(row->*field, uint32_t(it.value()));
+        }
+    };
+    addSizes(bids, &DomRow::bidSize);
+    addSizes(asks, &DomRow::askSize);
+    raisePeaks(bidPeaks, &DomRow::bidPeak);
+    raisePeaks(askPeaks, &DomRow::askPeak);
+    rows_.swap(fresh);
+    return true;
+}
+
+double DomRowGrid::tickInUse() const
+{
+    if (bookTick_ > 0)
+        return bookTick_;
+    if (baseTick_ > 0)
+        return baseTick_;
+    return kDefaultTick;
+}
+
+double DomRowGrid::snapToGrid(double price, double tick) const
+{
+    const double step = tickGroup_ * tick;
+    if (tickGroup_ > 1 && step > 0 && price > 0)
+        return std::floor(price / step + kSnapEpsilon) * step;
+    return price;
+}
+
+double DomRowGrid::rowStep() const
+{
+    return tickGroup_ * tickInUse();
+}
+
+double DomRowGrid::rowPrice(int row) const
+{
+    return (scrollTicks_ + visibleRows() / 2 - row) * rowStep() + anchorPrice_;
+}
+
+double DomRowGrid::fractionalRowForPrice(double price) const
+{
+    const double step = rowStep();
+    if (anchorPrice_ <= 0 || step <= 0)
+        return kNoRow;
+    return visibleRows() * 0.5 + scrollTicks_ - (price - anchorPrice_) / step;
+}
+
+int DomRowGrid::rowForPrice(double price) const
+{
+    if (!(price > 0))
+        return -1;
+    const double fractional = fractionalRowForPrice(price);
+    if (fractional < kFarOffRow)
+        return -1;
+    const long row = std::lround(fractional);
+    if (row < 0 || row > visibleRows() - 1)
+        return -1;
+    return int(row);
+}
+
+bool DomRowGrid::locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
+{
+    row = 0;
+    rowsBeyond = 0;
+    direction = 0;
+    const int count = visibleRows();
+    if (!(price > 0) || count <= 0 || anchorPrice_ <= 0)
+        return false;
+    const double fractional = fractionalRowForPrice(price);
+    if (fractional < 0) {
+        direction = -1;
+        rowsBeyond = int(std::lround(-fractional));
+    } else if (fractional > count - 1) {
+        row = count - 1;
+        direction = 1;
+        rowsBeyond = int(std::lround(fractional - (count - 1)));
+    } else {
+        row = int(std::lround(fractional));
+    }
+    return true;
+}
+
+int DomRowGrid::rowAtY(double y) const
+{
+    const double h = rowHeight_;
+    if (h <= 0)
+        return -1;
+    double offset = h * scrollFrac_;
+    if (std::abs(offset) <= 0.01)
+        offset = 0;
+    const double fromTop = y - offset - rowsTop_;
+    if (fromTop < 0)
+        return -1;
+    const double row = std::trunc(fromTop / h);
+    if (row >= visibleRows())
+        return -1;
+    return int(row);
+}
+
+double DomRowGrid::rowsFromAnchorOnBookTick(double price) const
+{
+    const double step = tickGroup_ * bookTick_;
+    if (!(anchorPrice_ > 0) || !(step > 0) || !(price > 0))
+        return 0.0;
+    return (price - anchorPrice_) / step;
+}
+
+} // namespace veltrane

@@ -1,0 +1,197 @@
+// The row grid on its own: price ↔ row both ways on grouped and scrolled grids, rows built
+// from the book's size memories, and the values its setters refuse.
+#include "dom/DomRowGrid.h"
+#include "dom/LadderPriceKey.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+DomRowGrid esGrid(int rows = 60, int group = 1, int scroll = 0)
+{
+    DomRowGrid grid;
+    grid.setVisibleRows(rows);
+    grid.setBaseTick(0.25);
+    grid.setTickGroup(group);
+    grid.setAnchorPrice(4500.0);
+    grid.setScroll(scroll, 0);
+    return grid;
+}
+
+struct MappingCase {
+    const char* name;
+    int group;
+    int scroll;
+    int row;
+    double price;
+};
+
+class DomRowGridMappingTest : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(DomRowGridMappingTest, RowAndPriceMapEachOntoTheOther)
+{
+    const MappingCase& c = GetParam();
+    const DomRowGrid grid = esGrid(60, c.group, c.scroll);
+    EXPECT_DOUBLE_EQ(grid.rowPrice(c.row), c.price);
+    EXPECT_EQ(grid.rowForPrice(c.price), c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomRowGridMappingTest,
+                         ::testing::Values(MappingCase{"CentreRowIsTheAnchor", 1, 0, 30, 4500.0},
+                                           MappingCase{"TopRow", 1, 0, 0, 4507.5},
+                                           MappingCase{"BottomRow", 1, 0, 59, 4492.75},
+                                           MappingCase{"GroupedRowsStepByTheGroup", 4, 0, 29, 4501.0},
+                                           MappingCase{"ScrolledUpShowsHigherPrices", 1, 10, 30, 4502.5},
+                                           MappingCase{"ScrolledDownShowsLowerPrices", 1, -10, 0, 4505.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DomRowGridTest, PricesOffTheGridOrWithoutAnAnchorHaveNoRow)
+{
+    const DomRowGrid grid = esGrid();
+    EXPECT_EQ(grid.rowForPrice(4507.75), -1);
+    EXPECT_EQ(grid.rowForPrice(4492.50), -1);
+    EXPECT_EQ(grid.rowForPrice(0), -1);
+    EXPECT_EQ(grid.rowForPrice(kNaN), -1);
+
+    DomRowGrid unanchored;
+    unanchored.setVisibleRows(60);
+    EXPECT_EQ(unanchored.rowForPrice(4500.0), -1);
+    int row = 7, beyond = 7, direction = 7;
+    EXPECT_FALSE(unanchored.locatePriceRow(4500.0, row, beyond, direction));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(beyond, 0);
+    EXPECT_EQ(direction, 0);
+}
+
+TEST(DomRowGridTest, LocatesPricesBeyondEitherEdge)
+{
+    const DomRowGrid grid = esGrid();
+    int row = 0, beyond = 0, direction = 0;
+    ASSERT_TRUE(grid.locatePriceRow(4510.0, row, beyond, direction));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(beyond, 10);
+    EXPECT_EQ(direction, -1);
+    ASSERT_TRUE(grid.locatePriceRow(4490.0, row, beyond, direction));
+    EXPECT_EQ(row, 59);
+    EXPECT_EQ(beyond, 11);
+    EXPECT_EQ(direction, 1);
+    ASSERT_TRUE(grid.locatePriceRow(4501.0, row, beyond, direction));
+    EXPECT_EQ(row, 26);
+    EXPECT_EQ(direction, 0);
+}
+
+TEST(DomRowGridTest, RowAtYFollowsTheGeometryAndTheScrolledFraction)
+{
+    DomRowGrid grid = esGrid();
+    grid.setRowGeometry(40, 10);
+    EXPECT_EQ(grid.rowAtY(39.9), -1);
+    EXPECT_EQ(grid.rowAtY(40), 0);
+    EXPECT_EQ(grid.rowAtY(55), 1);
+    EXPECT_EQ(grid.rowAtY(40 + 600), -1);
+    grid.setScroll(0, 0.5);
+    EXPECT_EQ(grid.rowAtY(44), -1) << "half a row pushed down";
+    EXPECT_EQ(grid.rowAtY(46), 0);
+}
+
+TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
+{
+    DomRowGrid grid = esGrid();
+    grid.scrollToRows(3.75);
+    EXPECT_EQ(grid.scrollTicks(), 4);
+    EXPECT_DOUBLE_EQ(grid.scrollFrac(), -0.25);
+    grid.scrollToRows(-2.25);
+    EXPECT_EQ(grid.scrollTicks(), -2);
+    EXPECT_DOUBLE_EQ(grid.scrollFrac(), -0.25);
+}
+
+TEST(DomRowGridTest, RebuildPlacesTheBooksSizesAndPeaksOnTheirRows)
+{
+    DomRowGrid grid = esGrid();
+    const DomSizeMap bids{{ladderPriceKey(4500.0), 12}, {ladderPriceKey(4499.75), 0}, {ladderPriceKey(4400.0), 9}};
+    const DomSizeMap asks{{ladderPriceKey(4500.25), 7}};
+    const DomSizeMap bidPeaks{{ladderPriceKey(4500.0), 30}};
+    const DomSizeMap askPeaks{{ladderPriceKey(4500.25), 3}};
+    ASSERT_TRUE(grid.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+    ASSERT_EQ(grid.rows().size(), 60u);
+    const DomRow& bidRow = grid.rows()[30];
+    EXPECT_DOUBLE_EQ(bidRow.price, 4500.0);
+    EXPECT_EQ(bidRow.bidSize, 12u);
+    EXPECT_EQ(bidRow.bidPeak, 30u);
+    const DomRow& askRow = grid.rows()[29];
+    EXPECT_EQ(askRow.askSize, 7u);
+    EXPECT_EQ(askRow.askPeak, 3u);
+    EXPECT_EQ(grid.rows()[31].bidSize, 0u);
+
+    DomRowGrid unanchored;
+    EXPECT_FALSE(unanchored.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+}
+
+// What each setter does with a value it must not keep.
+struct RefusedCase {
+    const char* name;
+    void (*apply)(DomRowGrid&);
+    bool (*holds)(const DomRowGrid&);
+};
+
+class DomRowGridInvariantTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DomRowGridInvariantTest, KeepsWhatItGuarantees)
+{
+    DomRowGrid grid = esGrid();
+    GetParam().apply(grid);
+    EXPECT_TRUE(GetParam().holds(grid));
+    EXPECT_EQ(grid.rows().size(), size_t(grid.visibleRows()));
+    EXPECT_GT(grid.tickInUse(), 0);
+    EXPECT_GE(grid.rowStep(), grid.tickInUse());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DomRowGridInvariantTest,
+    ::testing::Values(
+        RefusedCase{"NaNAnchorIsNoAnchor", [](DomRowGrid& g) { g.setAnchorPrice(kNaN); },
+                    [](const DomRowGrid& g) { return g.anchorPrice() == 0; }},
+        RefusedCase{"NegativeAnchorIsNoAnchor", [](DomRowGrid& g) { g.setAnchorPrice(-4500); },
+                    [](const DomRowGrid& g) { return g.anchorPrice() == 0; }},
+        RefusedCase{"NegativeTicksAreUnknown",
+                    [](DomRowGrid& g) {
+                        g.setBaseTick(-0.25);
+                        g.setBookTick(-1);
+                    },
+                    [](const DomRowGrid& g) { return g.baseTick() == 0 && g.tickInUse() == DomRowGrid::kDefaultTick; }},
+        RefusedCase{"InfiniteBookTickIsUnknown",
+                    [](DomRowGrid& g) { g.setBookTick(kInf); },
+                    [](const DomRowGrid& g) { return g.bookTick() == 0 && g.tickInUse() == 0.25; }},
+        RefusedCase{"GroupBelowOneIsOne", [](DomRowGrid& g) { g.setTickGroup(0); },
+                    [](const DomRowGrid& g) { return g.tickGroup() == 1; }},
+        RefusedCase{"ScrollPastTheLimitStopsThere", [](DomRowGrid& g) { g.setScroll(100000, 3.5); },
+                    [](const DomRowGrid& g) {
+                        return g.scrollTicks() == DomRowGrid::kMaxScrollTicks && g.scrollFrac() < 1;
+                    }},
+        RefusedCase{"NaNFractionIsNone", [](DomRowGrid& g) { g.setScroll(3, kNaN); },
+                    [](const DomRowGrid& g) { return g.scrollTicks() == 3 && g.scrollFrac() == 0; }},
+        RefusedCase{"NaNScrollLeavesTheScroll", [](DomRowGrid& g) { g.scrollToRows(kNaN); },
+                    [](const DomRowGrid& g) { return g.scrollTicks() == 0 && g.scrollFrac() == 0; }},
+        RefusedCase{"TooManyRowsStopsAtTheMost", [](DomRowGrid& g) { g.setVisibleRows(5000); },
+                    [](const DomRowGrid& g) { return g.visibleRows() == kDomMaxRows; }},
+        RefusedCase{"NegativeRowsAreNone", [](DomRowGrid& g) { g.setVisibleRows(-3); },
+                    [](const DomRowGrid& g) { return g.visibleRows() == 0; }},
+        RefusedCase{"SwappedInRowsTakeTheShownCount",
+                    [](DomRowGrid& g) {
+                        std::vector<DomRow> few(3);
+                        g.swapRows(few);
+                    },
+                    [](const DomRowGrid& g) { return g.visibleRows() == 60; }},
+        RefusedCase{"NegativeRowHeightIsNone", [](DomRowGrid& g) { g.setRowGeometry(10, -4); },
+                    [](const DomRowGrid& g) { return g.rowHeight() == 0 && g.rowAtY(12) == -1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace veltrane
