@@ -41,7 +41,7 @@ public:
 
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
-        if (data_)
+        if (data_ || PaintingData::active())
             return;
         if (view_) {
             // A cell's text is found by the middle of its ink, in the viewport's coordinates.

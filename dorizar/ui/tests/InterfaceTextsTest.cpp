@@ -3,6 +3,7 @@
 #include "StyleTestSupport.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -87,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {QStringLiteral("Ironvale Materials plc"), QStringLiteral("Orrin Energy Inc")},
                      {QStringLiteral("Halted")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// A row of a painted tape: its caption is the interface's, the recipient it names the feed's.
+class PaintedAwardRow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawText(painter, QRect(0, 0, 120, 20), Qt::AlignLeft, QStringLiteral("LARGEST AWARDS"));
+        drawDataText(painter, QRect(0, 20, 300, 20), Qt::AlignLeft, QStringLiteral("Westmarch Point Construction Inc"));
+        drawText(painter, QRect(0, 40, 120, 20), Qt::AlignLeft, QStringLiteral("$4.2M"));
+    }
+};
+
+TEST(InterfaceTextsTest, APainterHoldingPaintingDataLeavesItsTextOutAndReadsTheRest)
+{
+    test::styleTestApp();
+    PaintedAwardRow row;
+    row.resize(320, 70);
+    row.show();
+    EXPECT_EQ(interfaceTexts(row), (QStringList{QStringLiteral("LARGEST AWARDS"), QStringLiteral("$4.2M")}));
+}
 
 } // namespace
 } // namespace veltrane
