@@ -16,15 +16,21 @@ namespace veltrane {
 
 namespace {
 
+// Only a true bool marks: a model may answer a role it does not know with another value.
+bool marksData(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
 bool isDataIndex(const QModelIndex& index)
 {
     if (!index.isValid())
         return false;
-    if (index.data(kShownAsDataRole).toBool())
+    if (marksData(index.data(kShownAsDataRole)))
         return true;
     const QAbstractItemModel* model = index.model();
-    return model->headerData(index.column(), Qt::Horizontal, kShownAsDataRole).toBool() ||
-        model->headerData(index.row(), Qt::Vertical, kShownAsDataRole).toBool();
+    return marksData(model->headerData(index.column(), Qt::Horizontal, kShownAsDataRole)) ||
+        marksData(model->headerData(index.row(), Qt::Vertical, kShownAsDataRole));
 }
 
 // Keeps the texts each widget paints unless they are data: a render sends each widget of the

@@ -80,6 +80,7 @@ void NewsAlerterWindow::buildUi()
 
     auto* left = new QVBoxLayout;
     keywordList = new QListWidget(this);
+    markShownAsData(*keywordList); // the words the trader typed
     keywordEdit = new QLineEdit(this);
     keywordEdit->setPlaceholderText(translate(QStringLiteral("e.g. FOMC, rate cut, NVDA")));
     auto* add = new QPushButton(QStringLiteral("Add"), this);

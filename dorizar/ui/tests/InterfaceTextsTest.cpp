@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         DataMarkCase{"Column",
                      [](HeadlinePanel& p) { p.model.setHeaderData(0, Qt::Horizontal, true, kShownAsDataRole); },
                      {QStringLiteral("Ironvale Materials plc"), QStringLiteral("Orrin Energy Inc")},
-                     {QStringLiteral("Halted")}}),
+                     {QStringLiteral("Halted")}},
+        // A model that answers a role it does not know with its alignment marks nothing.
+        DataMarkCase{"NotABool",
+                     [](HeadlinePanel& p) { p.model.item(0, 1)->setData(int(Qt::AlignCenter), kShownAsDataRole); },
+                     {}, {QStringLiteral("Ironvale Materials plc")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 
