@@ -1,8 +1,9 @@
 # Runs scripts/i18n-misses over every window a trader opens, against a terminal of its own
 # that lists two windows beside one catalogue panel and paints the texts it is given: an
 # English text or a wrong sense painted on a window fails the shown gate and is named, the
-# same text on a window the wrong-sense list does not name is no wrong sense, and a window
-# that shows only its language passes.
+# same text on a window the wrong-sense list does not name is no wrong sense, a window
+# that shows only its language passes, and the exemption file's rules exempt by window and
+# pattern.
 #   cmake -DVELTRANE_SOURCE=<clone> -DWORK=<folder> -P ShownTextsCensusTest.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures 0)
@@ -68,6 +69,19 @@ set(ENV{SHOWN_shell} "Close the selected position entirely")
 census(--every-window ja)
 expect("without the shown gate the run only reports" status EQUAL 0 AND out MATCHES "english 1 texts"
   AND out MATCHES "shown in English \\(not counted\\)")
+
+# A rule by window and pattern exempts the texts of its window it matches ("*" any window's),
+# beside the exact lines; the same text on a window the rule does not name is counted.
+file(WRITE ${WORK}/shown-exempt.txt "# names as the feed gives them\nshell\tre:^Granmoor .* plc$\n*\tre:^Ironvale \n# kept\nshell\tKeep the position exactly\n")
+set(ENV{VELTRANE_SHOWN_EXEMPT} ${WORK}/shown-exempt.txt)
+set(ENV{SHOWN_shell} "Granmoor position plc|Ironvale position Corp|Keep the position exactly")
+set(ENV{SHOWN_onAddJournalPanel} "Granmoor position plc|Ironvale position Corp")
+set(ENV{SHOWN_agSheet} "農業")
+census(--every-window --shown-gate ja)
+expect("a window's rule, an every-window rule and an exact line exempt what they match, and no more"
+  status EQUAL 1 AND out MATCHES "english 1 texts"
+  AND out MATCHES "ja shown in English: onAddJournalPanel\tGranmoor position plc")
+unset(ENV{VELTRANE_SHOWN_EXEMPT})
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} check(s) failed")

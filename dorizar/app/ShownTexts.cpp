@@ -1,6 +1,6 @@
 #include "app/ShownTexts.h"
 
-#include "ui/PaintedTexts.h"
+#include "ui/InterfaceTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -49,9 +49,8 @@ bool ShownTexts::readWindow(QWidget* window)
         windows_.append(name);
     QStringList& kept = texts_[name];
     QSet<QString>& seen = seen_[name];
-    for (const QString& painted : paintedTexts(*window)) {
-        const QString text = painted.simplified();
-        if (!text.isEmpty() && !seen.contains(text)) {
+    for (const QString& text : interfaceTexts(*window)) {
+        if (!seen.contains(text)) {
             seen.insert(text);
             kept.append(text);
         }

@@ -2,8 +2,10 @@
 
 // The texts the desk shows, for a language census of the whole window: with
 // VELTRANE_SHOWN_TEXTS=<file>, every few seconds after the window shows, each visible
-// top-level window is painted to a text-keeping device and the texts seen so far are
-// written to the file, one a line under the window's class ("# <class>"); a menu or a dialog
+// top-level window is painted to a text-keeping device in each of its views (every tab and
+// stacked page, shown in turn) and the texts of the interface seen so far, data left out
+// (InterfaceTexts.h), are written to the file, one a line under the window's class
+// ("# <class>"); a menu or a dialog
 // is read as soon as it shows, however briefly it stays. Painting the
 // whole desk takes the GUI thread for a while: a census tool, never set in a trader's run.
 

@@ -7,6 +7,7 @@
 #include "audio/SoundSettingsKeys.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -239,6 +240,7 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     left->addWidget(searchEdit);
     libraryTree = new QTreeWidget(libraryPane);
     libraryTree->setHeaderLabels({labText("Name"), labText("Dur"), labText("Size")});
+    libraryTree->headerItem()->setData(0, kShownAsDataRole, true); // file names as on disk
     libraryTree->setRootIsDecorated(false);
     libraryTree->setAlternatingRowColors(true);
     libraryTree->header()->setStretchLastSection(false);
@@ -267,6 +269,7 @@ SoundLabWindow::SoundLabWindow(QWidget* parent) : QWidget(parent)
     right->setSpacing(4);
     eventTree = new QTreeWidget(eventPane);
     eventTree->setHeaderLabels({labText("Event"), labText("Cue"), labText("Source"), labText("Gain")});
+    eventTree->headerItem()->setData(1, kShownAsDataRole, true); // the cue's file name
     eventTree->setAlternatingRowColors(true);
     eventTree->header()->setStretchLastSection(false);
     eventTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -16,6 +16,7 @@
 #include "selftest/ShotTextCensus.h"
 #include "shell/DataSourcesDialog.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Fnv1a64.h"
 #include "ui/RetranslateWidget.h"
 #include "zorevav/PositionsModel.h"
@@ -420,7 +421,7 @@ int runDialogShotMode(QApplication* app, const QString& path, std::FILE* out)
     reportShotContent(path, entry->content(dialog.get()), out);
     // The language census reads every text the dialog shows, as the panel shot's census does.
     if (texts) {
-        for (const QString& text : shotPanelTexts(dialog.get()))
+        for (const QString& text : interfaceTexts(*dialog))
             std::fprintf(out, "panelshot: text %s\n", text.toUtf8().constData());
         std::fflush(out);
     }

@@ -16,6 +16,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellMenuHelpers.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PanelDataState.h"
 #include "ui/UiPalette.h"
 
@@ -540,10 +541,11 @@ void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage
                           shotPlaceholderText(inputs.texts).left(200));
     std::fprintf(stderr, "panelshot: state %s %s%s\n", panelShotEnv("_PANEL").toUtf8().constData(),
                  shotPanelStateName(state), detail.toUtf8().constData());
-    // The language census reads every text the panel painted, not only the state's summary.
+    // The language census reads every text of the interface the panel shows in any of its views,
+    // not only the state's summary of its first.
     if (!panelShotEnv("_TEXTS").isEmpty()) {
         std::fprintf(stderr, "panelshot: class %s\n", run->panel->metaObject()->className());
-        for (const QString& text : inputs.texts)
+        for (const QString& text : interfaceTexts(*run->panel))
             std::fprintf(stderr, "panelshot: text %s\n", text.toUtf8().constData());
     }
 }

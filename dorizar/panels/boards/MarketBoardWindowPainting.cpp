@@ -2,6 +2,7 @@
 #include "panels/boards/MarketBoardWindow.h"
 
 #include "panels/boards/BoardTextCache.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/ParentedModal.h"
 
 #include "ui/PaintedText.h"
@@ -371,7 +372,10 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     BoardTextFont* nameTexts = boardTextsFor(painter, textCache_, cached, nameFont, textW);
     BoardTextFont* turnoverTexts = boardTextsFor(painter, textCache_, cached, nameFont);
     for (const auto& [tile, row] : drawnTiles) {
-        drawBoardCell(painter, nameTexts, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft, row->name, textW);
+        {
+            const PaintingData data;
+            drawBoardCell(painter, nameTexts, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft, row->name, textW);
+        }
         if (row->hasTurnover && row->turnover > 0)
             drawBoardCell(painter, turnoverTexts, nameMetrics, textRect(tile, 29, 22), Qt::AlignRight,
                           boardTurnoverText(*row));
@@ -487,6 +491,8 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     BoardTextFont* nameTexts = boardTextsFor(painter, textCache_, cached, rowFont, nameElide);
     for (const auto& [line, row] : lines) {
         const QRect nameCell = cell(line, 74 + 6, nameWidth - 8);
+        // A name reads as the instrument master gives it, in every language.
+        const PaintingData data;
         if (boardHasCjk(row->name)) {
             const QFont cjk = cjkFallbackFont(rowFont);
             const QFontMetrics cjkMetrics(cjk);

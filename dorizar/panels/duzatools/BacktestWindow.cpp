@@ -1,4 +1,5 @@
 #include "panels/duzatools/BacktestWindow.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/dense/DenseFormats.h"
 
 #include "panels/duzatools/BacktestResultBus.h"
@@ -261,6 +262,7 @@ void BacktestWindow::buildUi()
 
     editor_ = new QPlainTextEdit(this);
     editor_->setMinimumHeight(120);
+    markShownAsData(*editor_); // the trader's own code
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit{background:#0a0a0c;color:#c8ccd2;border:1px solid #1a1a1e;font-family:'Tahoma','Verdana',"

@@ -3,6 +3,7 @@
 #include "services/FileWriteBehind.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
@@ -166,6 +167,7 @@ LogViewerWindow::LogViewerWindow(QWidget* parent, const QString& logPath)
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setMaximumBlockCount(kLogViewerMaxLines);
+    markShownAsData(*view_); // log lines read as the log wrote them
 
     auto* top = new QHBoxLayout;
     top->addWidget(title);

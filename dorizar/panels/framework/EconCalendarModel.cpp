@@ -1,6 +1,7 @@
 #include "panels/framework/EconCalendarModel.h"
 
 #include "settings/DisplayZone.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -171,6 +172,9 @@ QVariant EconCalendarModel::data(const QModelIndex& index, int role) const
 
 QVariant EconCalendarModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A release is named as the calendar names it.
+    if (role == kShownAsDataRole)
+        return orientation == Qt::Horizontal && section == EconNameColumn;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kEconColumnCount)
         return {};
     return translate(QString::fromLatin1(kEconHeaders[section]));

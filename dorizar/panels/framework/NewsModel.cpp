@@ -1,6 +1,7 @@
 #include "panels/framework/NewsModel.h"
 
 #include "settings/DisplayZone.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 
 #include <QColor>
@@ -161,6 +162,9 @@ QVariant NewsModel::data(const QModelIndex& index, int role) const
 
 QVariant NewsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The source, the symbols and the headline read as the wire sent them.
+    if (role == kShownAsDataRole)
+        return orientation == Qt::Horizontal && (section == 1 || section == 3 || section == 4);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kNewsColumns)
         return {};
     return translate(QString::fromLatin1(kNewsHeaders[section]));

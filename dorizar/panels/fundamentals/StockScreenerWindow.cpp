@@ -1,6 +1,7 @@
 #include "panels/fundamentals/StockScreenerWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -231,10 +232,10 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
         rowRects.append(band);
         painter.setFont(body);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(12, y, 52, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
+        drawDataText(painter, QRect(12, y, 52, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
         painter.setFont(small);
         painter.setPen(palette.textMuted);
-        drawText(painter, QRect(68, y, cw - 8, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(68, y, cw - 8, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          bodyMetrics.elidedText(row.name, Qt::ElideRight, cw - 10));
         int cellX = cw + 68;
         for (const ScreenerColumn& column : kScreenerColumns) {

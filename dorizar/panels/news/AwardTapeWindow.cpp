@@ -1,6 +1,7 @@
 #include "panels/news/AwardTapeWindow.h"
 
 #include "ui/FeedPieces.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -81,14 +82,18 @@ void AwardTapeWindow::paintRow(QPainter& painter, int index, int top, int conten
     const UiPalette& palette = uiPalette();
     const AwardRow& row = rows_[size_t(index)];
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    painter.setFont(dense::painterFont(painter, 8, 400));
-    painter.setPen(palette.textPrimary);
-    drawText(painter, QRect(14, top, contentWidth - 140, 17), left,
-                     painter.fontMetrics().elidedText(row.recipient, Qt::ElideRight, contentWidth - 142));
-    painter.setFont(dense::painterFont(painter, 7.5, 400));
-    painter.setPen(palette.textMuted);
-    drawText(painter, QRect(contentWidth - 124, top, 74, 17), left,
-                     painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, 72));
+    {
+        // The recipient and the agency are named as the awards feed names them.
+        const PaintingData data;
+        painter.setFont(dense::painterFont(painter, 8, 400));
+        painter.setPen(palette.textPrimary);
+        drawText(painter, QRect(14, top, contentWidth - 140, 17), left,
+                 painter.fontMetrics().elidedText(row.recipient, Qt::ElideRight, contentWidth - 142));
+        painter.setFont(dense::painterFont(painter, 7.5, 400));
+        painter.setPen(palette.textMuted);
+        drawText(painter, QRect(contentWidth - 124, top, 74, 17), left,
+                 painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, 72));
+    }
     painter.setFont(dense::painterFont(painter, 8, 700));
     painter.setPen(palette.positive);
     drawText(painter, QRect(contentWidth - 46, top, 56, 17), Qt::AlignRight | Qt::AlignVCenter, row.amountText);

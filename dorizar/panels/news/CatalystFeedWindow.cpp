@@ -1,5 +1,6 @@
 #include "panels/news/CatalystFeedWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -83,7 +84,7 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(row.ticker.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.ticker.isEmpty() ? palette.textMuted : palette.textPrimary);
-        drawText(painter, QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
+        drawDataText(painter, QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
 
         painter.setFont(boldFont);
         painter.setPen(row.kind == QLatin1String("DILUTION") ? palette.negative : palette.accent);
@@ -97,12 +98,12 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
             !row.item.isEmpty() && metrics.horizontalAdvance(row.company) > shortWidth ? shortWidth : filingWidth;
         const QString company = metrics.elidedText(row.company, Qt::ElideRight, companyWidth);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(168, y, filingWidth, kFeedRowHeight), left, company);
+        drawDataText(painter, QRect(168, y, filingWidth, kFeedRowHeight), left, company);
         const int a = metrics.horizontalAdvance(company);
         if (!row.item.isEmpty() && a + 8 < filingWidth - 20) {
             const int itemWidth = filingWidth - a - 8;
             painter.setPen(palette.textMuted);
-            drawText(painter, QRect(176 + a, y, itemWidth, kFeedRowHeight), left,
+            drawDataText(painter, QRect(176 + a, y, itemWidth, kFeedRowHeight), left,
                              metrics.elidedText(row.item, Qt::ElideRight, itemWidth));
         }
 

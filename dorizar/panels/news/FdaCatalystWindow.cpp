@@ -1,5 +1,6 @@
 #include "panels/news/FdaCatalystWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -136,9 +137,9 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(102, y, 130, 23), left, row.label);
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
+        drawDataText(painter, QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
         painter.setPen(palette.textMuted);
-        drawText(painter, QRect(442, y, w - 450, 23), left,
+        drawDataText(painter, QRect(442, y, w - 450, 23), left,
                          painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, w - 454));
     }
 

@@ -1,5 +1,6 @@
 #include "panels/news/FeedTable.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -135,7 +136,7 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
 
         painter.setFont(row.symbol.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.symbol.isEmpty() ? palette.textMuted : palette.textPrimary);
-        drawText(painter, QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
+        drawDataText(painter, QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
                          feedDashIfEmpty(row.symbol));
 
         painter.setFont(boldFont);
@@ -145,7 +146,7 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(columns.companyX, y, companyWidth, kFeedRowHeight), left,
+        drawDataText(painter, QRect(columns.companyX, y, companyWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.company, Qt::ElideRight, companyWidth));
     }
 }

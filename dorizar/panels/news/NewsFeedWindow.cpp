@@ -3,6 +3,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/news/FeedTable.h"
 #include "settings/DisplayZone.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -194,6 +195,9 @@ void NewsFeedWindow::onFilterChanged()
                                                             : palette.textMuted);
         if (headline.unread)
             title->setFont(boldFont);
+        // The source and the headline read as the wire sent them.
+        from->setData(kShownAsDataRole, true);
+        title->setData(kShownAsDataRole, true);
         table_->setItem(row, 0, time);
         table_->setItem(row, 1, from);
         table_->setItem(row, 2, title);

@@ -1,6 +1,7 @@
 #include "panels/news/PredictionMarketsWindow.h"
 
 #include "panels/news/FeedTable.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -123,11 +124,11 @@ void PredictionMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
             int x = 14;
             painter.setFont(dense::painterFont(painter, 8.5, 400));
             painter.setPen(palette.textPrimary);
-            drawText(painter, QRect(x, y, widths[0], 19), Qt::AlignLeft | Qt::AlignVCenter,
+            drawDataText(painter, QRect(x, y, widths[0], 19), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(contract.title, Qt::ElideRight, widths[0] - 8));
             x += widths[0];
             painter.setPen(palette.positive);
-            drawText(painter, QRect(x, y, widths[1], 19), Qt::AlignCenter, contract.venue);
+            drawDataText(painter, QRect(x, y, widths[1], 19), Qt::AlignCenter, contract.venue);
             x += widths[1];
             painter.setFont(dense::painterFont(painter, 9, 700));
             painter.setPen(yesColor);

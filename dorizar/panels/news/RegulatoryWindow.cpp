@@ -1,5 +1,6 @@
 #include "panels/news/RegulatoryWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -91,12 +92,12 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(boldFont);
         painter.setPen(agencyColour(row.kind));
-        drawText(painter, QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
+        drawDataText(painter, QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, agencyWidth));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(documentX, y, documentWidth, kFeedRowHeight), left,
+        drawDataText(painter, QRect(documentX, y, documentWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.title, Qt::ElideRight, documentWidth - 4));
     }
 }

@@ -1,5 +1,6 @@
 #include "panels/news/TrialSetbacksWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -96,7 +97,7 @@ void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int co
 
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textPrimary);
-    drawText(painter, QRect(154, top, contentWidth - 148, 16), left,
+    drawDataText(painter, QRect(154, top, contentWidth - 148, 16), left,
                      painter.fontMetrics().elidedText(row.sponsor, Qt::ElideRight, contentWidth - 150));
 }
 

@@ -2,6 +2,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/ownership/FilingsTape.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -299,7 +300,7 @@ void EdgarSheetWindow::paintRows(QPainter& painter, int y, int width, int height
 
         painter.setFont(filingsFont(painter, 8.5, true));
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(182, top, 48, kSheetRowHeight), align,
+        drawDataText(painter, QRect(182, top, 48, kSheetRowHeight), align,
                          row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 
         painter.setFont(filingsFont(painter, 8.0, true));
@@ -308,7 +309,7 @@ void EdgarSheetWindow::paintRows(QPainter& painter, int y, int width, int height
 
         painter.setFont(filingsFont(painter, 8.0, false));
         painter.setPen(palette.textMuted);
-        drawText(painter, QRect(272, top, detailWidth - 8, kSheetRowHeight), align,
+        drawDataText(painter, QRect(272, top, detailWidth - 8, kSheetRowHeight), align,
                          painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, detailWidth - 10));
     }
     painter.restore();

@@ -1,5 +1,6 @@
 #include "panels/ownership/FilingsTape.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -24,12 +25,12 @@ void paintTapeRow(QPainter& painter, const FilingRow& row, int index, int top, i
 
     painter.setFont(filingsFont(painter, 8.5, true));
     painter.setPen(palette.textPrimary);
-    drawText(painter, QRect(14, top, 50, kTapeRowHeight), align,
+    drawDataText(painter, QRect(14, top, 50, kTapeRowHeight), align,
                      row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 
     painter.setFont(filingsFont(painter, 8.0, false));
     painter.setPen(palette.textMuted);
-    drawText(painter, QRect(64, top, c - 134, kTapeRowHeight), align,
+    drawDataText(painter, QRect(64, top, c - 134, kTapeRowHeight), align,
                      painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, c - 136));
 
     painter.setFont(filingsFont(painter, 7.0, true));

@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
@@ -293,7 +294,7 @@ void FundBrowserWindow::paintRoster(QPainter& painter, int y0, int area)
         }
         const Fund& fund = roster_.at(i);
         painter.setPen(chosen ? palette.textPrimary : palette.textMuted);
-        drawText(painter, QRect(row.left() + 6, row.top(), 140, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(row.left() + 6, row.top(), 140, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(fund.name, Qt::ElideRight, 136));
         painter.setPen(chosen ? palette.textPrimary : palette.textDim);
         drawText(painter, QRect(row.left() + 144, row.top(), 66, kFundRowHeight), Qt::AlignRight | Qt::AlignVCenter,
@@ -314,7 +315,7 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     if (!filing_.name.isEmpty()) {
         painter.setFont(panelFont(10, 700));
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(232, y0, width - 360, 16), Qt::AlignLeft | Qt::AlignVCenter, filing_.name);
+        drawDataText(painter, QRect(232, y0, width - 360, 16), Qt::AlignLeft | Qt::AlignVCenter, filing_.name);
         painter.setFont(panelFont(8, 400));
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(232, y0, m, 16), Qt::AlignRight | Qt::AlignVCenter,
@@ -395,7 +396,7 @@ void FundBrowserWindow::paintHoldings(QPainter& painter, int top, int issuerWidt
         dense::paintRowBackground(painter, QRect(232, y, m, kFundRowHeight), k, 0.0, 0);
         painter.setFont(panelFont(9, 400));
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(234, y, i - 6, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(234, y, i - 6, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(holding.issuer, Qt::ElideRight, i - 8));
 
         const QString& state = holding.state;

@@ -1,6 +1,7 @@
 #include "panels/planning/NewsAlerterWindow.h"
 
 #include "services/SettingsBehind.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -79,6 +80,7 @@ void NewsAlerterWindow::buildUi()
 
     auto* left = new QVBoxLayout;
     keywordList = new QListWidget(this);
+    markShownAsData(*keywordList); // the words the trader typed
     keywordEdit = new QLineEdit(this);
     keywordEdit->setPlaceholderText(translate(QStringLiteral("e.g. FOMC, rate cut, NVDA")));
     auto* add = new QPushButton(QStringLiteral("Add"), this);
@@ -233,7 +235,9 @@ void NewsAlerterWindow::ingestHeadline(const QString& rawTitle, bool alertsAllow
     feedTable->insertRow(0);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     feedTable->setItem(0, 0, cell(time, matched ? kMatchColor : kMutedColor, false));
-    feedTable->setItem(0, 1, cell(title, matched ? kMatchColor : kHeadlineColor, matched));
+    QTableWidgetItem* headline = cell(title, matched ? kMatchColor : kHeadlineColor, matched);
+    headline->setData(kShownAsDataRole, true); // as the wire sent it
+    feedTable->setItem(0, 1, headline);
     while (feedTable->rowCount() > kMaxRows)
         feedTable->removeRow(feedTable->rowCount() - 1);
     matchesLabel->setText(translate(QStringLiteral("Matches: %1 / %2"))

@@ -1,6 +1,7 @@
 #include "panels/rates/BankFinancialsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -88,7 +89,7 @@ void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, w, 16), static_cast<int>(k), 0, 0);
         painter.setFont(cardFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(14, y, c - 6, 16), kFlags | Qt::AlignLeft,
+        drawDataText(painter, QRect(14, y, c - 6, 16), kFlags | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(bank.name, Qt::ElideRight, c - 8));
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(c + 10, y, 52, 16), kFlags | Qt::AlignRight, QString::asprintf("$%.2fT", bank.assetT));

@@ -1,6 +1,7 @@
 #include "panels/rates/BankStressWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -84,7 +85,7 @@ void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)
                          row.date.isEmpty() ? QStringLiteral("—") : row.date);
         const QString bank = row.location.isEmpty() ? row.name : QStringLiteral("%1 · %2").arg(row.name, row.location);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(80, y, w - 226, 19), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(80, y, w - 226, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(bank, Qt::ElideRight, w - 228));
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(w - 142, y, 62, 19), Qt::AlignRight | Qt::AlignVCenter,

@@ -1,6 +1,7 @@
 #include "panels/rates/CdsWindow.h"
 
 #include "panels/rates/RatesCards.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -88,7 +89,7 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(10, y, 42, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          trade.time.isEmpty() ? QStringLiteral("—") : trade.time);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(56, y, w - 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(56, y, w - 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(trade.reference, Qt::ElideRight, w - 202));
         const bool sized = trade.notional > 0;
         painter.setPen(sized && trade.notional >= kLargeNotional ? palette.accent : palette.textPrimary);

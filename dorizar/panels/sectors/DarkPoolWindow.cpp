@@ -3,6 +3,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
@@ -221,7 +222,7 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(8, y, width - 16, rh), static_cast<int>(i), 0.0, 0);
         painter.setFont(block ? bold : regular);
         painter.setPen(block ? palette.accent : palette.textPrimary);
-        drawText(painter, QRect(10, y, h - 6, rh), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(10, y, h - 6, rh), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(venue.firm, Qt::ElideRight, h - 8));
         painter.setFont(regular);
         painter.setPen(palette.textDim);

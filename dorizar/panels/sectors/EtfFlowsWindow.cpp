@@ -1,5 +1,6 @@
 #include "panels/sectors/EtfFlowsWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -125,7 +126,7 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
             dense::paintRowBackground(painter, QRect(10, y, width - 20, kEtfFlowsRow), k++, 0.0, 0);
             painter.setPen(palette.textPrimary);
             const QString name = QStringLiteral("%1  %2").arg(row->symbol, row->displayName);
-            drawText(painter, QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
+            drawDataText(painter, QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(name, Qt::ElideRight, nameWidth - 6));
             painter.setPen(flowColour(row->flow1d));
             drawText(painter, numberBox(0, y, kEtfFlowsRow), right, flowText(row->flow1d));

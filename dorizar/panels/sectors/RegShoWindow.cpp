@@ -1,5 +1,6 @@
 #include "panels/sectors/RegShoWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -149,10 +150,10 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
         hits_.push_back({box, row.symbol});
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        drawDataText(painter, QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         painter.setFont(regular);
         painter.setPen(palette.textMuted);
-        drawText(painter, QRect(74, y, nameWidth - 4, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        drawDataText(painter, QRect(74, y, nameWidth - 4, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(row.name, Qt::ElideRight, nameWidth - 6));
         if (withTrigger) {
             painter.setPen(colour);
