@@ -303,9 +303,10 @@ public:
         return makeViewport(view, plot_, low, high);
     }
 
-    // Drags of the input handlers; while one runs, build results are parked.
-    bool panDragging = false;
-    bool scaleDragging = false;
+    // The drags of the input handlers; while a pan or price-axis drag runs, build results
+    // are parked.
+    const ChartGestureState& gestures() const { return gesture_; }
+    ChartGestureState& gestures() { return gesture_; }
 
     // Only the main chart offers the click-trading entries of its context menu.
     bool chartTradingEnabled() const { return roles_.trading; }
@@ -1140,21 +1141,10 @@ public:
     // Width of the plot the input handlers measure against: widget width less the left
     // margin and the price axis.
     int inputPlotWidth() const;
-    // Pane weights after dragging divider `index` by dy px from the press: divider 0 scales
-    // every study pane, an inner one trades weight between its two neighbours; each weight
-    // stays within 0.35..5.
-    static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
-                                            QList<double> weights);
     // The automatic range's zoom, 0.2..8.
     double priceScaleFactor() const { return price_.scaleFactor; }
 
     GestureMode gestureMode = GestureMode::None;
-    // panDragging is the pan, scaleDragging the price-axis drag.
-    bool timeAxisDragActive = false;
-    int dividerDragIndex = -1;
-    bool verticalPanEngaged = false;
-    // The last pan moved more than 12 px sideways, or the last axis drag changed the scale.
-    bool gestureMoved = false;
 
 protected:
     bool event(QEvent* event) override;
@@ -1334,7 +1324,7 @@ public:
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.orderDrag.orderId != 0
+        return gesture_.panning() || gesture_.priceAxisDragging() || tradingLines_.orderDrag.orderId != 0
                || !tradingLines_.alertDrag.alertId.isEmpty();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.

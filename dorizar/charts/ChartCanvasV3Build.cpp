@@ -180,7 +180,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
     auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
     if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
         build_.bytes = builtBytes;
-        if (panDragging || scaleDragging) {
+        if (gesture_.panning() || gesture_.priceAxisDragging()) {
             build_.parkedSnapshot = std::move(snapshot);
             return;
         }

@@ -102,11 +102,11 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 
 void ChartCanvasV3::endGesturesForMenu()
 {
-    if (!panDragging && !scaleDragging && !verticalPanEngaged && gestureMode == GestureMode::None)
+    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
+    if (!dragging && !gesture_.verticalPanEngaged() && gestureMode == GestureMode::None)
         return;
-    panDragging = false;
-    scaleDragging = false;
-    verticalPanEngaged = false;
+    if (dragging)
+        gesture_.cancel();
     gestureMode = GestureMode::None;
     unsetCursor();
     installParkedWorkspace();
@@ -404,7 +404,7 @@ void ChartCanvasV3::resetViewFromMenu()
     price_.scaleFactor = 1.0;
     price_.centerOffset = 0.0;
     frame_.pixelOffset = 0;
-    verticalPanEngaged = false;
+    gesture_.disengageVerticalPan();
     price_.manual = false;
     price_.manualRangeSet = false;
     price_.percentBase = 0.0;

@@ -164,7 +164,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
         return false;
     }
     if (mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::ControlModifier)) {
-        gestureMoved = false;
+        gesture_.clearMoved();
         toggleDrawingSelection(hit.id);
         return true;
     }
@@ -176,7 +176,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
     if (!wasSelected) {
         // A first press only selects; pressing the selected drawing again drags it.
         logFormat(LogLevel::Debug, kLevelSelectLog, hit.id);
-        gestureMoved = false;
+        gesture_.clearMoved();
         ++drawingGeneration;
         markFrameDirty();
         return true;
@@ -354,7 +354,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     if (mode == GestureMode::None || mode == GestureMode::ZonePlacing || mode == GestureMode::Measuring)
         return false;
     gestureMode = GestureMode::None;
-    gestureMoved = false;
+    gesture_.clearMoved();
     if (mode == GestureMode::BoxArmed) {
         ++hover_.hoverGeneration;
         update();

@@ -77,7 +77,7 @@ void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 
 void ChartCanvasV3::stopKineticScroll()
 {
-    gesture_.velocitySampleValid = false;
+    gesture_.dropVelocitySample();
     motion_.kineticActive = false;
     motion_.kineticVelocity = 0;
 }
@@ -102,11 +102,7 @@ void ChartCanvasV3::stopViewAnimations()
 // Only a new symbol or timeframe calls this, and both start from a still view.
 void ChartCanvasV3::resetInteraction()
 {
-    panDragging = false;
-    verticalPanEngaged = false;
-    scaleDragging = false;
-    timeAxisDragActive = false;
-    dividerDragIndex = -1;
+    gesture_.cancel();
     gestureMode = GestureMode::None;
     cancelTradingLineDrags();
     stopViewAnimations();
@@ -182,7 +178,7 @@ void ChartCanvasV3::easeDisplayedRange(double dtSec)
         return;
     }
     // A drag follows the pointer exactly, yet keeps frames coming.
-    if (panDragging || scaleDragging) {
+    if (gesture_.panning() || gesture_.priceAxisDragging()) {
         motion_.displayLow = price_.low;
         motion_.displayHigh = price_.high;
         motion_.rangeAnimating = true;
@@ -215,7 +211,7 @@ void ChartCanvasV3::requestStaleHistory()
 
 uint64_t ChartCanvasV3::findHoverBar() const
 {
-    if (panDragging)
+    if (gesture_.panning())
         return kNoHoverBar;
     const int64_t visible = visibleBarCount();
     if (visible <= 0 || hover_.crosshairX < 0 || hover_.crosshairY < 0)
@@ -240,7 +236,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     advanceKineticScroll(dtSec);
     advanceSpacingAnimation(dtSec);
 
-    if (panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive)
+    if (gesture_.panning() || gesture_.priceAxisDragging() || motion_.kineticActive || motion_.spacingAnimActive)
         motion_.lastInteractionMs = t;
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 

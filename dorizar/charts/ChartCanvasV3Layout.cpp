@@ -385,7 +385,7 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
 void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange& target)
 {
     if (price_.manual && price_.manualRangeSet) {
-        const bool dragging = panDragging || scaleDragging;
+        const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
         // A held range the bars have left entirely gives way to the automatic one.
         if (dragging || !(price_.low > bounds.high || price_.high < bounds.low))
             return;

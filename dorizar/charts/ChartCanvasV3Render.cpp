@@ -100,7 +100,7 @@ bool ChartCanvasV3::pacesWholeRenders()
 
 bool ChartCanvasV3::viewInMotion() const
 {
-    return panDragging || scaleDragging || motion_.kineticActive || motion_.spacingAnimActive;
+    return gesture_.panning() || gesture_.priceAxisDragging() || motion_.kineticActive || motion_.spacingAnimActive;
 }
 
 // -- paint entry points --

@@ -320,7 +320,7 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend(layout);
     if (!layout.shown)
         return;
-    if (panDragging || motion_.kineticActive || motion_.spacingAnimActive) {
+    if (gesture_.panning() || motion_.kineticActive || motion_.spacingAnimActive) {
         legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;
