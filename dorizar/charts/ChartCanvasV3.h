@@ -407,8 +407,8 @@ public:
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
 
-    qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
-    double crosshairFraction() const { return hover_.externalCrosshairFraction; }
+    qint64 externalCrosshairTime() const { return hover_.externalTime(); }
+    double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
@@ -965,7 +965,7 @@ public:
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hover_.bar; }
+    uint64_t hoverBar() const { return hover_.bar(); }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -1371,17 +1371,17 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return hover_.dataBoxImage; }
-    uint64_t dataBoxKey() const { return hover_.dataBoxKey; }
+    const QImage& dataBoxImage() const { return hover_.dataBox(); }
+    uint64_t dataBoxKey() const { return hover_.dataBoxKey(); }
 
-    int crosshairX() const { return hover_.crosshairX; }
-    int crosshairY() const { return hover_.crosshairY; }
-    bool crosshairChanged() const { return hover_.crosshairRepaintPending; }
-    qint64 hoveredDrawingId() const { return hover_.hoveredDrawingId; }
-    uint64_t hoverGeneration() const { return hover_.hoverGeneration; }
-    bool symbolChipHovered() const { return hover_.symbolChipHover; }
-    bool dividerHovered() const { return hover_.dividerHover; }
-    bool grabCursorShown() const { return hover_.grabCursorShown; }
+    int crosshairX() const { return hover_.x(); }
+    int crosshairY() const { return hover_.y(); }
+    bool crosshairChanged() const { return hover_.repaintPending(); }
+    qint64 hoveredDrawingId() const { return hover_.drawingId(); }
+    uint64_t hoverGeneration() const { return hover_.generation(); }
+    bool symbolChipHovered() const { return hover_.chipHovered(); }
+    bool dividerHovered() const { return hover_.dividerHovered(); }
+    bool grabCursorShown() const { return hover_.grabShown(); }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;

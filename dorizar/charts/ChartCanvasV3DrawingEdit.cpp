@@ -226,7 +226,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
         drawing_.boxPoint = QPointF(x, y);
         storePointer(x, y);
         if (gestureMode == GestureMode::BoxSelecting) {
-            ++hover_.hoverGeneration;
+            hover_.touch();
             markFrameDirty();
         }
         return true;
@@ -244,7 +244,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
             logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
             gestureMode = GestureMode::None;
             groupDragOriginals.clear();
-            hover_.grabCursorShown = false;
+            hover_.setGrabShown(false);
             startPan(drawing_.press.x(), y);
             return true;
         }
@@ -356,7 +356,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     gestureMode = GestureMode::None;
     gesture_.clearMoved();
     if (mode == GestureMode::BoxArmed) {
-        ++hover_.hoverGeneration;
+        hover_.touch();
         update();
     } else if (mode == GestureMode::BoxSelecting) {
         finishBoxSelection();

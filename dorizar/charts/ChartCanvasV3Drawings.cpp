@@ -136,8 +136,8 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
     if (primaryGone)
         selectedDrawingId = 0;
-    if (hover_.hoveredDrawingId != 0 && !ids.contains(hover_.hoveredDrawingId))
-        hover_.hoveredDrawingId = 0;
+    if (hover_.drawingId() != 0 && !ids.contains(hover_.drawingId()))
+        hover_.forgetDrawing();
     if (!ids.contains(drawing_.levelCardTarget.id))
         drawing_.levelCardTarget = {};
     if (!selectedDrawingIds.isEmpty())

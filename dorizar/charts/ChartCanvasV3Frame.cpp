@@ -214,10 +214,10 @@ uint64_t ChartCanvasV3::findHoverBar() const
     if (gesture_.panning())
         return kNoHoverBar;
     const int64_t visible = visibleBarCount();
-    if (visible <= 0 || hover_.crosshairX < 0 || hover_.crosshairY < 0)
+    if (visible <= 0 || !hover_.shown())
         return kNoHoverBar;
-    const float x = float(hover_.crosshairX);
-    const float y = float(hover_.crosshairY);
+    const float x = float(hover_.x());
+    const float y = float(hover_.y());
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
@@ -250,7 +250,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     easeDisplayedRange(dtSec);
-    hover_.bar = findHoverBar();
+    hover_.setBar(findHoverBar());
     pump_.animationRunning =
         motion_.recentInteraction || motion_.rangeAnimating || motion_.kineticActive || motion_.spacingAnimActive;
 
@@ -362,7 +362,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
     key = foldKey(key, uint64_t(inputs_.timeBandRevision));
     key = foldKey(key, uint64_t(inputs_.alertLineRevision));
-    key = foldKey(key, hover_.hoverGeneration);
+    key = foldKey(key, hover_.generation());
     key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : inputs_.paperOrders) {
@@ -396,11 +396,11 @@ uint64_t ChartCanvasV3::overlayKey() const
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key = foldLiveContent(sceneKey());
-    key = foldKey(key, uint64_t(int64_t(hover_.crosshairX)));
-    key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
-    key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
-    key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
-    key = foldKey(key, hover_.bar);
+    key = foldKey(key, uint64_t(int64_t(hover_.x())));
+    key = foldKey(key, uint64_t(int64_t(hover_.y())));
+    key = foldScaled(key, hover_.externalFraction(), 1000);
+    key = foldKey(key, uint64_t(hover_.externalTime()));
+    key = foldKey(key, hover_.bar());
     key = foldScaled(key, live_.lastPrice, 100);
     key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());

@@ -232,19 +232,15 @@ void ChartCanvasV3::endPan(int x, int y)
 
 void ChartCanvasV3::hideCrosshair()
 {
-    hover_.crosshairX = -1;
-    hover_.crosshairY = -1;
+    hover_.hide();
     dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
-    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::storePointer(int x, int y)
 {
-    hover_.crosshairX = x;
-    hover_.crosshairY = y;
-    hover_.crosshairRepaintPending = true;
+    hover_.moveTo(x, y);
 }
 
 void ChartCanvasV3::finishScaleGesture()
@@ -444,7 +440,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     const int y = int(pos.y());
     const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
-        hover_.dividerHover = false;
+        hover_.setDividerHovered(false);
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
         return;
@@ -453,7 +449,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    hover_.grabCursorShown = false;
+    hover_.setGrabShown(false);
     if (x < width() - kChartPriceAxisWidth) {
         if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
             startPan(x, y);

@@ -229,7 +229,7 @@ bool ChartCanvasV3::escapePlacement()
     }
     if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
         gestureMode = GestureMode::None;
-        ++hover_.hoverGeneration;
+        hover_.touch();
         markFrameDirty();
         update();
         return true;

@@ -473,8 +473,7 @@ void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 
 void ChartCanvasV3::keepBaseSnapshot()
 {
-    const bool somethingLive = (hover_.crosshairX >= 0 && hover_.crosshairY >= 0)
-                               || hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair
+    const bool somethingLive = hover_.shown() || hover_.linkedShown()
                                || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
