@@ -634,8 +634,6 @@ public:
     void applyLivePrint(double price, double size, bool isBuy);
     // fromMs <= time < toMs, oldest first.
     QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const;
-    void recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched);
-    void trimHeatStore(bool touched);
     // Prints and books alike: the chart's symbol is the reference, so an ES chart takes
     // ESZ5 but an ESZ5 chart does not take every ES contract.
     static bool depthSymbolMatches(const QString& incoming, const QString& chartSymbol);
@@ -647,15 +645,14 @@ public:
     const ChartLiveBar& liveBar() const { return live_.liveBar; }
     int32_t printsSincePoll() const { return live_.printsSincePoll; }
     const ChartPrintRing& recentPrints() const { return live_.recentPrints; }
-    const DepthHeatStore& heatStore() const { return live_.heatStore; }
-    uint64_t heatGeneration() const { return live_.heatGeneration; }
-    bool hasHeatCaches() const { return !live_.cachedHeatImage.isNull() || !live_.cachedHeatPicture.isNull(); }
-    void setHeatCachesForTest(const QImage& image, const QPicture& picture);
+    const DepthHeatStore& heatStore() const { return heat_.store(); }
+    uint64_t heatGeneration() const { return heat_.generation(); }
+    bool hasHeatCaches() const { return heat_.hasLayer(); }
+    void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
     void setLayerSwitch(bool& field, bool on);
-    void dropHeatCaches();
     bool takesPrintsOf(const QString& symbol);
 
     ChartLiveFeed live_;
@@ -841,12 +838,12 @@ public:
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layers_.image; }
     const QImage& baseSnapshot() const { return layers_.baseFrame; }
-    const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
-    bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
+    const QImage& heatLayerImage() const { return heat_.image(); }
+    bool hasHeatPicture() const { return !heat_.picture().isNull(); }
     // A heat layer is being built on the pool.
     bool isHeatLayerBuilding() const;
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heatLayer_.installed; }
+    uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
     bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
     uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
@@ -873,7 +870,6 @@ private:
     bool heatLayerOffThread() const;
     ChartHeatLayerBuilds& heatBuilds();
     void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
-    void installHeatLayer(const ChartHeatLayer& layer);
     // Whether the layer pictures may be kept for the new displayed range.
     bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
@@ -899,7 +895,7 @@ private:
     bool drawsLayerImage() const;
 
     ChartLayerPictures layers_;
-    ChartHeatLayerState heatLayer_;
+    ChartHeatLayerState heat_;
     void runOffscreenDrawWaiters();
     void rasterMainLayerOnPool();
     ChartPaintPass pass_;

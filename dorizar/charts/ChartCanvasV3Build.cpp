@@ -434,7 +434,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
 void ChartCanvasV3::dropAllLayerCaches()
 {
     dropLayerPictures();
-    dropHeatCaches();
+    heat_.dropLayer();
     layers_.image = QImage();
     layers_.baseFrame = QImage();
     chrome_.spare = QImage();

@@ -284,7 +284,7 @@ uint64_t ChartCanvasV3::contentKey() const
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
     key = foldKey(key, studyBuild_.resultsVersion);
-    key = foldKey(key, live_.heatGeneration);
+    key = foldKey(key, heat_.generation());
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
 
@@ -325,7 +325,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, flag(switches_.heatmap));
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
-    key = foldKey(key, heatLayer_.installed);
+    key = foldKey(key, heat_.installed());
     key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(seriesStyle_.chartType));
     key = foldKey(key, themeFingerprint());

@@ -56,7 +56,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
                                                                double high) const
 {
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
-    snapshot->store = live_.heatStore;
+    snapshot->store = heat_.store();
     snapshot->workspace = build_.workspace;
     snapshot->theme = look_.theme;
     snapshot->viewport = viewport;
