@@ -1681,18 +1681,9 @@ public:
     void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
     // What a heat recording reads, taken now: the memory, the bars, the theme and the view.
     std::shared_ptr<ChartHeatSnapshot> heatSnapshot(const ChartViewport& viewport, double low, double high) const;
-    // The ramp colour (alpha 0xFF) at h in [0, 1].
-    static QRgb heatRampColour(const ChartTheme& theme, double h);
-    // The inner bar's alpha for a size of `share` of the largest: 64..244.
-    static int heatEpisodeAlpha(double share);
 
     // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
     void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;
-    // 5 to 13 px by where the volume lies between the smallest and largest in view.
-    static float clusterBubbleRadius(double volume, double low, double high);
-    // "12", "999", "1.0k".
-    static QByteArray clusterBubbleLabel(double volume);
-    static float clusterBubbleFontSize(const QByteArray& label, float radius);
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;
