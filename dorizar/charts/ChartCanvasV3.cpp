@@ -289,18 +289,14 @@ const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) con
 
 void ChartCanvasV3::setCrosshairFraction(double frac)
 {
-    if (frac == hover_.externalCrosshairFraction)
-        return;
-    hover_.externalCrosshairFraction = frac;
-    markFrameDirty();
+    if (hover_.setExternalFraction(frac))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
 {
-    if (ms == hover_.externalCrosshairMs)
-        return;
-    hover_.externalCrosshairMs = ms;
-    markFrameDirty();
+    if (hover_.setExternalTime(ms))
+        markFrameDirty();
 }
 
 } // namespace veltrane

@@ -305,9 +305,10 @@ public:
         return makeViewport(view, plot_, low, high);
     }
 
-    // Drags of the input handlers; while one runs, build results are parked.
-    bool panDragging = false;
-    bool scaleDragging = false;
+    // The drags of the input handlers; while a pan or price-axis drag runs, build results
+    // are parked.
+    const ChartGestureState& gestures() const { return gesture_; }
+    ChartGestureState& gestures() { return gesture_; }
 
     // Only the main chart offers the click-trading entries of its context menu.
     bool chartTradingEnabled() const { return roles_.trading; }
@@ -408,8 +409,8 @@ public:
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
 
-    qint64 externalCrosshairTime() const { return hover_.externalCrosshairMs; }
-    double crosshairFraction() const { return hover_.externalCrosshairFraction; }
+    qint64 externalCrosshairTime() const { return hover_.externalTime(); }
+    double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
@@ -635,8 +636,6 @@ public:
     void applyLivePrint(double price, double size, bool isBuy);
     // fromMs <= time < toMs, oldest first.
     QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const;
-    void recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched);
-    void trimHeatStore(bool touched);
     // Prints and books alike: the chart's symbol is the reference, so an ES chart takes
     // ESZ5 but an ESZ5 chart does not take every ES contract.
     static bool depthSymbolMatches(const QString& incoming, const QString& chartSymbol);
@@ -648,15 +647,14 @@ public:
     const ChartLiveBar& liveBar() const { return live_.liveBar; }
     int32_t printsSincePoll() const { return live_.printsSincePoll; }
     const ChartPrintRing& recentPrints() const { return live_.recentPrints; }
-    const DepthHeatStore& heatStore() const { return live_.heatStore; }
-    uint64_t heatGeneration() const { return live_.heatGeneration; }
-    bool hasHeatCaches() const { return !live_.cachedHeatImage.isNull() || !live_.cachedHeatPicture.isNull(); }
-    void setHeatCachesForTest(const QImage& image, const QPicture& picture);
+    const DepthHeatStore& heatStore() const { return heat_.store(); }
+    uint64_t heatGeneration() const { return heat_.generation(); }
+    bool hasHeatCaches() const { return heat_.hasLayer(); }
+    void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
     void setLayerSwitch(bool& field, bool on);
-    void dropHeatCaches();
     bool takesPrintsOf(const QString& symbol);
 
     ChartLiveFeed live_;
@@ -841,12 +839,12 @@ public:
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layers_.image; }
     const QImage& baseSnapshot() const { return layers_.baseFrame; }
-    const QImage& heatLayerImage() const { return live_.cachedHeatImage; }
-    bool hasHeatPicture() const { return !live_.cachedHeatPicture.isNull(); }
+    const QImage& heatLayerImage() const { return heat_.image(); }
+    bool hasHeatPicture() const { return !heat_.picture().isNull(); }
     // A heat layer is being built on the pool.
     bool isHeatLayerBuilding() const;
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heatLayer_.installed; }
+    uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
     bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
     uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
@@ -873,7 +871,6 @@ private:
     bool heatLayerOffThread() const;
     ChartHeatLayerBuilds& heatBuilds();
     void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
-    void installHeatLayer(const ChartHeatLayer& layer);
     // Whether the layer pictures may be kept for the new displayed range.
     bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
@@ -899,7 +896,7 @@ private:
     bool drawsLayerImage() const;
 
     ChartLayerPictures layers_;
-    ChartHeatLayerState heatLayer_;
+    ChartHeatLayerState heat_;
     void runOffscreenDrawWaiters();
     void rasterMainLayerOnPool();
     ChartPaintPass pass_;
@@ -965,7 +962,7 @@ public:
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hover_.bar; }
+    uint64_t hoverBar() const { return hover_.bar(); }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -1120,21 +1117,10 @@ public:
     // Width of the plot the input handlers measure against: widget width less the left
     // margin and the price axis.
     int inputPlotWidth() const;
-    // Pane weights after dragging divider `index` by dy px from the press: divider 0 scales
-    // every study pane, an inner one trades weight between its two neighbours; each weight
-    // stays within 0.35..5.
-    static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
-                                            QList<double> weights);
     // The automatic range's zoom, 0.2..8.
     double priceScaleFactor() const { return price_.scaleFactor(); }
 
     GestureMode gestureMode = GestureMode::None;
-    // panDragging is the pan, scaleDragging the price-axis drag.
-    bool timeAxisDragActive = false;
-    int dividerDragIndex = -1;
-    bool verticalPanEngaged = false;
-    // The last pan moved more than 12 px sideways, or the last axis drag changed the scale.
-    bool gestureMoved = false;
 
 protected:
     bool event(QEvent* event) override;
@@ -1296,7 +1282,7 @@ public:
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
-        return panDragging || scaleDragging || tradingLines_.holdsOrder() || tradingLines_.holdsAlert();
+        return gesture_.panning() || gesture_.priceAxisDragging() || tradingLines_.holdsOrder() || tradingLines_.holdsAlert();
     }
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
@@ -1342,17 +1328,17 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return hover_.dataBoxImage; }
-    uint64_t dataBoxKey() const { return hover_.dataBoxKey; }
+    const QImage& dataBoxImage() const { return hover_.dataBox(); }
+    uint64_t dataBoxKey() const { return hover_.dataBoxKey(); }
 
-    int crosshairX() const { return hover_.crosshairX; }
-    int crosshairY() const { return hover_.crosshairY; }
-    bool crosshairChanged() const { return hover_.crosshairRepaintPending; }
-    qint64 hoveredDrawingId() const { return hover_.hoveredDrawingId; }
-    uint64_t hoverGeneration() const { return hover_.hoverGeneration; }
-    bool symbolChipHovered() const { return hover_.symbolChipHover; }
-    bool dividerHovered() const { return hover_.dividerHover; }
-    bool grabCursorShown() const { return hover_.grabCursorShown; }
+    int crosshairX() const { return hover_.x(); }
+    int crosshairY() const { return hover_.y(); }
+    bool crosshairChanged() const { return hover_.repaintPending(); }
+    qint64 hoveredDrawingId() const { return hover_.drawingId(); }
+    uint64_t hoverGeneration() const { return hover_.generation(); }
+    bool symbolChipHovered() const { return hover_.chipHovered(); }
+    bool dividerHovered() const { return hover_.dividerHovered(); }
+    bool grabCursorShown() const { return hover_.grabShown(); }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -1646,18 +1632,9 @@ public:
     void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
     // What a heat recording reads, taken now: the memory, the bars, the theme and the view.
     std::shared_ptr<ChartHeatSnapshot> heatSnapshot(const ChartViewport& viewport, double low, double high) const;
-    // The ramp colour (alpha 0xFF) at h in [0, 1].
-    static QRgb heatRampColour(const ChartTheme& theme, double h);
-    // The inner bar's alpha for a size of `share` of the largest: 64..244.
-    static int heatEpisodeAlpha(double share);
 
     // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
     void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;
-    // 5 to 13 px by where the volume lies between the smallest and largest in view.
-    static float clusterBubbleRadius(double volume, double low, double high);
-    // "12", "999", "1.0k".
-    static QByteArray clusterBubbleLabel(double volume);
-    static float clusterBubbleFontSize(const QByteArray& label, float radius);
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;

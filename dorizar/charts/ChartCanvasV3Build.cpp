@@ -180,7 +180,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
     auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
     if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
         build_.bytes = builtBytes;
-        if (panDragging || scaleDragging) {
+        if (gesture_.panning() || gesture_.priceAxisDragging()) {
             build_.parkedSnapshot = std::move(snapshot);
             return;
         }
@@ -434,7 +434,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
 void ChartCanvasV3::dropAllLayerCaches()
 {
     dropLayerPictures();
-    dropHeatCaches();
+    heat_.dropLayer();
     layers_.image = QImage();
     layers_.baseFrame = QImage();
     chrome_.spare = QImage();

@@ -496,7 +496,7 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
     if (!studyList_)
         return;
     const ChartViewport vp = displayedViewport();
-    const bool dragging = panDragging || scaleDragging;
+    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
         if (!entry.visible || !entry.study)
             continue;

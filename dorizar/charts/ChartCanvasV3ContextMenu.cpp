@@ -102,11 +102,11 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 
 void ChartCanvasV3::endGesturesForMenu()
 {
-    if (!panDragging && !scaleDragging && !verticalPanEngaged && gestureMode == GestureMode::None)
+    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
+    if (!dragging && !gesture_.verticalPanEngaged() && gestureMode == GestureMode::None)
         return;
-    panDragging = false;
-    scaleDragging = false;
-    verticalPanEngaged = false;
+    if (dragging)
+        gesture_.cancel();
     gestureMode = GestureMode::None;
     unsetCursor();
     installParkedWorkspace();
@@ -401,7 +401,7 @@ void ChartCanvasV3::resetViewFromMenu()
     time_.reset(kDefaultViewBars);
     price_.resetFit();
     frame_.pixelOffset = 0;
-    verticalPanEngaged = false;
+    gesture_.disengageVerticalPan();
     markFrameDirty();
     update();
 }

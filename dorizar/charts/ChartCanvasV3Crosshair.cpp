@@ -227,8 +227,8 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
 
 void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewport)
 {
-    const int px = hover_.crosshairX;
-    const int py = hover_.crosshairY;
+    const int px = hover_.x();
+    const int py = hover_.y();
     if (px < 0 || py < 0 || px >= width() || py >= height())
         return;
     const float left = plot_.left;
@@ -285,7 +285,7 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
     // A different ratio needs the box rendered at its own scale.
     key = foldBits(key, ratio);
 
-    if (hover_.dataBoxImage.isNull() || key != hover_.dataBoxKey) {
+    if (!hover_.dataBoxCurrent(key)) {
         // Per-bar texts stay out of the label cache: the image is the cache here.
         const SkFont font = axisLabelFont(0);
         float widest = dataBoxTextWidth(font, content.dateLine);
@@ -313,27 +313,26 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
                           QColor::fromRgba(row.argb));
         }
         box.end();
-        hover_.dataBoxImage = image;
-        hover_.dataBoxKey = key;
+        hover_.storeDataBox(image, key);
     }
 
     // On whole device pixels, so the cached text stays as sharp as it was drawn.
     const qreal deviceX = std::floor(std::floor(plot_.left + kDataBoxInset) * ratio);
     const qreal deviceY = std::floor(std::floor(plot_.top + kDataBoxInset) * ratio);
-    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), hover_.dataBoxImage);
+    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), hover_.dataBox());
 }
 
 void ChartCanvasV3::drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport)
 {
-    const double fraction = hover_.externalCrosshairFraction;
-    const bool linkedTime = hover_.externalCrosshairMs != kNoCrosshair;
+    const double fraction = hover_.externalFraction();
+    const bool linkedTime = hover_.externalTime() != kNoCrosshair;
     const float left = plot_.left;
     const float right = left + plot_.width;
     float x = 0;
     if (fraction >= 0 && std::isfinite(fraction) && !linkedTime) {
         x = float(fraction * plot_.width + left);
-    } else if (linkedTime && hover_.crosshairX < 0) {
-        if (!timeToX(hover_.externalCrosshairMs, viewport, x))
+    } else if (linkedTime && hover_.x() < 0) {
+        if (!timeToX(hover_.externalTime(), viewport, x))
             return;
         x = std::clamp(x, left, right);
     } else {

@@ -126,7 +126,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
         return false;
     }
     if (mods.testFlag(Qt::ShiftModifier) || mods.testFlag(Qt::ControlModifier)) {
-        gestureMoved = false;
+        gesture_.clearMoved();
         toggleDrawingSelection(hit.id);
         return true;
     }
@@ -136,7 +136,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
     if (!wasSelected) {
         // A first press only selects; pressing the selected drawing again drags it.
         logFormat(LogLevel::Debug, kLevelSelectLog, hit.id);
-        gestureMoved = false;
+        gesture_.clearMoved();
         ++drawingGeneration;
         markFrameDirty();
         return true;
@@ -170,7 +170,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
         drawingSelection_.moveBox(pos);
         storePointer(x, y);
         if (gestureMode == GestureMode::BoxSelecting) {
-            ++hover_.hoverGeneration;
+            hover_.touch();
             markFrameDirty();
         }
         return true;
@@ -189,7 +189,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
             logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
             gestureMode = GestureMode::None;
             drawingSelection_.endDrag();
-            hover_.grabCursorShown = false;
+            hover_.setGrabShown(false);
             startPan(press.x(), y);
             return true;
         }
@@ -219,9 +219,9 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     if (mode == GestureMode::None || mode == GestureMode::ZonePlacing || mode == GestureMode::Measuring)
         return false;
     gestureMode = GestureMode::None;
-    gestureMoved = false;
+    gesture_.clearMoved();
     if (mode == GestureMode::BoxArmed) {
-        ++hover_.hoverGeneration;
+        hover_.touch();
         update();
     } else if (mode == GestureMode::BoxSelecting) {
         drawingSelection_.selectInBox(drawing_.hitRegions);

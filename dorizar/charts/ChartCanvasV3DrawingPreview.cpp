@@ -70,10 +70,10 @@ void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
 void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
 {
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
-    const QPointF pointer(hover_.crosshairX, hover_.crosshairY);
+    const QPointF pointer(hover_.x(), hover_.y());
     const bool toolActive = tool_.tool != Select && int(tool_.tool) != kPreviewSelfTestTool;
     if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
-        || hover_.crosshairX < 0 || hover_.crosshairY < 0 || pointer.x() < plot.left() || pointer.x() > plot.right()
+        || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
         drawing_.magnetSnapped = false;
         return;

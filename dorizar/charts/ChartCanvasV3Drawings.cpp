@@ -133,8 +133,8 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     ids.reserve(inputs_.levels.size());
     for (const LevelObject& level : inputs_.levels)
         ids.insert(level.id);
-    if (hover_.hoveredDrawingId != 0 && !ids.contains(hover_.hoveredDrawingId))
-        hover_.hoveredDrawingId = 0;
+    if (hover_.drawingId() != 0 && !ids.contains(hover_.drawingId()))
+        hover_.forgetDrawing();
     if (!ids.contains(drawing_.levelCardTarget.id))
         drawing_.levelCardTarget = {};
     drawingSelection_.keepListed(ids);

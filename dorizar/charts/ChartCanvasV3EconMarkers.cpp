@@ -121,8 +121,8 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
         return;
     const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     const float bottom = plot_.top + plot_.height;
-    const float px = float(hover_.crosshairX);
-    const float py = float(hover_.crosshairY);
+    const float px = float(hover_.x());
+    const float py = float(hover_.y());
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

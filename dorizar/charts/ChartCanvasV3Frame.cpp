@@ -66,7 +66,7 @@ void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 
 void ChartCanvasV3::stopKineticScroll()
 {
-    gesture_.velocitySampleValid = false;
+    gesture_.dropVelocitySample();
     time_.stopKinetic();
 }
 
@@ -85,11 +85,7 @@ void ChartCanvasV3::stopViewAnimations()
 // Only a new symbol or timeframe calls this, and both start from a still view.
 void ChartCanvasV3::resetInteraction()
 {
-    panDragging = false;
-    verticalPanEngaged = false;
-    scaleDragging = false;
-    timeAxisDragActive = false;
-    dividerDragIndex = -1;
+    gesture_.cancel();
     gestureMode = GestureMode::None;
     cancelTradingLineDrags();
     stopViewAnimations();
@@ -113,13 +109,13 @@ void ChartCanvasV3::requestStaleHistory()
 
 uint64_t ChartCanvasV3::findHoverBar() const
 {
-    if (panDragging)
+    if (gesture_.panning())
         return kNoHoverBar;
     const int64_t visible = visibleBarCount();
-    if (visible <= 0 || hover_.crosshairX < 0 || hover_.crosshairY < 0)
+    if (visible <= 0 || !hover_.shown())
         return kNoHoverBar;
-    const float x = float(hover_.crosshairX);
-    const float y = float(hover_.crosshairY);
+    const float x = float(hover_.x());
+    const float y = float(hover_.y());
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
         return kNoHoverBar;
     const uint64_t lastVisible = time_.view().firstBar + uint64_t(visible) - 1;
@@ -140,7 +136,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     time_.advanceSpacing(dtSec, float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth, loadedBars(),
                          frame_.knownBarCount);
 
-    if (panDragging || scaleDragging || time_.isMoving())
+    if (gesture_.panning() || gesture_.priceAxisDragging() || time_.isMoving())
         motion_.lastInteractionMs = t;
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
@@ -153,8 +149,8 @@ uint64_t ChartCanvasV3::prepareFrame()
     ensureStudiesCurrent();
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
-    price_.ease(dtSec, visibleBarCount() != 0, panDragging || scaleDragging);
-    hover_.bar = findHoverBar();
+    price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
+    hover_.setBar(findHoverBar());
     pump_.animationRunning =
         motion_.recentInteraction || price_.isEasing() || time_.isMoving();
 
@@ -188,7 +184,7 @@ uint64_t ChartCanvasV3::contentKey() const
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
     key = foldKey(key, studyBuild_.resultsVersion);
-    key = foldKey(key, live_.heatGeneration);
+    key = foldKey(key, heat_.generation());
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
 
@@ -229,7 +225,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, flag(switches_.heatmap));
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
-    key = foldKey(key, heatLayer_.installed);
+    key = foldKey(key, heat_.installed());
     key = foldKey(key, flag(heatLayerShown()));
     key = foldKey(key, uint64_t(seriesStyle_.chartType));
     key = foldKey(key, themeFingerprint());
@@ -266,7 +262,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
     key = foldKey(key, uint64_t(inputs_.timeBandRevision));
     key = foldKey(key, uint64_t(inputs_.alertLineRevision));
-    key = foldKey(key, hover_.hoverGeneration);
+    key = foldKey(key, hover_.generation());
     key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : inputs_.paperOrders) {
@@ -300,11 +296,11 @@ uint64_t ChartCanvasV3::overlayKey() const
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key = foldLiveContent(sceneKey());
-    key = foldKey(key, uint64_t(int64_t(hover_.crosshairX)));
-    key = foldKey(key, uint64_t(int64_t(hover_.crosshairY)));
-    key = foldScaled(key, hover_.externalCrosshairFraction, 1000);
-    key = foldKey(key, uint64_t(hover_.externalCrosshairMs));
-    key = foldKey(key, hover_.bar);
+    key = foldKey(key, uint64_t(int64_t(hover_.x())));
+    key = foldKey(key, uint64_t(int64_t(hover_.y())));
+    key = foldScaled(key, hover_.externalFraction(), 1000);
+    key = foldKey(key, uint64_t(hover_.externalTime()));
+    key = foldKey(key, hover_.bar());
     key = foldScaled(key, live_.lastPrice, 100);
     key = foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());

@@ -23,14 +23,6 @@ constexpr double kPinchScale = 400.0;
 constexpr double kWheelZoomDivisor = 400.0;
 constexpr float kWheelZoomIn = 1.2f;
 constexpr float kWheelZoomOut = 0.8333333f;
-constexpr int kVerticalPanThreshold = 8;
-constexpr int kClickSlop = 5;
-constexpr int kMovedThreshold = 12;
-constexpr double kAxisDragPixels = 200.0;
-constexpr double kVelocityWeight = 0.45;
-constexpr double kVelocitySampleMaxAgeMs = 70.0;
-constexpr double kMaxKineticVelocity = 220.0;
-constexpr double kMinKineticVelocity = 0.35;
 
 constexpr auto kDblClickAfterPan = "chartv3: dblclick after pan -> treated as grab";
 constexpr auto kStaleGestureFlags =
@@ -61,16 +53,16 @@ int ChartCanvasV3::inputPlotWidth() const
 void ChartCanvasV3::resetView()
 {
     stopViewAnimations();
-    panDragging = false;
-    scaleDragging = false;
+    if (gesture_.panning() || gesture_.priceAxisDragging())
+        gesture_.cancel();
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
     const double plotWidth = frame_.lastPlotWidth;
     resetViewState();
     frame_.lastPlotWidth = plotWidth;
     price_.clearRange();
     frame_.pixelOffset = 0;
-    verticalPanEngaged = false;
-    gestureMoved = false;
+    gesture_.disengageVerticalPan();
+    gesture_.clearMoved();
     markFrameDirty();
 }
 
@@ -106,7 +98,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    if (panDragging || scaleDragging || gestureMode != GestureMode::None) {
+    if (gesture_.panning() || gesture_.priceAxisDragging() || gestureMode != GestureMode::None) {
         event->accept();
         return;
     }
@@ -117,21 +109,8 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     }
     motion_.lastInteractionMs = double(steadyMs());
     stopKineticScroll();
-    gesture_.velocitySampleValid = false;
-
-    // A notched wheel moves one step per event; finer deltas add up to whole steps.
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
-    int steps = 0;
-    if (notched) {
-        gesture_.wheelRemainder = 0;
-        steps = dy > 0 ? 1 : -1;
-    } else {
-        if ((gesture_.wheelRemainder > 0 && dy < 0) || (gesture_.wheelRemainder < 0 && dy > 0))
-            gesture_.wheelRemainder = 0;
-        gesture_.wheelRemainder += dy;
-        steps = gesture_.wheelRemainder / kWheelStep;
-        gesture_.wheelRemainder -= steps * kWheelStep;
-    }
+    const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
     for (int i = 0; i < std::abs(steps); ++i)
         applyWheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX);
@@ -165,96 +144,49 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 
 void ChartCanvasV3::startPan(int x, int y)
 {
-    panDragging = true;
-    gesture_.panPressX = x;
-    gesture_.panRefY = y;
-    verticalPanEngaged = false;
-    gesture_.panSavedRange = price_.state();
     time_.pin(loadedBars(), float(inputPlotWidth()));
-    gesture_.panAnchorBar = time_.position();
-    gesture_.panVelocity = 0;
-    gesture_.velocitySampleValid = false;
-    setCursor(Qt::ClosedHandCursor);
+    if (gesture_.beginPan(x, y, time_.position(), price_.state()))
+        setCursor(Qt::ClosedHandCursor);
 }
 
 void ChartCanvasV3::movePan(int x, int y)
 {
-    const float s = time_.barWidth(float(inputPlotWidth()));
-    const double position =
-        s > 0.5f ? gesture_.panAnchorBar - double(x - gesture_.panPressX) / s : gesture_.panAnchorBar;
-    time_.scrollTo(position, loadedBars());
-
-    const int dy = y - gesture_.panRefY;
-    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(gesture_.panPressX - x) < std::abs(dy)
-        && price_.low() < price_.high()) {
-        verticalPanEngaged = true;
-        gesture_.vpanOriginY = y;
-        gesture_.vpanOriginLow = price_.low();
-        gesture_.vpanOriginHigh = price_.high();
+    time_.scrollTo(gesture_.panPosition(x, time_.barWidth(float(inputPlotWidth()))), loadedBars());
+    if (gesture_.engageVerticalPan(x, y, price_.low(), price_.high()))
         price_.hold();
-    }
-    if (verticalPanEngaged && plot_.height > 1 && gesture_.vpanOriginLow < gesture_.vpanOriginHigh) {
-        const double t = double(y - gesture_.vpanOriginY) / plot_.height;
-        price_.panHeld(gesture_.vpanOriginLow, gesture_.vpanOriginHigh, t, plot_.inverted, plot_.scaleMode == 1);
-    }
-
-    const double now = double(steadyMs());
-    const double p = time_.position();
-    if (gesture_.velocitySampleValid) {
-        const double dt = (now - gesture_.velocitySampleMs) / 1000.0;
-        if (dt > 0.0001)
-            gesture_.panVelocity =
-                (p - gesture_.velocitySamplePos) / dt * kVelocityWeight + gesture_.panVelocity * (1 - kVelocityWeight);
-    }
-    gesture_.velocitySampleValid = true;
-    gesture_.velocitySampleMs = now;
-    gesture_.velocitySamplePos = p;
-
+    if (const auto range = gesture_.verticalPanRange(y, plot_.height, plot_.inverted, plot_.scaleMode == 1))
+        price_.holdRange(range->first, range->second);
+    gesture_.samplePanVelocity(double(steadyMs()), time_.position());
     hideCrosshair();
 }
 
 void ChartCanvasV3::endPan(int x, int y)
 {
-    panDragging = false;
-    verticalPanEngaged = false;
-    const int dx = std::abs(x - gesture_.panPressX);
-    const int dy = std::abs(y - gesture_.panRefY);
-    const bool click = dx <= kClickSlop && dy <= kClickSlop;
-    if (click)
-        price_.restore(gesture_.panSavedRange);
-    gestureMoved = dx > kMovedThreshold;
+    const ChartGestureState::PanEnd end = gesture_.endPan(x, y, double(steadyMs()));
+    if (end.click)
+        price_.restore(end.savedRange);
     unsetCursor();
-
-    double v = 0;
-    if (gesture_.velocitySampleValid && double(steadyMs()) - gesture_.velocitySampleMs < kVelocitySampleMaxAgeMs
-        && !click)
-        v = clampD(gesture_.panVelocity, -kMaxKineticVelocity, kMaxKineticVelocity);
-    if (std::abs(v) >= kMinKineticVelocity) {
-        startKineticScroll(v);
+    if (end.kineticVelocity != 0) {
+        startKineticScroll(end.kineticVelocity);
         pump_.animationRunning = true;
     } else {
         stopKineticScroll();
     }
-    gesture_.velocitySampleValid = false;
     installParkedWorkspace();
     storePointer(x, y);
 }
 
 void ChartCanvasV3::hideCrosshair()
 {
-    hover_.crosshairX = -1;
-    hover_.crosshairY = -1;
+    hover_.hide();
     dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
-    hover_.crosshairRepaintPending = true;
 }
 
 void ChartCanvasV3::storePointer(int x, int y)
 {
-    hover_.crosshairX = x;
-    hover_.crosshairY = y;
-    hover_.crosshairRepaintPending = true;
+    hover_.moveTo(x, y);
 }
 
 void ChartCanvasV3::finishScaleGesture()
@@ -269,18 +201,14 @@ void ChartCanvasV3::finishScaleGesture()
 
 void ChartCanvasV3::startPriceAxisDrag(int y)
 {
-    scaleDragging = true;
-    gesture_.priceAxisPressY = y;
-    gesture_.priceAxisPressZoom = price_.scaleFactor();
-    gesture_.priceAxisPressRange = price_.state();
-    setCursor(Qt::SizeVerCursor);
+    if (gesture_.beginPriceAxisDrag(y, price_.scaleFactor(), price_.state()))
+        setCursor(Qt::SizeVerCursor);
 }
 
 void ChartCanvasV3::movePriceAxisDrag(int y)
 {
-    const double f =
-        clampD(double(gesture_.priceAxisPressY - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
-    price_.zoomFromPress(f, gesture_.priceAxisPressZoom, gesture_.priceAxisPressRange, plot_.scaleMode == 1);
+    price_.zoomFromPress(gesture_.priceAxisFactor(y), gesture_.priceAxisPressZoom(), gesture_.priceAxisPressRange(),
+                         plot_.scaleMode == 1);
     markFrameDirty();
 }
 
@@ -289,21 +217,18 @@ void ChartCanvasV3::startTimeAxisDrag(int x)
     stopViewAnimations();
     const float w = float(inputPlotWidth());
     time_.pin(loadedBars(), w);
-    timeAxisDragActive = true;
-    gesture_.timeAxisPressX = x;
-    gesture_.timeAxisPressSpacing = time_.barWidth(w);
-    setCursor(Qt::SizeHorCursor);
+    if (gesture_.beginTimeAxisDrag(x, time_.barWidth(w)))
+        setCursor(Qt::SizeHorCursor);
 }
 
 void ChartCanvasV3::moveTimeAxisDrag(int x)
 {
-    const double f =
-        clampD(double(x - gesture_.timeAxisPressX) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
+    const double f = gesture_.timeAxisFactor(x);
     const int w = inputPlotWidth();
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
     if (bars > 0 && w > 1)
-        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing, float(w + kChartPlotLeft), float(kChartPlotLeft),
+        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing(), float(w + kChartPlotLeft), float(kChartPlotLeft),
                      float(w), bars);
     markFrameDirty();
 }
@@ -312,57 +237,29 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
 
 void ChartCanvasV3::startDividerDrag(int index, int y)
 {
-    dividerDragIndex = index;
-    gesture_.dividerPressY = y;
-    gesture_.dividerUnitHeight = frame_.studyPanes.heightEach;
-    gesture_.dividerTotalHeight = frame_.studyPanes.blockHeight;
-    gesture_.dividerStudyIds.clear();
-    gesture_.dividerWeights.clear();
+    QList<quint64> ids;
+    QList<double> weights;
     for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        gesture_.dividerStudyIds.append(pane.studyId);
-        gesture_.dividerWeights.append(paneWeightOf(pane.studyId));
+        ids.append(pane.studyId);
+        weights.append(paneWeightOf(pane.studyId));
     }
-    setCursor(Qt::SizeVerCursor);
-}
-
-QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
-                                                QList<double> weights)
-{
-    if (index == 0) {
-        // The top divider grows or shrinks every study pane in proportion.
-        const double h = std::max(1.0, totalHeight);
-        const double f = clampD((h - dy) / h, 0.1, 10.0);
-        for (double& w : weights)
-            w = clampD(f * w, kMinStudyPaneWeight, kMaxStudyPaneWeight);
-    } else if (index > 0 && index < weights.size() && unitHeight > 0) {
-        // An inner divider moves weight between its two panes only.
-        const double a = weights[index - 1];
-        const double c = weights[index];
-        const double lo = std::max(c - kMaxStudyPaneWeight, kMinStudyPaneWeight - a);
-        const double hi = std::min(c - kMinStudyPaneWeight, kMaxStudyPaneWeight - a);
-        const double b = clampD(dy / unitHeight, std::min(lo, hi), std::max(lo, hi));
-        weights[index - 1] = a + b;
-        weights[index] = c - b;
-    }
-    return weights;
+    if (gesture_.beginDividerDrag(index, y, frame_.studyPanes.heightEach, frame_.studyPanes.blockHeight,
+                                  std::move(ids), std::move(weights)))
+        setCursor(Qt::SizeVerCursor);
 }
 
 void ChartCanvasV3::moveDividerDrag(int y)
 {
-    const QList<double> weights =
-        draggedPaneWeights(dividerDragIndex, double(y - gesture_.dividerPressY), gesture_.dividerUnitHeight,
-                           gesture_.dividerTotalHeight, gesture_.dividerWeights);
+    const QList<double> weights = gesture_.dividerWeightsAt(y);
     for (qsizetype i = 0; i < weights.size(); ++i)
-        setPaneWeightOf(gesture_.dividerStudyIds[i], weights[i]);
+        setPaneWeightOf(gesture_.dividerStudyIds()[i], weights[i]);
     invalidateLayers();
     update();
 }
 
 void ChartCanvasV3::endDividerDrag()
 {
-    dividerDragIndex = -1;
-    gesture_.dividerStudyIds.clear();
-    gesture_.dividerWeights.clear();
+    gesture_.endDividerDrag();
     unsetCursor();
     finishScaleGesture();
 }
@@ -450,12 +347,10 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    if (panDragging || scaleDragging || timeAxisDragActive || dividerDragIndex != -1) {
-        logFormat(LogLevel::Warn, kStaleGestureFlags, panDragging, scaleDragging, timeAxisDragActive);
-        panDragging = false;
-        scaleDragging = false;
-        timeAxisDragActive = false;
-        dividerDragIndex = -1;
+    if (gesture_.drag() != ChartGestureState::Drag::None) {
+        logFormat(LogLevel::Warn, kStaleGestureFlags, gesture_.panning(), gesture_.priceAxisDragging(),
+                  gesture_.timeAxisDragging());
+        gesture_.cancel();
         unsetCursor();
         installParkedWorkspace();
     }
@@ -485,7 +380,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     const int y = int(pos.y());
     const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
-        hover_.dividerHover = false;
+        hover_.setDividerHovered(false);
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
         return;
@@ -494,7 +389,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    hover_.grabCursorShown = false;
+    hover_.setGrabShown(false);
     if (x < width() - kChartPriceAxisWidth) {
         if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
             startPan(x, y);
@@ -518,16 +413,16 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
-    if (dividerDragIndex >= 0) {
+    if (gesture_.dividerIndex() >= 0) {
         if (left) {
             moveDividerDrag(y);
         } else {
-            dividerDragIndex = -1;
+            gesture_.cancel();
             unsetCursor();
         }
         return;
     }
-    if (scaleDragging) {
+    if (gesture_.priceAxisDragging()) {
         movePriceAxisDrag(y);
         return;
     }
@@ -539,11 +434,11 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         moveAlertDrag(y);
         return;
     }
-    if (timeAxisDragActive) {
+    if (gesture_.timeAxisDragging()) {
         moveTimeAxisDrag(x);
         return;
     }
-    if (panDragging)
+    if (gesture_.panning())
         movePan(x, y);
     else
         hoverMove(x, y);
@@ -564,24 +459,22 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    if (dividerDragIndex >= 0) {
+    if (gesture_.dividerIndex() >= 0) {
         endDividerDrag();
     } else if (tradingLines_.holdsOrder()) {
         endOrderDrag();
     } else if (tradingLines_.holdsAlert()) {
         endAlertDrag();
-    } else if (panDragging) {
+    } else if (gesture_.panning()) {
         endPan(x, y);
         finishScaleGesture();
-    } else if (scaleDragging) {
-        scaleDragging = false;
-        gestureMoved = price_.scaleFactor() != gesture_.priceAxisPressZoom;
+    } else if (gesture_.priceAxisDragging()) {
+        gesture_.endPriceAxisDrag(price_.scaleFactor());
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
-    } else if (timeAxisDragActive) {
-        timeAxisDragActive = false;
-        gestureMoved = std::abs(time_.barWidth(float(inputPlotWidth())) - gesture_.timeAxisPressSpacing) > 0.01f;
+    } else if (gesture_.timeAxisDragging()) {
+        gesture_.endTimeAxisDrag(time_.barWidth(float(inputPlotWidth())));
         unsetCursor();
         installParkedWorkspace();
         finishScaleGesture();
@@ -608,13 +501,13 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     if (y >= height() - kChartTimeAxisHeight && x >= kChartPlotLeft && x < width() - kChartPriceAxisWidth) {
         stopViewAnimations();
         time_.reset(kDefaultViewBars);
-        gestureMoved = false;
+        gesture_.clearMoved();
         markFrameDirty();
         update();
         event->accept();
         return;
     }
-    if (gestureMoved) {
+    if (gesture_.moved()) {
         logFormat(LogLevel::Debug, "{}", kDblClickAfterPan);
         mousePressEvent(event);
         return;
@@ -631,11 +524,8 @@ void ChartCanvasV3::leaveEvent(QEvent* event)
     abandonDrawingGesture();
     clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
-    if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {
-        panDragging = false;
-        scaleDragging = false;
-        verticalPanEngaged = false;
-        dividerDragIndex = -1;
+    if ((gesture_.panning() || gesture_.priceAxisDragging() || gesture_.dividerIndex() >= 0) && !held) {
+        gesture_.cancel();
         unsetCursor();
         installParkedWorkspace();
     }

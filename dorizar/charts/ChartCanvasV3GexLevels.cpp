@@ -96,7 +96,7 @@ QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, i
 {
     QList<RestingLevel> levels;
     int64_t until = std::numeric_limits<int64_t>::max();
-    for (const HeatLevel& level : live_.heatStore.levels()) {
+    for (const HeatLevel& level : heat_.store().levels()) {
         if (level.currentStartMs == 0 || nowMs - level.currentLastMs > kRestingFreshMs)
             continue;
         const double price = double(level.key) / kRestingKeyScale;
@@ -130,12 +130,12 @@ QList<RestingLevel> ChartCanvasV3::currentShelves() const
     const double high = displayHigh();
     ShelfCache& kept = shelves_;
     // A level that went stale stays stale as the clock moves on; only the fresh ones expire.
-    const bool holds = kept.reads > 0 && kept.revision == live_.heatStore.revision() && kept.low == low
+    const bool holds = kept.reads > 0 && kept.revision == heat_.store().revision() && kept.low == low
         && kept.high == high && now >= kept.fromMs && now < kept.untilMs;
     if (holds)
         return kept.shelves;
     ++kept.reads;
-    kept.revision = live_.heatStore.revision();
+    kept.revision = heat_.store().revision();
     kept.low = low;
     kept.high = high;
     kept.fromMs = now;

@@ -12,30 +12,24 @@
 namespace veltrane {
 namespace {
 
-constexpr float kHoverMoveSlop = 0.5f;
-constexpr double kMinHoverSpacing = 0.0001;
-constexpr int64_t kHoverSecondsLimit = 1'000'000'000'000;
 constexpr int kHoverSelectTool = 0;
 
 } // namespace
 
 void ChartCanvasV3::hoverMove(int x, int y)
 {
-    hover_.crosshairX = x;
-    hover_.crosshairY = y;
+    hover_.moveTo(x, y);
 
     const bool onChip = symbolChipRect.width() > 0 && symbolChipRect.height() > 0
         && symbolChipRect.contains(QPointF(x, y));
-    if (onChip != hover_.symbolChipHover) {
-        hover_.symbolChipHover = onChip;
+    if (hover_.setChipHovered(onChip)) {
         if (onChip)
             setCursor(Qt::PointingHandCursor);
         else
             unsetCursor();
     }
     const bool onDivider = !onChip && paneDividerAt(float(x), float(y)) >= 0;
-    if (onDivider != hover_.dividerHover) {
-        hover_.dividerHover = onDivider;
+    if (hover_.setDividerHovered(onDivider)) {
         if (onDivider)
             setCursor(Qt::SizeVerCursor);
         else
@@ -46,23 +40,17 @@ void ChartCanvasV3::hoverMove(int x, int y)
         dropHoveredDrawing();
     } else {
         const qint64 id = hitTestDrawings(QPointF(x, y)).id;
-        const bool moved = std::abs(float(x) - float(hover_.hoveredPoint.x())) > kHoverMoveSlop
-            || std::abs(float(y) - float(hover_.hoveredPoint.y())) > kHoverMoveSlop;
-        if (id != hover_.hoveredDrawingId || (id != 0 && moved)) {
-            hover_.hoveredDrawingId = id;
-            hover_.hoveredPoint = QPointF(x, y);
+        if (hover_.hoverDrawing(id, QPointF(x, y))) {
             // The hover card rests where the pointer found the drawing.
-            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hover_.hoveredPoint} : LevelCardTarget{};
-            ++hover_.hoverGeneration;
+            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hover_.drawingPoint()} : LevelCardTarget{};
             markFrameDirty();
         }
         const bool grab = id != 0 && tool_.tool == kHoverSelectTool && !onChip && !onDivider;
-        if (grab && !hover_.grabCursorShown) {
-            hover_.grabCursorShown = true;
-            setCursor(Qt::PointingHandCursor);
-        } else if (!grab && hover_.grabCursorShown) {
-            hover_.grabCursorShown = false;
-            unsetCursor();
+        if (hover_.setGrabShown(grab)) {
+            if (grab)
+                setCursor(Qt::PointingHandCursor);
+            else
+                unsetCursor();
         }
     }
 
@@ -70,49 +58,38 @@ void ChartCanvasV3::hoverMove(int x, int y)
     if (placementPreviewStretches())
         markFrameDirty();
     publishCrosshairAt(x);
-    hover_.crosshairRepaintPending = true;
 }
 
 // Every move publishes, repeats included; linked charts ignore what they already show.
 void ChartCanvasV3::publishCrosshairAt(int x)
 {
     const int w = inputPlotWidth();
-    if (w <= 1 || x < kChartPlotLeft || x > w + kChartPlotLeft) {
-        emit crosshairFractionChanged(-1.0);
+    const double fraction = crosshairFractionAt(x, kChartPlotLeft, w);
+    emit crosshairFractionChanged(fraction);
+    if (fraction < 0) {
         emit crosshairTimeChanged(kNoCrosshair);
         return;
     }
-    emit crosshairFractionChanged(std::clamp(double(x - kChartPlotLeft) / w, 0.0, 1.0));
     const int64_t bars = loadedBars();
     if (bars <= 0 || frame_.visibleBarCount == 0)
         return;
-    const double spacing = std::max(double(barWidthOf(time_.view(), float(w))), kMinHoverSpacing);
-    const double position = time_.position();
-    const double at = std::floor(std::max(0.0, (x - plot_.left) / spacing + position));
     const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
-    const int64_t index = std::min({int64_t(std::min(at, double(bars))), lastVisible, bars - 1});
-    const int64_t t = int64_t(barAt(index)[chart_slot::kTime]);
-    emit crosshairTimeChanged(t > kHoverSecondsLimit ? t : t * 1000);
+    const int64_t index = crosshairBarAt(x, plot_.left, time_.barWidth(float(w)), time_.position(), lastVisible, bars);
+    emit crosshairTimeChanged(crosshairTimeMs(int64_t(barAt(index)[chart_slot::kTime])));
 }
 
 void ChartCanvasV3::dropHoveredDrawing()
 {
-    if (hover_.hoveredDrawingId == 0)
+    if (!hover_.dropDrawing())
         return;
-    hover_.hoveredDrawingId = 0;
     drawing_.levelCardTarget = {};
-    ++hover_.hoverGeneration;
     markFrameDirty();
 }
 
 void ChartCanvasV3::clearHoverStates()
 {
-    if (hover_.symbolChipHover || hover_.grabCursorShown || hover_.dividerHover) {
-        hover_.symbolChipHover = false;
-        hover_.grabCursorShown = false;
-        hover_.dividerHover = false;
+    if (hover_.clearCursors())
         unsetCursor();
-    }
     dropHoveredDrawing();
 }
 

@@ -274,7 +274,7 @@ bool ChartCanvasV3::layoutFrame()
     }
     followOlderHistory();
 
-    price_.fit(autoPriceInputs(visibleBarRange()), panDragging || scaleDragging);
+    price_.fit(autoPriceInputs(visibleBarRange()), gesture_.panning() || gesture_.priceAxisDragging());
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
         price_.takePercentBase(plot_.scaleMode, secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose));

@@ -15,7 +15,6 @@ namespace veltrane {
 namespace {
 
 // Live books redraw the heat at most this often; other layers repaint on their own.
-constexpr int64_t kHeatRepaintGapMs = 5000;
 
 // Unreadable numbers and other instruments never reach the bar, the ring or the poll count.
 bool printReadable(double price, double size)
@@ -113,10 +112,12 @@ void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject
             const uint32_t size = DepthHeatStore::sizeFor(level.value(QLatin1StringView("size")).toDouble());
             if (!std::isfinite(price) || price <= 0 || size == 0)
                 continue;
-            recordHeatObservation(DepthHeatStore::keyFor(price), size, now, touched);
+            touched = heat_.record(DepthHeatStore::keyFor(price), size, now) || touched;
         }
     }
-    trimHeatStore(touched);
+    // Through the frame tick, so it shares the paint budget with the other live charts.
+    if (heat_.settle(touched, switches_.heatmap, nowMs()))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
@@ -130,31 +131,14 @@ void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const
         for (const DepthLevel& level : *side) {
             if (!std::isfinite(level.price) || level.price <= 0 || level.size <= 0)
                 continue;
-            recordHeatObservation(DepthHeatStore::keyFor(level.price), uint32_t(level.size), now, touched);
+            touched = heat_.record(DepthHeatStore::keyFor(level.price), uint32_t(level.size), now) || touched;
         }
     }
-    trimHeatStore(touched);
-}
-
-void ChartCanvasV3::recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched)
-{
-    if (live_.heatStore.record(key, size, timeMs))
-        touched = true;
-}
-
-void ChartCanvasV3::trimHeatStore(bool touched)
-{
-    live_.heatStore.evictToCap();
-    if (!touched || !switches_.heatmap)
-        return;
-    const int64_t now = nowMs();
-    if (now - live_.lastHeatRepaintMs < kHeatRepaintGapMs)
-        return;
-    ++live_.heatGeneration;
-    live_.lastHeatRepaintMs = now;
     // Through the frame tick, so it shares the paint budget with the other live charts.
-    markFrameDirty();
+    if (heat_.settle(touched, switches_.heatmap, nowMs()))
+        markFrameDirty();
 }
+
 
 void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)
 {
@@ -165,20 +149,10 @@ void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)
 
 void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& episodes)
 {
-    // The seed enforces the level cap itself.
-    const bool touched = live_.heatStore.seed(episodes, nowMs());
     // Recorded episodes show at the next frame, not after the heat's repaint throttle; the
     // replies for a desk's charts come together, so the frame tick paces them.
-    if (!touched || !switches_.heatmap)
-        return;
-    ++live_.heatGeneration;
-    markFrameDirty();
-}
-
-void ChartCanvasV3::dropHeatCaches()
-{
-    live_.cachedHeatImage = QImage();
-    live_.cachedHeatPicture = QPicture();
+    if (heat_.seed(episodes, nowMs(), switches_.heatmap))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::clearLiveBar()
@@ -191,24 +165,15 @@ void ChartCanvasV3::resetLiveState()
 {
     clearLiveBar();
     live_.recentPrints.clear();
-    live_.heatStore = DepthHeatStore{};
-    ++live_.heatGeneration;
-    dropHeatCaches();
-}
-
-void ChartCanvasV3::setHeatCachesForTest(const QImage& image, const QPicture& picture)
-{
-    live_.cachedHeatImage = image;
-    live_.cachedHeatPicture = picture;
+    heat_.clear();
 }
 
 void ChartCanvasV3::setHeatmapEnabled(bool on)
 {
     if (on == switches_.heatmap)
         return;
-    ++live_.heatGeneration;
     switches_.heatmap = on;
-    dropHeatCaches();
+    heat_.restart();
     update();
 }
 

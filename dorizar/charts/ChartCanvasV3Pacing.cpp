@@ -148,7 +148,7 @@ void ChartCanvasV3::frameTick()
         lastPerfLogMs = now;
         logPerfCounters();
     }
-    if (!pump_.dirty && !hover_.crosshairRepaintPending && !pump_.animationRunning) {
+    if (!pump_.dirty && !hover_.repaintPending() && !pump_.animationRunning) {
         ++perf.idleTicks;
         return;
     }
@@ -158,7 +158,7 @@ void ChartCanvasV3::frameTick()
             return;
         pump_.lastThrottledFrameMs = now;
     }
-    const bool partial = hover_.crosshairRepaintPending && !pump_.dirty && !pump_.animationRunning && !dragging
+    const bool partial = hover_.repaintPending() && !pump_.dirty && !pump_.animationRunning && !dragging
         && !gl_.active() && !fullPresentForced() && !layers_.baseFrame.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
@@ -166,11 +166,11 @@ void ChartCanvasV3::frameTick()
     const bool dataEasing =
         price_.isEasing() && !motion_.recentInteraction && !time_.isMoving();
     const bool paced = (pump_.dirty || pump_.animationRunning) && (!pump_.animationRunning || dataEasing)
-                       && !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
+                       && !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
-    pass_.dataFramePending = !hover_.crosshairRepaintPending && !dragging && !hadRecentInteraction() && isVisible();
+    pass_.dataFramePending = !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
     pump_.dirty = false;
-    hover_.crosshairRepaintPending = false;
+    hover_.takeRepaint();
     if (paced
         && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
         ++perf.pacedWaits;
@@ -255,10 +255,9 @@ void ChartCanvasV3::partialRepaint()
         region += QRect(0, y - 20, w, 40);
         region += QRect(x - 60, y - 60, 420, 340);
     };
-    addBands(hover_.crosshairX, hover_.crosshairY);
-    addBands(hover_.prevCrosshairX, hover_.prevCrosshairY);
-    hover_.prevCrosshairX = hover_.crosshairX;
-    hover_.prevCrosshairY = hover_.crosshairY;
+    const auto [now, last] = hover_.takeDamage();
+    addBands(now.x(), now.y());
+    addBands(last.x(), last.y());
     update(region.intersected(rect()));
 }
 

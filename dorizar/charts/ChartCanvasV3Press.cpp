@@ -182,7 +182,7 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     if (mode != GestureMode::ZonePlacing && mode != GestureMode::Measuring)
         return false;
     gestureMode = GestureMode::None;
-    gestureMoved = false;
+    gesture_.clearMoved();
     if (mode == GestureMode::ZonePlacing) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
         createZoneDrawing(zoneStartPrice, end.price);
@@ -223,7 +223,7 @@ bool ChartCanvasV3::escapePlacement()
     }
     if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
         gestureMode = GestureMode::None;
-        ++hover_.hoverGeneration;
+        hover_.touch();
         markFrameDirty();
         update();
         return true;

@@ -100,7 +100,7 @@ bool ChartCanvasV3::pacesWholeRenders()
 
 bool ChartCanvasV3::viewInMotion() const
 {
-    return panDragging || scaleDragging || time_.isMoving();
+    return gesture_.panning() || gesture_.priceAxisDragging() || time_.isMoving();
 }
 
 // -- paint entry points --
@@ -438,8 +438,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
-    return isHeatmapEnabled() && !live_.cachedHeatPicture.isNull() && visibleBarCount() > 0 && !viewInMotion()
-        && heatLayer_.shownViewKey == heatViewKey();
+    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(heatViewKey());
 }
 
 // Only an image made with its picture is drawn, never the picture: the last one stays on
@@ -447,12 +446,12 @@ bool ChartCanvasV3::heatLayerShown() const
 // the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
 void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 {
-    if (live_.cachedHeatImage.isNull())
+    if (heat_.image().isNull())
         return;
     if (blit)
-        drawLayerImage(painter, live_.cachedHeatImage);
+        drawLayerImage(painter, heat_.image());
     else
-        painter.drawImage(QPointF(0, 0), live_.cachedHeatImage);
+        painter.drawImage(QPointF(0, 0), heat_.image());
 }
 
 bool ChartCanvasV3::drawsLayerImage() const
@@ -473,8 +472,7 @@ void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
 
 void ChartCanvasV3::keepBaseSnapshot()
 {
-    const bool somethingLive = (hover_.crosshairX >= 0 && hover_.crosshairY >= 0)
-                               || hover_.externalCrosshairFraction >= 0 || hover_.externalCrosshairMs != kNoCrosshair
+    const bool somethingLive = hover_.shown() || hover_.linkedShown()
                                || live_.liveBar.valid || live_.lastPrice > 0;
     // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
     if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
@@ -793,7 +791,7 @@ uint64_t ChartCanvasV3::heatViewKey() const
 
 uint64_t ChartCanvasV3::heatKey() const
 {
-    return foldKey(heatViewKey(), live_.heatGeneration);
+    return foldKey(heatViewKey(), heat_.generation());
 }
 
 bool ChartCanvasV3::layerRangeStillFits() const
@@ -826,20 +824,12 @@ void ChartCanvasV3::prepareLayers()
         recordLayers();
         layers_.key = key;
     }
-    if (!isHeatmapEnabled() || (live_.heatStore.size() == 0)) {
-        dropHeatCaches();
+    if (!isHeatmapEnabled() || heat_.store().size() == 0) {
+        heat_.dropLayer();
         return;
     }
-    if (visibleBarCount() > 0 && !viewInMotion()) {
-        const uint64_t heat = heatKey();
-        // A picture without its image is missing too: the image is all a frame draws.
-        const bool missing =
-            (live_.cachedHeatPicture.isNull() || live_.cachedHeatImage.isNull()) && !isHeatLayerBuilding();
-        if (missing || heat != heatLayer_.key) {
-            heatLayer_.key = heat;
-            recordHeatLayer();
-        }
-    }
+    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey(), isHeatLayerBuilding()))
+        recordHeatLayer();
 }
 
 // Off the GUI thread unless deterministic, synchronous layers were asked for (the
@@ -851,58 +841,50 @@ bool ChartCanvasV3::heatLayerOffThread() const
 
 void ChartCanvasV3::recordHeatLayer()
 {
-    if (visibleBarCount() == 0 || (live_.heatStore.size() == 0)) {
-        dropHeatCaches();
+    if (visibleBarCount() == 0 || heat_.store().size() == 0) {
+        heat_.dropLayer();
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
         = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
-    heatLayer_.requestedViewKey = heatViewKey();
+    heat_.requestView(heatViewKey());
     if (heatLayerOffThread()) {
         // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(buildService(), snapshot, heatLayer_.key);
+        heatBuilds().start(buildService(), snapshot, heat_.key());
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
     ++perf.heatGuiRasters;
-    installHeatLayer(*buildHeatLayer(*snapshot));
+    heat_.install(*buildHeatLayer(*snapshot));
     ++perf.imgRaster;
 }
 
 ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
 {
-    if (heatLayer_.builds == nullptr) {
-        heatLayer_.builds = new ChartHeatLayerBuilds(
+    if (heat_.builds() == nullptr) {
+        heat_.setBuilds(new ChartHeatLayerBuilds(
             [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
-            this);
+            this));
     }
-    return *heatLayer_.builds;
+    return *heat_.builds();
 }
 
 bool ChartCanvasV3::isHeatLayerBuilding() const
 {
-    return heatLayer_.builds != nullptr && heatLayer_.builds->busy();
+    return heat_.builds() != nullptr && heat_.builds()->busy();
 }
 
 void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
 {
     // A newer view or memory was asked for meanwhile, or the heat went off: its own
     // build follows, or nothing is drawn.
-    if (!layer || key != heatLayer_.key || !isHeatmapEnabled() || live_.heatStore.size() == 0)
+    if (!layer || !heat_.accepts(key) || !isHeatmapEnabled())
         return;
-    installHeatLayer(*layer);
-    if (!live_.cachedHeatImage.isNull())
+    heat_.install(*layer);
+    if (!heat_.image().isNull())
         ++perf.imgRaster;
     // Through the frame tick: the heat of every chart on a desk lands in the same turn.
     markFrameDirty();
-}
-
-void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
-{
-    live_.cachedHeatPicture = layer.picture;
-    live_.cachedHeatImage = layer.image;
-    heatLayer_.shownViewKey = heatLayer_.requestedViewKey;
-    ++heatLayer_.installed;
 }
 
 // -- layer images --

@@ -60,7 +60,7 @@ void ChartCanvasV3::setShotFrameWindow(const QString& window)
 void ChartCanvasV3::setShotCrosshairTime(qlonglong ms)
 {
     shotCrosshairTime = ms;
-    if (ms != hover_.externalCrosshairMs)
+    if (ms != hover_.externalTime())
         setExternalCrosshairTime(ms);
 }
 

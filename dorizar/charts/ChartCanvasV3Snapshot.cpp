@@ -117,7 +117,7 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
 
 QByteArray ChartCanvasV3::heatFingerprint() const
 {
-    const QHash<qint64, HeatLevel>& levels = live_.heatStore.levels();
+    const QHash<qint64, HeatLevel>& levels = heat_.store().levels();
     std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
     std::sort(keys.begin(), keys.end());
     QByteArray out;

@@ -158,9 +158,9 @@ void ChartCanvasV3::drawLegendBackdrop(QPainter& painter, float x, float baselin
 int64_t ChartCanvasV3::legendReadoutBar() const
 {
     const int64_t last = loadedBars() - 1;
-    const float x = float(hover_.crosshairX);
-    const float y = float(hover_.crosshairY);
-    if (hover_.crosshairX < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
+    const float x = float(hover_.x());
+    const float y = float(hover_.y());
+    if (hover_.x() < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
         return last;
     const double fractionalFirst = double(frame_.firstVisibleBar) + time_.view().fraction;
     const double at =
@@ -178,9 +178,9 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         return;
     layout.shown = true;
     layout.readoutBar = legendReadoutBar();
-    const float cx = float(hover_.crosshairX);
-    const float cy = float(hover_.crosshairY);
-    const bool pointer = hover_.crosshairX >= 0 && hover_.crosshairY >= 0;
+    const float cx = float(hover_.x());
+    const float cy = float(hover_.y());
+    const bool pointer = hover_.shown();
     layout.crosshairInPlot = pointer && cx >= plot_.left && cx <= plot_.left + plot_.width && cy >= plot_.top
         && cy <= plot_.top + plot_.height;
     layout.hoverZone = pointer && cx >= plot_.left && cx <= plot_.left + kLegendHoverShare * plot_.width;
@@ -320,7 +320,7 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend(layout);
     if (!layout.shown)
         return;
-    if (panDragging || time_.isMoving()) {
+    if (gesture_.panning() || time_.isMoving()) {
         legend_.legendKey = uint64_t(-1);
         paintStudyLegend(painter, layout);
         return;

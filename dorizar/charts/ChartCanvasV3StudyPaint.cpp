@@ -319,7 +319,7 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
-    if (panDragging || time_.isMoving()) {
+    if (gesture_.panning() || time_.isMoving()) {
         legend_.panesKey = uint64_t(-1);
         paintStudyPanesNow(painter);
         return;

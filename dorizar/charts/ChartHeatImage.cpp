@@ -15,6 +15,16 @@ namespace veltrane {
 
 namespace {
 
+constexpr double kHeatAlphaSpan = 184.0;
+constexpr int kHeatAlphaFloor = 64;
+constexpr int kHeatAlphaCeiling = 244;
+
+int heatRampChannel(uint8_t lower, uint8_t upper, double t)
+{
+    const long channel = std::lroundf(float(lower + (double(upper) - lower) * t));
+    return int(std::clamp(channel, 0L, 255L));
+}
+
 constexpr double kHeatKeyScale = 1'000'000.0;
 // A level seen this recently still rests, so its episode runs to the recording's time.
 constexpr int64_t kHeatStillRestingMs = 5000;
@@ -68,8 +78,8 @@ void paintHeatEpisode(QPainter& painter, const ChartHeatSnapshot& snapshot, cons
     if (!(x1 - x0 >= kHeatMinWidth))
         return;
     const double share = double(size) / double(largest);
-    const int alpha = ChartCanvasV3::heatEpisodeAlpha(share);
-    QColor colour = QColor::fromRgb(ChartCanvasV3::heatRampColour(snapshot.theme, std::clamp(share, 0.0, 1.0)));
+    const int alpha = heatEpisodeAlpha(share);
+    QColor colour = QColor::fromRgb(heatRampColour(snapshot.theme, std::clamp(share, 0.0, 1.0)));
     // The caller set no pen: a brush change and a rectangle are all a picture records.
     colour.setAlpha(alpha / 3);
     painter.setBrush(colour);
@@ -80,6 +90,34 @@ void paintHeatEpisode(QPainter& painter, const ChartHeatSnapshot& snapshot, cons
 }
 
 } // namespace
+
+QRgb heatRampColour(const ChartTheme& theme, double h)
+{
+    const auto& ramp = theme.heatRamp;
+    for (size_t i = 0; i + 1 < ramp.size(); ++i) {
+        const HeatRampStop& lower = ramp[i];
+        const HeatRampStop& upper = ramp[i + 1];
+        if (double(upper.p) < h)
+            continue;
+        const double span = double(upper.p) - double(lower.p);
+        // Two stops at one position (a hand-made theme) take the upper colour.
+        const double t = span > 0 ? (h - double(lower.p)) / span : 1.0;
+        return qRgb(heatRampChannel(lower.r, upper.r, t), heatRampChannel(lower.g, upper.g, t),
+                    heatRampChannel(lower.b, upper.b, t));
+    }
+    const HeatRampStop& last = ramp.back();
+    return qRgb(last.r, last.g, last.b);
+}
+
+int heatEpisodeAlpha(double share)
+{
+    const double raw = share * kHeatAlphaSpan + kHeatAlphaFloor;
+    if (!(raw > kHeatAlphaFloor))
+        return kHeatAlphaFloor;
+    if (raw >= kHeatAlphaCeiling)
+        return kHeatAlphaCeiling;
+    return int(raw);
+}
 
 float heatTimeToPlotX(const ChartV2Result* bars, int64_t timeMs, const ChartViewport& viewport, float plotLeft,
                       float plotWidth)

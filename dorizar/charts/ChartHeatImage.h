@@ -47,6 +47,11 @@ struct ChartHeatLayer {
     QImage image;
 };
 
+// The ramp colour (alpha 0xFF) at h in [0, 1].
+QRgb heatRampColour(const ChartTheme& theme, double h);
+// The inner bar's alpha for a size of `share` of the largest: 64..244.
+int heatEpisodeAlpha(double share);
+
 // x of a time on the bars: the nearest bar's centre (the earlier bar wins a tie),
 // clamped to the plot; the plot left before the first bar or without bars.
 float heatTimeToPlotX(const ChartV2Result* bars, int64_t timeMs, const ChartViewport& viewport, float plotLeft,

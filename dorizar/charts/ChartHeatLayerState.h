@@ -1,19 +1,75 @@
-// The depth-heat layer's road to the screen: the key it was recorded for, what the pool is
-// building and what is shown, and the builds in flight.
+// The chart's depth heat: the memory of resting depth the books leave, its generation (what
+// the heat layer was recorded from) with the repaint throttle of live books, and the layer's
+// road to the screen: the key it was asked for, the view it was made for and what is shown.
 #pragma once
 
+#include "charts/DepthHeatStore.h"
+
+#include <QImage>
+#include <QPicture>
+
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
 
+struct ChartHeatLayer;
 class ChartHeatLayerBuilds;
 
-struct ChartHeatLayerState {
-    uint64_t key = 0;
-    uint64_t requestedViewKey = 0;
-    uint64_t shownViewKey = 0;
-    uint64_t installed = 0;
-    ChartHeatLayerBuilds* builds = nullptr;
+// A layer reaches the screen only for the key last asked while the memory holds levels; its
+// image and picture come and go together; every change of the memory that the screen must
+// show is a new generation.
+class ChartHeatLayerState {
+public:
+    // -- the memory --
+    const DepthHeatStore& store() const { return store_; }
+    uint64_t generation() const { return generation_; }
+    // One level of a book; true when the memory changed.
+    bool record(int64_t key, uint32_t size, int64_t timeMs) { return store_.record(key, size, timeMs); }
+    // After a book: the memory is held within its cap. True (a new generation) when the book
+    // changed it, the heat is shown and 5 s passed since the last such repaint.
+    bool settle(bool touched, bool shown, int64_t nowMs);
+    // Recorded episodes; true (a new generation, no throttle) when they changed a shown heat.
+    bool seed(const std::vector<HeatSeedEpisode>& episodes, int64_t nowMs, bool shown);
+    // A new symbol: the memory is emptied and the layer dropped.
+    void clear();
+    // The heat switched on or off: what was recorded is stale.
+    void restart();
+
+    // -- the layer --
+    const QImage& image() const { return image_; }
+    const QPicture& picture() const { return picture_; }
+    bool hasLayer() const { return !image_.isNull() || !picture_.isNull(); }
+    void dropLayer();
+    // True when the layer must be recorded for `key`: another key than the last asked, or
+    // no whole layer while no build runs. The key becomes the one asked.
+    bool ask(uint64_t key, bool building);
+    uint64_t key() const { return key_; }
+    // The view the layer being recorded is made for.
+    void requestView(uint64_t viewKey) { requestedViewKey_ = viewKey; }
+    // A built layer is taken only for the key last asked, and only while there is heat.
+    bool accepts(uint64_t key) const { return key == key_ && store_.size() > 0; }
+    void install(const ChartHeatLayer& layer);
+    // The layer on screen belongs to this view.
+    bool shownFor(uint64_t viewKey) const { return !picture_.isNull() && shownViewKey_ == viewKey; }
+    uint64_t installed() const { return installed_; }
+    void setLayerForTest(const QImage& image, const QPicture& picture);
+
+    // The pool's builds of the layer, made by the chart on first use (the chart owns them).
+    ChartHeatLayerBuilds* builds() const { return builds_; }
+    void setBuilds(ChartHeatLayerBuilds* builds) { builds_ = builds; }
+
+private:
+    DepthHeatStore store_;
+    uint64_t generation_ = 0;
+    int64_t lastRepaintMs_ = 0;
+    QImage image_;
+    QPicture picture_;
+    uint64_t key_ = 0;
+    uint64_t requestedViewKey_ = 0;
+    uint64_t shownViewKey_ = 0;
+    uint64_t installed_ = 0;
+    ChartHeatLayerBuilds* builds_ = nullptr;
 };
 
 } // namespace veltrane

@@ -4,36 +4,115 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
-struct ChartHoverState {
+// The crosshair is shown or hidden as a whole (x and y both -1 when hidden); every change
+// of it or of the hovered drawing is noted, the crosshair's for the next repaint, the
+// drawing's in a generation the frame key folds in.
+class ChartHoverState {
+public:
     static constexpr qint64 kNoCrosshair = std::numeric_limits<qint64>::min();
-
-    int32_t crosshairX = -1;
-    int32_t crosshairY = -1;
-    int32_t prevCrosshairX = -1;
-    int32_t prevCrosshairY = -1;
-    bool crosshairRepaintPending = false;
-    double externalCrosshairFraction = -1.0;
-    qint64 externalCrosshairMs = kNoCrosshair;
-
-    qint64 hoveredDrawingId = 0;
-    QPointF hoveredPoint;
-    uint64_t hoverGeneration = 0;
-    bool symbolChipHover = false;
-    bool dividerHover = false;
-    bool grabCursorShown = false;
-    QImage dataBoxImage;
-    uint64_t dataBoxKey = 0;
     // Absolute index of the bar under the pointer; kNoBar when none.
     static constexpr uint64_t kNoBar = std::numeric_limits<uint64_t>::max();
-    uint64_t bar = kNoBar;
+
+    // -- the crosshair --
+    int x() const { return x_; }
+    int y() const { return y_; }
+    bool shown() const { return x_ >= 0 && y_ >= 0; }
+    void moveTo(int x, int y);
+    void hide();
+    bool repaintPending() const { return repaintPending_; }
+    // True when the crosshair changed since the last call.
+    bool takeRepaint();
+    // Where the crosshair is and where the last repaint left it (-1, -1 for none); the
+    // next call gives this one's point as the last.
+    std::pair<QPoint, QPoint> takeDamage();
+
+    // -- the crosshair a linked chart publishes --
+    double externalFraction() const { return externalFraction_; }
+    qint64 externalTime() const { return externalTime_; }
+    // True when the value changed.
+    bool setExternalFraction(double fraction);
+    bool setExternalTime(qint64 ms);
+    bool linkedShown() const { return externalFraction_ >= 0 || externalTime_ != kNoCrosshair; }
+
+    // -- the hovered drawing --
+    qint64 drawingId() const { return drawingId_; }
+    QPointF drawingPoint() const { return drawingPoint_; }
+    uint64_t generation() const { return generation_; }
+    // The drawing under the pointer at `at` (0 for none). True when the hover changed: a
+    // different drawing, or the same one with the pointer moved more than half a pixel.
+    bool hoverDrawing(qint64 id, QPointF at);
+    // True when a drawing was hovered.
+    bool dropDrawing();
+    // A removed drawing stops being hovered, with no new generation.
+    void forgetDrawing() { drawingId_ = 0; }
+    // Something else the frame key must see changed under the pointer (a box selection).
+    void touch() { ++generation_; }
+
+    // -- the cursor shapes the hover set: over the symbol chip, a pane divider, a drawing --
+    bool chipHovered() const { return chipHover_; }
+    bool dividerHovered() const { return dividerHover_; }
+    bool grabShown() const { return grabShown_; }
+    // True when the flag changed, so the caller sets or unsets the widget's cursor.
+    bool setChipHovered(bool on) { return change(chipHover_, on); }
+    bool setDividerHovered(bool on) { return change(dividerHover_, on); }
+    bool setGrabShown(bool on) { return change(grabShown_, on); }
+    // True when any was set.
+    bool clearCursors();
+
+    // -- the data box as last drawn, and the bar under the pointer --
+    const QImage& dataBox() const { return dataBox_; }
+    uint64_t dataBoxKey() const { return dataBoxKey_; }
+    bool dataBoxCurrent(uint64_t key) const { return !dataBox_.isNull() && key == dataBoxKey_; }
+    void storeDataBox(QImage image, uint64_t key);
+    uint64_t bar() const { return bar_; }
+    void setBar(uint64_t bar) { bar_ = bar; }
+
+private:
+    static bool change(bool& flag, bool on)
+    {
+        if (flag == on)
+            return false;
+        flag = on;
+        return true;
+    }
+
+    int32_t x_ = -1;
+    int32_t y_ = -1;
+    int32_t lastPaintedX_ = -1;
+    int32_t lastPaintedY_ = -1;
+    bool repaintPending_ = false;
+    double externalFraction_ = -1.0;
+    qint64 externalTime_ = kNoCrosshair;
+
+    qint64 drawingId_ = 0;
+    QPointF drawingPoint_;
+    uint64_t generation_ = 0;
+    bool chipHover_ = false;
+    bool dividerHover_ = false;
+    bool grabShown_ = false;
+    QImage dataBox_;
+    uint64_t dataBoxKey_ = 0;
+    uint64_t bar_ = kNoBar;
 };
+
+// The pointer's fraction across the plot (x from `left`, `width` wide), -1 off it or
+// without a plot.
+double crosshairFractionAt(int x, int left, int width);
+// The loaded bar under x: floor((x - plotLeft) / spacing + position), never below 0, past
+// the last visible bar or past the last loaded one; spacing is at least 0.0001.
+int64_t crosshairBarAt(double x, double plotLeft, double spacing, double position, int64_t lastVisible,
+                       int64_t bars);
+// A bar time in ms, whether the bars hold seconds or ms.
+int64_t crosshairTimeMs(int64_t barTime);
 
 } // namespace veltrane

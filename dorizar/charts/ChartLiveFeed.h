@@ -1,13 +1,10 @@
-// What live prints and books leave on a chart between two history loads: the forming bar,
-// the last price, the recent prints and the depth-heat memory with its cached layer.
+// What live prints leave on a chart between two history loads: the forming bar, the last
+// price and the recent prints.
 #pragma once
 
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPrintRing.h"
-#include "charts/DepthHeatStore.h"
 
-#include <QImage>
-#include <QPicture>
 #include <QString>
 
 #include <cstdint>
@@ -25,12 +22,6 @@ struct ChartLiveFeed {
     // Read and reset by the history poll.
     int32_t printsSincePoll = 0;
     ChartPrintRing recentPrints;
-
-    DepthHeatStore heatStore;
-    uint64_t heatGeneration = 0;
-    int64_t lastHeatRepaintMs = 0;
-    QImage cachedHeatImage;
-    QPicture cachedHeatPicture;
 };
 
 } // namespace veltrane

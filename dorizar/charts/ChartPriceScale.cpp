@@ -121,18 +121,9 @@ void ChartPriceScale::zoomFromPress(double factor, double pressScaleFactor, cons
         scaleFactor_ = clampFactor(factor * pressScaleFactor);
 }
 
-void ChartPriceScale::panHeld(double originLow, double originHigh, double share, bool inverted, bool logScale)
+void ChartPriceScale::holdRange(double low, double high)
 {
-    const double sign = inverted ? -1.0 : 1.0;
-    if (logScale && originLow > 0) {
-        const double lo = std::log(originLow);
-        const double hi = std::log(originHigh);
-        const double delta = sign * share * (hi - lo);
-        setRangeNow(std::exp(lo + delta), std::exp(hi + delta));
-    } else {
-        const double delta = sign * share * (originHigh - originLow);
-        setRangeNow(originLow + delta, originHigh + delta);
-    }
+    setRangeNow(low, high);
     manual_ = true;
     manualRangeSet_ = low_ < high_;
 }

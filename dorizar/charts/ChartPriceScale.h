@@ -84,8 +84,8 @@ public:
     void zoomBy(double factor, bool logScale);
     // An axis drag: factor applies to what the press held.
     void zoomFromPress(double factor, double pressScaleFactor, const ChartPriceRangeState& press, bool logScale);
-    // A vertical pan by `share` of the plot height from the origin range, held and set.
-    void panHeld(double originLow, double originHigh, double share, bool inverted, bool logScale);
+    // A range the trader's drag moved to (a vertical pan): shown at once, and held.
+    void holdRange(double low, double high);
 
     // The frame's automatic fit over the inputs, with this scale's zoom and offset; a held
     // range stays unless the bars have left it entirely (never while a drag runs).

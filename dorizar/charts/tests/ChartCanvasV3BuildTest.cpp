@@ -243,7 +243,7 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
     storeBody(bars(11));
-    c.panDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     storeBody(bars(12)); // asked meanwhile
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
@@ -251,7 +251,7 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     EXPECT_TRUE(c.rebuildPending());
     const int submitted = c.buildsSubmitted();
 
-    c.panDragging = false;
+    c.gestures().cancel();
     c.installParkedWorkspace();
     EXPECT_EQ(c.loadedBars(), 11);
     EXPECT_FALSE(c.hasParkedWorkspace());
@@ -264,14 +264,14 @@ void ChartBuildTest::scaleDragParksToo()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    c.scaleDragging = true;
+    c.gestures().beginPriceAxisDrag(0, 1.0, {});
     storeBody(bars(14));
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 10);
     EXPECT_TRUE(c.hasParkedWorkspace());
     c.resetInteraction();
     EXPECT_FALSE(c.hasParkedWorkspace()) << "a symbol or timeframe change drops the parked result";
-    EXPECT_FALSE(c.scaleDragging);
+    EXPECT_FALSE(c.gestures().priceAxisDragging());
 }
 
 TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)

@@ -164,7 +164,7 @@ TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick();
-    c.panDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     const uint64_t updates = c.updateCount();
     c.markFrameDirty();
     c.frameTick();

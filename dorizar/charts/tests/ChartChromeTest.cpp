@@ -501,9 +501,9 @@ TEST_F(ChartChromeTest, GreeksOverlayIsLeftOutDuringAPanDrag)
         return n;
     };
     EXPECT_GT(inked(chromeShot(c)), 20) << "OPTIONS CHAIN: ...";
-    c.panDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     EXPECT_EQ(inked(chromeShot(c)), 0);
-    c.panDragging = false;
+    c.gestures().cancel();
 }
 
 // ---- status line ----

@@ -3,6 +3,8 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartClusterBubbles.h"
+#include "charts/ChartViewport.h"
 #include "marketdata/SnapshotStore.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
@@ -42,7 +44,7 @@ TEST(ClusterBubbleSizeTest, RadiusFollowsTheVolumeBetweenTheSmallestAndLargestIn
         {"a range of the double epsilon", 1.0, 1.0, std::nextafter(1.0, 2.0), 9.0f},
     };
     for (const Case& k : cases)
-        EXPECT_FLOAT_EQ(ChartCanvasV3::clusterBubbleRadius(k.volume, k.low, k.high), k.radius) << k.name;
+        EXPECT_FLOAT_EQ(clusterBubbleRadius(k.volume, k.low, k.high), k.radius) << k.name;
 }
 
 TEST(ClusterBubbleSizeTest, LabelIsTheRoundedVolumeOrThousandsWithOneDecimal)
@@ -62,9 +64,9 @@ TEST(ClusterBubbleSizeTest, LabelIsTheRoundedVolumeOrThousandsWithOneDecimal)
         {"12,345", 12345, "12.3k", 13.0f, 6.5f},
     };
     for (const Case& k : cases) {
-        const QByteArray label = ChartCanvasV3::clusterBubbleLabel(k.volume);
+        const QByteArray label = clusterBubbleLabel(k.volume);
         EXPECT_EQ(label, QByteArray(k.label)) << k.name;
-        EXPECT_FLOAT_EQ(ChartCanvasV3::clusterBubbleFontSize(label, k.radius), k.fontSize) << k.name;
+        EXPECT_FLOAT_EQ(clusterBubbleFontSize(label, k.radius), k.fontSize) << k.name;
     }
 }
 
@@ -183,7 +185,7 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
     for (const Case& k : cases) {
         SkFont font;
         font.typeface = monoTypeface();
-        font.size = ChartCanvasV3::clusterBubbleFontSize(QByteArray(k.label), k.radius);
+        font.size = clusterBubbleFontSize(QByteArray(k.label), k.radius);
         font.edging = SkFontEdging::AntiAlias;
         const QString label = QString::fromLatin1(k.label);
         const float x = float((k.bar - int(c.firstVisibleBar()) + 0.5) * vp.barWidth + vp.left);
@@ -199,6 +201,56 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
                         .found())
             << k.label;
     }
+}
+
+// Ten bars 10 px wide over 90..110 on a 100 px plot, drawn on an image twice its height.
+bool bubbleDrawn(const ChartV2SwingLevel& cluster, int64_t firstBar, int64_t visibleBars)
+{
+    std::vector<ChartV2Bar> bars(10);
+    ChartV2Result result{};
+    result.bars = bars.data();
+    result.bar_count = bars.size();
+    result.swing_levels = &cluster;
+    result.swing_level_count = 1;
+    ChartViewport viewport;
+    viewport.height = 100;
+    viewport.priceTop = 110;
+    viewport.priceRange = 20;
+    viewport.barWidth = 10;
+    QImage image(100, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const ChartClusterBubbleView view{&result, int64_t(bars.size()), firstBar, visibleBars, 0, 100};
+    paintClusterBubbles(painter, viewport, view, ChartTheme{});
+    painter.end();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+TEST_F(ChartClusterBubblesTest, OnlyClustersOfSettledBarsInViewOnThePlotAreDrawn)
+{
+    struct Case {
+        const char* name;
+        ChartV2SwingLevel cluster;
+        int64_t firstBar;
+        int64_t visibleBars;
+        bool drawn;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {"a settled bar in view", {3, 100, 50, 10, 0}, 0, 10, true},
+        {"the forming bar", {9, 100, 50, 10, 0}, 0, 10, false},
+        {"left of the view", {1, 100, 50, 10, 0}, 2, 8, false},
+        {"right of the view", {7, 100, 50, 10, 0}, 0, 5, false},
+        {"no volume", {3, 100, 0, 0, 0}, 0, 10, false},
+        {"an unreadable price", {3, nan, 50, 10, 0}, 0, 10, false},
+        {"below the plot", {3, 80, 50, 10, 0}, 0, 10, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(bubbleDrawn(k.cluster, k.firstBar, k.visibleBars), k.drawn) << k.name;
 }
 
 } // namespace

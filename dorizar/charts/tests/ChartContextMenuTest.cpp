@@ -793,8 +793,7 @@ TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
 {
     ChartCanvasV3& c = shownChart();
     QSignalSpy activated(&c, &ChartCanvasV3::activated);
-    c.panDragging = true;
-    c.scaleDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     QStringList shown;
     QTimer::singleShot(0, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -806,8 +805,7 @@ TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, c.mapToGlobal(at));
     QApplication::sendEvent(&c, &event);
     EXPECT_EQ(activated.size(), 1);
-    EXPECT_FALSE(c.panDragging);
-    EXPECT_FALSE(c.scaleDragging);
+    EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
     EXPECT_EQ(shown.value(0), menuText("Set Symbol…"));
 }
 

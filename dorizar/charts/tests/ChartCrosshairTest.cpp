@@ -324,7 +324,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     EXPECT_EQ(cancels.count(), 0);
     EXPECT_EQ(c.orderDrag().orderId, 0u);
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(c.panDragging) << "the release ended the drag, nothing else";
+    EXPECT_FALSE(c.gestures().panning()) << "the release ended the drag, nothing else";
 }
 
 TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudgedByTheirPrice)
@@ -765,7 +765,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         EXPECT_TRUE(nearColour(image.pixel(int(rect.left()) + 3, int(rect.top()) + 2), fill));
 
         EXPECT_TRUE(press(rect.center().toPoint()));
-        EXPECT_FALSE(c.panDragging) << "the tag took the press";
+        EXPECT_FALSE(c.gestures().panning()) << "the tag took the press";
         release(rect.center().toPoint());
         c.prepareFrame();
         EXPECT_TRUE(c.lastBarVisible());
@@ -780,7 +780,7 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
     ASSERT_TRUE(c.lastBarVisible());
     c.liveTagRect = QRectF(680, 554, 46, 16);
     press(QPoint(700, 560));
-    EXPECT_TRUE(c.panDragging);
+    EXPECT_TRUE(c.gestures().panning());
     release(QPoint(700, 560));
 
     // Another tool than Select leaves the tag alone too: the press is the tool's.

@@ -3,6 +3,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeatImage.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -126,11 +127,11 @@ TEST_F(ChartDepthHeatTest, ARampPositionBetweenStopsIsInterpolatedAndAboveTheLas
         {"above the last stop", 1.5, qRgb(120, 255, 150)},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(ChartCanvasV3::heatRampColour(theme, k.h), k.colour) << k.name;
+        EXPECT_EQ(heatRampColour(theme, k.h), k.colour) << k.name;
 
     ChartTheme flat = theme;
     flat.heatRamp[1].p = flat.heatRamp[0].p;
-    EXPECT_EQ(ChartCanvasV3::heatRampColour(flat, 0.0), qRgb(24, 120, 58)) << "two stops at one place, no NaN";
+    EXPECT_EQ(heatRampColour(flat, 0.0), qRgb(24, 120, 58)) << "two stops at one place, no NaN";
 }
 
 TEST_F(ChartDepthHeatTest, ARecordedReseedChangesTheScreen)

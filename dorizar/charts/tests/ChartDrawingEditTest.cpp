@@ -136,7 +136,7 @@ TEST_F(ChartDrawingEditTest, AFirstPressOnlySelectsAndDraggingOnMovesNothing)
     release(QPointF(x, y + 40));
     EXPECT_EQ(edits->count(), 0);
     EXPECT_DOUBLE_EQ(shownLevel(1).price1, level.price1);
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
 }
 
 TEST_F(ChartDrawingEditTest, APressOffEveryDrawingClearsTheSelectionAndPans)
@@ -147,7 +147,7 @@ TEST_F(ChartDrawingEditTest, APressOffEveryDrawingClearsTheSelectionAndPans)
     press(QPointF(plotRect().left() + 300, levelY(level) - 60));
     EXPECT_EQ(c.drawingSelection().primary(), 0);
     EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
-    EXPECT_TRUE(c.panDragging) << "the press goes on to the pan";
+    EXPECT_TRUE(c.gestures().panning()) << "the press goes on to the pan";
 }
 
 TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePointer)
@@ -171,7 +171,7 @@ TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePoin
     EXPECT_EQ(sent.id, 1);
     EXPECT_DOUBLE_EQ(sent.price1, expected);
     EXPECT_EQ(c.gestureMode, Gesture::None);
-    EXPECT_FALSE(c.gestureMoved);
+    EXPECT_FALSE(c.gestures().moved());
 }
 
 struct ArmedReleaseCase {
@@ -195,7 +195,7 @@ TEST_F(ChartDrawingEditTest, AnArmedLevelPansOnASidewaysPullAndSendsNothingWitho
         press(at);
         ASSERT_EQ(c.gestureMode, Gesture::LevelArmed) << k.name;
         dragTo(at + k.move);
-        EXPECT_EQ(c.panDragging, k.pans) << k.name;
+        EXPECT_EQ(c.gestures().panning(), k.pans) << k.name;
         EXPECT_EQ(c.gestureMode, k.pans ? Gesture::None : Gesture::LevelArmed) << k.name;
         release(at + k.move);
         EXPECT_EQ(edits->count(), 0) << k.name;
@@ -455,7 +455,7 @@ TEST_F(ChartDrawingEditTest, ModifierClicksToggleAndTheOnlySelectedOneLeavesNoPr
     click(QPointF(x, levelY(first)), Qt::ShiftModifier);
     EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
     EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_FALSE(c.gestureMoved);
+    EXPECT_FALSE(c.gestures().moved());
 }
 
 TEST_F(ChartDrawingEditTest, LeavingOrLosingTheDrawingEndsTheDragWithoutASignal)

@@ -35,8 +35,7 @@ protected:
     void TearDown() override
     {
         if (chart) {
-            chart->panDragging = false;
-            chart->scaleDragging = false;
+            chart->gestures().cancel();
         }
         ChartOwnerFixture::TearDown();
     }
@@ -234,12 +233,12 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
 
     // A pan takes the target at once yet keeps frames coming.
     fit(c, series, 100, 160);
-    c.panDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     frameAfter(c, 30);
     EXPECT_EQ(c.displayLow(), c.priceLow());
     EXPECT_EQ(c.displayHigh(), c.priceHigh());
     EXPECT_TRUE(c.isRangeAnimating());
-    c.panDragging = false;
+    c.gestures().cancel();
 
     // Once settled within a ten-thousandth of the span, the range stops moving.
     for (int i = 0; i < 40 && c.isRangeAnimating(); ++i)
@@ -269,10 +268,10 @@ TEST_F(ChartFramePrepTest, RecentInteractionLasts250MsAfterTheLastDragFrame)
         ChartCanvasV3& c = laidOutChart(series);
         fit(c, series, 200, 260);
         frameAfter(c, 0);
-        c.panDragging = true;
+        c.gestures().beginPan(0, 0, 0, {});
         frameAfter(c, 16);
         EXPECT_TRUE(c.hadRecentInteraction());
-        c.panDragging = false;
+        c.gestures().cancel();
         frameAfter(c, tc.gapMs);
         EXPECT_EQ(c.hadRecentInteraction(), tc.recent);
         // The range was settled by the drag, so nothing else keeps frames coming.
@@ -287,19 +286,24 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
     const BarSeries series{kFiveHundredBars};
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 200, 260);
-    c.panDragging = true;
-    c.scaleDragging = true;
-    c.timeAxisDragActive = true;
-    c.startKineticScroll(-20.0);
-    c.startSpacingAnimation(12.0f, 300.0f, false);
-    ASSERT_TRUE(c.isKineticActive());
-    ASSERT_TRUE(c.isSpacingAnimating());
-    c.setTimeframe(QStringLiteral("5m"));
-    EXPECT_FALSE(c.panDragging);
-    EXPECT_FALSE(c.scaleDragging);
-    EXPECT_FALSE(c.timeAxisDragActive);
-    EXPECT_FALSE(c.isKineticActive());
-    EXPECT_EQ(c.kineticVelocity(), 0.0);
+    const std::function<bool(ChartGestureState&)> drags[] = {
+        [](ChartGestureState& g) { return g.beginPan(0, 0, 0, {}); },
+        [](ChartGestureState& g) { return g.beginPriceAxisDrag(0, 1.0, {}); },
+        [](ChartGestureState& g) { return g.beginTimeAxisDrag(0, 5.0f); },
+    };
+    const char* timeframes[] = {"5m", "15m", "1h"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(timeframes[i]);
+        ASSERT_TRUE(drags[i](c.gestures()));
+        c.startKineticScroll(-20.0);
+        c.startSpacingAnimation(12.0f, 300.0f, false);
+        ASSERT_TRUE(c.isKineticActive());
+        ASSERT_TRUE(c.isSpacingAnimating());
+        c.setTimeframe(QString::fromLatin1(timeframes[i]));
+        EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
+        EXPECT_FALSE(c.isKineticActive());
+        EXPECT_EQ(c.kineticVelocity(), 0.0);
+    }
     EXPECT_FALSE(c.isSpacingAnimating());
     EXPECT_FALSE(c.hasParkedWorkspace());
 }
@@ -335,9 +339,10 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         movePointer(c, tc.x, tc.y);
-        c.panDragging = tc.panning;
+        if (tc.panning)
+            c.gestures().beginPan(0, 0, 0, {});
         frameAfter(c, 16);
-        c.panDragging = false;
+        c.gestures().cancel();
         EXPECT_EQ(c.hoverBar(), tc.expected);
     }
 }

@@ -101,13 +101,13 @@ TEST_F(ChartGesturesTest, PanReleasedAsAClickRestoresThePriceRangeAndStartsNoKin
     moveTo(kPlotPoint + QPoint(2, 3));
     release(kPlotPoint + QPoint(2, 3));
 
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
     EXPECT_FALSE(c.isManualPriceScale());
     EXPECT_FALSE(c.isManualRangeSet());
     EXPECT_DOUBLE_EQ(c.priceLow(), low);
     EXPECT_DOUBLE_EQ(c.priceHigh(), high);
     EXPECT_FALSE(c.isKineticActive());
-    EXPECT_FALSE(c.gestureMoved);
+    EXPECT_FALSE(c.gestures().moved());
 }
 
 TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
@@ -141,7 +141,7 @@ TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
         release(at);
 
         EXPECT_EQ(c.isKineticActive(), k.kinetic) << k.name;
-        EXPECT_TRUE(c.gestureMoved) << k.name;
+        EXPECT_TRUE(c.gestures().moved()) << k.name;
         if (!k.kinetic) {
             EXPECT_EQ(c.kineticVelocity(), 0.0) << k.name;
             continue;
@@ -183,7 +183,7 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
         moveTo(kPlotPoint + k.engageAt);
         moveTo(kPlotPoint + k.endAt);
 
-        EXPECT_EQ(c.verticalPanEngaged, k.engaged) << k.name;
+        EXPECT_EQ(c.gestures().verticalPanEngaged(), k.engaged) << k.name;
         EXPECT_EQ(c.isManualPriceScale(), k.engaged) << k.name;
         if (k.engaged) {
             const double sign = k.inverted ? -1 : 1;
@@ -381,12 +381,12 @@ TEST_F(ChartGesturesTest, PriceAxisDragScalesTheZoom)
     for (const Case& k : cases) {
         ChartCanvasV3& c = loadedChart();
         press(kPriceAxisPoint);
-        EXPECT_TRUE(c.scaleDragging) << k.name;
+        EXPECT_TRUE(c.gestures().priceAxisDragging()) << k.name;
         moveTo(kPriceAxisPoint + QPoint(0, k.dy));
         EXPECT_NEAR(c.priceScaleFactor(), k.zoom, 1e-9) << k.name;
         release(kPriceAxisPoint + QPoint(0, k.dy));
-        EXPECT_FALSE(c.scaleDragging) << k.name;
-        EXPECT_TRUE(c.gestureMoved) << k.name;
+        EXPECT_FALSE(c.gestures().priceAxisDragging()) << k.name;
+        EXPECT_TRUE(c.gestures().moved()) << k.name;
         chart.reset();
     }
 }
@@ -408,7 +408,7 @@ TEST_F(ChartGesturesTest, TimeAxisDragStretchesBarsAboutTheRightEdge)
     for (const Case& k : cases) {
         ChartCanvasV3& c = loadedChart(k.bars);
         press(kTimeBandPoint);
-        ASSERT_TRUE(c.timeAxisDragActive) << k.name;
+        ASSERT_TRUE(c.gestures().timeAxisDragging()) << k.name;
         const float start = spacingOf(c);
         const double rightEdgeBar = firstBarPosition(c) + kInputWidth / start;
         moveTo(kTimeBandPoint + QPoint(k.dx, 0));
@@ -421,38 +421,9 @@ TEST_F(ChartGesturesTest, TimeAxisDragStretchesBarsAboutTheRightEdge)
             EXPECT_NEAR(firstBarPosition(c) + kInputWidth / spacingOf(c), rightEdgeBar, 1e-3) << k.name;
         }
         release(kTimeBandPoint + QPoint(k.dx, 0));
-        EXPECT_FALSE(c.timeAxisDragActive) << k.name;
-        EXPECT_TRUE(c.gestureMoved) << k.name;
+        EXPECT_FALSE(c.gestures().timeAxisDragging()) << k.name;
+        EXPECT_TRUE(c.gestures().moved()) << k.name;
         chart.reset();
-    }
-}
-
-TEST(ChartPaneDividerTest, DraggedDividersKeepWeightsWithinLimits)
-{
-    struct Case {
-        const char* name;
-        int index;
-        double dy;
-        QList<double> before;
-        QList<double> after;
-    };
-    constexpr double kUnit = 60;
-    constexpr double kTotal = 200;
-    const std::vector<Case> cases = {
-        {"top divider up by the whole block doubles, capped at 5", 0, -kTotal, {1, 1, 3}, {2, 2, 5}},
-        {"top divider down by half halves", 0, kTotal / 2, {1, 2}, {0.5, 1}},
-        {"top divider down past the block stops at 0.35", 0, 3 * kTotal, {1, 3}, {0.35, 0.35}},
-        {"inner divider down half a unit", 1, kUnit / 2, {1, 1}, {1.5, 0.5}},
-        {"inner divider down too far leaves 0.35 below", 1, 10 * kUnit, {1, 1}, {1.65, 0.35}},
-        {"inner divider up too far leaves 0.35 above", 1, -10 * kUnit, {1, 1}, {0.35, 1.65}},
-        {"upper pane stops at 5", 2, 2 * kUnit, {1, 4.5, 2}, {1, 5, 1.5}},
-        {"unknown divider changes nothing", 3, kUnit, {1, 2}, {1, 2}},
-    };
-    for (const Case& k : cases) {
-        const QList<double> got = ChartCanvasV3::draggedPaneWeights(k.index, k.dy, kUnit, kTotal, k.before);
-        ASSERT_EQ(got.size(), k.after.size()) << k.name;
-        for (qsizetype i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], k.after[i], 1e-9) << k.name << " pane " << i;
     }
 }
 
@@ -468,7 +439,7 @@ TEST_F(ChartGesturesTest, DoubleClickOnTheTimeBandShowsTheLatest120Bars)
     EXPECT_EQ(c.viewState().barCount, 120);
     EXPECT_EQ(c.viewState().barSpacing, 0.0f);
     EXPECT_FALSE(c.isSpacingAnimating());
-    EXPECT_FALSE(c.gestureMoved);
+    EXPECT_FALSE(c.gestures().moved());
 }
 
 TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
@@ -486,11 +457,11 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         ChartCanvasV3& c = loadedChart();
         wheel(120, Qt::ControlModifier);
         drag(kPlotPoint, kPlotPoint + QPoint(k.panDx, 0));
-        ASSERT_FALSE(c.panDragging) << k.name;
+        ASSERT_FALSE(c.gestures().panning()) << k.name;
 
         doubleClick(kPlotPoint);
         // Either way the double-click grabs, as a press does.
-        EXPECT_TRUE(c.panDragging) << k.name;
+        EXPECT_TRUE(c.gestures().panning()) << k.name;
         EXPECT_DOUBLE_EQ(c.priceScaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
         release(kPlotPoint);
         if (!k.pansAgain) {
@@ -506,13 +477,13 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
 TEST_F(ChartGesturesTest, PressClearsStaleFlagsAndStartsOneGesture)
 {
     ChartCanvasV3& c = loadedChart();
-    c.panDragging = true;
-    c.timeAxisDragActive = true;
+    // A pan whose release went elsewhere.
+    ASSERT_TRUE(c.gestures().beginPan(0, 0, 0, {}));
     press(kPriceAxisPoint);
-    EXPECT_TRUE(c.scaleDragging);
-    EXPECT_FALSE(c.panDragging);
-    EXPECT_FALSE(c.timeAxisDragActive);
-    EXPECT_EQ(c.dividerDragIndex, -1);
+    EXPECT_TRUE(c.gestures().priceAxisDragging());
+    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.gestures().timeAxisDragging());
+    EXPECT_EQ(c.gestures().dividerIndex(), -1);
 }
 
 TEST_F(ChartGesturesTest, LeavingWithoutTheButtonEndsThePan)
@@ -520,12 +491,12 @@ TEST_F(ChartGesturesTest, LeavingWithoutTheButtonEndsThePan)
     ChartCanvasV3& c = loadedChart();
     press(kPlotPoint);
     moveTo(kPlotPoint + QPoint(30, 0));
-    ASSERT_TRUE(c.panDragging);
+    ASSERT_TRUE(c.gestures().panning());
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_FALSE(c.panDragging);
-    EXPECT_FALSE(c.scaleDragging);
+    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.gestures().priceAxisDragging());
 }
 
 TEST_F(ChartGesturesTest, LeavingWithTheButtonHeldKeepsThePanUntilTheRelease)
@@ -537,18 +508,18 @@ TEST_F(ChartGesturesTest, LeavingWithTheButtonHeldKeepsThePanUntilTheRelease)
     // Through the window system, so the application knows the button is held.
     qt_handleMouseEvent(window, QPointF(kPlotPoint), QPointF(c.mapToGlobal(kPlotPoint)), Qt::LeftButton,
                         Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, 1);
-    ASSERT_TRUE(c.panDragging);
+    ASSERT_TRUE(c.gestures().panning());
     ASSERT_TRUE(QGuiApplication::mouseButtons().testFlag(Qt::LeftButton));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_TRUE(c.panDragging);
+    EXPECT_TRUE(c.gestures().panning());
 
     const QPoint outside(kWidth + 100, 300);
     qt_handleMouseEvent(window, QPointF(outside), QPointF(c.mapToGlobal(outside)), Qt::NoButton, Qt::LeftButton,
                         QEvent::MouseButtonRelease, Qt::NoModifier, 2);
-    EXPECT_FALSE(c.panDragging);
-    EXPECT_TRUE(c.gestureMoved) << "the release outside counts the 100 px drag";
+    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_TRUE(c.gestures().moved()) << "the release outside counts the 100 px drag";
 }
 
 TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)

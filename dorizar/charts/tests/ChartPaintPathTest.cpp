@@ -289,14 +289,14 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
 TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
 {
     ChartCanvasV3& c = shownChart();
-    c.panDragging = true;
+    c.gestures().beginPan(0, 0, 0, {});
     c.grab();
     EXPECT_TRUE(c.baseSnapshot().isNull()) << "no base during a drag";
     const uint64_t draws = c.drawCount();
     c.setCrosshairFraction(0.25);
     c.grab();
     EXPECT_EQ(c.drawCount(), draws + 1);
-    c.panDragging = false;
+    c.gestures().cancel();
 }
 
 TEST_F(ChartPaintPathTest, OnlyTheDamagedRectanglesAreCopied)

@@ -99,7 +99,7 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
 
     press(c, at);
     EXPECT_EQ(c.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
     release(c, at);
 
     c.setDrawTool(ChartCanvasV3::Horizontal);
@@ -116,7 +116,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
     c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
 
     press(c, at);
-    EXPECT_TRUE(c.panDragging) << "the last bar is in view: the press pans";
+    EXPECT_TRUE(c.gestures().panning()) << "the last bar is in view: the press pans";
     endDrags(c, at);
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
@@ -124,7 +124,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
     ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars());
     c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
     press(c, at);
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
     EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars()) << "back at the latest bars";
     release(c, at);
@@ -137,7 +137,7 @@ TEST_F(ChartPressKeysTest, AHorizontalClickOutsideThePlotGoesOnToTheAxes)
     const QPointF axis(c.width() - 20, plotRect().center().y());
     press(c, axis);
     EXPECT_TRUE(created.isEmpty());
-    EXPECT_TRUE(c.scaleDragging) << "the price axis takes the press";
+    EXPECT_TRUE(c.gestures().priceAxisDragging()) << "the price axis takes the press";
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Horizontal);
     release(c, axis);
 }
@@ -165,7 +165,7 @@ TEST_F(ChartPressKeysTest, TheSymbolChipOpensTheSymbolSearch)
     click(c, chip.center());
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(c.symbol(), QStringLiteral("NQ")) << "the pick, trimmed and upper-cased";
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
     SymbolSearchDialog::setExecHookForTests({});
 }
 
@@ -189,7 +189,7 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
         EXPECT_EQ(c.candleStyle(), step.style);
         EXPECT_EQ(c.studyGeneration() != studies, step.studies) << "to style " << step.style;
         EXPECT_GT(c.layerInvalidations(), layers) << "to style " << step.style;
-        EXPECT_FALSE(c.panDragging);
+        EXPECT_FALSE(c.gestures().panning());
         paintFrame(c);
     }
 
@@ -221,7 +221,7 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
 
     click(c, QPointF(chipCentre(c.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.timeframe(), QStringLiteral("5m"));
-    EXPECT_FALSE(c.panDragging);
+    EXPECT_FALSE(c.gestures().panning());
 }
 
 TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
@@ -232,16 +232,16 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
     const float gap = (c.chartTypeChips()[3].x1 + c.timeframeChips()[0].x0) / 2;
     ASSERT_LT(c.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));
-    EXPECT_FALSE(c.panDragging) << "a gap between chips is swallowed";
+    EXPECT_FALSE(c.gestures().panning()) << "a gap between chips is swallowed";
     release(c, QPointF(gap, bandY(c)));
 
     const float end = c.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
     press(c, QPointF(end + 7, bandY(c)));
-    EXPECT_FALSE(c.panDragging) << "within 8 px of the last chip";
+    EXPECT_FALSE(c.gestures().panning()) << "within 8 px of the last chip";
     release(c, QPointF(end + 7, bandY(c)));
     ASSERT_LT(end + 20, c.width() - kChartPriceAxisWidth);
     press(c, QPointF(end + 20, bandY(c)));
-    EXPECT_TRUE(c.panDragging) << "right of the last chip the press pans";
+    EXPECT_TRUE(c.gestures().panning()) << "right of the last chip the press pans";
     release(c, QPointF(end + 20, bandY(c)));
 }
 

@@ -189,24 +189,15 @@ TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
     empty.setLocked(true);
     EXPECT_FALSE(empty.isManualRangeSet()) << "no range to hold";
 
-    struct Case {
-        const char* name;
-        double share;
-        bool inverted, log;
-        double expectLow, expectHigh;
-    } cases[] = {
-        {"down a tenth", 0.1, false, false, 101, 111},
-        {"inverted goes the other way", 0.1, true, false, 99, 109},
-        {"log moves by the log span", 0.5, false, true, 31.6227766016838, 316.227766016838},
-    };
-    for (const Case& c : cases) {
-        ChartPriceScale pan = c.log ? scaleOver(10, 100) : scaleOver(100, 110);
-        pan.hold();
-        pan.panHeld(pan.low(), pan.high(), c.share, c.inverted, c.log);
-        EXPECT_NEAR(pan.low(), c.expectLow, 1e-9) << c.name;
-        EXPECT_NEAR(pan.high(), c.expectHigh, 1e-9) << c.name;
-        EXPECT_TRUE(pan.isManualRangeSet()) << c.name;
-    }
+    // A vertical pan's range is shown at once and held; an inverted one moves nothing.
+    ChartPriceScale pan = scaleOver(100, 110);
+    pan.holdRange(101, 111);
+    EXPECT_DOUBLE_EQ(pan.low(), 101);
+    EXPECT_DOUBLE_EQ(pan.displayHigh(), 111);
+    EXPECT_TRUE(pan.isManualRangeSet());
+    pan.holdRange(120, 115);
+    EXPECT_DOUBLE_EQ(pan.low(), 101);
+    EXPECT_DOUBLE_EQ(pan.high(), 111);
 }
 
 TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAtZero)

@@ -36,7 +36,7 @@ TEST_F(ChartProbesTest, AuthoringOffDisablesTheToolAndDropsThePlacement)
     chart.threeClickStage = {};
     chart.setDrawTool(ChartCanvasV3::Select);
     EXPECT_FALSE(chart.hasDrawingResidue());
-    chart.panDragging = true;
+    chart.gestures().beginPan(0, 0, 0, {});
     EXPECT_TRUE(chart.gestureInProgress());
     EXPECT_TRUE(chart.hasDrawingResidue());
 }

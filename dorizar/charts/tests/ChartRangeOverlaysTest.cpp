@@ -524,12 +524,12 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
         settleFrames(c);
         const auto frame = [&] { return paint(c, [&](QPainter& p) { c.renderFrame(p); }); };
-        c.panDragging = true;
+        c.gestures().beginPan(0, 0, 0, {});
         c.clearChromeKey(); // as the first moved frame of a pan changes it
         const QImage dragging = frame();
         c.studyList()->entry(id)->visible = false;
         const QImage without = frame();
-        c.panDragging = false;
+        c.gestures().cancel();
         c.studyList()->entry(id)->visible = true;
         // The legend's row of the study goes with it: compared below the legend.
         const int top = int(c.plotGeometry().top) + 20;

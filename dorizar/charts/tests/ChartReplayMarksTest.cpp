@@ -13,7 +13,7 @@
 namespace veltrane {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinitePrice = std::numeric_limits<double>::infinity();
 constexpr float kNoPlace = std::numeric_limits<float>::quiet_NaN();
 
 TEST(ChartReplayMarksTest, TheRevealedCountFollowsTheClockAndTheLists)
@@ -53,14 +53,14 @@ TEST(ChartReplayMarksTest, UnreadableFillsAreNotKeptAndOnlyANewListIsANewTrack)
 {
     ChartReplayMarks marks;
     EXPECT_EQ(marks.ghostTrackId(), 0u) << "no fills, no track";
-    marks.setFills({{100, std::nan(""), 1, true}, {200, kInf, 1, true}, {300, 5000, 1, true}});
+    marks.setFills({{100, std::nan(""), 1, true}, {200, kInfinitePrice, 1, true}, {300, 5000, 1, true}});
     ASSERT_EQ(marks.fills().size(), 1);
     EXPECT_EQ(marks.fills().front().tMs, 300);
     EXPECT_EQ(marks.revealedCount(), 1) << "the dropped ones are not counted";
     const quint64 track = marks.ghostTrackId();
     EXPECT_NE(track, 0u);
 
-    marks.setFills({{300, 5000, 1, true}, {400, -kInf, 1, true}});
+    marks.setFills({{300, 5000, 1, true}, {400, -kInfinitePrice, 1, true}});
     EXPECT_EQ(marks.ghostTrackId(), track) << "the same readable fills are the same track";
     marks.setFills({{300, 5000, 2, true}});
     EXPECT_NE(marks.ghostTrackId(), track) << "another fill is another track";

@@ -1,8 +1,8 @@
 // Cluster bubbles: the workspace's large-trade clusters at their bar and price, sized by
 // volume among the clusters in view. Recorded into every layer picture.
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartClusterBubbles.h"
 
-#include "charts/ChartBuildJob.h"
+#include "charts/ChartViewport.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 
@@ -50,14 +50,14 @@ void fillBubbleDisc(QPainter& painter, QPointF centre, float radius, const QColo
 
 } // namespace
 
-float ChartCanvasV3::clusterBubbleRadius(double volume, double low, double high)
+float clusterBubbleRadius(double volume, double low, double high)
 {
     const double range = std::max(high - low, 0.0);
     const double u = range <= std::numeric_limits<double>::epsilon() ? 0.5 : std::clamp((volume - low) / range, 0.0, 1.0);
     return float((u * kBubbleDiameterSpan + kBubbleMinDiameter) * 0.5);
 }
 
-QByteArray ChartCanvasV3::clusterBubbleLabel(double volume)
+QByteArray clusterBubbleLabel(double volume)
 {
     const long long n = std::llround(volume);
     char text[32];
@@ -68,22 +68,23 @@ QByteArray ChartCanvasV3::clusterBubbleLabel(double volume)
     return QByteArray(text);
 }
 
-float ChartCanvasV3::clusterBubbleFontSize(const QByteArray& label, float radius)
+float clusterBubbleFontSize(const QByteArray& label, float radius)
 {
     const float factor = label.size() > 2 ? kBubbleLongLabelFactor : kBubbleShortLabelFactor;
     return std::clamp(factor * radius, kBubbleMinFont, kBubbleMaxFont);
 }
 
-void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const
+void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport, const ChartClusterBubbleView& view,
+                         const ChartTheme& theme)
 {
-    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
-    const int64_t loaded = loadedBars();
-    if (!isClusterBubblesEnabled() || result == nullptr || result->swing_level_count == 0
-        || result->swing_levels == nullptr || visibleBarCount() <= 0 || loaded <= 0)
+    const ChartV2Result* result = view.bars;
+    const int64_t loaded = view.loadedBars;
+    if (result == nullptr || result->swing_level_count == 0 || result->swing_levels == nullptr
+        || view.visibleBars <= 0 || loaded <= 0)
         return;
-    const int64_t first = int64_t(firstVisibleBar());
+    const int64_t first = view.firstBar;
     // The forming bar's clusters would move with every print.
-    const int64_t end = std::min(loaded - 1, first + visibleBarCount());
+    const int64_t end = std::min(loaded - 1, first + view.visibleBars);
     const auto inView = [&](const ChartV2SwingLevel& cluster) {
         return int64_t(cluster.bar_index) >= first && int64_t(cluster.bar_index) < end;
     };
@@ -101,8 +102,8 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
     if (!(low <= high))
         return;
 
-    const float plotTop = plot_.top;
-    const float plotBottom = plot_.top + plot_.height;
+    const float plotTop = view.plotTop;
+    const float plotBottom = view.plotBottom;
     const uint32_t white = 0xFFFFFFFFu;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -118,14 +119,14 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
         if (!std::isfinite(y) || plotTop > y + r || plotBottom < y - r)
             continue;
         const bool buy = cluster.sell_dominant == 0;
-        const uint32_t rim = buy ? look_.theme.bubbleBuyRim : look_.theme.bubbleSellRim;
-        const uint32_t fill = buy ? look_.theme.bubbleBuyFill : look_.theme.bubbleSellFill;
+        const uint32_t rim = buy ? theme.bubbleBuyRim : theme.bubbleSellRim;
+        const uint32_t fill = buy ? theme.bubbleBuyFill : theme.bubbleSellFill;
         const QPointF centre(x, y);
-        fillBubbleDisc(painter, centre, r + kBubbleOuterHalo, bubbleColour(rim, look_.theme.bubbleHaloOuterA));
-        fillBubbleDisc(painter, centre, r + kBubbleInnerHalo, bubbleColour(rim, look_.theme.bubbleHaloInnerA));
-        fillBubbleDisc(painter, centre, r, bubbleColour(rim, look_.theme.bubbleRimA));
+        fillBubbleDisc(painter, centre, r + kBubbleOuterHalo, bubbleColour(rim, theme.bubbleHaloOuterA));
+        fillBubbleDisc(painter, centre, r + kBubbleInnerHalo, bubbleColour(rim, theme.bubbleHaloInnerA));
+        fillBubbleDisc(painter, centre, r, bubbleColour(rim, theme.bubbleRimA));
         fillBubbleDisc(painter, centre, std::max(r * 0.5f, r - kBubbleCoreInset),
-                       bubbleColour(fill, look_.theme.bubbleFillA));
+                       bubbleColour(fill, theme.bubbleFillA));
 
         const QByteArray label = clusterBubbleLabel(v);
         SkFont font;
@@ -137,7 +138,7 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
         // Centred on the disc: half the way from the ascent to the descent.
         const float baseline = y + float(metrics.ascent() - metrics.descent()) * 0.5f;
         drawSkText(&painter, label.constData(), x - width * 0.5f, baseline, font,
-                   bubbleColour(white, look_.theme.bubbleLabelA));
+                   bubbleColour(white, theme.bubbleLabelA));
     }
     painter.restore();
 }

@@ -1,0 +1,157 @@
+#include "charts/ChartHeatLayerState.h"
+
+#include "charts/ChartHeatImage.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+ChartHeatLayer wholeLayer()
+{
+    ChartHeatLayer layer;
+    QPainter painter(&layer.picture);
+    painter.drawLine(0, 0, 10, 10);
+    painter.end();
+    layer.image = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
+    return layer;
+}
+
+std::vector<HeatSeedEpisode> oneEpisode(int64_t key)
+{
+    HeatSeedEpisode seed;
+    seed.key = key;
+    seed.episode = {1'000, 2'000, 40};
+    seed.startAsRead = 1'000;
+    return {seed};
+}
+
+TEST(ChartHeatLayerStateTest, LiveBooksRepaintAShownHeatAtMostOnceEveryFiveSeconds)
+{
+    struct Step {
+        const char* name;
+        bool touched;
+        bool shown;
+        int64_t nowMs;
+        bool repaint;
+    };
+    const std::vector<Step> steps = {
+        {"first change", true, true, 10'000, true},
+        {"2 s later", true, true, 12'000, false},
+        {"5 s after the last", true, true, 15'000, true},
+        {"a book that changed nothing", false, true, 30'000, false},
+        {"heat switched off", true, false, 40'000, false},
+        {"shown again", true, true, 40'001, true},
+    };
+    ChartHeatLayerState heat;
+    uint64_t generation = heat.generation();
+    for (const Step& k : steps) {
+        EXPECT_EQ(heat.settle(k.touched, k.shown, k.nowMs), k.repaint) << k.name;
+        if (k.repaint)
+            ++generation;
+        EXPECT_EQ(heat.generation(), generation) << k.name;
+    }
+}
+
+TEST(ChartHeatLayerStateTest, EveryBookLeavesTheMemoryWithinItsCap)
+{
+    ChartHeatLayerState heat;
+    for (int i = 0; i < kMaxHeatLevels + 10; ++i)
+        ASSERT_TRUE(heat.record(DepthHeatStore::keyFor(100.0 + i), uint32_t(1 + i), 1'000));
+    heat.settle(true, false, 1'000);
+    EXPECT_EQ(heat.store().size(), kMaxHeatLevels) << "held within the cap even while the heat is off";
+}
+
+TEST(ChartHeatLayerStateTest, RecordedEpisodesShowAtOnceOnlyWhileTheHeatIsShown)
+{
+    ChartHeatLayerState heat;
+    const uint64_t before = heat.generation();
+    EXPECT_FALSE(heat.seed(oneEpisode(DepthHeatStore::keyFor(101.0)), 10'000, false));
+    EXPECT_EQ(heat.generation(), before);
+    EXPECT_EQ(heat.store().size(), 1) << "kept for when the heat is shown";
+    EXPECT_TRUE(heat.seed(oneEpisode(DepthHeatStore::keyFor(102.0)), 10'000, true));
+    EXPECT_EQ(heat.generation(), before + 1);
+    EXPECT_FALSE(heat.seed({}, 10'000, true)) << "nothing changed";
+}
+
+TEST(ChartHeatLayerStateTest, ClearingEmptiesTheMemoryAndRestartingKeepsIt)
+{
+    ChartHeatLayerState heat;
+    heat.record(DepthHeatStore::keyFor(100.0), 5, 1'000);
+    heat.install(wholeLayer());
+    const uint64_t before = heat.generation();
+    heat.restart();
+    EXPECT_FALSE(heat.hasLayer());
+    EXPECT_EQ(heat.store().size(), 1);
+    EXPECT_EQ(heat.generation(), before + 1);
+
+    heat.install(wholeLayer());
+    heat.clear();
+    EXPECT_FALSE(heat.hasLayer());
+    EXPECT_EQ(heat.store().size(), 0);
+    EXPECT_EQ(heat.generation(), before + 2);
+}
+
+TEST(ChartHeatLayerStateTest, TheLayerIsAskedForOnANewKeyOrWhenMissingAndNotBuilding)
+{
+    struct Step {
+        const char* name;
+        uint64_t key;
+        bool building;
+        bool installBefore;
+        bool asks;
+    };
+    const std::vector<Step> steps = {
+        {"no layer yet", 7, false, false, true},
+        {"no layer, a build runs", 7, true, false, false},
+        {"no layer, the build ended with none", 7, false, false, true},
+        {"a whole layer for the same key", 7, false, true, false},
+        {"another key", 8, true, false, true},
+    };
+    ChartHeatLayerState heat;
+    for (const Step& k : steps) {
+        if (k.installBefore)
+            heat.install(wholeLayer());
+        EXPECT_EQ(heat.ask(k.key, k.building), k.asks) << k.name;
+        EXPECT_EQ(heat.key(), k.key) << k.name;
+    }
+}
+
+TEST(ChartHeatLayerStateTest, ABuiltLayerIsTakenOnlyForTheLastKeyWhileThereIsHeat)
+{
+    ChartHeatLayerState heat;
+    heat.ask(5, false);
+    EXPECT_FALSE(heat.accepts(5)) << "an empty memory";
+    heat.record(DepthHeatStore::keyFor(100.0), 5, 1'000);
+    EXPECT_TRUE(heat.accepts(5));
+    heat.ask(6, true);
+    EXPECT_FALSE(heat.accepts(5)) << "a newer key was asked meanwhile";
+    EXPECT_TRUE(heat.accepts(6));
+}
+
+TEST(ChartHeatLayerStateTest, AnInstalledLayerBelongsToTheViewItWasRequestedFor)
+{
+    ChartHeatLayerState heat;
+    heat.requestView(41);
+    EXPECT_FALSE(heat.shownFor(41)) << "nothing installed";
+    heat.install(wholeLayer());
+    EXPECT_TRUE(heat.shownFor(41));
+    EXPECT_FALSE(heat.shownFor(42));
+    EXPECT_EQ(heat.installed(), 1u);
+    heat.requestView(42);
+    EXPECT_TRUE(heat.shownFor(41)) << "until the next layer lands";
+    heat.install(wholeLayer());
+    EXPECT_TRUE(heat.shownFor(42));
+    EXPECT_EQ(heat.installed(), 2u);
+    heat.dropLayer();
+    EXPECT_FALSE(heat.shownFor(42));
+    EXPECT_TRUE(heat.image().isNull());
+    EXPECT_TRUE(heat.picture().isNull());
+}
+
+} // namespace
+} // namespace veltrane
