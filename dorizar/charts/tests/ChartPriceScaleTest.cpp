@@ -9,20 +9,20 @@
 namespace veltrane {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPriceScaleInf = std::numeric_limits<double>::infinity();
+constexpr double kPriceScaleNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A scale whose target and displayed range are low..high, nothing held.
-ChartPriceScale scaleOver(double low, double high)
+ChartPriceScale priceScaleOver(double low, double high)
 {
     ChartPriceScale scale;
     scale.setRangeNow(low, high);
     return scale;
 }
 
-ChartPriceScale heldOver(double low, double high)
+ChartPriceScale heldPriceScaleOver(double low, double high)
 {
-    ChartPriceScale scale = scaleOver(low, high);
+    ChartPriceScale scale = priceScaleOver(low, high);
     scale.setLocked(true);
     return scale;
 }
@@ -41,7 +41,7 @@ TEST(ChartPriceScaleTest, ZoomOfTheAutomaticFitStaysWithinItsBounds)
         {"one double step", 2.0, 1, 2.0},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = scaleOver(100, 110);
+        ChartPriceScale scale = priceScaleOver(100, 110);
         for (int i = 0; i < c.steps; ++i)
             scale.zoomBy(c.factor, false);
         EXPECT_NEAR(scale.scaleFactor(), c.expected, 1e-9) << c.name;
@@ -64,11 +64,11 @@ TEST(ChartPriceScaleTest, AnInvertedOrNonFiniteRangeIsRefusedAndTheOldOneStays)
     } cases[] = {
         {"inverted", 120, 110},
         {"empty", 105, 105},
-        {"infinite high", 100, kInf},
-        {"NaN low", kNaN, 110},
+        {"infinite high", 100, kPriceScaleInf},
+        {"NaN low", kPriceScaleNaN, 110},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(100, 110);
+        ChartPriceScale scale = heldPriceScaleOver(100, 110);
         scale.setRangeNow(c.low, c.high);
         EXPECT_DOUBLE_EQ(scale.low(), 100) << c.name;
         EXPECT_DOUBLE_EQ(scale.high(), 110) << c.name;
@@ -83,7 +83,7 @@ TEST(ChartPriceScaleTest, AnInvertedOrNonFiniteRangeIsRefusedAndTheOldOneStays)
         EXPECT_LE(restored.low(), restored.high()) << c.name;
     }
     // A held log range zoomed out keeps a half span doubles hold: e^30 about its centre.
-    ChartPriceScale scale = heldOver(1, 1e300);
+    ChartPriceScale scale = heldPriceScaleOver(1, 1e300);
     scale.zoomBy(0.1, true);
     const double centre = std::log(1e300) / 2;
     EXPECT_NEAR(std::log(scale.low()), centre - 30, 1e-6);
@@ -104,7 +104,7 @@ TEST(ChartPriceScaleTest, AHeldRangeZoomsAboutItsCentreInPricesOrLogPrices)
         {"log about the geometric centre", 10, 1000, 2.0, true, 31.6227766, 316.227766},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(c.low, c.high);
+        ChartPriceScale scale = heldPriceScaleOver(c.low, c.high);
         scale.zoomBy(c.factor, c.log);
         EXPECT_NEAR(scale.low(), c.expectLow, 1e-6) << c.name;
         EXPECT_NEAR(scale.high(), c.expectHigh, 1e-6) << c.name;
@@ -129,7 +129,7 @@ TEST(ChartPriceScaleTest, AHeldRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
     };
     const PriceRange target{111, 131};
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(100, 110);
+        ChartPriceScale scale = heldPriceScaleOver(100, 110);
         scale.applyTarget(c.bounds, target, c.dragging);
         EXPECT_EQ(scale.isManual(), c.keepsHeld) << c.name;
         EXPECT_EQ(scale.isManualRangeSet(), c.keepsHeld) << c.name;
@@ -177,7 +177,7 @@ TEST(ChartPriceScaleTest, TheDisplayedRangeTakesTheFirstTargetEasesToLaterOnesAn
 
 TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
 {
-    ChartPriceScale scale = scaleOver(100, 110);
+    ChartPriceScale scale = priceScaleOver(100, 110);
     EXPECT_TRUE(scale.setLocked(true));
     EXPECT_FALSE(scale.setLocked(true)) << "the same value changes nothing";
     EXPECT_TRUE(scale.isManualRangeSet());
@@ -200,7 +200,7 @@ TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
         {"log moves by the log span", 0.5, false, true, 31.6227766016838, 316.227766016838},
     };
     for (const Case& c : cases) {
-        ChartPriceScale pan = c.log ? scaleOver(10, 100) : scaleOver(100, 110);
+        ChartPriceScale pan = c.log ? priceScaleOver(10, 100) : priceScaleOver(100, 110);
         pan.hold();
         pan.panHeld(pan.low(), pan.high(), c.share, c.inverted, c.log);
         EXPECT_NEAR(pan.low(), c.expectLow, 1e-9) << c.name;
@@ -211,7 +211,7 @@ TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
 
 TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAtZero)
 {
-    ChartPriceScale scale = heldOver(-5, 10);
+    ChartPriceScale scale = heldPriceScaleOver(-5, 10);
     scale.takePercentBase(2, 4.0);
     EXPECT_DOUBLE_EQ(scale.percentBase(), 4.0);
     scale.takePercentBase(2, 6.0);
@@ -220,7 +220,7 @@ TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAt
     EXPECT_DOUBLE_EQ(scale.percentBase(), 0);
     EXPECT_FALSE(scale.isManual());
 
-    ChartPriceScale positive = heldOver(5, 10);
+    ChartPriceScale positive = heldPriceScaleOver(5, 10);
     positive.noteScaleMode(1);
     EXPECT_TRUE(positive.isManual());
     ChartPriceScale linear;
@@ -230,7 +230,7 @@ TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAt
 
 TEST(ChartPriceScaleTest, PriceUnderYRoundsToTheTickAndIsZeroOffThePlot)
 {
-    ChartPriceScale scale = scaleOver(100, 110);
+    ChartPriceScale scale = priceScaleOver(100, 110);
     const ChartPlotGeometry plot{8, 50, 400, 200, 0, false};
     const ChartViewport vp = makeViewport(ChartViewState{}, plot, scale.displayLow(), scale.displayHigh());
     struct Case {
