@@ -145,9 +145,6 @@ inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
 
-// Whether the history must be requested again at `nowMs`.
-bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
-
 
 // The prices at which a position reaches two P&L amounts; false when none can be placed.
 bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
@@ -540,6 +537,7 @@ private:
     ChartRasterSurface surface_;
 
     ChartHistoryPaging history_;
+    QTimer* jumpRetryTimer_ = nullptr;
 
     ChartOptionsChain chain_;
 
@@ -582,20 +580,16 @@ public:
     void resetViewState();
     void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs; }
-    bool olderRequestInFlight() const { return history_.olderInFlight; }
-    qint64 lastOlderRequestSec() const { return history_.lastOlderSec; }
-    bool historyExhausted() const { return history_.exhausted; }
-    int64_t pendingJumpMs() const { return history_.jumpMs; }
-    int64_t pendingJumpEndMs() const { return history_.jumpEndMs; }
-    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft; }
+    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs(); }
+    bool olderRequestInFlight() const { return history_.isOlderInFlight(); }
+    qint64 lastOlderRequestSec() const { return history_.lastOlderSec(); }
+    bool historyExhausted() const { return history_.isExhausted(); }
+    int64_t pendingJumpMs() const { return history_.jumpMs(); }
+    int64_t pendingJumpEndMs() const { return history_.jumpEndMs(); }
+    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void failJump(const QString& reason);
-    bool olderRequestWaitsForRetry(qint64 beforeSec) const;
-    // Bars older than the last page's beforeSec mean that page has arrived.
-    void settleOlderRequest();
     void scheduleJumpRetry();
 
     // (end of timeframe and history)

@@ -223,7 +223,7 @@ void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit
         && installComputedStudies(*studyList_, snapshot))
         ++studyBuild_.resultsVersion;
-    if (history_.jumpMs > 0)
+    if (history_.hasJump())
         jumpToTime();
 }
 

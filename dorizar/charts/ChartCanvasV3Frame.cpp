@@ -20,7 +20,6 @@ namespace {
 constexpr double kFirstFrameMs = 16.0;
 constexpr double kMaxFrameStepMs = 100.0;
 constexpr double kRecentInteractionMs = 250.0;
-constexpr int64_t kStaleRefreshMs = 30000;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
 constexpr uint64_t kFlagOn = 0x9e37;
 
@@ -105,9 +104,8 @@ void ChartCanvasV3::requestStaleHistory()
     if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
-    if (now - history_.lastStaleRefreshMs <= kStaleRefreshMs)
+    if (!history_.takeStaleRefresh(now))
         return;
-    history_.lastStaleRefreshMs = now;
     emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
