@@ -150,8 +150,8 @@ void ChartCanvasV3::historyPollTick()
         return;
     live_.printsSincePoll = 0;
     emit historyRequested(identity_.symbol, identity_.timeframe);
-    if (!compare_.symbol.isEmpty())
-        emit historyRequested(compare_.symbol, identity_.timeframe);
+    if (compare_.isActive())
+        emit historyRequested(compare_.symbol(), identity_.timeframe);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
@@ -172,7 +172,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     chain_.points.clear();
     chain_.spot = 0;
     ++chain_.generation;
-    if (!compare_.symbol.isEmpty() && compare_.symbol == symbol.toUpper())
+    if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();

@@ -1168,19 +1168,19 @@ private:
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compare_.symbol; }
+    const QString& compareSymbol() const { return compare_.symbol(); }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compare_.spread; }
+    bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
     // Drops the table and both bodies; a build in flight is ignored when it arrives.
     void clearCompareData();
     // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data; }
-    const QByteArray& compareBytes() const { return compare_.bytes; }
-    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes; }
-    qulonglong compareToken() const { return compare_.token; }
-    int compareBuildsSubmitted() const { return compare_.buildsSubmitted; }
-    uint64_t compareGeneration() const { return compare_.generation; }
+    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
+    const QByteArray& compareBytes() const { return compare_.bytes(); }
+    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes(); }
+    qulonglong compareToken() const { return compare_.token(); }
+    int compareBuildsSubmitted() const { return compare_.buildsSubmitted(); }
+    uint64_t compareGeneration() const { return compare_.generation(); }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
     Q_SLOT void pickCompareSymbol();

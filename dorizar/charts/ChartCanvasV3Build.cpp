@@ -168,7 +168,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         onStudiesBuilt(token, std::move(result));
         return;
     }
-    if (token == compare_.token) {
+    if (token == compare_.token()) {
         installCompareSeries(result);
         return;
     }

@@ -234,7 +234,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(flags_.live));
     key = foldKey(key, flag(build_.loading));
-    key = foldKey(key, compare_.generation);
+    key = foldKey(key, compare_.generation());
     key = foldKey(key, uint64_t(tool_.tool));
     key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {

@@ -51,10 +51,10 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     build_.loading = true;
     build_.loadingSinceMs = nowMs();
     resetPagingState();
-    if (!compare_.symbol.isEmpty()) {
+    if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
         clearCompareData();
-        emit historyRequested(compare_.symbol, identity_.timeframe);
+        emit historyRequested(compare_.symbol(), identity_.timeframe);
     }
     rebuildWorkspace(true);
     invalidateStudies();
@@ -66,7 +66,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 {
     if (timeframe != storeTimeframeKey(identity_.timeframe))
         return;
-    if (!compare_.symbol.isEmpty() && symbol.compare(compare_.symbol, Qt::CaseInsensitive) == 0)
+    if (compare_.isActive() && symbol.compare(compare_.symbol(), Qt::CaseInsensitive) == 0)
         rebuildCompareSeries();
     if (symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;

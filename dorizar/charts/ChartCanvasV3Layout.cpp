@@ -369,7 +369,7 @@ void ChartCanvasV3::layoutPanes()
     float h = float(height()) - plot_.top - kChartTimeAxisHeight;
     frame_.spreadPaneTop = 0;
     frame_.spreadPaneHeight = 0;
-    if (compare_.spread && !compare_.symbol.isEmpty() && h > kSpreadMinRoom) {
+    if (compare_.isSpread() && compare_.isActive() && h > kSpreadMinRoom) {
         frame_.spreadPaneHeight = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
         frame_.spreadPaneTop = plot_.top + h - frame_.spreadPaneHeight;
         h -= frame_.spreadPaneHeight + kPaneGap;
