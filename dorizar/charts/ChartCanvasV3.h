@@ -1042,27 +1042,6 @@ public:
     // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
     uint32_t sessionShadeColor();
 
-    // A price tag at the right edge: its price, fill colour and the centre y it was laid
-    // out at.
-    struct PriceTag {
-        double price = 0;
-        uint32_t argb = 0;
-        float y = 0;
-    };
-    // Top first; clamped 8 px inside the plot; a tag that would overlap the one above moves
-    // down to sit 1 px under it.
-    static void layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
-                                float plotBottom);
-    // The time-axis text of a bar broken down in the display zone; a new-day intraday label
-    // carries its date.
-    static QString timeAxisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language);
-    // The seven labels left to right; an intraday label starting a new calendar day (never
-    // the first) carries its date.
-    static std::array<QString, 7> timeAxisLabels(const std::array<std::tm, 7>& times, bool dayOrLonger,
-                                                 const QString& language);
-    // The seven bar offsets of the time labels within the visible bars.
-    static std::array<int64_t, 7> timeLabelOffsets(int64_t visibleCount);
-
     // Set by the first GPU frame; 0 on the raster path.
     int64_t firstCandleStartMs = 0;
     // A second price tag (the visible profile's point of control); 0 for none. Cleared

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace veltrane {
@@ -183,6 +185,72 @@ TEST(ChartTimeScaleTest, TheViewFollowsBarsOpenedAndAResizeKeepsTheSpacing)
     EXPECT_EQ(automatic.view().firstBar, uint64_t(kTimeScaleBars - 120));
     EXPECT_EQ(automatic.view().barCount, 120);
     EXPECT_TRUE(automatic.isAutoLayout());
+}
+
+// A calendar day and clock as the display zone breaks a bar down.
+std::tm timeScaleCalendar(int year, int month, int day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    // Only the calendar day matters to the labels.
+    t.tm_yday = (month - 1) * 31 + day;
+    return t;
+}
+
+// ---- time labels ----
+
+TEST(ChartTimeLabelTest, SevenOffsetsSpreadOverTheVisibleBars)
+{
+    const struct {
+        int64_t visible;
+        std::array<int64_t, 7> offsets;
+    } cases[] = {
+        {1, {0, 0, 0, 0, 0, 0, 0}},
+        {3, {0, 0, 1, 1, 1, 2, 2}},
+        {7, {0, 1, 2, 3, 4, 5, 6}},
+        {100, {0, 17, 33, 50, 66, 83, 99}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartTimeScale::labelOffsets(c.visible), c.offsets) << c.visible;
+}
+
+TEST(ChartTimeLabelTest, IntradayLabelsDateOnlyTheFirstOfANewDay)
+{
+    const QString en = QStringLiteral("en");
+    const struct {
+        const char* name;
+        std::array<std::tm, 7> times;
+        bool daily;
+        std::array<const char*, 7> texts;
+    } cases[] = {
+        {"spanning midnight",
+         {timeScaleCalendar(2026, 3, 5, 22, 0), timeScaleCalendar(2026, 3, 5, 23, 0), timeScaleCalendar(2026, 3, 6, 0, 0),
+          timeScaleCalendar(2026, 3, 6, 1, 0), timeScaleCalendar(2026, 3, 6, 2, 0), timeScaleCalendar(2026, 3, 7, 3, 5),
+          timeScaleCalendar(2026, 3, 7, 4, 0)},
+         false,
+         {"22:00", "23:00", "Mar 06 00:00", "01:00", "02:00", "Mar 07 03:05", "04:00"}},
+        {"the first label is always only the clock",
+         {timeScaleCalendar(2026, 12, 31, 9, 30), timeScaleCalendar(2027, 1, 1, 9, 30), timeScaleCalendar(2027, 1, 1, 9, 45),
+          timeScaleCalendar(2027, 1, 1, 10, 0), timeScaleCalendar(2027, 1, 1, 10, 15), timeScaleCalendar(2027, 1, 1, 10, 30),
+          timeScaleCalendar(2027, 1, 1, 10, 45)},
+         false,
+         {"09:30", "Jan 01 09:30", "09:45", "10:00", "10:15", "10:30", "10:45"}},
+        {"daily bars are month and day",
+         {timeScaleCalendar(2026, 1, 2, 0, 0), timeScaleCalendar(2026, 1, 9, 0, 0), timeScaleCalendar(2026, 2, 3, 0, 0),
+          timeScaleCalendar(2026, 2, 3, 0, 0), timeScaleCalendar(2026, 3, 4, 0, 0), timeScaleCalendar(2026, 11, 30, 0, 0),
+          timeScaleCalendar(2026, 12, 1, 0, 0)},
+         true,
+         {"Jan 02", "Jan 09", "Feb 03", "Feb 03", "Mar 04", "Nov 30", "Dec 01"}},
+    };
+    for (const auto& c : cases) {
+        const std::array<QString, 7> texts = ChartTimeScale::axisLabels(c.times, c.daily, en);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], QString::fromLatin1(c.texts[i])) << c.name << " label " << i;
+    }
 }
 
 } // namespace
