@@ -37,20 +37,6 @@ QString storeTimeframeKey(const QString& timeframe)
     return timeframe == QLatin1String("VOL") ? QStringLiteral("tpo") : timeframe;
 }
 
-bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll)
-{
-    if (lastPollMs <= 0)
-        return true;
-    const int64_t since = nowMs - lastPollMs;
-    if (barMs <= 0)
-        return since >= 2000;
-    if ((nowMs - 1500) / barMs != lastPollBar)
-        return true;
-    if (printsSincePoll == 0)
-        return since >= 60000;
-    return since >= std::clamp<int64_t>(barMs / 20, 2000, 30000);
-}
-
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine)
 {
@@ -90,10 +76,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     if (perfScenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
-    history_.pollTimer = new QTimer(this);
-    history_.pollTimer->setInterval(kHistoryPollMs);
-    connect(history_.pollTimer, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
-    history_.pollTimer->start();
+    auto* historyPoll = new QTimer(this);
+    historyPoll->setInterval(kHistoryPollMs);
+    connect(historyPoll, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    historyPoll->start();
 
     chooseRenderBackend();
     connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
@@ -160,15 +146,12 @@ void ChartCanvasV3::historyPollTick()
     if (identity_.symbol.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!chartPollDue(now, identity_.timeframeMs, history_.lastPollMs, history_.lastPollBar, live_.printsSincePoll))
+    if (!history_.takePoll(now, identity_.timeframeMs, live_.printsSincePoll))
         return;
-    history_.lastPollMs = now;
     live_.printsSincePoll = 0;
-    if (identity_.timeframeMs > 0)
-        history_.lastPollBar = (now - 1500) / identity_.timeframeMs;
     emit historyRequested(identity_.symbol, identity_.timeframe);
-    if (!compare_.symbol.isEmpty())
-        emit historyRequested(compare_.symbol, identity_.timeframe);
+    if (compare_.isActive())
+        emit historyRequested(compare_.symbol(), identity_.timeframe);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
@@ -189,7 +172,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     chain_.points.clear();
     chain_.spot = 0;
     ++chain_.generation;
-    if (!compare_.symbol.isEmpty() && compare_.symbol == symbol.toUpper())
+    if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();

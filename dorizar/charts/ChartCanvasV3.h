@@ -146,9 +146,6 @@ inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
 
-// Whether the history must be requested again at `nowMs`.
-bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
-
 
 // The prices at which a position reaches two P&L amounts; false when none can be placed.
 bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
@@ -542,6 +539,7 @@ private:
     ChartRasterSurface surface_;
 
     ChartHistoryPaging history_;
+    QTimer* jumpRetryTimer_ = nullptr;
 
     ChartOptionsChain chain_;
 
@@ -584,20 +582,16 @@ public:
     void resetViewState();
     void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs; }
-    bool olderRequestInFlight() const { return history_.olderInFlight; }
-    qint64 lastOlderRequestSec() const { return history_.lastOlderSec; }
-    bool historyExhausted() const { return history_.exhausted; }
-    int64_t pendingJumpMs() const { return history_.jumpMs; }
-    int64_t pendingJumpEndMs() const { return history_.jumpEndMs; }
-    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft; }
+    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs(); }
+    bool olderRequestInFlight() const { return history_.isOlderInFlight(); }
+    qint64 lastOlderRequestSec() const { return history_.lastOlderSec(); }
+    bool historyExhausted() const { return history_.isExhausted(); }
+    int64_t pendingJumpMs() const { return history_.jumpMs(); }
+    int64_t pendingJumpEndMs() const { return history_.jumpEndMs(); }
+    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void failJump(const QString& reason);
-    bool olderRequestWaitsForRetry(qint64 beforeSec) const;
-    // Bars older than the last page's beforeSec mean that page has arrived.
-    void settleOlderRequest();
     void scheduleJumpRetry();
 
     // (end of timeframe and history)
@@ -1046,27 +1040,6 @@ public:
     // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
     uint32_t sessionShadeColor();
 
-    // A price tag at the right edge: its price, fill colour and the centre y it was laid
-    // out at.
-    struct PriceTag {
-        double price = 0;
-        uint32_t argb = 0;
-        float y = 0;
-    };
-    // Top first; clamped 8 px inside the plot; a tag that would overlap the one above moves
-    // down to sit 1 px under it.
-    static void layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
-                                float plotBottom);
-    // The time-axis text of a bar broken down in the display zone; a new-day intraday label
-    // carries its date.
-    static QString timeAxisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language);
-    // The seven labels left to right; an intraday label starting a new calendar day (never
-    // the first) carries its date.
-    static std::array<QString, 7> timeAxisLabels(const std::array<std::tm, 7>& times, bool dayOrLonger,
-                                                 const QString& language);
-    // The seven bar offsets of the time labels within the visible bars.
-    static std::array<int64_t, 7> timeLabelOffsets(int64_t visibleCount);
-
     // Set by the first GPU frame; 0 on the raster path.
     int64_t firstCandleStartMs = 0;
     // A second price tag (the visible profile's point of control); 0 for none. Cleared
@@ -1161,19 +1134,19 @@ private:
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compare_.symbol; }
+    const QString& compareSymbol() const { return compare_.symbol(); }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compare_.spread; }
+    bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
     // Drops the table and both bodies; a build in flight is ignored when it arrives.
     void clearCompareData();
     // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data; }
-    const QByteArray& compareBytes() const { return compare_.bytes; }
-    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes; }
-    qulonglong compareToken() const { return compare_.token; }
-    int compareBuildsSubmitted() const { return compare_.buildsSubmitted; }
-    uint64_t compareGeneration() const { return compare_.generation; }
+    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
+    const QByteArray& compareBytes() const { return compare_.bytes(); }
+    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes(); }
+    qulonglong compareToken() const { return compare_.token(); }
+    int compareBuildsSubmitted() const { return compare_.buildsSubmitted(); }
+    uint64_t compareGeneration() const { return compare_.generation(); }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
     Q_SLOT void pickCompareSymbol();

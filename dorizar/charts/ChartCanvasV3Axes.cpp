@@ -9,7 +9,6 @@
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
-#include <QDate>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -33,17 +32,15 @@ constexpr int64_t kLongestIntradayGapSec = 82'799;
 
 constexpr float kLabelRightInset = 6.0f;
 constexpr float kLabelBaselineShift = 3.5f;
-constexpr float kTagHalfHeight = 8.0f;
+constexpr float kTagHalfHeight = ChartPriceScale::kTagHalfHeight;
 constexpr float kTagTextInset = 3.0f;
 constexpr float kTimeLabelBaselineFromBottom = 9.0f;
-constexpr int kTimeLabelCount = 7;
+constexpr int kTimeLabelCount = ChartTimeScale::kLabelCount;
 constexpr int64_t kDayMs = 86'400'000;
 
 constexpr int kPrevCloseAlpha = 0x80;
 constexpr int kLastPriceAlpha = 0xCC;
 
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr auto kFirstCandleLine = "chartv3 [{}]: time-to-first-candle {}ms";
 
 QColor argbColour(uint32_t argb)
@@ -64,17 +61,6 @@ QPen hairline(uint32_t argb)
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
-}
-
-// strftime("%b %d") of the C locale, whatever locale the process runs in.
-QString monthDay(const std::tm& when)
-{
-    return QString::asprintf("%s %02d", kMonthNames[std::clamp(when.tm_mon, 0, 11)], when.tm_mday);
-}
-
-QDate calendarDate(const std::tm& when)
-{
-    return QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
 }
 
 bool labelNeedsLayout(const QString& text)
@@ -132,56 +118,6 @@ void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x
     painter.setFont(label.font);
     painter.setPen(argbColour(argb));
     drawStaticText(painter, QPointF(x, baseline - label.ascent), label.blob);
-}
-
-void ChartCanvasV3::layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
-                                    float plotBottom)
-{
-    for (int i = 0; i < count; ++i)
-        tags[i].y = viewport.priceToY(tags[i].price);
-    std::stable_sort(tags, tags + count, [](const PriceTag& a, const PriceTag& b) { return a.y < b.y; });
-    float previousBottom = -1e9f;
-    for (int i = 0; i < count; ++i) {
-        float y = std::clamp(tags[i].y, plotTop + kTagHalfHeight, plotBottom - kTagHalfHeight);
-        if (y - kTagHalfHeight < previousBottom + 1)
-            y = previousBottom + 1 + kTagHalfHeight;
-        tags[i].y = y;
-        previousBottom = y + kTagHalfHeight;
-    }
-}
-
-QString ChartCanvasV3::timeAxisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language)
-{
-    const bool english = language == QLatin1String("en");
-    const QString clock = QString::asprintf("%02d:%02d", when.tm_hour, when.tm_min);
-    if (dayOrLonger)
-        return english ? monthDay(when) : localizedDate(calendarDate(when), QStringLiteral("MMM dd"));
-    if (!newDay)
-        return clock;
-    if (english)
-        return monthDay(when) + QLatin1Char(' ') + clock;
-    return localizedDate(calendarDate(when), QStringLiteral("MMM dd")) + QLatin1Char(' ') + clock;
-}
-
-std::array<QString, 7> ChartCanvasV3::timeAxisLabels(const std::array<std::tm, 7>& times, bool dayOrLonger,
-                                                      const QString& language)
-{
-    std::array<QString, kTimeLabelCount> texts;
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const bool newDay = i > 0
-            && (times[i].tm_year != times[i - 1].tm_year || times[i].tm_yday != times[i - 1].tm_yday);
-        texts[i] = timeAxisText(times[i], dayOrLonger, newDay, language);
-    }
-    return texts;
-}
-
-std::array<int64_t, 7> ChartCanvasV3::timeLabelOffsets(int64_t visibleCount)
-{
-    std::array<int64_t, kTimeLabelCount> offsets{};
-    const int64_t last = std::max<int64_t>(visibleCount - 1, 0);
-    for (int i = 0; i < kTimeLabelCount; ++i)
-        offsets[std::size_t(i)] = std::min(last, int64_t(std::llround(double(i) / 6.0 * double(last))));
-    return offsets;
 }
 
 double ChartCanvasV3::tradedClose(int64_t index) const
@@ -343,18 +279,18 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
     dashed.setDashPattern(dashEffect3x3());
     drawHorizontalRule(painter, plot_.left, plot_.left + plot_.width, lineY, dashed);
 
-    std::array<PriceTag, 2> tags{};
+    std::array<ChartPriceTag, 2> tags{};
     int count = 0;
     tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? look_.theme.up : look_.theme.down, 0};
     if (extraPriceTag > 0)
         tags[std::size_t(count++)] = {extraPriceTag, look_.theme.accent, 0};
-    layoutPriceTags(tags.data(), count, viewport, plotTop, plotBottom);
+    ChartPriceScale::layoutTags(tags.data(), count, viewport, plotTop, plotBottom);
 
     const int decimals = decimalsForTick(identity_.tickSize);
     const SkFont font = axisLabelFont(0);
     const float boxLeft = float(width()) - kChartPriceAxisWidth;
     for (int i = 0; i < count; ++i) {
-        const PriceTag& tag = tags[std::size_t(i)];
+        const ChartPriceTag& tag = tags[std::size_t(i)];
         painter.fillRect(QRectF(boxLeft, tag.y - kTagHalfHeight, float(width()) - boxLeft, 2 * kTagHalfHeight),
                          argbColour(tag.argb));
         const LabelBlob& label = labelBlob(font, 0, QString::asprintf("%.*f", decimals, tag.price));
@@ -365,14 +301,14 @@ void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport&
 
 void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count)
 {
-    const std::array<int64_t, kTimeLabelCount> offsets = timeLabelOffsets(count);
+    const std::array<int64_t, kTimeLabelCount> offsets = ChartTimeScale::labelOffsets(count);
     std::array<std::tm, kTimeLabelCount> times{};
     for (int i = 0; i < kTimeLabelCount; ++i) {
         const int64_t index = int64_t(first) + offsets[std::size_t(i)];
         times[std::size_t(i)] = toDisplayBrokenDownTime(barTimeSec(barAt(index)[chart_slot::kTime]));
     }
     const std::array<QString, kTimeLabelCount> texts =
-        timeAxisLabels(times, identity_.timeframeMs >= kDayMs, currentLanguage());
+        ChartTimeScale::axisLabels(times, identity_.timeframeMs >= kDayMs, currentLanguage());
     const SkFont font = axisLabelFont(0);
     const float baseline = float(height()) - kTimeLabelBaselineFromBottom;
     const float plotLeft = plot_.left;

@@ -168,7 +168,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         onStudiesBuilt(token, std::move(result));
         return;
     }
-    if (token == compare_.token) {
+    if (token == compare_.token()) {
         installCompareSeries(result);
         return;
     }
@@ -223,7 +223,7 @@ void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit
         && installComputedStudies(*studyList_, snapshot))
         ++studyBuild_.resultsVersion;
-    if (history_.jumpMs > 0)
+    if (history_.hasJump())
         jumpToTime();
 }
 

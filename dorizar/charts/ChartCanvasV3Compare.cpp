@@ -30,8 +30,6 @@ constexpr int kSpreadNoticeAlpha = 0xC8;
 constexpr int kSpreadZeroAlpha = 0x90;
 constexpr float kCompareFontSize = 8.0f;
 constexpr qreal kCompareStroke = 1.5;
-constexpr double kSpreadPadShare = 0.1;
-constexpr double kSpreadMinSpan = 1e-9;
 
 constexpr char kCompareMenuText[] = "Compare";
 constexpr char kCompareWithText[] = "Compare With…";
@@ -63,27 +61,16 @@ QPen compareLinePen()
     return QPen(QColor::fromRgba(kCompareColour), kCompareStroke);
 }
 
-// The compare close at a chart bar's time; 0 when the table has none.
-double compareCloseAt(const CompareSeriesData& data, double rawBarTime)
-{
-    return data.closes.value(barTimeMs(rawBarTime), 0.0);
-}
-
 } // namespace
 
 // -- state --
 
 void ChartCanvasV3::setCompareSymbol(const QString& symbol)
 {
-    QString next = symbol.trimmed().toUpper();
-    if (next == identity_.symbol.toUpper())
-        next.clear();
-    if (next == compare_.symbol)
+    if (!compare_.setSymbol(symbol, identity_.symbol))
         return;
-    compare_.symbol = next;
-    clearCompareData();
-    if (!compare_.symbol.isEmpty()) {
-        emit historyRequested(compare_.symbol, identity_.timeframe);
+    if (compare_.isActive()) {
+        emit historyRequested(compare_.symbol(), identity_.timeframe);
         rebuildCompareSeries();
     }
     invalidateLayers();
@@ -93,19 +80,13 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
 
 void ChartCanvasV3::clearCompareData()
 {
-    compare_.data.reset();
-    compare_.bytes.clear();
-    compare_.pendingBytes.clear();
-    ++compare_.generation;
-    compare_.token = 0;
+    compare_.clear();
 }
 
 void ChartCanvasV3::setCompareSpread(bool on)
 {
-    if (on == compare_.spread)
+    if (!compare_.setSpread(on))
         return;
-    ++compare_.generation;
-    compare_.spread = on;
     invalidateLayers();
     markFrameDirty();
     update();
@@ -114,34 +95,23 @@ void ChartCanvasV3::setCompareSpread(bool on)
 // No follow-up flag: a body stored during a build comes with the next historyIngested.
 void ChartCanvasV3::rebuildCompareSeries()
 {
-    if (compare_.symbol.isEmpty() || compare_.token != 0)
+    if (!compare_.canBuild())
         return;
-    const QByteArray body = SnapshotStore::instance().historyJson(compare_.symbol, storeTimeframeKey(identity_.timeframe));
-    if (body.isEmpty() || body == compare_.bytes)
+    const QByteArray body =
+        SnapshotStore::instance().historyJson(compare_.symbol(), storeTimeframeKey(identity_.timeframe));
+    if (!compare_.takeBody(body))
         return;
-    compare_.pendingBytes = body;
-    compare_.token = buildService().submit(
-        [body]() -> std::shared_ptr<void> { return buildCompareSeries(body); });
-    ++compare_.buildsSubmitted;
+    compare_.noteSubmitted(
+        buildService().submit([body]() -> std::shared_ptr<void> { return buildCompareSeries(body); }));
 }
 
 void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)
 {
-    compare_.token = 0;
-    if (compare_.symbol.isEmpty()) {
-        compare_.pendingBytes.clear();
-        return;
-    }
     // A job that threw arrives as null and counts as an empty table.
-    auto data = std::static_pointer_cast<const CompareSeriesData>(result);
-    if (data && !data->closes.isEmpty()) {
-        compare_.data = std::move(data);
-        compare_.bytes = compare_.pendingBytes;
-        ++compare_.generation;
+    if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
         markFrameDirty();
         update();
     }
-    compare_.pendingBytes.clear();
 }
 
 // -- context menu --
@@ -151,22 +121,22 @@ QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
     if (parent == nullptr)
         return nullptr;
     QMenu* menu = parent->addMenu(QString::fromUtf8(kCompareMenuText));
-    if (compare_.symbol.isEmpty()) {
+    if (!compare_.isActive()) {
         menu->addAction(QString::fromUtf8(kCompareWithText), this, &ChartCanvasV3::pickCompareSymbol);
     } else {
-        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compare_.symbol),
+        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compare_.symbol()),
                                         this, &ChartCanvasV3::pickCompareSymbol);
         with->setCheckable(true);
         with->setChecked(true);
-        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compare_.symbol), this,
+        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compare_.symbol()), this,
                         [this] { setCompareSymbol(QString()); });
     }
     menu->addSeparator();
     QAction* spread = menu->addAction(QString::fromUtf8(kSpreadPaneText));
     spread->setCheckable(true);
-    spread->setChecked(compare_.spread);
-    spread->setEnabled(!compare_.symbol.isEmpty());
-    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compare_.spread); });
+    spread->setChecked(compare_.isSpread());
+    spread->setEnabled(compare_.isActive());
+    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compare_.isSpread()); });
     return menu;
 }
 
@@ -204,10 +174,10 @@ void ChartCanvasV3::drawSpreadNotice(QPainter& painter, const QString& text)
 
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 {
-    if (compare_.symbol.isEmpty() || plot_.width <= 1 || plot_.height <= 1)
+    if (!compare_.isActive() || plot_.width <= 1 || plot_.height <= 1)
         return;
-    if (!compare_.data || compare_.data->closes.isEmpty()) {
-        drawCompareNotice(painter, translate(QStringLiteral("COMPARE: waiting for %1")).arg(compare_.symbol));
+    if (!compare_.hasData()) {
+        drawCompareNotice(painter, translate(QStringLiteral("COMPARE: waiting for %1")).arg(compare_.symbol()));
         return;
     }
     const int64_t n = loadedBars();
@@ -215,7 +185,6 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         return;
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
     const int64_t b1 = std::min(n, b0 + visibleBarCount());
-    const CompareSeriesData& data = *compare_.data;
 
     int64_t anchor = -1;
     double ownAtAnchor = 0;
@@ -224,7 +193,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         const double own = tradedClose(i);
         if (!(own > 0))
             continue;
-        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
+        const double c = compare_.closeAt(barAt(i)[chart_slot::kTime]);
         if (c > 0) {
             anchor = i;
             ownAtAnchor = own;
@@ -233,7 +202,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         }
     }
     if (anchor < 0) {
-        drawCompareNotice(painter, translate(QStringLiteral("COMPARE %1: no shared bars in view")).arg(compare_.symbol));
+        drawCompareNotice(painter, translate(QStringLiteral("COMPARE %1: no shared bars in view")).arg(compare_.symbol()));
         return;
     }
 
@@ -247,7 +216,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
     QPointF last;
     double lastCompare = compareAtAnchor;
     for (int64_t i = anchor; i < b1; ++i) {
-        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
+        const double c = compare_.closeAt(barAt(i)[chart_slot::kTime]);
         if (!(c > 0)) {
             joined = false;
             continue;
@@ -259,7 +228,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         lastCompare = c;
         joined = true;
     }
-    const QString label = QString::asprintf("%s %+.2f%%", compare_.symbol.toUtf8().constData(),
+    const QString label = QString::asprintf("%s %+.2f%%", compare_.symbol().toUtf8().constData(),
                                             (lastCompare / compareAtAnchor - 1.0) * 100.0);
     const float labelWidth = compareTextWidth(compareFont(), label.toUtf8());
     const float x = std::min(float(plot_.left + plot_.width - labelWidth - 4), float(last.x() + 6));
@@ -269,7 +238,7 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 
 void ChartCanvasV3::drawSpreadPane(QPainter& painter)
 {
-    if (!compare_.spread || compare_.symbol.isEmpty() || frame_.spreadPaneHeight <= 0)
+    if (!compare_.isSpread() || !compare_.isActive() || frame_.spreadPaneHeight <= 0)
         return;
     const float top = frame_.spreadPaneTop;
     const float height = frame_.spreadPaneHeight;
@@ -282,11 +251,11 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     const qreal separatorY = std::round(top - 2) + 0.5;
     painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
-    drawCompareText(painter, translate(QStringLiteral("%1-%2 SPREAD")).arg(identity_.symbol.toUpper(), compare_.symbol),
+    drawCompareText(painter, translate(QStringLiteral("%1-%2 SPREAD")).arg(identity_.symbol.toUpper(), compare_.symbol()),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
 
-    if (!compare_.data || compare_.data->closes.isEmpty()) {
-        drawSpreadNotice(painter, translate(QStringLiteral("waiting for %1")).arg(compare_.symbol));
+    if (!compare_.hasData()) {
+        drawSpreadNotice(painter, translate(QStringLiteral("waiting for %1")).arg(compare_.symbol()));
         return;
     }
     const int64_t n = loadedBars();
@@ -296,12 +265,8 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     }
     const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
     const int64_t b1 = std::min(n, b0 + visibleBarCount());
-    const CompareSeriesData& data = *compare_.data;
-    // The spread of a bar, or NaN where the chart or the compare symbol has no price.
     const auto spreadAt = [&](int64_t i) {
-        const double own = tradedClose(i);
-        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
-        return own > 0 && c > 0 ? own - c : std::numeric_limits<double>::quiet_NaN();
+        return compare_.spreadAt(tradedClose(i), barAt(i)[chart_slot::kTime]);
     };
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -316,17 +281,10 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
         drawSpreadNotice(painter, translate(QStringLiteral("no shared bars in view")));
         return;
     }
-    if (low == high) {
-        low -= 1;
-        high += 1;
-    }
-    const double pad = kSpreadPadShare * (high - low);
-    const double scaleTop = high + pad;
-    const double scaleBottom = low - pad;
-    const double span = std::max(scaleTop - scaleBottom, kSpreadMinSpan);
-    const auto yOf = [&](double v) { return float(top + (scaleTop - v) / span * height); };
+    const ChartSpreadScale scale = ChartCompareState::spreadScale(low, high);
+    const auto yOf = [&](double v) { return float(top + (scale.top - v) / scale.span * height); };
 
-    if (scaleBottom < 0 && 0 < scaleTop) {
+    if (scale.bottom < 0 && 0 < scale.top) {
         const float zeroY = yOf(0);
         painter.save();
         QPen dashed(QColor::fromRgba(withAlpha(look_.theme.fgDimmed, kSpreadZeroAlpha)), 1);

@@ -20,7 +20,6 @@ namespace {
 constexpr double kFirstFrameMs = 16.0;
 constexpr double kMaxFrameStepMs = 100.0;
 constexpr double kRecentInteractionMs = 250.0;
-constexpr int64_t kStaleRefreshMs = 30000;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
 constexpr uint64_t kFlagOn = 0x9e37;
 
@@ -101,9 +100,8 @@ void ChartCanvasV3::requestStaleHistory()
     if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
-    if (now - history_.lastStaleRefreshMs <= kStaleRefreshMs)
+    if (!history_.takeStaleRefresh(now))
         return;
-    history_.lastStaleRefreshMs = now;
     emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
@@ -232,7 +230,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(flags_.live));
     key = foldKey(key, flag(build_.loading));
-    key = foldKey(key, compare_.generation);
+    key = foldKey(key, compare_.generation());
     key = foldKey(key, uint64_t(tool_.tool));
     key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kJumpAttempts = 8;
 constexpr int64_t kJumpWindowMs = 86'399'999;
-// A failed older page may be asked for again, but not on the very next frame.
-constexpr int64_t kOlderRetryGapMs = 2000;
 // A view this far from the oldest bar no longer waits for an older page.
 constexpr uint64_t kLeftOldestBars = 31;
 
@@ -53,10 +51,10 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     build_.loading = true;
     build_.loadingSinceMs = nowMs();
     resetPagingState();
-    if (!compare_.symbol.isEmpty()) {
+    if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
         clearCompareData();
-        emit historyRequested(compare_.symbol, identity_.timeframe);
+        emit historyRequested(compare_.symbol(), identity_.timeframe);
     }
     rebuildWorkspace(true);
     invalidateStudies();
@@ -68,7 +66,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 {
     if (timeframe != storeTimeframeKey(identity_.timeframe))
         return;
-    if (!compare_.symbol.isEmpty() && symbol.compare(compare_.symbol, Qt::CaseInsensitive) == 0)
+    if (compare_.isActive() && symbol.compare(compare_.symbol(), Qt::CaseInsensitive) == 0)
         rebuildCompareSeries();
     if (symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
@@ -93,44 +91,23 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
         update();
         return;
     }
-    if (added < 0) {
-        history_.failedBeforeSec = history_.lastOlderSec;
-        history_.failedAtMs = nowMs();
-        history_.lastOlderSec = 0;
-    } else {
-        history_.exhausted = true;
-    }
-    history_.olderInFlight = false;
-    if (history_.jumpMs > 0)
+    history_.noteOlderResult(added, nowMs());
+    if (history_.hasJump())
         jumpToTime();
     markFrameDirty();
     update();
 }
 
-bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
-{
-    return history_.failedAtMs > 0 && beforeSec == history_.failedBeforeSec
-           && nowMs() - history_.failedAtMs < kOlderRetryGapMs;
-}
-
 bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
 {
-    return !flags_.ownerFedHistory && !history_.olderInFlight && !history_.exhausted && beforeSec != history_.lastOlderSec
-           && timeframeSeconds(identity_.timeframe) >= 1 && !olderRequestWaitsForRetry(beforeSec);
+    return !flags_.ownerFedHistory
+           && history_.olderAllowed(beforeSec, nowMs(), timeframeSeconds(identity_.timeframe));
 }
 
 void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
 {
-    history_.olderInFlight = true;
-    history_.lastOlderSec = beforeSec;
+    history_.noteOlderRequested(beforeSec);
     emit olderHistoryRequested(identity_.symbol, identity_.timeframe, beforeSec);
-}
-
-void ChartCanvasV3::settleOlderRequest()
-{
-    const int64_t firstMs = firstBarTimeMs();
-    if (history_.olderInFlight && history_.lastOlderSec > 0 && firstMs > 0 && firstMs < history_.lastOlderSec * 1000)
-        history_.olderInFlight = false;
 }
 
 void ChartCanvasV3::followOlderHistory()
@@ -138,14 +115,14 @@ void ChartCanvasV3::followOlderHistory()
     const int64_t firstMs = firstBarTimeMs();
     if (firstMs <= 0)
         return;
-    settleOlderRequest();
+    history_.settle(firstMs);
     if (time_.view().firstBar >= kLeftOldestBars)
-        history_.olderInFlight = false;
-    history_.oldestLoadedMs = firstMs;
+        history_.endOlderWait();
+    history_.noteOldestLoaded(firstMs);
     // The automatic first layout never pages; only a view the user moved does.
     if (time_.view().barSpacing <= 0 || flags_.replay || flags_.frozenView || time_.view().firstBar != 0)
         return;
-    const qint64 beforeSec = history_.oldestLoadedMs / 1000;
+    const qint64 beforeSec = history_.oldestLoadedMs() / 1000;
     if (olderRequestAllowed(beforeSec))
         requestOlderHistory(beforeSec);
 }
@@ -166,79 +143,59 @@ void ChartCanvasV3::jumpToDate(const QDate& date)
         emit jumpToDateFailed(jumpPastText());
         return;
     }
-    history_.jumpMs = start * 1000;
-    history_.jumpEndMs = history_.jumpMs + kJumpWindowMs;
-    history_.jumpAttemptsLeft = kJumpAttempts;
+    history_.startJump(start * 1000, start * 1000 + kJumpWindowMs, kJumpAttempts);
     jumpToTime();
-}
-
-void ChartCanvasV3::failJump(const QString& reason)
-{
-    history_.jumpMs = 0;
-    emit jumpToDateFailed(reason);
 }
 
 void ChartCanvasV3::jumpToTime()
 {
-    if (history_.jumpMs <= 0)
+    if (!history_.hasJump())
         return;
     // Run on every install, so the page a jump asked for ends its wait here.
-    settleOlderRequest();
+    history_.settle(firstBarTimeMs());
     const ChartV2Result* bars = chartBarsOf(workspace().get());
     const int64_t lastMs = bars ? barMs(bars->bars[bars->bar_count - 1]) : 0;
-    const int64_t endMs = lastMs > 0 && lastMs < history_.jumpEndMs ? lastMs : history_.jumpEndMs;
-    if (zoomToTimeRange(history_.jumpMs, endMs)) {
-        history_.jumpMs = 0;
-        history_.oldestLoadedMs = firstBarTimeMs();
+    if (zoomToTimeRange(history_.jumpMs(), history_.jumpShowEndMs(lastMs))) {
+        history_.endJump();
+        history_.noteOldestLoaded(firstBarTimeMs());
         markFrameDirty();
         update();
         return;
     }
-    if (lastMs > 0 && lastMs < history_.jumpMs) {
-        failJump(jumpNewerText());
+    using Step = ChartHistoryPaging::JumpStep;
+    switch (history_.nextJumpStep(firstBarTimeMs(), lastMs, timeframeSeconds(identity_.timeframe), nowMs())) {
+    case Step::FailNewer:
+        emit jumpToDateFailed(jumpNewerText());
         return;
-    }
-    if (history_.exhausted || history_.jumpAttemptsLeft <= 0 || timeframeSeconds(identity_.timeframe) <= 0) {
-        failJump(jumpPastText());
+    case Step::FailPast:
+        emit jumpToDateFailed(jumpPastText());
         return;
-    }
-    if (history_.olderInFlight)
+    case Step::Wait:
         return;
-    const qint64 beforeSec = firstBarTimeMs() / 1000;
-    if (beforeSec == history_.lastOlderSec)
-        return;
-    if (olderRequestWaitsForRetry(beforeSec)) {
+    case Step::RetryLater:
         scheduleJumpRetry();
         return;
+    case Step::RequestOlder:
+        requestOlderHistory(firstBarTimeMs() / 1000);
+        return;
     }
-    --history_.jumpAttemptsLeft;
-    requestOlderHistory(beforeSec);
 }
 
 void ChartCanvasV3::scheduleJumpRetry()
 {
-    if (!history_.jumpRetryTimer) {
-        history_.jumpRetryTimer = new QTimer(this);
-        history_.jumpRetryTimer->setSingleShot(true);
-        connect(history_.jumpRetryTimer, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
+    if (!jumpRetryTimer_) {
+        jumpRetryTimer_ = new QTimer(this);
+        jumpRetryTimer_->setSingleShot(true);
+        connect(jumpRetryTimer_, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
     }
-    const int64_t waited = nowMs() - history_.failedAtMs;
-    history_.jumpRetryTimer->start(int(std::clamp<int64_t>(kOlderRetryGapMs - waited, 1, kOlderRetryGapMs)));
+    jumpRetryTimer_->start(history_.retryDelayMs(nowMs()));
 }
 
 void ChartCanvasV3::resetPagingState()
 {
-    history_.oldestLoadedMs = 0;
-    history_.olderInFlight = false;
-    history_.lastOlderSec = 0;
-    history_.exhausted = false;
-    history_.failedAtMs = 0;
-    history_.failedBeforeSec = 0;
-    history_.jumpMs = 0;
-    history_.jumpEndMs = 0;
-    history_.jumpAttemptsLeft = 0;
-    if (history_.jumpRetryTimer)
-        history_.jumpRetryTimer->stop();
+    history_.resetPaging();
+    if (jumpRetryTimer_)
+        jumpRetryTimer_->stop();
 }
 
 int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const

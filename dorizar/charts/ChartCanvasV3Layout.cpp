@@ -264,7 +264,7 @@ bool ChartCanvasV3::layoutFrame()
     followViewToBars(n, firstMs);
 
     frame_.knownBarCount = n;
-    history_.oldestLoadedMs = firstMs;
+    history_.noteOldestLoaded(firstMs);
     frame_.firstVisibleBar = time_.view().firstBar;
     frame_.visibleBarCount =
         int64_t(frame_.firstVisibleBar) < n ? std::min(n - int64_t(frame_.firstVisibleBar), time_.view().barCount) : 0;
@@ -294,14 +294,14 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         time_.showNewest(n, kAutoBars);
         return;
     }
-    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs > 0 && firstMs > 0
-        && firstMs < history_.oldestLoadedMs) {
-        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs);
+    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs() > 0 && firstMs > 0
+        && firstMs < history_.oldestLoadedMs()) {
+        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs());
         if (k > 0) {
             time_.scrollTo(time_.position() + double(k), n);
             if (frame_.knownBarCount != 0)
                 frame_.knownBarCount += k;
-            history_.olderInFlight = false;
+            history_.endOlderWait();
         }
     }
     time_.followNewBars(n, frame_.knownBarCount);
@@ -369,7 +369,7 @@ void ChartCanvasV3::layoutPanes()
     float h = float(height()) - plot_.top - kChartTimeAxisHeight;
     frame_.spreadPaneTop = 0;
     frame_.spreadPaneHeight = 0;
-    if (compare_.spread && !compare_.symbol.isEmpty() && h > kSpreadMinRoom) {
+    if (compare_.isSpread() && compare_.isActive() && h > kSpreadMinRoom) {
         frame_.spreadPaneHeight = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
         frame_.spreadPaneTop = plot_.top + h - frame_.spreadPaneHeight;
         h -= frame_.spreadPaneHeight + kPaneGap;

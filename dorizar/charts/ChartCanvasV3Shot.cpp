@@ -51,10 +51,8 @@ void ChartCanvasV3::setShotFrameWindow(const QString& window)
     const qint64 to = parts[1].trimmed().toLongLong(&toRead, 10);
     if (!fromRead || !toRead || from >= to)
         return;
-    history_.jumpMs = from;
-    history_.jumpEndMs = to;
-    history_.jumpAttemptsLeft = kShotOlderPages;
-    jumpToTime();
+    if (history_.startJump(from, to, kShotOlderPages))
+        jumpToTime();
 }
 
 void ChartCanvasV3::setShotCrosshairTime(qlonglong ms)

@@ -1,38 +1,93 @@
 // The chart's road to more history: the periodic poll of the stored bars, the request made
 // while the chart is not live, paging in older bars when the view reaches the first loaded
-// one, and a jump to a date that may wait for those pages.
+// one, and a jump to a date that may wait for those pages. Decisions only: the chart sends
+// the requests and runs the timers; every clock reading comes in as an argument.
 #pragma once
 
 #include <QtGlobal>
 
 #include <cstdint>
 
-class QTimer;
-
 namespace veltrane {
 
-struct ChartHistoryPaging {
-    // The periodic poll.
-    QTimer* pollTimer = nullptr;
-    int64_t lastPollMs = 0;
-    int64_t lastPollBar = -1;
-    // Wall-clock ms of the last history request made because the chart was not live.
-    int64_t lastStaleRefreshMs = 0;
+// Whether the history must be requested again at `nowMs`.
+bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
 
-    // Older pages.
-    int64_t oldestLoadedMs = 0;
-    bool olderInFlight = false;
-    qint64 lastOlderSec = 0;
-    bool exhausted = false;
-    // The page that failed last and when, so it is not asked again at once.
-    qint64 failedBeforeSec = 0;
-    int64_t failedAtMs = 0;
+// Guarantees: at most one older page in flight; the page that failed last is not asked
+// for again within the retry gap; an exhausted history asks for no more; a jump has a
+// start after the epoch and an end not before it, and its attempts never go below 0.
+class ChartHistoryPaging {
+public:
+    static constexpr int64_t kOlderRetryGapMs = 2000;
 
-    // A jump to a date.
-    int64_t jumpMs = 0;
-    int64_t jumpEndMs = 0;
-    int jumpAttemptsLeft = 0;
-    QTimer* jumpRetryTimer = nullptr;
+    // The periodic poll: true, and the poll noted, when one is due.
+    bool takePoll(int64_t nowMs, int64_t barMs, int32_t printsSincePoll);
+    // The request made while not live: true, and noted, at most once every 30 s.
+    bool takeStaleRefresh(int64_t nowMs);
+
+    int64_t oldestLoadedMs() const { return oldestLoadedMs_; }
+    void noteOldestLoaded(int64_t firstMs) { oldestLoadedMs_ = firstMs; }
+    bool isOlderInFlight() const { return olderInFlight_; }
+    qint64 lastOlderSec() const { return lastOlderSec_; }
+    bool isExhausted() const { return exhausted_; }
+
+    bool waitsForRetry(qint64 beforeSec, int64_t nowMs) const;
+    // Nothing in flight, history not exhausted, a new beforeSec, a timeframe with a
+    // length, and not the page that just failed within the retry gap.
+    bool olderAllowed(qint64 beforeSec, int64_t nowMs, int64_t timeframeSec) const;
+    void noteOlderRequested(qint64 beforeSec);
+    // Bars older than the last page's beforeSec mean that page has arrived.
+    void settle(int64_t firstMs);
+    // The wait ends without the page: older bars were put in front, or the view left them.
+    void endOlderWait() { olderInFlight_ = false; }
+    // The owner's answer: bars added (they come through the store), 0 none, negative failed.
+    void noteOlderResult(int added, int64_t nowMs);
+
+    // A jump to [startMs, endMs]; false, and nothing pending, for a start at or before the
+    // epoch or an end before the start.
+    bool startJump(int64_t startMs, int64_t endMs, int attempts);
+    bool hasJump() const { return jumpMs_ > 0; }
+    int64_t jumpMs() const { return jumpMs_; }
+    int64_t jumpEndMs() const { return jumpEndMs_; }
+    int jumpAttemptsLeft() const { return jumpAttemptsLeft_; }
+    void endJump() { jumpMs_ = 0; }
+    // The end of the range to show: the newest loaded bar when it comes before the jump's end.
+    int64_t jumpShowEndMs(int64_t lastBarMs) const;
+
+    // What a jump whose range is not loaded does next.
+    enum class JumpStep {
+        // The date is newer than the newest bar, or older than the history reaches.
+        FailNewer,
+        FailPast,
+        // A page is on its way, or the one it would ask for was asked for last.
+        Wait,
+        // The page it needs failed just now: ask again once the gap is over.
+        RetryLater,
+        // Ask for the page before the first bar (an attempt is spent).
+        RequestOlder,
+    };
+    JumpStep nextJumpStep(int64_t firstBarMs, int64_t lastBarMs, int64_t timeframeSec, int64_t nowMs);
+    // How long the retry waits for the gap after the last failure, 1..2000 ms.
+    int retryDelayMs(int64_t nowMs) const;
+
+    // Paging and jump back to a new symbol's or timeframe's start; the poll keeps its clock.
+    void resetPaging();
+
+private:
+    int64_t lastPollMs_ = 0;
+    int64_t lastPollBar_ = -1;
+    int64_t lastStaleRefreshMs_ = 0;
+
+    int64_t oldestLoadedMs_ = 0;
+    bool olderInFlight_ = false;
+    qint64 lastOlderSec_ = 0;
+    bool exhausted_ = false;
+    qint64 failedBeforeSec_ = 0;
+    int64_t failedAtMs_ = 0;
+
+    int64_t jumpMs_ = 0;
+    int64_t jumpEndMs_ = 0;
+    int jumpAttemptsLeft_ = 0;
 };
 
 } // namespace veltrane

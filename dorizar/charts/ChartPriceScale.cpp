@@ -262,4 +262,20 @@ QString ChartPriceScale::axisLevelText(const ChartAxisScale& scale, const ChartA
     return QString::asprintf("%.*f", decimals, level.price);
 }
 
+void ChartPriceScale::layoutTags(ChartPriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
+                                 float plotBottom)
+{
+    for (int i = 0; i < count; ++i)
+        tags[i].y = viewport.priceToY(tags[i].price);
+    std::stable_sort(tags, tags + count, [](const ChartPriceTag& a, const ChartPriceTag& b) { return a.y < b.y; });
+    float previousBottom = -1e9f;
+    for (int i = 0; i < count; ++i) {
+        float y = std::clamp(tags[i].y, plotTop + kTagHalfHeight, plotBottom - kTagHalfHeight);
+        if (y - kTagHalfHeight < previousBottom + 1)
+            y = previousBottom + 1 + kTagHalfHeight;
+        tags[i].y = y;
+        previousBottom = y + kTagHalfHeight;
+    }
+}
+
 } // namespace veltrane

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 namespace veltrane {
 
@@ -38,11 +39,21 @@ struct ChartAxisScale {
     std::array<ChartAxisLevel, kChartMaxAxisLevels> levels{};
 };
 
+// A price tag at the right edge: its price, fill colour and the centre y it was laid
+// out at.
+struct ChartPriceTag {
+    double price = 0;
+    uint32_t argb = 0;
+    float y = 0;
+};
+
 // Guarantees: the zoom stays within kMinPriceScaleFactor..kMaxPriceScaleFactor; a range
 // is only ever set finite and not inverted (an inverted or non-finite one is refused and
 // the old one stays); a held range is marked set only when it is one (low < high).
 class ChartPriceScale {
 public:
+    static constexpr float kTagHalfHeight = 8.0f;
+
     double scaleFactor() const { return scaleFactor_; }
     double centerOffset() const { return centerOffset_; }
     // A held range the wheel, drag and automatic fit leave alone.
@@ -106,6 +117,10 @@ public:
     ChartAxisScale axisLevels(float plotHeight, int scaleMode, double tick) const;
     static ChartAxisScale axisScale(double low, double high, float plotHeight, int scaleMode, double base, double tick);
     static QString axisLevelText(const ChartAxisScale& scale, const ChartAxisLevel& level, int decimals);
+    // Top first; clamped 8 px inside the plot; a tag that would overlap the one above moves
+    // down to sit 1 px under it.
+    static void layoutTags(ChartPriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
+                           float plotBottom);
 
 private:
     double scaleFactor_ = 1.0;

@@ -1,5 +1,9 @@
 #include "charts/ChartTimeScale.h"
 
+#include "ui/Translate.h"
+
+#include <QDate>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +17,20 @@ constexpr double kKineticFramesPerSec = 60.0;
 constexpr double kScrollHitEnd = 1e-6;
 constexpr float kSpacingSnapPx = 0.05f;
 constexpr double kSpacingTimeConstantSec = 0.02;
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// strftime("%b %d") of the C locale, whatever locale the process runs in.
+QString monthDay(const std::tm& when)
+{
+    return QString::asprintf("%s %02d", kMonthNames[std::clamp(when.tm_mon, 0, 11)], when.tm_mday);
+}
+
+QDate calendarDate(const std::tm& when)
+{
+    return QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
+}
 
 } // namespace
 
@@ -147,6 +165,40 @@ void ChartTimeScale::stopAnimations()
 {
     stopKinetic();
     spacingAnimating_ = false;
+}
+
+QString ChartTimeScale::axisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language)
+{
+    const bool english = language == QLatin1String("en");
+    const QString clock = QString::asprintf("%02d:%02d", when.tm_hour, when.tm_min);
+    if (dayOrLonger)
+        return english ? monthDay(when) : localizedDate(calendarDate(when), QStringLiteral("MMM dd"));
+    if (!newDay)
+        return clock;
+    if (english)
+        return monthDay(when) + QLatin1Char(' ') + clock;
+    return localizedDate(calendarDate(when), QStringLiteral("MMM dd")) + QLatin1Char(' ') + clock;
+}
+
+std::array<QString, ChartTimeScale::kLabelCount> ChartTimeScale::axisLabels(
+    const std::array<std::tm, kLabelCount>& times, bool dayOrLonger, const QString& language)
+{
+    std::array<QString, kLabelCount> texts;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const bool newDay = i > 0
+            && (times[i].tm_year != times[i - 1].tm_year || times[i].tm_yday != times[i - 1].tm_yday);
+        texts[i] = axisText(times[i], dayOrLonger, newDay, language);
+    }
+    return texts;
+}
+
+std::array<int64_t, ChartTimeScale::kLabelCount> ChartTimeScale::labelOffsets(int64_t visibleCount)
+{
+    std::array<int64_t, kLabelCount> offsets{};
+    const int64_t last = std::max<int64_t>(visibleCount - 1, 0);
+    for (int i = 0; i < kLabelCount; ++i)
+        offsets[std::size_t(i)] = std::min(last, int64_t(std::llround(double(i) / 6.0 * double(last))));
+    return offsets;
 }
 
 } // namespace veltrane

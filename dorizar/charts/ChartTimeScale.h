@@ -5,7 +5,11 @@
 
 #include "charts/ChartViewport.h"
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
+#include <ctime>
 
 namespace veltrane {
 
@@ -63,6 +67,18 @@ public:
 
     bool isMoving() const { return kineticActive_ || spacingAnimating_; }
     void stopAnimations();
+
+    // The time axis's labels.
+    static constexpr int kLabelCount = 7;
+    // The time-axis text of a bar broken down in the display zone; a new-day intraday label
+    // carries its date.
+    static QString axisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language);
+    // The seven labels left to right; an intraday label starting a new calendar day (never
+    // the first) carries its date.
+    static std::array<QString, kLabelCount> axisLabels(const std::array<std::tm, kLabelCount>& times,
+                                                       bool dayOrLonger, const QString& language);
+    // The seven bar offsets of the time labels within the visible bars.
+    static std::array<int64_t, kLabelCount> labelOffsets(int64_t visibleCount);
 
 private:
     ChartViewState view_;

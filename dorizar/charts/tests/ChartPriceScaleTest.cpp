@@ -9,20 +9,20 @@
 namespace veltrane {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPriceScaleInf = std::numeric_limits<double>::infinity();
+constexpr double kPriceScaleNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A scale whose target and displayed range are low..high, nothing held.
-ChartPriceScale scaleOver(double low, double high)
+ChartPriceScale priceScaleOver(double low, double high)
 {
     ChartPriceScale scale;
     scale.setRangeNow(low, high);
     return scale;
 }
 
-ChartPriceScale heldOver(double low, double high)
+ChartPriceScale heldPriceScaleOver(double low, double high)
 {
-    ChartPriceScale scale = scaleOver(low, high);
+    ChartPriceScale scale = priceScaleOver(low, high);
     scale.setLocked(true);
     return scale;
 }
@@ -41,7 +41,7 @@ TEST(ChartPriceScaleTest, ZoomOfTheAutomaticFitStaysWithinItsBounds)
         {"one double step", 2.0, 1, 2.0},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = scaleOver(100, 110);
+        ChartPriceScale scale = priceScaleOver(100, 110);
         for (int i = 0; i < c.steps; ++i)
             scale.zoomBy(c.factor, false);
         EXPECT_NEAR(scale.scaleFactor(), c.expected, 1e-9) << c.name;
@@ -64,11 +64,11 @@ TEST(ChartPriceScaleTest, AnInvertedOrNonFiniteRangeIsRefusedAndTheOldOneStays)
     } cases[] = {
         {"inverted", 120, 110},
         {"empty", 105, 105},
-        {"infinite high", 100, kInf},
-        {"NaN low", kNaN, 110},
+        {"infinite high", 100, kPriceScaleInf},
+        {"NaN low", kPriceScaleNaN, 110},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(100, 110);
+        ChartPriceScale scale = heldPriceScaleOver(100, 110);
         scale.setRangeNow(c.low, c.high);
         EXPECT_DOUBLE_EQ(scale.low(), 100) << c.name;
         EXPECT_DOUBLE_EQ(scale.high(), 110) << c.name;
@@ -83,7 +83,7 @@ TEST(ChartPriceScaleTest, AnInvertedOrNonFiniteRangeIsRefusedAndTheOldOneStays)
         EXPECT_LE(restored.low(), restored.high()) << c.name;
     }
     // A held log range zoomed out keeps a half span doubles hold: e^30 about its centre.
-    ChartPriceScale scale = heldOver(1, 1e300);
+    ChartPriceScale scale = heldPriceScaleOver(1, 1e300);
     scale.zoomBy(0.1, true);
     const double centre = std::log(1e300) / 2;
     EXPECT_NEAR(std::log(scale.low()), centre - 30, 1e-6);
@@ -104,7 +104,7 @@ TEST(ChartPriceScaleTest, AHeldRangeZoomsAboutItsCentreInPricesOrLogPrices)
         {"log about the geometric centre", 10, 1000, 2.0, true, 31.6227766, 316.227766},
     };
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(c.low, c.high);
+        ChartPriceScale scale = heldPriceScaleOver(c.low, c.high);
         scale.zoomBy(c.factor, c.log);
         EXPECT_NEAR(scale.low(), c.expectLow, 1e-6) << c.name;
         EXPECT_NEAR(scale.high(), c.expectHigh, 1e-6) << c.name;
@@ -129,7 +129,7 @@ TEST(ChartPriceScaleTest, AHeldRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
     };
     const PriceRange target{111, 131};
     for (const Case& c : cases) {
-        ChartPriceScale scale = heldOver(100, 110);
+        ChartPriceScale scale = heldPriceScaleOver(100, 110);
         scale.applyTarget(c.bounds, target, c.dragging);
         EXPECT_EQ(scale.isManual(), c.keepsHeld) << c.name;
         EXPECT_EQ(scale.isManualRangeSet(), c.keepsHeld) << c.name;
@@ -177,7 +177,7 @@ TEST(ChartPriceScaleTest, TheDisplayedRangeTakesTheFirstTargetEasesToLaterOnesAn
 
 TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
 {
-    ChartPriceScale scale = scaleOver(100, 110);
+    ChartPriceScale scale = priceScaleOver(100, 110);
     EXPECT_TRUE(scale.setLocked(true));
     EXPECT_FALSE(scale.setLocked(true)) << "the same value changes nothing";
     EXPECT_TRUE(scale.isManualRangeSet());
@@ -190,7 +190,7 @@ TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
     EXPECT_FALSE(empty.isManualRangeSet()) << "no range to hold";
 
     // A vertical pan's range is shown at once and held; an inverted one moves nothing.
-    ChartPriceScale pan = scaleOver(100, 110);
+    ChartPriceScale pan = priceScaleOver(100, 110);
     pan.holdRange(101, 111);
     EXPECT_DOUBLE_EQ(pan.low(), 101);
     EXPECT_DOUBLE_EQ(pan.displayHigh(), 111);
@@ -202,7 +202,7 @@ TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
 
 TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAtZero)
 {
-    ChartPriceScale scale = heldOver(-5, 10);
+    ChartPriceScale scale = heldPriceScaleOver(-5, 10);
     scale.takePercentBase(2, 4.0);
     EXPECT_DOUBLE_EQ(scale.percentBase(), 4.0);
     scale.takePercentBase(2, 6.0);
@@ -211,7 +211,7 @@ TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAt
     EXPECT_DOUBLE_EQ(scale.percentBase(), 0);
     EXPECT_FALSE(scale.isManual());
 
-    ChartPriceScale positive = heldOver(5, 10);
+    ChartPriceScale positive = heldPriceScaleOver(5, 10);
     positive.noteScaleMode(1);
     EXPECT_TRUE(positive.isManual());
     ChartPriceScale linear;
@@ -221,7 +221,7 @@ TEST(ChartPriceScaleTest, ANewScaleModeDropsTheBaseAndALogScaleDropsAHeldRangeAt
 
 TEST(ChartPriceScaleTest, PriceUnderYRoundsToTheTickAndIsZeroOffThePlot)
 {
-    ChartPriceScale scale = scaleOver(100, 110);
+    ChartPriceScale scale = priceScaleOver(100, 110);
     const ChartPlotGeometry plot{8, 50, 400, 200, 0, false};
     const ChartViewport vp = makeViewport(ChartViewState{}, plot, scale.displayLow(), scale.displayHigh());
     struct Case {
@@ -241,6 +241,121 @@ TEST(ChartPriceScaleTest, PriceUnderYRoundsToTheTickAndIsZeroOffThePlot)
         EXPECT_NEAR(scale.priceAtY(vp, c.y, plot.top, plot.height, c.tick), c.expected, 1e-9) << c.name;
     ChartPriceScale none;
     EXPECT_DOUBLE_EQ(none.priceAtY(vp, 150, plot.top, plot.height, 0.25), 0) << "no displayed range yet";
+}
+
+// ---- axis levels ----
+
+TEST(ChartAxisScaleTest, LevelCountStepAndFirstLevelFollowThePlotAndTick)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        float plotHeight;
+        int mode;
+        double base, tick;
+        int targetLines;
+        double step;
+        int count;
+        double firstPrice;
+    } cases[] = {
+        {"100 px aims at 3", 0, 30, 100, 0, 0, 0, 3, 10, 4, 0},
+        {"80 px aims at the minimum 3", 0, 30, 80, 0, 0, 0, 3, 10, 4, 0},
+        {"1200 px aims at the maximum 24", 0, 24, 1200, 0, 0, 0, 24, 1, 25, 0},
+        {"raw 0.6 on a 0.25 tick gives whole numbers", 4500.1, 4506.1, 400, 0, 0, 0.25, 10, 1, 6, 4501},
+        {"raw 0.1 on a 0.25 tick gives the tick", 4500.1, 4501.1, 400, 0, 0, 0.25, 10, 0.25, 4, 4500.25},
+        {"empty range steps by the tick", 5000, 5000, 400, 0, 0, 0.25, 10, 0.25, 1, 5000},
+        {"empty range without a tick draws nothing", 5000, 5000, 400, 0, 0, 0, 10, 0, 0, 0},
+        {"log mode keeps the price levels", 100, 200, 400, 1, 0, 0.01, 10, 10, 11, 100},
+        {"percent without a base is a price scale", 99.1, 100.9, 400, 2, 0, 0.01, 10, 0.2, 9, 99.2},
+        {"percent of a base", 95.2, 104.8, 400, 2, 100, 0.25, 10, 1, 9, 96},
+        {"indexed to 100", 190.2, 209.8, 400, 3, 200, 0.25, 10, 1, 9, 192},
+        {"percent of +-0.004 % holds the step at 0.01", 99.996, 100.004, 400, 2, 100, 0.25, 10, 0.01, 1, 100},
+    };
+    for (const auto& c : cases) {
+        const ChartAxisScale scale =
+            ChartPriceScale::axisScale(c.low, c.high, c.plotHeight, c.mode, c.base, c.tick);
+        EXPECT_EQ(scale.targetLines, c.targetLines) << c.name;
+        EXPECT_NEAR(scale.step, c.step, 1e-12) << c.name;
+        ASSERT_EQ(scale.count, c.count) << c.name;
+        if (c.count > 0) {
+            EXPECT_NEAR(scale.levels[0].price, c.firstPrice, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(ChartAxisScaleTest, LabelsReadPercentIndexedOrTickDecimals)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        int mode;
+        double base;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        // ±0.004 % holds the step at 0.01: one level, and never "-0.00%".
+        {"percent of a tiny range", 99.996, 100.004, 2, 100, "+0.00%", "+0.00%"},
+        {"percent both signs", 95.2, 104.8, 2, 100, "-4.00%", "+4.00%"},
+        {"indexed", 190.2, 209.8, 3, 200, "96.0", "104.0"},
+        {"prices with the tick decimals", 4500.1, 4506.1, 0, 0, "4501.00", "4506.00"},
+    };
+    for (const auto& c : cases) {
+        const ChartAxisScale scale = ChartPriceScale::axisScale(c.low, c.high, 400, c.mode, c.base, 0.25);
+        ASSERT_GT(scale.count, 0) << c.name;
+        EXPECT_EQ(ChartPriceScale::axisLevelText(scale, scale.levels[0], 2), QString::fromLatin1(c.first)) << c.name;
+        EXPECT_EQ(ChartPriceScale::axisLevelText(scale, scale.levels[std::size_t(scale.count - 1)], 2),
+                  QString::fromLatin1(c.last))
+            << c.name;
+    }
+    const ChartAxisScale percent = ChartPriceScale::axisScale(99.996, 100.004, 400, 2, 100, 0.25);
+    EXPECT_EQ(percent.count, 1);
+    EXPECT_DOUBLE_EQ(percent.levels[0].price, 100.0);
+}
+
+TEST(ChartAxisScaleTest, StepLostInTheRoundingOfHugePricesStillEnds)
+{
+    const ChartAxisScale scale = ChartPriceScale::axisScale(1e17, 1e17, 400, 0, 0, 1e-9);
+    EXPECT_EQ(scale.count, kChartMaxAxisLevels);
+}
+
+// ---- price tags ----
+
+TEST(ChartPriceTagTest, TagsStackTopFirstInsideThePlotWithoutOverlap)
+{
+    ChartPlotGeometry plot;
+    plot.left = 8;
+    plot.top = 50;
+    plot.width = 700;
+    plot.height = 500;
+    ChartViewState view;
+    // y = 50 + (500 - price): one pixel per price unit.
+    const ChartViewport viewport = makeViewport(view, plot, 0, 500);
+    const float top = plot.top;
+    const float bottom = plot.top + plot.height;
+    const struct {
+        const char* name;
+        double first, second;
+        float upperY, lowerY;
+        double upperPrice;
+    } cases[] = {
+        {"5 px apart: the lower moves to 17 px below", 300, 295, 250, 267, 300},
+        {"far apart stay where they are", 400, 100, 150, 450, 400},
+        {"sorted by y, not by order given", 100, 400, 150, 450, 400},
+        {"above the range: pinned 8 px under the top", 900, 100, 58, 450, 900},
+        {"both above: the second stacks under the first", 900, 800, 58, 75, 900},
+        {"below the range: pinned 8 px over the bottom", 400, -50, 150, 542, 400},
+        {"equal prices keep their order", 250, 250, 300, 317, 250},
+    };
+    for (const auto& c : cases) {
+        ChartPriceTag tags[2] = {{c.first, 1, 0}, {c.second, 2, 0}};
+        ChartPriceScale::layoutTags(tags, 2, viewport, top, bottom);
+        EXPECT_FLOAT_EQ(tags[0].y, c.upperY) << c.name;
+        EXPECT_FLOAT_EQ(tags[1].y, c.lowerY) << c.name;
+        EXPECT_DOUBLE_EQ(tags[0].price, c.upperPrice) << c.name;
+    }
+    ChartPriceTag equal[2] = {{250, 1, 0}, {250, 2, 0}};
+    ChartPriceScale::layoutTags(equal, 2, viewport, top, bottom);
+    EXPECT_EQ(equal[0].argb, 1u);
 }
 
 } // namespace

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace veltrane {
 namespace {
 
-constexpr int64_t kBars = 1000;
-constexpr float kPlotWidth = 800;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int64_t kTimeScaleBars = 1000;
+constexpr float kTimeScalePlotWidth = 800;
+constexpr double kTimeScaleInf = std::numeric_limits<double>::infinity();
+constexpr double kTimeScaleNaN = std::numeric_limits<double>::quiet_NaN();
 // 100 bars in view may run 24 empty slots past the newest.
-constexpr double kLastPosition = double(kBars - 100 + 24);
+constexpr double kTimeScaleLastPosition = double(kTimeScaleBars - 100 + 24);
 
 // 100 bars of 8 px from `first`.
-ChartTimeScale scaleAt(uint64_t first)
+ChartTimeScale timeScaleAt(uint64_t first)
 {
     ChartTimeScale scale;
     scale.show(first, 100, 8);
@@ -24,9 +26,9 @@ ChartTimeScale scaleAt(uint64_t first)
 }
 
 // The bar under x on the plot.
-double barUnder(const ChartTimeScale& scale, float offset)
+double timeScaleBarUnder(const ChartTimeScale& scale, float offset)
 {
-    return scale.position() + offset / scale.barWidth(kPlotWidth);
+    return scale.position() + offset / scale.barWidth(kTimeScalePlotWidth);
 }
 
 TEST(ChartTimeScaleTest, ThePositionStaysWithinTheScrollWhateverItIsAskedFor)
@@ -39,13 +41,13 @@ TEST(ChartTimeScaleTest, ThePositionStaysWithinTheScrollWhateverItIsAskedFor)
     } cases[] = {
         {"inside", 123.75, 123, 0.75},
         {"before the first bar", -5, 0, 0},
-        {"NaN", kNaN, 0, 0},
-        {"far past the newest", 1e12, uint64_t(kLastPosition), 0},
-        {"infinite", kInf, uint64_t(kLastPosition), 0},
+        {"NaN", kTimeScaleNaN, 0, 0},
+        {"far past the newest", 1e12, uint64_t(kTimeScaleLastPosition), 0},
+        {"infinite", kTimeScaleInf, uint64_t(kTimeScaleLastPosition), 0},
     };
     for (const Case& c : cases) {
-        ChartTimeScale scale = scaleAt(500);
-        scale.scrollTo(c.position, kBars);
+        ChartTimeScale scale = timeScaleAt(500);
+        scale.scrollTo(c.position, kTimeScaleBars);
         EXPECT_EQ(scale.view().firstBar, c.first) << c.name;
         EXPECT_DOUBLE_EQ(scale.view().fraction, c.fraction) << c.name;
     }
@@ -59,10 +61,10 @@ TEST(ChartTimeScaleTest, AKineticScrollNeedsAFiniteSpeedOfAtLeastAThirdOfABarASe
         bool runs;
     } cases[] = {
         {"fast right", 10, true}, {"fast left", -10, true}, {"too slow", 0.2, false},
-        {"too slow left", -0.2, false}, {"NaN", kNaN, false}, {"infinite", kInf, false},
+        {"too slow left", -0.2, false}, {"NaN", kTimeScaleNaN, false}, {"infinite", kTimeScaleInf, false},
     };
     for (const Case& c : cases) {
-        ChartTimeScale scale = scaleAt(500);
+        ChartTimeScale scale = timeScaleAt(500);
         scale.startKinetic(c.speed);
         EXPECT_EQ(scale.isKineticActive(), c.runs) << c.name;
         EXPECT_EQ(scale.kineticVelocity(), c.runs ? c.speed : 0.0) << c.name;
@@ -72,27 +74,27 @@ TEST(ChartTimeScaleTest, AKineticScrollNeedsAFiniteSpeedOfAtLeastAThirdOfABarASe
 
 TEST(ChartTimeScaleTest, AKineticScrollMovesSlowsAndStopsAtTheEndOrOnceSlow)
 {
-    ChartTimeScale scale = scaleAt(500);
+    ChartTimeScale scale = timeScaleAt(500);
     scale.startKinetic(30);
-    scale.advanceKinetic(0.1, kBars);
+    scale.advanceKinetic(0.1, kTimeScaleBars);
     EXPECT_NEAR(scale.position(), 503, 1e-9);
     EXPECT_NEAR(scale.kineticVelocity(), 30 * std::pow(0.94, 6.0), 1e-9);
     EXPECT_TRUE(scale.isKineticActive());
 
-    ChartTimeScale flung = scaleAt(500);
+    ChartTimeScale flung = timeScaleAt(500);
     flung.startKinetic(1000);
-    flung.advanceKinetic(1.0, kBars);
+    flung.advanceKinetic(1.0, kTimeScaleBars);
     EXPECT_FALSE(flung.isKineticActive()) << "the end of the scroll stops it";
     EXPECT_DOUBLE_EQ(flung.kineticVelocity(), 0);
-    EXPECT_DOUBLE_EQ(flung.position(), kLastPosition);
+    EXPECT_DOUBLE_EQ(flung.position(), kTimeScaleLastPosition);
 
-    ChartTimeScale slow = scaleAt(500);
+    ChartTimeScale slow = timeScaleAt(500);
     slow.startKinetic(0.4);
-    slow.advanceKinetic(1.0, kBars);
+    slow.advanceKinetic(1.0, kTimeScaleBars);
     EXPECT_NEAR(slow.position(), 500.4, 1e-9);
     EXPECT_FALSE(slow.isKineticActive()) << "slowed under the floor";
 
-    ChartTimeScale empty = scaleAt(500);
+    ChartTimeScale empty = timeScaleAt(500);
     empty.startKinetic(30);
     empty.advanceKinetic(0.1, 0);
     EXPECT_FALSE(empty.isKineticActive()) << "no bars to scroll";
@@ -101,38 +103,38 @@ TEST(ChartTimeScaleTest, AKineticScrollMovesSlowsAndStopsAtTheEndOrOnceSlow)
 
 TEST(ChartTimeScaleTest, ASpacingAnimationRunsOnlyTowardAPositiveWidth)
 {
-    for (const float target : {0.0f, -3.0f, float(kNaN), float(kInf)}) {
-        ChartTimeScale scale = scaleAt(500);
+    for (const float target : {0.0f, -3.0f, float(kTimeScaleNaN), float(kTimeScaleInf)}) {
+        ChartTimeScale scale = timeScaleAt(500);
         EXPECT_FALSE(scale.startSpacingAnimation(target, 408, false)) << target;
         EXPECT_FALSE(scale.isSpacingAnimating()) << target;
     }
-    ChartTimeScale scale = scaleAt(500);
+    ChartTimeScale scale = timeScaleAt(500);
     EXPECT_TRUE(scale.startSpacingAnimation(16, 408, false));
-    scale.advanceSpacing(0.02, 1, kBars, kBars);
+    scale.advanceSpacing(0.02, 1, kTimeScaleBars, kTimeScaleBars);
     EXPECT_FALSE(scale.isSpacingAnimating()) << "a plot with no width ends it";
 }
 
 TEST(ChartTimeScaleTest, ASpacingAnimationEasesKeepingTheAnchorOrTheNewestBarAndSnaps)
 {
     constexpr float kLeft = kChartPlotLeft;
-    ChartTimeScale scale = scaleAt(500);
-    const double anchorBar = barUnder(scale, 400);
+    ChartTimeScale scale = timeScaleAt(500);
+    const double anchorBar = timeScaleBarUnder(scale, 400);
     ASSERT_TRUE(scale.startSpacingAnimation(16, kLeft + 400, false));
-    scale.advanceSpacing(0.02, kPlotWidth, kBars, kBars);
-    EXPECT_NEAR(scale.barWidth(kPlotWidth), 8 + 8 * (1 - std::exp(-1.0)), 1e-4);
-    EXPECT_NEAR(barUnder(scale, 400), anchorBar, 1e-3);
+    scale.advanceSpacing(0.02, kTimeScalePlotWidth, kTimeScaleBars, kTimeScaleBars);
+    EXPECT_NEAR(scale.barWidth(kTimeScalePlotWidth), 8 + 8 * (1 - std::exp(-1.0)), 1e-4);
+    EXPECT_NEAR(timeScaleBarUnder(scale, 400), anchorBar, 1e-3);
     for (int i = 0; i < 100 && scale.isSpacingAnimating(); ++i)
-        scale.advanceSpacing(0.02, kPlotWidth, kBars, kBars);
+        scale.advanceSpacing(0.02, kTimeScalePlotWidth, kTimeScaleBars, kTimeScaleBars);
     EXPECT_FALSE(scale.isSpacingAnimating()) << "snapped onto the target";
-    EXPECT_FLOAT_EQ(scale.barWidth(kPlotWidth), 16);
-    EXPECT_NEAR(barUnder(scale, 400), anchorBar, 1e-3);
+    EXPECT_FLOAT_EQ(scale.barWidth(kTimeScalePlotWidth), 16);
+    EXPECT_NEAR(timeScaleBarUnder(scale, 400), anchorBar, 1e-3);
 
     // A view showing the newest bar keeps it the last in view, whatever the anchor.
-    ChartTimeScale live = scaleAt(900);
+    ChartTimeScale live = timeScaleAt(900);
     ASSERT_TRUE(live.startSpacingAnimation(16, kLeft + 400, true));
     for (int i = 0; i < 100 && live.isSpacingAnimating(); ++i)
-        live.advanceSpacing(0.02, kPlotWidth, kBars, kBars);
-    EXPECT_EQ(int64_t(live.view().firstBar) + live.view().barCount, kBars);
+        live.advanceSpacing(0.02, kTimeScalePlotWidth, kTimeScaleBars, kTimeScaleBars);
+    EXPECT_EQ(int64_t(live.view().firstBar) + live.view().barCount, kTimeScaleBars);
     EXPECT_DOUBLE_EQ(live.view().fraction, 0);
 }
 
@@ -149,7 +151,7 @@ TEST(ChartTimeScaleTest, TheViewFollowsBarsOpenedAndAResizeKeepsTheSpacing)
         {"before the first layout stays", 900, 1003, 0, 900},
     };
     for (const Follow& c : follows) {
-        ChartTimeScale scale = scaleAt(c.first);
+        ChartTimeScale scale = timeScaleAt(c.first);
         scale.followNewBars(c.bars, c.known);
         EXPECT_EQ(scale.view().firstBar, c.expectFirst) << c.name;
     }
@@ -168,8 +170,8 @@ TEST(ChartTimeScaleTest, TheViewFollowsBarsOpenedAndAResizeKeepsTheSpacing)
         {"clamped to 5000 bars", 0, 1e6, 800, 5000, 0},
     };
     for (const Resize& c : resizes) {
-        ChartTimeScale scale = scaleAt(c.first);
-        scale.keepSpacingAcrossResize(c.width, c.lastWidth, kBars, 10, 5000);
+        ChartTimeScale scale = timeScaleAt(c.first);
+        scale.keepSpacingAcrossResize(c.width, c.lastWidth, kTimeScaleBars, 10, 5000);
         EXPECT_EQ(scale.view().barCount, c.expectCount) << c.name;
         EXPECT_DOUBLE_EQ(scale.position(), c.expectPosition) << c.name;
         EXPECT_FLOAT_EQ(scale.view().barSpacing, 8) << c.name;
@@ -179,10 +181,76 @@ TEST(ChartTimeScaleTest, TheViewFollowsBarsOpenedAndAResizeKeepsTheSpacing)
     automatic.showNewest(50, 120);
     EXPECT_EQ(automatic.view().firstBar, 0u);
     EXPECT_EQ(automatic.view().barCount, 50);
-    automatic.showNewest(kBars, 120);
-    EXPECT_EQ(automatic.view().firstBar, uint64_t(kBars - 120));
+    automatic.showNewest(kTimeScaleBars, 120);
+    EXPECT_EQ(automatic.view().firstBar, uint64_t(kTimeScaleBars - 120));
     EXPECT_EQ(automatic.view().barCount, 120);
     EXPECT_TRUE(automatic.isAutoLayout());
+}
+
+// A calendar day and clock as the display zone breaks a bar down.
+std::tm timeScaleCalendar(int year, int month, int day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    // Only the calendar day matters to the labels.
+    t.tm_yday = (month - 1) * 31 + day;
+    return t;
+}
+
+// ---- time labels ----
+
+TEST(ChartTimeLabelTest, SevenOffsetsSpreadOverTheVisibleBars)
+{
+    const struct {
+        int64_t visible;
+        std::array<int64_t, 7> offsets;
+    } cases[] = {
+        {1, {0, 0, 0, 0, 0, 0, 0}},
+        {3, {0, 0, 1, 1, 1, 2, 2}},
+        {7, {0, 1, 2, 3, 4, 5, 6}},
+        {100, {0, 17, 33, 50, 66, 83, 99}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartTimeScale::labelOffsets(c.visible), c.offsets) << c.visible;
+}
+
+TEST(ChartTimeLabelTest, IntradayLabelsDateOnlyTheFirstOfANewDay)
+{
+    const QString en = QStringLiteral("en");
+    const struct {
+        const char* name;
+        std::array<std::tm, 7> times;
+        bool daily;
+        std::array<const char*, 7> texts;
+    } cases[] = {
+        {"spanning midnight",
+         {timeScaleCalendar(2026, 3, 5, 22, 0), timeScaleCalendar(2026, 3, 5, 23, 0), timeScaleCalendar(2026, 3, 6, 0, 0),
+          timeScaleCalendar(2026, 3, 6, 1, 0), timeScaleCalendar(2026, 3, 6, 2, 0), timeScaleCalendar(2026, 3, 7, 3, 5),
+          timeScaleCalendar(2026, 3, 7, 4, 0)},
+         false,
+         {"22:00", "23:00", "Mar 06 00:00", "01:00", "02:00", "Mar 07 03:05", "04:00"}},
+        {"the first label is always only the clock",
+         {timeScaleCalendar(2026, 12, 31, 9, 30), timeScaleCalendar(2027, 1, 1, 9, 30), timeScaleCalendar(2027, 1, 1, 9, 45),
+          timeScaleCalendar(2027, 1, 1, 10, 0), timeScaleCalendar(2027, 1, 1, 10, 15), timeScaleCalendar(2027, 1, 1, 10, 30),
+          timeScaleCalendar(2027, 1, 1, 10, 45)},
+         false,
+         {"09:30", "Jan 01 09:30", "09:45", "10:00", "10:15", "10:30", "10:45"}},
+        {"daily bars are month and day",
+         {timeScaleCalendar(2026, 1, 2, 0, 0), timeScaleCalendar(2026, 1, 9, 0, 0), timeScaleCalendar(2026, 2, 3, 0, 0),
+          timeScaleCalendar(2026, 2, 3, 0, 0), timeScaleCalendar(2026, 3, 4, 0, 0), timeScaleCalendar(2026, 11, 30, 0, 0),
+          timeScaleCalendar(2026, 12, 1, 0, 0)},
+         true,
+         {"Jan 02", "Jan 09", "Feb 03", "Feb 03", "Mar 04", "Nov 30", "Dec 01"}},
+    };
+    for (const auto& c : cases) {
+        const std::array<QString, 7> texts = ChartTimeScale::axisLabels(c.times, c.daily, en);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], QString::fromLatin1(c.texts[i])) << c.name << " label " << i;
+    }
 }
 
 } // namespace

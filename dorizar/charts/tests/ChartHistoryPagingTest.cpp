@@ -1,0 +1,175 @@
+#include "charts/ChartHistoryPaging.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kPagingMinuteMs = 60'000;
+constexpr int64_t kPagingT0 = 1'700'000'000'000;
+constexpr int64_t kPagingMinuteSec = 60;
+using Step = ChartHistoryPaging::JumpStep;
+
+TEST(ChartHistoryPagingTest, APollIsTakenOnceWhenDueAndTheStaleRequestOnceEvery30Seconds)
+{
+    ChartHistoryPaging paging;
+    EXPECT_TRUE(paging.takePoll(kPagingT0, kPagingMinuteMs, 0)) << "the first poll is always due";
+    EXPECT_FALSE(paging.takePoll(kPagingT0 + 1, kPagingMinuteMs, 5)) << "taken: not due again at once";
+    // The bar that opens 1.5 s after the next minute.
+    const int64_t nextBar = ((kPagingT0 - 1500) / kPagingMinuteMs + 1) * kPagingMinuteMs + 1500;
+    EXPECT_FALSE(paging.takePoll(nextBar - 1, kPagingMinuteMs, 0));
+    EXPECT_TRUE(paging.takePoll(nextBar, kPagingMinuteMs, 0));
+    EXPECT_FALSE(paging.takePoll(nextBar + 1000, kPagingMinuteMs, 0));
+
+    ChartHistoryPaging tickBars;
+    EXPECT_TRUE(tickBars.takePoll(kPagingT0, 0, 0));
+    EXPECT_FALSE(tickBars.takePoll(kPagingT0 + 1999, 0, 0));
+    EXPECT_TRUE(tickBars.takePoll(kPagingT0 + 2000, 0, 0));
+
+    ChartHistoryPaging stale;
+    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0));
+    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'000));
+    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0 + 30'001));
+    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'002));
+}
+
+TEST(ChartHistoryPagingTest, OneOlderPageIsInFlightUntilOlderBarsArriveOrTheWaitEnds)
+{
+    ChartHistoryPaging paging;
+    ASSERT_TRUE(paging.olderAllowed(1000, kPagingT0, kPagingMinuteSec));
+    EXPECT_FALSE(paging.olderAllowed(1000, kPagingT0, 0)) << "a timeframe without a length pages nothing";
+    paging.noteOlderRequested(1000);
+    EXPECT_TRUE(paging.isOlderInFlight());
+    EXPECT_FALSE(paging.olderAllowed(900, kPagingT0, kPagingMinuteSec)) << "one page at a time";
+
+    paging.settle(1'000'000);
+    EXPECT_TRUE(paging.isOlderInFlight()) << "bars from the page's own bound are not older";
+    paging.settle(999'999);
+    EXPECT_FALSE(paging.isOlderInFlight());
+    EXPECT_FALSE(paging.olderAllowed(1000, kPagingT0, kPagingMinuteSec)) << "the same page is not asked for twice";
+    EXPECT_TRUE(paging.olderAllowed(900, kPagingT0, kPagingMinuteSec));
+
+    paging.noteOlderRequested(900);
+    paging.noteOlderResult(25, kPagingT0);
+    EXPECT_TRUE(paging.isOlderInFlight()) << "added bars end the wait only once they are seen";
+    paging.endOlderWait();
+    EXPECT_FALSE(paging.isOlderInFlight());
+}
+
+TEST(ChartHistoryPagingTest, AFailedPageWaitsTheRetryGapAndAnEmptyOneEndsThePaging)
+{
+    ChartHistoryPaging paging;
+    paging.noteOlderRequested(1000);
+    paging.noteOlderResult(-1, kPagingT0);
+    EXPECT_FALSE(paging.isOlderInFlight());
+    EXPECT_EQ(paging.lastOlderSec(), 0);
+    struct Case {
+        const char* name;
+        qint64 beforeSec;
+        int64_t at;
+        bool allowed;
+    } cases[] = {
+        {"same page at once", 1000, kPagingT0, false},
+        {"same page within the gap", 1000, kPagingT0 + 1999, false},
+        {"same page after the gap", 1000, kPagingT0 + 2000, true},
+        {"another page at once", 900, kPagingT0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(paging.olderAllowed(c.beforeSec, c.at, kPagingMinuteSec), c.allowed) << c.name;
+        EXPECT_EQ(paging.waitsForRetry(c.beforeSec, c.at), c.beforeSec == 1000 && !c.allowed) << c.name;
+    }
+    EXPECT_EQ(paging.retryDelayMs(kPagingT0), 2000);
+    EXPECT_EQ(paging.retryDelayMs(kPagingT0 + 500), 1500);
+    EXPECT_EQ(paging.retryDelayMs(kPagingT0 + 9000), 1) << "never 0, never negative";
+
+    paging.noteOlderRequested(800);
+    paging.noteOlderResult(0, kPagingT0);
+    EXPECT_TRUE(paging.isExhausted());
+    EXPECT_FALSE(paging.olderAllowed(700, kPagingT0 + 10'000, kPagingMinuteSec));
+    paging.resetPaging();
+    EXPECT_FALSE(paging.isExhausted());
+    EXPECT_TRUE(paging.olderAllowed(1000, kPagingT0, kPagingMinuteSec)) << "a new start forgets the failed page";
+}
+
+TEST(ChartHistoryPagingTest, AJumpNeedsAStartAfterTheEpochAndAnEndNotBeforeIt)
+{
+    struct Case {
+        const char* name;
+        int64_t start, end;
+        int attempts;
+        bool taken;
+        int expectAttempts;
+    } cases[] = {
+        {"a day", kPagingT0, kPagingT0 + 86'399'999, 8, true, 8},
+        {"one instant", kPagingT0, kPagingT0, 8, true, 8},
+        {"end before start", kPagingT0, kPagingT0 - 1, 8, false, 0},
+        {"at the epoch", 0, kPagingT0, 8, false, 0},
+        {"before the epoch", -5, kPagingT0, 8, false, 0},
+        {"negative attempts", kPagingT0, kPagingT0 + 1, -3, true, 0},
+    };
+    for (const Case& c : cases) {
+        ChartHistoryPaging paging;
+        EXPECT_EQ(paging.startJump(c.start, c.end, c.attempts), c.taken) << c.name;
+        EXPECT_EQ(paging.hasJump(), c.taken) << c.name;
+        EXPECT_EQ(paging.jumpAttemptsLeft(), c.expectAttempts) << c.name;
+    }
+    ChartHistoryPaging paging;
+    paging.startJump(kPagingT0, kPagingT0 + 1000, 8);
+    EXPECT_EQ(paging.jumpShowEndMs(kPagingT0 + 500), kPagingT0 + 500) << "the newest bar comes first";
+    EXPECT_EQ(paging.jumpShowEndMs(kPagingT0 + 5000), kPagingT0 + 1000);
+    EXPECT_EQ(paging.jumpShowEndMs(0), kPagingT0 + 1000) << "no bars";
+}
+
+TEST(ChartHistoryPagingTest, AJumpOutsideTheLoadedBarsFailsWaitsRetriesOrPagesOlder)
+{
+    // The loaded bars run from kPagingT0 to kPagingT0 + 1 day; the jump is to a day before them.
+    constexpr int64_t kFirst = kPagingT0;
+    constexpr int64_t kLast = kPagingT0 + 86'400'000;
+    constexpr int64_t kJump = kPagingT0 - 5 * 86'400'000;
+    struct Case {
+        const char* name;
+        void (*setUp)(ChartHistoryPaging&);
+        int64_t jump;
+        int64_t timeframeSec;
+        Step expected;
+        bool keepsJump;
+        int attemptsAfter;
+    } cases[] = {
+        {"newer than the last bar", [](ChartHistoryPaging&) {}, kLast + 1, kPagingMinuteSec, Step::FailNewer, false, 3},
+        {"pages older", [](ChartHistoryPaging&) {}, kJump, kPagingMinuteSec, Step::RequestOlder, true, 2},
+        {"history exhausted", [](ChartHistoryPaging& p) { p.noteOlderResult(0, kPagingT0); }, kJump, kPagingMinuteSec,
+         Step::FailPast, false, 3},
+        {"timeframe without a length", [](ChartHistoryPaging&) {}, kJump, 0, Step::FailPast, false, 3},
+        {"a page in flight", [](ChartHistoryPaging& p) { p.noteOlderRequested(1); }, kJump, kPagingMinuteSec, Step::Wait,
+         true, 3},
+        {"that page asked for last", [](ChartHistoryPaging& p) { p.noteOlderRequested(kFirst / 1000); p.endOlderWait(); },
+         kJump, kPagingMinuteSec, Step::Wait, true, 3},
+        {"that page failed just now",
+         [](ChartHistoryPaging& p) {
+             p.noteOlderRequested(kFirst / 1000);
+             p.noteOlderResult(-1, kPagingT0);
+         },
+         kJump, kPagingMinuteSec, Step::RetryLater, true, 3},
+    };
+    for (const Case& c : cases) {
+        ChartHistoryPaging paging;
+        c.setUp(paging);
+        ASSERT_TRUE(paging.startJump(c.jump, c.jump + 86'399'999, 3)) << c.name;
+        EXPECT_EQ(paging.nextJumpStep(kFirst, kLast, c.timeframeSec, kPagingT0 + 100), c.expected) << c.name;
+        EXPECT_EQ(paging.hasJump(), c.keepsJump) << c.name;
+        EXPECT_EQ(paging.jumpAttemptsLeft(), c.attemptsAfter) << c.name;
+    }
+
+    ChartHistoryPaging spent;
+    spent.startJump(kJump, kJump + 1, 1);
+    EXPECT_EQ(spent.nextJumpStep(kFirst, kLast, kPagingMinuteSec, kPagingT0), Step::RequestOlder);
+    spent.noteOlderRequested(kFirst / 1000);
+    spent.noteOlderResult(25, kPagingT0);
+    spent.endOlderWait();
+    EXPECT_EQ(spent.nextJumpStep(kFirst - kPagingMinuteMs, kLast, kPagingMinuteSec, kPagingT0), Step::FailPast)
+        << "the last attempt is spent";
+    EXPECT_EQ(spent.jumpAttemptsLeft(), 0);
+}
+
+} // namespace
+} // namespace veltrane
