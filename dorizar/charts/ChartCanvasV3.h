@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
@@ -1542,14 +1543,11 @@ public:
     void setDrawingAuthoring(bool on);
     bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
-    int anchorCount() const
-    {
-        return threeClickStage.stage > 0 ? threeClickStage.stage : (pendingFirstPoint.set ? 1 : 0);
-    }
+    int anchorCount() const { return placement_.anchorCount(); }
     // An anchor, a pending point, a drag or an armed tool is left over.
     bool hasDrawingResidue() const
     {
-        return anchorCount() > 0 || measureState.active || gestureInProgress() ||
+        return anchorCount() > 0 || placement_.measure().active || gestureInProgress() ||
                (tool_.tool != Select && tool_.tool != kDisabledTool);
     }
     // Stored as given, no comparison; the header shows the delay.
@@ -1558,14 +1556,8 @@ public:
     int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
-    using PlacementPoint = ChartPlacementPoint;
-    using PendingFirstPoint = ChartPendingFirstPoint;
-    using ThreeClickStage = ChartThreeClickStage;
-    using MeasureState = ChartMeasureState;
-    PendingFirstPoint pendingFirstPoint;
-    ThreeClickStage threeClickStage;
-    double zoneStartPrice = 0;
-    MeasureState measureState;
+    const ChartDrawingPlacement& drawingPlacement() const { return placement_; }
+    ChartDrawingPlacement& drawingPlacement() { return placement_; }
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
     // The selection and the Select tool's drags.
@@ -1664,6 +1656,7 @@ signals:
 
 private:
     ChartDrawingTool<DrawTool> tool_;
+    ChartDrawingPlacement placement_;
     ChartDrawingState drawing_;
     // (end of drawings)
 
