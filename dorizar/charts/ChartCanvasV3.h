@@ -46,6 +46,7 @@
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
+#include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartViewMotion.h"
@@ -378,7 +379,7 @@ public:
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect; }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return legend_.rect; }
+    QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -2001,19 +2002,15 @@ public:
     // (x0 0, x1 -1) is a button that cannot act.
     using LegendRowHit = ChartLegendRowHit;
     using PaneTitleHit = ChartPaneTitleHit;
-    const QList<LegendRowHit>& legendRowHits() const { return legend_.rowHits; }
-    const QList<PaneTitleHit>& paneTitleHits() const { return legend_.paneTitleHits; }
+    const QList<LegendRowHit>& legendRowHits() const { return legendRows_.rowHits(); }
+    const QList<PaneTitleHit>& paneTitleHits() const { return legendRows_.paneTitleHits(); }
     bool trendPanelShown();
-    void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
     // flips visibility, the cross removes, the chevrons move the pane. False when the
     // press hit none.
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
-    // The legend's value texts, "--" for a missing value, joined while they fit 64 bytes.
-    static QString legendValuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
 
 private:
-    struct LegendLayout;
     void drawHeaderLine(QPainter& painter);
     void drawToolbarBand(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
@@ -2027,9 +2024,8 @@ private:
     void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
     uint64_t computeStudyPanesKey() const;
     int64_t legendReadoutBar() const;
-    void layoutStudyLegend(LegendLayout& layout);
-    uint64_t studyLegendKey(const LegendLayout& layout) const;
-    void paintStudyLegend(QPainter& painter, const LegendLayout& layout);
+    void layoutStudyLegend();
+    uint64_t studyLegendKey() const;
     // Draws the picture or image of a cached live painter as the panes and legend do.
     void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
@@ -2048,6 +2044,7 @@ private:
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     ChartRoles roles_;
     ChartStudyLegend legend_;
+    ChartStudyLegendRows legendRows_;
 
     // Presses, band clicks and keys.
 public:
