@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
@@ -45,6 +46,7 @@
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
+#include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartTimeScale.h"
@@ -376,7 +378,7 @@ public:
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect; }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return legend_.rect; }
+    QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -1473,14 +1475,11 @@ public:
     void setDrawingAuthoring(bool on);
     bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
-    int anchorCount() const
-    {
-        return threeClickStage.stage > 0 ? threeClickStage.stage : (pendingFirstPoint.set ? 1 : 0);
-    }
+    int anchorCount() const { return placement_.anchorCount(); }
     // An anchor, a pending point, a drag or an armed tool is left over.
     bool hasDrawingResidue() const
     {
-        return anchorCount() > 0 || measureState.active || gestureInProgress() ||
+        return anchorCount() > 0 || placement_.measure().active || gestureInProgress() ||
                (tool_.tool != Select && tool_.tool != kDisabledTool);
     }
     // Stored as given, no comparison; the header shows the delay.
@@ -1489,14 +1488,8 @@ public:
     int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
-    using PlacementPoint = ChartPlacementPoint;
-    using PendingFirstPoint = ChartPendingFirstPoint;
-    using ThreeClickStage = ChartThreeClickStage;
-    using MeasureState = ChartMeasureState;
-    PendingFirstPoint pendingFirstPoint;
-    ThreeClickStage threeClickStage;
-    double zoneStartPrice = 0;
-    MeasureState measureState;
+    const ChartDrawingPlacement& drawingPlacement() const { return placement_; }
+    ChartDrawingPlacement& drawingPlacement() { return placement_; }
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
     // The selection and the Select tool's drags.
@@ -1595,6 +1588,7 @@ signals:
 
 private:
     ChartDrawingTool<DrawTool> tool_;
+    ChartDrawingPlacement placement_;
     ChartDrawingState drawing_;
     // (end of drawings)
 
@@ -1930,19 +1924,15 @@ public:
     // (x0 0, x1 -1) is a button that cannot act.
     using LegendRowHit = ChartLegendRowHit;
     using PaneTitleHit = ChartPaneTitleHit;
-    const QList<LegendRowHit>& legendRowHits() const { return legend_.rowHits; }
-    const QList<PaneTitleHit>& paneTitleHits() const { return legend_.paneTitleHits; }
+    const QList<LegendRowHit>& legendRowHits() const { return legendRows_.rowHits(); }
+    const QList<PaneTitleHit>& paneTitleHits() const { return legendRows_.paneTitleHits(); }
     bool trendPanelShown();
-    void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
     // flips visibility, the cross removes, the chevrons move the pane. False when the
     // press hit none.
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
-    // The legend's value texts, "--" for a missing value, joined while they fit 64 bytes.
-    static QString legendValuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
 
 private:
-    struct LegendLayout;
     void drawHeaderLine(QPainter& painter);
     void drawToolbarBand(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
@@ -1956,9 +1946,8 @@ private:
     void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
     uint64_t computeStudyPanesKey() const;
     int64_t legendReadoutBar() const;
-    void layoutStudyLegend(LegendLayout& layout);
-    uint64_t studyLegendKey(const LegendLayout& layout) const;
-    void paintStudyLegend(QPainter& painter, const LegendLayout& layout);
+    void layoutStudyLegend();
+    uint64_t studyLegendKey() const;
     // Draws the picture or image of a cached live painter as the panes and legend do.
     void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
                          SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
@@ -1977,6 +1966,7 @@ private:
     void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     ChartRoles roles_;
     ChartStudyLegend legend_;
+    ChartStudyLegendRows legendRows_;
 
     // Presses, band clicks and keys.
 public:

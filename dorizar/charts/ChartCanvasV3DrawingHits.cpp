@@ -91,14 +91,15 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y,
                                                                            Qt::KeyboardModifiers modifiers)
 {
-    if (!pendingFirstPoint.set || (tool_.tool != Trendline && tool_.tool != Fib)
+    const std::optional<ChartPlacementPoint>& pending = placement_.pendingFirst();
+    if (!pending || (tool_.tool != Trendline && tool_.tool != Fib)
         || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || !price_.hasDisplayedRange())
         return std::nullopt;
     const ChartViewport vp = displayedViewport();
     bool inside = false;
-    const double ax = timeToXClamped(pendingFirstPoint.timeMs, vp, inside);
-    const double ay = vp.priceToY(pendingFirstPoint.price);
+    const double ax = timeToXClamped(pending->timeMs, vp, inside);
+    const double ay = vp.priceToY(pending->price);
     const double dx = x - ax;
     const double dy = y - ay;
     double px = x;

@@ -53,8 +53,8 @@ bool previewBandsFromFirstPoint(ChartCanvasV3::DrawTool tool)
 bool ChartCanvasV3::placementPreviewStretches() const
 {
     const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
-    return (twoClick && pendingFirstPoint.set)
-        || ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1);
+    return (twoClick && placement_.pendingFirst())
+        || ((tool_.tool == Channel || tool_.tool == Fork) && placement_.stage() >= 1);
 }
 
 void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
@@ -94,22 +94,24 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     const bool twoClick = previewBandsFromFirstPoint(tool_.tool);
-    if (twoClick && pendingFirstPoint.set) {
-        const QPointF anchor = anchorAt(pendingFirstPoint.timeMs, pendingFirstPoint.price);
+    if (const std::optional<ChartPlacementPoint>& pending = placement_.pendingFirst(); twoClick && pending) {
+        const QPointF anchor = anchorAt(pending->timeMs, pending->price);
         painter.setPen(band);
         if (tool_.tool == Rect || tool_.tool == Vpvr)
             painter.drawRect(QRectF(anchor, point).normalized());
         else
             painter.drawLine(anchor, point);
         drawAnchorDot(painter, anchor);
-    } else if ((tool_.tool == Channel || tool_.tool == Fork) && threeClickStage.stage >= 1) {
-        const QPointF first = anchorAt(threeClickStage.first.timeMs, threeClickStage.first.price);
+    } else if ((tool_.tool == Channel || tool_.tool == Fork) && placement_.stage() >= 1) {
+        const ChartPlacementPoint firstAnchor = placement_.stagePoint(0);
+        const QPointF first = anchorAt(firstAnchor.timeMs, firstAnchor.price);
         drawAnchorDot(painter, first);
-        if (threeClickStage.stage == 1) {
+        if (placement_.stage() == 1) {
             painter.setPen(band);
             painter.drawLine(first, point);
         } else {
-            const QPointF second = anchorAt(threeClickStage.second.timeMs, threeClickStage.second.price);
+            const ChartPlacementPoint secondAnchor = placement_.stagePoint(1);
+            const QPointF second = anchorAt(secondAnchor.timeMs, secondAnchor.price);
             painter.setPen(previewPen(withAlpha(look_.theme.accent, 0x90), 1.2, nullptr));
             painter.drawLine(first, second);
             drawAnchorDot(painter, second);
@@ -117,7 +119,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
             painter.drawLine(second, point);
         }
     } else if (gestureMode == GestureMode::ZonePlacing) {
-        const double startY = vp.priceToY(zoneStartPrice);
+        const double startY = vp.priceToY(placement_.zoneStartPrice());
         painter.fillRect(QRectF(QPointF(plot.left(), startY), QPointF(plot.right(), point.y())).normalized(),
                          QColor::fromRgba(withAlpha(look_.theme.accent, 0x1E)));
         painter.setPen(band);
@@ -141,7 +143,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
 
 QStringList ChartCanvasV3::measureRulerTexts() const
 {
-    const MeasureState& m = measureState;
+    const ChartMeasureState& m = placement_.measure();
     const ChartViewport vp = displayedViewport();
     bool inside = false;
     const double xA = timeToXClamped(m.startMs, vp, inside);
@@ -170,9 +172,9 @@ QStringList ChartCanvasV3::measureRulerTexts() const
 
 void ChartCanvasV3::drawMeasureRuler(QPainter& painter)
 {
-    if (!measureState.active)
+    if (!placement_.measure().active)
         return;
-    const MeasureState& m = measureState;
+    const ChartMeasureState& m = placement_.measure();
     const ChartViewport vp = displayedViewport();
     bool inside = false;
     const QPointF a(timeToXClamped(m.startMs, vp, inside), vp.priceToY(m.startPrice));

@@ -93,9 +93,7 @@ void ChartCanvasV3::setDrawTool(DrawTool tool)
     if (tool == tool_.tool)
         return;
     tool_.tool = tool;
-    pendingFirstPoint = {};
-    threeClickStage = {};
-    measureState = {};
+    placement_.clear();
     ++drawingGeneration;
     markFrameDirty();
     emit drawToolChanged(tool);
@@ -107,9 +105,7 @@ void ChartCanvasV3::setDrawingAuthoring(bool on)
     if (!on) {
         const bool toolChanged = tool_.tool != kDisabledTool;
         tool_.tool = kDisabledTool;
-        pendingFirstPoint = {};
-        threeClickStage = {};
-        measureState = {};
+        placement_.clear();
         if (toolChanged)
             emit drawToolChanged(tool_.tool);
     }
@@ -220,25 +216,17 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
         return true;
     case Channel:
     case Fork: {
-        if (threeClickStage.stage <= 0) {
-            threeClickStage.first = {price, timeMs};
-            threeClickStage.stage = 1;
-            noteProgress();
-            return true;
-        }
-        if (threeClickStage.stage == 1) {
-            threeClickStage.second = {price, timeMs};
-            threeClickStage.stage = 2;
+        const std::optional<ChartDrawingPlacement::ThreeAnchors> anchors = placement_.clickThree({price, timeMs});
+        if (!anchors) {
             noteProgress();
             return true;
         }
         LevelObject obj = drawingAt(tool == Channel ? LevelObject::kChannel : LevelObject::kFork,
-                                    threeClickStage.first.price, threeClickStage.first.timeMs);
-        obj.price2 = threeClickStage.second.price;
-        obj.t2_ms = threeClickStage.second.timeMs;
-        obj.price3 = price;
-        obj.t3_ms = timeMs;
-        threeClickStage = {};
+                                    anchors->first.price, anchors->first.timeMs);
+        obj.price2 = anchors->second.price;
+        obj.t2_ms = anchors->second.timeMs;
+        obj.price3 = anchors->third.price;
+        obj.t3_ms = anchors->third.timeMs;
         createDrawing(obj);
         return true;
     }
@@ -274,19 +262,18 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
         break;
     }
     // The two-click tools.
-    if (!pendingFirstPoint.set) {
-        pendingFirstPoint = {true, price, timeMs};
+    const std::optional<ChartDrawingPlacement::TwoAnchors> anchors = placement_.clickTwo({price, timeMs});
+    if (!anchors) {
         noteProgress();
         return true;
     }
-    LevelObject obj = drawingAt(twoClickDrawingKind(tool), pendingFirstPoint.price, pendingFirstPoint.timeMs);
-    obj.price2 = price;
-    obj.t2_ms = timeMs;
+    LevelObject obj = drawingAt(twoClickDrawingKind(tool), anchors->first.price, anchors->first.timeMs);
+    obj.price2 = anchors->second.price;
+    obj.t2_ms = anchors->second.timeMs;
     if (tool == RiskReward)
         obj.price3 = obj.price1 + 2 * (obj.price1 - obj.price2);
     if (tool == Vpvr)
         obj.params_json = QString::fromLatin1(kVpvrDefaultParams);
-    pendingFirstPoint = {};
     createDrawing(obj);
     return true;
 }
@@ -317,7 +304,7 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
     case Select:
         return pressSelectTool(pos, point.price, point.timeMs, modifiers);
     case Zone:
-        zoneStartPrice = point.price;
+        placement_.beginZone(point.price);
         gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
         gestureMode = GestureMode::ZonePlacing;
         return true;
@@ -325,7 +312,7 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
         // The ruler follows the raw pointer, not the magnet.
         const double price = priceAtY(float(pos.y()));
         const int64_t timeMs = barTimeAtX(float(pos.x()));
-        measureState = {true, price, price, timeMs, timeMs};
+        placement_.beginMeasure({price, timeMs});
         gestureMode = GestureMode::Measuring;
         gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
         ++drawingGeneration;

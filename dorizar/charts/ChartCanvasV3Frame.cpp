@@ -283,8 +283,9 @@ uint64_t ChartCanvasV3::overlayKey() const
         key = foldBits(foldBits(key, trendPanel_.rect.right()), trendPanel_.rect.bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
-        key = foldBits(foldBits(key, legend_.rect.right()), legend_.rect.top());
-        key = foldBits(key, legend_.rect.bottom());
+        const QRectF legend = legendRows_.rect();
+        key = foldBits(foldBits(key, legend.right()), legend.top());
+        key = foldBits(key, legend.bottom());
     }
     if (inputs_.paperPosition.qty != 0)
         key = foldScaled(key, inputs_.paperPosition.last, 100);

@@ -302,7 +302,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
     }
     stopViewAnimations();
     // The placement preview shows or drops the angle constraint at once.
-    if (key == Qt::Key_Shift && pendingFirstPoint.set)
+    if (key == Qt::Key_Shift && placement_.pendingFirst())
         markFrameDirty();
     if (event->modifiers().testFlag(Qt::ControlModifier) && (key == Qt::Key_Z || key == Qt::Key_Y)) {
         if (key == Qt::Key_Y || event->modifiers().testFlag(Qt::ShiftModifier))
@@ -329,7 +329,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 
 void ChartCanvasV3::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Shift && pendingFirstPoint.set)
+    if (event->key() == Qt::Key_Shift && placement_.pendingFirst())
         markFrameDirty();
     QWidget::keyReleaseEvent(event);
 }

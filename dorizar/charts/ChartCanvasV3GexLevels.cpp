@@ -221,7 +221,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     // The box of the last frame: it is drawn after the levels, where the trend panel sets it.
     const QRectF& stats = sessionStatsRect;
     // The study legend's rows, laid out by the last frame, are drawn over the levels too.
-    const QRectF legend = legend_.rect;
+    const QRectF legend = legendRows_.rect();
     const auto byLegend = [&](float top, float bottom) {
         return !legend.isEmpty() && bottom >= legend.top() && top <= legend.bottom();
     };

@@ -166,10 +166,8 @@ bool ChartCanvasV3::movePlacementGesture(const QPointF& pos)
 {
     if (gestureMode != GestureMode::ZonePlacing && gestureMode != GestureMode::Measuring)
         return false;
-    if (gestureMode == GestureMode::Measuring) {
-        measureState.endPrice = priceAtY(float(pos.y()));
-        measureState.endMs = barTimeAtX(float(pos.x()));
-    }
+    if (gestureMode == GestureMode::Measuring)
+        placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
     storePointer(int(pos.x()), int(pos.y()));
     ++drawingGeneration;
     markFrameDirty();
@@ -185,11 +183,10 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     gesture_.clearMoved();
     if (mode == GestureMode::ZonePlacing) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
-        createZoneDrawing(zoneStartPrice, end.price);
+        createZoneDrawing(placement_.zoneStartPrice(), end.price);
     } else {
         // The ruler stays shown after the release.
-        measureState.endPrice = priceAtY(float(pos.y()));
-        measureState.endMs = barTimeAtX(float(pos.x()));
+        placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
         markFrameDirty();
     }
     ++drawingGeneration;
@@ -203,12 +200,9 @@ bool ChartCanvasV3::escapePlacement()
 {
     const DrawTool was = tool_.tool;
     const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
-    const bool placing = pendingFirstPoint.set || threeClickStage.stage > 0 || measureState.active
-        || gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring || toolPlacing;
+    const bool placing = placement_.placing() || gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring || toolPlacing;
     if (placing) {
-        pendingFirstPoint = {};
-        threeClickStage = {};
-        measureState = {};
+        placement_.clear();
         if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
             gestureMode = GestureMode::None;
         drawing_.magnetSnapped = false;

@@ -1,6 +1,5 @@
-// What the chart holds of its drawings between frames and clicks: the placement in
-// progress, the magnet, the hit regions the last frame registered, the hover card's level
-// and touch counts.
+// What the chart holds of its drawings between frames: the magnet, the hit regions the last
+// frame registered, the hover card's level and touch counts.
 #pragma once
 
 #include "charts/DrawingComputations.h"
@@ -15,29 +14,6 @@
 #include <vector>
 
 namespace veltrane {
-
-// Placement state between the clicks of one placement.
-struct ChartPlacementPoint {
-    double price = 0;
-    int64_t timeMs = 0;
-};
-struct ChartPendingFirstPoint {
-    bool set = false;
-    double price = 0;
-    int64_t timeMs = 0;
-};
-struct ChartThreeClickStage {
-    int stage = 0;
-    ChartPlacementPoint first;
-    ChartPlacementPoint second;
-};
-struct ChartMeasureState {
-    bool active = false;
-    double startPrice = 0;
-    double endPrice = 0;
-    int64_t startMs = 0;
-    int64_t endMs = 0;
-};
 
 struct ChartLevelCardTarget {
     qint64 id = 0;

@@ -1,13 +1,12 @@
 // The study legend on the price pane and the study panes below it, as the last frame drew
-// them: the cached picture or image of each, keyed by what they show, and the rows and
-// pane titles whose buttons a press acts on.
+// them: the cached picture or image of each, keyed by what they show; and the records of
+// the rows and pane titles whose buttons a press acts on.
 #pragma once
 
 #include "charts/ChartChromeState.h"
 #include "charts/ChartLayerCache.h"
 
 #include <QList>
-#include <QRectF>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -36,16 +35,12 @@ struct ChartPaneTitleHit {
 };
 
 struct ChartStudyLegend {
-    // Where the last frame laid out the legend's rows; empty when none.
-    QRectF rect;
     uint64_t panesKey = uint64_t(-1);
     std::shared_ptr<QPicture> panesPicture;
     SparseLayerImage panesImage;
     uint64_t legendKey = uint64_t(-1);
     std::shared_ptr<QPicture> legendPicture;
     SparseLayerImage legendImage;
-    QList<ChartLegendRowHit> rowHits;
-    QList<ChartPaneTitleHit> paneTitleHits;
 };
 
 } // namespace veltrane

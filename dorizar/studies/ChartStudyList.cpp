@@ -56,6 +56,11 @@ std::vector<studies::StudySpec> ChartStudyList::specs() const
 
 ChartStudyList::Entry* ChartStudyList::entry(quint64 id)
 {
+    return const_cast<Entry*>(std::as_const(*this).entry(id));
+}
+
+const ChartStudyList::Entry* ChartStudyList::entry(quint64 id) const
+{
     const auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     return found != entries_.end() ? &*found : nullptr;
 }

@@ -50,6 +50,7 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     // Null when no entry has that id.
     Entry* entry(quint64 id);
+    const Entry* entry(quint64 id) const;
     // False when no entry has that id.
     bool remove(quint64 id);
 

@@ -44,21 +44,21 @@ TEST_F(ChartDrawingToolsTest, ANewToolDropsThePlacementInProgressAndTheSameToolC
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().first().value<ChartCanvasV3::DrawTool>(), ChartCanvasV3::Trendline);
     c.placeDrawingClick(5000, barMs(3));
-    ASSERT_TRUE(c.pendingFirstPoint.set);
+    ASSERT_TRUE(c.drawingPlacement().pendingFirst().has_value());
     const uint64_t generation = c.drawingGeneration;
 
     c.setDrawTool(ChartCanvasV3::Trendline);
     EXPECT_EQ(changed.count(), 1) << "the current tool again emits nothing";
-    EXPECT_TRUE(c.pendingFirstPoint.set);
+    EXPECT_TRUE(c.drawingPlacement().pendingFirst().has_value());
     EXPECT_EQ(c.drawingGeneration, generation);
 
-    c.threeClickStage.stage = 1;
-    c.measureState.active = true;
+    c.drawingPlacement().clickThree({5000, barMs(3)});
+    c.drawingPlacement().beginMeasure({5000, barMs(3)});
     c.setDrawTool(ChartCanvasV3::Fork);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_FALSE(c.pendingFirstPoint.set);
-    EXPECT_EQ(c.threeClickStage.stage, 0);
-    EXPECT_FALSE(c.measureState.active);
+    EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value());
+    EXPECT_EQ(c.drawingPlacement().stage(), 0);
+    EXPECT_FALSE(c.drawingPlacement().measure().active);
     EXPECT_GT(c.drawingGeneration, generation);
     EXPECT_TRUE(created.isEmpty());
 }
@@ -141,8 +141,8 @@ TEST_F(ChartDrawingToolsTest, EachToolStoresItsKindAnchorsAndParametersAfterItsC
         EXPECT_EQ(obj.note, QString::fromLatin1(pc.note)) << pc.name;
         EXPECT_EQ(obj.color_index, -1) << pc.name << ": the house style";
         EXPECT_EQ(c.drawTool(), ChartCanvasV3::Select) << pc.name;
-        EXPECT_FALSE(c.pendingFirstPoint.set) << pc.name;
-        EXPECT_EQ(c.threeClickStage.stage, 0) << pc.name;
+        EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value()) << pc.name;
+        EXPECT_EQ(c.drawingPlacement().stage(), 0) << pc.name;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(ChartDrawingToolsTest, ADrawingNobodyStoresLeavesTheToolInForce)
             EXPECT_TRUE(c.placeDrawingClick(k.clickPrices[i], barMs(3 + int(i))));
         EXPECT_EQ(asked, k.refusingOwner ? 1 : 0);
         EXPECT_EQ(c.drawTool(), k.tool) << "no drawing was made";
-        EXPECT_FALSE(c.pendingFirstPoint.set) << "the next click starts a new one";
+        EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value()) << "the next click starts a new one";
     }
 }
 

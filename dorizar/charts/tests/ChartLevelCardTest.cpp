@@ -446,7 +446,7 @@ TEST_F(ChartDrawingPreviewTest, ThreeClickToolsJoinTheirPlacedAnchors)
 TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
 {
     chart->setDrawTool(ChartCanvasV3::Zone);
-    chart->zoneStartPrice = priceAt(0.3);
+    chart->drawingPlacement().beginZone(priceAt(0.3));
     chart->gestureMode = ChartCanvasV3::GestureMode::ZonePlacing;
     const QPointF pointer = quietPoint();
     hoverAt(pointer);
@@ -476,13 +476,15 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
         {"from price 0", 0, 5, 60'000, "+5.00  (+0.00%)", "1m"},
     };
     for (const RulerCase& k : cases) {
-        chart->measureState = {true, k.from, k.to, barMs(10), barMs(10) + k.spanMs};
+        chart->drawingPlacement().beginMeasure({k.from, barMs(10)});
+        chart->drawingPlacement().moveMeasure({k.to, barMs(10) + k.spanMs});
         const QStringList texts = chart->measureRulerTexts();
         ASSERT_EQ(texts.size(), 2) << k.name;
         EXPECT_EQ(texts[0], k.first) << k.name;
         EXPECT_TRUE(texts[1].endsWith(QStringLiteral("  ") + k.spanText)) << k.name << ": " << texts[1].toStdString();
     }
-    chart->measureState = {true, 5000, 5010, barMs(10), barMs(20)};
+    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
+    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
     EXPECT_EQ(chart->measureRulerTexts().value(1), QStringLiteral("10 bars  10m"));
 }
 
@@ -497,7 +499,8 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
         {"ja", "10本  10m"},
         {"ar", "10 شمعة  10m"},
     };
-    chart->measureState = {true, 5000, 5010, barMs(10), barMs(20)};
+    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
+    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
     for (const auto& k : cases) {
         setLanguage(QString::fromLatin1(k.language));
         EXPECT_EQ(chart->measureRulerTexts().value(1), QString::fromUtf8(k.bars)) << k.language;
@@ -507,7 +510,8 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
 TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
 {
     // Start and end in one bar, so the span stays clear of the box.
-    chart->measureState = {true, priceAt(0.3), priceAt(0.5), barMs(49), barMs(49)};
+    chart->drawingPlacement().beginMeasure({priceAt(0.3), barMs(49)});
+    chart->drawingPlacement().moveMeasure({priceAt(0.5), barMs(49)});
     const QImage image = paintDrawings();
     const QPointF end = pointOf(49, priceAt(0.5));
     const QStringList texts = chart->measureRulerTexts();

@@ -255,7 +255,7 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     const float x = float(plotRect().center().x());
     press(c, QPointF(x, yOf(start)));
     ASSERT_EQ(c.gestureMode, ChartCanvasV3::GestureMode::ZonePlacing);
-    const double startPrice = c.zoneStartPrice;
+    const double startPrice = c.drawingPlacement().zoneStartPrice();
     // The y whose tick-rounded price is one tick above the start.
     float y = yOf(start);
     while (c.magnetSnap(x, y).price < startPrice + c.tickSize() * 0.5 && y > plotRect().top())
@@ -280,9 +280,9 @@ TEST_F(ChartPressKeysTest, ShiftHoldsATrendLineTo45Degrees)
     c.setDrawTool(ChartCanvasV3::Trendline);
     const QPointF first(xOfBar(10), yOf(priceAt(0.4)));
     click(c, first);
-    ASSERT_TRUE(c.pendingFirstPoint.set);
+    ASSERT_TRUE(c.drawingPlacement().pendingFirst().has_value());
     const float ax = xOfBar(10);
-    const float ay = yOf(c.pendingFirstPoint.price);
+    const float ay = yOf(c.drawingPlacement().pendingFirst()->price);
     click(c, QPointF(ax + 100, ay - 60), Qt::ShiftModifier);
     ASSERT_EQ(created.size(), 1);
     const LevelObject& trend = created.first();
@@ -306,7 +306,7 @@ TEST_F(ChartPressKeysTest, ForkClicksMayComeAtAnyPace)
     other.setFocus();
     paintFrame(c);
     click(c, pointOf(20, priceAt(0.7)));
-    EXPECT_EQ(c.threeClickStage.stage, 2);
+    EXPECT_EQ(c.drawingPlacement().stage(), 2);
     clockMs += 300'000;
     click(c, pointOf(30, priceAt(0.5)));
     ASSERT_EQ(created.size(), 1);
@@ -324,10 +324,10 @@ TEST_F(ChartPressKeysTest, MeasureFollowsThePointerAndStaysAfterTheRelease)
     press(c, from);
     mouse(c, QEvent::MouseMove, to, Qt::LeftButton);
     release(c, to);
-    EXPECT_TRUE(c.measureState.active);
-    EXPECT_EQ(c.measureState.startPrice, c.priceAtY(float(from.y())));
-    EXPECT_EQ(c.measureState.endPrice, c.priceAtY(float(to.y())));
-    EXPECT_EQ(c.measureState.endMs, c.barTimeAtX(float(to.x())));
+    EXPECT_TRUE(c.drawingPlacement().measure().active);
+    EXPECT_EQ(c.drawingPlacement().measure().startPrice, c.priceAtY(float(from.y())));
+    EXPECT_EQ(c.drawingPlacement().measure().endPrice, c.priceAtY(float(to.y())));
+    EXPECT_EQ(c.drawingPlacement().measure().endMs, c.barTimeAtX(float(to.x())));
     EXPECT_EQ(c.gestureMode, ChartCanvasV3::GestureMode::None);
     EXPECT_TRUE(created.isEmpty());
 }
@@ -339,12 +339,12 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     ChartCanvasV3& c = pressChart(400);
     c.setDrawTool(ChartCanvasV3::Fork);
     click(c, pointOf(int(c.firstVisibleBar()) + 10, priceAt(0.3)));
-    ASSERT_EQ(c.threeClickStage.stage, 1);
+    ASSERT_EQ(c.drawingPlacement().stage(), 1);
     ASSERT_TRUE(key(c, Qt::Key_Home));
     QSignalSpy changed(&c, &ChartCanvasV3::drawToolChanged);
 
     EXPECT_TRUE(key(c, Qt::Key_Escape));
-    EXPECT_EQ(c.threeClickStage.stage, 0);
+    EXPECT_EQ(c.drawingPlacement().stage(), 0);
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Select);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(c.viewState().firstBar, 0u) << "the first Escape leaves the view";

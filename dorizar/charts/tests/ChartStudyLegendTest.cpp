@@ -178,7 +178,7 @@ TEST_F(ChartStudyLegendTest, ValueTextsStopBeforeSixtyFourCharacters)
     studies::StudyOutput wide;
     for (int i = 0; i < 4; ++i)
         wide.subgraphs.push_back(legendLine({1e16 + i}));
-    const QString wideText = ChartCanvasV3::legendValuesText(wide, 0, false);
+    const QString wideText = ChartStudyLegendRows::valuesText(wide, 0, false);
     EXPECT_EQ(wideText.count(QLatin1Char(' ')), 2) << "three of the four 20-character values: " << wideText.toStdString();
     EXPECT_LE(wideText.size(), 64);
 
@@ -186,8 +186,8 @@ TEST_F(ChartStudyLegendTest, ValueTextsStopBeforeSixtyFourCharacters)
     mixed.subgraphs.push_back(legendLine({1.26}));
     mixed.subgraphs.push_back(legendLine({kLegendNaN}));
     mixed.subgraphs.push_back(legendLine({}));
-    EXPECT_EQ(ChartCanvasV3::legendValuesText(mixed, 0, false), QStringLiteral("1.26 -- --"));
-    EXPECT_EQ(ChartCanvasV3::legendValuesText(mixed, 0, true), QStringLiteral("1.3 -- --")) << "pane titles, %.1f";
+    EXPECT_EQ(ChartStudyLegendRows::valuesText(mixed, 0, false), QStringLiteral("1.26 -- --"));
+    EXPECT_EQ(ChartStudyLegendRows::valuesText(mixed, 0, true), QStringLiteral("1.3 -- --")) << "pane titles, %.1f";
 }
 
 TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)

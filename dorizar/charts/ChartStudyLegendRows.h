@@ -1,0 +1,105 @@
+// The study legend's rows: one per price-pane study at the plot's top left and a title on
+// each study pane, each with the values of the readout bar, laid out clear of the trend
+// panel and the Session Stats box. A hovered row offers its buttons, whose places a press
+// is tested against.
+#pragma once
+
+#include "charts/ChartFrameLayout.h"
+#include "charts/ChartStudyLegend.h"
+#include "charts/ChartViewport.h"
+#include "ui/ChartTheme.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace veltrane {
+
+class ChartStudyList;
+
+namespace studies {
+struct StudyOutput;
+} // namespace studies
+
+class ChartStudyLegendRows {
+public:
+    // What the layout needs of the chart. A crosshair coordinate below 0 is no pointer.
+    struct Inputs {
+        ChartPlotGeometry plot;
+        int crosshairX = -1;
+        int crosshairY = -1;
+        int64_t readoutBar = 0;
+        // The rows start beside the trend panel when it is shown, or go below it when the
+        // plot has no room (an empty rect: the panel has not been drawn yet).
+        bool trendPanelShown = false;
+        QRectF trendPanelRect;
+        QRectF sessionStatsRect;
+        // Rows of studies without lines, and the pane titles.
+        uint32_t plainColour = 0;
+        int hiddenPanes = 0;
+        bool paneLimitReached = false;
+    };
+    struct Row {
+        quint64 id = 0;
+        QByteArray text;
+        float x = 0;
+        float baseline = 0;
+        float width = 0;
+        uint32_t colour = 0;
+        bool hovered = false;
+        bool paneTitle = false;
+        bool upActive = false;
+        bool downActive = false;
+        bool chevrons = false;
+    };
+    // What a press on a button asks for.
+    struct Press {
+        enum class Ask { Nothing, Settings, Visibility, Remove, PaneUp, PaneDown };
+        Ask ask = Ask::Nothing;
+        quint64 id = 0;
+    };
+
+    // The rows of the list's studies and of the panes in `panes`; the hit lists hold the
+    // hovered rows' buttons.
+    void layout(const ChartStudyList& list, const QList<StudyPaneRect>& panes, const Inputs& in);
+    // No legend: no rows, no hits, no rect.
+    void clear();
+    void paint(QPainter& painter, const ChartTheme& theme) const;
+    Press pressAt(const QPointF& point) const;
+
+    bool shown() const { return shown_; }
+    const QList<Row>& rows() const { return rows_; }
+    float left() const { return left_; }
+    int64_t readoutBar() const { return readoutBar_; }
+    bool crosshairInPlot() const { return crosshairInPlot_; }
+    bool hoverZone() const { return hoverZone_; }
+    const QList<ChartLegendRowHit>& rowHits() const { return rowHits_; }
+    const QList<ChartPaneTitleHit>& paneTitleHits() const { return paneTitleHits_; }
+    // Where the rows on the price pane lie; empty when none.
+    QRectF rect() const { return rect_; }
+
+    // The value texts, "--" for a missing value, joined while they fit 64 bytes.
+    static QString valuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
+
+private:
+    bool shown_ = false;
+    int64_t readoutBar_ = 0;
+    bool crosshairInPlot_ = false;
+    bool hoverZone_ = false;
+    float left_ = 0;
+    QList<Row> rows_;
+    QByteArray hiddenText_;
+    float hiddenX_ = 0;
+    float hiddenBaseline_ = 0;
+    QList<ChartLegendRowHit> rowHits_;
+    QList<ChartPaneTitleHit> paneTitleHits_;
+    QRectF rect_;
+};
+
+} // namespace veltrane
