@@ -19,6 +19,7 @@
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
+#include "charts/ChartGammaLadder.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
@@ -1789,10 +1790,7 @@ public:
     // The ladder's bars, recorded with the main and variant pictures.
     void paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const;
     // The nearest strongest-tier strikes above and below the last trade.
-    struct GammaWalls {
-        std::optional<GexStrike> above;
-        std::optional<GexStrike> below;
-    };
+    using GammaWalls = ChartGammaLadder::Walls;
     GammaWalls nearestGammaWalls() const;
     // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
     // walls.
@@ -1844,22 +1842,8 @@ private:
     // has changed.
     void paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch);
 
-    struct GammaLadderFrame {
-        PlotOverlayLayout layout;
-        double maxValue = 0;
-        float longest = 0;
-        float anchor = 0;
-        bool centred = false;
-        float length(double value) const;
-    };
-    bool gammaInRange(double price) const;
-    double gammaVisibleMax() const;
-    bool isGammaTopStrike(double strike) const;
-    int gammaWallTier(const GexStrike& strike, double maxValue) const;
-    void paintGammaPairBars(QPainter& canvas, const GammaLadderFrame& frame, float y, double call, double put,
-                            float half, uint32_t callColour, uint32_t putColour) const;
-    void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
-    void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
+    // The ladder as this paint reads it.
+    ChartGammaLadder gammaLadder() const;
 
     ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;
