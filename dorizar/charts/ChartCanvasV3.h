@@ -38,6 +38,7 @@
 #include "charts/ChartPerfCounters.h"
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
+#include "charts/ChartRangeOverlays.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartRoles.h"
@@ -1477,16 +1478,12 @@ public:
     // Edges, anchor line and labels, each frame.
     void drawVolCone(QPainter& canvas, const ChartViewport& viewport);
     void drawForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
-    void drawVolConeEdge(QPainter& canvas, const ChartViewport& viewport, double sigmas, bool up, uint32_t argb);
-    void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
-                              uint32_t argb, float width);
 
     using CloseStats = ChartCloseStats;
     // Population spread of the visible closes, cached until the bars or the window change.
     CloseStats visibleCloseStats();
     void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
-    void drawRiskRewardLine(QPainter& canvas, float y, uint32_t argb, bool dashed) const;
 
 private:
     // The shared start of the three option overlays: the legs around the money, or a
@@ -1497,19 +1494,13 @@ private:
     void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
     using ConeCache = ChartConeCache;
     void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
-    // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
-    template <typename Spread>
-    void fillConeBand(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
-                      Spread spread) const;
-    template <typename Spread>
-    void drawConeEdge(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
-                      Spread spread, double sigmas, bool up, const QPen& pen) const;
-    void drawConeAnchorAndLabels(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length,
-                                 double anchor, double oneSigmaEnd, double twoSigmaEnd) const;
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
+    // What the range overlays read of the chart now.
+    ChartRangeInputs rangeInputs() const;
 
     ChartOverlayModels models_;
+    ChartRangeOverlays rangeOverlays_;
     // (end of option and range overlays)
     // -- drawings --
     // The drawings are the owner's LevelObject list (setLevels); the chart paints them,
