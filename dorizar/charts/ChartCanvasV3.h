@@ -20,6 +20,7 @@
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
+#include "charts/ChartGammaLadder.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartHeatLayerState.h"
 #include "charts/ChartHistoryPaging.h"
@@ -38,6 +39,7 @@
 #include "charts/ChartPerfCounters.h"
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
+#include "charts/ChartRangeOverlays.h"
 #include "charts/ChartRasterSurface.h"
 #include "charts/ChartReplayMarks.h"
 #include "charts/ChartSessionStatsBox.h"
@@ -1405,16 +1407,12 @@ public:
     // Edges, anchor line and labels, each frame.
     void drawVolCone(QPainter& canvas, const ChartViewport& viewport);
     void drawForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
-    void drawVolConeEdge(QPainter& canvas, const ChartViewport& viewport, double sigmas, bool up, uint32_t argb);
-    void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
-                              uint32_t argb, float width);
 
     using CloseStats = ChartCloseStats;
     // Population spread of the visible closes, cached until the bars or the window change.
     CloseStats visibleCloseStats();
     void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
-    void drawRiskRewardLine(QPainter& canvas, float y, uint32_t argb, bool dashed) const;
 
 private:
     // The shared start of the three option overlays: the legs around the money, or a
@@ -1425,19 +1423,13 @@ private:
     void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
     using ConeCache = ChartConeCache;
     void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
-    // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
-    template <typename Spread>
-    void fillConeBand(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
-                      Spread spread) const;
-    template <typename Spread>
-    void drawConeEdge(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
-                      Spread spread, double sigmas, bool up, const QPen& pen) const;
-    void drawConeAnchorAndLabels(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length,
-                                 double anchor, double oneSigmaEnd, double twoSigmaEnd) const;
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
+    // What the range overlays read of the chart now.
+    ChartRangeInputs rangeInputs() const;
 
     ChartOverlayModels models_;
+    ChartRangeOverlays rangeOverlays_;
     // (end of option and range overlays)
     // -- drawings --
     // The drawings are the owner's LevelObject list (setLevels); the chart paints them,
@@ -1707,10 +1699,7 @@ public:
     // The ladder's bars, recorded with the main and variant pictures.
     void paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const;
     // The nearest strongest-tier strikes above and below the last trade.
-    struct GammaWalls {
-        std::optional<GexStrike> above;
-        std::optional<GexStrike> below;
-    };
+    using GammaWalls = ChartGammaLadder::Walls;
     GammaWalls nearestGammaWalls() const;
     // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
     // walls.
@@ -1762,22 +1751,8 @@ private:
     // has changed.
     void paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch);
 
-    struct GammaLadderFrame {
-        PlotOverlayLayout layout;
-        double maxValue = 0;
-        float longest = 0;
-        float anchor = 0;
-        bool centred = false;
-        float length(double value) const;
-    };
-    bool gammaInRange(double price) const;
-    double gammaVisibleMax() const;
-    bool isGammaTopStrike(double strike) const;
-    int gammaWallTier(const GexStrike& strike, double maxValue) const;
-    void paintGammaPairBars(QPainter& canvas, const GammaLadderFrame& frame, float y, double call, double put,
-                            float half, uint32_t callColour, uint32_t putColour) const;
-    void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
-    void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
+    // The ladder as this paint reads it.
+    ChartGammaLadder gammaLadder() const;
 
     ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;

@@ -1,6 +1,7 @@
 // What the option and range overlays draw from, cached between frames: the payoff box's
-// scale, the greek cones, the volatility and forecast cones and the visible closes' spread.
-// Each is kept until the bars (or the window they read) change.
+// scale and the greek cones (the option overlays'), the volatility and forecast cones and
+// the visible closes' spread (ChartRangeOverlays'). Each is kept until the bars (or the
+// window they read) change.
 #pragma once
 
 #include <cstdint>
@@ -45,18 +46,6 @@ struct ChartOverlayModels {
     double payoffScaleMax = 0;
     ChartConeCache deltaCone;
     ChartConeCache vegaCone;
-    ChartVolConeModel volCone;
-    uint64_t volConeGeneration = 0;
-    int64_t volConeLength = -1;
-    ChartForecastConeModel forecastCone;
-    uint64_t forecastConeGeneration = 0;
-    int64_t forecastConeLength = -1;
-    int forecastConeKind = -1;
-    std::vector<double> coneReturns;
-    ChartCloseStats closeStats;
-    uint64_t closeStatsGeneration = 0;
-    uint64_t closeStatsFirst = 0;
-    int64_t closeStatsCount = -1;
 };
 
 } // namespace veltrane

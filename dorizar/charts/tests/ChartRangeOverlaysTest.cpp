@@ -5,6 +5,7 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartRangeOverlays.h"
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
 #include "ui/ArgbColor.h"
@@ -31,6 +32,94 @@ using testing_support::countOtherColour;
 using testing_support::kChartNowMs;
 using testing_support::overlayTextWidth;
 using testing_support::showsOverlayText;
+
+// Closes 100, 110, 100, 110... read through a counter, so a test sees each computation.
+struct CountedCloses {
+    int reads = 0;
+    ChartRangeInputs inputs(int64_t loaded, uint64_t first, int64_t visible, uint64_t generation)
+    {
+        ChartRangeInputs in;
+        in.close = [this](int64_t i) {
+            ++reads;
+            return i % 2 == 0 ? 100.0 : 110.0;
+        };
+        in.loadedBars = loaded;
+        in.firstBar = first;
+        in.visibleBars = visible;
+        in.generation = generation;
+        return in;
+    }
+};
+
+TEST(ChartRangeOverlaysModelTest, AModelIsComputedOncePerBarsGenerationAndWindow)
+{
+    struct Step {
+        const char* name;
+        int64_t visible;
+        uint64_t generation;
+        bool computes;
+    };
+    const std::vector<Step> steps = {
+        {"first", 20, 1, true},
+        {"the same bars and window", 20, 1, false},
+        {"new bars", 20, 2, true},
+        {"a narrower window", 10, 2, true},
+        {"the narrower window again", 10, 2, false},
+    };
+    for (const bool forecast : {false, true}) {
+        ChartRangeOverlays overlays;
+        CountedCloses closes;
+        for (const Step& k : steps) {
+            const int before = closes.reads;
+            const ChartRangeInputs in = closes.inputs(50, 30, k.visible, k.generation);
+            const bool valid = forecast ? overlays.forecastCone(in, 1).valid : overlays.volCone(in).valid;
+            EXPECT_TRUE(valid) << k.name;
+            EXPECT_EQ(closes.reads > before, k.computes) << (forecast ? "forecast: " : "vol: ") << k.name;
+        }
+    }
+}
+
+TEST(ChartRangeOverlaysModelTest, TheForecastModelIsKeptPerKindOfModel)
+{
+    ChartRangeOverlays overlays;
+    CountedCloses closes;
+    const ChartRangeInputs in = closes.inputs(50, 30, 20, 1);
+    const std::vector<double> ewma = overlays.forecastCone(in, 1).cum;
+    const int reads = closes.reads;
+    const std::vector<double> garch = overlays.forecastCone(in, 0).cum;
+    EXPECT_GT(closes.reads, reads) << "another model is another computation";
+    EXPECT_NE(ewma, garch);
+    EXPECT_EQ(overlays.forecastCone(in, 7).cum, garch) << "any other value is GARCH(1,1)";
+}
+
+TEST(ChartRangeOverlaysModelTest, AWindowTooShortGivesNoConeAndTheLongOneComesBack)
+{
+    ChartRangeOverlays overlays;
+    CountedCloses closes;
+    ASSERT_TRUE(overlays.volCone(closes.inputs(50, 30, 20, 1)).valid);
+    ASSERT_TRUE(overlays.forecastCone(closes.inputs(50, 30, 20, 1), 1).valid);
+    EXPECT_FALSE(overlays.volCone(closes.inputs(50, 47, 3, 1)).valid) << "3 bars";
+    EXPECT_FALSE(overlays.forecastCone(closes.inputs(50, 45, 5, 1), 1).valid) << "5 bars";
+    EXPECT_FALSE(overlays.volCone(closes.inputs(0, 0, 20, 1)).valid) << "no bars";
+    EXPECT_TRUE(overlays.volCone(closes.inputs(50, 30, 20, 1)).valid) << "the same bars and window as before";
+    EXPECT_TRUE(overlays.forecastCone(closes.inputs(50, 30, 20, 1), 1).valid);
+}
+
+TEST(ChartRangeOverlaysModelTest, TheCloseStatsFollowTheFirstVisibleBarToo)
+{
+    ChartRangeOverlays overlays;
+    CountedCloses closes;
+    const ChartCloseStats stats = overlays.closeStats(closes.inputs(50, 10, 20, 1));
+    ASSERT_TRUE(stats.valid);
+    EXPECT_DOUBLE_EQ(stats.mean, 105);
+    EXPECT_DOUBLE_EQ(stats.sigma, 5);
+    const int reads = closes.reads;
+    overlays.closeStats(closes.inputs(50, 10, 20, 1));
+    EXPECT_EQ(closes.reads, reads) << "kept";
+    overlays.closeStats(closes.inputs(50, 11, 20, 1));
+    EXPECT_GT(closes.reads, reads) << "scrolled by a bar";
+    EXPECT_FALSE(overlays.closeStats(closes.inputs(10, 10, 20, 1)).valid) << "nothing loaded in view";
+}
 
 constexpr float kRangeLabelSize = 8.5f;
 const double kUp10 = 100 * std::exp(0.1);
