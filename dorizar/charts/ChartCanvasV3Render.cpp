@@ -1,5 +1,6 @@
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
@@ -1094,22 +1095,12 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
-    if (result == nullptr || result->bar_count == 0)
-        return 0;
-    return barTimeMs(double(result->bars[0].time));
+    return ChartBarTimes(chartBarsOf(build_.workspace.get())).timeAt(0);
 }
 
 int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
 {
-    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
-    if (result == nullptr || result->bar_count == 0)
-        return 0;
-    const ChartV2Bar* first = result->bars;
-    const ChartV2Bar* last = result->bars + result->bar_count;
-    const ChartV2Bar* found = std::partition_point(
-        first, last, [timeMs](const ChartV2Bar& bar) { return barTimeMs(double(bar.time)) < timeMs; });
-    return int64_t(found - first);
+    return ChartBarTimes(chartBarsOf(build_.workspace.get())).lowerBound(timeMs);
 }
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
