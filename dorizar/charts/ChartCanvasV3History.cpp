@@ -2,6 +2,7 @@
 // the jump to a date and the mapping of a time to x.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
@@ -205,28 +206,7 @@ int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const
 
 bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const
 {
-    const ChartV2Result* bars = chartBarsOf(workspace().get());
-    if (!bars)
-        return false;
-    const int64_t count = int64_t(bars->bar_count);
-    // A bar cut by either edge still counts as visible.
-    const double left = std::max(0.0, viewport.firstBar);
-    const int64_t first = std::min<int64_t>(int64_t(std::floor(left)), count);
-    const int64_t end = std::min<int64_t>(count, int64_t(std::ceil(left + double(std::max<int64_t>(time_.view().barCount, 1)))));
-    if (first >= end)
-        return false;
-    const ChartV2Bar* begin = bars->bars + first;
-    const ChartV2Bar* stop = bars->bars + end;
-    if (ms < barMs(*begin) || ms > barMs(*(stop - 1)))
-        return false;
-    const ChartV2Bar* at = std::lower_bound(
-        begin, stop, ms, [](const ChartV2Bar& bar, int64_t value) { return barMs(bar) < value; });
-    // Halfway between two bars goes to the earlier one.
-    if (at != begin && ms - barMs(*(at - 1)) <= barMs(*at) - ms)
-        --at;
-    const double index = double(at - bars->bars);
-    x = float((index - viewport.firstBar + 0.5) * viewport.barWidth + viewport.left);
-    return true;
+    return ChartBarTimes(chartBarsOf(workspace().get())).timeToX(ms, viewport, time_.view().barCount, x);
 }
 
 } // namespace veltrane

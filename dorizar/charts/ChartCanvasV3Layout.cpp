@@ -3,6 +3,7 @@
 // from the screen back to prices and times.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "engine/ChartV2Workspace.h"
 #include "studies/ChartStudyList.h"
@@ -401,32 +402,15 @@ double ChartCanvasV3::priceAtY(float y) const
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
-    if (bars == nullptr || frame_.visibleBarCount <= 0)
-        return 0;
-    const uint64_t last = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
-    const uint64_t index = std::min({displayedViewport().xToBar(x), last, uint64_t(bars->bar_count - 1)});
-    return barMsAt(bars, int64_t(index));
+    return ChartBarTimes(chartBarsOf(build_.workspace.get()))
+        .timeAtX(x, displayedViewport(), frame_.firstVisibleBar, frame_.visibleBarCount);
 }
 
 float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const
 {
-    float x = 0;
-    inside = timeMs > 0 && timeToX(timeMs, viewport, x);
-    if (inside)
-        return x;
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
-    if (bars == nullptr || frame_.visibleBarCount <= 0)
-        return plot_.left;
-    const int64_t first = std::min<int64_t>(int64_t(frame_.firstVisibleBar), int64_t(bars->bar_count) - 1);
-    const int64_t last = std::min<int64_t>(first + frame_.visibleBarCount, int64_t(bars->bar_count)) - 1;
-    const int64_t b = barMsAt(bars, first);
-    const int64_t c = barMsAt(bars, last);
-    const float xb = viewport.barToX(uint64_t(first));
-    if (first >= last || b >= c)
-        return xb;
-    const float xc = viewport.barToX(uint64_t(last));
-    return float(xb + double(timeMs - b) / double(c - b) * (xc - xb));
+    return ChartBarTimes(chartBarsOf(build_.workspace.get()))
+        .timeToXClamped(timeMs, viewport, time_.view().barCount, frame_.firstVisibleBar, frame_.visibleBarCount,
+                        plot_.left, inside);
 }
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const

@@ -1,5 +1,6 @@
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
@@ -1076,22 +1077,12 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
-    if (result == nullptr || result->bar_count == 0)
-        return 0;
-    return barTimeMs(double(result->bars[0].time));
+    return ChartBarTimes(chartBarsOf(build_.workspace.get())).timeAt(0);
 }
 
 int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
 {
-    const ChartV2Result* result = build_.workspace ? build_.workspace->result() : nullptr;
-    if (result == nullptr || result->bar_count == 0)
-        return 0;
-    const ChartV2Bar* first = result->bars;
-    const ChartV2Bar* last = result->bars + result->bar_count;
-    const ChartV2Bar* found = std::partition_point(
-        first, last, [timeMs](const ChartV2Bar& bar) { return barTimeMs(double(bar.time)) < timeMs; });
-    return int64_t(found - first);
+    return ChartBarTimes(chartBarsOf(build_.workspace.get())).lowerBound(timeMs);
 }
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
@@ -1104,14 +1095,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
     const ChartV2Result* result = build_.workspace->result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
-    const int64_t i0 = std::min(n - 1, lowerBoundBarTime(lo));
-    const int64_t i1 = std::min(n - 1, lowerBoundBarTime(hi));
-    const int64_t span = i1 > i0 ? i1 - i0 + 1 : 1;
-    const int64_t pad = std::max<int64_t>(8, span * 35 / 100);
-    const int64_t count = std::min(n == 1 ? n : n - 1, span + 2 * pad);
-    const int64_t maxFirst = count < n ? n - count : 0;
-    const int64_t first = pad < i0 ? std::min(maxFirst, i0 - pad) : 0;
-    time_.show(uint64_t(first), count, clampBarWidth(plot_.width / float(count), plot_.width, n));
+    time_.showBarRange(std::min(n - 1, lowerBoundBarTime(lo)), std::min(n - 1, lowerBoundBarTime(hi)), n, plot_.width);
     markFrameDirty();
     update();
     return true;

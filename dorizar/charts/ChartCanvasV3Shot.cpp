@@ -27,9 +27,7 @@ void ChartCanvasV3::setShotVisibleBars(int bars)
     const int64_t n = loadedBars();
     if (bars < 1 || n < 2)
         return;
-    const int64_t m = std::min<int64_t>(bars, n - 1);
-    const float w = plot_.width > 0 ? plot_.width : float(std::max(width() - 90, 200));
-    time_.show(uint64_t(n - m), m, clampBarWidth(w / float(m), w, n));
+    time_.showNewestBars(bars, n, plot_.width > 0 ? plot_.width : float(std::max(width() - 90, 200)));
     markFrameDirty();
 }
 

@@ -17,6 +17,8 @@ constexpr double kKineticFramesPerSec = 60.0;
 constexpr double kScrollHitEnd = 1e-6;
 constexpr float kSpacingSnapPx = 0.05f;
 constexpr double kSpacingTimeConstantSec = 0.02;
+constexpr int64_t kMinRangeMarginBars = 8;
+constexpr int64_t kRangeMarginPercent = 35;
 
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -46,6 +48,24 @@ void ChartTimeScale::show(uint64_t first, int64_t count, float spacing)
     view_.fraction = 0;
     view_.barCount = count;
     view_.barSpacing = spacing;
+}
+
+void ChartTimeScale::showBarRange(int64_t i0, int64_t i1, int64_t bars, float plotWidth)
+{
+    const int64_t span = i1 > i0 ? i1 - i0 + 1 : 1;
+    const int64_t pad = std::max<int64_t>(kMinRangeMarginBars, span * kRangeMarginPercent / 100);
+    const int64_t count = std::min(bars == 1 ? bars : bars - 1, span + 2 * pad);
+    const int64_t maxFirst = count < bars ? bars - count : 0;
+    const int64_t first = pad < i0 ? std::min(maxFirst, i0 - pad) : 0;
+    show(uint64_t(first), count, clampBarWidth(plotWidth / float(count), plotWidth, bars));
+}
+
+void ChartTimeScale::showNewestBars(int64_t count, int64_t bars, float plotWidth)
+{
+    if (count < 1 || bars < 2)
+        return;
+    const int64_t m = std::min<int64_t>(count, bars - 1);
+    show(uint64_t(bars - m), m, clampBarWidth(plotWidth / float(m), plotWidth, bars));
 }
 
 void ChartTimeScale::fixSpacing(float plotWidth, int64_t visibleBars)

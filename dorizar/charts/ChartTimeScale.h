@@ -30,6 +30,12 @@ public:
     void reset(int64_t barCount = ChartViewState{}.barCount);
     // Exactly these bars at this spacing, no fractional scroll.
     void show(uint64_t first, int64_t count, float spacing);
+    // Bars i0..i1 of `bars` with a margin of 35 % of their count (at least 8 bars) each side,
+    // never every bar, at the spacing that fills the plot.
+    void showBarRange(int64_t i0, int64_t i1, int64_t bars, float plotWidth);
+    // The newest `count` bars (never every bar) filling the plot; nothing for fewer than
+    // two bars or a count under one.
+    void showNewestBars(int64_t count, int64_t bars, float plotWidth);
     void pin(int64_t bars, float plotWidth) { pinAutoLayout(view_, bars, plotWidth); }
     // The automatic layout becomes the spacing of what is on screen.
     void fixSpacing(float plotWidth, int64_t visibleBars);

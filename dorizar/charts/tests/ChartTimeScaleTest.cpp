@@ -187,6 +187,52 @@ TEST(ChartTimeScaleTest, TheViewFollowsBarsOpenedAndAResizeKeepsTheSpacing)
     EXPECT_TRUE(automatic.isAutoLayout());
 }
 
+TEST(ChartTimeScaleTest, ARangeOfBarsIsShownWithItsMarginsAndNeverEveryBar)
+{
+    struct Case {
+        const char* name;
+        int64_t i0, i1, bars;
+        uint64_t first;
+        int64_t count;
+    } cases[] = {
+        {"35 % each side", 500, 599, kTimeScaleBars, 465, 170},
+        {"at least 8 bars each side", 500, 509, kTimeScaleBars, 492, 26},
+        {"one bar", 500, 500, kTimeScaleBars, 492, 17},
+        {"near the first bar starts at it", 3, 12, kTimeScaleBars, 0, 26},
+        {"near the newest ends at it", 980, 999, kTimeScaleBars, 964, 36},
+        {"wider than the bars: all but one", 0, 99, 100, 0, 99},
+        {"a single bar", 0, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ChartTimeScale scale = timeScaleAt(0);
+        scale.showBarRange(c.i0, c.i1, c.bars, kTimeScalePlotWidth);
+        EXPECT_EQ(scale.view().firstBar, c.first) << c.name;
+        EXPECT_EQ(scale.view().barCount, c.count) << c.name;
+        EXPECT_DOUBLE_EQ(scale.view().fraction, 0) << c.name;
+        EXPECT_FLOAT_EQ(scale.view().barSpacing, clampBarWidth(kTimeScalePlotWidth / float(c.count),
+                                                               kTimeScalePlotWidth, c.bars))
+            << c.name;
+    }
+
+    struct Newest {
+        const char* name;
+        int64_t count, bars;
+        uint64_t first;
+        int64_t shown;
+    } newest[] = {
+        {"the newest 20", 20, kTimeScaleBars, uint64_t(kTimeScaleBars - 20), 20},
+        {"never every bar", 5000, kTimeScaleBars, 1, kTimeScaleBars - 1},
+        {"none asked for", 0, kTimeScaleBars, 500, 100},
+        {"a single bar", 20, 1, 500, 100},
+    };
+    for (const Newest& c : newest) {
+        ChartTimeScale scale = timeScaleAt(500);
+        scale.showNewestBars(c.count, c.bars, kTimeScalePlotWidth);
+        EXPECT_EQ(scale.view().firstBar, c.first) << c.name;
+        EXPECT_EQ(scale.view().barCount, c.shown) << c.name;
+    }
+}
+
 // A calendar day and clock as the display zone breaks a bar down.
 std::tm timeScaleCalendar(int year, int month, int day, int hour, int minute)
 {
