@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
@@ -1518,12 +1519,7 @@ public:
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
-    struct DrawingPoint {
-        double price = 0;
-        int64_t timeMs = 0;
-        QPointF point;
-        bool snapped = false;
-    };
+    using DrawingPoint = ChartDrawingMagnet::Point;
     DrawingPoint magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers);
     DrawingPoint magnetSnap(float x, float y);
     // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
@@ -1533,8 +1529,8 @@ public:
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
-    bool magnetSnapped() const { return drawing_.magnetSnapped; }
-    QPointF magnetPoint() const { return drawing_.magnetPoint; }
+    bool magnetSnapped() const { return magnet_.snapped(); }
+    QPointF magnetPoint() const { return magnet_.point(); }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {
@@ -1581,6 +1577,7 @@ signals:
 private:
     ChartDrawingTool<DrawTool> tool_;
     ChartDrawingPlacement placement_;
+    ChartDrawingMagnet magnet_;
     ChartDrawingState drawing_;
     // (end of drawings)
 

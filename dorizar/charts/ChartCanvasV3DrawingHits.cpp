@@ -11,15 +11,6 @@
 
 namespace veltrane {
 
-namespace {
-
-// The magnet reaches 12 px, compared squared.
-constexpr double kMagnetReachSquared = 144.0;
-// tan(22.5 degrees): the edge between straight and diagonal.
-constexpr double kAngleSnapTan = 0.4142;
-
-} // namespace
-
 DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 {
     return hitTestDrawingRegions(drawing_.hitRegions, point);
@@ -27,19 +18,14 @@ DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 
 bool ChartCanvasV3::magnetOhlc()
 {
-    if (!drawing_.magnetLoaded) {
-        drawing_.magnetEnabled = settingValue(QLatin1String(kMagnetOhlcKey), true).toBool();
-        drawing_.magnetLoaded = true;
-    }
-    return drawing_.magnetEnabled;
+    if (!magnet_.loaded())
+        magnet_.setEnabled(settingValue(QLatin1String(kMagnetOhlcKey), true).toBool());
+    return magnet_.enabled();
 }
 
 void ChartCanvasV3::setMagnetOhlc(bool on)
 {
-    const bool changed = drawing_.magnetEnabled != on;
-    drawing_.magnetEnabled = on;
-    drawing_.magnetLoaded = true;
-    if (changed)
+    if (magnet_.setEnabled(on))
         markFrameDirty();
 }
 
@@ -50,37 +36,17 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y)
 
 ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers)
 {
-    DrawingPoint result{priceAtY(y), barTimeAtX(x), QPointF(x, y), false};
-    drawing_.magnetSnapped = false;
-    drawing_.magnetPoint = QPointF(-1, -1);
+    const DrawingPoint raw{priceAtY(y), barTimeAtX(x), QPointF(x, y), false};
+    magnet_.forget();
     const int64_t n = loadedBars();
     if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || !price_.hasDisplayedRange())
-        return result;
-    const ChartViewport vp = displayedViewport();
-    const double position = std::max(0.0, (x - vp.left) / std::max(vp.barWidth, 0.0001f) + vp.firstBar);
-    const int64_t index = std::min<int64_t>(int64_t(std::floor(std::min(position, double(n)))), n - 1);
-    double best = kMagnetReachSquared;
-    for (int64_t i = std::max<int64_t>(0, index - 1); i <= std::min(n - 1, index + 1); ++i) {
+        return raw;
+    return magnet_.snap(raw, x, y, displayedViewport(), n, [this](int64_t i) {
         const auto bar = barAt(i);
-        const float px = vp.barToX(uint64_t(i));
-        for (const int slot : {chart_slot::kOpen, chart_slot::kHigh, chart_slot::kLow, chart_slot::kClose}) {
-            const double value = bar[std::size_t(slot)];
-            if (!(value > 0))
-                continue;
-            const float py = vp.priceToY(value);
-            const double d = (double(px) - x) * (double(px) - x) + (double(py) - y) * (double(py) - y);
-            if (d >= best)
-                continue;
-            best = d;
-            result = {value, barTimeMs(bar[chart_slot::kTime]), QPointF(px, py), true};
-        }
-    }
-    if (result.snapped) {
-        drawing_.magnetSnapped = true;
-        drawing_.magnetPoint = result.point;
-    }
-    return result;
+        return ChartDrawingMagnet::Bar{bar[chart_slot::kOpen], bar[chart_slot::kHigh], bar[chart_slot::kLow],
+                                       bar[chart_slot::kClose], barTimeMs(bar[chart_slot::kTime])};
+    });
 }
 
 std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y)
@@ -98,29 +64,13 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
         return std::nullopt;
     const ChartViewport vp = displayedViewport();
     bool inside = false;
-    const double ax = timeToXClamped(pending->timeMs, vp, inside);
-    const double ay = vp.priceToY(pending->price);
-    const double dx = x - ax;
-    const double dy = y - ay;
-    double px = x;
-    double py = y;
-    if (std::abs(dx) * kAngleSnapTan >= std::abs(dy)) {
-        py = ay;
-    } else if (std::abs(dx) <= std::abs(dy) * kAngleSnapTan) {
-        px = ax;
-    } else {
-        const double m = (std::abs(dx) + std::abs(dy)) / 2;
-        px = ax + std::copysign(m, dx);
-        py = ay + std::copysign(m, dy);
-    }
-    px = std::clamp(px, double(plot_.left), double(plot_.left + plot_.width));
-    py = std::clamp(py, double(plot_.top), double(plot_.top + plot_.height));
-    const double price = priceAtY(float(py));
+    const QPointF anchor(timeToXClamped(pending->timeMs, vp, inside), vp.priceToY(pending->price));
+    const QPointF at = ChartDrawingMagnet::constrainAngle(anchor, QPointF(x, y), plot_);
+    const double price = priceAtY(float(at.y()));
     if (!(price > 0))
         return std::nullopt;
-    drawing_.magnetSnapped = false;
-    drawing_.magnetPoint = QPointF(-1, -1);
-    return DrawingPoint{price, barTimeAtX(float(px)), QPointF(px, py), false};
+    magnet_.forget();
+    return DrawingPoint{price, barTimeAtX(float(at.x())), at, false};
 }
 
 bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)

@@ -75,7 +75,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     if (!toolActive || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
         || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
-        drawing_.magnetSnapped = false;
+        magnet_.forget();
         return;
     }
     QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
@@ -131,12 +131,12 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
         painter.drawLine(QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()));
     }
     // A constrained point always overrides the magnet, so no ring then.
-    if (drawing_.magnetSnapped && !constrained) {
+    if (magnet_.snapped() && !constrained) {
         painter.setPen(previewPen(withAlpha(look_.theme.accent, 0xFF), 1.6, nullptr));
-        painter.drawEllipse(drawing_.magnetPoint, 5.5, 5.5);
+        painter.drawEllipse(magnet_.point(), 5.5, 5.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB0)));
-        painter.drawEllipse(drawing_.magnetPoint, 1.8, 1.8);
+        painter.drawEllipse(magnet_.point(), 1.8, 1.8);
     }
     painter.restore();
 }

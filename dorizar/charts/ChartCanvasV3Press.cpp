@@ -205,8 +205,7 @@ bool ChartCanvasV3::escapePlacement()
         placement_.clear();
         if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
             gestureMode = GestureMode::None;
-        drawing_.magnetSnapped = false;
-        drawing_.magnetPoint = QPointF(-1, -1);
+        magnet_.forget();
         tool_.tool = Select;
         ++drawingGeneration;
         markFrameDirty();

@@ -1,5 +1,5 @@
-// What the chart holds of its drawings between frames: the magnet, the hit regions the last
-// frame registered, the hover card's level and touch counts.
+// What the chart holds of its drawings between frames: the hit regions the last frame
+// registered, the hover card's level and touch counts.
 #pragma once
 
 #include "charts/DrawingComputations.h"
@@ -22,10 +22,6 @@ struct ChartLevelCardTarget {
 
 struct ChartDrawingState {
     QList<DrawingHitRegion> hitRegions;
-    bool magnetEnabled = true;
-    bool magnetLoaded = false;
-    bool magnetSnapped = false;
-    QPointF magnetPoint{-1, -1};
     ChartLevelCardTarget levelCardTarget;
     QHash<int64_t, LevelTouchSummary> levelSummaries;
     // Reused by the computed kinds from frame to frame.

@@ -1,0 +1,151 @@
+#include "charts/ChartDrawingMagnet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using Bar = ChartDrawingMagnet::Bar;
+using Point = ChartDrawingMagnet::Point;
+
+class ChartDrawingMagnetTest : public ::testing::Test {
+protected:
+    ChartDrawingMagnetTest()
+    {
+        plot.left = 0;
+        plot.top = 0;
+        plot.width = 200;
+        plot.height = 200;
+        ChartViewState view;
+        // 5 px a bar: the neighbours are within the magnet's reach.
+        view.barCount = 40;
+        viewport = makeViewport(view, plot, 90, 110);
+        for (int i = 0; i < 40; ++i)
+            bars.push_back({100, 104, 96, 102, 1'000 * (i + 1)});
+    }
+
+    Point snapAt(ChartDrawingMagnet& magnet, float x, float y) const
+    {
+        return magnet.snap(raw(x, y), x, y, viewport, int64_t(bars.size()),
+                           [this](int64_t i) { return bars[size_t(i)]; });
+    }
+
+    static Point raw(float x, float y) { return {-1, -7, QPointF(x, y), false}; }
+
+    ChartPlotGeometry plot;
+    ChartViewport viewport;
+    std::vector<Bar> bars;
+};
+
+TEST_F(ChartDrawingMagnetTest, ThePointerSnapsToTheNearestBarPriceWithinTwelvePixels)
+{
+    const float x = viewport.barToX(4);
+    const float highY = viewport.priceToY(104);
+    struct Case {
+        const char* name;
+        float dx;
+        float dy;
+        bool snaps;
+    };
+    const std::vector<Case> cases = {
+        {"on the high", 0, 0, true},
+        {"a little off", 3, 2, true},
+        {"just inside the reach", 0, 11.9f, true},
+        {"at the reach", 0, 12, false},
+    };
+    ChartDrawingMagnet magnet;
+    // Only bar 4's high to snap to.
+    for (Bar& bar : bars)
+        bar = {0, 0, 0, 0, bar.timeMs};
+    bars[4].high = 104;
+    for (const Case& c : cases) {
+        const Point p = snapAt(magnet, x + c.dx, highY + c.dy);
+        EXPECT_EQ(p.snapped, c.snaps) << c.name;
+        EXPECT_EQ(magnet.snapped(), c.snaps) << c.name;
+        if (c.snaps) {
+            EXPECT_DOUBLE_EQ(p.price, 104) << c.name;
+            EXPECT_EQ(p.timeMs, 5'000) << c.name;
+            EXPECT_EQ(magnet.point(), QPointF(x, highY)) << c.name;
+        } else {
+            EXPECT_DOUBLE_EQ(p.price, -1) << c.name << ": the raw point";
+            EXPECT_EQ(magnet.point(), QPointF(-1, -1)) << c.name;
+        }
+    }
+}
+
+TEST_F(ChartDrawingMagnetTest, TheNearestOfTheBarAndItsNeighboursWinsAndPricesOfZeroAreSkipped)
+{
+    ChartDrawingMagnet magnet;
+    bars[5] = {100, 108, 92, 0, 6'000};
+    const float x = viewport.barToX(4);
+    const Point toNeighbour = snapAt(magnet, x, viewport.priceToY(92) + 1);
+    ASSERT_TRUE(toNeighbour.snapped);
+    EXPECT_DOUBLE_EQ(toNeighbour.price, 92) << "the next bar's low";
+    EXPECT_EQ(toNeighbour.timeMs, 6'000);
+    EXPECT_EQ(magnet.point(), QPointF(viewport.barToX(5), viewport.priceToY(92)));
+
+    // A range around 0, so a price of 0 would lie under the pointer.
+    ChartViewState view;
+    view.barCount = 40;
+    const ChartViewport aroundZero = makeViewport(view, plot, -10, 10);
+    const std::vector<Bar> unpriced(40, Bar{0, 0, 0, 0, 1'000});
+    const float zeroX = aroundZero.barToX(3);
+    const float zeroY = aroundZero.priceToY(0);
+    EXPECT_FALSE(magnet.snap(raw(zeroX, zeroY), zeroX, zeroY, aroundZero, 40,
+                             [&unpriced](int64_t i) { return unpriced[size_t(i)]; })
+                     .snapped)
+        << "no price above 0";
+    bars.clear();
+    EXPECT_FALSE(snapAt(magnet, 10, 10).snapped) << "no bars";
+}
+
+TEST_F(ChartDrawingMagnetTest, ForgettingDropsTheMarkerAndTheSettingOnlyCountsChanges)
+{
+    ChartDrawingMagnet magnet;
+    EXPECT_TRUE(magnet.enabled());
+    EXPECT_FALSE(magnet.loaded());
+    ASSERT_TRUE(snapAt(magnet, viewport.barToX(2), viewport.priceToY(104)).snapped);
+    magnet.forget();
+    EXPECT_FALSE(magnet.snapped());
+    EXPECT_EQ(magnet.point(), QPointF(-1, -1));
+
+    EXPECT_FALSE(magnet.setEnabled(true)) << "already on";
+    EXPECT_TRUE(magnet.loaded());
+    EXPECT_TRUE(magnet.setEnabled(false));
+    EXPECT_FALSE(magnet.enabled());
+}
+
+TEST(ChartDrawingMagnetAngleTest, ALineGoesFlatUprightOrDiagonalByItsSectorAndStaysOnThePlot)
+{
+    ChartPlotGeometry plot;
+    plot.left = 10;
+    plot.top = 10;
+    plot.width = 300;
+    plot.height = 200;
+    const QPointF anchor(100, 100);
+    struct Case {
+        const char* name;
+        QPointF pointer;
+        QPointF expected;
+    };
+    const std::vector<Case> cases = {
+        {"shallow: flat", {200, 120}, {200, 100}},
+        {"up to 22.5 degrees: flat", {200, 135}, {200, 100}},
+        {"steep: upright", {110, 20}, {100, 20}},
+        {"between: 45 degrees", {160, 140}, {150, 150}},
+        {"up and left: 45 degrees", {60, 50}, {55, 55}},
+        {"past the plot's right: kept on it", {400, 110}, {310, 100}},
+        {"past the plot's bottom", {105, 300}, {100, 210}},
+    };
+    for (const Case& c : cases) {
+        const QPointF at = ChartDrawingMagnet::constrainAngle(anchor, c.pointer, plot);
+        EXPECT_NEAR(at.x(), c.expected.x(), 1e-9) << c.name;
+        EXPECT_NEAR(at.y(), c.expected.y(), 1e-9) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
