@@ -31,6 +31,7 @@
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
+#include "charts/ChartOptionOverlays.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartOwnerInputs.h"
@@ -1463,8 +1464,6 @@ public:
     void drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const;
     // The live last trade when above 0, else the last bar's close.
     double optionReferencePrice() const;
-    // Plot top + 14, or + 28 under a visible greeks profile's legend.
-    float overlayTitleBaseline() const;
 
     using VolConeModel = ChartVolConeModel;
     using ForecastConeModel = ChartForecastConeModel;
@@ -1486,20 +1485,13 @@ public:
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
 
 private:
-    // The shared start of the three option overlays: the legs around the money, or a
-    // status line drawn and false.
-    bool prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs, int& atm);
-    void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
-    void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
-    void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
-    using ConeCache = ChartConeCache;
-    void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
-    // What the range overlays read of the chart now.
+    // What the option and range overlays read of the chart now.
+    ChartOptionInputs optionInputs() const;
     ChartRangeInputs rangeInputs() const;
 
-    ChartOverlayModels models_;
+    ChartOptionOverlays optionOverlays_;
     ChartRangeOverlays rangeOverlays_;
     // (end of option and range overlays)
     // -- drawings --
