@@ -669,7 +669,7 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return market_.gexOn; }
+    Q_SLOT bool isGexEnabled() const { return market_.gexOn(); }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -678,23 +678,23 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn; }
+    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return market_.ladderPos; }
-    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels.size()); }
+    Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
+    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels().size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels; }
-    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels; }
-    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents; }
-    const QString& gexStatus() const { return market_.gexStatus; }
-    const QList<GexStrike>& gexStrikes() const { return market_.strikes; }
-    const QList<GexPriorWindow>& gexPriors() const { return market_.priors; }
-    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes; }
-    const GexSummary& gexSummary() const { return market_.summary; }
-    uint64_t overlayGeneration() const { return market_.gexGeneration; }
-    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration; }
-    uint64_t periodGeneration() const { return market_.periodGeneration; }
-    uint64_t econEventGeneration() const { return market_.econGeneration; }
+    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels(); }
+    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels(); }
+    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents(); }
+    const QString& gexStatus() const { return market_.gexStatus(); }
+    const QList<GexStrike>& gexStrikes() const { return market_.strikes(); }
+    const QList<GexPriorWindow>& gexPriors() const { return market_.priors(); }
+    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes(); }
+    const GexSummary& gexSummary() const { return market_.summary(); }
+    uint64_t overlayGeneration() const { return market_.gexGeneration(); }
+    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration(); }
+    uint64_t periodGeneration() const { return market_.periodGeneration(); }
+    uint64_t econEventGeneration() const { return market_.econGeneration(); }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.

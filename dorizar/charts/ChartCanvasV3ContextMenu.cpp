@@ -456,10 +456,10 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (market_.gexLevels.isEmpty() || !(motion_.displayHigh > motion_.displayLow))
+    if (market_.gexLevels().isEmpty() || !(motion_.displayHigh > motion_.displayLow))
         return;
     QList<DorizarGexLevel> levels;
-    for (const DorizarGexLevel& level : market_.gexLevels)
+    for (const DorizarGexLevel& level : market_.gexLevels())
         if (level.price > 0)
             levels.append(level);
     if (levels.isEmpty())
