@@ -33,6 +33,7 @@
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
+#include "charts/ChartOptionOverlays.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartOwnerInputs.h"
@@ -667,7 +668,7 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return market_.gexOn; }
+    Q_SLOT bool isGexEnabled() const { return market_.gexOn(); }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -676,23 +677,23 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn; }
+    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return market_.ladderPos; }
-    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels.size()); }
+    Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
+    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels().size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels; }
-    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels; }
-    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents; }
-    const QString& gexStatus() const { return market_.gexStatus; }
-    const QList<GexStrike>& gexStrikes() const { return market_.strikes; }
-    const QList<GexPriorWindow>& gexPriors() const { return market_.priors; }
-    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes; }
-    const GexSummary& gexSummary() const { return market_.summary; }
-    uint64_t overlayGeneration() const { return market_.gexGeneration; }
-    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration; }
-    uint64_t periodGeneration() const { return market_.periodGeneration; }
-    uint64_t econEventGeneration() const { return market_.econGeneration; }
+    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels(); }
+    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels(); }
+    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents(); }
+    const QString& gexStatus() const { return market_.gexStatus(); }
+    const QList<GexStrike>& gexStrikes() const { return market_.strikes(); }
+    const QList<GexPriorWindow>& gexPriors() const { return market_.priors(); }
+    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes(); }
+    const GexSummary& gexSummary() const { return market_.summary(); }
+    uint64_t overlayGeneration() const { return market_.gexGeneration(); }
+    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration(); }
+    uint64_t periodGeneration() const { return market_.periodGeneration(); }
+    uint64_t econEventGeneration() const { return market_.econGeneration(); }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.
@@ -1393,8 +1394,6 @@ public:
     void drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const;
     // The live last trade when above 0, else the last bar's close.
     double optionReferencePrice() const;
-    // Plot top + 14, or + 28 under a visible greeks profile's legend.
-    float overlayTitleBaseline() const;
 
     using VolConeModel = ChartVolConeModel;
     using ForecastConeModel = ChartForecastConeModel;
@@ -1416,20 +1415,13 @@ public:
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
 
 private:
-    // The shared start of the three option overlays: the legs around the money, or a
-    // status line drawn and false.
-    bool prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs, int& atm);
-    void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
-    void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
-    void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
-    using ConeCache = ChartConeCache;
-    void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
     // The cone fills of the visible cone studies, main layer only.
     void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
-    // What the range overlays read of the chart now.
+    // What the option and range overlays read of the chart now.
+    ChartOptionInputs optionInputs() const;
     ChartRangeInputs rangeInputs() const;
 
-    ChartOverlayModels models_;
+    ChartOptionOverlays optionOverlays_;
     ChartRangeOverlays rangeOverlays_;
     // (end of option and range overlays)
     // -- drawings --

@@ -450,10 +450,10 @@ void ChartCanvasV3::addPointerEntries(QMenu& menu, const QPoint& pos)
 
 void ChartCanvasV3::addGammaAlertMenu(QMenu& menu, bool separatorFirst)
 {
-    if (market_.gexLevels.isEmpty() || !price_.hasDisplayedRange())
+    if (market_.gexLevels().isEmpty() || !price_.hasDisplayedRange())
         return;
     QList<DorizarGexLevel> levels;
-    for (const DorizarGexLevel& level : market_.gexLevels)
+    for (const DorizarGexLevel& level : market_.gexLevels())
         if (level.price > 0)
             levels.append(level);
     if (levels.isEmpty())

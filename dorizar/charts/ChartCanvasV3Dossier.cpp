@@ -476,8 +476,8 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
     inputs.levels = inputs_.levels;
     inputs.touchSummaries = drawing_.levelSummaries;
-    inputs.periodLevels = market_.periodLevels;
-    inputs.gexLevels = market_.gexLevels;
+    inputs.periodLevels = market_.periodLevels();
+    inputs.gexLevels = market_.gexLevels();
     inputs.sessionTemplate = identity_.sessionTemplate;
     inputs.prints =
         live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());

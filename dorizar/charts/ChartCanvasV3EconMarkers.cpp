@@ -101,7 +101,7 @@ int64_t ChartCanvasV3::nextHighImpactEventMs() const
 {
     const int64_t now = depthClockMs();
     int64_t next = 0;
-    for (const ChartEconEvent& event : market_.econEvents) {
+    for (const ChartEconEvent& event : market_.econEvents()) {
         if (event.highImpact() && event.timeMs > now && (next == 0 || event.timeMs < next))
             next = event.timeMs;
     }
@@ -116,7 +116,7 @@ bool ChartCanvasV3::econCountdownDue() const
 
 void ChartCanvasV3::drawEconMarkers(QPainter& painter)
 {
-    if (market_.econEvents.isEmpty() || loadedBars() == 0 || visibleBarCount() == 0 || !(plot_.width > 1)
+    if (market_.econEvents().isEmpty() || loadedBars() == 0 || visibleBarCount() == 0 || !(plot_.width > 1)
         || !(plot_.height > 0))
         return;
     const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
@@ -128,7 +128,7 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     const ChartEconEvent* hovered = nullptr;
     float hoverX = 0;
-    for (const ChartEconEvent& event : std::as_const(market_.econEvents)) {
+    for (const ChartEconEvent& event : std::as_const(market_.econEvents())) {
         if (event.timeMs <= 0)
             continue;
         bool inside = false;
@@ -218,9 +218,9 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     if (seconds < 0 || seconds * 1000 > kEconCountdownWindowMs)
         return;
     const auto found =
-        std::find_if(market_.econEvents.cbegin(), market_.econEvents.cend(),
+        std::find_if(market_.econEvents().cbegin(), market_.econEvents().cend(),
                      [next](const ChartEconEvent& event) { return event.highImpact() && event.timeMs == next; });
-    if (found == market_.econEvents.cend())
+    if (found == market_.econEvents().cend())
         return;
     const QByteArray label = econCountdownLabel(found->title).toUtf8();
     char buffer[kEconCountdownBuffer];
@@ -232,8 +232,8 @@ void ChartCanvasV3::drawEconCountdown(QPainter& painter)
     const float textWidth = econTextWidth(font, text);
     float right = rightEdgeBeforeLadder(6);
     // The gamma feed's status pill holds the corner while there are no gamma levels.
-    if (isGexEnabled() && market_.gexLevels.isEmpty() && !market_.gexStatus.isEmpty()) {
-        const float statusWidth = econTextWidth(font, market_.gexStatus.toUtf8());
+    if (isGexEnabled() && market_.gexLevels().isEmpty() && !market_.gexStatus().isEmpty()) {
+        const float statusWidth = econTextWidth(font, market_.gexStatus().toUtf8());
         right = std::min(right, plot_.left + plot_.width - 11 - statusWidth - 6);
     }
     const float x = right - textWidth;

@@ -40,7 +40,7 @@ void ChartCanvasV3::paintGammaLadderTitle(QPainter& canvas) const
 void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
 {
     const ChartGammaLadder ladder = gammaLadder();
-    if (ladder.visible() && !market_.topStrikes.isEmpty())
+    if (ladder.visible() && !market_.topStrikes().isEmpty())
         ladder.paintTopStrikeMarkers(canvas, displayedViewport(), computeLayout(), look_.theme);
 }
 

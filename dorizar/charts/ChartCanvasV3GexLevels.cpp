@@ -150,7 +150,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
     const bool thirtySeconds = priceFormatForSymbol(identity_.symbol) == 1;
     const int decimals = decimalsForTick(identity_.tickSize);
     QList<std::pair<double, QString>> items;
-    for (const DorizarGexLevel& level : market_.gexLevels) {
+    for (const DorizarGexLevel& level : market_.gexLevels()) {
         if (!std::isfinite(level.price) || !(level.price > 0))
             continue;
         const QString price = thirtySeconds ? formatPrice32nds(level.price, identity_.tickSize)
@@ -171,7 +171,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
 void ChartCanvasV3::paintGexStatusPill(QPainter& canvas) const
 {
     const SkFont font = gexFont(kGexStatusSize);
-    const QByteArray text = market_.gexStatus.toUtf8();
+    const QByteArray text = market_.gexStatus().toUtf8();
     const float w = gexTextWidth(font, text);
     const float x = plot_.left + plot_.width - 6 - w;
     const float y = plot_.top + 13;
@@ -189,8 +189,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     gammaLabels_.drawn.clear();
     if (visibleBarCount() <= 0 || !(plot_.height > 0))
         return;
-    if (market_.gexLevels.isEmpty()) {
-        if (!market_.gexStatus.isEmpty())
+    if (market_.gexLevels().isEmpty()) {
+        if (!market_.gexStatus().isEmpty())
             paintGexStatusPill(canvas);
         return;
     }
@@ -200,7 +200,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         return;
     const PlotOverlayLayout layout = computeLayout();
     const float startX =
-        layout.ladderMode != kLadderNone && market_.ladderPos == 2 ? float(layout.ladderRect.right()) + 2 : plot_.left;
+        layout.ladderMode != kLadderNone && market_.ladderPos() == 2 ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const float limit = layout.profileLabelX;
     const float plotBottom = plot_.top + plot_.height;
     const ChartViewport viewport = displayedViewport();
@@ -231,7 +231,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     int above = 0;
     int below = 0;
     QList<const DorizarGexLevel*> offscreen;
-    for (const DorizarGexLevel& level : market_.gexLevels) {
+    for (const DorizarGexLevel& level : market_.gexLevels()) {
         if (!std::isfinite(level.price))
             continue;
         const uint32_t colour = gexLevelColor(level.type);

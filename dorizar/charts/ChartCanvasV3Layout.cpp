@@ -387,7 +387,7 @@ void ChartCanvasV3::layoutPanes()
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
 {
     return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), isVolumeProfileEnabled(),
-                                gammaLadderVisible(), market_.ladderPos);
+                                gammaLadderVisible(), market_.ladderPos());
 }
 
 ChartViewport ChartCanvasV3::displayedViewport() const

@@ -34,108 +34,76 @@ QRgb periodLevelColour(int32_t kind)
 
 void ChartCanvasV3::setGexLevels(const QList<DorizarGexLevel>& levels)
 {
-    market_.gexLevels = levels;
-    ++market_.gexGeneration;
-    markFrameDirty();
+    if (market_.setGexLevels(levels))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setGexEnabled(bool on)
 {
-    if (market_.gexOn == on)
-        return;
-    market_.gexOn = on;
-    ++market_.gexGeneration;
-    markFrameDirty();
+    if (market_.setGexEnabled(on))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setPeriodLevels(const QList<ChartPeriodLevel>& levels)
 {
-    market_.periodLevels = levels;
-    ++market_.periodGeneration;
     // A reply from the feed, one per chart of the desk: paced with the other live frames.
-    markFrameDirty();
+    if (market_.setPeriodLevels(levels))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setEconEvents(const QList<ChartEconEvent>& events)
 {
-    if (events == market_.econEvents)
-        return;
-    market_.econEvents = events;
-    ++market_.econGeneration;
-    markFrameDirty();
+    if (market_.setEconEvents(events))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setGexStatus(const QString& status)
 {
-    if (status == market_.gexStatus)
-        return;
-    market_.gexStatus = status;
-    ++market_.gexGeneration;
-    markFrameDirty();
+    if (market_.setGexStatus(status))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setGexStrikes(const QList<GexStrike>& strikes)
 {
-    if (strikes == market_.strikes)
-        return;
-    market_.strikes = strikes;
-    ++market_.gexGeneration;
-    ++market_.ladderGeneration;
-    invalidateLayerPictures();
+    if (market_.setStrikes(strikes))
+        invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
 {
-    if (priors == market_.priors)
-        return;
-    market_.priors = priors;
-    ++market_.ladderGeneration;
-    invalidateLayerPictures();
+    if (market_.setPriors(priors))
+        invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
 {
-    if (tops == market_.topStrikes)
-        return;
-    market_.topStrikes = tops;
-    ++market_.ladderGeneration;
-    invalidateLayerPictures();
+    if (market_.setTopStrikes(tops))
+        invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexSummary(const GexSummary& summary)
 {
-    if (summary == market_.summary)
-        return;
-    market_.summary = summary;
-    ++market_.gexGeneration;
-    markFrameDirty();
+    if (market_.setSummary(summary))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setGammaLadderEnabled(bool on)
 {
-    if (market_.ladderOn == on)
-        return;
-    ++market_.gexGeneration;
-    ++market_.ladderGeneration;
-    market_.ladderOn = on;
-    invalidateLayers();
+    if (market_.setLadderEnabled(on))
+        invalidateLayers();
 }
 
 void ChartCanvasV3::setGammaLadderPos(int pos)
 {
-    const int clamped = std::clamp(pos, 0, 2);
-    if (clamped == market_.ladderPos)
-        return;
-    market_.ladderPos = clamped;
-    ++market_.ladderGeneration;
-    invalidateLayers();
+    if (market_.setLadderPos(pos))
+        invalidateLayers();
 }
 
 uint64_t ChartCanvasV3::marketOverlayKey() const
 {
-    uint64_t key = foldKey(market_.gexGeneration, market_.ladderGeneration);
-    key = foldKey(key, market_.periodGeneration);
-    return foldKey(key, market_.econGeneration);
+    uint64_t key = foldKey(market_.gexGeneration(), market_.ladderGeneration());
+    key = foldKey(key, market_.periodGeneration());
+    return foldKey(key, market_.econGeneration());
 }
 
 // -- painting --
@@ -176,7 +144,7 @@ void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& vie
 
 void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)
 {
-    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels))
+    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels()))
         paintOverlayLine(painter, viewport, level.price, periodLevelColour(level.kind), Qt::DashLine,
                          QString::fromLatin1(level.label));
 }

@@ -94,7 +94,7 @@ void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
 
     const PlotOverlayLayout layout = computeLayout();
     const float right = layout.profileLabelX > 0 ? layout.profileLabelX : plot_.left + plot_.width - 4;
-    const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos == 2;
+    const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos() == 2;
     const float left = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const float bottom = plot_.top + plot_.height;
 

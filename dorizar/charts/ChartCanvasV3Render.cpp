@@ -764,7 +764,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
-    key = foldKey(key, market_.ladderGeneration);
+    key = foldKey(key, market_.ladderGeneration());
     key = foldKey(key, uint64_t(seriesStyle_.chartType));
     key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
     key = foldKey(key, uint64_t(plot_.scaleMode));

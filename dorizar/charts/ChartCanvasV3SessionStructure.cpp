@@ -187,7 +187,7 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
     }
 
     std::vector<SessionLevelRow> rows;
-    rows.reserve(size_t(market_.periodLevels.size()) + 12);
+    rows.reserve(size_t(market_.periodLevels().size()) + 12);
     const auto add = [&](bool shown, double price, const char* label, qreal dashOn, qreal dashOff, uint32_t colour) {
         rows.push_back({shown, price, QByteArray(label), dashOn, dashOff, colour});
     };
@@ -216,7 +216,7 @@ void ChartCanvasV3::drawSessionLevels(QPainter& canvas, const ChartViewport& vie
     }
     if (on("midnight") && study.midnightValid)
         add(true, study.midnightOpen, "MidNight", 8, 3, withAlpha(look_.theme.fgDimmed, 0xA0));
-    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels)) {
+    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels())) {
         const uint32_t c = level.kind == 0   ? withAlpha(look_.theme.zoneNeutral, 0xB4)
                            : level.kind == 1 ? withAlpha(look_.theme.fgSecondary, 0x7E)
                                              : withAlpha(look_.theme.accent, 0x92);

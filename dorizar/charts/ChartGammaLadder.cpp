@@ -111,14 +111,14 @@ bool ChartGammaLadder::inRange(double price) const
 
 bool ChartGammaLadder::visible() const
 {
-    if (!market_.ladderOn || market_.strikes.isEmpty() || view_.visibleBars <= 0 || !(view_.plot.height > 0)
+    if (!market_.ladderOn() || market_.strikes().isEmpty() || view_.visibleBars <= 0 || !(view_.plot.height > 0)
         || !(view_.high > view_.low))
         return false;
-    for (const GexStrike& s : market_.strikes) {
+    for (const GexStrike& s : market_.strikes()) {
         if (inRange(s.strike) && gammaStrikeHasValue(readableGammaStrike(s)))
             return true;
     }
-    for (const GexPriorWindow& window : market_.priors) {
+    for (const GexPriorWindow& window : market_.priors()) {
         for (const QPointF& point : window.strikes) {
             if (inRange(point.x()) && finiteGamma(point.y()) != 0)
                 return true;
@@ -130,11 +130,11 @@ bool ChartGammaLadder::visible() const
 double ChartGammaLadder::visibleMax() const
 {
     double largest = 0;
-    for (const GexStrike& s : market_.strikes) {
+    for (const GexStrike& s : market_.strikes()) {
         if (inRange(s.strike))
             largest = std::max(largest, gammaStrikeMax(readableGammaStrike(s)));
     }
-    for (const GexPriorWindow& window : market_.priors) {
+    for (const GexPriorWindow& window : market_.priors()) {
         for (const QPointF& point : window.strikes) {
             if (inRange(point.x()))
                 largest = std::max(largest, std::abs(finiteGamma(point.y())));
@@ -146,7 +146,7 @@ double ChartGammaLadder::visibleMax() const
 bool ChartGammaLadder::isTopStrike(double strike) const
 {
     const double tolerance = std::max(view_.tickSize * 0.5, 1e-9);
-    return std::any_of(market_.topStrikes.begin(), market_.topStrikes.end(),
+    return std::any_of(market_.topStrikes().begin(), market_.topStrikes().end(),
                        [&](const QPointF& top) { return std::abs(top.x() - strike) <= tolerance; });
 }
 
@@ -167,13 +167,13 @@ ChartGammaLadder::Walls ChartGammaLadder::nearestWalls() const
     Walls walls;
     const double p = view_.lastPrice;
     const bool regime
-        = market_.summary.regime == QLatin1String("positive") || market_.summary.regime == QLatin1String("negative");
+        = market_.summary().regime == QLatin1String("positive") || market_.summary().regime == QLatin1String("negative");
     if (!visible() || !regime || !(p > 0) || !inRange(p))
         return walls;
     const double maxValue = visibleMax();
     if (!(maxValue > 0))
         return walls;
-    for (const GexStrike& raw : market_.strikes) {
+    for (const GexStrike& raw : market_.strikes()) {
         const GexStrike s = readableGammaStrike(raw);
         if (!inRange(s.strike) || wallTier(s, maxValue) != 2)
             continue;
@@ -237,7 +237,7 @@ void ChartGammaLadder::paint(QPainter& canvas, const ChartViewport& viewport, co
     float oiHalf = kGammaOiHalfHeight;
     float volumeHalf = kGammaVolumeHalfHeight;
     std::vector<double> prices;
-    for (const GexStrike& s : market_.strikes) {
+    for (const GexStrike& s : market_.strikes()) {
         if (inRange(s.strike))
             prices.push_back(s.strike);
     }
@@ -258,7 +258,7 @@ void ChartGammaLadder::paint(QPainter& canvas, const ChartViewport& viewport, co
     }
 
     const QRectF& rect = frame.layout.ladderRect;
-    frame.centred = market_.ladderPos == 1 && frame.layout.ladderMode == kLadderFull;
+    frame.centred = market_.ladderPos() == 1 && frame.layout.ladderMode == kLadderFull;
     frame.longest = float(rect.width()) * (frame.centred ? 0.5f : 1.0f);
     frame.anchor = frame.layout.ladderAnchorX;
     const float a = frame.anchor;
@@ -279,7 +279,7 @@ void ChartGammaLadder::paint(QPainter& canvas, const ChartViewport& viewport, co
         return;
     }
 
-    for (const GexStrike& raw : market_.strikes) {
+    for (const GexStrike& raw : market_.strikes()) {
         const GexStrike s = readableGammaStrike(raw);
         if (!inRange(s.strike))
             continue;
@@ -303,7 +303,7 @@ void ChartGammaLadder::paint(QPainter& canvas, const ChartViewport& viewport, co
 
     const float inset = frame.centred ? 2.0f : 1.0f;
     const float tickHalf = std::max(oiHalf, 1.0f);
-    for (const GexPriorWindow& window : market_.priors) {
+    for (const GexPriorWindow& window : market_.priors()) {
         const uint32_t colour = gammaPriorColour(window.minutes);
         for (const QPointF& point : window.strikes) {
             const double value = finiteGamma(point.y());
@@ -328,7 +328,7 @@ void ChartGammaLadder::paintWalls(QPainter& canvas, const ChartViewport& viewpor
         bool top;
     };
     std::vector<Wall> walls;
-    for (const GexStrike& raw : market_.strikes) {
+    for (const GexStrike& raw : market_.strikes()) {
         const GexStrike s = readableGammaStrike(raw);
         if (!inRange(s.strike))
             continue;
@@ -365,7 +365,7 @@ void ChartGammaLadder::paintWalls(QPainter& canvas, const ChartViewport& viewpor
 QString ChartGammaLadder::title(int ladderMode) const
 {
     qsizetype beyond = 0;
-    for (const GexStrike& s : market_.strikes)
+    for (const GexStrike& s : market_.strikes())
         beyond += s.strike < view_.low || s.strike > view_.high ? 1 : 0;
     if (ladderMode == kLadderNarrow)
         return beyond > 0 ? translate(QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view")).arg(beyond)
@@ -384,7 +384,7 @@ void ChartGammaLadder::paintTitle(QPainter& canvas, const PlotOverlayLayout& lay
     const QByteArray text = title(layout.ladderMode).toUtf8();
     const float width = measureSkText(font, text.constData(), size_t(text.size()));
     const ChartPlotGeometry& plot = view_.plot;
-    const float x = market_.ladderPos == 2 ? plot.left + 4 : plot.left + plot.width - width - 4;
+    const float x = market_.ladderPos() == 2 ? plot.left + 4 : plot.left + plot.width - width - 4;
     drawSkText(&canvas, text.constData(), x, plot.top + 10, font,
                QColor::fromRgba(withAlpha(theme.fgMuted, kGammaTitleAlpha)));
 }
@@ -392,7 +392,7 @@ void ChartGammaLadder::paintTitle(QPainter& canvas, const PlotOverlayLayout& lay
 void ChartGammaLadder::paintTopStrikeMarkers(QPainter& canvas, const ChartViewport& viewport,
                                              const PlotOverlayLayout& layout, const ChartTheme& theme) const
 {
-    if (!visible() || market_.topStrikes.isEmpty() || layout.ladderMode == kLadderNone)
+    if (!visible() || market_.topStrikes().isEmpty() || layout.ladderMode == kLadderNone)
         return;
     const Walls walls = nearestWalls();
     const double tolerance = std::max(view_.tickSize * 0.5, 1e-9);
@@ -400,7 +400,7 @@ void ChartGammaLadder::paintTopStrikeMarkers(QPainter& canvas, const ChartViewpo
         return wall && std::abs(wall->strike - price) <= tolerance;
     };
     const float a = layout.ladderAnchorX;
-    for (const QPointF& top : market_.topStrikes) {
+    for (const QPointF& top : market_.topStrikes()) {
         const double price = top.x();
         if (!inRange(price) || nearWall(price, walls.above) || nearWall(price, walls.below))
             continue;
@@ -417,7 +417,7 @@ void ChartGammaLadder::paintWallMarker(QPainter& canvas, const ChartViewport& vi
     const float a = layout.ladderAnchorX;
     const float h = kGammaTriangleHalf;
     const float y = std::round(viewport.priceToY(strike.strike)) + 0.5f;
-    const bool down = above == (market_.summary.regime == QLatin1String("positive"));
+    const bool down = above == (market_.summary().regime == QLatin1String("positive"));
     const QPolygonF triangle = down ? QPolygonF{QPointF(a - h, y - h), QPointF(a + h, y - h), QPointF(a, y + h)}
                                     : QPolygonF{QPointF(a - h, y + h), QPointF(a + h, y + h), QPointF(a, y - h)};
     paintGammaPolygon(canvas, triangle, strike.netGex >= 0 ? kGammaPositiveTiers[2] : kGammaNegativeTiers[2],

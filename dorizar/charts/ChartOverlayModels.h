@@ -1,7 +1,6 @@
-// What the option and range overlays draw from, cached between frames: the payoff box's
-// scale and the greek cones (the option overlays'), the volatility and forecast cones and
-// the visible closes' spread (ChartRangeOverlays'). Each is kept until the bars (or the
-// window they read) change.
+// The models the option and range overlays draw from and keep between frames: the greek
+// cones' curves (ChartOptionOverlays), the volatility and forecast cones and the visible
+// closes' spread (ChartRangeOverlays).
 #pragma once
 
 #include <cstdint>
@@ -38,14 +37,6 @@ struct ChartConeCache {
     double peak = 0;
     std::vector<float> now;
     std::vector<float> nearExpiry;
-};
-
-struct ChartOverlayModels {
-    bool payoffScaleValid = false;
-    uint64_t payoffScaleKey = 0;
-    double payoffScaleMax = 0;
-    ChartConeCache deltaCone;
-    ChartConeCache vegaCone;
 };
 
 } // namespace veltrane

@@ -55,9 +55,9 @@ TEST(ChartGammaLadderTest, TheLadderShowsOnlyWithReadableGammaInTheDisplayedRang
     };
     for (const Case& k : cases) {
         ChartMarketLevels market;
-        market.strikes = k.strikes;
-        market.priors = k.priors;
-        market.ladderOn = k.ladderOn;
+        market.setStrikes(k.strikes);
+        market.setPriors(k.priors);
+        market.setLadderEnabled(k.ladderOn);
         ChartGammaLadderView view = esView();
         view.visibleBars = k.visibleBars;
         EXPECT_EQ(ChartGammaLadder(market, view).visible(), k.visible) << k.name;
@@ -67,10 +67,10 @@ TEST(ChartGammaLadderTest, TheLadderShowsOnlyWithReadableGammaInTheDisplayedRang
 TEST(ChartGammaLadderTest, TheLargestValueCountsOnlyWhatIsInRange)
 {
     ChartMarketLevels market;
-    market.strikes = {strike(5000, -3, 4, -6), strike(5300, 50)};
-    market.priors = {{1, {QPointF(5050, -9), QPointF(4000, 99)}, 0}};
+    market.setStrikes({strike(5000, -3, 4, -6), strike(5300, 50)});
+    market.setPriors({{1, {QPointF(5050, -9), QPointF(4000, 99)}, 0}});
     EXPECT_DOUBLE_EQ(ChartGammaLadder(market, esView()).visibleMax(), 9);
-    market.priors.clear();
+    market.setPriors({});
     EXPECT_DOUBLE_EQ(ChartGammaLadder(market, esView()).visibleMax(), 6);
 }
 
@@ -90,7 +90,7 @@ TEST(ChartGammaLadderTest, AWallsTierFollowsItsShareOfTheLargestOrATopStrike)
         {"a tick from the top strike", strike(5010.25, 0.1), 0},
     };
     ChartMarketLevels market;
-    market.topStrikes = {QPointF(5010, 1)};
+    market.setTopStrikes({QPointF(5010, 1)});
     const ChartGammaLadder ladder(market, esView());
     for (const Case& k : cases)
         EXPECT_EQ(ladder.wallTier(k.strike, 10), k.tier) << k.name;
@@ -100,8 +100,10 @@ TEST(ChartGammaLadderTest, AWallsTierFollowsItsShareOfTheLargestOrATopStrike)
 TEST(ChartGammaLadderTest, TheNearestStrongWallsAroundTheLastTradeNeedAKnownRegime)
 {
     ChartMarketLevels market;
-    market.strikes = {strike(4950, 10), strike(4980, 8), strike(5020, -9), strike(5060, 10), strike(5010, 1)};
-    market.summary.regime = QStringLiteral("positive");
+    market.setStrikes({strike(4950, 10), strike(4980, 8), strike(5020, -9), strike(5060, 10), strike(5010, 1)});
+    GexSummary summary;
+    summary.regime = QStringLiteral("positive");
+    market.setSummary(summary);
     ChartGammaLadder::Walls walls = ChartGammaLadder(market, esView()).nearestWalls();
     ASSERT_TRUE(walls.above.has_value());
     ASSERT_TRUE(walls.below.has_value());
@@ -113,7 +115,8 @@ TEST(ChartGammaLadderTest, TheNearestStrongWallsAroundTheLastTradeNeedAKnownRegi
     walls = ChartGammaLadder(market, outside).nearestWalls();
     EXPECT_FALSE(walls.above || walls.below) << "the last trade beyond the range";
 
-    market.summary.regime = QStringLiteral("unknown");
+    summary.regime = QStringLiteral("unknown");
+    market.setSummary(summary);
     walls = ChartGammaLadder(market, esView()).nearestWalls();
     EXPECT_FALSE(walls.above || walls.below);
 }
@@ -121,11 +124,11 @@ TEST(ChartGammaLadderTest, TheNearestStrongWallsAroundTheLastTradeNeedAKnownRegi
 TEST(ChartGammaLadderTest, TheTitleCountsTheStrikesBeyondTheRange)
 {
     ChartMarketLevels market;
-    market.strikes = {strike(4800, 1), strike(5000, 1), strike(5100, 1), strike(5300, 1)};
+    market.setStrikes({strike(4800, 1), strike(5000, 1), strike(5100, 1), strike(5300, 1)});
     const ChartGammaLadder ladder(market, esView());
     EXPECT_EQ(ladder.title(kLadderFull), QStringLiteral("GAMMA OI+VOL \u00b7 2 beyond view"));
     EXPECT_EQ(ladder.title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 2 strikes beyond view"));
-    market.strikes = {strike(5000, 1)};
+    market.setStrikes({strike(5000, 1)});
     EXPECT_EQ(ChartGammaLadder(market, esView()).title(kLadderFull), QStringLiteral("GAMMA OI+VOL"));
 }
 
