@@ -7,7 +7,7 @@
 namespace veltrane {
 namespace {
 
-using Point = ChartDrawingPlacement::Point;
+using PlacementPoint = ChartDrawingPlacement::Point;
 
 TEST(ChartDrawingPlacementTest, TheSecondClickOfATwoClickToolGivesBothAnchors)
 {
@@ -33,7 +33,7 @@ TEST(ChartDrawingPlacementTest, TheSecondClickOfATwoClickToolGivesBothAnchors)
 TEST(ChartDrawingPlacementTest, AThreeClickToolCountsItsAnchorsAndHandsOverAllThree)
 {
     struct Step {
-        Point at;
+        PlacementPoint at;
         bool done;
         int stage;
     };
