@@ -1055,9 +1055,6 @@ private:
     void paintMtfProfile(QPainter& painter);
     void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
-    // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
-    // before and after.
-    using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
     DomTapeStrip tapeStrip_;
@@ -1067,9 +1064,9 @@ private:
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints; }
+    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints(); }
     // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
+    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.

@@ -15,7 +15,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-DomRowGrid esGrid(int rows = 60, int group = 1, int scroll = 0)
+DomRowGrid rowGridOnEs(int rows = 60, int group = 1, int scroll = 0)
 {
     DomRowGrid grid;
     grid.setVisibleRows(rows);
@@ -39,7 +39,7 @@ class DomRowGridMappingTest : public ::testing::TestWithParam<MappingCase> {};
 TEST_P(DomRowGridMappingTest, RowAndPriceMapEachOntoTheOther)
 {
     const MappingCase& c = GetParam();
-    const DomRowGrid grid = esGrid(60, c.group, c.scroll);
+    const DomRowGrid grid = rowGridOnEs(60, c.group, c.scroll);
     EXPECT_DOUBLE_EQ(grid.rowPrice(c.row), c.price);
     EXPECT_EQ(grid.rowForPrice(c.price), c.row);
 }
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DomRowGridMappingTest,
 
 TEST(DomRowGridTest, PricesOffTheGridOrWithoutAnAnchorHaveNoRow)
 {
-    const DomRowGrid grid = esGrid();
+    const DomRowGrid grid = rowGridOnEs();
     EXPECT_EQ(grid.rowForPrice(4507.75), -1);
     EXPECT_EQ(grid.rowForPrice(4492.50), -1);
     EXPECT_EQ(grid.rowForPrice(0), -1);
@@ -73,7 +73,7 @@ TEST(DomRowGridTest, PricesOffTheGridOrWithoutAnAnchorHaveNoRow)
 
 TEST(DomRowGridTest, LocatesPricesBeyondEitherEdge)
 {
-    const DomRowGrid grid = esGrid();
+    const DomRowGrid grid = rowGridOnEs();
     int row = 0, beyond = 0, direction = 0;
     ASSERT_TRUE(grid.locatePriceRow(4510.0, row, beyond, direction));
     EXPECT_EQ(row, 0);
@@ -90,7 +90,7 @@ TEST(DomRowGridTest, LocatesPricesBeyondEitherEdge)
 
 TEST(DomRowGridTest, RowAtYFollowsTheGeometryAndTheScrolledFraction)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     grid.setRowGeometry(40, 10);
     EXPECT_EQ(grid.rowAtY(39.9), -1);
     EXPECT_EQ(grid.rowAtY(40), 0);
@@ -103,7 +103,7 @@ TEST(DomRowGridTest, RowAtYFollowsTheGeometryAndTheScrolledFraction)
 
 TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     grid.scrollToRows(3.75);
     EXPECT_EQ(grid.scrollTicks(), 4);
     EXPECT_DOUBLE_EQ(grid.scrollFrac(), -0.25);
@@ -114,7 +114,7 @@ TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
 
 TEST(DomRowGridTest, RebuildPlacesTheBooksSizesAndPeaksOnTheirRows)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     const DomSizeMap bids{{ladderPriceKey(4500.0), 12}, {ladderPriceKey(4499.75), 0}, {ladderPriceKey(4400.0), 9}};
     const DomSizeMap asks{{ladderPriceKey(4500.25), 7}};
     const DomSizeMap bidPeaks{{ladderPriceKey(4500.0), 30}};
@@ -145,7 +145,7 @@ class DomRowGridInvariantTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DomRowGridInvariantTest, KeepsWhatItGuarantees)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     GetParam().apply(grid);
     EXPECT_TRUE(GetParam().holds(grid));
     EXPECT_EQ(grid.rows().size(), size_t(grid.visibleRows()));
