@@ -33,7 +33,6 @@ struct DomOrderMarks {
     bool clickFlashBuy = true;
     int clickFlashQty = 0;
     int64_t clickFlashMs = 0;
-    int64_t notArmedFlashMs = 0;
     QList<PaperOrder> workingOrders;
     std::deque<DomOrderMove> orderMoves;
     PaperPosition position;

@@ -14,6 +14,7 @@
 #include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
+#include "dom/DomClickTrading.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -46,7 +47,6 @@
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
-#include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -152,8 +152,6 @@ struct FootprintBarSummary {
 // front unless it rounds to nothing ("0.00", never "-0.00").
 QString orderDistanceText(double price, double reference, const QString& symbol);
 
-// +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
-int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
     return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
@@ -369,28 +367,28 @@ public:
     // (end of trades: interface)
 
     // -- trading: interface --
-    bool isArmed() const { return ticket_.armed; }
-    bool isRiskLocked() const { return ticket_.riskLockout; }
-    bool riskLockout() const { return ticket_.riskLockout; }
-    bool zorevavEnabled() const { return ticket_.zorevavEnabled; }
-    int tradeQty() const { return ticket_.qty; }
-    const QString& tradeModeLabel() const { return ticket_.modeLabel; }
-    int tpTicks() const { return ticket_.tpTicks; }
-    int slTicks() const { return ticket_.slTicks; }
-    int bracketMode() const { return ticket_.bracketMode; }
-    int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
-    bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
+    bool isArmed() const { return trading_.armed(); }
+    bool isRiskLocked() const { return trading_.riskLockout(); }
+    bool riskLockout() const { return trading_.riskLockout(); }
+    bool zorevavEnabled() const { return trading_.zorevavEnabled(); }
+    int tradeQty() const { return trading_.qty(); }
+    const QString& tradeModeLabel() const { return trading_.modeLabel(); }
+    int tpTicks() const { return trading_.tpTicks(); }
+    int slTicks() const { return trading_.slTicks(); }
+    int bracketMode() const { return trading_.bracketMode(); }
+    int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
+    bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
+    const DomClickTrading& clickTrading() const { return trading_; }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
     const PaperPosition& paperPosition() const { return orders_.position; }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
     const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
     int64_t clickFlashMs() const { return orders_.clickFlashMs; }
-    int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
+    int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
     const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
 
-    bool hotkeyArmedCheck();
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
@@ -403,11 +401,9 @@ public:
     int clickFlashQty() const { return orders_.clickFlashQty; }
     const EdgeHint& statsEdge() const { return stats_.edge; }
     int64_t statsEdgeMs() const { return stats_.edgeMs; }
-    // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
-    // the contracts a preset sets (0 leaves the quantity alone).
-    static QString bracketPresetLabel(int index);
-    static QString bracketPresetChipText(int index);
-    static int bracketPresetContracts(int index);
+    static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
+    static QString bracketPresetChipText(int index) { return DomClickTrading::bracketPresetChipText(index); }
+    static int bracketPresetContracts(int index) { return DomClickTrading::bracketPresetContracts(index); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -757,7 +753,7 @@ public:
 
 private:
     // -- trading: members --
-    DomTicket ticket_;
+    DomClickTrading trading_;
     DomOrderMarks orders_;
     DomStatsSource stats_;
     DomOrderBar orderBar_;
@@ -768,19 +764,19 @@ private:
     void onFlattenClicked();
     void onCancelClicked();
     void onHedgeClicked();
-    void refuseNotArmed();
-    bool exitActionAllowed();
     double marketFlashPrice() const;
     void requestMarketOrder(bool buy);
-    bool hotkeyLimitAtBest(bool buy);
+    // Carries out an order answer: the click flash and the signal; false for any other.
+    bool sendOrderAsk(const DomClickAnswer& answer);
+    // The banner for a refused gate; true when the gate is open.
+    bool passGate(DomGate gate);
     void cancelEveryWorkingOrder();
     void refreshEdgeHint();
     // (end of trading: members)
 
     // -- input: members --
 public:
-    // Why the last ladder click sent nothing; the banner over the rows says it.
-    enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
+    using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
     const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
     uint64_t dragOrderId() const { return pointer_.dragOrderId; }
@@ -788,9 +784,9 @@ public:
     double dragPrice() const { return pointer_.dragPrice; }
     int hoverRow() const { return pointer_.hoverRow; }
     bool hoverIsBid() const { return pointer_.hoverIsBid; }
-    ClickRefusal clickRefusal() const { return clickRefusal_; }
+    ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
-    QString refusalBannerText(int64_t nowMs) const;
+    QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = 4000;
     bool bookTooOldToTrade(int64_t nowMs) const;
@@ -806,14 +802,12 @@ protected:
 
 private:
     DomPointerState pointer_;
-    ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     void cycleFollowChip();
-    void cycleQtyChip();
     void openBracketPresetMenu(const QPoint& globalPos);
-    void applyBracketPreset(int index);
+    // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressOrderMarker(const QPointF& pos);
     bool pressLadderRows(const QPointF& pos);
@@ -824,7 +818,6 @@ private:
     // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
     int takeWheelSteps(int angleDelta, bool notched, int64_t now);
     void scrollRowsBy(int rows);
-    bool stepBracketTicksByWheel(const QPointF& pos, int steps);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
     // The best bid, snapped to the grid, becomes the anchor (when there is one).

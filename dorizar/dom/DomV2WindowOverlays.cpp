@@ -36,13 +36,7 @@ constexpr int64_t kEchoMs = 1500;
 constexpr int64_t kStaleAfterMs = 5000;
 constexpr double kStaleRampMs = 25000;
 constexpr int64_t kAnimationMs = 650;
-constexpr int64_t kBannerMs = 1800;
 constexpr int kMaxBracketRecords = 64;
-
-const QString kLockedBanner = QStringLiteral("DAILY LOSS LIMIT HIT — ZOREVAV LOCKED UNTIL NEXT SESSION");
-const QString kSafeBanner = QStringLiteral("LADDER IS SAFE — CLICK [ SAFE ] TO ARM ONE-CLICK ZOREVAV");
-const QString kNoBookBanner = QStringLiteral("NO BOOK — LADDER CLICK NOT SENT");
-const QString kStaleBookBanner = QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT");
 
 QColor colorAt(uint32_t argb, int alpha)
 {
@@ -522,23 +516,6 @@ void paintPosition(const OverlayFrame& f, BadgePass& pass)
 bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
 {
     return guards_.lastBookMs >= 1 && nowMs - guards_.lastBookMs > kTradingBookMaxAgeMs;
-}
-
-QString DomV2Window::refusalBannerText(int64_t nowMs) const
-{
-    if (orders_.notArmedFlashMs < 1 || nowMs - orders_.notArmedFlashMs >= kBannerMs || nowMs < orders_.notArmedFlashMs)
-        return {};
-    if (ticket_.riskLockout)
-        return kLockedBanner;
-    switch (clickRefusal_) {
-    case ClickRefusal::NoBook:
-        return kNoBookBanner;
-    case ClickRefusal::StaleBook:
-        return kStaleBookBanner;
-    case ClickRefusal::NotArmed:
-        break;
-    }
-    return kSafeBanner;
 }
 
 void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)

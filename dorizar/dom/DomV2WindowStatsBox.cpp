@@ -198,7 +198,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
 
 void DomV2Window::paintStatsBox(QPainter& painter)
 {
-    if (!ticket_.zorevavEnabled || settings_.statsBoxPlacement == 0)
+    if (!trading_.zorevavEnabled() || settings_.statsBoxPlacement == 0)
         return;
     DomStatsBoxContent box = statsBoxContent();
     const StatsInks ink = statsInks();
