@@ -27,6 +27,7 @@
 #include "dom/DomLadderSettings.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
+#include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
@@ -379,15 +380,15 @@ public:
     int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
     bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
     const DomClickTrading& clickTrading() const { return trading_; }
-    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
-    const PaperPosition& paperPosition() const { return orders_.position; }
+    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
+    const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
-    const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
-    int64_t clickFlashMs() const { return orders_.clickFlashMs; }
+    const std::deque<DomOrderMove>& orderMoves() const { return orders_.moves(); }
+    int64_t clickFlashMs() const { return orders_.clickFlash().ms; }
     int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
+    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
 
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
@@ -396,9 +397,9 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const;
-    double clickFlashPrice() const { return orders_.clickFlashPrice; }
-    bool clickFlashBuy() const { return orders_.clickFlashBuy; }
-    int clickFlashQty() const { return orders_.clickFlashQty; }
+    double clickFlashPrice() const { return orders_.clickFlash().price; }
+    bool clickFlashBuy() const { return orders_.clickFlash().buy; }
+    int clickFlashQty() const { return orders_.clickFlash().qty; }
     const EdgeHint& statsEdge() const { return stats_.edge; }
     int64_t statsEdgeMs() const { return stats_.edgeMs; }
     static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
@@ -778,10 +779,10 @@ private:
 public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
-    uint64_t dragOrderId() const { return pointer_.dragOrderId; }
-    bool dragOrderMoved() const { return pointer_.dragOrderMoved; }
-    double dragPrice() const { return pointer_.dragPrice; }
+    const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
+    uint64_t dragOrderId() const { return orderDrag_.orderId(); }
+    bool dragOrderMoved() const { return orderDrag_.moved(); }
+    double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow; }
     bool hoverIsBid() const { return pointer_.hoverIsBid; }
     ClickRefusal clickRefusal() const { return trading_.refusal(); }
@@ -802,6 +803,7 @@ protected:
 
 private:
     DomPointerState pointer_;
+    DomOrderDrag orderDrag_;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
@@ -809,11 +811,9 @@ private:
     void openBracketPresetMenu(const QPoint& globalPos);
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
-    bool pressOrderMarker(const QPointF& pos);
     bool pressLadderRows(const QPointF& pos);
     void prepareViewDrag(float y, bool priceColumn);
     void dragView(float y);
-    void dragOrderTo(const QPointF& pos);
     void updateHover(const QPointF& pos);
     // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
     int takeWheelSteps(int angleDelta, bool notched, int64_t now);

@@ -413,21 +413,13 @@ void paintArmedHover(const OverlayFrame& f)
                1);
 }
 
-template <typename T>
-void dropOlderThan(std::deque<T>& queue, int64_t now, int64_t T::*start)
-{
-    while (!queue.empty() && now - queue.front().*start > kAnimationMs)
-        queue.pop_front();
-}
-
 double animationProgress(int64_t now, int64_t start)
 {
     return std::clamp(double(now - start) / kAnimationMs, 0.0, 1.0);
 }
 
-void paintOrderMoves(const OverlayFrame& f, std::deque<DomOrderMove>& moves)
+void paintOrderMoves(const OverlayFrame& f, const std::deque<DomOrderMove>& moves)
 {
-    dropOlderThan(moves, f.now, &DomOrderMove::startMs);
     for (const DomOrderMove& move : moves) {
         const int alpha = int((1 - animationProgress(f.now, move.startMs)) * 224);
         if (alpha < 9)
@@ -441,9 +433,8 @@ void paintOrderMoves(const OverlayFrame& f, std::deque<DomOrderMove>& moves)
     }
 }
 
-void paintRowFlashes(const OverlayFrame& f, std::deque<DomRowFlash>& flashes)
+void paintRowFlashes(const OverlayFrame& f, const std::deque<DomRowFlash>& flashes)
 {
-    dropOlderThan(flashes, f.now, &DomRowFlash::timeMs);
     for (const DomRowFlash& flash : flashes) {
         const int alpha = int((1 - animationProgress(f.now, flash.timeMs)) * 208);
         const int row = f.w.rowForPrice(flash.price);
@@ -552,12 +543,13 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     paintStaleShade(f);
     paintOrderLines(f);
     BadgePass pass;
-    paintOrderBadges(f, pass, pointer_.orderMarkers);
+    paintOrderBadges(f, pass, orderDrag_.markers());
     const float posY = positionLineY(f);
     paintBracketConnectors(f, pass, posY);
     paintArmedHover(f);
-    paintOrderMoves(f, orders_.orderMoves);
-    paintRowFlashes(f, orders_.rowFlashes);
+    orders_.dropFinished(now, kAnimationMs);
+    paintOrderMoves(f, orders_.moves());
+    paintRowFlashes(f, orders_.rowFlashes());
     paintPosition(f, pass);
     paintRefusalBanner(painter, now);
     painter.restore();

@@ -28,7 +28,6 @@ constexpr int kWheelStep = 120;
 constexpr int kRowsPerWheelStep = 3;
 constexpr int kMaxWheelAccum = 240;
 constexpr int64_t kWheelPauseMs = 120;
-constexpr double kPriceEpsilon = 1e-9;
 
 int nextTickGroup(int current)
 {
@@ -44,7 +43,8 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         const QPointF pos = e->position();
-        if (pressHeaderChip(pos, e->globalPosition().toPoint()) || pressOrderMarker(pos) || pressLadderRows(pos)) {
+        if (pressHeaderChip(pos, e->globalPosition().toPoint()) || orderDrag_.press(pos, orders_.workingOrders())
+            || pressLadderRows(pos)) {
             e->accept();
             return;
         }
@@ -144,29 +144,6 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
     update();
 }
 
-bool DomV2Window::pressOrderMarker(const QPointF& pos)
-{
-    // The last badge drawn lies on top.
-    for (auto it = pointer_.orderMarkers.rbegin(); it != pointer_.orderMarkers.rend(); ++it) {
-        if (!it->rect.contains(pos))
-            continue;
-        pointer_.dragOrderId = it->orderId;
-        pointer_.dragOrderMoved = false;
-        pointer_.dragStartPos = pos;
-        pointer_.dragOrigPrice = 0;
-        pointer_.dragPrice = 0;
-        for (const PaperOrder& order : orders_.workingOrders) {
-            if (order.id == pointer_.dragOrderId) {
-                pointer_.dragOrigPrice = pointer_.dragPrice = order.price;
-                pointer_.dragOrderIsBuy = order.buy;
-                break;
-            }
-        }
-        return true;
-    }
-    return false;
-}
-
 bool DomV2Window::pressLadderRows(const QPointF& pos)
 {
     const double y = pos.y();
@@ -211,8 +188,11 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 {
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
-    if (pointer_.dragOrderId != 0 && leftHeld && grid_.rowHeight > 0) {
-        dragOrderTo(pos);
+    if (orderDrag_.active() && leftHeld && grid_.rowHeight > 0) {
+        const int row = rowAtY(pos.y());
+        const double price = row >= 0 && size_t(row) < grid_.rows.size() ? grid_.rows[size_t(row)].price : 0;
+        if (orderDrag_.moveTo(pos, price))
+            update();
         e->accept();
         return;
     }
@@ -223,24 +203,6 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
     }
     updateHover(pos);
     QWidget::mouseMoveEvent(e);
-}
-
-void DomV2Window::dragOrderTo(const QPointF& pos)
-{
-    if (!pointer_.dragOrderMoved) {
-        const QPointF d = pos - pointer_.dragStartPos;
-        if (std::abs(d.x()) + std::abs(d.y()) < kDragThresholdPx)
-            return;
-        pointer_.dragOrderMoved = true;
-    }
-    const int row = rowAtY(pos.y());
-    if (row < 0 || size_t(row) >= grid_.rows.size())
-        return;
-    const double price = grid_.rows[size_t(row)].price;
-    if (price > 0 && price != pointer_.dragPrice) {
-        pointer_.dragPrice = price;
-        update();
-    }
 }
 
 void DomV2Window::dragView(float y)
@@ -292,15 +254,13 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         QWidget::mouseReleaseEvent(e);
         return;
     }
-    if (pointer_.dragOrderId != 0) {
-        const auto id = qint64(pointer_.dragOrderId);
-        pointer_.dragOrderId = 0;
+    if (orderDrag_.active()) {
         // A press that never moved is a click on the badge: it cancels that order.
-        if (!pointer_.dragOrderMoved)
-            emit cancelOrderRequested(id);
-        else if (pointer_.dragPrice > 0 && std::abs(pointer_.dragPrice - pointer_.dragOrigPrice) > kPriceEpsilon)
-            emit modifyOrderRequested(id, pointer_.dragPrice);
-        pointer_.dragOrderMoved = false;
+        const DomOrderDragEnd end = orderDrag_.release();
+        if (end.kind == DomOrderDragEnd::Cancel)
+            emit cancelOrderRequested(qint64(end.orderId));
+        else if (end.kind == DomOrderDragEnd::Modify)
+            emit modifyOrderRequested(qint64(end.orderId), end.price);
         frames_.repaintSoon = true;
         update();
         e->accept();
@@ -395,9 +355,7 @@ void DomV2Window::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Escape && pointer_.dragOrderId != 0) {
-        pointer_.dragOrderId = 0;
-        pointer_.dragOrderMoved = false;
+    if (e->key() == Qt::Key_Escape && orderDrag_.drop()) {
         frames_.repaintSoon = true;
         update();
         e->accept();

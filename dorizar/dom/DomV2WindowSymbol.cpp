@@ -168,14 +168,10 @@ void DomV2Window::loadSymbolSettings()
     prints_.lastTradeRowIsBuy = false;
     prints_.lastTradeRowChanged = false;
     prints_.lastTradeSize = 0;
-    orders_.clickFlashPrice = 0;
-    orders_.clickFlashQty = 0;
-    orders_.clickFlashMs = 0;
+    orders_.clearForNewSymbol();
 
     // The old market's orders, position and statistics.
     prints_.mtfPrints.clear();
-    orders_.workingOrders.clear();
-    orders_.position = PaperPosition{};
     stats_.sessionStats = SymbolSessionStats{};
     stats_.edge = EdgeHint{};
     stats_.edgeMs = 0;

@@ -17,10 +17,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kMaxOrderMoves = 16;
-constexpr int kMaxRowFlashes = 16;
 constexpr int64_t kEdgeHintMaxAgeMs = 59999;
-constexpr double kOrderMoveEpsilon = 1e-9;
 
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
@@ -54,14 +51,6 @@ QPushButton* makeOrderBarButton(QWidget* parent, const QString& text, const QStr
     button->setStyleSheet(style);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-template <typename T>
-void pushBounded(std::deque<T>& queue, const T& item, std::size_t limit)
-{
-    queue.push_back(item);
-    while (queue.size() > limit)
-        queue.pop_front();
 }
 
 } // namespace
@@ -130,10 +119,7 @@ bool DomV2Window::sendOrderAsk(const DomClickAnswer& answer)
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 {
-    orders_.clickFlashPrice = price;
-    orders_.clickFlashBuy = buy;
-    orders_.clickFlashQty = qty;
-    orders_.clickFlashMs = depthClockMs();
+    orders_.recordClick(buy, qty, price, depthClockMs());
     frames_.repaintSoon = true;
 }
 
@@ -184,11 +170,7 @@ bool DomV2Window::hotkeyCancelLast()
 {
     if (!passGate(trading_.exitCheck()))
         return false;
-    const PaperOrder* newest = nullptr;
-    for (const PaperOrder& order : orders_.workingOrders) {
-        if (!order.child && (!newest || order.id > newest->id))
-            newest = &order;
-    }
+    const PaperOrder* newest = orders_.newestCancellable();
     if (!newest)
         return false;
     emit cancelOrderRequested(newest->id);
@@ -197,7 +179,7 @@ bool DomV2Window::hotkeyCancelLast()
 
 bool DomV2Window::hotkeyCancelAll()
 {
-    if (!passGate(trading_.exitCheck()) || orders_.workingOrders.isEmpty())
+    if (!passGate(trading_.exitCheck()) || orders_.workingOrders().isEmpty())
         return false;
     cancelEveryWorkingOrder();
     return true;
@@ -206,7 +188,7 @@ bool DomV2Window::hotkeyCancelAll()
 void DomV2Window::cancelEveryWorkingOrder()
 {
     // The shell may push a new list while handling a cancel: walk a copy.
-    const QList<PaperOrder> orders = orders_.workingOrders;
+    const QList<PaperOrder> orders = orders_.workingOrders();
     for (const PaperOrder& order : orders)
         emit cancelOrderRequested(order.id);
 }
@@ -240,9 +222,7 @@ void DomV2Window::toggleArmedFromChip()
 
 void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 {
-    const int64_t now = depthClockMs();
-    pushBounded(orders_.rowFlashes, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
-    orders_.clickFlashMs = now;
+    orders_.addRowFlash(price, buy, strong, depthClockMs());
     frames_.repaintSoon = true;
     update();
 }
@@ -332,28 +312,14 @@ void DomV2Window::setTradeModeLabel(const QString& label)
 
 void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
 {
-    const int64_t now = depthClockMs();
-    for (const PaperOrder& incoming : orders) {
-        for (const PaperOrder& current : orders_.workingOrders) {
-            if (current.id != incoming.id)
-                continue;
-            if (std::abs(current.price - incoming.price) > kOrderMoveEpsilon) {
-                pushBounded(orders_.orderMoves, DomOrderMove{current.price, incoming.price, incoming.buy, now},
-                            kMaxOrderMoves);
-                // Keeps the frame pacing fast while the move animates.
-                orders_.clickFlashMs = now;
-            }
-            break;
-        }
-    }
-    orders_.workingOrders = orders;
+    orders_.setWorkingOrders(orders, depthClockMs());
     frames_.repaintSoon = true;
     update();
 }
 
 void DomV2Window::setPaperPosition(const PaperPosition& pos)
 {
-    orders_.position = pos;
+    orders_.setPosition(pos);
     frames_.repaintSoon = true;
 }
 
