@@ -43,7 +43,7 @@
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
 #include "dom/DomSessionSeed.h"
-#include "dom/DomStatsSource.h"
+#include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTextWarmup.h"
@@ -113,27 +113,6 @@ struct DomLayerValidity {
     }
     operator bool() const { return valid; }
 };
-
-// -- trades: records --
-// One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
-// label and value at most 47 bytes of UTF-8 each.
-struct PnlCell {
-    QString label;
-    QString value;
-    uint32_t color = 0;
-};
-
-// The statistics box of one frame: at most 16 rows, the first sessionRows of them the
-// session's, then the edge's; the session fee note's alternatives, longest first.
-struct DomStatsBoxContent {
-    QList<PnlCell> rows;
-    int sessionRows = 0;
-    QString title;
-    QStringList sessionNotes;
-    QStringList edgeNotes;
-};
-
-// (end of trades: records)
 
 // -- symbol: records --
 struct FootprintBarSummary {
@@ -382,7 +361,7 @@ public:
     const DomClickTrading& clickTrading() const { return trading_; }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
-    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
+    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
     const std::deque<DomOrderMove>& orderMoves() const { return orders_.moves(); }
     int64_t clickFlashMs() const { return orders_.clickFlash().ms; }
     int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
@@ -400,8 +379,8 @@ public:
     double clickFlashPrice() const { return orders_.clickFlash().price; }
     bool clickFlashBuy() const { return orders_.clickFlash().buy; }
     int clickFlashQty() const { return orders_.clickFlash().qty; }
-    const EdgeHint& statsEdge() const { return stats_.edge; }
-    int64_t statsEdgeMs() const { return stats_.edgeMs; }
+    const EdgeHint& statsEdge() const { return stats_.edge(); }
+    int64_t statsEdgeMs() const { return stats_.edgeMs(); }
     static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
     static QString bracketPresetChipText(int index) { return DomClickTrading::bracketPresetChipText(index); }
     static int bracketPresetContracts(int index) { return DomClickTrading::bracketPresetContracts(index); }
@@ -756,7 +735,7 @@ private:
     // -- trading: members --
     DomClickTrading trading_;
     DomOrderMarks orders_;
-    DomStatsSource stats_;
+    DomStatsBox stats_;
     DomOrderBar orderBar_;
 
     void onBuyClicked();
@@ -1094,9 +1073,12 @@ public:
     void applyColumnsDialog(const QDialog& dialog);
     void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
-    DomStatsBoxContent statsBoxContent() const;
+    DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
     static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
-                                                 const QString& symbol);
+                                                 const QString& symbol)
+    {
+        return DomStatsBox::contentFor(stats, edge, symbol);
+    }
 private:
     // (end of frame: members)
 

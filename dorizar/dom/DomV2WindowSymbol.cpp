@@ -172,10 +172,7 @@ void DomV2Window::loadSymbolSettings()
 
     // The old market's orders, position and statistics.
     prints_.mtfPrints.clear();
-    stats_.sessionStats = SymbolSessionStats{};
-    stats_.edge = EdgeHint{};
-    stats_.edgeMs = 0;
-    stats_.edgeTrades = -1;
+    stats_.clear();
 
     // Depth memories and flow marks.
     bookMemory_.bidPeakSizes.clear();

@@ -17,7 +17,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kEdgeHintMaxAgeMs = 59999;
 
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
@@ -325,8 +324,7 @@ void DomV2Window::setPaperPosition(const PaperPosition& pos)
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 {
-    const bool changed = !(stats == stats_.sessionStats);
-    stats_.sessionStats = stats;
+    const bool changed = stats_.setSessionStats(stats);
     refreshEdgeHint();
     if (changed)
         frames_.repaintSoon = true;
@@ -337,13 +335,9 @@ void DomV2Window::refreshEdgeHint()
     if (!trading_.zorevavEnabled() || settings_.statsBoxPlacement == 0 || !isVisible() || identity_.symbol.isEmpty())
         return;
     const int64_t now = depthClockMs();
-    const bool sameSymbol = stats_.edge.symbol.compare(identity_.symbol, Qt::CaseInsensitive) == 0;
-    const bool sameTrades = !stats_.sessionStats.valid || stats_.sessionStats.trades == stats_.edgeTrades;
-    if (stats_.edgeMs != 0 && sameSymbol && sameTrades && now - stats_.edgeMs <= kEdgeHintMaxAgeMs)
+    if (!stats_.edgeDue(identity_.symbol, now))
         return;
-    stats_.edge = edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0});
-    stats_.edgeMs = now;
-    stats_.edgeTrades = stats_.sessionStats.valid ? stats_.sessionStats.trades : -1;
+    stats_.takeEdge(edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0}), now);
     frames_.repaintSoon = true;
 }
 
