@@ -56,7 +56,7 @@ int nextQtyChoice(int current, int cap)
     return above != presets.end() ? *above : presets.front();
 }
 
-DomClickAnswer answer(DomClickAnswer::Kind kind)
+DomClickAnswer answerOf(DomClickAnswer::Kind kind)
 {
     DomClickAnswer a;
     a.kind = kind;
@@ -65,7 +65,7 @@ DomClickAnswer answer(DomClickAnswer::Kind kind)
 
 DomClickAnswer refusedFor(DomClickRefusal reason)
 {
-    DomClickAnswer a = answer(DomClickAnswer::Refuse);
+    DomClickAnswer a = answerOf(DomClickAnswer::Refuse);
     a.refusal = reason;
     return a;
 }
@@ -218,23 +218,23 @@ DomClickAnswer DomClickTrading::pressRow(const DomRowPress& press) const
     if (zorevavEnabled_) {
         if (!press.hasBook) {
             // Nothing to price a click against: say so instead of passing it on silently.
-            return press.belowHeader ? refusedFor(DomClickRefusal::NoBook) : answer(DomClickAnswer::PassOn);
+            return press.belowHeader ? refusedFor(DomClickRefusal::NoBook) : answerOf(DomClickAnswer::PassOn);
         }
         if (press.rowsLaidOut && (press.inBid || press.inAsk)) {
             if (!armed_ || riskLockout_)
-                return answer(DomClickAnswer::HoldForDrag);
+                return answerOf(DomClickAnswer::HoldForDrag);
             if (press.bookTooOld)
                 return refusedFor(DomClickRefusal::StaleBook);
             if (!(press.rowPrice > 0))
-                return answer(DomClickAnswer::Ignore);
-            DomClickAnswer a = answer(DomClickAnswer::Order);
+                return answerOf(DomClickAnswer::Ignore);
+            DomClickAnswer a = answerOf(DomClickAnswer::Order);
             a.order = ask(press.inBid, press.rowPrice);
             return a;
         }
     }
     if (press.hasBook && press.rowsLaidOut && press.inRows)
-        return answer(DomClickAnswer::ViewDrag);
-    return answer(DomClickAnswer::PassOn);
+        return answerOf(DomClickAnswer::ViewDrag);
+    return answerOf(DomClickAnswer::PassOn);
 }
 
 DomClickAnswer DomClickTrading::limitAtBest(bool buy, bool hasBook, double bestBid, double bestAsk,
@@ -245,8 +245,8 @@ DomClickAnswer DomClickTrading::limitAtBest(bool buy, bool hasBook, double bestB
         return refusedFor(DomClickRefusal::NotArmed);
     const double price = buy ? bestBid : bestAsk;
     if (gate == DomGate::Silent || !hasBook || !(price > 0) || bookTooOld)
-        return answer(DomClickAnswer::Ignore);
-    DomClickAnswer a = answer(DomClickAnswer::Order);
+        return answerOf(DomClickAnswer::Ignore);
+    DomClickAnswer a = answerOf(DomClickAnswer::Order);
     a.order = ask(buy, price);
     return a;
 }
@@ -254,11 +254,11 @@ DomClickAnswer DomClickTrading::limitAtBest(bool buy, bool hasBook, double bestB
 DomClickAnswer DomClickTrading::stopAt(const DomRowPress& press, double bestBid, double bestAsk) const
 {
     if (!zorevavEnabled_ || !armed_ || !press.hasBook || !press.rowsLaidOut || (!press.inBid && !press.inAsk))
-        return answer(DomClickAnswer::PassOn);
+        return answerOf(DomClickAnswer::PassOn);
     const int side = stopOrderSide(press.inBid, press.inAsk, press.rowPrice, bestBid, bestAsk);
     if (side == 0)
-        return answer(DomClickAnswer::PassOn);
-    DomClickAnswer a = answer(DomClickAnswer::Order);
+        return answerOf(DomClickAnswer::PassOn);
+    DomClickAnswer a = answerOf(DomClickAnswer::Order);
     a.order = ask(side > 0, press.rowPrice);
     return a;
 }

@@ -22,6 +22,7 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomFramePump.h"
 #include "dom/DomGammaLevels.h"
+#include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
@@ -500,18 +501,18 @@ public:
     float rowHeight() const { return grid_.rowHeight; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
-    QRectF titleRect() const { return targets_.title; }
-    QRectF armChipRect() const { return targets_.arm; }
-    QRectF followChipRect() const { return targets_.follow; }
-    QRectF tickGroupChipRect() const { return targets_.tickGroup; }
-    QRectF baselineChipRect() const { return targets_.baseline; }
-    QRectF basketChipRect() const { return targets_.basket; }
-    QRectF slChipRect() const { return targets_.sl; }
-    QRectF tpChipRect() const { return targets_.tp; }
-    QRectF presetChipRect() const { return targets_.preset; }
-    QRectF qtyChipRect() const { return targets_.qty; }
+    QRectF titleRect() const { return header_.title(); }
+    QRectF armChipRect() const { return header_.rect(ChipArm); }
+    QRectF followChipRect() const { return header_.rect(ChipFollow); }
+    QRectF tickGroupChipRect() const { return header_.rect(ChipTickGroup); }
+    QRectF baselineChipRect() const { return header_.rect(ChipBaseline); }
+    QRectF basketChipRect() const { return header_.rect(ChipBasket); }
+    QRectF slChipRect() const { return header_.rect(ChipStopLoss); }
+    QRectF tpChipRect() const { return header_.rect(ChipTakeProfit); }
+    QRectF presetChipRect() const { return header_.rect(ChipPreset); }
+    QRectF qtyChipRect() const { return header_.rect(ChipQty); }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
-    QRectF headerChipBox(int id) const { return targets_.header.drawnRect(id); }
+    QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -831,6 +832,7 @@ private:
 
     // -- frame: members --
     DomPressTargets targets_;
+    DomHeaderTargets header_;
     DomFrameProfile frameProfile_;
 
     PanelHeaderStripCache headerStrip_;

@@ -54,30 +54,42 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
 
 bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 {
-    if (targets_.follow.contains(pos)) {
+    const int32_t chip = header_.pressedAt(pos);
+    switch (chip) {
+    case ChipFollow:
         cycleFollowChip();
-    } else if (targets_.tickGroup.contains(pos)) {
+        break;
+    case ChipTickGroup:
         setTickGroup(nextTickGroup(settings_.tickGroup));
-    } else if (targets_.baseline.contains(pos)) {
+        break;
+    case ChipBaseline:
         resetDeltaProfile(baseline_.active ? 3 : 0);
         staticLayerValid_ = false;
         update();
-    } else if (targets_.basket.contains(pos)) {
+        break;
+    case ChipBasket:
         emit sessionFlipRequested();
-    } else if (targets_.title.contains(pos)) {
+        break;
+    case kDomHeaderTitle:
         emit symbolChangeRequested();
-    } else if (targets_.arm.contains(pos)) {
+        break;
+    case ChipArm:
         toggleArmedFromChip();
-    } else if (targets_.qty.contains(pos)) {
+        break;
+    case ChipQty:
         if (trading_.stepQtyChip(maxOrderQty()))
             emit tradeQtyChanged(trading_.qty());
         update();
-    } else if (targets_.preset.contains(pos)) {
+        break;
+    case ChipPreset:
         openBracketPresetMenu(globalPos);
-    } else if (targets_.tp.contains(pos) || targets_.sl.contains(pos)) {
-        trading_.stepChipTicks(targets_.tp.contains(pos));
+        break;
+    case ChipTakeProfit:
+    case ChipStopLoss:
+        trading_.stepChipTicks(chip == ChipTakeProfit);
         update();
-    } else {
+        break;
+    default:
         return false;
     }
     return true;
@@ -316,13 +328,13 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     const int steps = takeWheelSteps(dy, notched, now);
     const QPointF pos = e->position();
     e->accept();
-    if (targets_.qty.contains(pos)) {
+    if (header_.rect(ChipQty).contains(pos)) {
         if (steps != 0)
             setTradeQtyCapped(std::max(1, trading_.qty() + steps));
         return;
     }
-    const bool tp = targets_.tp.contains(pos);
-    if (tp || targets_.sl.contains(pos)) {
+    const bool tp = header_.rect(ChipTakeProfit).contains(pos);
+    if (tp || header_.rect(ChipStopLoss).contains(pos)) {
         if (steps != 0) {
             trading_.stepBracketTicks(tp, steps);
             update();

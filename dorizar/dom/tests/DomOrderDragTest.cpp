@@ -5,7 +5,7 @@
 namespace veltrane {
 namespace {
 
-PaperOrder order(uint64_t id, bool buy, double price)
+PaperOrder badgeOrder(uint64_t id, bool buy, double price)
 {
     PaperOrder o;
     o.id = id;
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         drag.markers() = {{QRectF(0, 100, 60, 12), 5}, {QRectF(40, 100, 60, 12), 8}};
-        orders = {order(5, true, 4500), order(8, false, 4510)};
+        orders = {badgeOrder(5, true, 4500), badgeOrder(8, false, 4510)};
     }
     DomOrderDrag drag;
     QList<PaperOrder> orders;

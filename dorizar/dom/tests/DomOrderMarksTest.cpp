@@ -5,7 +5,7 @@
 namespace veltrane {
 namespace {
 
-PaperOrder order(uint64_t id, bool buy, double price, bool child = false)
+PaperOrder markOrder(uint64_t id, bool buy, double price, bool child = false)
 {
     PaperOrder o;
     o.id = id;
@@ -18,13 +18,13 @@ PaperOrder order(uint64_t id, bool buy, double price, bool child = false)
 TEST(DomOrderMarks, MoveRecordedOnlyForAHeldOrderAtAnotherPrice)
 {
     DomOrderMarks marks;
-    marks.setWorkingOrders({order(1, true, 4500)}, 1000);
+    marks.setWorkingOrders({markOrder(1, true, 4500)}, 1000);
     EXPECT_TRUE(marks.moves().empty()) << "a new order has no move";
 
-    marks.setWorkingOrders({order(1, true, 4500), order(2, false, 4510)}, 2000);
+    marks.setWorkingOrders({markOrder(1, true, 4500), markOrder(2, false, 4510)}, 2000);
     EXPECT_TRUE(marks.moves().empty()) << "an order at its own price has no move";
 
-    marks.setWorkingOrders({order(1, true, 4498.5), order(2, false, 4510)}, 3000);
+    marks.setWorkingOrders({markOrder(1, true, 4498.5), markOrder(2, false, 4510)}, 3000);
     ASSERT_EQ(marks.moves().size(), 1u);
     EXPECT_EQ(marks.moves().back().fromPrice, 4500);
     EXPECT_EQ(marks.moves().back().toPrice, 4498.5);
@@ -38,10 +38,10 @@ TEST(DomOrderMarks, MovesAndFlashesKeepTheNewestWithinTheirBound)
 {
     DomOrderMarks marks;
     double price = 4500;
-    marks.setWorkingOrders({order(1, true, price)}, 0);
+    marks.setWorkingOrders({markOrder(1, true, price)}, 0);
     for (int i = 1; i <= 20; ++i) {
         price += 0.25;
-        marks.setWorkingOrders({order(1, true, price)}, i);
+        marks.setWorkingOrders({markOrder(1, true, price)}, i);
         marks.addRowFlash(price, true, true, i);
     }
     ASSERT_EQ(marks.moves().size(), DomOrderMarks::kMaxMoves);
@@ -54,8 +54,8 @@ TEST(DomOrderMarks, MovesAndFlashesKeepTheNewestWithinTheirBound)
 TEST(DomOrderMarks, FinishedMovesAndFlashesDrop)
 {
     DomOrderMarks marks;
-    marks.setWorkingOrders({order(1, true, 4500)}, 0);
-    marks.setWorkingOrders({order(1, true, 4501)}, 100);
+    marks.setWorkingOrders({markOrder(1, true, 4500)}, 0);
+    marks.setWorkingOrders({markOrder(1, true, 4501)}, 100);
     marks.addRowFlash(4501, true, false, 400);
     marks.dropFinished(751, 650);
     EXPECT_TRUE(marks.moves().empty());
@@ -70,8 +70,8 @@ TEST(DomOrderMarks, CancelLastTakesTheNewestOrderThatIsNoBracketChild)
 {
     DomOrderMarks marks;
     EXPECT_EQ(marks.newestCancellable(), nullptr);
-    marks.setWorkingOrders({order(4, true, 4500), order(9, false, 4520, true), order(7, false, 4510),
-                            order(2, true, 4490)},
+    marks.setWorkingOrders({markOrder(4, true, 4500), markOrder(9, false, 4520, true), markOrder(7, false, 4510),
+                            markOrder(2, true, 4490)},
                            0);
     ASSERT_NE(marks.newestCancellable(), nullptr);
     EXPECT_EQ(marks.newestCancellable()->id, 7u);
@@ -83,7 +83,7 @@ TEST(DomOrderMarks, NewSymbolClearsItsOrdersPositionAndClickEcho)
 {
     DomOrderMarks marks;
     marks.recordClick(false, 3, 4500, 1000);
-    marks.setWorkingOrders({order(1, true, 4500)}, 1000);
+    marks.setWorkingOrders({markOrder(1, true, 4500)}, 1000);
     PaperPosition position;
     position.qty = 2;
     marks.setPosition(position);

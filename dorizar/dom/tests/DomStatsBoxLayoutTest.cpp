@@ -9,7 +9,7 @@
 namespace veltrane {
 namespace {
 
-SymbolSessionStats sessionOf(int trades)
+SymbolSessionStats statsSessionOf(int trades)
 {
     SymbolSessionStats s;
     s.valid = true;
@@ -38,16 +38,16 @@ TEST(DomStatsBox, EdgeIsLookedUpAgainForAnotherSymbolTradeOrMinute)
         bool due;
     };
     const std::vector<Case> cases = {
-        {"same symbol and trades, 59999 ms on", "ES", sessionOf(3), 60999, false},
-        {"the symbol in another case", "es", sessionOf(3), 2000, false},
-        {"a minute on", "ES", sessionOf(3), 61000, true},
-        {"another symbol", "NQ", sessionOf(3), 2000, true},
-        {"another trade", "ES", sessionOf(4), 2000, true},
+        {"same symbol and trades, 59999 ms on", "ES", statsSessionOf(3), 60999, false},
+        {"the symbol in another case", "es", statsSessionOf(3), 2000, false},
+        {"a minute on", "ES", statsSessionOf(3), 61000, true},
+        {"another symbol", "NQ", statsSessionOf(3), 2000, true},
+        {"another trade", "ES", statsSessionOf(4), 2000, true},
         {"figures gone: trades do not count", "ES", SymbolSessionStats{}, 2000, false},
     };
     for (const Case& c : cases) {
         DomStatsBox box;
-        box.setSessionStats(sessionOf(3));
+        box.setSessionStats(statsSessionOf(3));
         box.takeEdge(edgeFor("ES"), 1000);
         box.setSessionStats(c.stats);
         EXPECT_EQ(box.edgeDue(QString::fromLatin1(c.symbol), c.atMs), c.due) << c.name;
@@ -57,8 +57,8 @@ TEST(DomStatsBox, EdgeIsLookedUpAgainForAnotherSymbolTradeOrMinute)
 TEST(DomStatsBox, SessionFiguresSayWhenTheyChangedAndClearWithTheSymbol)
 {
     DomStatsBox box;
-    EXPECT_TRUE(box.setSessionStats(sessionOf(2)));
-    EXPECT_FALSE(box.setSessionStats(sessionOf(2)));
+    EXPECT_TRUE(box.setSessionStats(statsSessionOf(2)));
+    EXPECT_FALSE(box.setSessionStats(statsSessionOf(2)));
     box.takeEdge(edgeFor("ES"), 1000);
     box.clear();
     EXPECT_FALSE(box.sessionStats().valid);
