@@ -14,6 +14,7 @@
 #include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
+#include "dom/DomClickTrading.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -21,11 +22,13 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomFramePump.h"
 #include "dom/DomGammaLevels.h"
+#include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
+#include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
@@ -41,12 +44,11 @@
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
 #include "dom/DomSessionSeed.h"
-#include "dom/DomStatsSource.h"
+#include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
-#include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -113,27 +115,6 @@ struct DomLayerValidity {
     operator bool() const { return valid; }
 };
 
-// -- trades: records --
-// One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
-// label and value at most 47 bytes of UTF-8 each.
-struct PnlCell {
-    QString label;
-    QString value;
-    uint32_t color = 0;
-};
-
-// The statistics box of one frame: at most 16 rows, the first sessionRows of them the
-// session's, then the edge's; the session fee note's alternatives, longest first.
-struct DomStatsBoxContent {
-    QList<PnlCell> rows;
-    int sessionRows = 0;
-    QString title;
-    QStringList sessionNotes;
-    QStringList edgeNotes;
-};
-
-// (end of trades: records)
-
 // -- symbol: records --
 struct FootprintBarSummary {
     int64_t timeKey = 0;
@@ -152,8 +133,6 @@ struct FootprintBarSummary {
 // front unless it rounds to nothing ("0.00", never "-0.00").
 QString orderDistanceText(double price, double reference, const QString& symbol);
 
-// +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
-int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
     return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
@@ -378,28 +357,28 @@ public:
     // (end of trades: interface)
 
     // -- trading: interface --
-    bool isArmed() const { return ticket_.armed; }
-    bool isRiskLocked() const { return ticket_.riskLockout; }
-    bool riskLockout() const { return ticket_.riskLockout; }
-    bool zorevavEnabled() const { return ticket_.zorevavEnabled; }
-    int tradeQty() const { return ticket_.qty; }
-    const QString& tradeModeLabel() const { return ticket_.modeLabel; }
-    int tpTicks() const { return ticket_.tpTicks; }
-    int slTicks() const { return ticket_.slTicks; }
-    int bracketMode() const { return ticket_.bracketMode; }
-    int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
-    bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
-    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
-    const PaperPosition& paperPosition() const { return orders_.position; }
-    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
-    const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
-    int64_t clickFlashMs() const { return orders_.clickFlashMs; }
-    int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
+    bool isArmed() const { return trading_.armed(); }
+    bool isRiskLocked() const { return trading_.riskLockout(); }
+    bool riskLockout() const { return trading_.riskLockout(); }
+    bool zorevavEnabled() const { return trading_.zorevavEnabled(); }
+    int tradeQty() const { return trading_.qty(); }
+    const QString& tradeModeLabel() const { return trading_.modeLabel(); }
+    int tpTicks() const { return trading_.tpTicks(); }
+    int slTicks() const { return trading_.slTicks(); }
+    int bracketMode() const { return trading_.bracketMode(); }
+    int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
+    bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
+    const DomClickTrading& clickTrading() const { return trading_; }
+    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
+    const PaperPosition& paperPosition() const { return orders_.position(); }
+    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
+    const std::deque<DomOrderMove>& orderMoves() const { return orders_.moves(); }
+    int64_t clickFlashMs() const { return orders_.clickFlash().ms; }
+    int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
+    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
 
-    bool hotkeyArmedCheck();
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
@@ -407,16 +386,14 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const;
-    double clickFlashPrice() const { return orders_.clickFlashPrice; }
-    bool clickFlashBuy() const { return orders_.clickFlashBuy; }
-    int clickFlashQty() const { return orders_.clickFlashQty; }
-    const EdgeHint& statsEdge() const { return stats_.edge; }
-    int64_t statsEdgeMs() const { return stats_.edgeMs; }
-    // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
-    // the contracts a preset sets (0 leaves the quantity alone).
-    static QString bracketPresetLabel(int index);
-    static QString bracketPresetChipText(int index);
-    static int bracketPresetContracts(int index);
+    double clickFlashPrice() const { return orders_.clickFlash().price; }
+    bool clickFlashBuy() const { return orders_.clickFlash().buy; }
+    int clickFlashQty() const { return orders_.clickFlash().qty; }
+    const EdgeHint& statsEdge() const { return stats_.edge(); }
+    int64_t statsEdgeMs() const { return stats_.edgeMs(); }
+    static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
+    static QString bracketPresetChipText(int index) { return DomClickTrading::bracketPresetChipText(index); }
+    static int bracketPresetContracts(int index) { return DomClickTrading::bracketPresetContracts(index); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -533,18 +510,18 @@ public:
     float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
-    QRectF titleRect() const { return targets_.title; }
-    QRectF armChipRect() const { return targets_.arm; }
-    QRectF followChipRect() const { return targets_.follow; }
-    QRectF tickGroupChipRect() const { return targets_.tickGroup; }
-    QRectF baselineChipRect() const { return targets_.baseline; }
-    QRectF basketChipRect() const { return targets_.basket; }
-    QRectF slChipRect() const { return targets_.sl; }
-    QRectF tpChipRect() const { return targets_.tp; }
-    QRectF presetChipRect() const { return targets_.preset; }
-    QRectF qtyChipRect() const { return targets_.qty; }
+    QRectF titleRect() const { return header_.title(); }
+    QRectF armChipRect() const { return header_.rect(ChipArm); }
+    QRectF followChipRect() const { return header_.rect(ChipFollow); }
+    QRectF tickGroupChipRect() const { return header_.rect(ChipTickGroup); }
+    QRectF baselineChipRect() const { return header_.rect(ChipBaseline); }
+    QRectF basketChipRect() const { return header_.rect(ChipBasket); }
+    QRectF slChipRect() const { return header_.rect(ChipStopLoss); }
+    QRectF tpChipRect() const { return header_.rect(ChipTakeProfit); }
+    QRectF presetChipRect() const { return header_.rect(ChipPreset); }
+    QRectF qtyChipRect() const { return header_.rect(ChipQty); }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
-    QRectF headerChipBox(int id) const { return targets_.header.drawnRect(id); }
+    QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -754,9 +731,9 @@ public:
 
 private:
     // -- trading: members --
-    DomTicket ticket_;
+    DomClickTrading trading_;
     DomOrderMarks orders_;
-    DomStatsSource stats_;
+    DomStatsBox stats_;
     DomOrderBar orderBar_;
 
     void onBuyClicked();
@@ -765,29 +742,29 @@ private:
     void onFlattenClicked();
     void onCancelClicked();
     void onHedgeClicked();
-    void refuseNotArmed();
-    bool exitActionAllowed();
     double marketFlashPrice() const;
     void requestMarketOrder(bool buy);
-    bool hotkeyLimitAtBest(bool buy);
+    // Carries out an order answer: the click flash and the signal; false for any other.
+    bool sendOrderAsk(const DomClickAnswer& answer);
+    // The banner for a refused gate; true when the gate is open.
+    bool passGate(DomGate gate);
     void cancelEveryWorkingOrder();
     void refreshEdgeHint();
     // (end of trading: members)
 
     // -- input: members --
 public:
-    // Why the last ladder click sent nothing; the banner over the rows says it.
-    enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
+    using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
-    uint64_t dragOrderId() const { return pointer_.dragOrderId; }
-    bool dragOrderMoved() const { return pointer_.dragOrderMoved; }
-    double dragPrice() const { return pointer_.dragPrice; }
+    const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
+    uint64_t dragOrderId() const { return orderDrag_.orderId(); }
+    bool dragOrderMoved() const { return orderDrag_.moved(); }
+    double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow; }
     bool hoverIsBid() const { return pointer_.hoverIsBid; }
-    ClickRefusal clickRefusal() const { return clickRefusal_; }
+    ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
-    QString refusalBannerText(int64_t nowMs) const;
+    QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = 4000;
     bool bookTooOldToTrade(int64_t nowMs) const;
@@ -803,25 +780,21 @@ protected:
 
 private:
     DomPointerState pointer_;
-    ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
+    DomOrderDrag orderDrag_;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     void cycleFollowChip();
-    void cycleQtyChip();
     void openBracketPresetMenu(const QPoint& globalPos);
-    void applyBracketPreset(int index);
+    // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
-    bool pressOrderMarker(const QPointF& pos);
     bool pressLadderRows(const QPointF& pos);
     void prepareViewDrag(float y, bool priceColumn);
     void dragView(float y);
-    void dragOrderTo(const QPointF& pos);
     void updateHover(const QPointF& pos);
     // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
     int takeWheelSteps(int angleDelta, bool notched, int64_t now);
     void scrollRowsBy(int rows);
-    bool stepBracketTicksByWheel(const QPointF& pos, int steps);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
     // The best bid, snapped to the grid, becomes the anchor (when there is one).
@@ -856,6 +829,7 @@ private:
 
     // -- frame: members --
     DomPressTargets targets_;
+    DomHeaderTargets header_;
     DomFrameProfile frameProfile_;
 
     PanelHeaderStripCache headerStrip_;
@@ -1085,9 +1059,12 @@ public:
     void applyColumnsDialog(const QDialog& dialog);
     void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
-    DomStatsBoxContent statsBoxContent() const;
+    DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
     static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
-                                                 const QString& symbol);
+                                                 const QString& symbol)
+    {
+        return DomStatsBox::contentFor(stats, edge, symbol);
+    }
 private:
     // (end of frame: members)
 

@@ -59,7 +59,7 @@ QSize DomV2Window::targetSurfaceSize() const
 
 int DomV2Window::orderBarHeight() const
 {
-    return ticket_.zorevavEnabled ? barHeightOfRows(orderBarRowsAt(width())) : 0;
+    return trading_.zorevavEnabled() ? barHeightOfRows(orderBarRowsAt(width())) : 0;
 }
 
 bool DomV2Window::isSurfaceInSync() const
@@ -232,7 +232,7 @@ int DomV2Window::orderBarRowsAt(int ladderWidth) const
 void DomV2Window::applyLeastHeight()
 {
     // The rows the bar takes at the least width; an owner's own minimum stands.
-    const int rowsAtLeast = ticket_.zorevavEnabled ? orderBarRowsAt(minimumWidth()) : 0;
+    const int rowsAtLeast = trading_.zorevavEnabled() ? orderBarRowsAt(minimumWidth()) : 0;
     const int least = domLadderMinimumHeight() + (rowsAtLeast > 0 ? barHeightOfRows(rowsAtLeast) : 0);
     if (minimumHeight() == automaticMinimumHeight_ && least != automaticMinimumHeight_) {
         automaticMinimumHeight_ = least;
@@ -250,7 +250,7 @@ void DomV2Window::layoutOrderBar()
             buttons[i]->setGeometry(places.rects[size_t(i)].translated(0, top));
     }
     if (orderBar_.hedge)
-        orderBar_.hedge->setVisible(ticket_.zorevavEnabled);
+        orderBar_.hedge->setVisible(trading_.zorevavEnabled());
 }
 
 bool DomV2Window::event(QEvent* e)
@@ -269,7 +269,7 @@ bool DomV2Window::event(QEvent* e)
 void DomV2Window::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    ticket_.qty = std::clamp(ticket_.qty, 1, std::max(1, maxOrderQty()));
+    trading_.setQty(trading_.qty(), maxOrderQty());
     retryGpuAdoption();
 }
 
