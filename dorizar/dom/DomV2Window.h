@@ -869,13 +869,13 @@ public:
     using RecentPrints = DomRecentPrints;
     static constexpr int kLayerSpareRows = 20;
     // A big cluster stays on the recon tape this many times longer.
-    static constexpr int kBigFadeFactor = 3;
+    static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const FrameScales& frameScales() const { return scales_.frame; }
+    const FrameScales& frameScales() const { return scales_.frame(); }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return scales_.visiblePoc; }
+    double visiblePoc() const { return scales_.visiblePoc(); }
     // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s; }
+    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s(); }
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
@@ -920,13 +920,8 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    uint64_t reconTapeWindow(bool isBig) const;
-    double quantileOfScratch(double q);
-    void computeRowScales();
-    void computeTradeScales();
-    void fillRecentPrints(int64_t now);
-    void placeCurrentRow();
-    LayerScales frameLayerScales() const;
+    uint64_t reconTapeWindow(bool isBig) const { return DomRowScales::reconTapeWindow(isBig, constants_.fadePrints); }
+    LayerScales frameLayerScales() const { return scales_.layerScales(paintSnapshot_.version); }
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
     void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };
