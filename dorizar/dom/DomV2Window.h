@@ -879,7 +879,7 @@ public:
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layerInkIn(layer_.surface.rect()); }
+    QRect layerInkBesideBand() const { return layer_.ink.inkIn(layer_.surface.rect()); }
     QRect layerOpaqueBand() const { return layer_.opaqueBand; }
     bool layerIsViewport() const { return layer_.isViewport; }
     int layerScrollTicks() const { return layer_.scrollTicks; }
@@ -906,11 +906,6 @@ private:
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    using LayerInkLine = DomLayerInkLine;
-    // Rescans the layer's pixel lines [from, to) for their ink beside the band.
-    void scanLayerInk(int from, int to);
-    // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
-    QRect layerInkIn(const QRect& part) const;
     std::vector<DomRow> rowSnapshot_;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;

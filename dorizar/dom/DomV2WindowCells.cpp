@@ -430,8 +430,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     }
     painter.end();
 
-    if (fullPaint || layer_.inkBand != layer_.opaqueBand || int(layer_.ink.size()) != layer_.surface.height()) {
-        scanLayerInk(0, layer_.surface.height());
+    if (fullPaint || !layer_.ink.knows(layer_.surface, layer_.opaqueBand)) {
+        layer_.ink.scan(layer_.surface, layer_.opaqueBand, 0, layer_.surface.height());
     } else {
         // A row's texts reach into the rows beside it; a wide margin round each painted row
         // takes in all a repaint can have changed.
@@ -442,12 +442,12 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
             const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
             if (top > to) {
-                scanLayerInk(from, to);
+                layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
                 from = top;
             }
             to = std::max(to, bottom);
         }
-        scanLayerInk(from, to);
+        layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
     }
     layer_.image = layer_.surface;
     return !fullPaint || mode == LayerPaint::All;

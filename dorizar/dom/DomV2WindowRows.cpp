@@ -34,36 +34,6 @@ const void* recordingContextOf(QPainter& painter)
     return nullptr;
 }
 
-// The first and last pixel of line[from, to) that is not zero; last < first when none.
-void layerInkExtent(const uint32_t* line, int from, int to, int& first, int& last)
-{
-    static constexpr int kChunk = 256;
-    static const std::array<uint32_t, kChunk> zeros{};
-    first = to;
-    last = from - 1;
-    const auto zero = [&](int at, int n) { return std::memcmp(line + at, zeros.data(), size_t(n) * 4) == 0; };
-    int x = from;
-    while (x < to && zero(x, std::min(kChunk, to - x)))
-        x += std::min(kChunk, to - x);
-    for (; x < to; ++x) {
-        if (line[x] != 0) {
-            first = x;
-            break;
-        }
-    }
-    if (first >= to)
-        return;
-    int end = to;
-    while (end > first && zero(end - std::min(kChunk, end - first), std::min(kChunk, end - first)))
-        end -= std::min(kChunk, end - first);
-    for (int k = end - 1; k >= first; --k) {
-        if (line[k] != 0) {
-            last = k;
-            break;
-        }
-    }
-}
-
 // x × a / 255 on each of a premultiplied pixel's channels, rounded as the raster engine rounds.
 uint32_t gridByteMul(uint32_t x, uint32_t a)
 {
@@ -302,60 +272,6 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
     raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
 }
 
-void DomV2Window::scanLayerInk(int from, int to)
-{
-    const QImage& layer = layer_.surface;
-    if (int(layer_.ink.size()) != layer.height() || layer_.inkBand != layer_.opaqueBand) {
-        layer_.ink.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
-        layer_.inkBand = layer_.opaqueBand;
-        from = 0;
-        to = layer.height();
-    }
-    from = std::max(from, 0);
-    to = std::min(to, layer.height());
-    const QRect& band = layer_.inkBand;
-    const int W = layer.width();
-    for (int y = from; y < to; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-        LayerInkLine& ink = layer_.ink[size_t(y)];
-        if (band.isEmpty() || y < band.top() || y > band.bottom()) {
-            layerInkExtent(line, 0, W, ink.leftFirst, ink.leftLast);
-            ink.rightFirst = 0;
-            ink.rightLast = -1;
-            continue;
-        }
-        layerInkExtent(line, 0, std::min(band.left(), W), ink.leftFirst, ink.leftLast);
-        layerInkExtent(line, std::max(band.right() + 1, 0), W, ink.rightFirst, ink.rightLast);
-    }
-}
-
-QRect DomV2Window::layerInkIn(const QRect& part) const
-{
-    const QRect lines = part.intersected(QRect(0, 0, layer_.surface.width(), int(layer_.ink.size())));
-    int left = std::numeric_limits<int>::max();
-    int right = std::numeric_limits<int>::min();
-    int top = -1;
-    int bottom = -1;
-    for (int y = lines.top(); y <= lines.bottom() && !lines.isEmpty(); ++y) {
-        const LayerInkLine& ink = layer_.ink[size_t(y)];
-        bool any = false;
-        for (const auto& [first, last] : {std::pair(ink.leftFirst, ink.leftLast), std::pair(ink.rightFirst, ink.rightLast)}) {
-            const int a = std::max(first, lines.left());
-            const int b = std::min(last, lines.right());
-            if (a > b)
-                continue;
-            left = std::min(left, a);
-            right = std::max(right, b);
-            any = true;
-        }
-        if (any) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
     if (layer_.image.isNull())
@@ -373,10 +289,10 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
         const QRect band = layer_.opaqueBand.intersected(pixels);
         // Blending zero pixels leaves the frame as it is: only the ink is blended.
         // The ink is known beside the band it was scanned against: a part never reaches into it.
-        bool inkKnown = layer_.inkBand == layer_.opaqueBand && int(layer_.ink.size()) == layer_.image.height()
-                        && layer_.ink.size() == size_t(layer_.surface.height());
+        bool inkKnown = layer_.ink.knows(layer_.surface, layer_.opaqueBand)
+                        && layer_.image.height() == layer_.surface.height();
         const auto blend = [&](const QRect& part) {
-            const QRect ink = inkKnown ? layerInkIn(part) : part;
+            const QRect ink = inkKnown ? layer_.ink.inkIn(part) : part;
             if (!ink.isEmpty())
                 painter.drawImage(ink.topLeft(), layer_.image, ink);
         };
