@@ -721,7 +721,6 @@ private:
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
-    void placeAnchor(double reference, double step, double t, int64_t now);
     void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
                           int64_t now);
     void installFirstBook(const DepthBook& book, double bid, double ask);
