@@ -11,6 +11,8 @@ namespace {
 constexpr double kSnapEpsilon = 1e-9;
 constexpr double kNoRow = -1e9;
 constexpr double kFarOffRow = -1e8;
+constexpr int kFollowDeadBandRows = 12;
+constexpr int kFollowMaxStepRows = 16;
 
 double finiteTick(double tick)
 {
@@ -218,6 +220,53 @@ double DomRowGrid::rowsFromAnchorOnBookTick(double price) const
     if (!(anchorPrice_ > 0) || !(step > 0) || !(price > 0))
         return 0.0;
     return (price - anchorPrice_) / step;
+}
+
+void DomRowGrid::followReference(double reference, double tick, bool follow, bool keepCentered, int64_t nowMs)
+{
+    const double step = tickGroup_ * tick;
+    double anchor = anchorPrice_;
+    if (anchor <= 0 && reference > 0) {
+        anchor = snapPriceToRowGrid(reference, tick, tickGroup_);
+    } else if (follow && reference > 0 && step > 0 && anchor > 0) {
+        const long band = keepCentered ? 0 : kFollowDeadBandRows;
+        long x = std::lround((reference - anchor) / step);
+        if (x > band)
+            x -= band;
+        else if (x < -band)
+            x += band;
+        else
+            x = 0;
+        const int64_t dt = lastFollowMs_ > 0 ? std::clamp<int64_t>(nowMs - lastFollowMs_, 1, 500) : 100;
+        lastFollowMs_ = nowMs;
+        if (x != 0) {
+            const long limit = std::min<long>(
+                kFollowMaxStepRows,
+                std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
+            anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
+        }
+        anchor = snapPriceToRowGrid(anchor, tick, tickGroup_);
+    }
+    setAnchorPrice(anchor);
+}
+
+bool DomRowGrid::recentreOn(double reference)
+{
+    if (!(anchorPrice_ > 0) || !(bookTick_ > 0) || !(reference > 0))
+        return false;
+    const double step = tickGroup_ * bookTick_;
+    const double limit = std::max(4, visibleRows() / 2 - 2);
+    if (std::abs(reference - anchorPrice_) / step <= limit)
+        return false;
+    anchorOn(reference);
+    setScrollTicks(0);
+    return true;
+}
+
+void DomRowGrid::anchorOn(double price)
+{
+    if (price > 0)
+        setAnchorPrice(snapPriceToRowGrid(price, tickInUse(), tickGroup_));
 }
 
 } // namespace veltrane

@@ -92,6 +92,16 @@ public:
     // step is unknown.
     double rowsFromAnchorOnBookTick(double price) const;
 
+    // A book's reference on its tick: the anchor is placed on it when there is none; when
+    // following, a reference beyond the dead band (12 rows, none when kept centred) draws the
+    // anchor toward it by a few rows a book, faster the longer since the last book.
+    void followReference(double reference, double tick, bool follow, bool keepCentered, int64_t nowMs);
+    // The anchor moves onto a tracked price that has left the follow band and the scroll goes
+    // back to it; true when it did.
+    bool recentreOn(double reference);
+    // The anchor onto the price, snapped to the grouped grid (nothing for a price not positive).
+    void anchorOn(double price);
+
 private:
     std::vector<DomRow> rows_ = std::vector<DomRow>(60);
     double anchorPrice_ = 0;
@@ -102,6 +112,7 @@ private:
     double scrollFrac_ = 0;
     float rowsTop_ = 0;
     float rowHeight_ = 0;
+    int64_t lastFollowMs_ = 0;
 };
 
 } // namespace veltrane

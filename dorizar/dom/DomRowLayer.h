@@ -4,6 +4,7 @@
 // may skip.
 #pragma once
 
+#include "dom/DomLayerInk.h"
 #include "dom/DomPalette.h"
 
 #include <QImage>
@@ -14,21 +15,10 @@
 
 namespace veltrane {
 
-// Per pixel line of the layer, the first and last pixel that is not zero left of the
-// opaque band and right of it (on lines beside the band, or with none, the whole line
-// counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
-struct DomLayerInkLine {
-    int leftFirst = 0;
-    int leftLast = -1;
-    int rightFirst = 0;
-    int rightLast = -1;
-};
-
 struct DomRowLayer {
     QImage surface;
     QImage image;
-    std::vector<DomLayerInkLine> ink;
-    QRect inkBand;
+    DomLayerInk ink;
     const void* context = nullptr;
     int scrollTicks = 0;
     float rowHeight = 0;

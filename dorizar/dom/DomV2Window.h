@@ -698,7 +698,6 @@ private:
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
-    void placeAnchor(double reference, double step, double t, int64_t now);
     void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
                           int64_t now);
     void installFirstBook(const DepthBook& book, double bid, double ask);
@@ -843,17 +842,17 @@ public:
     using RecentPrints = DomRecentPrints;
     static constexpr int kLayerSpareRows = 20;
     // A big cluster stays on the recon tape this many times longer.
-    static constexpr int kBigFadeFactor = 3;
+    static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const FrameScales& frameScales() const { return scales_.frame; }
+    const FrameScales& frameScales() const { return scales_.frame(); }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return scales_.visiblePoc; }
+    double visiblePoc() const { return scales_.visiblePoc(); }
     // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s; }
+    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s(); }
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layerInkIn(layer_.surface.rect()); }
+    QRect layerInkBesideBand() const { return layer_.ink.inkIn(layer_.surface.rect()); }
     QRect layerOpaqueBand() const { return layer_.opaqueBand; }
     bool layerIsViewport() const { return layer_.isViewport; }
     int layerScrollTicks() const { return layer_.scrollTicks; }
@@ -880,11 +879,6 @@ private:
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    using LayerInkLine = DomLayerInkLine;
-    // Rescans the layer's pixel lines [from, to) for their ink beside the band.
-    void scanLayerInk(int from, int to);
-    // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
-    QRect layerInkIn(const QRect& part) const;
     std::vector<DomRow> rowSnapshot_;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
@@ -894,13 +888,8 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    uint64_t reconTapeWindow(bool isBig) const;
-    double quantileOfScratch(double q);
-    void computeRowScales();
-    void computeTradeScales();
-    void fillRecentPrints(int64_t now);
-    void placeCurrentRow();
-    LayerScales frameLayerScales() const;
+    uint64_t reconTapeWindow(bool isBig) const { return DomRowScales::reconTapeWindow(isBig, constants_.fadePrints); }
+    LayerScales frameLayerScales() const { return scales_.layerScales(paintSnapshot_.version); }
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
     void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };

@@ -275,17 +275,11 @@ void DomV2Window::showEvent(QShowEvent* e)
 
 void DomV2Window::recentreIfFar()
 {
-    if (!settings_.followPrice || !(grid_.anchorPrice() > 0) || !(grid_.bookTick() > 0))
+    if (!settings_.followPrice)
         return;
     const double reference = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
-    if (!(reference > 0))
+    if (!grid_.recentreOn(reference))
         return;
-    const double step = grid_.tickGroup() * grid_.bookTick();
-    const double limit = std::max(4, grid_.visibleRows() / 2 - 2);
-    if (std::abs(reference - grid_.anchorPrice()) / step <= limit)
-        return;
-    grid_.setAnchorPrice(snapPriceToRowGrid(reference, tickInUse(), grid_.tickGroup()));
-    grid_.setScrollTicks(0);
     staticLayerValid_ = false;
     ++pacing_.recentres;
     if (quote_.hasBook)

@@ -118,8 +118,7 @@ void DomV2Window::cycleFollowChip()
 
 void DomV2Window::anchorOnBestBid()
 {
-    if (quote_.bid > 0)
-        grid_.setAnchorPrice(snapPriceToRowGrid(quote_.bid, tickInUse(), grid_.tickGroup()));
+    grid_.anchorOn(quote_.bid);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()

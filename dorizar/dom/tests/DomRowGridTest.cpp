@@ -193,5 +193,70 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const DomRowGrid& g) { return g.rowHeight() == 0 && g.rowAtY(12) == -1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+
+TEST(DomRowGridFollowTest, TheFirstReferenceIsTheAnchorSnappedToTheGroup)
+{
+    DomRowGrid grid;
+    grid.setBaseTick(0.25);
+    grid.setTickGroup(4);
+    grid.followReference(4501.30, 0.25, false, false, 1000);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4501.0);
+}
+
+struct FollowCase {
+    const char* name;
+    double reference;
+    bool keepCentered;
+    int64_t sinceLastMs; // 0: the first book that follows
+    double anchor;
+};
+
+class DomRowGridFollowCaseTest : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(DomRowGridFollowCaseTest, TheAnchorFollowsAReferenceBeyondTheDeadBand)
+{
+    const FollowCase& c = GetParam();
+    DomRowGrid grid = rowGridOnEs();
+    const int64_t start = 1'000'000;
+    if (c.sinceLastMs > 0)
+        grid.followReference(4500.0, 0.25, true, c.keepCentered, start - c.sinceLastMs);
+    grid.followReference(c.reference, 0.25, true, c.keepCentered, start);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), c.anchor);
+}
+
+// 30 rows up is 18 beyond the band: 40 % of it, 7 rows, a book; kept centred there is no
+// band: 12 rows; after half a second of quiet, 30 rows a second lets 16 through.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DomRowGridFollowCaseTest,
+    ::testing::Values(FollowCase{"AtTheDeadBandsEdgeStays", 4503.0, false, 0, 4500.0},
+                      FollowCase{"BeyondItMovesPartWay", 4507.5, false, 0, 4501.75},
+                      FollowCase{"DownwardAsWell", 4492.5, false, 0, 4498.25},
+                      FollowCase{"KeptCentredHasNoBand", 4507.5, true, 0, 4503.0},
+                      FollowCase{"AQuietSpellMovesFurtherAtMostSixteenRows", 4520.0, true, 500, 4504.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DomRowGridFollowTest, NotFollowingTheAnchorStays)
+{
+    DomRowGrid grid = rowGridOnEs();
+    grid.followReference(4520.0, 0.25, false, false, 1000);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4500.0);
+}
+
+TEST(DomRowGridFollowTest, RecentresOnlyOnAPriceThatLeftTheFollowBand)
+{
+    DomRowGrid grid = rowGridOnEs();
+    grid.setBookTick(0.25);
+    grid.setScroll(7, 0);
+    // 60 rows: the band is 28 rows either side.
+    EXPECT_FALSE(grid.recentreOn(4507.0));
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4500.0);
+    EXPECT_EQ(grid.scrollTicks(), 7);
+    EXPECT_TRUE(grid.recentreOn(4507.30));
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4507.30);
+    EXPECT_EQ(grid.scrollTicks(), 0);
+    grid.setBookTick(0);
+    EXPECT_FALSE(grid.recentreOn(4600.0)) << "no book tick, no band";
+}
+
 } // namespace
 } // namespace veltrane
