@@ -424,9 +424,9 @@ public:
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
     const QString& gexStatus() const { return gamma_.status; }
-    uint64_t basketVersion() const { return basket_.version; }
-    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
-    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
+    uint64_t basketVersion() const { return basket_.version(); }
+    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
+    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
@@ -976,15 +976,12 @@ private:
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
     void paintBasketCandles(QPainter& painter, const QRectF& area);
-    // Folds the panel's geometry into the basket version.
-    uint64_t basketPanelKey(const QRectF& area) const;
 public:
     // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basket_.panelPaints; }
+    uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
 private:
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
-    void stepBasketLegAnimation(int64_t now);
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
