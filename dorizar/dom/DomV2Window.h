@@ -376,7 +376,7 @@ public:
     // Makes the eight order-bar buttons (the constructor calls it once).
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
-    QList<QPushButton*> orderBarButtons() const;
+    QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
     double clickFlashPrice() const { return orders_.clickFlash().price; }
     bool clickFlashBuy() const { return orders_.clickFlash().buy; }
     int clickFlashQty() const { return orders_.clickFlash().qty; }
@@ -447,12 +447,10 @@ public:
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
     static constexpr int64_t kGpuCacheBytes = 50331648; // 48 MiB
     // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
-    static constexpr int kOrderBarHeight = 24;
-    static constexpr int kOrderBarButtons = 8;
+    static constexpr int kOrderBarHeight = DomOrderBar::kOneRowHeight;
+    static constexpr int kOrderBarButtons = DomOrderBar::kButtons;
     // What the bar takes off the bottom of the frame now: its rows, none without the bar.
     int orderBarHeight() const;
-    // The rows the bar's buttons take, each whole, on a ladder this wide.
-    int orderBarRowsAt(int ladderWidth) const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
@@ -475,13 +473,6 @@ public:
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
-    // The order bar's buttons (orderBarButtons' order) on a ladder this wide, their tops
-    // from the bar's first row.
-    struct OrderBarPlaces {
-        std::array<QRect, kOrderBarButtons> rects{};
-        int rows = 1;
-    };
-    OrderBarPlaces orderBarPlacesAt(int ladderWidth) const;
     // The least height: the rows, then the order bar's rows at the least width.
     void applyLeastHeight();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
