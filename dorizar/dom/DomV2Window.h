@@ -754,8 +754,8 @@ public:
     uint64_t dragOrderId() const { return orderDrag_.orderId(); }
     bool dragOrderMoved() const { return orderDrag_.moved(); }
     double dragPrice() const { return orderDrag_.price(); }
-    int hoverRow() const { return pointer_.hoverRow; }
-    bool hoverIsBid() const { return pointer_.hoverIsBid; }
+    int hoverRow() const { return pointer_.hoverRow(); }
+    bool hoverIsBid() const { return pointer_.hoverIsBid(); }
     ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
@@ -783,11 +783,8 @@ private:
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
-    void prepareViewDrag(float y, bool priceColumn);
     void dragView(float y);
     void updateHover(const QPointF& pos);
-    // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
-    int takeWheelSteps(int angleDelta, bool notched, int64_t now);
     void scrollRowsBy(int rows);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
