@@ -258,6 +258,9 @@ DomClickAnswer DomClickTrading::stopAt(const DomRowPress& press, double bestBid,
     const int side = stopOrderSide(press.inBid, press.inAsk, press.rowPrice, bestBid, bestAsk);
     if (side == 0)
         return answerOf(DomClickAnswer::PassOn);
+    // A stop is a priced entry like a click: an old book prices none.
+    if (press.bookTooOld)
+        return refusedFor(DomClickRefusal::StaleBook);
     DomClickAnswer a = answerOf(DomClickAnswer::Order);
     a.order = ask(side > 0, press.rowPrice);
     return a;

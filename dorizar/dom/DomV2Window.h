@@ -385,7 +385,7 @@ public:
     // Makes the eight order-bar buttons (the constructor calls it once).
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
-    QList<QPushButton*> orderBarButtons() const;
+    QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
     double clickFlashPrice() const { return orders_.clickFlash().price; }
     bool clickFlashBuy() const { return orders_.clickFlash().buy; }
     int clickFlashQty() const { return orders_.clickFlash().qty; }
@@ -433,9 +433,9 @@ public:
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
     const QString& gexStatus() const { return gamma_.status; }
-    uint64_t basketVersion() const { return basket_.version; }
-    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
-    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
+    uint64_t basketVersion() const { return basket_.version(); }
+    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
+    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
@@ -456,12 +456,10 @@ public:
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
     static constexpr int64_t kGpuCacheBytes = 50331648; // 48 MiB
     // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
-    static constexpr int kOrderBarHeight = 24;
-    static constexpr int kOrderBarButtons = 8;
+    static constexpr int kOrderBarHeight = DomOrderBar::kOneRowHeight;
+    static constexpr int kOrderBarButtons = DomOrderBar::kButtons;
     // What the bar takes off the bottom of the frame now: its rows, none without the bar.
     int orderBarHeight() const;
-    // The rows the bar's buttons take, each whole, on a ladder this wide.
-    int orderBarRowsAt(int ladderWidth) const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
@@ -484,13 +482,6 @@ public:
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
-    // The order bar's buttons (orderBarButtons' order) on a ladder this wide, their tops
-    // from the bar's first row.
-    struct OrderBarPlaces {
-        std::array<QRect, kOrderBarButtons> rects{};
-        int rows = 1;
-    };
-    OrderBarPlaces orderBarPlacesAt(int ladderWidth) const;
     // The least height: the rows, then the order bar's rows at the least width.
     void applyLeastHeight();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
@@ -759,8 +750,8 @@ public:
     uint64_t dragOrderId() const { return orderDrag_.orderId(); }
     bool dragOrderMoved() const { return orderDrag_.moved(); }
     double dragPrice() const { return orderDrag_.price(); }
-    int hoverRow() const { return pointer_.hoverRow; }
-    bool hoverIsBid() const { return pointer_.hoverIsBid; }
+    int hoverRow() const { return pointer_.hoverRow(); }
+    bool hoverIsBid() const { return pointer_.hoverIsBid(); }
     ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
@@ -788,11 +779,8 @@ private:
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
-    void prepareViewDrag(float y, bool priceColumn);
     void dragView(float y);
     void updateHover(const QPointF& pos);
-    // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
-    int takeWheelSteps(int angleDelta, bool notched, int64_t now);
     void scrollRowsBy(int rows);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
@@ -962,15 +950,12 @@ private:
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
     void paintBasketCandles(QPainter& painter, const QRectF& area);
-    // Folds the panel's geometry into the basket version.
-    uint64_t basketPanelKey(const QRectF& area) const;
 public:
     // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basket_.panelPaints; }
+    uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
 private:
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
-    void stepBasketLegAnimation(int64_t now);
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.

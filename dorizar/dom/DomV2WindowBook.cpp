@@ -243,8 +243,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     if (quote_.hasBook) {
         frames_.repaintSoon = true;
-        const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
-        if (grid_.scrollTicks() != 0 && grid_.scrollFrac() == 0 && !pointer_.viewDragging && wheelQuiet
+        const bool wheelQuiet = pointer_.lastScrollMs() <= 0 || now - pointer_.lastScrollMs() > kWheelQuietMs;
+        if (grid_.scrollTicks() != 0 && grid_.scrollFrac() == 0 && !pointer_.viewDragging() && wheelQuiet
             && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
             pacing_.lastRebuildMs = now;

@@ -198,7 +198,7 @@ bool DomV2Window::paceFrame()
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.
         int64_t gap = 50;
-        if (pointer_.viewDragging || within(pointer_.lastScrollMs, now, 260))
+        if (pointer_.viewDragging() || within(pointer_.lastScrollMs(), now, 260))
             gap = 80;
         else if (zeroScroll)
             gap = 200;

@@ -64,7 +64,12 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     press.inAsk = targets_.askColumn.contains(pos);
     const int row = press.rowsLaidOut ? rowAtY(pos.y()) : -1;
     press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
+    press.bookTooOld = bookTooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
+    if (answer.kind == DomClickAnswer::Refuse) {
+        refuseClick(answer.refusal);
+        return true;
+    }
     if (answer.kind != DomClickAnswer::Order)
         return false;
     const DomOrderAsk& o = answer.order;

@@ -22,12 +22,7 @@ namespace {
 
 constexpr std::array<int, 4> kTickGroups{1, 2, 4, 8};
 constexpr int kFallbackTickGroup = 2;
-constexpr int kMaxScrollRows = 500;
-constexpr double kDragThresholdPx = 4;
-constexpr int kWheelStep = 120;
 constexpr int kRowsPerWheelStep = 3;
-constexpr int kMaxWheelAccum = 240;
-constexpr int64_t kWheelPauseMs = 120;
 
 int nextTickGroup(int current)
 {
@@ -174,7 +169,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
         return false;
     case DomClickAnswer::HoldForDrag:
     case DomClickAnswer::ViewDrag:
-        prepareViewDrag(float(y), answer.kind == DomClickAnswer::HoldForDrag);
+        pointer_.pressRows(float(y), answer.kind == DomClickAnswer::HoldForDrag, grid_.scrollTicks(), grid_.scrollFrac());
         return true;
     case DomClickAnswer::Ignore:
     case DomClickAnswer::Refuse:
@@ -183,16 +178,6 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
         return true;
     }
     return false;
-}
-
-void DomV2Window::prepareViewDrag(float y, bool priceColumn)
-{
-    pointer_.mouseDownOnLadder = true;
-    pointer_.viewDragging = false;
-    pointer_.priceColumnPress = priceColumn;
-    pointer_.dragStartY = y;
-    pointer_.dragStartScroll = grid_.scrollTicks();
-    pointer_.dragStartFrac = grid_.scrollFrac();
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
@@ -207,7 +192,7 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         e->accept();
         return;
     }
-    if (pointer_.mouseDownOnLadder && leftHeld && grid_.rowHeight() > 0) {
+    if (pointer_.pressedOnRows() && leftHeld && grid_.rowHeight() > 0) {
         dragView(float(pos.y()));
         e->accept();
         return;
@@ -218,23 +203,18 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
 
 void DomV2Window::dragView(float y)
 {
-    const double dy = double(y) - pointer_.dragStartY;
-    if (!pointer_.viewDragging) {
-        if (std::abs(dy) < kDragThresholdPx)
-            return;
-        pointer_.viewDragging = true;
-    }
+    const std::optional<double> scrolled = pointer_.dragTo(y, grid_.rowHeight());
+    if (!scrolled)
+        return;
     settings_.followPrice = false;
-    const double c = std::clamp(pointer_.dragStartScroll + pointer_.dragStartFrac + dy / grid_.rowHeight(),
-                                double(-kMaxScrollRows), double(kMaxScrollRows));
-    grid_.scrollToRows(c);
+    grid_.scrollToRows(*scrolled);
     rebuildRowsOrRepaint();
 }
 
 void DomV2Window::updateHover(const QPointF& pos)
 {
     int row = -1;
-    bool bid = pointer_.hoverIsBid;
+    bool bid = pointer_.hoverIsBid();
     if (trading_.armed() && trading_.zorevavEnabled() && quote_.hasBook && !trading_.riskLockout()) {
         const bool inBid = targets_.bidColumn.contains(pos);
         if (inBid || targets_.askColumn.contains(pos)) {
@@ -242,19 +222,14 @@ void DomV2Window::updateHover(const QPointF& pos)
             bid = inBid;
         }
     }
-    if (row == pointer_.hoverRow && bid == pointer_.hoverIsBid)
-        return;
-    pointer_.hoverRow = row;
-    pointer_.hoverIsBid = bid;
-    update();
+    if (pointer_.hover(row, bid))
+        update();
 }
 
 void DomV2Window::leaveEvent(QEvent* e)
 {
-    if (pointer_.hoverRow != -1) {
-        pointer_.hoverRow = -1;
+    if (pointer_.hover(-1, pointer_.hoverIsBid()))
         update();
-    }
     QWidget::leaveEvent(e);
 }
 
@@ -276,12 +251,9 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
         e->accept();
         return;
     }
-    if (pointer_.mouseDownOnLadder) {
-        if (!pointer_.viewDragging && pointer_.priceColumnPress)
+    if (pointer_.pressedOnRows()) {
+        if (pointer_.release())
             refuseClick(ClickRefusal::NotArmed);
-        pointer_.mouseDownOnLadder = false;
-        pointer_.viewDragging = false;
-        pointer_.priceColumnPress = false;
         e->accept();
         return;
     }
@@ -298,21 +270,6 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
     e->accept();
 }
 
-int DomV2Window::takeWheelSteps(int angleDelta, bool notched, int64_t now)
-{
-    if (pointer_.lastWheelMs <= 0 || now - pointer_.lastWheelMs > kWheelPauseMs)
-        pointer_.wheelAccum = 0;
-    pointer_.lastWheelMs = now;
-    if (notched) {
-        pointer_.wheelAccum = 0;
-        return angleDelta > 0 ? 1 : -1;
-    }
-    pointer_.wheelAccum = std::clamp(pointer_.wheelAccum + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
-    const int steps = int(pointer_.wheelAccum / kWheelStep);
-    pointer_.wheelAccum -= steps * kWheelStep;
-    return steps;
-}
-
 void DomV2Window::wheelEvent(QWheelEvent* e)
 {
     const int dy = e->angleDelta().y();
@@ -321,8 +278,9 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
         return;
     }
     const int64_t now = depthClockMs();
-    const bool notched = e->phase() == Qt::NoScrollPhase && e->pixelDelta().isNull() && dy % kWheelStep == 0;
-    const int steps = takeWheelSteps(dy, notched, now);
+    const bool notched =
+        e->phase() == Qt::NoScrollPhase && e->pixelDelta().isNull() && dy % DomPointerState::kWheelStep == 0;
+    const int steps = pointer_.takeWheelSteps(dy, notched, now);
     const QPointF pos = e->position();
     e->accept();
     if (header_.rect(ChipQty).contains(pos)) {
@@ -339,14 +297,15 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
         return;
     }
     settings_.followPrice = false;
-    pointer_.lastScrollMs = now;
+    pointer_.noteScroll(now);
     scrollRowsBy(steps * kRowsPerWheelStep);
 }
 
 // Positive rows show higher prices.
 void DomV2Window::scrollRowsBy(int rows)
 {
-    const int scrolled = std::clamp(grid_.scrollTicks() + rows, -kMaxScrollRows, kMaxScrollRows);
+    const int scrolled = std::clamp(grid_.scrollTicks() + rows, -DomPointerState::kMaxScrollRows,
+                                    DomPointerState::kMaxScrollRows);
     if (scrolled == grid_.scrollTicks())
         return;
     grid_.setScrollTicks(scrolled);

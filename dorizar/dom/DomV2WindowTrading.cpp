@@ -4,89 +4,28 @@
 
 #include "audio/SoundEngine.h"
 #include "marketdata/DepthBook.h"
-#include "ui/RetranslateWidget.h"
-#include "ui/Translate.h"
 
 #include <QPushButton>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace veltrane {
 
 namespace {
 
-
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
-
-const QString kBuyStyle = QStringLiteral(
-    "QPushButton { background:#0c1320; color:#9ec1ff; border:1px solid #2a5cb0; padding:1px 8px; border-radius:0; "
-    "font-size:9px; } QPushButton:hover { background:#13203a; }");
-const QString kSellStyle = QStringLiteral(
-    "QPushButton { background:#200c0c; color:#ff9e9e; border:1px solid #a83232; padding:1px 8px; border-radius:0; "
-    "font-size:9px; } QPushButton:hover { background:#341414; }");
-const QString kGreyStyle = QStringLiteral(
-    "QPushButton { background:transparent; color:#8a8a92; border:1px solid #26262e; padding:1px 8px; "
-    "border-radius:0; font-size:9px; } QPushButton:hover { background:#1a1a22; }");
-
-const char* const kOrderModelTip =
-    "Ladder clicks place LIMIT orders at the clicked price; BUY/SELL send market. TP/SL header chips attach a "
-    "bracket to every entry.";
-const char* const kCancelTip =
-    "Cancel every working order on this symbol. Click an order chip on the ladder to cancel just that one.";
-const char* const kHedgeTip =
-    "Hedging OFF (default): fills NET like a real futures account \u2014 a closing fill arms no new bracket, and "
-    "the position's TP/SL shrink and cancel as it closes. Prop-firm evals expect this.\nHedging ON: every click is "
-    "its own bracketed entry, so opposing working orders can re-fill you both ways around a flat position.\n"
-    "Account-wide switch \u2014 it applies to every ladder and ticket.";
-const char* const kHedgeOn = "Hedge: ON";
-const char* const kHedgeOff = "Hedge: Off";
-
-QPushButton* makeOrderBarButton(QWidget* parent, const QString& text, const QString& style)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setStyleSheet(style);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 } // namespace
 
 void DomV2Window::buildOrderBar()
 {
-    const QString orderModelTip = translate(QString::fromUtf8(kOrderModelTip));
-    orderBar_.buy = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
-    orderBar_.sell = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
-    // The buttons say what a click does; the plain words name a print's side.
-    setSenseText(orderBar_.buy, QStringLiteral("BUY"), QStringLiteral("BUY (order button)"));
-    setSenseText(orderBar_.sell, QStringLiteral("SELL"), QStringLiteral("SELL (order button)"));
-    orderBar_.mkt = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
-    orderBar_.mkt->setToolTip(orderModelTip);
-    orderBar_.lmt = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
-    orderBar_.lmt->setToolTip(orderModelTip);
-    orderBar_.cancel = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
-    setSenseText(orderBar_.cancel, QStringLiteral("Cancel"), QStringLiteral("Cancel (cancel orders)"));
-    orderBar_.cancel->setToolTip(translate(QString::fromUtf8(kCancelTip)));
-    orderBar_.flatten = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
-    orderBar_.reverse = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
-    orderBar_.hedge = makeOrderBarButton(this, translate(QString::fromUtf8(trading_.hedgingAllowed() ? kHedgeOn : kHedgeOff)),
-                                      kGreyStyle);
-    orderBar_.hedge->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
-
-    connect(orderBar_.buy, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
-    connect(orderBar_.sell, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
-    connect(orderBar_.cancel, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
-    connect(orderBar_.flatten, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
-    connect(orderBar_.reverse, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
-    connect(orderBar_.hedge, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
-}
-
-QList<QPushButton*> DomV2Window::orderBarButtons() const
-{
-    return {orderBar_.buy,    orderBar_.sell,    orderBar_.mkt,     orderBar_.lmt,
-            orderBar_.cancel, orderBar_.flatten, orderBar_.reverse, orderBar_.hedge};
+    orderBar_.build(this, trading_.hedgingAllowed());
+    connect(orderBar_.buy(), &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
+    connect(orderBar_.sell(), &QPushButton::clicked, this, &DomV2Window::onSellClicked);
+    connect(orderBar_.cancel(), &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
+    connect(orderBar_.flatten(), &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
+    connect(orderBar_.reverse(), &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
+    connect(orderBar_.hedge(), &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
 }
 
 void DomV2Window::refuseClick(ClickRefusal reason)
@@ -281,10 +220,7 @@ void DomV2Window::setZorevavEnabled(bool enabled)
         return;
     if (change == DomTicketChange::Disarmed)
         emit armedChanged(false);
-    for (QPushButton* button : orderBarButtons()) {
-        if (button)
-            button->setVisible(enabled);
-    }
+    orderBar_.setVisible(enabled);
     // The order bar's rows come off (or back onto) the frame.
     applyLeastHeight();
     rebuildSurface();
@@ -299,8 +235,7 @@ void DomV2Window::setZorevavEnabled(bool enabled)
 void DomV2Window::setHedgingAllowed(bool allowed)
 {
     trading_.setHedgingAllowed(allowed);
-    if (orderBar_.hedge)
-        orderBar_.hedge->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
+    orderBar_.setHedgingAllowed(allowed);
 }
 
 void DomV2Window::setTradeModeLabel(const QString& label)

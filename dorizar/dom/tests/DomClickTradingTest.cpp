@@ -231,6 +231,19 @@ TEST(DomClickTrading, StopOnlyBeyondTheFarSideWhileArmed)
     }
 }
 
+TEST(DomClickTrading, AStopOffAStaleBookIsRefused)
+{
+    const DomClickTrading t = ticketIn(Ticket::Armed);
+    DomRowPress p = bidPress();
+    p.rowPrice = 4501;
+    p.bookTooOld = true;
+    const DomClickAnswer a = t.stopAt(p, 4500, 4500.25);
+    EXPECT_EQ(a.kind, DomClickAnswer::Refuse);
+    EXPECT_EQ(a.refusal, DomClickRefusal::StaleBook);
+    p.rowPrice = 4499;
+    EXPECT_EQ(t.stopAt(p, 4500, 4500.25).kind, DomClickAnswer::PassOn) << "inside the market: the menu";
+}
+
 TEST(DomClickTrading, SizeStaysBetweenOneAndTheCap)
 {
     DomClickTrading t;
