@@ -247,29 +247,11 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
             (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice();
     if (!(step > 0))
         return;
-    const auto layerRowOf = [&](int64_t key) {
+    bookMemory_.spreadOverRows(rowSnapshot_, [&](int64_t key) {
         const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice()) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
-    };
-    const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field += uint32_t(it.value());
-        }
-    };
-    const auto raisePeaks = [&](const DomSizeMap& peaks, uint32_t DomRow::*field) {
-        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
-        }
-    };
-    addSizes(bookMemory_.prevBidSizes(), &DomRow::bidSize);
-    addSizes(bookMemory_.prevAskSizes(), &DomRow::askSize);
-    raisePeaks(bookMemory_.bidPeakSizes(), &DomRow::bidPeak);
-    raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
+    });
 }
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
