@@ -914,8 +914,6 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    uint64_t reconTapeWindow(bool isBig) const { return DomRowScales::reconTapeWindow(isBig, constants_.fadePrints); }
-    LayerScales frameLayerScales() const { return scales_.layerScales(paintSnapshot_.version); }
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
     void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };

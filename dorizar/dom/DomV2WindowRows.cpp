@@ -195,7 +195,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
             return;
-        if (frameLayerScales() == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
+        if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
             snapshotLayerRows(layerRows, viewport);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
                 ++layer_.paintCount;
@@ -227,7 +227,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layer_.rowHeight = rowH;
     layer_.width = W;
     layer_.isViewport = viewport;
-    layer_.scales = frameLayerScales();
+    layer_.scales = scales_.layerScales(paintSnapshot_.version);
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
