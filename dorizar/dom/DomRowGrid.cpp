@@ -90,39 +90,14 @@ void DomRowGrid::swapRows(std::vector<DomRow>& rows)
     rows_.resize(count);
 }
 
-bool DomRowGrid::rebuildFromSizes(const DomSizeMap& bids, const DomSizeMap& asks, const DomSizeMap& bidPeaks,
-                                  const DomSizeMap& askPeaks)
+bool DomRowGrid::rebuildFromBook(const DomBookMemory& book)
 {
     if (!(anchorPrice_ > 0) || rows_.empty())
         return false;
     std::vector<DomRow> fresh(rows_.size());
     for (size_t i = 0; i < fresh.size(); ++i)
         fresh[i].price = rowPrice(int(i));
-
-    const auto rowOfKey = [this, &fresh](int64_t key) -> DomRow* {
-        const int row = rowForPrice(ladderKeyPrice(key));
-        return row >= 0 && size_t(row) < fresh.size() ? &fresh[size_t(row)] : nullptr;
-    };
-    const auto addSizes = [&rowOfKey](const DomSizeMap& sizes, uint32_t DomRow::*field) {
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            if (it.value() <= 0)
-                continue;
-            if (DomRow* row = rowOfKey(it.key()))
-                row->*field += uint32_t(it.value());
-        }
-    };
-    const auto raisePeaks = [&rowOfKey](const DomSizeMap& peaks, uint32_t DomRow::*field) {
-        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
-            if (it.value() <= 0)
-                continue;
-            if (DomRow* row = rowOfKey(it.key()))
-                row->*field = std::max(row->*field, uint32_t(it.value()));
-        }
-    };
-    addSizes(bids, &DomRow::bidSize);
-    addSizes(asks, &DomRow::askSize);
-    raisePeaks(bidPeaks, &DomRow::bidPeak);
-    raisePeaks(askPeaks, &DomRow::askPeak);
+    book.spreadOverRows(fresh, [this](int64_t key) { return rowForPrice(ladderKeyPrice(key)); });
     rows_.swap(fresh);
     return true;
 }

@@ -6,26 +6,12 @@
 
 #include "dom/DomBookMemory.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomRow.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace veltrane {
-
-// One ladder row; index 0 is the top (highest price).
-struct DomRow {
-    double price = 0;
-    uint32_t bidSize = 0;
-    uint32_t askSize = 0;
-    uint32_t bidPeak = 0;
-    uint32_t askPeak = 0;
-    uint32_t bidAdded = 0;
-    uint32_t askAdded = 0;
-    int32_t bidChange = 0; // -999..999
-    int32_t askChange = 0;
-
-    friend bool operator==(const DomRow&, const DomRow&) = default;
-};
 
 // Holds: the rows are always visibleRows many; the row count is 0..kDomMaxRows; the ticks
 // are finite and never negative (0: not known), so the tick in use is always positive;
@@ -71,10 +57,9 @@ public:
     // Takes rows built aside (as many as shown, else cut or padded to that) and hands the
     // old ones back, so the renderer never sees a half-built grid.
     void swapRows(std::vector<DomRow>& rows);
-    // Rows at the grid's prices with the sizes and peaks of the book's memories; false (and
+    // Rows at the grid's prices with the sizes and peaks of the book's memory; false (and
     // nothing changed) without an anchor or rows.
-    bool rebuildFromSizes(const DomSizeMap& bids, const DomSizeMap& asks, const DomSizeMap& bidPeaks,
-                          const DomSizeMap& askPeaks);
+    bool rebuildFromBook(const DomBookMemory& book);
 
     double tickInUse() const; // bookTick, else baseTick, else 0.25
     double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick

@@ -876,8 +876,6 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    uint64_t reconTapeWindow(bool isBig) const { return DomRowScales::reconTapeWindow(isBig, constants_.fadePrints); }
-    LayerScales frameLayerScales() const { return scales_.layerScales(paintSnapshot_.version); }
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
     void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };
@@ -968,18 +966,14 @@ private:
 
 public:
     // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookPanel_.low; }
-    double bookHi() const { return bookPanel_.high; }
-    int bookMaxSize() const { return bookPanel_.maxSize; }
+    double bookLo() const { return bookPanel_.low(); }
+    double bookHi() const { return bookPanel_.high(); }
+    int bookMaxSize() const { return bookPanel_.maxSize(); }
     // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanel_.paints; }
-    bool bookSurfaceValid() const { return bookPanel_.valid; }
+    uint64_t bookPanelPaints() const { return bookPanel_.paints(); }
+    bool bookSurfaceValid() const { return bookPanel_.valid(); }
 private:
     void paintBookPanel(QPainter& painter, int64_t now);
-    void paintBookLevels(QPainter& painter, const QRectF& area);
-    void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
-    uint64_t bookPanelKey(const QRectF& area) const;
-    double bookPriceUnit() const;
     DomBookPanel bookPanel_;
 
 public:

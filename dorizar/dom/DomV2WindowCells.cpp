@@ -837,7 +837,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         return;
     const SizeCluster& cluster = found.value();
     const uint64_t age = prints_.printSeq() - cluster.lastSeq;
-    const uint64_t window = reconTapeWindow(cluster.isBig);
+    const uint64_t window = DomRowScales::reconTapeWindow(cluster.isBig, constants_.fadePrints);
     if (!(age < window))
         return;
     const double fade = 1 - double(age) / double(window);
@@ -1018,7 +1018,8 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
-        if (found != prints_.clusters().cend() && prints_.printSeq() - found->lastSeq < reconTapeWindow(found->isBig)) {
+        if (found != prints_.clusters().cend()
+            && prints_.printSeq() - found->lastSeq < DomRowScales::reconTapeWindow(found->isBig, constants_.fadePrints)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
             v.add(cluster.netVolume)

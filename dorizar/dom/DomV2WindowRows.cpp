@@ -195,7 +195,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
             return;
-        if (frameLayerScales() == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
+        if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
             snapshotLayerRows(layerRows, viewport);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
                 ++layer_.paintCount;
@@ -227,7 +227,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layer_.rowHeight = rowH;
     layer_.width = W;
     layer_.isViewport = viewport;
-    layer_.scales = frameLayerScales();
+    layer_.scales = scales_.layerScales(paintSnapshot_.version);
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
@@ -247,29 +247,11 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
             (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice();
     if (!(step > 0))
         return;
-    const auto layerRowOf = [&](int64_t key) {
+    bookMemory_.spreadOverRows(rowSnapshot_, [&](int64_t key) {
         const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice()) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
-    };
-    const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field += uint32_t(it.value());
-        }
-    };
-    const auto raisePeaks = [&](const DomSizeMap& peaks, uint32_t DomRow::*field) {
-        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
-        }
-    };
-    addSizes(bookMemory_.prevBidSizes(), &DomRow::bidSize);
-    addSizes(bookMemory_.prevAskSizes(), &DomRow::askSize);
-    raisePeaks(bookMemory_.bidPeakSizes(), &DomRow::bidPeak);
-    raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
+    });
 }
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)

@@ -1,6 +1,7 @@
 // The row grid on its own: price ↔ row both ways on grouped and scrolled grids, rows built
 // from the book's size memories, and the values its setters refuse.
 #include "dom/DomRowGrid.h"
+#include "marketdata/DepthBook.h"
 #include "dom/LadderPriceKey.h"
 
 #include <gtest/gtest.h>
@@ -115,23 +116,25 @@ TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
 TEST(DomRowGridTest, RebuildPlacesTheBooksSizesAndPeaksOnTheirRows)
 {
     DomRowGrid grid = rowGridOnEs();
-    const DomSizeMap bids{{ladderPriceKey(4500.0), 12}, {ladderPriceKey(4499.75), 0}, {ladderPriceKey(4400.0), 9}};
-    const DomSizeMap asks{{ladderPriceKey(4500.25), 7}};
-    const DomSizeMap bidPeaks{{ladderPriceKey(4500.0), 30}};
-    const DomSizeMap askPeaks{{ladderPriceKey(4500.25), 3}};
-    ASSERT_TRUE(grid.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+    DomBookMemory book;
+    std::vector<DomRow> taken;
+    const DomBookStep step{4500.0, 4500.125, 0.25, 0.25, false, false, 1000};
+    book.take({{4500.0, 30}}, {{4500.25, 7}}, step, grid, taken);
+    book.take({{4500.0, 12}, {4400.0, 9}}, {{4500.25, 7}}, step, grid, taken);
+    grid.scrollToRows(1);
+    ASSERT_TRUE(grid.rebuildFromBook(book));
     ASSERT_EQ(grid.rows().size(), 60u);
-    const DomRow& bidRow = grid.rows()[30];
+    const DomRow& bidRow = grid.rows()[31];
     EXPECT_DOUBLE_EQ(bidRow.price, 4500.0);
     EXPECT_EQ(bidRow.bidSize, 12u);
     EXPECT_EQ(bidRow.bidPeak, 30u);
-    const DomRow& askRow = grid.rows()[29];
+    const DomRow& askRow = grid.rows()[30];
     EXPECT_EQ(askRow.askSize, 7u);
-    EXPECT_EQ(askRow.askPeak, 3u);
-    EXPECT_EQ(grid.rows()[31].bidSize, 0u);
+    EXPECT_EQ(askRow.askPeak, 7u);
+    EXPECT_EQ(grid.rows()[32].bidSize, 0u);
 
     DomRowGrid unanchored;
-    EXPECT_FALSE(unanchored.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+    EXPECT_FALSE(unanchored.rebuildFromBook(book));
 }
 
 // What each setter does with a value it must not keep.
