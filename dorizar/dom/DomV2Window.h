@@ -730,12 +730,8 @@ private:
     DomStatsBox stats_;
     DomOrderBar orderBar_;
 
-    void onBuyClicked();
-    void onSellClicked();
-    void onReverseClicked();
-    void onFlattenClicked();
-    void onCancelClicked();
-    void onHedgeClicked();
+    // A click on an order-bar button, through its gate.
+    void pressOrderBar(DomBarButton button);
     double marketFlashPrice() const;
     void requestMarketOrder(bool buy);
     // Carries out an order answer: the click flash and the signal; false for any other.
