@@ -359,7 +359,6 @@ public:
     int bracketMode() const { return trading_.bracketMode(); }
     int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
     bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
-    const DomClickTrading& clickTrading() const { return trading_; }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
