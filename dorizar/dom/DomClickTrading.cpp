@@ -213,6 +213,25 @@ DomGate DomClickTrading::barCheck() const
     return armed_ ? DomGate::Open : DomGate::Refused;
 }
 
+DomGate DomClickTrading::barGate(DomBarButton button) const
+{
+    switch (button) {
+    case DomBarButton::Buy:
+    case DomBarButton::Sell:
+    case DomBarButton::Reverse:
+        return barCheck();
+    case DomBarButton::Cancel:
+    case DomBarButton::Flatten:
+        return exitCheck();
+    case DomBarButton::Hedge:
+        return DomGate::Open;
+    case DomBarButton::Mkt:
+    case DomBarButton::Lmt:
+        break;
+    }
+    return DomGate::Silent;
+}
+
 DomClickAnswer DomClickTrading::pressRow(const DomRowPress& press) const
 {
     if (zorevavEnabled_) {

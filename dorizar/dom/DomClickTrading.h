@@ -54,6 +54,9 @@ struct DomClickAnswer {
 // nothing, as with the ticket off.
 enum class DomGate : uint8_t { Open, Refused, Silent };
 
+// The order bar's buttons, in the bar's order.
+enum class DomBarButton : uint8_t { Buy, Sell, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge };
+
 // What a change of the shell's gates did to the ticket.
 enum class DomTicketChange : uint8_t { Same, Changed, Disarmed };
 
@@ -120,6 +123,9 @@ public:
     DomGate exitCheck() const;
     // The order bar's BUY, SELL and Reverse: open while armed.
     DomGate barCheck() const;
+    // A press on an order-bar button: BUY, SELL and Reverse as barCheck, Cancel and
+    // Flatten as exitCheck, Hedge always; Mkt and Lmt only name the order model.
+    DomGate barGate(DomBarButton button) const;
 
     // A left press over the ladder.
     DomClickAnswer pressRow(const DomRowPress& press) const;

@@ -368,7 +368,6 @@ public:
     int bracketMode() const { return trading_.bracketMode(); }
     int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
     bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
-    const DomClickTrading& clickTrading() const { return trading_; }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
@@ -726,12 +725,8 @@ private:
     DomStatsBox stats_;
     DomOrderBar orderBar_;
 
-    void onBuyClicked();
-    void onSellClicked();
-    void onReverseClicked();
-    void onFlattenClicked();
-    void onCancelClicked();
-    void onHedgeClicked();
+    // A click on an order-bar button, through its gate.
+    void pressOrderBar(DomBarButton button);
     double marketFlashPrice() const;
     void requestMarketOrder(bool buy);
     // Carries out an order answer: the click flash and the signal; false for any other.

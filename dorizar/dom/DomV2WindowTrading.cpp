@@ -20,12 +20,40 @@ const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
 void DomV2Window::buildOrderBar()
 {
     orderBar_.build(this, trading_.hedgingAllowed());
-    connect(orderBar_.buy(), &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
-    connect(orderBar_.sell(), &QPushButton::clicked, this, &DomV2Window::onSellClicked);
-    connect(orderBar_.cancel(), &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
-    connect(orderBar_.flatten(), &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
-    connect(orderBar_.reverse(), &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
-    connect(orderBar_.hedge(), &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
+    const QList<QPushButton*> buttons = orderBar_.buttons();
+    for (int i = 0; i < buttons.size(); ++i) {
+        const auto button = DomBarButton(i);
+        connect(buttons[i], &QPushButton::clicked, this, [this, button] { pressOrderBar(button); });
+    }
+}
+
+void DomV2Window::pressOrderBar(DomBarButton button)
+{
+    if (!passGate(trading_.barGate(button)))
+        return;
+    switch (button) {
+    case DomBarButton::Buy:
+        requestMarketOrder(true);
+        break;
+    case DomBarButton::Sell:
+        requestMarketOrder(false);
+        break;
+    case DomBarButton::Reverse:
+        emit reverseRequested(identity_.symbol);
+        break;
+    case DomBarButton::Flatten:
+        emit flattenRequested(identity_.symbol);
+        break;
+    case DomBarButton::Cancel:
+        cancelEveryWorkingOrder();
+        break;
+    case DomBarButton::Hedge:
+        emit hedgingToggleRequested();
+        break;
+    case DomBarButton::Mkt:
+    case DomBarButton::Lmt:
+        break;
+    }
 }
 
 void DomV2Window::refuseClick(ClickRefusal reason)
@@ -163,41 +191,6 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
     orders_.addRowFlash(price, buy, strong, depthClockMs());
     frames_.repaintSoon = true;
     update();
-}
-
-void DomV2Window::onBuyClicked()
-{
-    if (passGate(trading_.barCheck()))
-        requestMarketOrder(true);
-}
-
-void DomV2Window::onSellClicked()
-{
-    if (passGate(trading_.barCheck()))
-        requestMarketOrder(false);
-}
-
-void DomV2Window::onReverseClicked()
-{
-    if (passGate(trading_.barCheck()))
-        emit reverseRequested(identity_.symbol);
-}
-
-void DomV2Window::onFlattenClicked()
-{
-    if (passGate(trading_.exitCheck()))
-        emit flattenRequested(identity_.symbol);
-}
-
-void DomV2Window::onCancelClicked()
-{
-    if (passGate(trading_.exitCheck()))
-        cancelEveryWorkingOrder();
-}
-
-void DomV2Window::onHedgeClicked()
-{
-    emit hedgingToggleRequested();
 }
 
 void DomV2Window::setRiskLockout(bool locked)

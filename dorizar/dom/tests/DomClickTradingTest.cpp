@@ -162,6 +162,30 @@ TEST(DomClickTrading, GatesOpenByTicketState)
     }
 }
 
+TEST(DomClickTrading, EachOrderBarButtonPassesItsOwnGate)
+{
+    using B = DomBarButton;
+    struct Case {
+        const char* name;
+        Ticket ticket;
+        std::vector<DomGate> gates; // Buy, Sell, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge
+    };
+    const DomGate O = DomGate::Open;
+    const DomGate R = DomGate::Refused;
+    const DomGate S = DomGate::Silent;
+    const std::vector<Case> cases = {
+        {"armed", Ticket::Armed, {O, O, S, S, O, O, O, O}},
+        {"safe", Ticket::Safe, {R, R, S, S, R, R, R, O}},
+        {"locked: only the way out", Ticket::Locked, {R, R, S, S, O, O, R, O}},
+        {"off", Ticket::Off, {R, R, S, S, S, S, R, O}},
+    };
+    for (const Case& c : cases) {
+        const DomClickTrading t = ticketIn(c.ticket);
+        for (int i = 0; i <= int(B::Hedge); ++i)
+            EXPECT_EQ(t.barGate(B(i)), c.gates[size_t(i)]) << c.name << " button " << i;
+    }
+}
+
 TEST(DomClickTrading, LimitAtBestTakesTheNearSideOrNothing)
 {
     struct Case {
