@@ -9,13 +9,24 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 namespace veltrane {
 
 struct DomRowLayer {
+    // The pixels blit copies whole over whatever lies beneath them: the opaque band within
+    // the rows, in the viewport alone.
+    QRect copiedBand(const QRectF& rowsRect, bool viewport) const;
+    // The layer onto the frame's rows. In the viewport its band is copied and only the ink
+    // beside it blended (the rest of the layer is transparent); scrolled, the whole layer
+    // goes at layerY, clipped to the rows.
+    void blit(QPainter& painter, const QRectF& rowsRect, bool viewport, double layerY, bool scrolling);
+
     QImage surface;
     QImage image;
     DomLayerInk ink;

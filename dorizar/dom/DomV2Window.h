@@ -926,8 +926,8 @@ private:
         bool scrolling = false;
     };
     LayerBlit updateFrameRowLayer(QPainter& painter);
-    // The pixels blitRowLayer copies whole over whatever lies beneath them.
-    QRect layerCopiedBand(const LayerBlit& blit) const;
+    // The frame's rows, as the row layer is blitted onto them.
+    QRectF layerRowsRect() const;
     // The frame's background, less what this frame covers with opaque pixels regardless.
     void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
     // direct: the frame's image when painting may write its pixels itself (see paintGridLines).

@@ -137,7 +137,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     const LayerBlit blit = updateFrameRowLayer(painter);
     // Runs to the end of the frame.
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
-    fillFrameBackground(painter, layerCopiedBand(blit));
+    fillFrameBackground(painter, layer_.copiedBand(layerRowsRect(), blit.viewport));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));

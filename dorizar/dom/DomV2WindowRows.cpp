@@ -143,13 +143,10 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
     return blit;
 }
 
-QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
+QRectF DomV2Window::layerRowsRect() const
 {
-    if (!blit.viewport || layer_.image.isNull())
-        return {};
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
-    return layer_.opaqueBand.intersected(rowsRect.toAlignedRect().intersected(layer_.image.rect()));
+    return QRectF(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
 }
 
 void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand)
@@ -256,51 +253,10 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
-    if (layer_.image.isNull())
-        return;
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
-    painter.save();
-    if (viewport) {
-        // fillFrameBackground leaves the band to this copy: keep the two in step.
-        // Only the rows hold anything; the rest of the layer is transparent.
-        layer_.blitY = 0;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // Whole pixels keep the raster engine on its plain blend.
-        const QRect pixels = rowsRect.toAlignedRect().intersected(layer_.image.rect());
-        const QRect band = layer_.opaqueBand.intersected(pixels);
-        // Blending zero pixels leaves the frame as it is: only the ink is blended.
-        // The ink is known beside the band it was scanned against: a part never reaches into it.
-        bool inkKnown = layer_.ink.knows(layer_.surface, layer_.opaqueBand)
-                        && layer_.image.height() == layer_.surface.height();
-        const auto blend = [&](const QRect& part) {
-            const QRect ink = inkKnown ? layer_.ink.inkIn(part) : part;
-            if (!ink.isEmpty())
-                painter.drawImage(ink.topLeft(), layer_.image, ink);
-        };
-        if (band.isEmpty()) {
-            inkKnown = inkKnown && layer_.opaqueBand.isEmpty();
-            blend(pixels);
-        } else {
-            // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
-            for (const QRect& part : {QRect(pixels.left(), pixels.top(), pixels.width(), band.top() - pixels.top()),
-                                      QRect(pixels.left(), band.bottom() + 1, pixels.width(), pixels.bottom() - band.bottom()),
-                                      QRect(pixels.left(), band.top(), band.left() - pixels.left(), band.height()),
-                                      QRect(band.right() + 1, band.top(), pixels.right() - band.right(), band.height())}) {
-                if (!part.isEmpty())
-                    blend(part);
-            }
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(band.topLeft(), layer_.image, band);
-        }
-    } else {
-        layer_.blitY =
-            l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks() - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
-        painter.setClipRect(rowsRect, Qt::IntersectClip);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
-        painter.drawImage(QPointF(0, layer_.blitY), layer_.image);
-    }
-    painter.restore();
+    const double layerY =
+        l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks() - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
+    layer_.blit(painter, layerRowsRect(), viewport, layerY, scrolling);
 }
 
 void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
