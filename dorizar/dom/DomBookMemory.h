@@ -3,8 +3,11 @@
 // book becomes the ladder's rows.
 #pragma once
 
+#include "dom/DomRow.h"
+
 #include <QHash>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -12,7 +15,6 @@
 namespace veltrane {
 
 struct DepthLevel;
-struct DomRow;
 class DomRowGrid;
 
 using DomSizeMap = QHash<int64_t, int>; // price key → size
@@ -50,6 +52,31 @@ public:
     // the next book is read against.
     void take(const std::vector<DepthLevel>& bids, const std::vector<DepthLevel>& asks, const DomBookStep& step,
               const DomRowGrid& grid, std::vector<DomRow>& rows);
+
+    // The last book's sizes and the peaks onto rows: rowOfKey(price key) gives a row of
+    // `rows`, or -1 for none.
+    template <typename RowOfKey>
+    void spreadOverRows(std::vector<DomRow>& rows, RowOfKey rowOfKey) const
+    {
+        const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
+            for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+                const int r = it.value() >= 1 ? rowOfKey(it.key()) : -1;
+                if (r >= 0)
+                    rows[size_t(r)].*field += uint32_t(it.value());
+            }
+        };
+        const auto raisePeaks = [&](const DomSizeMap& peaks, uint32_t DomRow::*field) {
+            for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+                const int r = it.value() >= 1 ? rowOfKey(it.key()) : -1;
+                if (r >= 0)
+                    rows[size_t(r)].*field = std::max(rows[size_t(r)].*field, uint32_t(it.value()));
+            }
+        };
+        addSizes(prevBidSizes_, &DomRow::bidSize);
+        addSizes(prevAskSizes_, &DomRow::askSize);
+        raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
+        raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    }
 
     // Everything of the old market goes; the depth profile's version counts on.
     void forgetMarket();

@@ -1,23 +1,67 @@
-// The book panel beside the ladder as last painted: its cached image, the key and price
-// range it was painted for, and how often it was painted afresh.
+// The book panel beside the ladder: the whole book of the last depth frame squeezed into
+// the panel's height, with the range the ladder shows, the mid price and the recent flow
+// marks on top. The full-book paint is cached on raster canvases; only the overlays are
+// drawn every frame.
 #pragma once
+
+#include "dom/DomBookMemory.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 
 #include <cstdint>
 
+class QPainter;
+
 namespace veltrane {
 
-struct DomBookPanel {
-    QImage image;
-    QPoint origin;
-    bool valid = false;
-    uint64_t key = 0;
-    double low = 0;
-    double high = 0;
-    int maxSize = 1;
-    uint64_t paints = 0;
+class DomFlowDetector;
+class LadderTextImages;
+
+// What is drawn over the book in one frame.
+struct DomBookPanelOverlay {
+    // The prices of the ladder's top and bottom rows; no range without rows.
+    bool hasRows = false;
+    double topRowPrice = 0;
+    double bottomRowPrice = 0;
+    double mid = 0;
+    // The flow marks while they are fresh, else null.
+    const DomFlowDetector* marks = nullptr;
+    int64_t nowMs = 0;
+};
+
+// Holds: the cached image is used only for the book version, area and price unit it was
+// painted for; the range is the last painted book's, low below high or none.
+class DomBookPanel {
+public:
+    // The book's sides into area; cached when `cache` (a raster canvas), else painted whole
+    // and the cache dropped.
+    void paint(QPainter& painter, const QRectF& area, const DomBookMemory& book, double priceUnit, bool cache,
+               const DomBookPanelOverlay& overlay, LadderTextImages& images);
+
+    // The range and largest size of the book last painted into the panel.
+    double low() const { return low_; }
+    double high() const { return high_; }
+    int maxSize() const { return maxSize_; }
+    // Times the panel was painted afresh rather than reused.
+    uint64_t paints() const { return paints_; }
+    bool valid() const { return valid_; }
+
+private:
+    void paintLevels(QPainter& painter, const QRectF& area, const DomBookMemory& book, double priceUnit);
+    void paintOverlays(QPainter& painter, const QRectF& area, const DomBookPanelOverlay& overlay,
+                       LadderTextImages& images) const;
+    static uint64_t keyOf(const QRectF& area, const DomBookMemory& book, double priceUnit);
+
+    QImage image_;
+    QPoint origin_;
+    bool valid_ = false;
+    uint64_t key_ = 0;
+    double low_ = 0;
+    double high_ = 0;
+    int maxSize_ = 1;
+    uint64_t paints_ = 0;
 };
 
 } // namespace veltrane

@@ -11,7 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 namespace veltrane {
+
+class DomRowGrid;
+class LadderTextImages;
 
 struct DomFootprintBarImage {
     uint64_t key = 0;
@@ -28,10 +33,41 @@ struct DomFootprintBarImage {
     bool cellsApart = false;
 };
 
-struct DomFootprintColumn {
-    uint64_t cellPaints = 0;
-    std::vector<DomFootprintBarImage> images;
-    uint64_t columnPaints = 0;
+// One frame of the column: the bars it shows, oldest first (the last six are shown), and
+// what it is drawn against.
+struct DomFootprintFrame {
+    float width = 0;
+    std::vector<const FootprintBar*> bars;
+    // No print yet: the column names itself and waits.
+    bool waiting = false;
+    // Bars to draw even while waiting (the backend's bricks).
+    bool drawBars = true;
+    // The high-volume nodes as bubbles over the bars.
+    bool nodes = false;
+};
+
+// Up to six bars (time bars or renko bricks) against the ladder's own rows, each price a
+// cell tinted by the side that traded more, with its delta bar, its numbers, the bar's
+// point of control and its high-volume nodes.
+// Holds: one kept image per bar shown, each copied back only while the pixels round it are
+// those it was drawn over; a bar whose cells keep to their own pixels redraws only the
+// cells that changed.
+class DomFootprintColumn {
+public:
+    // Whether a column this wide has room on the grid's rows.
+    static bool hasRoom(const DomRowGrid& grid, float width);
+    void paint(QPainter& painter, const DomRowGrid& grid, const DomFootprintFrame& frame, LadderTextImages& images);
+
+    // Bars drawn afresh rather than copied from the last frame.
+    uint64_t columnPaints() const { return columnPaints_; }
+    // Cells drawn afresh, in whole bars or alone.
+    uint64_t cellPaints() const { return cellPaints_; }
+    std::size_t keptBars() const { return images_.size(); }
+
+private:
+    uint64_t cellPaints_ = 0;
+    std::vector<DomFootprintBarImage> images_;
+    uint64_t columnPaints_ = 0;
 };
 
 } // namespace veltrane

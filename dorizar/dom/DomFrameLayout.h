@@ -1,5 +1,5 @@
-// The ladder frame's geometry and header chips as plain values, so the layout rules can be
-// checked without painting.
+// The ladder frame's geometry as plain values, so the layout rules can be checked without
+// painting.
 #pragma once
 
 #include "dom/DomHeaderStrip.h"
@@ -92,72 +92,5 @@ int domLadderMinimumWidth();
 // The lowest frame whose least row count (kDomLeastTextRows) still gets rows tall enough for
 // their text.
 int domLadderMinimumHeight();
-
-struct DomHeaderState {
-    QByteArray symbol;
-    bool followPrice = true;
-    bool keepCentered = false;
-    int tickGroup = 1;
-    bool baselineActive = false;
-    int64_t baselineMs = 0;
-    bool eurex = false;
-    bool hasBook = false;
-    int64_t lastBookMs = 0;
-    int64_t nowMs = 0;
-    bool zorevavEnabled = true;
-    int workingOrders = 0;
-    int positionQty = 0;
-    bool armed = false;
-    bool riskLockout = false;
-    int slTicks = 0;
-    int tpTicks = 0;
-    QByteArray presetChipText; // the bracket preset's chip text, "CUSTOM" outside the table
-    int tradeQty = 1;
-    QByteArray tradeModeLabel;
-    bool streamLiveLabel = false;
-};
-
-// Header chip ids; the window keeps the clickable ones' rectangles.
-enum DomHeaderChipId : int32_t {
-    ChipFollow = 1,
-    ChipTickGroup = 2,
-    ChipBaseline = 3,
-    ChipBasket = 4,
-    ChipArm = 5,
-    ChipWorking = 6,
-    ChipStopLoss = 7,
-    ChipTakeProfit = 8,
-    ChipPreset = 9,
-    ChipQty = 10,
-    ChipTradeMode = 11,
-    ChipDataDelay = 12,
-};
-
-// The chips of one frame; their texts point into this record's own fixed buffers, so it
-// is filled in place and never copied. The words come in the language shown: the buffers
-// that take one hold a translated word's UTF-8 several times over.
-struct DomHeaderChips {
-    std::array<HeaderChip, 12> chips;
-    int count = 0;
-    std::array<char, 8> tickText{};
-    std::array<char, 64> followText{};
-    std::array<char, 64> sinceText{};
-    std::array<char, 16> delayText{};
-    std::array<char, 24> workingText{};
-    std::array<char, 64> armText{};
-    std::array<char, 16> slText{};
-    std::array<char, 16> tpText{};
-    std::array<char, 64> presetText{};
-    std::array<char, 64> qtyText{};
-    QByteArray modeText;
-
-    DomHeaderChips() = default;
-    DomHeaderChips(const DomHeaderChips&) = delete;
-    DomHeaderChips& operator=(const DomHeaderChips&) = delete;
-
-    const HeaderChip* find(int32_t id) const;
-};
-
-void buildHeaderChips(const DomHeaderState& state, DomHeaderChips& out);
 
 } // namespace veltrane

@@ -1,43 +1,58 @@
-// What the ladder's pointer holds between a press and its release: the working order
-// being dragged, the view drag, the wheel's remainder and last scroll, and the hovered row,
-// with the order badges the last frame drew for the press to find.
+// What the ladder's pointer holds between a press and its release: the view drag, the
+// wheel's remainder and last scroll, and the hovered row.
 #pragma once
 
-#include <QPointF>
-#include <QRectF>
-
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 namespace veltrane {
 
-// A working order's badge as last drawn: the mouse presses it to drag or cancel.
-struct DomOrderMarker {
-    QRectF rect;
-    uint64_t orderId = 0;
-};
+// The wheel's remainder stays within two steps; a drag of the view is one only past a few
+// pixels, and scrolls at most kMaxScrollRows either way.
+class DomPointerState {
+public:
+    static constexpr int kMaxScrollRows = 500;
+    static constexpr double kDragThresholdPx = 4;
+    static constexpr int kWheelStep = 120;
+    static constexpr int kMaxWheelAccum = 240;
+    static constexpr int64_t kWheelPauseMs = 120;
 
-struct DomPointerState {
-    std::vector<DomOrderMarker> orderMarkers;
-    uint64_t dragOrderId = 0;
-    bool dragOrderMoved = false;
-    QPointF dragStartPos;
-    double dragPrice = 0;
-    double dragOrigPrice = 0;
-    bool dragOrderIsBuy = false;
-    bool mouseDownOnLadder = false;
-    bool priceColumnPress = false;
-    float dragStartY = 0;
-    int dragStartScroll = 0;
-    double dragStartFrac = 0;
+    // A press on the rows at y with the view scrolled so; on the price columns it is a
+    // refused click unless it turns into a drag.
+    void pressRows(float y, bool priceColumn, int scrollTicks, double scrollFrac);
+    bool pressedOnRows() const { return pressed_; }
+    // The scroll (rows, fraction included) a drag to y asks for with rows this high;
+    // nothing until the drag has passed the threshold.
+    std::optional<double> dragTo(float y, float rowHeight);
+    // Ends the press; true when it was a click on the price columns that did not drag.
+    bool release();
     // The view drag has moved the rows; rebuilds of the cached rows wait while it does.
-    bool viewDragging = false;
-    double wheelAccum = 0;
-    int64_t lastWheelMs = 0;
+    bool viewDragging() const { return viewDragging_; }
+
+    // Whole wheel steps in this event: one per notch, else 120 units of a finer delta
+    // each; the remainder is forgotten after a pause.
+    int takeWheelSteps(int angleDelta, bool notched, int64_t nowMs);
     // When the wheel last scrolled the rows (not a wheel over the quantity or a bracket).
-    int64_t lastScrollMs = 0;
-    int hoverRow = -1;
-    bool hoverIsBid = false;
+    void noteScroll(int64_t nowMs) { lastScrollMs_ = nowMs; }
+    int64_t lastScrollMs() const { return lastScrollMs_; }
+
+    // True when the hovered row or side changed.
+    bool hover(int row, bool bid);
+    int hoverRow() const { return hoverRow_; }
+    bool hoverIsBid() const { return hoverIsBid_; }
+
+private:
+    bool pressed_ = false;
+    bool priceColumnPress_ = false;
+    float dragStartY_ = 0;
+    int dragStartScroll_ = 0;
+    double dragStartFrac_ = 0;
+    bool viewDragging_ = false;
+    double wheelAccum_ = 0;
+    int64_t lastWheelMs_ = 0;
+    int64_t lastScrollMs_ = 0;
+    int hoverRow_ = -1;
+    bool hoverIsBid_ = false;
 };
 
 } // namespace veltrane

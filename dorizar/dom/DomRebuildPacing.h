@@ -1,6 +1,5 @@
-// When the ladder's anchor last followed the price (a step may be none) and when it last
-// rebuilt its cached rows, which pace the next step and rebuild, and how many recentring
-// jumps and rebuilds there were, which the load bench reads.
+// When the ladder last rebuilt its cached rows, which paces the next rebuild, and how many
+// recentring jumps and rebuilds there were, which the load bench reads.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 namespace veltrane {
 
 struct DomRebuildPacing {
-    int64_t lastFollowMs = 0;
     uint64_t recentres = 0;
     int64_t lastRebuildMs = 0;
     uint64_t rebuilds = 0;

@@ -11,6 +11,8 @@ namespace {
 constexpr double kSnapEpsilon = 1e-9;
 constexpr double kNoRow = -1e9;
 constexpr double kFarOffRow = -1e8;
+constexpr int kFollowDeadBandRows = 12;
+constexpr int kFollowMaxStepRows = 16;
 
 double finiteTick(double tick)
 {
@@ -88,39 +90,14 @@ void DomRowGrid::swapRows(std::vector<DomRow>& rows)
     rows_.resize(count);
 }
 
-bool DomRowGrid::rebuildFromSizes(const DomSizeMap& bids, const DomSizeMap& asks, const DomSizeMap& bidPeaks,
-                                  const DomSizeMap& askPeaks)
+bool DomRowGrid::rebuildFromBook(const DomBookMemory& book)
 {
     if (!(anchorPrice_ > 0) || rows_.empty())
         return false;
     std::vector<DomRow> fresh(rows_.size());
     for (size_t i = 0; i < fresh.size(); ++i)
         fresh[i].price = rowPrice(int(i));
-
-    const auto rowOfKey = [this, &fresh](int64_t key) -> DomRow* {
-        const int row = rowForPrice(ladderKeyPrice(key));
-        return row >= 0 && size_t(row) < fresh.size() ? &fresh[size_t(row)] : nullptr;
-    };
-    const auto addSizes = [&rowOfKey](const DomSizeMap& sizes, uint32_t DomRow::*field) {
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            if (it.value() <= 0)
-                continue;
-            if (DomRow* row = rowOfKey(it.key()))
-                row->*field += uint32_t(it.value());
-        }
-    };
-    const auto raisePeaks = [&rowOfKey](const DomSizeMap& peaks, uint32_t DomRow::*field) {
-        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
-            if (it.value() <= 0)
-                continue;
-            if (DomRow* row = rowOfKey(it.key()))
-                row->*field = std::max(row->*field, uint32_t(it.value()));
-        }
-    };
-    addSizes(bids, &DomRow::bidSize);
-    addSizes(asks, &DomRow::askSize);
-    raisePeaks(bidPeaks, &DomRow::bidPeak);
-    raisePeaks(askPeaks, &DomRow::askPeak);
+    book.spreadOverRows(fresh, [this](int64_t key) { return rowForPrice(ladderKeyPrice(key)); });
     rows_.swap(fresh);
     return true;
 }
@@ -218,6 +195,53 @@ double DomRowGrid::rowsFromAnchorOnBookTick(double price) const
     if (!(anchorPrice_ > 0) || !(step > 0) || !(price > 0))
         return 0.0;
     return (price - anchorPrice_) / step;
+}
+
+void DomRowGrid::followReference(double reference, double tick, bool follow, bool keepCentered, int64_t nowMs)
+{
+    const double step = tickGroup_ * tick;
+    double anchor = anchorPrice_;
+    if (anchor <= 0 && reference > 0) {
+        anchor = snapPriceToRowGrid(reference, tick, tickGroup_);
+    } else if (follow && reference > 0 && step > 0 && anchor > 0) {
+        const long band = keepCentered ? 0 : kFollowDeadBandRows;
+        long x = std::lround((reference - anchor) / step);
+        if (x > band)
+            x -= band;
+        else if (x < -band)
+            x += band;
+        else
+            x = 0;
+        const int64_t dt = lastFollowMs_ > 0 ? std::clamp<int64_t>(nowMs - lastFollowMs_, 1, 500) : 100;
+        lastFollowMs_ = nowMs;
+        if (x != 0) {
+            const long limit = std::min<long>(
+                kFollowMaxStepRows,
+                std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
+            anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
+        }
+        anchor = snapPriceToRowGrid(anchor, tick, tickGroup_);
+    }
+    setAnchorPrice(anchor);
+}
+
+bool DomRowGrid::recentreOn(double reference)
+{
+    if (!(anchorPrice_ > 0) || !(bookTick_ > 0) || !(reference > 0))
+        return false;
+    const double step = tickGroup_ * bookTick_;
+    const double limit = std::max(4, visibleRows() / 2 - 2);
+    if (std::abs(reference - anchorPrice_) / step <= limit)
+        return false;
+    anchorOn(reference);
+    setScrollTicks(0);
+    return true;
+}
+
+void DomRowGrid::anchorOn(double price)
+{
+    if (price > 0)
+        setAnchorPrice(snapPriceToRowGrid(price, tickInUse(), tickGroup_));
 }
 
 } // namespace veltrane

@@ -6,26 +6,12 @@
 
 #include "dom/DomBookMemory.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomRow.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace veltrane {
-
-// One ladder row; index 0 is the top (highest price).
-struct DomRow {
-    double price = 0;
-    uint32_t bidSize = 0;
-    uint32_t askSize = 0;
-    uint32_t bidPeak = 0;
-    uint32_t askPeak = 0;
-    uint32_t bidAdded = 0;
-    uint32_t askAdded = 0;
-    int32_t bidChange = 0; // -999..999
-    int32_t askChange = 0;
-
-    friend bool operator==(const DomRow&, const DomRow&) = default;
-};
 
 // Holds: the rows are always visibleRows many; the row count is 0..kDomMaxRows; the ticks
 // are finite and never negative (0: not known), so the tick in use is always positive;
@@ -71,10 +57,9 @@ public:
     // Takes rows built aside (as many as shown, else cut or padded to that) and hands the
     // old ones back, so the renderer never sees a half-built grid.
     void swapRows(std::vector<DomRow>& rows);
-    // Rows at the grid's prices with the sizes and peaks of the book's memories; false (and
+    // Rows at the grid's prices with the sizes and peaks of the book's memory; false (and
     // nothing changed) without an anchor or rows.
-    bool rebuildFromSizes(const DomSizeMap& bids, const DomSizeMap& asks, const DomSizeMap& bidPeaks,
-                          const DomSizeMap& askPeaks);
+    bool rebuildFromBook(const DomBookMemory& book);
 
     double tickInUse() const; // bookTick, else baseTick, else 0.25
     double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick
@@ -92,6 +77,16 @@ public:
     // step is unknown.
     double rowsFromAnchorOnBookTick(double price) const;
 
+    // A book's reference on its tick: the anchor is placed on it when there is none; when
+    // following, a reference beyond the dead band (12 rows, none when kept centred) draws the
+    // anchor toward it by a few rows a book, faster the longer since the last book.
+    void followReference(double reference, double tick, bool follow, bool keepCentered, int64_t nowMs);
+    // The anchor moves onto a tracked price that has left the follow band and the scroll goes
+    // back to it; true when it did.
+    bool recentreOn(double reference);
+    // The anchor onto the price, snapped to the grouped grid (nothing for a price not positive).
+    void anchorOn(double price);
+
 private:
     std::vector<DomRow> rows_ = std::vector<DomRow>(60);
     double anchorPrice_ = 0;
@@ -102,6 +97,7 @@ private:
     double scrollFrac_ = 0;
     float rowsTop_ = 0;
     float rowHeight_ = 0;
+    int64_t lastFollowMs_ = 0;
 };
 
 } // namespace veltrane

@@ -4,31 +4,32 @@
 // may skip.
 #pragma once
 
+#include "dom/DomLayerInk.h"
 #include "dom/DomPalette.h"
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 namespace veltrane {
 
-// Per pixel line of the layer, the first and last pixel that is not zero left of the
-// opaque band and right of it (on lines beside the band, or with none, the whole line
-// counts as left): blending the layer's zero pixels changes nothing, so the blit skips them.
-struct DomLayerInkLine {
-    int leftFirst = 0;
-    int leftLast = -1;
-    int rightFirst = 0;
-    int rightLast = -1;
-};
-
 struct DomRowLayer {
+    // The pixels blit copies whole over whatever lies beneath them: the opaque band within
+    // the rows, in the viewport alone.
+    QRect copiedBand(const QRectF& rowsRect, bool viewport) const;
+    // The layer onto the frame's rows. In the viewport its band is copied and only the ink
+    // beside it blended (the rest of the layer is transparent); scrolled, the whole layer
+    // goes at layerY, clipped to the rows.
+    void blit(QPainter& painter, const QRectF& rowsRect, bool viewport, double layerY, bool scrolling);
+
     QImage surface;
     QImage image;
-    std::vector<DomLayerInkLine> ink;
-    QRect inkBand;
+    DomLayerInk ink;
     const void* context = nullptr;
     int scrollTicks = 0;
     float rowHeight = 0;

@@ -61,17 +61,6 @@ QString orderDistanceText(double price, double reference, const QString& symbol)
     return (price > reference ? QLatin1Char('+') : QLatin1Char('-')) + magnitude;
 }
 
-int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
-{
-    if (!(price > 0))
-        return 0;
-    if (inBidColumn && bestAsk > 0 && price > bestAsk)
-        return 1;
-    if (inAskColumn && bestBid > 0 && price < bestBid)
-        return -1;
-    return 0;
-}
-
 QSize DomV2Window::minimumSizeHint() const
 {
     return minimumSize() + QSize(2 * kDockAreaBorderPx, 2 * kDockAreaBorderPx);

@@ -14,6 +14,7 @@
 #include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
+#include "dom/DomClickTrading.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -21,11 +22,13 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomFramePump.h"
 #include "dom/DomGammaLevels.h"
+#include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
+#include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
@@ -41,12 +44,11 @@
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
 #include "dom/DomSessionSeed.h"
-#include "dom/DomStatsSource.h"
+#include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
-#include "dom/DomTicket.h"
 #include "dom/DomViewSwitches.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -113,27 +115,6 @@ struct DomLayerValidity {
     operator bool() const { return valid; }
 };
 
-// -- trades: records --
-// One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
-// label and value at most 47 bytes of UTF-8 each.
-struct PnlCell {
-    QString label;
-    QString value;
-    uint32_t color = 0;
-};
-
-// The statistics box of one frame: at most 16 rows, the first sessionRows of them the
-// session's, then the edge's; the session fee note's alternatives, longest first.
-struct DomStatsBoxContent {
-    QList<PnlCell> rows;
-    int sessionRows = 0;
-    QString title;
-    QStringList sessionNotes;
-    QStringList edgeNotes;
-};
-
-// (end of trades: records)
-
 // -- symbol: records --
 struct FootprintBarSummary {
     int64_t timeKey = 0;
@@ -152,8 +133,6 @@ struct FootprintBarSummary {
 // front unless it rounds to nothing ("0.00", never "-0.00").
 QString orderDistanceText(double price, double reference, const QString& symbol);
 
-// +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
-int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
     return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
@@ -378,45 +357,42 @@ public:
     // (end of trades: interface)
 
     // -- trading: interface --
-    bool isArmed() const { return ticket_.armed; }
-    bool isRiskLocked() const { return ticket_.riskLockout; }
-    bool riskLockout() const { return ticket_.riskLockout; }
-    bool zorevavEnabled() const { return ticket_.zorevavEnabled; }
-    int tradeQty() const { return ticket_.qty; }
-    const QString& tradeModeLabel() const { return ticket_.modeLabel; }
-    int tpTicks() const { return ticket_.tpTicks; }
-    int slTicks() const { return ticket_.slTicks; }
-    int bracketMode() const { return ticket_.bracketMode; }
-    int bracketPresetIndex() const { return ticket_.bracketPresetIndex; }
-    bool hedgingAllowed() const { return ticket_.hedgingAllowed; }
-    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders; }
-    const PaperPosition& paperPosition() const { return orders_.position; }
-    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats; }
-    const std::deque<DomOrderMove>& orderMoves() const { return orders_.orderMoves; }
-    int64_t clickFlashMs() const { return orders_.clickFlashMs; }
-    int64_t notArmedFlashMs() const { return orders_.notArmedFlashMs; }
+    bool isArmed() const { return trading_.armed(); }
+    bool isRiskLocked() const { return trading_.riskLockout(); }
+    bool riskLockout() const { return trading_.riskLockout(); }
+    bool zorevavEnabled() const { return trading_.zorevavEnabled(); }
+    int tradeQty() const { return trading_.qty(); }
+    const QString& tradeModeLabel() const { return trading_.modeLabel(); }
+    int tpTicks() const { return trading_.tpTicks(); }
+    int slTicks() const { return trading_.slTicks(); }
+    int bracketMode() const { return trading_.bracketMode(); }
+    int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
+    bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
+    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
+    const PaperPosition& paperPosition() const { return orders_.position(); }
+    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
+    const std::deque<DomOrderMove>& orderMoves() const { return orders_.moves(); }
+    int64_t clickFlashMs() const { return orders_.clickFlash().ms; }
+    int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes; }
+    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
 
-    bool hotkeyArmedCheck();
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
     // Makes the eight order-bar buttons (the constructor calls it once).
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
-    QList<QPushButton*> orderBarButtons() const;
-    double clickFlashPrice() const { return orders_.clickFlashPrice; }
-    bool clickFlashBuy() const { return orders_.clickFlashBuy; }
-    int clickFlashQty() const { return orders_.clickFlashQty; }
-    const EdgeHint& statsEdge() const { return stats_.edge; }
-    int64_t statsEdgeMs() const { return stats_.edgeMs; }
-    // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
-    // the contracts a preset sets (0 leaves the quantity alone).
-    static QString bracketPresetLabel(int index);
-    static QString bracketPresetChipText(int index);
-    static int bracketPresetContracts(int index);
+    QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
+    double clickFlashPrice() const { return orders_.clickFlash().price; }
+    bool clickFlashBuy() const { return orders_.clickFlash().buy; }
+    int clickFlashQty() const { return orders_.clickFlash().qty; }
+    const EdgeHint& statsEdge() const { return stats_.edge(); }
+    int64_t statsEdgeMs() const { return stats_.edgeMs(); }
+    static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
+    static QString bracketPresetChipText(int index) { return DomClickTrading::bracketPresetChipText(index); }
+    static int bracketPresetContracts(int index) { return DomClickTrading::bracketPresetContracts(index); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -456,9 +432,9 @@ public:
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
     const QString& gexStatus() const { return gamma_.status; }
-    uint64_t basketVersion() const { return basket_.version; }
-    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs; }
-    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles; }
+    uint64_t basketVersion() const { return basket_.version(); }
+    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
+    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
@@ -479,12 +455,10 @@ public:
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
     static constexpr int64_t kGpuCacheBytes = 50331648; // 48 MiB
     // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
-    static constexpr int kOrderBarHeight = 24;
-    static constexpr int kOrderBarButtons = 8;
+    static constexpr int kOrderBarHeight = DomOrderBar::kOneRowHeight;
+    static constexpr int kOrderBarButtons = DomOrderBar::kButtons;
     // What the bar takes off the bottom of the frame now: its rows, none without the bar.
     int orderBarHeight() const;
-    // The rows the bar's buttons take, each whole, on a ladder this wide.
-    int orderBarRowsAt(int ladderWidth) const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
@@ -507,13 +481,6 @@ public:
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
     void layoutOrderBar();
-    // The order bar's buttons (orderBarButtons' order) on a ladder this wide, their tops
-    // from the bar's first row.
-    struct OrderBarPlaces {
-        std::array<QRect, kOrderBarButtons> rects{};
-        int rows = 1;
-    };
-    OrderBarPlaces orderBarPlacesAt(int ladderWidth) const;
     // The least height: the rows, then the order bar's rows at the least width.
     void applyLeastHeight();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
@@ -533,18 +500,18 @@ public:
     float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
-    QRectF titleRect() const { return targets_.title; }
-    QRectF armChipRect() const { return targets_.arm; }
-    QRectF followChipRect() const { return targets_.follow; }
-    QRectF tickGroupChipRect() const { return targets_.tickGroup; }
-    QRectF baselineChipRect() const { return targets_.baseline; }
-    QRectF basketChipRect() const { return targets_.basket; }
-    QRectF slChipRect() const { return targets_.sl; }
-    QRectF tpChipRect() const { return targets_.tp; }
-    QRectF presetChipRect() const { return targets_.preset; }
-    QRectF qtyChipRect() const { return targets_.qty; }
+    QRectF titleRect() const { return header_.title(); }
+    QRectF armChipRect() const { return header_.rect(ChipArm); }
+    QRectF followChipRect() const { return header_.rect(ChipFollow); }
+    QRectF tickGroupChipRect() const { return header_.rect(ChipTickGroup); }
+    QRectF baselineChipRect() const { return header_.rect(ChipBaseline); }
+    QRectF basketChipRect() const { return header_.rect(ChipBasket); }
+    QRectF slChipRect() const { return header_.rect(ChipStopLoss); }
+    QRectF tpChipRect() const { return header_.rect(ChipTakeProfit); }
+    QRectF presetChipRect() const { return header_.rect(ChipPreset); }
+    QRectF qtyChipRect() const { return header_.rect(ChipQty); }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
-    QRectF headerChipBox(int id) const { return targets_.header.drawnRect(id); }
+    QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -721,7 +688,6 @@ private:
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
-    void placeAnchor(double reference, double step, double t, int64_t now);
     void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
                           int64_t now);
     void installFirstBook(const DepthBook& book, double bid, double ask);
@@ -754,40 +720,36 @@ public:
 
 private:
     // -- trading: members --
-    DomTicket ticket_;
+    DomClickTrading trading_;
     DomOrderMarks orders_;
-    DomStatsSource stats_;
+    DomStatsBox stats_;
     DomOrderBar orderBar_;
 
-    void onBuyClicked();
-    void onSellClicked();
-    void onReverseClicked();
-    void onFlattenClicked();
-    void onCancelClicked();
-    void onHedgeClicked();
-    void refuseNotArmed();
-    bool exitActionAllowed();
+    // A click on an order-bar button, through its gate.
+    void pressOrderBar(DomBarButton button);
     double marketFlashPrice() const;
     void requestMarketOrder(bool buy);
-    bool hotkeyLimitAtBest(bool buy);
+    // Carries out an order answer: the click flash and the signal; false for any other.
+    bool sendOrderAsk(const DomClickAnswer& answer);
+    // The banner for a refused gate; true when the gate is open.
+    bool passGate(DomGate gate);
     void cancelEveryWorkingOrder();
     void refreshEdgeHint();
     // (end of trading: members)
 
     // -- input: members --
 public:
-    // Why the last ladder click sent nothing; the banner over the rows says it.
-    enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
+    using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const std::vector<OrderMarker>& orderMarkerRects() const { return pointer_.orderMarkers; }
-    uint64_t dragOrderId() const { return pointer_.dragOrderId; }
-    bool dragOrderMoved() const { return pointer_.dragOrderMoved; }
-    double dragPrice() const { return pointer_.dragPrice; }
-    int hoverRow() const { return pointer_.hoverRow; }
-    bool hoverIsBid() const { return pointer_.hoverIsBid; }
-    ClickRefusal clickRefusal() const { return clickRefusal_; }
+    const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
+    uint64_t dragOrderId() const { return orderDrag_.orderId(); }
+    bool dragOrderMoved() const { return orderDrag_.moved(); }
+    double dragPrice() const { return orderDrag_.price(); }
+    int hoverRow() const { return pointer_.hoverRow(); }
+    bool hoverIsBid() const { return pointer_.hoverIsBid(); }
+    ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
-    QString refusalBannerText(int64_t nowMs) const;
+    QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = 4000;
     bool bookTooOldToTrade(int64_t nowMs) const;
@@ -803,25 +765,18 @@ protected:
 
 private:
     DomPointerState pointer_;
-    ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
+    DomOrderDrag orderDrag_;
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     void cycleFollowChip();
-    void cycleQtyChip();
     void openBracketPresetMenu(const QPoint& globalPos);
-    void applyBracketPreset(int index);
+    // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
-    bool pressOrderMarker(const QPointF& pos);
     bool pressLadderRows(const QPointF& pos);
-    void prepareViewDrag(float y, bool priceColumn);
     void dragView(float y);
-    void dragOrderTo(const QPointF& pos);
     void updateHover(const QPointF& pos);
-    // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
-    int takeWheelSteps(int angleDelta, bool notched, int64_t now);
     void scrollRowsBy(int rows);
-    bool stepBracketTicksByWheel(const QPointF& pos, int steps);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
     // The best bid, snapped to the grid, becomes the anchor (when there is one).
@@ -856,6 +811,7 @@ private:
 
     // -- frame: members --
     DomPressTargets targets_;
+    DomHeaderTargets header_;
     DomFrameProfile frameProfile_;
 
     PanelHeaderStripCache headerStrip_;
@@ -869,17 +825,17 @@ public:
     using RecentPrints = DomRecentPrints;
     static constexpr int kLayerSpareRows = 20;
     // A big cluster stays on the recon tape this many times longer.
-    static constexpr int kBigFadeFactor = 3;
+    static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const FrameScales& frameScales() const { return scales_.frame; }
+    const FrameScales& frameScales() const { return scales_.frame(); }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return scales_.visiblePoc; }
+    double visiblePoc() const { return scales_.visiblePoc(); }
     // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s; }
+    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s(); }
     const QImage& rowLayerImage() const { return layer_.image; }
     // The smallest rectangle holding every layer pixel beside the opaque band that is not
     // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layerInkIn(layer_.surface.rect()); }
+    QRect layerInkBesideBand() const { return layer_.ink.inkIn(layer_.surface.rect()); }
     QRect layerOpaqueBand() const { return layer_.opaqueBand; }
     bool layerIsViewport() const { return layer_.isViewport; }
     int layerScrollTicks() const { return layer_.scrollTicks; }
@@ -906,11 +862,6 @@ private:
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    using LayerInkLine = DomLayerInkLine;
-    // Rescans the layer's pixel lines [from, to) for their ink beside the band.
-    void scanLayerInk(int from, int to);
-    // The smallest rectangle holding every pixel of `part` that is not zero in the layer.
-    QRect layerInkIn(const QRect& part) const;
     std::vector<DomRow> rowSnapshot_;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
@@ -920,13 +871,6 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    uint64_t reconTapeWindow(bool isBig) const;
-    double quantileOfScratch(double q);
-    void computeRowScales();
-    void computeTradeScales();
-    void fillRecentPrints(int64_t now);
-    void placeCurrentRow();
-    LayerScales frameLayerScales() const;
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
     void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };
@@ -982,8 +926,8 @@ private:
         bool scrolling = false;
     };
     LayerBlit updateFrameRowLayer(QPainter& painter);
-    // The pixels blitRowLayer copies whole over whatever lies beneath them.
-    QRect layerCopiedBand(const LayerBlit& blit) const;
+    // The frame's rows, as the row layer is blitted onto them.
+    QRectF layerRowsRect() const;
     // The frame's background, less what this frame covers with opaque pixels regardless.
     void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
     // direct: the frame's image when painting may write its pixels itself (see paintGridLines).
@@ -999,15 +943,12 @@ private:
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
     void paintBasketCandles(QPainter& painter, const QRectF& area);
-    // Folds the panel's geometry into the basket version.
-    uint64_t basketPanelKey(const QRectF& area) const;
 public:
     // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basket_.panelPaints; }
+    uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
 private:
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
-    void stepBasketLegAnimation(int64_t now);
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
@@ -1020,18 +961,14 @@ private:
 
 public:
     // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookPanel_.low; }
-    double bookHi() const { return bookPanel_.high; }
-    int bookMaxSize() const { return bookPanel_.maxSize; }
+    double bookLo() const { return bookPanel_.low(); }
+    double bookHi() const { return bookPanel_.high(); }
+    int bookMaxSize() const { return bookPanel_.maxSize(); }
     // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanel_.paints; }
-    bool bookSurfaceValid() const { return bookPanel_.valid; }
+    uint64_t bookPanelPaints() const { return bookPanel_.paints(); }
+    bool bookSurfaceValid() const { return bookPanel_.valid(); }
 private:
     void paintBookPanel(QPainter& painter, int64_t now);
-    void paintBookLevels(QPainter& painter, const QRectF& area);
-    void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
-    uint64_t bookPanelKey(const QRectF& area) const;
-    double bookPriceUnit() const;
     DomBookPanel bookPanel_;
 
 public:
@@ -1055,9 +992,6 @@ private:
     void paintMtfProfile(QPainter& painter);
     void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
-    // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
-    // before and after.
-    using FootprintColumnImage = DomFootprintBarImage;
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
     DomTapeStrip tapeStrip_;
@@ -1067,9 +1001,9 @@ private:
 
 public:
     // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints; }
+    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints(); }
     // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints; }
+    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
     // Columns of the tape strip for a frame this wide, at least 4.
@@ -1088,9 +1022,12 @@ public:
     void applyColumnsDialog(const QDialog& dialog);
     void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
-    DomStatsBoxContent statsBoxContent() const;
+    DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
     static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
-                                                 const QString& symbol);
+                                                 const QString& symbol)
+    {
+        return DomStatsBox::contentFor(stats, edge, symbol);
+    }
 private:
     // (end of frame: members)
 

@@ -12,9 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <limits>
 
 namespace veltrane {
 
@@ -24,9 +22,6 @@ constexpr uint32_t kBasketLegUpColor = 0xff2c6fe0u;
 constexpr uint32_t kBasketLegDownColor = 0xffc83cd0u;
 constexpr int kBasketLegBarAlpha = 218;
 constexpr double kBasketLegReach = 0.46;      // of the ladder height
-constexpr double kBasketLegSettle = 0.002;    // closer than this snaps to the target
-constexpr int64_t kBasketLegMaxStepMs = 400;
-constexpr double kBasketLegEaseMs = 90;
 constexpr int64_t kBasketLegAnimateMs = 400;
 constexpr double kBasketLegFontPt = 9;
 constexpr float kBasketNoPriceY = -1e6f;
@@ -38,10 +33,6 @@ constexpr uint32_t kBasketTitleColor = 0xff6a6a72u;
 constexpr uint32_t kBasketLabelColor = 0xffd8d8e0u;
 constexpr double kBasketTitlePt = 8.5;
 constexpr double kBasketLabelPt = 8;
-constexpr float kBasketMinColumn = 26;
-constexpr float kBasketMaxColumn = 46;
-constexpr float kBasketMaxCellH = 14;
-constexpr float kBasketMinCellH = 4;
 constexpr float kBasketLabelMinCellH = 9;
 constexpr char kMag7FootprintTitle[] = "MAG7 FOOTPRINT";
 constexpr char kFdaxFootprintTitle[] = "FDAX FOOTPRINT";
@@ -54,19 +45,6 @@ QString basketVolumeText(double volume)
     if (volume < 1e6)
         return QString::number(std::llround(volume / 1000)) + QLatin1Char('K');
     return QString::number(volume / 1e6, 'f', 1) + QLatin1Char('M');
-}
-
-int64_t busiestBucket(const Mag7Candle& candle)
-{
-    int64_t key = 0;
-    double most = -1;
-    for (auto it = candle.levels.cbegin(); it != candle.levels.cend(); ++it) {
-        if (it->buy + it->sell > most) {
-            most = it->buy + it->sell;
-            key = it.key();
-        }
-    }
-    return key;
 }
 
 int basketCellAlpha(double volume, double largest)
@@ -93,35 +71,6 @@ float DomV2Window::basketPriceLineY() const
     const double snapped = std::round(ref / step) * step;
     return float(fractionalRowForPrice(snapped) * grid_.rowHeight() + grid_.rowsTop() + grid_.rowHeight() / 2
                  + grid_.scrollFrac() * grid_.rowHeight());
-}
-
-void DomV2Window::stepBasketLegAnimation(int64_t now)
-{
-    const qsizetype n = basket_.legs.size();
-    double factor = 0;
-    if (qsizetype(basket_.legSmoothed.size()) != n) {
-        basket_.legSmoothed.assign(size_t(n), 0.0f);
-        factor = 1;
-        basket_.legAnimMs = now;
-    } else if (basket_.legAnimMs < 1) {
-        basket_.legAnimMs = now;
-    } else {
-        const int64_t dt = std::clamp<int64_t>(now - basket_.legAnimMs, 0, kBasketLegMaxStepMs);
-        basket_.legAnimMs = now;
-        factor = 1 - std::exp(-double(dt) / kBasketLegEaseMs);
-    }
-    const double norm = basket_.legNorm > 1e-9 ? basket_.legNorm : 1.0;
-    bool animating = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double target = std::clamp(basket_.legs.at(i).value / norm, -1.0, 1.0);
-        float& smoothed = basket_.legSmoothed[size_t(i)];
-        smoothed += float((target - smoothed) * factor);
-        if (std::abs(target - smoothed) < kBasketLegSettle)
-            smoothed = float(target);
-        else
-            animating = true;
-    }
-    frames_.animateUntilMs = animating ? now + kBasketLegAnimateMs : 0;
 }
 
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
@@ -151,28 +100,20 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
     if (!switches_.mag7 || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, grid_.rowsTop(), panel.w, ladderH);
-    if (basket_.candles.isEmpty()) {
-        basket_.panelImage = QImage();
+    if (basket_.candles().isEmpty()) {
+        basket_.dropPanel();
         painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
     } else {
         // The candles change at most every 300 ms; the frames in between reuse the picture.
-        const uint64_t key = basketPanelKey(area);
         const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
                            int(std::ceil(area.right()) - std::floor(area.left())),
                            int(std::ceil(area.bottom()) - std::floor(area.top())));
-        if (basket_.panelImage.isNull() || key != basket_.panelImageKey || basket_.panelImage.size() != pixels.size()) {
-            basket_.panelImage = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            basket_.panelImage.fill(Qt::transparent);
-            QPainter cached(&basket_.panelImage);
-            cached.translate(-pixels.topLeft());
+        const QImage& picture = basket_.panel(area, pixels, [&](QPainter& cached) {
             cached.fillRect(area, argbColor(DomPalette::basketPanelBg));
             cached.setClipRect(area);
             paintBasketCandles(cached, area);
-            cached.end();
-            basket_.panelImageKey = key;
-            ++basket_.panelPaints;
-        }
-        painter.drawImage(pixels.topLeft(), basket_.panelImage);
+        });
+        painter.drawImage(pixels.topLeft(), picture);
     }
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
@@ -182,51 +123,26 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
              kBasketTitleColor);
 }
 
-uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
-{
-    uint64_t key = basket_.version;
-    for (const double value : {area.x(), area.width(), area.y(), area.height()})
-        key = fingerprintMix(key, value);
-    return key;
-}
-
 // Every candle on one price scale of basket buckets, newest at the right; per bucket the
 // buy half left and the sell half right, shaded by volume, the candle's busiest bucket outlined.
 void DomV2Window::paintBasketCandles(QPainter& painter, const QRectF& area)
 {
-    const qsizetype n = basket_.candles.size();
-    if (n == 0)
+    const QList<Mag7Candle>& candles = basket_.candles();
+    const qsizetype n = candles.size();
+    const DomBasketScale scale = DomBasketStrip::scaleFor(candles, area);
+    if (scale.empty())
         return;
-    int64_t lo = std::numeric_limits<int64_t>::max();
-    int64_t hi = std::numeric_limits<int64_t>::min();
-    double largest = 0;
-    for (const Mag7Candle& candle : basket_.candles) {
-        if (candle.levels.isEmpty())
-            continue;
-        lo = std::min(lo, candle.levels.firstKey());
-        hi = std::max(hi, candle.levels.lastKey());
-        for (const BuySellVolume& level : candle.levels)
-            largest = std::max({largest, level.buy, level.sell});
-    }
-    if (lo > hi)
-        return;
-    // Cells stay readable: past the panel's height the scale centres on the newest
-    // candle's busiest bucket and the far buckets fall outside.
-    const double buckets = double(hi - lo + 1);
-    const float cellH = std::clamp(float(area.height() / buckets), kBasketMinCellH, kBasketMaxCellH);
-    double centreKey = (double(lo) + double(hi)) / 2;
-    if (cellH * buckets > area.height())
-        centreKey = double(busiestBucket(basket_.candles.constLast()));
-    const double centreY = area.center().y();
-    const auto cellTop = [&](int64_t key) { return float(centreY - (double(key) - centreKey + 0.5) * cellH); };
-    const float colW = std::clamp(float(area.width() - 6) / float(n), kBasketMinColumn, kBasketMaxColumn);
+    const float cellH = scale.cellHeight;
+    const double largest = scale.largest;
+    const auto cellTop = [&scale](int64_t key) { return scale.cellTop(key); };
+    const float colW = scale.columnWidth;
     const QFont font = makeMonoFont(kBasketLabelPt, false);
     const bool labelled = cellH >= kBasketLabelMinCellH;
     for (qsizetype j = 0; j < n; ++j) {
         const float colX = float(area.right()) - 3 - float(n - j) * colW;
         if (colX < area.left() + 3)
             continue;
-        const Mag7Candle& candle = basket_.candles.at(j);
+        const Mag7Candle& candle = candles.at(j);
         for (auto it = candle.levels.cbegin(); it != candle.levels.cend(); ++it) {
             const float y = cellTop(it.key());
             const float half = (colW - 2) / 2;
@@ -250,8 +166,8 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
 {
     const float y = basketPriceLineY();
     painter.fillRect(QRectF(area.x(), y - 0.5, area.width(), 1), argbColor(DomPalette::midLine));
-    stepBasketLegAnimation(now);
-    const qsizetype n = basket_.legs.size();
+    frames_.animateUntilMs = basket_.stepLegs(now) ? now + kBasketLegAnimateMs : 0;
+    const qsizetype n = basket_.legs().size();
     if (n == 0)
         return;
     const double reach = kBasketLegReach * area.height();
@@ -264,7 +180,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (qsizetype i = 0; i < n; ++i) {
-        const double v = basket_.legSmoothed[size_t(i)];
+        const double v = basket_.legBars()[size_t(i)];
         const double cx = area.x() + (double(i) + 0.5) * slot;
         const double length = std::abs(v) * reach;
         QColor color = argbColor(v >= 0 ? kBasketLegUpColor : kBasketLegDownColor);
@@ -277,7 +193,7 @@ void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t
         const double boxY = std::clamp(v >= 0 ? y - length - lh : y + length, area.top(),
                                        std::max(area.top(), area.bottom() - lh));
         painter.fillRect(QRectF(cx - lw / 2, boxY, lw, lh), color);
-        const QString letter = basket_.legs.at(i).letter.left(1);
+        const QString letter = basket_.legs().at(i).letter.left(1);
         painter.setPen(Qt::white);
         drawText(painter, QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
     }

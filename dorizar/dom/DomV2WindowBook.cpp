@@ -19,8 +19,6 @@ constexpr int64_t kBrokerDepthHoldMs = 5000;
 constexpr int64_t kReconnectGapMs = 4000;
 constexpr int kCrossedFramesHeld = 3;
 constexpr int kBackwardFramesDropped = 20;
-constexpr int kFollowDeadBandRows = 12;
-constexpr int kFollowMaxStepRows = 16;
 constexpr int64_t kWheelQuietMs = 259;
 constexpr int64_t kStaticRebuildGapMs = 49;
 constexpr char kStaleAgeVariable[] = "VELTRANE_DOMSHOT_STALEAGE";
@@ -186,33 +184,6 @@ double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBoo
     return grid_.baseTick();
 }
 
-void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
-{
-    double anchor = grid_.anchorPrice();
-    if (anchor <= 0 && reference > 0) {
-        anchor = snapPriceToRowGrid(reference, t, grid_.tickGroup());
-    } else if (settings_.followPrice && reference > 0 && step > 0 && anchor > 0) {
-        const long band = settings_.keepCentered ? 0 : kFollowDeadBandRows;
-        long x = std::lround((reference - anchor) / step);
-        if (x > band)
-            x -= band;
-        else if (x < -band)
-            x += band;
-        else
-            x = 0;
-        const int64_t dt = pacing_.lastFollowMs > 0 ? std::clamp<int64_t>(now - pacing_.lastFollowMs, 1, 500) : 100;
-        pacing_.lastFollowMs = now;
-        if (x != 0) {
-            const long limit = std::min<long>(
-                kFollowMaxStepRows,
-                std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
-            anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
-        }
-        anchor = snapPriceToRowGrid(anchor, t, grid_.tickGroup());
-    }
-    grid_.setAnchorPrice(anchor);
-}
-
 void DomV2Window::feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid,
                                    double ask, double t, int64_t now)
 {
@@ -251,7 +222,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
     const double step = grid_.tickGroup() * t;
 
-    placeAnchor(reference, step, t, now);
+    grid_.followReference(reference, t, settings_.followPrice, settings_.keepCentered, now);
     grid_.setBookTick(t);
     quote_.bid = bid;
     quote_.ask = ask;
@@ -272,8 +243,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 
     if (quote_.hasBook) {
         frames_.repaintSoon = true;
-        const bool wheelQuiet = pointer_.lastScrollMs <= 0 || now - pointer_.lastScrollMs > kWheelQuietMs;
-        if (grid_.scrollTicks() != 0 && grid_.scrollFrac() == 0 && !pointer_.viewDragging && wheelQuiet
+        const bool wheelQuiet = pointer_.lastScrollMs() <= 0 || now - pointer_.lastScrollMs() > kWheelQuietMs;
+        if (grid_.scrollTicks() != 0 && grid_.scrollFrac() == 0 && !pointer_.viewDragging() && wheelQuiet
             && now - pacing_.lastRebuildMs > kStaticRebuildGapMs) {
             staticLayerValid_ = false;
             pacing_.lastRebuildMs = now;

@@ -324,9 +324,9 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     const int layerRows = int(rowSnapshot_.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, scales_.frame.decimals, scales_.frame.is32nds, grid_.baseTick());
+    labelCache_.reset(layerRows, l.rowH, scales_.frame().decimals, scales_.frame().is32nds, grid_.baseTick());
 
-    RowContext c{l, scales_.frame, rowFontsFor(l.rowH), textImages_};
+    RowContext c{l, scales_.frame(), rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
     c.rowH = l.rowH;
     c.fontPx = l.fontPx;
@@ -430,8 +430,8 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     }
     painter.end();
 
-    if (fullPaint || layer_.inkBand != layer_.opaqueBand || int(layer_.ink.size()) != layer_.surface.height()) {
-        scanLayerInk(0, layer_.surface.height());
+    if (fullPaint || !layer_.ink.knows(layer_.surface, layer_.opaqueBand)) {
+        layer_.ink.scan(layer_.surface, layer_.opaqueBand, 0, layer_.surface.height());
     } else {
         // A row's texts reach into the rows beside it; a wide margin round each painted row
         // takes in all a repaint can have changed.
@@ -442,12 +442,12 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
             const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
             if (top > to) {
-                scanLayerInk(from, to);
+                layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
                 from = top;
             }
             to = std::max(to, bottom);
         }
-        scanLayerInk(from, to);
+        layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
     }
     layer_.image = layer_.surface;
     return !fullPaint || mode == LayerPaint::All;
@@ -599,7 +599,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
             tags[size_t(n++)] = {colour, name};
     };
     collectLevelTag(paintSnapshot_.vwap, DomPalette::vwapLabel, "VW");
-    collectLevelTag(scales_.visiblePoc, DomPalette::warnAmber, "PC");
+    collectLevelTag(scales_.visiblePoc(), DomPalette::warnAmber, "PC");
     if (n == 0)
         return;
 
@@ -807,9 +807,8 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
 // What printed at the price in the last five seconds.
 void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y)
 {
-    const auto found = std::lower_bound(scales_.prints5s.begin(), scales_.prints5s.end(), key,
-                                        [](const RecentPrints& p, int64_t k) { return p.key < k; });
-    if (found == scales_.prints5s.end() || found->key != key)
+    const DomRecentPrints* found = scales_.recentPrintsAt(key);
+    if (!found)
         return;
     const double total = found->buy + found->sell;
     if (!(total > 0))
@@ -838,7 +837,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         return;
     const SizeCluster& cluster = found.value();
     const uint64_t age = prints_.printSeq() - cluster.lastSeq;
-    const uint64_t window = reconTapeWindow(cluster.isBig);
+    const uint64_t window = DomRowScales::reconTapeWindow(cluster.isBig, constants_.fadePrints);
     if (!(age < window))
         return;
     const double fade = 1 - double(age) / double(window);
@@ -972,7 +971,7 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
     k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy());
-    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(scales_.visiblePoc, key));
+    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(scales_.visiblePoc(), key));
 
     if (row.bidSize != 0)
         k.add(domBarRatio(row.bidSize, s.bidScale));
@@ -1012,16 +1011,15 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
             v.add(flow->signedVolume).add(f).add(level);
     }
 
-    const auto prints = std::lower_bound(scales_.prints5s.begin(), scales_.prints5s.end(), key,
-                                         [](const RecentPrints& p, int64_t at) { return p.key < at; });
-    if (prints != scales_.prints5s.end() && prints->key == key)
+    if (const DomRecentPrints* prints = scales_.recentPrintsAt(key))
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
         const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
         const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
-        if (found != prints_.clusters().cend() && prints_.printSeq() - found->lastSeq < reconTapeWindow(found->isBig)) {
+        if (found != prints_.clusters().cend()
+            && prints_.printSeq() - found->lastSeq < DomRowScales::reconTapeWindow(found->isBig, constants_.fadePrints)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
             v.add(cluster.netVolume)

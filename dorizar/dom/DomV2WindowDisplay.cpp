@@ -171,17 +171,8 @@ void DomV2Window::setTheme(const ChartTheme& theme)
 void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const QList<Mag7Candle>& candles,
                                double basketTick)
 {
-    const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
-    const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
     const QList<Mag7Candle> shownCandles = modes_.screenshot ? QList<Mag7Candle>() : candles;
-    if (norm == basket_.legNorm && tick == basket_.tick && legs == basket_.legs && shownCandles == basket_.candles)
-        return;
-    basket_.legs = legs;
-    basket_.legNorm = norm;
-    basket_.candles = shownCandles;
-    basket_.tick = tick;
-    ++basket_.version;
-    if (switches_.mag7)
+    if (basket_.setState(legs, legNorm, shownCandles, basketTick) && switches_.mag7)
         frames_.repaintSoon = true;
 }
 

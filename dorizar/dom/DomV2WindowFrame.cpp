@@ -137,7 +137,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     const LayerBlit blit = updateFrameRowLayer(painter);
     // Runs to the end of the frame.
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
-    fillFrameBackground(painter, layerCopiedBand(blit));
+    fillFrameBackground(painter, layer_.copiedBand(layerRowsRect(), blit.viewport));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
@@ -211,19 +211,7 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.titleColor = DomPalette::accent;
     spec.chips = chips.chips.data();
     spec.chipCount = chips.count;
-    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surface_.width), spec);
-
-    targets_.title = hits.titleRect;
-    targets_.header = hits;
-    targets_.follow = hits.chipRect(ChipFollow);
-    targets_.tickGroup = hits.chipRect(ChipTickGroup);
-    targets_.baseline = hits.chipRect(ChipBaseline);
-    targets_.basket = hits.chipRect(ChipBasket);
-    targets_.arm = hits.chipRect(ChipArm);
-    targets_.sl = hits.chipRect(ChipStopLoss);
-    targets_.tp = hits.chipRect(ChipTakeProfit);
-    targets_.preset = hits.chipRect(ChipPreset);
-    targets_.qty = hits.chipRect(ChipQty);
+    header_.take(headerStrip_.draw(painter, float(surface_.width), spec));
 }
 
 QString DomV2Window::headerTitle() const
@@ -238,11 +226,7 @@ QString DomV2Window::headerChipText(int id) const
     fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
-    const HeaderChip* chip = chips.find(id);
-    if (!chip) return {};
-    if (chip->kind == uint8_t(PanelHeaderChipKind::Toggle))
-        return QString::fromUtf8(chip->rightActive ? chip->rightLabel : chip->leftLabel);
-    return QString::fromUtf8(chip->label);
+    return chips.text(id);
 }
 
 uint32_t DomV2Window::headerChipColor(int id) const
@@ -251,8 +235,7 @@ uint32_t DomV2Window::headerChipColor(int id) const
     fillHeaderState(state, *this, baseline_.active, depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
-    const HeaderChip* chip = chips.find(id);
-    return chip ? chip->color : 0;
+    return chips.color(id);
 }
 
 void DomV2Window::setFeedState(int state)

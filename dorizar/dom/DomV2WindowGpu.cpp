@@ -160,7 +160,7 @@ int DomV2Window::paceIntervalMs() const
     const int64_t now = depthClockMs();
     const bool printRecent = within(prints_.lastTradeMs(), now, kActivePrintMs);
     const bool flashing =
-        within(orders_.clickFlashMs, now, kClickFlashMs) || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
+        within(orders_.clickFlash().ms, now, kClickFlashMs) || within(trading_.refusedAtMs(), now, kNotArmedFlashMs);
     const bool active = printRecent || flashing;
     const bool settled = !active && grid_.scrollTicks() == 0 && grid_.rowHeight() > 0
                          && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
@@ -190,14 +190,15 @@ bool DomV2Window::paceFrame()
     frames_.repaintSoon = false;
 
     const bool active = within(prints_.lastTradeMs(), now, kActivePrintMs)
-                        || within(orders_.clickFlashMs, now, kClickFlashMs)
-                        || within(orders_.notArmedFlashMs, now, kNotArmedFlashMs);
-    const bool zeroScroll = grid_.scrollTicks() == 0 && grid_.rowHeight() > 0 && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
+                        || within(orders_.clickFlash().ms, now, kClickFlashMs)
+                        || within(trading_.refusedAtMs(), now, kNotArmedFlashMs);
+    const bool zeroScroll =
+        grid_.scrollTicks() == 0 && grid_.rowHeight() > 0 && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
     if (active || !zeroScroll) {
         // While the view moves the cached rows are rebuilt at a bounded rate, never faster
         // than three times what the last rebuild cost.
         int64_t gap = 50;
-        if (pointer_.viewDragging || within(pointer_.lastScrollMs, now, 260))
+        if (pointer_.viewDragging() || within(pointer_.lastScrollMs(), now, 260))
             gap = 80;
         else if (zeroScroll)
             gap = 200;

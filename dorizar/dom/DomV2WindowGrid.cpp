@@ -15,8 +15,7 @@ void DomV2Window::resetRows()
 
 void DomV2Window::rebuildRowsFromMaps()
 {
-    if (grid_.rebuildFromSizes(bookMemory_.prevBidSizes(), bookMemory_.prevAskSizes(), bookMemory_.bidPeakSizes(),
-                               bookMemory_.askPeakSizes()))
+    if (grid_.rebuildFromBook(bookMemory_))
         update();
 }
 

@@ -2,20 +2,16 @@
 // re-centre.
 #include "dom/DomV2Window.h"
 
-#include "ui/Translate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QPointer>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace veltrane {
@@ -23,19 +19,6 @@ namespace {
 
 constexpr int kDeferredRebuildMs = 90;
 constexpr int kSurfacePoolThreads = 2;
-
-constexpr int kBarButtonHeight = 18;
-constexpr int kBarButtonLift = 21; // top of the last row's buttons above the widget's bottom edge
-constexpr int kBarRowPitch = 21;
-constexpr int kBarLeft = 6;
-
-constexpr int barHeightOfRows(int rows)
-{
-    return rows * kBarRowPitch + (DomV2Window::kOrderBarHeight - kBarRowPitch);
-}
-constexpr int kHedgeMinWidth = 64;
-// The order bar's style: 8 px of padding a side inside a 1 px border.
-constexpr int kBarButtonChrome = 18;
 
 // The ladders' own pool: the global one also runs long jobs (an engine's start, a file's
 // decode), and a ladder's first frame must not wait behind them.
@@ -59,7 +42,7 @@ QSize DomV2Window::targetSurfaceSize() const
 
 int DomV2Window::orderBarHeight() const
 {
-    return ticket_.zorevavEnabled ? barHeightOfRows(orderBarRowsAt(width())) : 0;
+    return trading_.zorevavEnabled() ? DomOrderBar::heightOfRows(orderBar_.placesAt(width()).rows) : 0;
 }
 
 bool DomV2Window::isSurfaceInSync() const
@@ -183,57 +166,11 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
     update();
 }
 
-DomV2Window::OrderBarPlaces DomV2Window::orderBarPlacesAt(int ladderWidth) const
-{
-    // A label keeps its padding in the button's own face: in the terminal's monospaced face
-    // "Flatten" in 52 px read "latten", and "Abbrechen" read "bbreche".
-    const auto widthFor = [](const QPushButton* button, int base) {
-        if (!button)
-            return base;
-        button->ensurePolished();
-        return std::max(base, button->fontMetrics().horizontalAdvance(button->text()) + kBarButtonChrome);
-    };
-    // Wide enough for either state, measured in the button's own font.
-    int hedgeWidth = kHedgeMinWidth;
-    if (orderBar_.hedge) {
-        orderBar_.hedge->ensurePolished();
-        const QFontMetrics metrics = orderBar_.hedge->fontMetrics();
-        const int widest = std::max(metrics.horizontalAdvance(translate(QStringLiteral("Hedge: Off"))),
-                                    metrics.horizontalAdvance(translate(QStringLiteral("Hedge: ON"))));
-        hedgeWidth = std::max(kHedgeMinWidth, widest + kBarButtonChrome);
-    }
-    const std::array<int, kOrderBarButtons> widths = {
-        widthFor(orderBar_.buy, 56),    widthFor(orderBar_.sell, 56),    widthFor(orderBar_.mkt, 40),
-        widthFor(orderBar_.lmt, 40),    widthFor(orderBar_.cancel, 52),  widthFor(orderBar_.flatten, 52),
-        widthFor(orderBar_.reverse, 60), hedgeWidth};
-    constexpr std::array<int, kOrderBarButtons> gapsAfter = {4, 10, 4, 10, 4, 4, 4, 0};
-
-    // Every button whole: one that would pass the right edge starts another row.
-    OrderBarPlaces places;
-    int x = kBarLeft;
-    int row = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        if (x > kBarLeft && x + widths[i] > ladderWidth - kBarLeft) {
-            x = kBarLeft;
-            ++row;
-        }
-        places.rects[i] = QRect(x, row * kBarRowPitch, widths[i], kBarButtonHeight);
-        x += widths[i] + gapsAfter[i];
-    }
-    places.rows = row + 1;
-    return places;
-}
-
-int DomV2Window::orderBarRowsAt(int ladderWidth) const
-{
-    return orderBarPlacesAt(ladderWidth).rows;
-}
-
 void DomV2Window::applyLeastHeight()
 {
     // The rows the bar takes at the least width; an owner's own minimum stands.
-    const int rowsAtLeast = ticket_.zorevavEnabled ? orderBarRowsAt(minimumWidth()) : 0;
-    const int least = domLadderMinimumHeight() + (rowsAtLeast > 0 ? barHeightOfRows(rowsAtLeast) : 0);
+    const int rowsAtLeast = trading_.zorevavEnabled() ? orderBar_.placesAt(minimumWidth()).rows : 0;
+    const int least = domLadderMinimumHeight() + (rowsAtLeast > 0 ? DomOrderBar::heightOfRows(rowsAtLeast) : 0);
     if (minimumHeight() == automaticMinimumHeight_ && least != automaticMinimumHeight_) {
         automaticMinimumHeight_ = least;
         setMinimumHeight(least);
@@ -242,15 +179,7 @@ void DomV2Window::applyLeastHeight()
 
 void DomV2Window::layoutOrderBar()
 {
-    const OrderBarPlaces places = orderBarPlacesAt(width());
-    const int top = height() - kBarButtonLift - (places.rows - 1) * kBarRowPitch;
-    const QList<QPushButton*> buttons = orderBarButtons();
-    for (int i = 0; i < buttons.size() && i < kOrderBarButtons; ++i) {
-        if (buttons[i])
-            buttons[i]->setGeometry(places.rects[size_t(i)].translated(0, top));
-    }
-    if (orderBar_.hedge)
-        orderBar_.hedge->setVisible(ticket_.zorevavEnabled);
+    orderBar_.layOut(width(), height(), trading_.zorevavEnabled());
 }
 
 bool DomV2Window::event(QEvent* e)
@@ -269,23 +198,17 @@ bool DomV2Window::event(QEvent* e)
 void DomV2Window::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    ticket_.qty = std::clamp(ticket_.qty, 1, std::max(1, maxOrderQty()));
+    trading_.setQty(trading_.qty(), maxOrderQty());
     retryGpuAdoption();
 }
 
 void DomV2Window::recentreIfFar()
 {
-    if (!settings_.followPrice || !(grid_.anchorPrice() > 0) || !(grid_.bookTick() > 0))
+    if (!settings_.followPrice)
         return;
     const double reference = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
-    if (!(reference > 0))
+    if (!grid_.recentreOn(reference))
         return;
-    const double step = grid_.tickGroup() * grid_.bookTick();
-    const double limit = std::max(4, grid_.visibleRows() / 2 - 2);
-    if (std::abs(reference - grid_.anchorPrice()) / step <= limit)
-        return;
-    grid_.setAnchorPrice(snapPriceToRowGrid(reference, tickInUse(), grid_.tickGroup()));
-    grid_.setScrollTicks(0);
     staticLayerValid_ = false;
     ++pacing_.recentres;
     if (quote_.hasBook)

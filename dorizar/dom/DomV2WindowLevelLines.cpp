@@ -114,8 +114,8 @@ void DomV2Window::paintLevelLines(QPainter& painter)
     const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
     paintLevelLine(painter, labels, paintSnapshot_.vwap, DomPalette::vwapLine,
                    QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
-    paintLevelLine(painter, labels, scales_.visiblePoc, DomPalette::pocLine,
-                   QStringLiteral("SessPOC  %1").arg(scales_.visiblePoc, 0, 'f', 2), 9, suffix);
+    paintLevelLine(painter, labels, scales_.visiblePoc(), DomPalette::pocLine,
+                   QStringLiteral("SessPOC  %1").arg(scales_.visiblePoc(), 0, 'f', 2), 9, suffix);
     if (!switches_.gex)
         return;
 

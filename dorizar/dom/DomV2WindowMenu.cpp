@@ -57,27 +57,24 @@ QString DomV2Window::columnLabel(const QString& key)
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
-    if (!ticket_.zorevavEnabled || !ticket_.armed || !quote_.hasBook || !(grid_.rowHeight() > 0) || !isSurfaceInSync())
+    DomRowPress press;
+    press.hasBook = quote_.hasBook;
+    press.rowsLaidOut = grid_.rowHeight() > 0 && isSurfaceInSync();
+    press.inBid = targets_.bidColumn.contains(pos);
+    press.inAsk = targets_.askColumn.contains(pos);
+    const int row = press.rowsLaidOut ? rowAtY(pos.y()) : -1;
+    press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
+    press.bookTooOld = bookTooOldToTrade(depthClockMs());
+    const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
+    if (answer.kind == DomClickAnswer::Refuse) {
+        refuseClick(answer.refusal);
+        return true;
+    }
+    if (answer.kind != DomClickAnswer::Order)
         return false;
-    const bool inBid = targets_.bidColumn.contains(pos);
-    const bool inAsk = targets_.askColumn.contains(pos);
-    if (!inBid && !inAsk)
-        return false;
-    const int row = rowAtY(pos.y());
-    if (row < 0 || row >= grid_.visibleRows())
-        return false;
-    const double price = rowPrice(row);
-    if (!(price > 0))
-        return false;
-    int side = 0;
-    if (inBid && quote_.ask > 0 && price > quote_.ask)
-        side = 1;
-    else if (inAsk && quote_.bid > 0 && price < quote_.bid)
-        side = -1;
-    if (side == 0)
-        return false;
-    recordClickFlash(side > 0, ticket_.qty, price);
-    emit stopOrderRequested(identity_.symbol, side > 0, ticket_.qty, price, ticket_.tpTicks, ticket_.slTicks, tickInUse());
+    const DomOrderAsk& o = answer.order;
+    recordClickFlash(o.buy, o.qty, o.price);
+    emit stopOrderRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse());
     update();
     return true;
 }

@@ -36,13 +36,7 @@ constexpr int64_t kEchoMs = 1500;
 constexpr int64_t kStaleAfterMs = 5000;
 constexpr double kStaleRampMs = 25000;
 constexpr int64_t kAnimationMs = 650;
-constexpr int64_t kBannerMs = 1800;
 constexpr int kMaxBracketRecords = 64;
-
-const QString kLockedBanner = QStringLiteral("DAILY LOSS LIMIT HIT — ZOREVAV LOCKED UNTIL NEXT SESSION");
-const QString kSafeBanner = QStringLiteral("LADDER IS SAFE — CLICK [ SAFE ] TO ARM ONE-CLICK ZOREVAV");
-const QString kNoBookBanner = QStringLiteral("NO BOOK — LADDER CLICK NOT SENT");
-const QString kStaleBookBanner = QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT");
 
 QColor colorAt(uint32_t argb, int alpha)
 {
@@ -419,21 +413,13 @@ void paintArmedHover(const OverlayFrame& f)
                1);
 }
 
-template <typename T>
-void dropOlderThan(std::deque<T>& queue, int64_t now, int64_t T::*start)
-{
-    while (!queue.empty() && now - queue.front().*start > kAnimationMs)
-        queue.pop_front();
-}
-
 double animationProgress(int64_t now, int64_t start)
 {
     return std::clamp(double(now - start) / kAnimationMs, 0.0, 1.0);
 }
 
-void paintOrderMoves(const OverlayFrame& f, std::deque<DomOrderMove>& moves)
+void paintOrderMoves(const OverlayFrame& f, const std::deque<DomOrderMove>& moves)
 {
-    dropOlderThan(moves, f.now, &DomOrderMove::startMs);
     for (const DomOrderMove& move : moves) {
         const int alpha = int((1 - animationProgress(f.now, move.startMs)) * 224);
         if (alpha < 9)
@@ -447,9 +433,8 @@ void paintOrderMoves(const OverlayFrame& f, std::deque<DomOrderMove>& moves)
     }
 }
 
-void paintRowFlashes(const OverlayFrame& f, std::deque<DomRowFlash>& flashes)
+void paintRowFlashes(const OverlayFrame& f, const std::deque<DomRowFlash>& flashes)
 {
-    dropOlderThan(flashes, f.now, &DomRowFlash::timeMs);
     for (const DomRowFlash& flash : flashes) {
         const int alpha = int((1 - animationProgress(f.now, flash.timeMs)) * 208);
         const int row = f.w.rowForPrice(flash.price);
@@ -524,23 +509,6 @@ bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
     return guards_.lastBookMs >= 1 && nowMs - guards_.lastBookMs > kTradingBookMaxAgeMs;
 }
 
-QString DomV2Window::refusalBannerText(int64_t nowMs) const
-{
-    if (orders_.notArmedFlashMs < 1 || nowMs - orders_.notArmedFlashMs >= kBannerMs || nowMs < orders_.notArmedFlashMs)
-        return {};
-    if (ticket_.riskLockout)
-        return kLockedBanner;
-    switch (clickRefusal_) {
-    case ClickRefusal::NoBook:
-        return kNoBookBanner;
-    case ClickRefusal::StaleBook:
-        return kStaleBookBanner;
-    case ClickRefusal::NotArmed:
-        break;
-    }
-    return kSafeBanner;
-}
-
 void DomV2Window::paintRefusalBanner(QPainter& painter, int64_t now)
 {
     const QString text = refusalBannerText(now);
@@ -575,12 +543,13 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
     paintStaleShade(f);
     paintOrderLines(f);
     BadgePass pass;
-    paintOrderBadges(f, pass, pointer_.orderMarkers);
+    paintOrderBadges(f, pass, orderDrag_.markers());
     const float posY = positionLineY(f);
     paintBracketConnectors(f, pass, posY);
     paintArmedHover(f);
-    paintOrderMoves(f, orders_.orderMoves);
-    paintRowFlashes(f, orders_.rowFlashes);
+    orders_.dropFinished(now, kAnimationMs);
+    paintOrderMoves(f, orders_.moves());
+    paintRowFlashes(f, orders_.rowFlashes());
     paintPosition(f, pass);
     paintRefusalBanner(painter, now);
     painter.restore();

@@ -116,10 +116,10 @@ void DomV2Window::paintRestingClusters(QPainter& painter)
     const DomColumnSpan& bid = frameLayout_.bid;
     const DomColumnSpan& ask = frameLayout_.ask;
     if (bid.w > 0)
-        drawClusterBrackets(painter, bid.x, bid.w, densestRestingWindow(grid_.rows(), true, scales_.frame.bidScale),
+        drawClusterBrackets(painter, bid.x, bid.w, densestRestingWindow(grid_.rows(), true, scales_.frame().bidScale),
                             kBidClusterBracket);
     if (ask.w > 0)
-        drawClusterBrackets(painter, ask.x, ask.w, densestRestingWindow(grid_.rows(), false, scales_.frame.askScale),
+        drawClusterBrackets(painter, ask.x, ask.w, densestRestingWindow(grid_.rows(), false, scales_.frame().askScale),
                             kAskClusterBracket);
 }
 

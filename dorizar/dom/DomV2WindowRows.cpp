@@ -21,8 +21,6 @@ namespace {
 
 constexpr int64_t kScaleRebuildGapMs = 50;
 constexpr int kScrollRepaintRows = 21;
-constexpr int64_t kRecentPrintsMs = 5001;
-constexpr int64_t kFlowFreshMs = 30000;
 constexpr uint32_t kRowRuleColor = 0x22000000u;
 constexpr int kColumnRuleAlpha = 136;
 constexpr int kSpreadLineAlpha = 128;
@@ -34,41 +32,6 @@ const void* recordingContextOf(QPainter& painter)
     if (engine && engine->type() == QPaintEngine::OpenGL2)
         return QOpenGLContext::currentContext();
     return nullptr;
-}
-
-int clampedInt(uint32_t v)
-{
-    return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max())));
-}
-
-// The first and last pixel of line[from, to) that is not zero; last < first when none.
-void layerInkExtent(const uint32_t* line, int from, int to, int& first, int& last)
-{
-    static constexpr int kChunk = 256;
-    static const std::array<uint32_t, kChunk> zeros{};
-    first = to;
-    last = from - 1;
-    const auto zero = [&](int at, int n) { return std::memcmp(line + at, zeros.data(), size_t(n) * 4) == 0; };
-    int x = from;
-    while (x < to && zero(x, std::min(kChunk, to - x)))
-        x += std::min(kChunk, to - x);
-    for (; x < to; ++x) {
-        if (line[x] != 0) {
-            first = x;
-            break;
-        }
-    }
-    if (first >= to)
-        return;
-    int end = to;
-    while (end > first && zero(end - std::min(kChunk, end - first), std::min(kChunk, end - first)))
-        end -= std::min(kChunk, end - first);
-    for (int k = end - 1; k >= first; --k) {
-        if (line[k] != 0) {
-            last = k;
-            break;
-        }
-    }
 }
 
 // x × a / 255 on each of a premultiplied pixel's channels, rounded as the raster engine rounds.
@@ -152,153 +115,16 @@ void blendGridArea(QImage& image, const QRect& area, const QRect& clip, uint32_t
 
 } // namespace
 
-uint64_t DomV2Window::reconTapeWindow(bool isBig) const
-{
-    const uint64_t fade = uint64_t(std::max(constants_.fadePrints, 0));
-    return isBig ? fade * kBigFadeFactor : fade;
-}
-
-double DomV2Window::quantileOfScratch(double q)
-{
-    const double value = quantileInPlace(scales_.quantileScratch, q);
-    scales_.quantileScratch.clear();
-    return value;
-}
-
 void DomV2Window::computeFrameScales()
 {
-    scales_.frame = FrameScales{};
-    computeRowScales();
-    computeTradeScales();
-    placeCurrentRow();
-}
-
-// Peaks, traded volume, the visible point of control, the size scales and the spread rows.
-void DomV2Window::computeRowScales()
-{
-    FrameScales& s = scales_.frame;
-    double pocVolume = 0;
-    double pocPrice = 0;
-    for (const DomRow& row : grid_.rows()) {
-        s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
-        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
-        if (traded == paintSnapshot_.profile.cend())
-            continue;
-        const double total = traded->buy + traded->sell;
-        s.volMax = std::max(s.volMax, total);
-        if (total > pocVolume) {
-            pocVolume = total;
-            pocPrice = row.price;
-        }
-    }
-    if (prints_.vwapVolume() > 0 && pocVolume > 0)
-        scales_.visiblePoc = pocPrice;
-
-    const double q = settings_.sizePct / 100.0;
-    for (const DomRow& row : grid_.rows())
-        if (row.bidSize != 0)
-            scales_.quantileScratch.push_back(row.bidSize);
-    s.bidScale = quantileOfScratch(q);
-    for (const DomRow& row : grid_.rows())
-        if (row.askSize != 0)
-            scales_.quantileScratch.push_back(row.askSize);
-    s.askScale = quantileOfScratch(q);
-
-    s.decimals = decimalsForTick(tickInUse());
-    s.is32nds = priceFormatForSymbol(identity_.symbol) == 1;
-
-    for (int i = 0; i < int(grid_.rows().size()); ++i) {
-        if (s.firstBidRow < 0 && grid_.rows()[size_t(i)].bidSize != 0)
-            s.firstBidRow = i;
-        if (grid_.rows()[size_t(i)].askSize != 0)
-            s.lastAskRow = i;
-    }
-    s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
-
-    for (const DomRow& row : grid_.rows()) {
-        const auto traded = paintSnapshot_.profile.constFind(ladderPriceKey(row.price));
-        if (traded != paintSnapshot_.profile.cend())
-            scales_.quantileScratch.push_back(std::fabs(traded->buy - traded->sell));
-    }
-    s.deltaScale = quantileOfScratch(0.9);
-}
-
-// Recon clusters, trade flow, the size that marks a print large and the last five seconds.
-void DomV2Window::computeTradeScales()
-{
-    FrameScales& s = scales_.frame;
-    if (switches_.reconTape) {
-        for (auto it = prints_.clusters().cbegin(); it != prints_.clusters().cend(); ++it) {
-            const SizeCluster& cluster = it.value();
-            if (prints_.printSeq() - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
-                continue;
-            s.reconMax = std::max(s.reconMax, cluster.totalVolume);
-            scales_.quantileScratch.push_back(cluster.totalVolume);
-        }
-        s.reconScale = scales_.quantileScratch.empty() ? 0 : quantileOfScratch(0.9);
-    }
-
-    s.now = depthClockMs();
-    for (auto it = prints_.priceFlow().cbegin(); it != prints_.priceFlow().cend(); ++it) {
-        const DomPriceFlow& flow = it.value();
-        const bool fresh = settings_.tapePacedFade
-                               ? uint64_t(std::max(constants_.fadePrints, 0)) >= prints_.printSeq() - flow.seq
-                               : s.now - flow.timeMs < kFlowFreshMs;
-        if (fresh)
-            scales_.quantileScratch.push_back(std::fabs(flow.signedVolume));
-    }
-    s.flowScale = quantileOfScratch(0.9);
-    s.markScale = std::max(1.0, prints_.avgPrintSize() * 3);
-
-    fillRecentPrints(s.now);
-    for (const RecentPrints& p : scales_.prints5s)
-        scales_.quantileScratch.push_back(p.buy + p.sell);
-    s.printsScale = quantileOfScratch(0.9);
-}
-
-void DomV2Window::fillRecentPrints(int64_t now)
-{
-    scales_.prints5s.clear();
-    for (auto it = prints_.tape().crbegin(); it != prints_.tape().crend(); ++it) {
-        if (now - it->timeMs >= kRecentPrintsMs)
-            break;
-        const int64_t key = ladderPriceKey(it->price);
-        auto entry = std::find_if(scales_.prints5s.begin(), scales_.prints5s.end(),
-                                  [key](const RecentPrints& p) { return p.key == key; });
-        if (entry == scales_.prints5s.end()) {
-            scales_.prints5s.push_back({key, 0, 0});
-            entry = scales_.prints5s.end() - 1;
-        }
-        (it->isBuy ? entry->buy : entry->sell) += it->size;
-    }
-    std::sort(scales_.prints5s.begin(), scales_.prints5s.end(),
-              [](const RecentPrints& a, const RecentPrints& b) { return a.key < b.key; });
-}
-
-void DomV2Window::placeCurrentRow()
-{
-    FrameScales& s = scales_.frame;
-    const int rows = int(grid_.rows().size());
-    s.curRow = rowForPrice(prints_.lastTradePrice());
-    if (s.curRow < 0 && s.spreadShown)
-        s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
-    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? grid_.rows()[size_t(s.curRow)].price : 0;
-    s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
-    s.lastTradeKey = prints_.lastTradePrice() > 0 ? ladderPriceKey(prints_.lastTradePrice()) : -1;
-}
-
-LayerScales DomV2Window::frameLayerScales() const
-{
-    const FrameScales& s = scales_.frame;
-    LayerScales key;
-    key.bidScale = s.bidScale;
-    key.askScale = s.askScale;
-    key.flowScale = s.flowScale;
-    key.printsScale = s.printsScale;
-    key.deltaScale = s.deltaScale;
-    key.largestPeak = s.peakMax;
-    key.profileSignature = paintSnapshot_.version;
-    return key;
+    DomScaleRules rules;
+    rules.sizePct = settings_.sizePct;
+    rules.is32nds = priceFormatForSymbol(identity_.symbol) == 1;
+    rules.reconTape = switches_.reconTape;
+    rules.tapePacedFade = settings_.tapePacedFade;
+    rules.fadePrints = constants_.fadePrints;
+    rules.nowMs = depthClockMs();
+    scales_.compute(grid_, paintSnapshot_.profile, prints_, rules);
 }
 
 DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
@@ -317,13 +143,10 @@ DomV2Window::LayerBlit DomV2Window::updateFrameRowLayer(QPainter& painter)
     return blit;
 }
 
-QRect DomV2Window::layerCopiedBand(const LayerBlit& blit) const
+QRectF DomV2Window::layerRowsRect() const
 {
-    if (!blit.viewport || layer_.image.isNull())
-        return {};
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
-    return layer_.opaqueBand.intersected(rowsRect.toAlignedRect().intersected(layer_.image.rect()));
+    return QRectF(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
 }
 
 void DomV2Window::fillFrameBackground(QPainter& painter, const QRect& copiedBand)
@@ -369,14 +192,14 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
             return;
-        if (frameLayerScales() == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
+        if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
             snapshotLayerRows(layerRows, viewport);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
                 ++layer_.paintCount;
             return;
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
-        const int64_t now = scales_.frame.now;
+        const int64_t now = scales_.frame().now;
         if (now - pacing_.lastRebuildMs < kScaleRebuildGapMs)
             return;
         pacing_.lastRebuildMs = now;
@@ -401,7 +224,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layer_.rowHeight = rowH;
     layer_.width = W;
     layer_.isViewport = viewport;
-    layer_.scales = frameLayerScales();
+    layer_.scales = scales_.layerScales(paintSnapshot_.version);
     snapshotLayerRows(layerRows, viewport);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
@@ -421,138 +244,25 @@ void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
             (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice();
     if (!(step > 0))
         return;
-    const auto layerRowOf = [&](int64_t key) {
+    bookMemory_.spreadOverRows(rowSnapshot_, [&](int64_t key) {
         const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice()) / step;
         const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
         return r >= 0 && r < layerRows ? int(r) : -1;
-    };
-    const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
-        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field += uint32_t(it.value());
-        }
-    };
-    const auto raisePeaks = [&](const DomSizeMap& peaks, uint32_t DomRow::*field) {
-        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
-            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
-            if (r >= 0)
-                rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
-        }
-    };
-    addSizes(bookMemory_.prevBidSizes(), &DomRow::bidSize);
-    addSizes(bookMemory_.prevAskSizes(), &DomRow::askSize);
-    raisePeaks(bookMemory_.bidPeakSizes(), &DomRow::bidPeak);
-    raisePeaks(bookMemory_.askPeakSizes(), &DomRow::askPeak);
-}
-
-void DomV2Window::scanLayerInk(int from, int to)
-{
-    const QImage& layer = layer_.surface;
-    if (int(layer_.ink.size()) != layer.height() || layer_.inkBand != layer_.opaqueBand) {
-        layer_.ink.assign(size_t(std::max(layer.height(), 0)), LayerInkLine{});
-        layer_.inkBand = layer_.opaqueBand;
-        from = 0;
-        to = layer.height();
-    }
-    from = std::max(from, 0);
-    to = std::min(to, layer.height());
-    const QRect& band = layer_.inkBand;
-    const int W = layer.width();
-    for (int y = from; y < to; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-        LayerInkLine& ink = layer_.ink[size_t(y)];
-        if (band.isEmpty() || y < band.top() || y > band.bottom()) {
-            layerInkExtent(line, 0, W, ink.leftFirst, ink.leftLast);
-            ink.rightFirst = 0;
-            ink.rightLast = -1;
-            continue;
-        }
-        layerInkExtent(line, 0, std::min(band.left(), W), ink.leftFirst, ink.leftLast);
-        layerInkExtent(line, std::max(band.right() + 1, 0), W, ink.rightFirst, ink.rightLast);
-    }
-}
-
-QRect DomV2Window::layerInkIn(const QRect& part) const
-{
-    const QRect lines = part.intersected(QRect(0, 0, layer_.surface.width(), int(layer_.ink.size())));
-    int left = std::numeric_limits<int>::max();
-    int right = std::numeric_limits<int>::min();
-    int top = -1;
-    int bottom = -1;
-    for (int y = lines.top(); y <= lines.bottom() && !lines.isEmpty(); ++y) {
-        const LayerInkLine& ink = layer_.ink[size_t(y)];
-        bool any = false;
-        for (const auto& [first, last] : {std::pair(ink.leftFirst, ink.leftLast), std::pair(ink.rightFirst, ink.rightLast)}) {
-            const int a = std::max(first, lines.left());
-            const int b = std::min(last, lines.right());
-            if (a > b)
-                continue;
-            left = std::min(left, a);
-            right = std::max(right, b);
-            any = true;
-        }
-        if (any) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    });
 }
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
 {
-    if (layer_.image.isNull())
-        return;
     const DomFrameLayout& l = frameLayout_;
-    const QRectF rowsRect(0, l.rowsTop, surface_.width, float(l.rows) * l.rowH);
-    painter.save();
-    if (viewport) {
-        // fillFrameBackground leaves the band to this copy: keep the two in step.
-        // Only the rows hold anything; the rest of the layer is transparent.
-        layer_.blitY = 0;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // Whole pixels keep the raster engine on its plain blend.
-        const QRect pixels = rowsRect.toAlignedRect().intersected(layer_.image.rect());
-        const QRect band = layer_.opaqueBand.intersected(pixels);
-        // Blending zero pixels leaves the frame as it is: only the ink is blended.
-        // The ink is known beside the band it was scanned against: a part never reaches into it.
-        bool inkKnown = layer_.inkBand == layer_.opaqueBand && int(layer_.ink.size()) == layer_.image.height()
-                        && layer_.ink.size() == size_t(layer_.surface.height());
-        const auto blend = [&](const QRect& part) {
-            const QRect ink = inkKnown ? layerInkIn(part) : part;
-            if (!ink.isEmpty())
-                painter.drawImage(ink.topLeft(), layer_.image, ink);
-        };
-        if (band.isEmpty()) {
-            inkKnown = inkKnown && layer_.opaqueBand.isEmpty();
-            blend(pixels);
-        } else {
-            // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
-            for (const QRect& part : {QRect(pixels.left(), pixels.top(), pixels.width(), band.top() - pixels.top()),
-                                      QRect(pixels.left(), band.bottom() + 1, pixels.width(), pixels.bottom() - band.bottom()),
-                                      QRect(pixels.left(), band.top(), band.left() - pixels.left(), band.height()),
-                                      QRect(band.right() + 1, band.top(), pixels.right() - band.right(), band.height())}) {
-                if (!part.isEmpty())
-                    blend(part);
-            }
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(band.topLeft(), layer_.image, band);
-        }
-    } else {
-        layer_.blitY =
-            l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks() - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
-        painter.setClipRect(rowsRect, Qt::IntersectClip);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
-        painter.drawImage(QPointF(0, layer_.blitY), layer_.image);
-    }
-    painter.restore();
+    const double layerY =
+        l.rowsTop - (kLayerSpareRows - (grid_.scrollTicks() - layer_.scrollTicks)) * double(l.rowH) + scrollPx;
+    layer_.blit(painter, layerRowsRect(), viewport, layerY, scrolling);
 }
 
 void DomV2Window::paintGridLines(QPainter& painter, QImage* direct)
 {
     const DomFrameLayout& l = frameLayout_;
-    const FrameScales& s = scales_.frame;
+    const FrameScales& s = scales_.frame();
     if (l.rows < 1)
         return;
     painter.save();

@@ -146,17 +146,10 @@ void DomV2Window::loadSymbolSettings()
     // Trade markers and the click flash.
     quote_.bid = 0;
     quote_.ask = 0;
-    orders_.clickFlashPrice = 0;
-    orders_.clickFlashQty = 0;
-    orders_.clickFlashMs = 0;
+    orders_.clearForNewSymbol();
 
     // The old market's orders, position and statistics.
-    orders_.workingOrders.clear();
-    orders_.position = PaperPosition{};
-    stats_.sessionStats = SymbolSessionStats{};
-    stats_.edge = EdgeHint{};
-    stats_.edgeMs = 0;
-    stats_.edgeTrades = -1;
+    stats_.clear();
 
     // Depth memories and flow marks.
     bookMemory_.forgetMarket();

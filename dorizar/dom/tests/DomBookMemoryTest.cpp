@@ -10,9 +10,9 @@
 namespace veltrane {
 namespace {
 
-constexpr int64_t kT0 = 1'700'000'000'000;
+constexpr int64_t kBookT0 = 1'700'000'000'000;
 
-DomRowGrid esGrid(int group = 1)
+DomRowGrid bookGrid(int group = 1)
 {
     DomRowGrid grid;
     grid.setVisibleRows(60);
@@ -23,23 +23,23 @@ DomRowGrid esGrid(int group = 1)
     return grid;
 }
 
-DomBookStep stepAt(int64_t now, bool rebase = false, bool depthProfile = false)
+DomBookStep bookStepAt(int64_t now, bool rebase = false, bool depthProfile = false)
 {
     return {4500.0, 4500.125, 0.25, 0.25, rebase, depthProfile, now};
 }
 
-struct Book {
+struct BookSides {
     std::vector<DepthLevel> bids;
     std::vector<DepthLevel> asks;
 };
 
-Book bookWithBid(int bidSize, int askSize = 5)
+BookSides bookWithBid(int bidSize, int askSize = 5)
 {
     return {{{4500.0, bidSize}, {4499.75, 3}}, {{4500.25, askSize}}};
 }
 
-std::vector<DomRow> take(DomBookMemory& memory, const Book& book, const DomBookStep& step,
-                         const DomRowGrid& grid = esGrid())
+std::vector<DomRow> takeBook(DomBookMemory& memory, const BookSides& book, const DomBookStep& step,
+                         const DomRowGrid& grid = bookGrid())
 {
     std::vector<DomRow> rows;
     memory.take(book.bids, book.asks, step, grid, rows);
@@ -49,7 +49,7 @@ std::vector<DomRow> take(DomBookMemory& memory, const Book& book, const DomBookS
 TEST(DomBookMemoryTest, ABooksSizesLandOnTheirRowsWithTheirChange)
 {
     DomBookMemory memory;
-    std::vector<DomRow> rows = take(memory, bookWithBid(10), stepAt(kT0, true));
+    std::vector<DomRow> rows = takeBook(memory, bookWithBid(10), bookStepAt(kBookT0, true));
     ASSERT_EQ(rows.size(), 60u);
     EXPECT_DOUBLE_EQ(rows[30].price, 4500.0);
     EXPECT_EQ(rows[30].bidSize, 10u);
@@ -57,10 +57,10 @@ TEST(DomBookMemoryTest, ABooksSizesLandOnTheirRowsWithTheirChange)
     EXPECT_EQ(rows[29].askSize, 5u);
     EXPECT_EQ(rows[30].bidChange, 0) << "a rebase reads no change";
 
-    rows = take(memory, bookWithBid(14), stepAt(kT0 + 100));
+    rows = takeBook(memory, bookWithBid(14), bookStepAt(kBookT0 + 100));
     EXPECT_EQ(rows[30].bidChange, 4);
     EXPECT_EQ(rows[30].bidAdded, 4u);
-    rows = take(memory, bookWithBid(9), stepAt(kT0 + 200));
+    rows = takeBook(memory, bookWithBid(9), bookStepAt(kBookT0 + 200));
     EXPECT_EQ(rows[30].bidChange, -5);
     EXPECT_EQ(rows[30].bidAdded, 0u);
 }
@@ -68,8 +68,8 @@ TEST(DomBookMemoryTest, ABooksSizesLandOnTheirRowsWithTheirChange)
 TEST(DomBookMemoryTest, APeakStaysAtTheLargestSizeSeen)
 {
     DomBookMemory memory;
-    take(memory, bookWithBid(40), stepAt(kT0));
-    const std::vector<DomRow> rows = take(memory, bookWithBid(7), stepAt(kT0 + 100));
+    takeBook(memory, bookWithBid(40), bookStepAt(kBookT0));
+    const std::vector<DomRow> rows = takeBook(memory, bookWithBid(7), bookStepAt(kBookT0 + 100));
     EXPECT_EQ(memory.bidPeakSizes().value(ladderPriceKey(4500.0)), 40);
     EXPECT_EQ(rows[30].bidPeak, 40u);
     EXPECT_EQ(rows[30].bidSize, 7u);
@@ -78,9 +78,9 @@ TEST(DomBookMemoryTest, APeakStaysAtTheLargestSizeSeen)
 TEST(DomBookMemoryTest, AGroupedRowCarriesTheLargestPeakOfItsPrices)
 {
     DomBookMemory memory;
-    const DomRowGrid grid = esGrid(4);
-    const Book book{{{4500.0, 2}, {4500.25, 30}}, {{4502.0, 5}}};
-    const std::vector<DomRow> rows = take(memory, book, stepAt(kT0), grid);
+    const DomRowGrid grid = bookGrid(4);
+    const BookSides book{{{4500.0, 2}, {4500.25, 30}}, {{4502.0, 5}}};
+    const std::vector<DomRow> rows = takeBook(memory, book, bookStepAt(kBookT0), grid);
     const int row = grid.rowForPrice(4500.0);
     ASSERT_EQ(grid.rowForPrice(4500.25), row);
     EXPECT_EQ(rows[size_t(row)].bidSize, 32u);
@@ -90,17 +90,17 @@ TEST(DomBookMemoryTest, AGroupedRowCarriesTheLargestPeakOfItsPrices)
 TEST(DomBookMemoryTest, SizePulledBySixOrMoreIsAPullNewestFirst)
 {
     DomBookMemory memory;
-    take(memory, bookWithBid(20, 10), stepAt(kT0));
-    take(memory, bookWithBid(16, 10), stepAt(kT0 + 100));
+    takeBook(memory, bookWithBid(20, 10), bookStepAt(kBookT0));
+    takeBook(memory, bookWithBid(16, 10), bookStepAt(kBookT0 + 100));
     EXPECT_TRUE(memory.pullEvents().empty()) << "four is not a pull";
-    take(memory, bookWithBid(10, 10), stepAt(kT0 + 200));
-    take(memory, bookWithBid(10, 0), stepAt(kT0 + 300));
+    takeBook(memory, bookWithBid(10, 10), bookStepAt(kBookT0 + 200));
+    takeBook(memory, bookWithBid(10, 0), bookStepAt(kBookT0 + 300));
     ASSERT_EQ(memory.pullEvents().size(), 2u);
     const DomPullEvent& newest = memory.pullEvents().front();
     EXPECT_FALSE(newest.isBid);
     EXPECT_DOUBLE_EQ(newest.price, 4500.25);
     EXPECT_DOUBLE_EQ(newest.size, 10);
-    EXPECT_EQ(newest.timeMs, kT0 + 300);
+    EXPECT_EQ(newest.timeMs, kBookT0 + 300);
     EXPECT_TRUE(memory.pullEvents().back().isBid);
     EXPECT_DOUBLE_EQ(memory.pullEvents().back().size, 6);
 }
@@ -109,25 +109,25 @@ TEST(DomBookMemoryTest, PullsAreBoundedAndARebaseRecordsNone)
 {
     DomBookMemory memory;
     for (int i = 0; i < 500; ++i)
-        take(memory, bookWithBid(i % 2 == 0 ? 50 : 1), stepAt(kT0 + i));
+        takeBook(memory, bookWithBid(i % 2 == 0 ? 50 : 1), bookStepAt(kBookT0 + i));
     EXPECT_EQ(memory.pullEvents().size(), DomBookMemory::kMaxPullEvents);
 
     DomBookMemory rebased;
-    take(rebased, bookWithBid(50), stepAt(kT0));
-    take(rebased, bookWithBid(1), stepAt(kT0 + 1, true));
+    takeBook(rebased, bookWithBid(50), bookStepAt(kBookT0));
+    takeBook(rebased, bookWithBid(1), bookStepAt(kBookT0 + 1, true));
     EXPECT_TRUE(rebased.pullEvents().empty());
 }
 
 TEST(DomBookMemoryTest, TheGaugesFollowSizeAddedNearTheMid)
 {
     DomBookMemory memory;
-    take(memory, bookWithBid(10), stepAt(kT0, true));
+    takeBook(memory, bookWithBid(10), bookStepAt(kBookT0, true));
     EXPECT_EQ(memory.liquidityFlow15(), 0) << "a rebase is read against nothing";
-    take(memory, bookWithBid(40), stepAt(kT0 + 100));
+    takeBook(memory, bookWithBid(40), bookStepAt(kBookT0 + 100));
     EXPECT_DOUBLE_EQ(memory.liquidityFlow15(), 0.15 * 30);
     EXPECT_DOUBLE_EQ(memory.liquidityFlow100(), 0.15 * 30);
     EXPECT_DOUBLE_EQ(memory.liquidityFlowScale(), 0.15 * 30);
-    take(memory, bookWithBid(40), stepAt(kT0 + 200));
+    takeBook(memory, bookWithBid(40), bookStepAt(kBookT0 + 200));
     EXPECT_DOUBLE_EQ(memory.liquidityFlow15(), 0.85 * 0.15 * 30);
     EXPECT_DOUBLE_EQ(memory.liquidityFlowScale(), 0.9995 * 0.15 * 30) << "the scale decays slowly";
 }
@@ -135,10 +135,10 @@ TEST(DomBookMemoryTest, TheGaugesFollowSizeAddedNearTheMid)
 TEST(DomBookMemoryTest, TheDepthProfileIsKeptOnlyWhenAskedAndItsVersionCountsOn)
 {
     DomBookMemory memory;
-    take(memory, bookWithBid(10), stepAt(kT0));
+    takeBook(memory, bookWithBid(10), bookStepAt(kBookT0));
     EXPECT_TRUE(memory.depthProfileBids().isEmpty());
     EXPECT_EQ(memory.depthProfileVersion(), 0u);
-    take(memory, bookWithBid(10), stepAt(kT0 + 1, false, true));
+    takeBook(memory, bookWithBid(10), bookStepAt(kBookT0 + 1, false, true));
     EXPECT_EQ(memory.depthProfileBids().value(ladderPriceKey(4500.0)), 10);
     EXPECT_EQ(memory.depthProfileVersion(), 1u);
     memory.forgetMarket();
@@ -146,17 +146,17 @@ TEST(DomBookMemoryTest, TheDepthProfileIsKeptOnlyWhenAskedAndItsVersionCountsOn)
     EXPECT_TRUE(memory.prevBidSizes().isEmpty());
     EXPECT_TRUE(memory.bidPeakSizes().isEmpty());
     EXPECT_EQ(memory.liquidityFlowScale(), 1);
-    take(memory, bookWithBid(10), stepAt(kT0 + 2, false, true));
+    takeBook(memory, bookWithBid(10), bookStepAt(kBookT0 + 2, false, true));
     EXPECT_EQ(memory.depthProfileVersion(), 2u) << "a version is never handed out twice";
 }
 
 TEST(DomBookMemoryTest, PastTheThresholdOnlyPeaksNearTheShownRowsStay)
 {
     DomBookMemory memory;
-    Book wide;
+    BookSides wide;
     for (int i = 0; i <= DomBookMemory::kPeakPruneThreshold; ++i)
         wide.bids.push_back({4500.0 - i * 0.25, 1});
-    take(memory, wide, stepAt(kT0));
+    takeBook(memory, wide, bookStepAt(kBookT0));
     // 60 rows and 500 beyond, each 0.25, either side of 4500.
     const double span = 0.25 * (60 + 500);
     EXPECT_TRUE(memory.bidPeakSizes().contains(ladderPriceKey(4500.0 - span)));

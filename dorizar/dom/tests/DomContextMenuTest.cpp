@@ -20,6 +20,7 @@ namespace veltrane {
 namespace {
 
 using testing_support::DomLadderFrameFixture;
+using testing_support::kDomNowMs;
 using testing_support::makeBook;
 
 // The action with this text anywhere in the menu tree; null when none.
@@ -87,6 +88,22 @@ TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
     EXPECT_DOUBLE_EQ(stops.at(0).at(3).toDouble(), 4501.00);
     EXPECT_EQ(stops.at(1).at(1).toBool(), false);
     EXPECT_DOUBLE_EQ(stops.at(1).at(3).toDouble(), 4499.00);
+}
+
+TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
+{
+    setNow(kDomNowMs);
+    auto window = armedLadder();
+    QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
+    setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
+    EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_EQ(window->refusalBannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
+              QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
+    setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
+    window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));
+    EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_EQ(stops.count(), 1) << "a fresh book takes the stop";
 }
 
 TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSettings)

@@ -393,6 +393,19 @@ TEST_F(DomPresentationTest, IdleLadderNeverRepaints)
     }
 }
 
+TEST_F(DomPresentationTest, RefusedClickKeepsTheFramesComingWhileItsBannerShows)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->snapshotForPaint(kDomNowMs);
+    window->paceFrame(); // the book's own repaint
+    ASSERT_FALSE(window->hotkeyMarket(true)) << "a safe ladder refuses";
+    setNow(kDomNowMs + 100);
+    ASSERT_TRUE(window->paceFrame()); // the repaint the refusal asked for
+    setNow(kDomNowMs + 500);
+    EXPECT_EQ(window->paceIntervalMs(), 33);
+}
+
 // Counts the paints of the widgets it watches.
 class PaintCounter : public QObject {
 public:

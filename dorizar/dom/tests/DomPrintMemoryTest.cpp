@@ -10,9 +10,9 @@
 namespace veltrane {
 namespace {
 
-constexpr int64_t kT0 = 1'700'000'000'000;
+constexpr int64_t kPrintT0 = 1'700'000'000'000;
 
-DomPrintRules esRules()
+DomPrintRules esPrintRules()
 {
     DomPrintRules rules;
     rules.rowStep = 0.25;
@@ -23,8 +23,8 @@ DomPrintRules esRules()
     return rules;
 }
 
-void take(DomPrintMemory& memory, double price, double size, bool buy, int64_t now,
-          const DomPrintRules& rules = esRules())
+void takePrint(DomPrintMemory& memory, double price, double size, bool buy, int64_t now,
+          const DomPrintRules& rules = esPrintRules())
 {
     memory.record({price, size, buy, now, now}, rules);
 }
@@ -32,11 +32,11 @@ void take(DomPrintMemory& memory, double price, double size, bool buy, int64_t n
 TEST(DomPrintMemoryTest, ARelayedPrintWithinFiveSecondsOfTheBrokersIsTheSamePrint)
 {
     DomPrintMemory memory;
-    EXPECT_TRUE(memory.admit(false, kT0)) << "no broker print yet";
-    EXPECT_TRUE(memory.admit(true, kT0));
-    EXPECT_FALSE(memory.admit(false, kT0 + 4999));
-    EXPECT_TRUE(memory.admit(true, kT0 + 4999)) << "the broker's own prints always count";
-    EXPECT_TRUE(memory.admit(false, kT0 + 4999 + 5000));
+    EXPECT_TRUE(memory.admit(false, kPrintT0)) << "no broker print yet";
+    EXPECT_TRUE(memory.admit(true, kPrintT0));
+    EXPECT_FALSE(memory.admit(false, kPrintT0 + 4999));
+    EXPECT_TRUE(memory.admit(true, kPrintT0 + 4999)) << "the broker's own prints always count";
+    EXPECT_TRUE(memory.admit(false, kPrintT0 + 4999 + 5000));
 }
 
 struct BoundCase {
@@ -52,12 +52,12 @@ class DomPrintMemoryBoundTest : public ::testing::TestWithParam<BoundCase> {};
 TEST_P(DomPrintMemoryBoundTest, KeepsNoMoreThanItsBound)
 {
     const BoundCase& c = GetParam();
-    DomPrintRules rules = esRules();
+    DomPrintRules rules = esPrintRules();
     rules.keepVolumeBuckets = true;
     rules.volumeBucketSize = 10;
     DomPrintMemory memory;
     for (int i = 0; i < c.prints; ++i)
-        take(memory, 4500 + (i % 40) * 0.25, 5, i % 2 == 0, kT0 + i * c.spacingMs, rules);
+        takePrint(memory, 4500 + (i % 40) * 0.25, 5, i % 2 == 0, kPrintT0 + i * c.spacingMs, rules);
     EXPECT_EQ(c.size(memory), c.most);
 }
 
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DomPrintMemoryTest, TheVwapIsTheNotionalOverTheVolumeOrHidden)
 {
     DomPrintMemory memory;
-    take(memory, 100, 2, true, kT0);
-    take(memory, 103, 1, false, kT0 + 1);
+    takePrint(memory, 100, 2, true, kPrintT0);
+    takePrint(memory, 103, 1, false, kPrintT0 + 1);
     EXPECT_DOUBLE_EQ(memory.sessionVwap(), 101.0);
     memory.hideVwap();
     EXPECT_EQ(memory.sessionVwap(), 0);
@@ -97,31 +97,31 @@ TEST(DomPrintMemoryTest, TheVwapIsTheNotionalOverTheVolumeOrHidden)
 
 TEST(DomPrintMemoryTest, TheLastTradeKeysOntoItsRowAndSaysWhenTheRowChanged)
 {
-    DomPrintRules rules = esRules();
+    DomPrintRules rules = esPrintRules();
     rules.rowStep = 1.0;
     DomPrintMemory memory;
-    take(memory, 4500.25, 1, true, kT0, rules);
+    takePrint(memory, 4500.25, 1, true, kPrintT0, rules);
     EXPECT_EQ(memory.lastTradeRowKey(), ladderPriceKey(4500.0));
     EXPECT_TRUE(memory.lastTradeRowChanged());
-    take(memory, 4499.75, 1, false, kT0 + 1, rules);
+    takePrint(memory, 4499.75, 1, false, kPrintT0 + 1, rules);
     EXPECT_EQ(memory.lastTradeRowKey(), ladderPriceKey(4500.0));
     EXPECT_FALSE(memory.lastTradeRowChanged());
     EXPECT_FALSE(memory.lastTradeRowIsBuy());
-    take(memory, 4501.5, 1, true, kT0 + 2, rules);
+    takePrint(memory, 4501.5, 1, true, kPrintT0 + 2, rules);
     EXPECT_EQ(memory.lastTradeRowKey(), ladderPriceKey(4502.0));
     EXPECT_TRUE(memory.lastTradeRowChanged());
 }
 
 TEST(DomPrintMemoryTest, AClusterTurnsBigOnceItsVolumeReachesTheBigSize)
 {
-    DomPrintRules rules = esRules();
+    DomPrintRules rules = esPrintRules();
     rules.clusterBigVolume = 10;
     DomPrintMemory memory;
-    take(memory, 4500, 6, true, kT0, rules);
+    takePrint(memory, 4500, 6, true, kPrintT0, rules);
     const int64_t key = ladderPriceKey(4500);
     ASSERT_TRUE(memory.clusters().contains(key));
     EXPECT_FALSE(memory.clusters().value(key).isBig);
-    take(memory, 4500, 4, false, kT0 + 1, rules);
+    takePrint(memory, 4500, 4, false, kPrintT0 + 1, rules);
     EXPECT_TRUE(memory.clusters().value(key).isBig);
     EXPECT_DOUBLE_EQ(memory.clusters().value(key).netVolume, 2);
     EXPECT_EQ(memory.printSeq(), 2u);
@@ -130,23 +130,23 @@ TEST(DomPrintMemoryTest, AClusterTurnsBigOnceItsVolumeReachesTheBigSize)
 TEST(DomPrintMemoryTest, PriceFlowStartsAfreshAfterThirtyQuietSeconds)
 {
     DomPrintMemory memory;
-    take(memory, 4500, 5, true, kT0);
-    take(memory, 4500, 2, false, kT0 + 30'000);
+    takePrint(memory, 4500, 5, true, kPrintT0);
+    takePrint(memory, 4500, 2, false, kPrintT0 + 30'000);
     EXPECT_DOUBLE_EQ(memory.priceFlow().value(ladderPriceKey(4500)).signedVolume, 3);
-    take(memory, 4500, 1, false, kT0 + 60'001);
+    takePrint(memory, 4500, 1, false, kPrintT0 + 60'001);
     EXPECT_DOUBLE_EQ(memory.priceFlow().value(ladderPriceKey(4500)).signedVolume, -1);
 }
 
 TEST(DomPrintMemoryTest, AVolumeBucketClosesAtItsSize)
 {
-    DomPrintRules rules = esRules();
+    DomPrintRules rules = esPrintRules();
     rules.keepVolumeBuckets = true;
     rules.volumeBucketSize = 10;
     DomPrintMemory memory;
-    take(memory, 4500, 4, true, kT0, rules);
-    take(memory, 4500.25, 4, false, kT0 + 1, rules);
+    takePrint(memory, 4500, 4, true, kPrintT0, rules);
+    takePrint(memory, 4500.25, 4, false, kPrintT0 + 1, rules);
     EXPECT_TRUE(memory.volumeBuckets().isEmpty());
-    take(memory, 4500, 4, true, kT0 + 2, rules);
+    takePrint(memory, 4500, 4, true, kPrintT0 + 2, rules);
     ASSERT_EQ(memory.volumeBuckets().size(), 1);
     EXPECT_EQ(memory.volumeBuckets().front().volume, 12);
     EXPECT_EQ(memory.volumeBuckets().front().byPrice.value(ladderPriceKey(4500)), 8);
@@ -157,7 +157,7 @@ TEST(DomPrintMemoryTest, AVolumeBucketClosesAtItsSize)
 TEST(DomPrintMemoryTest, ForgettingTheMarketKeepsOnlyTheSignedPrints)
 {
     DomPrintMemory memory;
-    take(memory, 4500, 5, true, kT0);
+    takePrint(memory, 4500, 5, true, kPrintT0);
     memory.forgetMarket();
     EXPECT_EQ(memory.lastTradePrice(), 0);
     EXPECT_TRUE(memory.tape().empty());
@@ -182,8 +182,8 @@ FootprintBar minuteBar(int64_t minute, double price, double size)
 TEST(DomPrintMemoryTest, BackfilledMinutesGoBeforeTheLiveOnesAndShareTheirMinute)
 {
     DomPrintMemory memory;
-    const int64_t liveMinute = kT0 / 60'000;
-    take(memory, 4500, 3, true, kT0);
+    const int64_t liveMinute = kPrintT0 / 60'000;
+    takePrint(memory, 4500, 3, true, kPrintT0);
     std::vector<FootprintBar> run{minuteBar(liveMinute - 2, 4499, 1), minuteBar(liveMinute - 1, 4499.5, 1)};
     memory.takeBackfilledBars(std::move(run), 45);
     ASSERT_EQ(memory.footprintBars().size(), 3u);
@@ -202,8 +202,8 @@ TEST(DomPrintMemoryTest, BackfilledMinutesGoBeforeTheLiveOnesAndShareTheirMinute
 TEST(DomPrintMemoryTest, TakesAnotherLaddersTapeAndLastTradeButNotItsSums)
 {
     DomPrintMemory other;
-    take(other, 4500, 3, true, kT0);
-    take(other, 4500.5, 2, false, kT0 + 1);
+    takePrint(other, 4500, 3, true, kPrintT0);
+    takePrint(other, 4500.5, 2, false, kPrintT0 + 1);
     DomPrintMemory memory;
     memory.takeTapeOf(other, 0.25);
     EXPECT_EQ(memory.tape().size(), 2u);

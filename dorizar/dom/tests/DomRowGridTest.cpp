@@ -1,6 +1,7 @@
 // The row grid on its own: price ↔ row both ways on grouped and scrolled grids, rows built
 // from the book's size memories, and the values its setters refuse.
 #include "dom/DomRowGrid.h"
+#include "marketdata/DepthBook.h"
 #include "dom/LadderPriceKey.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-DomRowGrid esGrid(int rows = 60, int group = 1, int scroll = 0)
+DomRowGrid rowGridOnEs(int rows = 60, int group = 1, int scroll = 0)
 {
     DomRowGrid grid;
     grid.setVisibleRows(rows);
@@ -39,7 +40,7 @@ class DomRowGridMappingTest : public ::testing::TestWithParam<MappingCase> {};
 TEST_P(DomRowGridMappingTest, RowAndPriceMapEachOntoTheOther)
 {
     const MappingCase& c = GetParam();
-    const DomRowGrid grid = esGrid(60, c.group, c.scroll);
+    const DomRowGrid grid = rowGridOnEs(60, c.group, c.scroll);
     EXPECT_DOUBLE_EQ(grid.rowPrice(c.row), c.price);
     EXPECT_EQ(grid.rowForPrice(c.price), c.row);
 }
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DomRowGridMappingTest,
 
 TEST(DomRowGridTest, PricesOffTheGridOrWithoutAnAnchorHaveNoRow)
 {
-    const DomRowGrid grid = esGrid();
+    const DomRowGrid grid = rowGridOnEs();
     EXPECT_EQ(grid.rowForPrice(4507.75), -1);
     EXPECT_EQ(grid.rowForPrice(4492.50), -1);
     EXPECT_EQ(grid.rowForPrice(0), -1);
@@ -73,7 +74,7 @@ TEST(DomRowGridTest, PricesOffTheGridOrWithoutAnAnchorHaveNoRow)
 
 TEST(DomRowGridTest, LocatesPricesBeyondEitherEdge)
 {
-    const DomRowGrid grid = esGrid();
+    const DomRowGrid grid = rowGridOnEs();
     int row = 0, beyond = 0, direction = 0;
     ASSERT_TRUE(grid.locatePriceRow(4510.0, row, beyond, direction));
     EXPECT_EQ(row, 0);
@@ -90,7 +91,7 @@ TEST(DomRowGridTest, LocatesPricesBeyondEitherEdge)
 
 TEST(DomRowGridTest, RowAtYFollowsTheGeometryAndTheScrolledFraction)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     grid.setRowGeometry(40, 10);
     EXPECT_EQ(grid.rowAtY(39.9), -1);
     EXPECT_EQ(grid.rowAtY(40), 0);
@@ -103,7 +104,7 @@ TEST(DomRowGridTest, RowAtYFollowsTheGeometryAndTheScrolledFraction)
 
 TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     grid.scrollToRows(3.75);
     EXPECT_EQ(grid.scrollTicks(), 4);
     EXPECT_DOUBLE_EQ(grid.scrollFrac(), -0.25);
@@ -114,24 +115,26 @@ TEST(DomRowGridTest, ScrollToRowsTakesTheNearestTickAndKeepsTheRest)
 
 TEST(DomRowGridTest, RebuildPlacesTheBooksSizesAndPeaksOnTheirRows)
 {
-    DomRowGrid grid = esGrid();
-    const DomSizeMap bids{{ladderPriceKey(4500.0), 12}, {ladderPriceKey(4499.75), 0}, {ladderPriceKey(4400.0), 9}};
-    const DomSizeMap asks{{ladderPriceKey(4500.25), 7}};
-    const DomSizeMap bidPeaks{{ladderPriceKey(4500.0), 30}};
-    const DomSizeMap askPeaks{{ladderPriceKey(4500.25), 3}};
-    ASSERT_TRUE(grid.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+    DomRowGrid grid = rowGridOnEs();
+    DomBookMemory book;
+    std::vector<DomRow> taken;
+    const DomBookStep step{4500.0, 4500.125, 0.25, 0.25, false, false, 1000};
+    book.take({{4500.0, 30}}, {{4500.25, 7}}, step, grid, taken);
+    book.take({{4500.0, 12}, {4400.0, 9}}, {{4500.25, 7}}, step, grid, taken);
+    grid.scrollToRows(1);
+    ASSERT_TRUE(grid.rebuildFromBook(book));
     ASSERT_EQ(grid.rows().size(), 60u);
-    const DomRow& bidRow = grid.rows()[30];
+    const DomRow& bidRow = grid.rows()[31];
     EXPECT_DOUBLE_EQ(bidRow.price, 4500.0);
     EXPECT_EQ(bidRow.bidSize, 12u);
     EXPECT_EQ(bidRow.bidPeak, 30u);
-    const DomRow& askRow = grid.rows()[29];
+    const DomRow& askRow = grid.rows()[30];
     EXPECT_EQ(askRow.askSize, 7u);
-    EXPECT_EQ(askRow.askPeak, 3u);
-    EXPECT_EQ(grid.rows()[31].bidSize, 0u);
+    EXPECT_EQ(askRow.askPeak, 7u);
+    EXPECT_EQ(grid.rows()[32].bidSize, 0u);
 
     DomRowGrid unanchored;
-    EXPECT_FALSE(unanchored.rebuildFromSizes(bids, asks, bidPeaks, askPeaks));
+    EXPECT_FALSE(unanchored.rebuildFromBook(book));
 }
 
 // What each setter does with a value it must not keep.
@@ -145,7 +148,7 @@ class DomRowGridInvariantTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DomRowGridInvariantTest, KeepsWhatItGuarantees)
 {
-    DomRowGrid grid = esGrid();
+    DomRowGrid grid = rowGridOnEs();
     GetParam().apply(grid);
     EXPECT_TRUE(GetParam().holds(grid));
     EXPECT_EQ(grid.rows().size(), size_t(grid.visibleRows()));
@@ -192,6 +195,71 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NegativeRowHeightIsNone", [](DomRowGrid& g) { g.setRowGeometry(10, -4); },
                     [](const DomRowGrid& g) { return g.rowHeight() == 0 && g.rowAtY(12) == -1; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+TEST(DomRowGridFollowTest, TheFirstReferenceIsTheAnchorSnappedToTheGroup)
+{
+    DomRowGrid grid;
+    grid.setBaseTick(0.25);
+    grid.setTickGroup(4);
+    grid.followReference(4501.30, 0.25, false, false, 1000);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4501.0);
+}
+
+struct FollowCase {
+    const char* name;
+    double reference;
+    bool keepCentered;
+    int64_t sinceLastMs; // 0: the first book that follows
+    double anchor;
+};
+
+class DomRowGridFollowCaseTest : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(DomRowGridFollowCaseTest, TheAnchorFollowsAReferenceBeyondTheDeadBand)
+{
+    const FollowCase& c = GetParam();
+    DomRowGrid grid = rowGridOnEs();
+    const int64_t start = 1'000'000;
+    if (c.sinceLastMs > 0)
+        grid.followReference(4500.0, 0.25, true, c.keepCentered, start - c.sinceLastMs);
+    grid.followReference(c.reference, 0.25, true, c.keepCentered, start);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), c.anchor);
+}
+
+// 30 rows up is 18 beyond the band: 40 % of it, 7 rows, a book; kept centred there is no
+// band: 12 rows; after half a second of quiet, 30 rows a second lets 16 through.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DomRowGridFollowCaseTest,
+    ::testing::Values(FollowCase{"AtTheDeadBandsEdgeStays", 4503.0, false, 0, 4500.0},
+                      FollowCase{"BeyondItMovesPartWay", 4507.5, false, 0, 4501.75},
+                      FollowCase{"DownwardAsWell", 4492.5, false, 0, 4498.25},
+                      FollowCase{"KeptCentredHasNoBand", 4507.5, true, 0, 4503.0},
+                      FollowCase{"AQuietSpellMovesFurtherAtMostSixteenRows", 4520.0, true, 500, 4504.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DomRowGridFollowTest, NotFollowingTheAnchorStays)
+{
+    DomRowGrid grid = rowGridOnEs();
+    grid.followReference(4520.0, 0.25, false, false, 1000);
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4500.0);
+}
+
+TEST(DomRowGridFollowTest, RecentresOnlyOnAPriceThatLeftTheFollowBand)
+{
+    DomRowGrid grid = rowGridOnEs();
+    grid.setBookTick(0.25);
+    grid.setScroll(7, 0);
+    // 60 rows: the band is 28 rows either side.
+    EXPECT_FALSE(grid.recentreOn(4507.0));
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4500.0);
+    EXPECT_EQ(grid.scrollTicks(), 7);
+    EXPECT_TRUE(grid.recentreOn(4507.30));
+    EXPECT_DOUBLE_EQ(grid.anchorPrice(), 4507.30);
+    EXPECT_EQ(grid.scrollTicks(), 0);
+    grid.setBookTick(0);
+    EXPECT_FALSE(grid.recentreOn(4600.0)) << "no book tick, no band";
+}
 
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,63 @@
+#include "dom/DomPointerState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+void DomPointerState::pressRows(float y, bool priceColumn, int scrollTicks, double scrollFrac)
+{
+    pressed_ = true;
+    viewDragging_ = false;
+    priceColumnPress_ = priceColumn;
+    dragStartY_ = y;
+    dragStartScroll_ = scrollTicks;
+    dragStartFrac_ = scrollFrac;
+}
+
+std::optional<double> DomPointerState::dragTo(float y, float rowHeight)
+{
+    const double dy = double(y) - dragStartY_;
+    if (!viewDragging_) {
+        if (std::abs(dy) < kDragThresholdPx)
+            return std::nullopt;
+        viewDragging_ = true;
+    }
+    return std::clamp(dragStartScroll_ + dragStartFrac_ + dy / rowHeight, double(-kMaxScrollRows),
+                      double(kMaxScrollRows));
+}
+
+bool DomPointerState::release()
+{
+    const bool refusedClick = pressed_ && !viewDragging_ && priceColumnPress_;
+    pressed_ = false;
+    viewDragging_ = false;
+    priceColumnPress_ = false;
+    return refusedClick;
+}
+
+int DomPointerState::takeWheelSteps(int angleDelta, bool notched, int64_t nowMs)
+{
+    if (lastWheelMs_ <= 0 || nowMs - lastWheelMs_ > kWheelPauseMs)
+        wheelAccum_ = 0;
+    lastWheelMs_ = nowMs;
+    if (notched) {
+        wheelAccum_ = 0;
+        return angleDelta > 0 ? 1 : -1;
+    }
+    wheelAccum_ = std::clamp(wheelAccum_ + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
+    const int steps = int(wheelAccum_ / kWheelStep);
+    wheelAccum_ -= steps * kWheelStep;
+    return steps;
+}
+
+bool DomPointerState::hover(int row, bool bid)
+{
+    if (row == hoverRow_ && bid == hoverIsBid_)
+        return false;
+    hoverRow_ = row;
+    hoverIsBid_ = bid;
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,91 @@
+#include "dom/DomPointerState.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+TEST(DomPointerState, WheelStepsByNotchOrByWholeHundredTwenties)
+{
+    struct Event {
+        int delta;
+        bool notched;
+        int64_t atMs;
+        int steps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    };
+    const std::vector<Case> cases = {
+        {"a notch is one step whatever its size", {{240, true, 1000, 1}, {-360, true, 1010, -1}}},
+        {"fine deltas add up to a step", {{50, false, 1000, 0}, {50, false, 1010, 0}, {50, false, 1020, 1}}},
+        {"the remainder carries", {{170, false, 1000, 1}, {80, false, 1010, 1}}},
+        {"a pause forgets the remainder", {{100, false, 1000, 0}, {100, false, 1200, 0}}},
+        {"a burst is held to two steps", {{1000, false, 1000, 2}, {0, false, 1010, 0}}},
+        {"a notch clears what fine deltas left", {{100, false, 1000, 0}, {120, true, 1010, 1}, {30, false, 1020, 0}}},
+    };
+    for (const Case& c : cases) {
+        DomPointerState pointer;
+        for (const Event& e : c.events)
+            EXPECT_EQ(pointer.takeWheelSteps(e.delta, e.notched, e.atMs), e.steps) << c.name << " at " << e.atMs;
+    }
+}
+
+TEST(DomPointerState, ViewDragStartsPastTheThresholdAndStaysInBounds)
+{
+    DomPointerState pointer;
+    pointer.pressRows(100, false, 2, 0.25);
+    EXPECT_TRUE(pointer.pressedOnRows());
+    EXPECT_FALSE(pointer.dragTo(103, 10).has_value()) << "3 px is no drag yet";
+    EXPECT_FALSE(pointer.viewDragging());
+    ASSERT_TRUE(pointer.dragTo(115, 10).has_value());
+    EXPECT_DOUBLE_EQ(*pointer.dragTo(115, 10), 3.75);
+    EXPECT_TRUE(pointer.viewDragging());
+    EXPECT_DOUBLE_EQ(*pointer.dragTo(101, 10), 2.35) << "once dragging, any move counts";
+    EXPECT_DOUBLE_EQ(*pointer.dragTo(100000, 10), DomPointerState::kMaxScrollRows);
+    EXPECT_DOUBLE_EQ(*pointer.dragTo(-100000, 10), -DomPointerState::kMaxScrollRows);
+    EXPECT_FALSE(pointer.release()) << "a drag is no refused click";
+    EXPECT_FALSE(pointer.pressedOnRows());
+    EXPECT_FALSE(pointer.viewDragging());
+}
+
+TEST(DomPointerState, AnUndraggedPressOnThePriceColumnsIsARefusedClick)
+{
+    struct Case {
+        const char* name;
+        bool priceColumn;
+        float movedTo;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"price column, still", true, 100, true},
+        {"price column, a wobble", true, 102, true},
+        {"price column, dragged", true, 120, false},
+        {"elsewhere on the rows", false, 100, false},
+    };
+    for (const Case& c : cases) {
+        DomPointerState pointer;
+        pointer.pressRows(100, c.priceColumn, 0, 0);
+        pointer.dragTo(c.movedTo, 10);
+        EXPECT_EQ(pointer.release(), c.refused) << c.name;
+    }
+    DomPointerState idle;
+    EXPECT_FALSE(idle.release()) << "no press, nothing refused";
+}
+
+TEST(DomPointerState, HoverSaysWhenItsRowOrSideChanged)
+{
+    DomPointerState pointer;
+    EXPECT_EQ(pointer.hoverRow(), -1);
+    EXPECT_TRUE(pointer.hover(5, true));
+    EXPECT_FALSE(pointer.hover(5, true));
+    EXPECT_TRUE(pointer.hover(5, false));
+    EXPECT_TRUE(pointer.hover(-1, false));
+    EXPECT_EQ(pointer.hoverRow(), -1);
+}
+
+} // namespace
+} // namespace veltrane
