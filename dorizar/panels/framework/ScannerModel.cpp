@@ -33,7 +33,7 @@ QString scannerDisplayText(const ScannerRow& row, int column)
     case 0:
         return row.symbol;
     case 1:
-        return row.sector;
+        return translateOrKeep(row.sector);
     case 2:
         return QString::number(row.last, 'f', row.last > 100 ? 2 : 4);
     case 3:

@@ -200,7 +200,7 @@ void NewsFeedWindow::onFilterChanged()
     }
     table_->setUpdatesEnabled(true);
     countLabel_->setText(translate(QStringLiteral("%1 · %2 entries · %3 unread"))
-                             .arg(frame_.status, QString::number(shown.size()), QString::number(unread)));
+                             .arg(translateDashPair(frame_.status), QString::number(shown.size()), QString::number(unread)));
 }
 
 } // namespace veltrane

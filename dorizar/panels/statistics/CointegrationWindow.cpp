@@ -150,7 +150,7 @@ void CointegrationWindow::fitPair(const AlignedBars& days)
     fit_ = fitCointegration(days.closesA, days.closesB);
     const Verdict verdict = verdictFor(fit_.adfT);
     significance_ = QString::fromUtf8(verdict.significance);
-    status_ = QString::fromUtf8(verdict.status);
+    status_ = translateUtf8(verdict.status);
     verdictColour_ = analysisColour(verdict.colour);
     fitted_ = true;
 }

@@ -182,12 +182,12 @@ void GrangerCausalityWindow::fitPair(const AlignedBars& days)
     const bool yLeads = yToX_.F > crit_;
     fitted_ = true;
     if (xLeads && yLeads)
-        return finishRun(QStringLiteral("BIDIRECTIONAL"), analysisColour(AnalysisRole::Magenta));
+        return finishRun(translate(QStringLiteral("BIDIRECTIONAL")), analysisColour(AnalysisRole::Magenta));
     if (xLeads)
         return finishRun(QStringLiteral("%1 → %2").arg(symbolA(), symbolB()), analysisColour(AnalysisRole::Blue));
     if (yLeads)
         return finishRun(QStringLiteral("%1 → %2").arg(symbolB(), symbolA()), analysisColour(AnalysisRole::Blue));
-    finishRun(QStringLiteral("NONE"), muted);
+    finishRun(translate(QStringLiteral("NONE")), muted);
 }
 
 QColor GrangerCausalityWindow::directionColour(const GrangerFResult& result) const

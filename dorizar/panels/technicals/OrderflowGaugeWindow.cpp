@@ -179,7 +179,7 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
             {QStringLiteral("IMBALANCE"), QString::asprintf("%+.1f%%", r.imbalance), shareColour},
             r.absorption ? dense::StatItem{QStringLiteral("STATE"), translate(QStringLiteral("ABSORPTION")),
                                            analysisColour(AnalysisRole::Accent)}
-                         : dense::StatItem{QStringLiteral("STATE"), QStringLiteral("ACTIVE"),
+                         : dense::StatItem{QStringLiteral("STATE"), translate(QStringLiteral("ACTIVE")),
                                            analysisColour(AnalysisRole::Muted)},
         };
     }
