@@ -96,7 +96,8 @@ void NewsFeedWindow::buildUi()
     layout->addLayout(header);
 
     table_ = new QTableWidget(0, 3, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Source"), QStringLiteral("Headline")});
+    table_->setHorizontalHeaderLabels({translate(QStringLiteral("Time")), translate(QStringLiteral("Source")),
+                                       translate(QStringLiteral("Headline"))});
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(22);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,7 +175,7 @@ void NewsFeedWindow::onFilterChanged()
     const QFont tableFont = table_->font();
     QFont boldFont = tableFont;
     boldFont.setWeight(QFont::Bold);
-    const QString source = QStringLiteral("Newswire");
+    const QString source = translate(QStringLiteral("Newswire"));
     int unread = 0;
     table_->setUpdatesEnabled(false);
     table_->clearContents();

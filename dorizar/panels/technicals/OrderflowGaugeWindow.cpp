@@ -186,7 +186,7 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.save();
     painter.translate(0, kToolbarHeight);
     const int h = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("ORDER FLOW GAUGE"), symbol_, cells,
-                                                  r.verdict, analysisColour(r.verdictRole));
+                                                  translate(r.verdict), analysisColour(r.verdictRole));
     painter.restore();
     const int top = kToolbarHeight + h;
     if (!live_) {

@@ -7594,6 +7594,31 @@ std::span<const PhraseRow> sharedRows_ar()
         // Correlation windows and the consumer card
         {"%1D daily returns", "ar", "العوائد اليومية %1 يومًا"},
         {"SENTIMENT", "ar", "المعنويات"},
+        // Scanner sections, board footers, the newswire and the CDS actions
+        {"TOP GAINERS", "ar", "الأكثر ارتفاعًا"},
+        {"PRE-MARKET", "ar", "ما قبل السوق"},
+        {"LOW FLOAT", "ar", "أسهم حرة قليلة"},
+        {"MOST ACTIVE", "ar", "الأكثر نشاطًا"},
+        {"TOP LOSERS", "ar", "الأكثر انخفاضًا"},
+        {"VOL SPIKE (RVOL)", "ar", "قفزة الحجم (RVOL)"},
+        {"%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · V for rows · type to filter, +/- to add or drop", "ar", "%1 · عرض %2 من %3 · انقر اسمًا لمتابعته · انقر بالزر الأيمن لتحرير قائمتي · V للصفوف · اكتب للتصفية، و+/- للإضافة أو الحذف"},
+        {"%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to edit MY LIST · type to filter", "ar", "%1 · مرتبة حسب %2 · عرض %3 من %4 · انقر اسمًا لمتابعته · انقر بالزر الأيمن لتحرير قائمتي · اكتب للتصفية"},
+        {"move", "ar", "الحركة"},
+        {"Newswire", "ar", "وكالة الأنباء"},
+        {"NEW (CDS action)", "ar", "جديدة"},
+        {"TERM (CDS action)", "ar", "إنهاء"},
+        {"MODIFY (CDS action)", "ar", "تعديل"},
+        // Order-flow verdicts and the auctions' securities
+        {"BUY-LED", "ar", "بقيادة الشراء"},
+        {"SELL-LED", "ar", "بقيادة البيع"},
+        {"BALANCED", "ar", "متوازن"},
+        {"awaiting flow", "ar", "بانتظار التدفق"},
+        {"%1-Week", "ar", "%1 أسبوعًا"},
+        {"%1-Year", "ar", "%1 سنوات"},
+        // The auctions' Treasury securities
+        {"Bill (Treasury security)", "ar", "أذون الخزانة"},
+        {"Note (Treasury security)", "ar", "سندات الخزانة المتوسطة"},
+        {"Bond (Treasury security)", "ar", "سندات الخزانة الطويلة"},
     };
     return kRows;
 }

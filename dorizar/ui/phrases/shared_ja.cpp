@@ -7557,6 +7557,31 @@ std::span<const PhraseRow> sharedRows_ja()
         // Correlation windows and the consumer card
         {"%1D daily returns", "ja", "%1日の日次リターン"},
         {"SENTIMENT", "ja", "センチメント"},
+        // Scanner sections, board footers, the newswire and the CDS actions
+        {"TOP GAINERS", "ja", "値上がり上位"},
+        {"PRE-MARKET", "ja", "プレマーケット"},
+        {"LOW FLOAT", "ja", "浮動株少"},
+        {"MOST ACTIVE", "ja", "売買活発"},
+        {"TOP LOSERS", "ja", "値下がり上位"},
+        {"VOL SPIKE (RVOL)", "ja", "出来高急増 (RVOL)"},
+        {"%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · V for rows · type to filter, +/- to add or drop", "ja", "%1 · %3 件中 %2 件を表示 · 名前をクリックで追従 · 右クリックでマイリストを編集 · V で行数 · 入力で絞り込み、+/- で追加・削除"},
+        {"%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to edit MY LIST · type to filter", "ja", "%1 · %2 順 · %4 件中 %3 件を表示 · 名前をクリックで追従 · 右クリックでマイリストを編集 · 入力で絞り込み"},
+        {"move", "ja", "変動"},
+        {"Newswire", "ja", "通信社"},
+        {"NEW (CDS action)", "ja", "新規"},
+        {"TERM (CDS action)", "ja", "解約"},
+        {"MODIFY (CDS action)", "ja", "変更"},
+        // Order-flow verdicts and the auctions' securities
+        {"BUY-LED", "ja", "買い主導"},
+        {"SELL-LED", "ja", "売り主導"},
+        {"BALANCED", "ja", "均衡"},
+        {"awaiting flow", "ja", "フロー待ち"},
+        {"%1-Week", "ja", "%1週"},
+        {"%1-Year", "ja", "%1年"},
+        // The auctions' Treasury securities
+        {"Bill (Treasury security)", "ja", "短期債"},
+        {"Note (Treasury security)", "ja", "中期債"},
+        {"Bond (Treasury security)", "ja", "長期債"},
     };
     return kRows;
 }

@@ -7555,6 +7555,31 @@ std::span<const PhraseRow> sharedRows_ko()
         // Correlation windows and the consumer card
         {"%1D daily returns", "ko", "%1일 일간 수익률"},
         {"SENTIMENT", "ko", "심리"},
+        // Scanner sections, board footers, the newswire and the CDS actions
+        {"TOP GAINERS", "ko", "상승 상위"},
+        {"PRE-MARKET", "ko", "프리마켓"},
+        {"LOW FLOAT", "ko", "유통주식 적음"},
+        {"MOST ACTIVE", "ko", "거래 활발"},
+        {"TOP LOSERS", "ko", "하락 상위"},
+        {"VOL SPIKE (RVOL)", "ko", "거래량 급증 (RVOL)"},
+        {"%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · V for rows · type to filter, +/- to add or drop", "ko", "%1 · %3개 중 %2개 표시 · 이름을 클릭하면 따라감 · 우클릭으로 내 목록 편집 · V로 행 수 · 입력해 필터, +/-로 추가·제거"},
+        {"%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to edit MY LIST · type to filter", "ko", "%1 · %2 순 정렬 · %4개 중 %3개 표시 · 이름을 클릭하면 따라감 · 우클릭으로 내 목록 편집 · 입력해 필터"},
+        {"move", "ko", "변동"},
+        {"Newswire", "ko", "통신사"},
+        {"NEW (CDS action)", "ko", "신규"},
+        {"TERM (CDS action)", "ko", "해지"},
+        {"MODIFY (CDS action)", "ko", "변경"},
+        // Order-flow verdicts and the auctions' securities
+        {"BUY-LED", "ko", "매수 주도"},
+        {"SELL-LED", "ko", "매도 주도"},
+        {"BALANCED", "ko", "균형"},
+        {"awaiting flow", "ko", "흐름 대기 중"},
+        {"%1-Week", "ko", "%1주"},
+        {"%1-Year", "ko", "%1년"},
+        // The auctions' Treasury securities
+        {"Bill (Treasury security)", "ko", "단기채"},
+        {"Note (Treasury security)", "ko", "중기채"},
+        {"Bond (Treasury security)", "ko", "장기채"},
     };
     return kRows;
 }

@@ -7352,11 +7352,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"E[trades to ruin | ruin]", "pt", "E[operações até a ruína | ruína]"},
         {"E[trades to target | hit]", "pt", "E[operações até a meta | atingida]"},
         {"Edge / trade", "pt", "Vantagem / operação"},
-        {"Euro", "pt", "Euro"},
         {"Exmpt%", "pt", "Isento%"},
-        {"FED", "pt", "FED"},
         {"FFT PERIODOGRAM", "pt", "PERIODOGRAMA FFT"},
-        {"FIBONACCI", "pt", "FIBONACCI"},
         {"Fails", "pt", "Falhas"},
         {"Flattening", "pt", "Achatamento"},
         {"Gappers Down (≤-2%)", "pt", "Gaps de baixa (≤-2%)"},
@@ -7527,8 +7524,6 @@ std::span<const PhraseRow> sharedRows_pt()
         {"trend -%1", "pt", "tendência -%1"},
         {"momentum +%1", "pt", "momento +%1"},
         {"momentum -%1", "pt", "momento -%1"},
-        {"volume +%1", "pt", "volume +%1"},
-        {"volume -%1", "pt", "volume -%1"},
         {"breadth +%1", "pt", "amplitude +%1"},
         {"breadth -%1", "pt", "amplitude -%1"},
         {"insider +%1", "pt", "insiders +%1"},
@@ -7542,6 +7537,31 @@ std::span<const PhraseRow> sharedRows_pt()
         // Correlation windows and the consumer card
         {"%1D daily returns", "pt", "retornos diários %1D"},
         {"SENTIMENT", "pt", "SENTIMENTO"},
+        // Scanner sections, board footers, the newswire and the CDS actions
+        {"TOP GAINERS", "pt", "MAIORES ALTAS"},
+        {"PRE-MARKET", "pt", "PRÉ-MERCADO"},
+        {"LOW FLOAT", "pt", "BAIXO FREE FLOAT"},
+        {"MOST ACTIVE", "pt", "MAIS ATIVAS"},
+        {"TOP LOSERS", "pt", "MAIORES BAIXAS"},
+        {"VOL SPIKE (RVOL)", "pt", "PICO DE VOLUME (RVOL)"},
+        {"%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · V for rows · type to filter, +/- to add or drop", "pt", "%1 · %2 de %3 exibidos · clique num nome para segui-lo · clique direito para editar MINHA LISTA · V para as linhas · digite para filtrar, +/- para adicionar ou remover"},
+        {"%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to edit MY LIST · type to filter", "pt", "%1 · ordenado por %2 · %3 exibidos de %4 · clique num nome para segui-lo · clique direito para editar MINHA LISTA · digite para filtrar"},
+        {"move", "pt", "variação"},
+        {"Newswire", "pt", "Agência de notícias"},
+        {"NEW (CDS action)", "pt", "NOVA"},
+        {"TERM (CDS action)", "pt", "ENCERR."},
+        {"MODIFY (CDS action)", "pt", "ALTERAÇÃO"},
+        // Order-flow verdicts and the auctions' securities
+        {"BUY-LED", "pt", "LIDERADO POR COMPRAS"},
+        {"SELL-LED", "pt", "LIDERADO POR VENDAS"},
+        {"BALANCED", "pt", "EQUILIBRADO"},
+        {"awaiting flow", "pt", "aguardando fluxo"},
+        {"%1-Week", "pt", "%1 semanas"},
+        {"%1-Year", "pt", "%1 anos"},
+        // The auctions' Treasury securities
+        {"Bill (Treasury security)", "pt", "Letra"},
+        {"Note (Treasury security)", "pt", "Nota"},
+        {"Bond (Treasury security)", "pt", "Título"},
     };
     return kRows;
 }

@@ -7557,6 +7557,31 @@ std::span<const PhraseRow> sharedRows_zh()
         // Correlation windows and the consumer card
         {"%1D daily returns", "zh", "%1日日收益率"},
         {"SENTIMENT", "zh", "情绪"},
+        // Scanner sections, board footers, the newswire and the CDS actions
+        {"TOP GAINERS", "zh", "涨幅榜"},
+        {"PRE-MARKET", "zh", "盘前"},
+        {"LOW FLOAT", "zh", "低流通盘"},
+        {"MOST ACTIVE", "zh", "最活跃"},
+        {"TOP LOSERS", "zh", "跌幅榜"},
+        {"VOL SPIKE (RVOL)", "zh", "放量 (RVOL)"},
+        {"%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · V for rows · type to filter, +/- to add or drop", "zh", "%1 · 显示 %2 / %3 · 点击名称跟随 · 右键编辑我的列表 · V 切换行数 · 输入以筛选，+/- 添加或移除"},
+        {"%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to edit MY LIST · type to filter", "zh", "%1 · 按 %2 排序 · 显示 %3 / %4 · 点击名称跟随 · 右键编辑我的列表 · 输入以筛选"},
+        {"move", "zh", "涨跌"},
+        {"Newswire", "zh", "通讯社"},
+        {"NEW (CDS action)", "zh", "新建"},
+        {"TERM (CDS action)", "zh", "终止"},
+        {"MODIFY (CDS action)", "zh", "修改"},
+        // Order-flow verdicts and the auctions' securities
+        {"BUY-LED", "zh", "买方主导"},
+        {"SELL-LED", "zh", "卖方主导"},
+        {"BALANCED", "zh", "均衡"},
+        {"awaiting flow", "zh", "等待订单流"},
+        {"%1-Week", "zh", "%1周"},
+        {"%1-Year", "zh", "%1年"},
+        // The auctions' Treasury securities
+        {"Bill (Treasury security)", "zh", "短期国债"},
+        {"Note (Treasury security)", "zh", "中期国债"},
+        {"Bond (Treasury security)", "zh", "长期国债"},
     };
     return kRows;
 }
