@@ -223,7 +223,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
         const QString text = status_.isEmpty()
                                  ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
                                  : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
-        dense::drawEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
+        dense::drawTranslatedEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
         return;
     }
     const QRect verdictBox(10, top + 4, width - 20, 30);

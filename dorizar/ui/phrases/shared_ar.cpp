@@ -7619,6 +7619,20 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Bill (Treasury security)", "ar", "أذون الخزانة"},
         {"Note (Treasury security)", "ar", "سندات الخزانة المتوسطة"},
         {"Bond (Treasury security)", "ar", "سندات الخزانة الطويلة"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "ar", "موافقة جديدة"},
+        {"New indication", "ar", "استطباب جديد"},
+        {"Approval", "ar", "موافقة"},
+        {"Generic approval", "ar", "موافقة على دواء جنيس"},
+        {"Class I recall", "ar", "سحب من الفئة الأولى"},
+        {"Class II recall", "ar", "سحب من الفئة الثانية"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "ar", "متوسط الأجر بالساعة ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "ar", "بانتظار شموع المحرك…"},
+        {"Engine error fetching %1 / %2.", "ar", "خطأ في المحرك عند جلب %1 / %2."},
+        {"NO SHARED BARS", "ar", "لا شموع مشتركة"},
+        {"NOT ENOUGH BARS", "ar", "شموع غير كافية"},
     };
     return kRows;
 }

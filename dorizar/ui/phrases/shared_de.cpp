@@ -7547,6 +7547,20 @@ std::span<const PhraseRow> sharedRows_de()
         {"Bill (Treasury security)", "de", "T-Bill"},
         {"Note (Treasury security)", "de", "T-Note"},
         {"Bond (Treasury security)", "de", "T-Bond"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "de", "Neuzulassung"},
+        {"New indication", "de", "Neue Indikation"},
+        {"Approval", "de", "Zulassung"},
+        {"Generic approval", "de", "Generika-Zulassung"},
+        {"Class I recall", "de", "Rückruf Klasse I"},
+        {"Class II recall", "de", "Rückruf Klasse II"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "de", "Ø Stundenlohn ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "de", "Warte auf Engine-Bars…"},
+        {"Engine error fetching %1 / %2.", "de", "Engine-Fehler beim Abruf von %1 / %2."},
+        {"NO SHARED BARS", "de", "KEINE GEMEINSAMEN BARS"},
+        {"NOT ENOUGH BARS", "de", "ZU WENIG BARS"},
     };
     return kRows;
 }

@@ -7558,6 +7558,20 @@ std::span<const PhraseRow> sharedRows_es()
         {"Bill (Treasury security)", "es", "Letra"},
         {"Note (Treasury security)", "es", "Nota"},
         {"Bond (Treasury security)", "es", "Bono"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "es", "Aprobación nueva"},
+        {"New indication", "es", "Nueva indicación"},
+        {"Approval", "es", "Aprobación"},
+        {"Generic approval", "es", "Aprobación de genérico"},
+        {"Class I recall", "es", "Retirada de clase I"},
+        {"Class II recall", "es", "Retirada de clase II"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "es", "Ingreso medio por hora ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "es", "Esperando barras del motor…"},
+        {"Engine error fetching %1 / %2.", "es", "Error del motor al leer %1 / %2."},
+        {"NO SHARED BARS", "es", "SIN BARRAS COMUNES"},
+        {"NOT ENOUGH BARS", "es", "BARRAS INSUFICIENTES"},
     };
     return kRows;
 }

@@ -7555,6 +7555,20 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Bill (Treasury security)", "fr", "Bon du Trésor"},
         {"Note (Treasury security)", "fr", "Note du Trésor"},
         {"Bond (Treasury security)", "fr", "Obligation du Trésor"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "fr", "Nouvelle autorisation"},
+        {"New indication", "fr", "Nouvelle indication"},
+        {"Approval", "fr", "Autorisation"},
+        {"Generic approval", "fr", "Autorisation de générique"},
+        {"Class I recall", "fr", "Rappel de classe I"},
+        {"Class II recall", "fr", "Rappel de classe II"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "fr", "Salaire horaire moyen ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "fr", "En attente des barres du moteur…"},
+        {"Engine error fetching %1 / %2.", "fr", "Erreur du moteur en lisant %1 / %2."},
+        {"NO SHARED BARS", "fr", "AUCUNE BARRE COMMUNE"},
+        {"NOT ENOUGH BARS", "fr", "PAS ASSEZ DE BARRES"},
     };
     return kRows;
 }

@@ -7545,6 +7545,20 @@ std::span<const PhraseRow> sharedRows_it()
         {"Bill (Treasury security)", "it", "T-Bill"},
         {"Note (Treasury security)", "it", "T-Note"},
         {"Bond (Treasury security)", "it", "T-Bond"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "it", "Nuova approvazione"},
+        {"New indication", "it", "Nuova indicazione"},
+        {"Approval", "it", "Approvazione"},
+        {"Generic approval", "it", "Approvazione di generico"},
+        {"Class I recall", "it", "Richiamo di classe I"},
+        {"Class II recall", "it", "Richiamo di classe II"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "it", "Retribuzione oraria media ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "it", "In attesa delle barre del motore…"},
+        {"Engine error fetching %1 / %2.", "it", "Errore del motore nel leggere %1 / %2."},
+        {"NO SHARED BARS", "it", "NESSUNA BARRA COMUNE"},
+        {"NOT ENOUGH BARS", "it", "BARRE INSUFFICIENTI"},
     };
     return kRows;
 }

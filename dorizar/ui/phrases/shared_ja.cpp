@@ -7582,6 +7582,20 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Bill (Treasury security)", "ja", "短期債"},
         {"Note (Treasury security)", "ja", "中期債"},
         {"Bond (Treasury security)", "ja", "長期債"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "ja", "新薬承認"},
+        {"New indication", "ja", "適応追加"},
+        {"Approval", "ja", "承認"},
+        {"Generic approval", "ja", "後発品承認"},
+        {"Class I recall", "ja", "クラスI回収"},
+        {"Class II recall", "ja", "クラスII回収"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "ja", "平均時給 ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "ja", "エンジンの足待ち…"},
+        {"Engine error fetching %1 / %2.", "ja", "%1 / %2 の取得でエンジンエラー。"},
+        {"NO SHARED BARS", "ja", "共通の足なし"},
+        {"NOT ENOUGH BARS", "ja", "足が不足"},
     };
     return kRows;
 }

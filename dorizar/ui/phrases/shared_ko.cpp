@@ -7580,6 +7580,20 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Bill (Treasury security)", "ko", "단기채"},
         {"Note (Treasury security)", "ko", "중기채"},
         {"Bond (Treasury security)", "ko", "장기채"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "ko", "신약 승인"},
+        {"New indication", "ko", "적응증 추가"},
+        {"Approval", "ko", "승인"},
+        {"Generic approval", "ko", "제네릭 승인"},
+        {"Class I recall", "ko", "1등급 회수"},
+        {"Class II recall", "ko", "2등급 회수"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "ko", "평균 시급 ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "ko", "엔진 봉 대기 중…"},
+        {"Engine error fetching %1 / %2.", "ko", "%1 / %2 조회 중 엔진 오류."},
+        {"NO SHARED BARS", "ko", "공통 봉 없음"},
+        {"NOT ENOUGH BARS", "ko", "봉 부족"},
     };
     return kRows;
 }

@@ -7562,6 +7562,20 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Bill (Treasury security)", "pt", "Letra"},
         {"Note (Treasury security)", "pt", "Nota"},
         {"Bond (Treasury security)", "pt", "Título"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "pt", "Aprovação inédita"},
+        {"New indication", "pt", "Nova indicação"},
+        {"Approval", "pt", "Aprovação"},
+        {"Generic approval", "pt", "Aprovação de genérico"},
+        {"Class I recall", "pt", "Recolhimento classe I"},
+        {"Class II recall", "pt", "Recolhimento classe II"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "pt", "Ganho médio por hora ($)"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "pt", "Aguardando barras do motor…"},
+        {"Engine error fetching %1 / %2.", "pt", "Erro do motor ao ler %1 / %2."},
+        {"NO SHARED BARS", "pt", "SEM BARRAS EM COMUM"},
+        {"NOT ENOUGH BARS", "pt", "BARRAS INSUFICIENTES"},
     };
     return kRows;
 }

@@ -7582,6 +7582,20 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Bill (Treasury security)", "zh", "短期国债"},
         {"Note (Treasury security)", "zh", "中期国债"},
         {"Bond (Treasury security)", "zh", "长期国债"},
+        // The FDA calendar's event kinds
+        {"Novel approval", "zh", "新药批准"},
+        {"New indication", "zh", "新适应症"},
+        {"Approval", "zh", "批准"},
+        {"Generic approval", "zh", "仿制药批准"},
+        {"Class I recall", "zh", "I类召回"},
+        {"Class II recall", "zh", "II类召回"},
+        // The surprise board's wage row
+        {"Avg hourly earnings ($)", "zh", "平均时薪（$）"},
+        // The pair panels' waits and refusals
+        {"Awaiting engine bars…", "zh", "等待引擎K线…"},
+        {"Engine error fetching %1 / %2.", "zh", "获取 %1 / %2 时引擎出错。"},
+        {"NO SHARED BARS", "zh", "无共同K线"},
+        {"NOT ENOUGH BARS", "zh", "K线不足"},
     };
     return kRows;
 }
