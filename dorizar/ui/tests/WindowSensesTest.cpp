@@ -115,7 +115,8 @@ TEST(WindowSensesTest, ALanguageNamesTheChartsStudiesWithOneWord)
                  {"ja", "インジケーター", "スタディ"},
                  {"es", "indicador", "estudio"},
                  {"pt", "indicador", "estudo"},
-                 {"it", "indicator", "studi"}};
+                 {"it", "indicator", "studi"},
+                 {"fr", "indicateur", "étude"}};
     // "Study" in the chart's sense; clinical trials are studies of another kind.
     const QRegularExpression chartStudy(QStringLiteral("\\bstud(y|ies)\\b"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression trial(QStringLiteral("trial|clinical"), QRegularExpression::CaseInsensitiveOption);
