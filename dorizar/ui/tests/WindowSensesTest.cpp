@@ -55,6 +55,7 @@ const WrongSense kWrongSenses[] = {
     {"de", "RATE (prints a second)", "SATZ"},
     {"de", "POLICY SPEECH STREAM", "STROM"},
     {"de", "Alert at %1 disarmed", "entschärft"},
+    {"de", "SAFE", "SICHER", true},
     {"de", "bias — what the tape has to do", "der Tape"},
     // Japanese.
     {"ja", "OPT", "オプ", true},
