@@ -7351,6 +7351,19 @@ std::span<const PhraseRow> sharedRows_ar()
         {"CPU raster — GL init previously failed here", "ar", "رسم بالمعالج — فشل تشغيل GL هنا من قبل"},
         {"CPU raster — GPU available (enable above)", "ar", "رسم بالمعالج — GPU متاح (فعّله أعلاه)"},
         {"no hardware GPU", "ar", "لا يوجد GPU عتادي"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "ar", "جدار كول — سعر التنفيذ ذو أكبر صافي غاما لعقود الكول. تحوّط المتعاملين هنا يميل إلى تهدئة الحركة نحوه؛ ويُقرأ غالبًا مقاومةً قريبة المدى."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "ar", "جدار بوت — سعر التنفيذ ذو أكبر صافي غاما لعقود البوت. يتركّز تحوّط المتعاملين هنا؛ ويُقرأ غالبًا دعمًا قريب المدى."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "ar", "انقلاب غاما — المستوى الذي يعبر عنده صافي غاما المتعاملين الصفر. فوقه يميل التحوّط إلى تهدئة الحركة، وتحته إلى تضخيمها."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "ar", "أقصى ألم — سعر الاستحقاق الذي تنتهي عنده أكبر قيمة من الخيارات بلا قيمة، بحسب العقود المفتوحة."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "ar", "محفّز التقلب — المستوى الذي يتحوّل عنده تحوّط المتعاملين بين كبح التقلب وتضخيمه."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "ar", "أعلى الحركة المتوقعة — الحد الأعلى للنطاق الذي تتضمنه الخيارات لهذا الاستحقاق (مستمد من الستراديل)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "ar", "أدنى الحركة المتوقعة — الحد الأدنى للنطاق الذي تتضمنه الخيارات لهذا الاستحقاق."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "ar", "مستوى فانا — حيث تكون دلتا المتعاملين أشد حساسية لتغيّر التقلب الضمني؛ وقد تفرض حركة التقلب تدفقات تحوّط حوله."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "ar", "مستوى تشارم — حيث تكون دلتا المتعاملين أشد حساسية لتآكل الوقت؛ وتتركّز تدفقات التحوّط هنا مع اقتراب الاستحقاق."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "ar", "صفر يوم حتى الاستحقاق — خيارات تستحق اليوم؛ وغاماها تهيمن على تحوّط المتعاملين خلال اليوم."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "ar", "انكشاف غاما — إجمالي الغاما التي يحملها المتعاملون من مراكز الخيارات، حسب سعر التنفيذ."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "ar", "العقود المفتوحة — عدد عقود الخيارات القائمة عند سعر تنفيذ."},
     };
     return kRows;
 }

@@ -7292,6 +7292,19 @@ std::span<const PhraseRow> sharedRows_de()
         {"no hardware GPU", "de", "keine Hardware-GPU"},
         {"Hit", "de", "auf Geld"},
         {"Lift", "de", "auf Brief"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "de", "Call Wall — der Strike mit dem größten Netto-Call-Gamma. Das Hedging der Dealer dämpft hier meist Bewegungen auf ihn zu; oft als kurzfristiger Widerstand gelesen."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "de", "Put Wall — der Strike mit dem größten Netto-Put-Gamma. Das Hedging der Dealer ballt sich hier; oft als kurzfristige Unterstützung gelesen."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "de", "Gamma-Flip — das Niveau, an dem das Netto-Dealer-Gamma durch null geht. Darüber dämpft das Hedging Bewegungen meist, darunter verstärkt es sie meist."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "de", "Max Pain — der Verfallspreis, zu dem der größte Optionswert wertlos verfällt, aus dem Open Interest."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "de", "Vol-Trigger — das Niveau, an dem das Hedging der Dealer zwischen volatilitätsdämpfend und volatilitätsverstärkend wechselt."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "de", "Expected Move oben — die Obergrenze der aus Optionen abgeleiteten Spanne für diesen Verfall (aus dem Straddle)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "de", "Expected Move unten — die Untergrenze der aus Optionen abgeleiteten Spanne für diesen Verfall."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "de", "Vanna-Level — wo die Deltas der Dealer am stärksten auf Änderungen der impliziten Vola reagieren; eine Vola-Bewegung kann hier Hedging-Flows erzwingen."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "de", "Charm-Level — wo die Deltas der Dealer am stärksten auf den Zeitwertverfall reagieren; die Hedging-Flows ballen sich hier zum Verfall hin."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "de", "Null Tage bis zum Verfall — heute verfallende Optionen; ihr Gamma bestimmt das Intraday-Hedging der Dealer."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "de", "Gamma-Exposure — das gesamte Gamma, das die Dealer aus der Optionspositionierung tragen, je Strike."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "de", "Open Interest — die Zahl der offenen Optionskontrakte an einem Strike."},
     };
     return kRows;
 }

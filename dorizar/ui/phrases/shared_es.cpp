@@ -7296,6 +7296,19 @@ std::span<const PhraseRow> sharedRows_es()
         {"CPU raster — GL init previously failed here", "es", "raster de CPU — el arranque de GL ya falló aquí"},
         {"CPU raster — GPU available (enable above)", "es", "raster de CPU — GPU disponible (actívala arriba)"},
         {"no hardware GPU", "es", "sin GPU física"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "es", "Muro de calls — el strike con el mayor gamma neto de calls. La cobertura de los dealers aquí suele frenar los movimientos hacia él; se lee a menudo como resistencia a corto plazo."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "es", "Muro de puts — el strike con el mayor gamma neto de puts. La cobertura de los dealers se concentra aquí; se lee a menudo como soporte a corto plazo."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "es", "Gamma flip — el nivel donde el gamma neto de los dealers cruza cero. Por encima, la cobertura suele frenar los movimientos; por debajo, suele amplificarlos."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "es", "Max Pain — el precio de vencimiento al que más valor de opciones vence sin valor, según el open interest."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "es", "Vol trigger — el nivel donde la cobertura de los dealers pasa de contener la volatilidad a amplificarla."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "es", "Techo del movimiento esperado — el extremo superior del rango implícito de las opciones para este vencimiento (según el straddle)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "es", "Suelo del movimiento esperado — el extremo inferior del rango implícito de las opciones para este vencimiento."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "es", "Nivel de vanna — donde los deltas de los dealers son más sensibles a los cambios de la volatilidad implícita; un movimiento de la vol puede forzar flujos de cobertura aquí."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "es", "Nivel de charm — donde los deltas de los dealers son más sensibles al paso del tiempo; los flujos de cobertura se concentran aquí al acercarse el vencimiento."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "es", "Cero días al vencimiento — opciones que vencen hoy; su gamma domina la cobertura intradía de los dealers."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "es", "Exposición gamma — el gamma total que llevan los dealers por el posicionamiento en opciones, por strike."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "es", "Open interest — el número de contratos de opciones abiertos en un strike."},
     };
     return kRows;
 }

@@ -7298,6 +7298,19 @@ std::span<const PhraseRow> sharedRows_fr()
         {"CPU raster — GL init previously failed here", "fr", "raster CPU — l’initialisation GL a déjà échoué ici"},
         {"CPU raster — GPU available (enable above)", "fr", "raster CPU — GPU disponible (à activer ci-dessus)"},
         {"no hardware GPU", "fr", "pas de GPU matériel"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "fr", "Mur de calls — le strike au gamma net de calls le plus élevé. La couverture des dealers y amortit souvent les mouvements qui s'en approchent ; souvent lu comme une résistance à court terme."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "fr", "Mur de puts — le strike au gamma net de puts le plus élevé. La couverture des dealers s'y concentre ; souvent lu comme un support à court terme."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "fr", "Gamma flip — le niveau où le gamma net des dealers passe par zéro. Au-dessus, la couverture amortit souvent les mouvements ; en dessous, elle les amplifie souvent."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "fr", "Max Pain — le prix d'échéance auquel la plus grande valeur d'options expire sans valeur, d'après l'open interest."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "fr", "Vol trigger — le niveau où la couverture des dealers bascule entre amortir et amplifier la volatilité."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "fr", "Haut du mouvement attendu — le haut de la fourchette implicite des options pour cette échéance (d'après le straddle)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "fr", "Bas du mouvement attendu — le bas de la fourchette implicite des options pour cette échéance."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "fr", "Niveau de vanna — là où les deltas des dealers réagissent le plus aux variations de vol implicite ; un mouvement de vol peut y forcer des flux de couverture."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "fr", "Niveau de charm — là où les deltas des dealers réagissent le plus à l'érosion du temps ; les flux de couverture s'y concentrent à l'approche de l'échéance."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "fr", "Zéro jour avant l'échéance — options qui expirent aujourd'hui ; leur gamma domine la couverture intraday des dealers."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "fr", "Exposition gamma — le gamma total que portent les dealers du fait du positionnement en options, par strike."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "fr", "Open interest — le nombre de contrats d'options ouverts à un strike."},
     };
     return kRows;
 }

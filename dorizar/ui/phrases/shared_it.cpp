@@ -7292,6 +7292,19 @@ std::span<const PhraseRow> sharedRows_it()
         {"CPU raster — GL init previously failed here", "it", "raster CPU — l’avvio di GL è già fallito qui"},
         {"CPU raster — GPU available (enable above)", "it", "raster CPU — GPU disponibile (attivala sopra)"},
         {"no hardware GPU", "it", "nessuna GPU hardware"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "it", "Muro call — lo strike con il gamma netto call più alto. La copertura dei dealer qui tende a frenare i movimenti verso di esso; spesso letto come resistenza di breve."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "it", "Muro put — lo strike con il gamma netto put più alto. La copertura dei dealer si concentra qui; spesso letto come supporto di breve."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "it", "Gamma flip — il livello in cui il gamma netto dei dealer passa per lo zero. Sopra, la copertura tende a frenare i movimenti; sotto, tende ad amplificarli."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "it", "Max Pain — il prezzo di scadenza al quale il maggior valore di opzioni scade senza valore, dall'open interest."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "it", "Vol trigger — il livello in cui la copertura dei dealer passa dal contenere la volatilità all'amplificarla."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "it", "Massimo del movimento atteso — il limite superiore dell'intervallo implicito delle opzioni per questa scadenza (dallo straddle)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "it", "Minimo del movimento atteso — il limite inferiore dell'intervallo implicito delle opzioni per questa scadenza."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "it", "Livello vanna — dove i delta dei dealer sono più sensibili alle variazioni della volatilità implicita; un movimento della vol può forzare flussi di copertura qui."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "it", "Livello charm — dove i delta dei dealer sono più sensibili al passare del tempo; i flussi di copertura si concentrano qui all'avvicinarsi della scadenza."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "it", "Zero giorni alla scadenza — opzioni che scadono oggi; il loro gamma domina la copertura intraday dei dealer."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "it", "Esposizione gamma — il gamma complessivo che i dealer portano dal posizionamento in opzioni, per strike."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "it", "Open interest — il numero di contratti di opzioni aperti su uno strike."},
     };
     return kRows;
 }

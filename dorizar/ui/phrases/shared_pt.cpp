@@ -7300,6 +7300,19 @@ std::span<const PhraseRow> sharedRows_pt()
         {"CPU raster — GL init previously failed here", "pt", "raster de CPU — a inicialização do GL já falhou aqui"},
         {"CPU raster — GPU available (enable above)", "pt", "raster de CPU — GPU disponível (ative acima)"},
         {"no hardware GPU", "pt", "sem GPU de hardware"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "pt", "Muro de calls — o strike com o maior gamma líquido de calls. O hedge dos dealers aqui tende a amortecer os movimentos em direção a ele; muitas vezes lido como resistência de curto prazo."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "pt", "Muro de puts — o strike com o maior gamma líquido de puts. O hedge dos dealers concentra-se aqui; muitas vezes lido como suporte de curto prazo."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "pt", "Gamma flip — o nível em que o gamma líquido dos dealers cruza o zero. Acima dele o hedge tende a amortecer os movimentos; abaixo, tende a amplificá-los."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "pt", "Max Pain — o preço de vencimento em que o maior valor de opções vence sem valor, a partir do open interest."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "pt", "Vol trigger — o nível em que o hedge dos dealers passa de conter a volatilidade a amplificá-la."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "pt", "Topo do movimento esperado — o limite superior da faixa implícita das opções para este vencimento (a partir do straddle)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "pt", "Fundo do movimento esperado — o limite inferior da faixa implícita das opções para este vencimento."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "pt", "Nível de vanna — onde os deltas dos dealers são mais sensíveis a variações da volatilidade implícita; um movimento da vol pode forçar fluxos de hedge aqui."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "pt", "Nível de charm — onde os deltas dos dealers são mais sensíveis à passagem do tempo; os fluxos de hedge concentram-se aqui à medida que o vencimento se aproxima."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "pt", "Zero dias até o vencimento — opções que vencem hoje; o seu gamma domina o hedge intradiário dos dealers."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "pt", "Exposição gamma — o gamma total que os dealers carregam do posicionamento em opções, por strike."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "pt", "Open interest — o número de contratos de opções em aberto num strike."},
     };
     return kRows;
 }
