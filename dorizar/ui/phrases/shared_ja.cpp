@@ -7327,6 +7327,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "ja", "満期まで残り0日 — 本日満期のオプション。そのガンマが日中のディーラーのヘッジを左右する。"},
         {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "ja", "ガンマ・エクスポージャー — オプションのポジションからディーラーが抱えるガンマの合計、権利行使価格別。"},
         {"Open interest — the number of option contracts outstanding at a strike.", "ja", "建玉 — ある権利行使価格で未決済のオプション契約の数。"},
+        // Counted phrases and their number forms.
+        {"%1 minute", "ja", "%1 分"},
+        {"%1 minutes", "ja", "%1 分"},
+        {"%1 minutes (time to go)", "ja", "%1 分"},
+        {"%1 hour", "ja", "%1 時間"},
     };
     return kRows;
 }

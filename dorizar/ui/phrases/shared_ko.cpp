@@ -7325,6 +7325,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "ko", "만기까지 0일 — 오늘 만기되는 옵션. 그 감마가 딜러의 장중 헤지를 좌우합니다."},
         {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "ko", "감마 익스포저 — 옵션 포지션으로 딜러가 떠안은 감마의 합계, 행사가별."},
         {"Open interest — the number of option contracts outstanding at a strike.", "ko", "미결제약정 — 한 행사가에 남아 있는 옵션 계약의 수."},
+        // Counted phrases and their number forms.
+        {"%1 minute", "ko", "%1분"},
+        {"%1 minutes", "ko", "%1분"},
+        {"%1 minutes (time to go)", "ko", "%1분"},
+        {"%1 hour", "ko", "%1시간"},
     };
     return kRows;
 }

@@ -7327,6 +7327,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "zh", "距到期零天 — 今日到期的期权；其 Gamma 主导交易商的日内对冲。"},
         {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "zh", "Gamma 敞口 — 交易商因期权持仓而承担的总 Gamma，按行权价。"},
         {"Open interest — the number of option contracts outstanding at a strike.", "zh", "未平仓合约 — 某一行权价上尚未平仓的期权合约数量。"},
+        // Counted phrases and their number forms.
+        {"%1 minute", "zh", "%1 分钟"},
+        {"%1 minutes", "zh", "%1 分钟"},
+        {"%1 minutes (time to go)", "zh", "%1 分钟"},
+        {"%1 hour", "zh", "%1 小时"},
     };
     return kRows;
 }
