@@ -143,6 +143,8 @@ inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
+// The legend's line for study panes the chart has no room for, and why.
+QString hiddenStudyPanesText(int hidden, const QString& reason);
 
 // Whether the history must be requested again at `nowMs`.
 bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);

@@ -271,9 +271,7 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
         const QString reason = frame_.studyPanes.limitReached
             ? translate(QStringLiteral("%1 pane maximum")).arg(kLegendPaneMaximum)
             : translate(QStringLiteral("chart too short"));
-        const QString message = hidden == 1 ? translate(QStringLiteral("+%1 study not shown - %2"))
-                                              : translate(QStringLiteral("+%1 study panes not shown - %2"));
-        layout.hiddenText = message.arg(QString::number(hidden), reason).toUtf8();
+        layout.hiddenText = hiddenStudyPanesText(hidden, reason).toUtf8();
         layout.hiddenBaseline = panes.isEmpty() ? plot_.top + plot_.height - 8 : panes.last().top + 11;
         layout.hiddenX =
             std::max(plot_.left + 6, plot_.left + plot_.width - 6 - legendTextWidth(layout.hiddenText));
@@ -427,6 +425,13 @@ bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& glob
         }
     }
     return false;
+}
+
+QString hiddenStudyPanesText(int hidden, const QString& reason)
+{
+    return translateCount(QStringLiteral("+%1 study not shown - %2"), QStringLiteral("+%1 study panes not shown - %2"),
+                          hidden)
+        .arg(reason);
 }
 
 } // namespace veltrane

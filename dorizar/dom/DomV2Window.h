@@ -151,6 +151,8 @@ struct FootprintBarSummary {
 // An order badge's distance from its reference in the instrument's format, "+" or "-" in
 // front unless it rounds to nothing ("0.00", never "-0.00").
 QString orderDistanceText(double price, double reference, const QString& symbol);
+// The footprint menu's choice of a bar of `minutes`, in the language's number form.
+QString footprintMinutesChoiceText(int minutes);
 
 // +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
 int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);

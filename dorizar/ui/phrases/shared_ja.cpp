@@ -7596,6 +7596,24 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Engine error fetching %1 / %2.", "ja", "%1 / %2 の取得でエンジンエラー。"},
         {"NO SHARED BARS", "ja", "共通の足なし"},
         {"NOT ENOUGH BARS", "ja", "足が不足"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "ja", "コールウォール — ネット・コール・ガンマが最大の権利行使価格。ここでのディーラーのヘッジは近づく値動きを抑えやすく、短期の上値抵抗と読まれることが多い。"},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "ja", "プットウォール — ネット・プット・ガンマが最大の権利行使価格。ディーラーのヘッジがここに集まり、短期の下値支持と読まれることが多い。"},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "ja", "ガンマフリップ — ディーラーのネット・ガンマがゼロをまたぐ水準。上ではヘッジが値動きを抑えやすく、下では増幅しやすい。"},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "ja", "マックスペイン — 建玉から見て、最も多くのオプション価値が無価値で満期を迎える満期価格。"},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "ja", "ボラティリティ・トリガー — ディーラーのヘッジがボラティリティを抑える側と増幅する側とで切り替わる水準。"},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "ja", "想定変動幅の上限 — この限月のオプションが織り込む値幅の上端（ストラドルから算出）。"},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "ja", "想定変動幅の下限 — この限月のオプションが織り込む値幅の下端。"},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "ja", "バンナ水準 — ディーラーのデルタがインプライド・ボラティリティの変化に最も敏感な水準。ボラの変動がこの付近でヘッジのフローを強いることがある。"},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "ja", "チャーム水準 — ディーラーのデルタが時間の経過に最も敏感な水準。満期が近づくにつれヘッジのフローがここに集まる。"},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "ja", "満期まで残り0日 — 本日満期のオプション。そのガンマが日中のディーラーのヘッジを左右する。"},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "ja", "ガンマ・エクスポージャー — オプションのポジションからディーラーが抱えるガンマの合計、権利行使価格別。"},
+        {"Open interest — the number of option contracts outstanding at a strike.", "ja", "建玉 — ある権利行使価格で未決済のオプション契約の数。"},
+        // Counted phrases and their number forms.
+        {"%1 minute", "ja", "%1 分"},
+        {"%1 minutes", "ja", "%1 分"},
+        {"%1 minutes (time to go)", "ja", "%1 分"},
+        {"%1 hour", "ja", "%1 時間"},
     };
     return kRows;
 }

@@ -7594,6 +7594,24 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Engine error fetching %1 / %2.", "ko", "%1 / %2 조회 중 엔진 오류."},
         {"NO SHARED BARS", "ko", "공통 봉 없음"},
         {"NOT ENOUGH BARS", "ko", "봉 부족"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "ko", "콜 벽 — 순 콜 감마가 가장 큰 행사가. 이곳에서 딜러의 헤지는 다가오는 움직임을 누그러뜨리는 경향이 있으며, 흔히 단기 저항으로 읽힙니다."},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "ko", "풋 벽 — 순 풋 감마가 가장 큰 행사가. 딜러의 헤지가 이곳에 몰리며, 흔히 단기 지지로 읽힙니다."},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "ko", "감마 플립 — 딜러 순감마가 0을 지나는 수준. 그 위에서는 헤지가 움직임을 누그러뜨리고, 그 아래에서는 키우는 경향이 있습니다."},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "ko", "맥스 페인 — 미결제약정으로 볼 때 가장 많은 옵션 가치가 무가치하게 만기되는 만기 가격."},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "ko", "변동성 트리거 — 딜러의 헤지가 변동성을 억제하는 쪽과 키우는 쪽 사이에서 바뀌는 수준."},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "ko", "예상 변동 상단 — 이 만기에 옵션이 내포한 범위의 위쪽 끝(스트래들 기반)."},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "ko", "예상 변동 하단 — 이 만기에 옵션이 내포한 범위의 아래쪽 끝."},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "ko", "반나 수준 — 딜러 델타가 내재변동성 변화에 가장 민감한 곳. 변동성이 움직이면 이 부근에서 헤지 흐름이 강제될 수 있습니다."},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "ko", "참 수준 — 딜러 델타가 시간 가치 감소에 가장 민감한 곳. 만기가 다가올수록 헤지 흐름이 이곳에 몰립니다."},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "ko", "만기까지 0일 — 오늘 만기되는 옵션. 그 감마가 딜러의 장중 헤지를 좌우합니다."},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "ko", "감마 익스포저 — 옵션 포지션으로 딜러가 떠안은 감마의 합계, 행사가별."},
+        {"Open interest — the number of option contracts outstanding at a strike.", "ko", "미결제약정 — 한 행사가에 남아 있는 옵션 계약의 수."},
+        // Counted phrases and their number forms.
+        {"%1 minute", "ko", "%1분"},
+        {"%1 minutes", "ko", "%1분"},
+        {"%1 minutes (time to go)", "ko", "%1분"},
+        {"%1 hour", "ko", "%1시간"},
     };
     return kRows;
 }

@@ -7596,6 +7596,24 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Engine error fetching %1 / %2.", "zh", "获取 %1 / %2 时引擎出错。"},
         {"NO SHARED BARS", "zh", "无共同K线"},
         {"NOT ENOUGH BARS", "zh", "K线不足"},
+        // The gamma chart's level glossary.
+        {"Call wall — the strike with the largest net call gamma. Dealers hedging here tend to dampen moves into it; often read as near-term resistance.", "zh", "认购墙 — 净认购 Gamma 最大的行权价。交易商在此的对冲往往会抑制向它靠近的走势；常被视为短期阻力。"},
+        {"Put wall — the strike with the largest net put gamma. Dealer hedging concentrates here; often read as near-term support.", "zh", "认沽墙 — 净认沽 Gamma 最大的行权价。交易商的对冲集中于此；常被视为短期支撑。"},
+        {"Gamma flip — the level where net dealer gamma crosses zero. Above it hedging tends to dampen moves; below it hedging tends to amplify them.", "zh", "Gamma 翻转 — 交易商净 Gamma 穿越零的价位。在其上方对冲往往抑制波动；在其下方对冲往往放大波动。"},
+        {"Max pain — the expiry price where the most option value expires worthless, from open interest.", "zh", "最大痛点 — 根据未平仓合约，最多期权价值归零到期的到期价格。"},
+        {"Vol trigger — the level where dealer hedging flips between vol-suppressing and vol-amplifying.", "zh", "波动率触发位 — 交易商对冲在抑制波动与放大波动之间切换的价位。"},
+        {"Expected-move high — the top of the options-implied range for this expiry (straddle-derived).", "zh", "预期波动上沿 — 本到期日期权隐含区间的上端（由跨式组合推算）。"},
+        {"Expected-move low — the bottom of the options-implied range for this expiry.", "zh", "预期波动下沿 — 本到期日期权隐含区间的下端。"},
+        {"Vanna level — where dealer deltas are most sensitive to implied-vol changes; a vol move can force hedging flows around it.", "zh", "Vanna 价位 — 交易商 Delta 对隐含波动率变化最敏感之处；波动率的变动可能迫使对冲资金在此附近流动。"},
+        {"Charm level — where dealer deltas are most sensitive to time decay; hedge flows concentrate here as expiry approaches.", "zh", "Charm 价位 — 交易商 Delta 对时间衰减最敏感之处；随着到期临近，对冲资金集中于此。"},
+        {"Zero days to expiration — options expiring today; their gamma dominates intraday dealer hedging.", "zh", "距到期零天 — 今日到期的期权；其 Gamma 主导交易商的日内对冲。"},
+        {"Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.", "zh", "Gamma 敞口 — 交易商因期权持仓而承担的总 Gamma，按行权价。"},
+        {"Open interest — the number of option contracts outstanding at a strike.", "zh", "未平仓合约 — 某一行权价上尚未平仓的期权合约数量。"},
+        // Counted phrases and their number forms.
+        {"%1 minute", "zh", "%1 分钟"},
+        {"%1 minutes", "zh", "%1 分钟"},
+        {"%1 minutes (time to go)", "zh", "%1 分钟"},
+        {"%1 hour", "zh", "%1 小时"},
     };
     return kRows;
 }
