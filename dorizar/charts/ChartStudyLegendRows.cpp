@@ -231,9 +231,7 @@ void ChartStudyLegendRows::layout(const ChartStudyList& list, const QList<StudyP
         const QString reason = in.paneLimitReached
             ? translate(QStringLiteral("%1 pane maximum")).arg(kLegendPaneMaximum)
             : translate(QStringLiteral("chart too short"));
-        const QString message = hidden == 1 ? translate(QStringLiteral("+%1 study not shown - %2"))
-                                              : translate(QStringLiteral("+%1 study panes not shown - %2"));
-        hiddenText_ = message.arg(QString::number(hidden), reason).toUtf8();
+        hiddenText_ = hiddenStudyPanesText(hidden, reason).toUtf8();
         hiddenBaseline_ = panes.isEmpty() ? plot.top + plot.height - 8 : panes.last().top + 11;
         hiddenX_ =
             std::max(plot.left + 6, plot.left + plot.width - 6 - legendTextWidth(hiddenText_));
@@ -325,6 +323,13 @@ ChartStudyLegendRows::Press ChartStudyLegendRows::pressAt(const QPointF& point) 
             return {Ask::PaneDown, title.id};
     }
     return {};
+}
+
+QString hiddenStudyPanesText(int hidden, const QString& reason)
+{
+    return translateCount(QStringLiteral("+%1 study not shown - %2"), QStringLiteral("+%1 study panes not shown - %2"),
+                          hidden)
+        .arg(reason);
 }
 
 } // namespace veltrane

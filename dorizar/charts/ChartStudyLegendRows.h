@@ -102,4 +102,7 @@ private:
     QRectF rect_;
 };
 
+// The legend's line for study panes the chart has no room for, and why.
+QString hiddenStudyPanesText(int hidden, const QString& reason);
+
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "dom/DomFrameLayout.h"
 
+#include "ui/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,13 +141,33 @@ void layoutColumns(DomFrameLayout& l, const DomLayoutFlags& f)
     }
 }
 
+// How much wider than the English the header's words for what a click does are in the
+// language shown, taken over the safe and the armed ladder: the least ladder grows by it, so
+// a language with longer words ("GESICHERT") keeps every chip the English header keeps.
+float tradeStateWordsWiderThanEnglish()
+{
+    float english = 0;
+    float shown = 0;
+    for (const QString& arm : {QStringLiteral("SAFE"), QStringLiteral("ARMED")}) {
+        float englishWords = 0;
+        float shownWords = 0;
+        for (const QString& word : {arm, QStringLiteral("QTY %1"), QStringLiteral("PAPER")}) {
+            englishWords += headerChipTextWidth(word.toUtf8().constData());
+            shownWords += headerChipTextWidth(translate(word).toUtf8().constData());
+        }
+        english = std::max(english, englishWords);
+        shown = std::max(shown, shownWords);
+    }
+    return std::max(0.0f, shown - english);
+}
+
 } // namespace
 
 int domLadderMinimumWidth()
 {
     const float throughAsk =
         kDelta.min + kLevelTags.min + kTradeFlow.min + kBid.min + 2 * kFlow.min + kPrice.min + kAsk.min;
-    return int(std::ceil(2 * kFirstColumnMargin + throughAsk));
+    return int(std::ceil(2 * kFirstColumnMargin + throughAsk + tradeStateWordsWiderThanEnglish()));
 }
 
 int domLadderMinimumHeight()

@@ -168,6 +168,11 @@ SkFont headerPillFont()
 
 } // namespace
 
+float headerChipTextWidth(const char* text)
+{
+    return textWidth(makeHeaderChipFont(kChipFontSize), text);
+}
+
 std::vector<SkFont> panelHeaderStripFonts()
 {
     return {headerMonoFont(10), headerMonoFont(9), headerPillFont(), makeHeaderChipFont(kChipFontSize)};

@@ -86,6 +86,8 @@ inline constexpr float kHeaderStripHeight = 22;
 
 
 SkFont makeHeaderChipFont(float size);
+// A chip's label measured in the font the strip draws chips with.
+float headerChipTextWidth(const char* text);
 // Every font the strip draws with.
 std::vector<SkFont> panelHeaderStripFonts();
 void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);

@@ -132,6 +132,8 @@ struct FootprintBarSummary {
 // An order badge's distance from its reference in the instrument's format, "+" or "-" in
 // front unless it rounds to nothing ("0.00", never "-0.00").
 QString orderDistanceText(double price, double reference, const QString& symbol);
+// The footprint menu's choice of a bar of `minutes`, in the language's number form.
+QString footprintMinutesChoiceText(int minutes);
 
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {

@@ -87,6 +87,11 @@ void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
     execParentedMenu(buildContextMenu(event->pos()).release(), event->globalPos());
 }
 
+QString footprintMinutesChoiceText(int minutes)
+{
+    return translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"), minutes);
+}
+
 std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     auto menu = std::make_unique<QMenu>(this);
@@ -119,7 +124,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     QMenu* bars = menu->addMenu(QStringLiteral("Footprint bars"));
     auto* barChoices = new QActionGroup(bars);
     for (const int n : {1, 3, 5}) {
-        const QString text = n == 1 ? QStringLiteral("1 minute") : translate(QStringLiteral("%1 minutes")).arg(n);
+        const QString text = footprintMinutesChoiceText(n);
         connect(addChoice(bars, barChoices, text, settings_.fpBrick <= 0 && settings_.fpTimeframeMin == n),
                 &QAction::triggered, this, [this, n] { setFootprintMinutes(n); });
     }

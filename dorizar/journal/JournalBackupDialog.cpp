@@ -483,9 +483,9 @@ void JournalBackupDialog::showBackups(const QList<BackupGeneration>& generations
 
     QStringList lines;
     if (hasGenerations_)
-        lines << translate(QStringLiteral("%1 archive(s), %2 on disk · last %3"))
-                     .arg(QString::number(generations.size()), formatByteSize(totalBytes),
-                          takenText(JournalBackup::lastBackupUnixMs()));
+        lines << translateCount(QStringLiteral("%1 archive(s), %2 on disk · last %3"),
+                                QStringLiteral("%1 archive(s), %2 on disk · last %3"), generations.size())
+                     .arg(formatByteSize(totalBytes), takenText(JournalBackup::lastBackupUnixMs()));
     else
         lines << translate(utf8(kNoGenerationsText)).arg(policy.firstDelayMs / 1000);
     if (const qint64 lastRun = JournalBackup::lastRunMs(); lastRun > 0)

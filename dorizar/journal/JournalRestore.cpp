@@ -123,9 +123,10 @@ QString lossWarningLine(const JournalRestorePlan& plan)
     const JournalArchiveManifest& m = plan.manifest;
     QStringList lost;
     if (plan.currentPlaybooks > 0 && m.playbooks == 0)
-        lost.append(translate(QStringLiteral("%1 playbook(s)")).arg(plan.currentPlaybooks));
+        lost.append(translateCount(QStringLiteral("%1 playbook(s)"), QStringLiteral("%1 playbook(s)"), plan.currentPlaybooks));
     if (plan.currentLevels > 0 && m.levels == 0)
-        lost.append(translate(QStringLiteral("%1 saved level(s)")).arg(plan.currentLevels));
+        lost.append(
+            translateCount(QStringLiteral("%1 saved level(s)"), QStringLiteral("%1 saved level(s)"), plan.currentLevels));
     if (plan.currentLevelTouches > 0 && m.levelTouches == 0)
         lost.append(translate(QStringLiteral("%1 level touch(es)")).arg(plan.currentLevelTouches));
     if (lost.isEmpty())

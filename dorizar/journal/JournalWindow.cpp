@@ -628,8 +628,8 @@ void JournalWindow::refreshSourceBanner()
     } else if (store.countMatching(live) >= 1) {
         TradeFilter sinceMonday = live;
         sinceMonday.from = today.addDays(1 - today.dayOfWeek()).startOfDay();
-        const QString todayText = translate(QStringLiteral("%1 trade(s) auto-logged today"))
-                                      .arg(QString::number(store.countMatching(sinceToday)));
+        const QString autoLogged = QStringLiteral("%1 trade(s) auto-logged today");
+        const QString todayText = translateCount(autoLogged, autoLogged, store.countMatching(sinceToday));
         const QString weekText =
             translate(QStringLiteral("%1 this week")).arg(QString::number(store.countMatching(sinceMonday)));
         text = QString::fromUtf8(kCounts).arg(palette.accent.name(), palette.textDim.name(), palette.textMuted.name(),
@@ -928,6 +928,12 @@ void JournalWindow::refreshAll()
     }
 }
 
+QString journalExportedText(qsizetype count, const QString& fileName)
+{
+    const QString exported = QStringLiteral("Exported %1 trade(s) → %2");
+    return translateCount(exported, exported, count).arg(fileName);
+}
+
 void JournalWindow::onExportCsv()
 {
     const QString path = askJournalSaveFileName(this, translate(QStringLiteral("Export trades")),
@@ -941,10 +947,11 @@ void JournalWindow::onExportCsv()
         tagNames.insert(tag.id, tag.name);
     const qsizetype count = trades.size();
     exportCsvButton->setEnabled(false);
-    showStatus(translate(QStringLiteral("Exporting %1 trade(s)…")).arg(count));
+    const QString exporting = QStringLiteral("Exporting %1 trade(s)…");
+    showStatus(translateCount(exporting, exporting, count));
     startJournalCsvExport(this, path, trades, tagNames, [this, path, count](bool written) {
         exportCsvButton->setEnabled(true);
-        showStatus(written ? translate(QStringLiteral("Exported %1 trade(s) → %2")).arg(QString::number(count), QFileInfo(path).fileName())
+        showStatus(written ? journalExportedText(count, QFileInfo(path).fileName())
                            : translate(QStringLiteral("Export FAILED — could not write %1")).arg(path));
     });
 }

@@ -63,6 +63,9 @@ enum JournalViewMode : int {
 
 inline constexpr const char* kBlotterHeaderKey = "journal/blotter_header_v2";
 
+// The status line once `count` trades are written to `fileName`.
+QString journalExportedText(qsizetype count, const QString& fileName);
+
 class JournalWindow : public QWidget {
     Q_OBJECT
 public:

@@ -32,6 +32,13 @@ constexpr double kNodeMaxWidth = 260.0;
 constexpr double kEmptyGroupWidth = 260.0;
 constexpr double kEmptyGroupHeight = 170.0;
 constexpr double kGroupSide = 22.0;
+
+// A seeded node keeps the English it was made with in the document; it is shown in the
+// language on screen, while a name the trader gave stays as typed.
+QString nodeShownLabel(const PlaybookNode& node)
+{
+    return translateOrKeep(node.label);
+}
 constexpr double kGroupTop = 34.0;
 constexpr double kGroupBottom = 20.0;
 constexpr double kPortHitRadius = 8.0;
@@ -193,8 +200,8 @@ void PlaybookCanvas::selectEdge(int index)
 QRectF PlaybookCanvas::nodeRect(const PlaybookNode& node) const
 {
     const QFontMetricsF metrics(sizedFont(font(), kLabelPointSize));
-    const double width = std::max(std::min(metrics.horizontalAdvance(node.label) + kNodeTextPadding, kNodeMaxWidth),
-                                  kNodeMinWidth);
+    const double width = std::max(
+        std::min(metrics.horizontalAdvance(nodeShownLabel(node)) + kNodeTextPadding, kNodeMaxWidth), kNodeMinWidth);
     return QRectF(node.x, node.y, width, kNodeHeight);
 }
 
@@ -388,7 +395,7 @@ void PlaybookCanvas::paintGroups(QPainter& painter) const
         painter.drawLine(QPointF(frame.x() + 1, frame.y() + 1), QPointF(frame.x() + 14, frame.y() + 1));
         painter.setFont(title);
         painter.setPen(selected ? colours.accent : colours.text);
-        drawText(painter, QPointF(frame.x() + 2, frame.y() - 8), group.label);
+        drawText(painter, QPointF(frame.x() + 2, frame.y() - 8), nodeShownLabel(group));
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
@@ -447,7 +454,7 @@ void PlaybookCanvas::paintNode(QPainter& painter, const PlaybookNode& node, int 
     painter.setPen(colours.text);
     const QRectF textRect(rect.x() + 8, rect.y(), rect.width() - 16, rect.height());
     drawText(painter, textRect, Qt::AlignCenter,
-                     QFontMetricsF(labelFont).elidedText(node.label, Qt::ElideRight, textRect.width()));
+                     QFontMetricsF(labelFont).elidedText(nodeShownLabel(node), Qt::ElideRight, textRect.width()));
 
     painter.setPen(Qt::NoPen);
     if (!node.note.isEmpty()) {

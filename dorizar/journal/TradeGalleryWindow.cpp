@@ -200,7 +200,8 @@ void TradeGalleryWindow::layoutChips()
     const QFontMetrics metrics(galleryChipFont(), this);
     int x = kChipLeft;
     int y = kChipTop;
-    const int attachWidth = metrics.horizontalAdvance(galleryText(kGalleryAttachText)) + 14;
+    const QString attachText = translateUtf8(kGalleryAttachText);
+    const int attachWidth = metrics.horizontalAdvance(attachText) + 14;
     int rightLimit = width() - attachWidth - 24;
     const auto place = [&](int w) {
         if (x + w > rightLimit && x > kChipLeft) {
@@ -212,7 +213,7 @@ void TradeGalleryWindow::layoutChips()
         return rect;
     };
     const auto label = [&](const char* text) {
-        const QString caption = QString::fromLatin1(text);
+        const QString caption = translateUtf8(text);
         chips.append({place(metrics.horizontalAdvance(caption) + 8), GalleryChipKind::Label, 0, caption, false});
     };
     const auto choice = [&](GalleryChipKind kind, int value, const QString& text, bool active) {
@@ -225,20 +226,20 @@ void TradeGalleryWindow::layoutChips()
 
     label("RANGE");
     for (int i = 0; i < 4; ++i)
-        choice(GalleryChipKind::Range, i, QString::fromLatin1(kGalleryRangeTexts[i]), i == rangeIndex);
+        choice(GalleryChipKind::Range, i, translateUtf8(kGalleryRangeTexts[i]), i == rangeIndex);
     x += 4;
     label("RESULT");
     for (int i = 0; i < 3; ++i)
-        choice(GalleryChipKind::Result, i, QString::fromLatin1(kGalleryResultTexts[i]), i == resultIndex);
+        choice(GalleryChipKind::Result, i, translateUtf8(kGalleryResultTexts[i]), i == resultIndex);
     const int attachX = std::max(x, width() - attachWidth - 6);
     chips.append({QRect(attachX, kChipTop, attachWidth, kChipHeight), GalleryChipKind::Attach, 0,
-                  galleryText(kGalleryAttachText), false});
+                  attachText, false});
     rightLimit = width() - 6;
 
     if (!symbolsPresent.isEmpty()) {
         newRow();
         label("SYMBOL");
-        choice(GalleryChipKind::Symbol, -1, QStringLiteral("ALL"), symbolFilter.isEmpty());
+        choice(GalleryChipKind::Symbol, -1, translate(QStringLiteral("ALL")), symbolFilter.isEmpty());
         for (int i = 0; i < symbolsPresent.size(); ++i) {
             const QString& symbol = symbolsPresent.at(i);
             choice(GalleryChipKind::Symbol, i, symbol, symbol.compare(symbolFilter, Qt::CaseInsensitive) == 0);
@@ -300,7 +301,7 @@ void TradeGalleryWindow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), palette.appBackground);
 
-    const QString rangeText = QString::fromLatin1(kGalleryRangeTexts[std::clamp(rangeIndex, 0, 3)]);
+    const QString rangeText = translateUtf8(kGalleryRangeTexts[std::clamp(rangeIndex, 0, 3)]);
     if (tiles.isEmpty()) {
         dense::drawPanelHeader(painter, width(), QString::fromLatin1(kGalleryTitle),
                                translate(QString::fromLatin1(kGalleryNoCaptures)), palette.textDim);

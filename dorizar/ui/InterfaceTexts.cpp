@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
@@ -91,8 +92,8 @@ private:
     mutable InterfaceTextEngine engine_;
 };
 
-// A tab widget, a stacked view or a tab bar of its own: what a trader switches between.
-// A tab widget's own bar and stack are read through the tab widget.
+// A tab widget, a stacked view, a tab bar of its own or a choice marked as switching modes:
+// what a trader switches between. A tab widget's own bar and stack are read through it.
 struct Switcher {
     QWidget* widget = nullptr;
 
@@ -102,6 +103,8 @@ struct Switcher {
             return tabs->count();
         if (auto* bar = qobject_cast<QTabBar*>(widget))
             return bar->count();
+        if (auto* choice = qobject_cast<QComboBox*>(widget))
+            return choice->count();
         return static_cast<QStackedWidget*>(widget)->count();
     }
     int current() const
@@ -110,6 +113,8 @@ struct Switcher {
             return tabs->currentIndex();
         if (auto* bar = qobject_cast<QTabBar*>(widget))
             return bar->currentIndex();
+        if (auto* choice = qobject_cast<QComboBox*>(widget))
+            return choice->currentIndex();
         return static_cast<QStackedWidget*>(widget)->currentIndex();
     }
     // A tab a trader cannot click is no view of theirs.
@@ -127,6 +132,8 @@ struct Switcher {
             tabs->setCurrentIndex(index);
         else if (auto* bar = qobject_cast<QTabBar*>(widget))
             bar->setCurrentIndex(index);
+        else if (auto* choice = qobject_cast<QComboBox*>(widget))
+            choice->setCurrentIndex(index);
         else
             static_cast<QStackedWidget*>(widget)->setCurrentIndex(index);
     }
@@ -136,6 +143,8 @@ bool isSwitcher(QWidget* widget)
 {
     if (qobject_cast<QTabWidget*>(widget))
         return true;
+    if (qobject_cast<QComboBox*>(widget))
+        return widget->property(kSwitchesViewsProperty).toBool();
     if (qobject_cast<QTabBar*>(widget) || qobject_cast<QStackedWidget*>(widget))
         return !qobject_cast<QTabWidget*>(widget->parentWidget());
     return false;
@@ -225,6 +234,11 @@ private:
 };
 
 } // namespace
+
+void markSwitchesViews(QWidget& choice)
+{
+    choice.setProperty(kSwitchesViewsProperty, true);
+}
 
 void markShownAsData(QWidget& widget)
 {

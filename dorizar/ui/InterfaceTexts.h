@@ -3,8 +3,8 @@
 // The texts of the interface a window shows, for the language census: what it paints less
 // what came with the data (a company's name, a headline, a file name stays as the feed gives
 // it in every language), over every view a trader can switch it to (each tab of a tab widget
-// or a tab bar, each page of a stacked view), each view shown and read in turn and the window
-// left on the view it showed.
+// or a tab bar, each page of a stacked view, each item of a choice marked as switching modes),
+// each view shown and read in turn and the window left on the view it showed.
 
 #include "ui/PaintedText.h"
 
@@ -19,6 +19,12 @@ namespace veltrane {
 
 // A widget so marked paints data: its texts and its children's are not the interface's.
 inline constexpr char kShownAsDataProperty[] = "veltraneShownAsData";
+
+// A choice so marked switches its window between modes (the ticket's order types): the census
+// shows and reads each of its items in turn, as it does a tab widget's tabs.
+inline constexpr char kSwitchesViewsProperty[] = "veltraneSwitchesViews";
+
+void markSwitchesViews(QWidget& choice);
 
 // A model cell whose data for this role is true shows data; a header section whose header
 // data for it is true makes its whole column (or row) data.

@@ -211,6 +211,8 @@ void retranslateWidget(QObject* object)
         retranslateShown([label] { return label->text(); }, [label](const QString& t) { label->setText(t); });
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         retranslateShown([button] { return button->text(); }, [button](const QString& t) { button->setText(t); });
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        retranslateShown([group] { return group->title(); }, [group](const QString& t) { group->setTitle(t); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         retranslateShown([edit] { return edit->placeholderText(); },
                          [edit](const QString& t) { edit->setPlaceholderText(t); });

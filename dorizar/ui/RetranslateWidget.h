@@ -36,9 +36,9 @@ void markComposedTip(QWidget* widget);
 // label and button texts, group box titles, placeholders, tab titles and tooltips.
 void retranslateWidgetTree(QWidget* root);
 
-// One widget from the texts it shows: a label's or button's text, a line edit's placeholder,
-// a tab widget's tab texts and tab tooltips, and the widget's own tooltip. Text no phrase
-// table knows is left as it is. Null does nothing.
+// One widget from the texts it shows: a label's or button's text, a group box's title, a line
+// edit's placeholder, a tab widget's tab texts and tab tooltips, and the widget's own tooltip.
+// Text no phrase table knows is left as it is. Null does nothing.
 void retranslateWidget(QObject* object);
 
 // Stores the English text and its sense key, and shows the keyed text on a label or button.

@@ -321,6 +321,7 @@ constexpr GlossaryException kExceptions[] = {
     {"stop", "Critical / stop-out"},                                    // the account's forced close
     {"stop", "Stop everything playing right now"},                      // the sound lab stops its sounds
     {"target", "Pick the target EVENT"},                                // the cue a sound is assigned to
+    {"position", "RANGE POSITION"},                                     // where the price sits in its range
     {"session", "SESSION EXPIRED"},                                     // the sign-in session
     {"session", "Your session refreshed"},                              // the sign-in session
     {"size", "a pane size %1 is not a whole number of pixels"},         // a pane's width on screen

@@ -340,17 +340,18 @@ PluralForm pluralForm(const QString& code, qint64 count)
     return n == 1 ? PluralForm::One : PluralForm::Other;
 }
 
-QString translateCount(const QString& singular, const QString& plural, qint64 count)
+QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey)
 {
     const QString language = currentLanguage();
     const PluralForm form = pluralForm(language, count);
+    const QString key = pluralKey.isEmpty() ? plural : pluralKey;
     QString text;
     if (language == QLatin1String("en"))
         text = form == PluralForm::One ? singular : plural;
     else if (form != PluralForm::Other)
-        text = translateOrEmpty(plural + QLatin1String(kCountFormKeys[int(form)]));
+        text = translateOrEmpty(key + QLatin1String(kCountFormKeys[int(form)]));
     if (text.isEmpty())
-        text = translate(form == PluralForm::One ? singular : plural);
+        text = form == PluralForm::One ? translate(singular) : translateKeyed(plural, key);
     // The one and two forms of some languages say the number in the word (خطابان).
     return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
 }

@@ -58,7 +58,9 @@ PluralForm pluralForm(const QString& code, qint64 count);
 // singular for 1 and the plural otherwise; in the language shown the row its form keys on the
 // plural ("%1 speeches (few)"), else the singular's row for one, else the plural's row. Where
 // the count can be 0 the singular carries the count too: French and Portuguese take 0 as one.
-QString translateCount(const QString& singular, const QString& plural, qint64 count);
+// `pluralKey` is the plural's keyed row where one English count serves two senses ("%1 minutes
+// (time to go)", Arabic's dual after a preposition): the forms key on it.
+QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey = {});
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
 QString translateCaseFolded(const PhraseTable& table, const QString& displayString);

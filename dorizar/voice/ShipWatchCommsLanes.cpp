@@ -121,7 +121,8 @@ QString ShipWatch::econCountdownLine(const QString& id, const QString& name, int
         return translate(QStringLiteral("%1 in sixty seconds.")).arg(name);
     const int m = secondsUntil + 30;
     const QString when = m < 120 ? translate(QStringLiteral("one minute"))
-                                 : translate(QStringLiteral("%1 minutes")).arg(m / 60);
+                                 : translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"), m / 60,
+                                                  QStringLiteral("%1 minutes (time to go)"));
     return translate(QStringLiteral("Heads up. %1 in %2.")).arg(name, when);
 }
 

@@ -8,6 +8,7 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "ui/ApplicationStyle.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -169,6 +170,7 @@ void OrderEntryWindow::buildForm()
 
     orderTypeBox_ = new QComboBox(this);
     addTicketChoices(orderTypeBox_, kOrderTypes);
+    markSwitchesViews(*orderTypeBox_);
 
     quantityBox_ = new QSpinBox(this);
     quantityBox_->setRange(1, kMaxQuantity);

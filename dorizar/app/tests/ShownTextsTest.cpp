@@ -1,7 +1,9 @@
 #include "app/ShownTexts.h"
 #include "AppTestSupport.h"
+#include "ui/InterfaceTexts.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -150,6 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        QObject::connect(bar, &QTabBar::currentChanged, stack, &QStackedWidget::setCurrentIndex);
                        return [bar] { return bar->currentIndex(); };
+                   }},
+        // The ticket's order types: a choice that shows the fields of its mode.
+        ThreeViews{"ModeChoice",
+                   [](QWidget& holder, const QList<QWidget*>& pages) -> std::function<int()> {
+                       auto* layout = new QVBoxLayout(&holder);
+                       auto* choice = new QComboBox(&holder);
+                       layout->addWidget(choice);
+                       for (QWidget* page : pages) {
+                           choice->addItem(QStringLiteral("MODE"));
+                           layout->addWidget(page);
+                           page->setVisible(pages.indexOf(page) == 0);
+                       }
+                       QObject::connect(choice, &QComboBox::currentIndexChanged, &holder, [pages](int shown) {
+                           for (int i = 0; i < pages.size(); ++i)
+                               pages[i]->setVisible(i == shown);
+                       });
+                       markSwitchesViews(*choice);
+                       return [choice] { return choice->currentIndex(); };
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

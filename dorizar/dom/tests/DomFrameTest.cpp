@@ -401,7 +401,7 @@ TEST_F(DomHeaderChipsTest, WordsReadInTheLanguageShown)
         const char* since; // %1 stands for the clock
     };
     const Expected cases[] = {
-        {"de", "FOLGT", "FEST", "MITTE", "SICHER", "SCHARF", "STK 3", "DEMO", "SEIT %1"},
+        {"de", "FOLGT", "FEST", "MITTE", "GESICHERT", "SCHARF", "STK 3", "DEMO", "SEIT %1"},
         {"ja", "追従", "固定", "中央", "安全", "有効", "数量 3", "ペーパー", "%1以降"},
         {"ar", "تتبّع", "مثبّت", "توسيط", "آمن", "مفعّل", "الكمية 3", "تجريبي", "منذ %1"},
     };

@@ -531,9 +531,10 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
         ~BackToEnglish() { setLanguage(QStringLiteral("en")); }
     } backToEnglish;
     for (const char* language : {"en", "de", "fr", "ar"}) {
+        // The least width is the language's own: longer words for the trade state widen it.
+        setLanguage(QString::fromLatin1(language));
         for (const int width : {domLadderMinimumWidth(), 480, 700}) {
             SCOPED_TRACE(std::string(language) + " at " + std::to_string(width) + " px");
-            setLanguage(QString::fromLatin1(language));
             auto w = makeTradingWindow();
             // The terminal's style sheet gives every widget its monospaced face.
             w->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans Mono\"; }"));

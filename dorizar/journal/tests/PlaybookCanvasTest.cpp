@@ -3,6 +3,7 @@
 
 #include "journal/JournalChipPalette.h"
 
+#include "ui/PaintedTexts.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -149,6 +150,25 @@ protected:
     std::unique_ptr<QSignalSpy> edited;
     std::unique_ptr<QSignalSpy> selection;
 };
+
+// The seeded playbook's nodes keep their English in the document and read in the language
+// on screen; a name the trader typed is shown as typed.
+TEST_F(PlaybookCanvasTest, SeededNodeNamesReadInTheLanguageShownAndATradersOwnNameAsTyped)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    load({canvasNode(1, PlaybookNodeKind::Group, 20, 40, 0, "Breakout Setup"),
+          canvasNode(2, PlaybookNodeKind::Condition, 60, 80, 1, "Delta Confirms"),
+          canvasNode(3, PlaybookNodeKind::Outcome, 60, 160, 1, "My own exit")});
+    canvas->resize(800, 600);
+    TextKeepingDevice device(canvas->size());
+    canvas->render(&device);
+    const QStringList drawn = device.texts();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Delta bestätigt"))) << drawn.join(u'|').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("My own exit"))) << drawn.join(u'|').toStdString();
+    EXPECT_FALSE(drawn.contains(QStringLiteral("Delta Confirms")));
+    EXPECT_EQ(node(2).label, QStringLiteral("Delta Confirms")) << "the document keeps its English";
+}
 
 TEST_F(PlaybookCanvasTest, AnEmptyGroupIsItsOwnFrameAndAGroupWithMembersFollowsThem)
 {

@@ -396,9 +396,9 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     painter.setFont(footer);
     painter.setPen(palette.textMuted);
     dense::drawShapedText(painter, QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · "
-                                    "V for rows · type to filter, +/- to add or drop")
-                         .arg(presetLabel_, QString::number(drawn), QString::number(matched)));
+                     translate(QStringLiteral("%1 · %2 of %3 shown · click a name to follow it · right-click to edit "
+                                              "MY LIST · V for rows · type to filter, +/- to add or drop"))
+                         .arg(translateOrKeep(presetLabel_), QString::number(drawn), QString::number(matched)));
 }
 
 void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top)
@@ -542,9 +542,10 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     }
 
     QString text = filter_.isEmpty()
-                       ? QStringLiteral("%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to "
-                                        "edit MY LIST · type to filter")
-                             .arg(presetLabel_, sortedBy_.isEmpty() ? QStringLiteral("move") : sortedBy_,
+                       ? translate(QStringLiteral("%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · "
+                                                  "right-click to edit MY LIST · type to filter"))
+                             .arg(translateOrKeep(presetLabel_),
+                                  sortedBy_.isEmpty() ? translate(QStringLiteral("move")) : translateOrKeep(sortedBy_),
                                   QString::number(drawn), QString::number(rows_.size()))
                        : translate(QStringLiteral("filter \"%1\" — showing %2 of %3 · Esc clears"))
                              .arg(filter_, QString::number(matched), QString::number(rows_.size()));

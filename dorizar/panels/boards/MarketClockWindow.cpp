@@ -158,14 +158,14 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(marketClockFont(painter, 12, 700, 106));
     painter.setPen(palette.textPrimary);
     drawText(painter, QRect(band.left() + 30, band.top(), band.width() - 38, band.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, detail_);
+                     Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(detail_));
 
     const int d = h + 60;
     painter.setFont(marketClockFont(painter, 8, 400, 116));
     painter.setPen(palette.accentPressed);
     const QString caption = nextChangeLabel_.isEmpty()
                                 ? translate(QStringLiteral("NEXT SESSION CHANGE"))
-                                : translate(QStringLiteral("UNTIL %1")).arg(nextChangeLabel_.toUpper());
+                                : translate(QStringLiteral("UNTIL %1")).arg(translateOrKeep(nextChangeLabel_).toUpper());
     drawText(painter, QRect(10, d, w - 20, 13), Qt::AlignCenter, caption);
 
     const int64_t now = clock_();
@@ -182,7 +182,7 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
         QColor color;
     };
     const ClockRow rows[] = {
-        {translate(QStringLiteral("NEXT CHANGE")), nextChangeLabel_.isEmpty() ? noValue : nextChangeLabel_,
+        {translate(QStringLiteral("NEXT CHANGE")), nextChangeLabel_.isEmpty() ? noValue : translateOrKeep(nextChangeLabel_),
          stateTone},
         {translate(QStringLiteral("NOW (%1)")).arg(displayZoneName().toUpper()),
          localizedDateTime(toDisplayTime(utcNow), QStringLiteral("ddd HH:mm:ss")), palette.textPrimary},

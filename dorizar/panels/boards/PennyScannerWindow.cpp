@@ -255,7 +255,7 @@ void PennyScannerWindow::paintContent(QPainter& painter, const QRect& rect)
         const int y = i < 3 ? 35 : sh + 40;
         const int x = 5 + column * (sw + 5);
         painter.setFont(base);
-        paintSection(painter, QRect(x, y, sw, sh), QLatin1String(kTitles[i]), lists_[size_t(i)], nowMs);
+        paintSection(painter, QRect(x, y, sw, sh), translateUtf8(kTitles[i]), lists_[size_t(i)], nowMs);
     }
 
     painter.setFont(dense::painterFont(painter, 8, QFont::Normal));

@@ -278,7 +278,7 @@ void PreMarketScannerWindow::paintContent(QPainter& painter, const QRect& rect)
         cell(4, dense::formatCount(row.volume), palette.textSecondary, false);
         const bool unusual = row.rvol >= kUnusualRvol;
         cell(5, QString::asprintf("%.2fx", row.rvol), unusual ? palette.accent : palette.textSecondary, unusual);
-        cell(6, row.tag, moverTagColour(row.tag), true);
+        cell(6, translate(row.tag), moverTagColour(row.tag), true);
     }
 
     dense::drawLegendFooter(

@@ -54,7 +54,7 @@ void BusinessPulseWindow::paintContent(QPainter& painter, const QRect& rect)
                     {cardStat(translate(QStringLiteral("EMPLOY EXP")), empExp_, "%+.1f%%", cardSignColor(empExp_.value),
                               palette.textPrimary),
                      cardStat(translate(QStringLiteral("SALES UNC")), salesUnc_, "%.1f", palette.accent, palette.accent),
-                     cardStat(QStringLiteral("EMPLOY UNC"), empUnc_, "%.1f", palette.accent, palette.accent)},
+                     cardStat(translate(QStringLiteral("EMPLOY UNC")), empUnc_, "%.1f", palette.accent, palette.accent)},
                     7);
     if (salesExpSpark_.size() >= 2)
         chartRect_ = drawCardChart(painter, rect, 123, 45,

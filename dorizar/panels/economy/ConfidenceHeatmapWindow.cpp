@@ -133,7 +133,7 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(panelFrameFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
         drawText(painter, QRect(14, y, W - 146, kConfidenceRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(row.country, Qt::ElideRight, W - 148));
+                         painter.fontMetrics().elidedText(translateOrKeep(row.country), Qt::ElideRight, W - 148));
         drawConfidenceCell(painter, QRect(W - 130, y + 1, 70, 14), row.bci, row.hasBci, row.bciChg, row.hasBciChg);
         drawConfidenceCell(painter, QRect(W - 60, y + 1, 70, 14), row.cci, row.hasCci, row.cciChg, row.hasCciChg);
         y += kConfidenceRowHeight;

@@ -53,8 +53,8 @@ void ConsumerPulseWindow::paintContent(QPainter& painter, const QRect& rect)
                                   : sentiment_.value < 65 ? palette.negative
                                                           : palette.textPrimary;
     drawCardStatRow(painter, rect.width(),
-                    {cardStat(QStringLiteral("SENTIMENT"), sentiment_, "%.1f", sentimentColor, palette.textPrimary),
-                     cardStat(QStringLiteral("SAVING"), savingRate_, "%.1f%%",
+                    {cardStat(translateOrKeep(QStringLiteral("SENTIMENT")), sentiment_, "%.1f", sentimentColor, palette.textPrimary),
+                     cardStat(translate(QStringLiteral("SAVING")), savingRate_, "%.1f%%",
                               savingRate_.value < 3.5 ? palette.negative : palette.textPrimary, palette.textPrimary),
                      cardStat(translate(QStringLiteral("REAL PCE")), realPceYoy_, "%+.1f%%",
                               cardSignColor(realPceYoy_.value), palette.textPrimary)});

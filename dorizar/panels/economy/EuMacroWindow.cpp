@@ -159,7 +159,7 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
         name.setWeight(row.agg ? QFont::Bold : QFont::Normal);
         painter.setFont(name);
         painter.setPen(row.agg ? palette.accent : palette.textPrimary);
-        drawText(painter, QRect(12, y, l.countryW - 6, rh), Qt::AlignLeft | Qt::AlignVCenter, row.name);
+        drawText(painter, QRect(12, y, l.countryW - 6, rh), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.name));
         painter.setFont(body);
         drawEuNumber(painter, QRect(l.hicpX, y, textW, rh), row.hasHicp, row.hicp, inflationTone(row.hicp));
         if (row.hasHicp)

@@ -145,7 +145,7 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, W - 20, fit.rowHeight), i, 0.0, 0);
         painter.setFont(bold);
         painter.setPen(palette.accentPressed);
-        drawText(painter, QRect(14, y, countryW - 8, fit.rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
+        drawText(painter, QRect(14, y, countryW - 8, fit.rowHeight), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.country));
         painter.setFont(body);
         for (int c = 0; c < k; ++c) {
             const IntlMeasure& measure = kIntlMeasures[std::size_t(c)];

@@ -66,7 +66,7 @@ void OecdCliWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.fillRect(QRect(10, y, W - 20, kCliRowHeight), palette.alternateRow);
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(10, y, W - 184, kCliRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.country);
+        drawText(painter, QRect(10, y, W - 184, kCliRowHeight), Qt::AlignLeft | Qt::AlignVCenter, translateOrKeep(row.country));
         painter.setFont(body);
         painter.setPen(row.cli >= 100 ? palette.positive : palette.negative);
         drawText(painter, QRect(W - 168, y, 74, kCliRowHeight), Qt::AlignRight | Qt::AlignVCenter,

@@ -460,7 +460,7 @@ void BreadthScannerWindow::drawBreadthList(QPainter& painter, int x, int width, 
     painter.setFont(breadthFont(font(), 10.0, kBoldWeight, 106.0));
     painter.setPen(colour);
     drawText(painter, QRect(lx, top, iw, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::asprintf("%s  (%d)", title, static_cast<int>(rows.size())));
+                     QStringLiteral("%1  (%2)").arg(translateUtf8(title), QString::number(rows.size())));
 
     const int symbolWidth = static_cast<int>(0.34 * iw);
     const int distWidth = static_cast<int>(0.2 * iw);

@@ -33,7 +33,7 @@ QString scannerDisplayText(const ScannerRow& row, int column)
     case 0:
         return row.symbol;
     case 1:
-        return row.sector;
+        return translateOrKeep(row.sector);
     case 2:
         return QString::number(row.last, 'f', row.last > 100 ? 2 : 4);
     case 3:
@@ -155,13 +155,13 @@ QVariant ScannerModel::headerData(int section, Qt::Orientation orientation, int 
     case 1:
         return translate(QStringLiteral("Sector"));
     case 2:
-        return QStringLiteral("Last");
+        return translate(QStringLiteral("Last"));
     case 3:
-        return QStringLiteral("Chg%");
+        return translate(QStringLiteral("Chg%"));
     case 4:
-        return QStringLiteral("Vol");
+        return translate(QStringLiteral("Vol"));
     case 5:
-        return QStringLiteral("Gap%");
+        return translate(QStringLiteral("Gap%"));
     default:
         return {};
     }

@@ -305,9 +305,11 @@ void SectorHeatmapWindow::paintEvent(QPaintEvent*)
         hitRects[i] = cells[i];
     }
 
-    const QString caption = QString::fromLatin1(kHeatmapCaption).arg(QString::asprintf("%.1f", scale));
+    const QString caption = translate(QString::fromLatin1(kHeatmapCaption)).arg(QString::asprintf("%.1f", scale));
     dense::drawLegendFooter(painter, rect(), caption,
-                            {{QStringLiteral("gain"), palette.positive}, {QStringLiteral("loss"), palette.negative}});
+                            {{translate(QStringLiteral("gain")), palette.positive},
+                             {translate(QStringLiteral("loss")), palette.negative}},
+                            true);
 }
 
 void SectorHeatmapWindow::paintTile(QPainter& painter, const SectorTile& tile, const QRect& cell, bool first,
@@ -333,7 +335,7 @@ void SectorHeatmapWindow::paintTile(QPainter& painter, const SectorTile& tile, c
 
     painter.setFont(heatmapFont(font(), 9.5, 700));
     painter.setPen(palette.accent);
-    drawText(painter, cell.adjusted(8, 4, -8, 0), Qt::AlignLeft | Qt::AlignTop, tile.sector);
+    drawText(painter, cell.adjusted(8, 4, -8, 0), Qt::AlignLeft | Qt::AlignTop, translateOrKeep(tile.sector));
 
     painter.setFont(heatmapFont(font(), 12.0, 700));
     painter.setPen(tile.valid ? palette.textPrimary : palette.textMuted);

@@ -154,7 +154,7 @@ void CapitalReturnsWindow::paintContent(QPainter& painter, const QRect& rect)
         QString notice = commonNotice();
         if (notice.isEmpty()) {
             if (notFound)
-                notice = QString::fromUtf8(kCapitalReturnsNoFilings).arg(symbol);
+                notice = translate(QString::fromUtf8(kCapitalReturnsNoFilings)).arg(symbol);
             else if (frame_.status == QLatin1String(kCapitalReturnsOffline))
                 notice = translate(QString::fromLatin1(kCapitalReturnsUnreachable)).arg(symbol);
             else

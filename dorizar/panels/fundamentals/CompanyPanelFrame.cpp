@@ -3,6 +3,7 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
+#include "ui/Translate.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
@@ -62,7 +63,7 @@ QString busRequestSymbol(const QString& symbol)
 
 void drawCompanyEmptyState(QPainter& painter, const QRect& rect, int headerBottom, const QString& text)
 {
-    dense::drawEmptyState(painter, rect.adjusted(16, headerBottom, -16, 0), text);
+    dense::drawTranslatedEmptyState(painter, rect.adjusted(16, headerBottom, -16, 0), text);
 }
 
 CompanyAnswer readCompanyAnswer(const QByteArray& body)
@@ -270,9 +271,9 @@ QString CompanyPanelFrame::failureStatus(const QString& reason) const
 QString CompanyPanelFrame::commonNotice() const
 {
     if (symbol.isEmpty())
-        return QString::fromUtf8(kCompanyNoSymbolNotice);
+        return translate(QString::fromUtf8(kCompanyNoSymbolNotice));
     if (isFuturesSymbol(symbol))
-        return QString::fromUtf8(kCompanyEquityRequired).arg(symbol);
+        return translate(QString::fromUtf8(kCompanyEquityRequired)).arg(symbol);
     return {};
 }
 

@@ -36,7 +36,7 @@ QString companyQueryPath(const QString& route, const QString& key, const QString
 // its first '.' unless the '.' comes first ("BRK.B" asks for "BRK").
 QString busRequestSymbol(const QString& symbol);
 
-// The common empty state below a header ending at `headerBottom`.
+// The common empty state below a header ending at `headerBottom`; `text` is already translated.
 void drawCompanyEmptyState(QPainter& painter, const QRect& rect, int headerBottom, const QString& text);
 
 // A body that is not a JSON object fails with "bad json"; an object with an "error" member
@@ -142,7 +142,7 @@ protected:
     bool takeSymbol(const QString& text);
     // STALE with data on screen, OFFLINE without, then the panel's dash and the reason.
     QString failureStatus(const QString& reason) const;
-    // The no-symbol and futures texts, or empty when the panel's own text applies.
+    // The no-symbol and futures texts, translated, or empty when the panel's own text applies.
     QString commonNotice() const;
     void changed();
 

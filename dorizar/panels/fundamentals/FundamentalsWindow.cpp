@@ -269,7 +269,7 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.save();
     painter.setFont(fundaCardFont(painter, 10, 400));
     painter.setPen(palette.textMuted);
-    drawText(painter, rect, Qt::AlignCenter, common.isEmpty() ? frame_.status : translate(common));
+    drawText(painter, rect, Qt::AlignCenter, common.isEmpty() ? frame_.status : common);
     painter.restore();
 }
 

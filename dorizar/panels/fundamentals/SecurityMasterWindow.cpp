@@ -113,7 +113,7 @@ void SecurityMasterWindow::paintContent(QPainter& painter, const QRect& rect)
                                                        QLatin1String(kSecurityMasterCommand));
     if (!frame_.hasData) {
         const QString notice = commonNotice();
-        drawCompanyEmptyState(painter, rect, bottom, notice.isEmpty() ? frame_.status : notice);
+        drawCompanyEmptyState(painter, rect, bottom, notice.isEmpty() ? translate(frame_.status) : notice);
         return;
     }
     paintCard(painter, rect, bottom);

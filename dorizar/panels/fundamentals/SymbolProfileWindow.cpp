@@ -155,7 +155,7 @@ void SymbolProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                                                    shown.text, shown.color, QString());
     if (!frame_.hasData) {
         const QString notice = frame_.status.startsWith(QLatin1String("OFFLINE"))
-                                   ? frame_.status
+                                   ? translate(frame_.status)
                                    : translate(QString::fromLatin1(kProfileAwaiting)).arg(symbol);
         drawCompanyEmptyState(painter, rect, y0, notice);
         return;

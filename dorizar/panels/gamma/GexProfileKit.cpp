@@ -266,7 +266,8 @@ void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, c
 }
 
 void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
-                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones, const QRectF& placed)
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones, const QRectF& placed,
+                           const QString& term)
 {
     if (price <= 0 || price < frame.low || price > frame.high)
         return;
@@ -297,7 +298,7 @@ void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double 
         painter.fillRect(placed, backing);
     }
     drawText(painter, box, Qt::AlignRight | Qt::AlignBottom, label);
-    zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
+    zones.append({box, term.isEmpty() ? label.section(QLatin1Char(' '), 0, 0) : term});
     painter.restore();
 }
 

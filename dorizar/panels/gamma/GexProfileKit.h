@@ -127,10 +127,11 @@ QList<double> rollingMedian5(const QList<double>& values);
 void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width);
 // A level line with its label above it, right-aligned 54 px before the plot's right edge, or
 // in `placed` when given, tied to its line by a leader where that box lies off the line;
-// the label's box and first word go to `zones` for the glossary tooltip.
+// the label's box and its level's English code (`term`, the label's first word when empty) go
+// to `zones` for the glossary tooltip.
 void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
                            const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones,
-                           const QRectF& placed = QRectF());
+                           const QRectF& placed = QRectF(), const QString& term = QString());
 // Boxes of the given sizes for labels of lines at `lineYs`, in the order given: each would sit
 // with its bottom a pixel above its line and its right edge at `right`. Boxes closer than their
 // height are spread apart, in the lines' order and inside `bounds`, so that none overlaps

@@ -47,6 +47,12 @@ const LevelStyle kLevelStyles[9] = {
     {"EM− %1", QColor(111, 191, 184)},  {"VAN %1", QColor(176, 138, 224)}, {"CHM %1", QColor(217, 179, 107)},
 };
 
+// The level's code as the glossary knows it, whatever its label reads in the language shown.
+QString levelTerm(int kind)
+{
+    return QString::fromUtf8(kLevelStyles[kind].label).section(QLatin1Char(' '), 0, 0);
+}
+
 QString levelText(int kind, const QString& price)
 {
     const char* sense = kLevelStyles[kind].sense;
@@ -1399,7 +1405,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const double level = f.named[size_t(kind)];
             drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
                                   levelText(kind, price(level)), kind <= 1, glossaryZones,
-                                  boxes.at(i));
+                                  boxes.at(i), levelTerm(kind));
         }
     }
 
@@ -1526,6 +1532,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             QString text;
             QColor colour;
             bool isSpot;
+            QString term;
         };
         QList<LevelTag> tags;
         const int order[] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
@@ -1533,7 +1540,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             const double level = f.named[size_t(kind)];
             if (level <= 0 || (viewMode == Levels && kind >= 7))
                 continue;
-            tags.append({yOf(level), levelText(kind, price(level)), kLevelStyles[kind].colour, false});
+            tags.append({yOf(level), levelText(kind, price(level)), kLevelStyles[kind].colour, false, levelTerm(kind)});
         }
         if (f.displaySpot > 0)
             tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});
@@ -1557,7 +1564,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 painter.setFont(sized(baseFont, 6.6));
                 painter.setPen(tag.colour);
                 drawText(painter, box, Qt::AlignCenter, tag.text);
-                glossaryZones.append({box, tag.text.section(QLatin1Char(' '), 0, 0)});
+                glossaryZones.append({box, tag.term});
             }
         }
     }

@@ -779,7 +779,8 @@ QString GexProfileWindow::glossaryText(const QString& term)
         {QStringLiteral("GEX"), QStringLiteral("Gamma exposure — the aggregate gamma dealers carry from options positioning, by strike.")},
         {QStringLiteral("OI"), QStringLiteral("Open interest — the number of option contracts outstanding at a strike.")},
     };
-    return glossary.value(term);
+    const QString text = glossary.value(term);
+    return text.isEmpty() ? text : translate(text);
 }
 
 void GexProfileWindow::clearHover()

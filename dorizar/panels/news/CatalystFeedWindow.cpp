@@ -56,10 +56,10 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
     const int w = rect.width();
     const int filingWidth = w - 182;
     const std::vector<FeedColumn> columns{
-        {QStringLiteral("Time"), 10, 40, false},
-        {QStringLiteral("Ticker"), 54, 54, false},
+        {translate(QStringLiteral("Time")), 10, 40, false},
+        {translate(QStringLiteral("Ticker")), 54, 54, false},
         {translate(QStringLiteral("Form")), 112, 52, false},
-        {QStringLiteral("Filing"), 168, filingWidth, false},
+        {translate(QStringLiteral("Filing")), 168, filingWidth, false},
     };
     const QString emptyText = statusText().startsWith(QLatin1String("OFFLINE"))
                                   ? QString::fromUtf8(kUnreachableText)

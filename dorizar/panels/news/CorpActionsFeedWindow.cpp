@@ -52,10 +52,10 @@ void CorpActionsFeedWindow::paintContent(QPainter& painter, const QRect& rect)
     rowHits_.clear();
     const int w = rect.width();
     const std::vector<FeedColumn> columns{
-        {QStringLiteral("Time"), 10, 42, false},
-        {QStringLiteral("Symbol"), 56, 60, false},
-        {QStringLiteral("Action"), 120, 74, false},
-        {QStringLiteral("Company"), 198, w - 212, false},
+        {translate(QStringLiteral("Time")), 10, 42, false},
+        {translate(QStringLiteral("Symbol")), 56, 60, false},
+        {translate(QStringLiteral("Action")), 120, 74, false},
+        {translate(QStringLiteral("Company")), 198, w - 212, false},
     };
     if (!drawFeedTableFrame(painter, rect, QStringLiteral("CORPORATE ACTIONS"), statusText(), !rows_.empty(),
                             QStringLiteral("No corporate actions today"), columns))

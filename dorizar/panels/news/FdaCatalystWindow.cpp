@@ -134,7 +134,7 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
         const FdaKindStyle style = fdaKindStyle(row.kind);
         painter.setFont(font(9.5, style.bold));
         painter.setPen(style.color);
-        drawText(painter, QRect(102, y, 130, 23), left, row.label);
+        drawText(painter, QRect(102, y, 130, 23), left, translateOrKeep(row.label));
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
         drawDataText(painter, QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));

@@ -54,7 +54,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int w = rect.width();
     const std::vector<FeedColumn> columns{
         {translate(QStringLiteral("Halted")), 10, 62, false},
-        {QStringLiteral("Symbol"), 76, 66, false},
+        {translate(QStringLiteral("Symbol")), 76, 66, false},
         {translate(QStringLiteral("Reason")), 146, w - 224, false},
         {translate(QStringLiteral("Resume")), w - 74, 60, true},
     };
@@ -82,7 +82,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(haltReasonColour(row.kind));
-        const QString reason = painter.fontMetrics().elidedText(row.reason, Qt::ElideRight, w - 226);
+        const QString reason = painter.fontMetrics().elidedText(translateOrKeep(row.reason), Qt::ElideRight, w - 226);
         drawText(painter, QRect(146, y, w - 224, kFeedRowHeight), left, reason);
 
         painter.setPen(row.resumeTime.isEmpty() ? palette.textMuted : palette.statusOk);

@@ -1,5 +1,6 @@
 #include "panels/news/IntelScreenWindow.h"
 
+#include "ui/FeedPieces.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -150,9 +151,11 @@ void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(plain);
         painter.setPen(palette.textMuted);
         drawText(painter, cell(2, y), left, row.close > 0 ? QString::number(row.close, 'f', 2) : QStringLiteral("—"));
-        drawText(painter, cell(3, y), left, feedDashIfEmpty(row.rating));
+        drawText(painter, cell(3, y), left,
+                 row.rating.isEmpty() ? feedDashIfEmpty(row.rating)
+                                      : translateKeyed(row.rating, row.rating + QStringLiteral(" (screen rating)")));
         painter.setPen(palette.textPrimary);
-        drawText(painter, cell(4, y), left, painter.fontMetrics().elidedText(row.why, Qt::ElideRight, w - 278));
+        drawText(painter, cell(4, y), left, painter.fontMetrics().elidedText(translateFeedPieces(row.why), Qt::ElideRight, w - 278));
     }
 }
 

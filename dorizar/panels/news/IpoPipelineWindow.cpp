@@ -59,10 +59,10 @@ void IpoPipelineWindow::paintContent(QPainter& painter, const QRect& rect)
     rowHits_.clear();
     const int w = rect.width();
     const std::vector<FeedColumn> columns{
-        {QStringLiteral("Date"), 10, 48, false},
-        {QStringLiteral("Ticker"), 62, 56, false},
-        {QStringLiteral("Event"), 122, 88, false},
-        {QStringLiteral("Company"), 214, w - 228, false},
+        {translate(QStringLiteral("Date")), 10, 48, false},
+        {translate(QStringLiteral("Ticker")), 62, 56, false},
+        {translate(QStringLiteral("Event")), 122, 88, false},
+        {translate(QStringLiteral("Company")), 214, w - 228, false},
     };
     if (!drawFeedTableFrame(painter, rect, QStringLiteral("IPO / M&A PIPELINE"), statusText(), !rows_.empty(),
                             QStringLiteral("No filings in window"), columns))

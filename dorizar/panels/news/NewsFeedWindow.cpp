@@ -97,7 +97,8 @@ void NewsFeedWindow::buildUi()
     layout->addLayout(header);
 
     table_ = new QTableWidget(0, 3, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Source"), QStringLiteral("Headline")});
+    table_->setHorizontalHeaderLabels({translate(QStringLiteral("Time")), translate(QStringLiteral("Source")),
+                                       translate(QStringLiteral("Headline"))});
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(22);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -175,7 +176,7 @@ void NewsFeedWindow::onFilterChanged()
     const QFont tableFont = table_->font();
     QFont boldFont = tableFont;
     boldFont.setWeight(QFont::Bold);
-    const QString source = QStringLiteral("Newswire");
+    const QString source = translate(QStringLiteral("Newswire"));
     int unread = 0;
     table_->setUpdatesEnabled(false);
     table_->clearContents();
@@ -204,7 +205,7 @@ void NewsFeedWindow::onFilterChanged()
     }
     table_->setUpdatesEnabled(true);
     countLabel_->setText(translate(QStringLiteral("%1 · %2 entries · %3 unread"))
-                             .arg(frame_.status, QString::number(shown.size()), QString::number(unread)));
+                             .arg(translateDashPair(frame_.status), QString::number(shown.size()), QString::number(unread)));
 }
 
 } // namespace veltrane

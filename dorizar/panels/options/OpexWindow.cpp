@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,20 @@ QString opexDateLabel(const QString& date)
 {
     const QDate parsed = isoDate(date);
     return parsed.isValid() ? localizedDate(parsed, QStringLiteral("ddd MMM d")) : date;
+}
+
+QString opexEventLabel(const OpexEvent& event)
+{
+    static constexpr std::pair<const char*, const char*> kKindTemplates[] = {
+        {"quad", "Quad witching · %1"}, {"monthly", "Monthly opex · %1"}, {"vix", "VIX expiry · %1"}};
+    const QDate parsed = isoDate(event.date);
+    if (!parsed.isValid())
+        return event.label;
+    for (const auto& [kind, pattern] : kKindTemplates) {
+        if (event.kind == QLatin1String(kind))
+            return translate(QString::fromUtf8(pattern)).arg(localizedDate(parsed, QStringLiteral("MMM yyyy")));
+    }
+    return event.label;
 }
 
 int opexDaysLeft(const OpexEvent& event, qint64 nowMs)
@@ -126,7 +141,7 @@ void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(10, y, 88, kOpexRowHeight), left, opexDateLabel(event.date));
         painter.setFont(kindColour == palette.textMuted ? normal : bold);
         painter.setPen(kindColour);
-        drawText(painter, QRect(102, y, rect.width() - 176, kOpexRowHeight), left, event.label);
+        drawText(painter, QRect(102, y, rect.width() - 176, kOpexRowHeight), left, opexEventLabel(event));
         painter.setFont(normal);
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(rect.width() - 70, y, 52, kOpexRowHeight), Qt::AlignRight | Qt::AlignVCenter,

@@ -23,6 +23,9 @@ inline constexpr const char* kOpexPath = "/api/panels/opex";
 
 // "Fri Mar 20" for "2026-03-20"; the text unchanged when it is no such date.
 QString opexDateLabel(const QString& date);
+// The event's name in the language shown: the kinds the calendar knows are named from
+// their own template and the expiry's month, any other kind keeps the answer's label.
+QString opexEventLabel(const OpexEvent& event);
 // Calendar days from New York's date at nowMs to the event's date; the answer's own count
 // when the date does not parse.
 int opexDaysLeft(const OpexEvent& event, qint64 nowMs);

@@ -304,7 +304,7 @@ void StrategyBuilderWindow::fillLegsTable()
         cell(row, 3, true)->setText(QString::number(leg.qty));
         cell(row, 4, true)->setText(QString::number(leg.premium, 'f', 2));
     }
-    const QString header = live ? QStringLiteral("Premium (MID)") : QStringLiteral("Premium (THEO)");
+    const QString header = translate(live ? QStringLiteral("Premium (MID)") : QStringLiteral("Premium (THEO)"));
     if (QTableWidgetItem* item = legsTable_->horizontalHeaderItem(4); item == nullptr || item->text() != header)
         legsTable_->setHorizontalHeaderItem(4, new QTableWidgetItem(header));
 }

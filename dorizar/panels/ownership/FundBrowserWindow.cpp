@@ -267,8 +267,8 @@ void FundBrowserWindow::paintRoster(QPainter& painter, int y0, int area)
     painter.drawLine(8 + kRosterWidth, y0, 8 + kRosterWidth, y0 + area - 1);
     painter.setFont(panelFont(8, 700));
     painter.setPen(palette.accent);
-    drawText(painter, QRect(12, y0, 208, 14), Qt::AlignLeft | Qt::AlignVCenter, tr("MANAGER"));
-    drawText(painter, QRect(12, y0, 206, 14), Qt::AlignRight | Qt::AlignVCenter, tr("BOOK"));
+    drawText(painter, QRect(12, y0, 208, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("MANAGER")));
+    drawText(painter, QRect(12, y0, 206, 14), Qt::AlignRight | Qt::AlignVCenter, translate(QStringLiteral("BOOK")));
 
     painter.setFont(panelFont(9, 400));
     const int size = int(roster_.size());
@@ -326,9 +326,9 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     painter.restore();
     if (filing_.notReporting) {
         const QString newest =
-            filing_.newestHoldings.isEmpty() ? tr("unknown") : quarterLabel(filing_.newestHoldings);
+            filing_.newestHoldings.isEmpty() ? translate(QStringLiteral("unknown")) : quarterLabel(filing_.newestHoldings);
         dense::drawEmptyState(painter, QRect(232, y1 + 10, m, 40),
-                              tr("%1 — last holdings table %2").arg(filing_.reason, newest));
+                              translate(QStringLiteral("%1 — last holdings table %2")).arg(filing_.reason, newest));
         dense::drawLegendFooter(painter, rect, QStringLiteral("13F holdings · SEC filings, as reported"), {});
         return;
     }
@@ -347,14 +347,14 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     if (filing_.hasPrior) {
         painter.setPen(palette.textMuted);
         drawText(painter, QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                         tr("vs %1  ·  +%2 new  ·  +%3 added  ·  -%4 cut  ·  -%5 exited")
+                         translate(QStringLiteral("vs %1  ·  +%2 new  ·  +%3 added  ·  -%4 cut  ·  -%5 exited"))
                              .arg(quarterLabel(filing_.quarterPrior), QString::number(filing_.newCount),
                                   QString::number(filing_.addedCount), QString::number(filing_.reducedCount),
                                   QString::number(filing_.exitedCount)));
     } else {
         painter.setPen(palette.textDim);
         drawText(painter, QRect(232, y1 + 46, m, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                         tr("no comparison quarter — the prior filing was not usable"));
+                         translate(QStringLiteral("no comparison quarter — the prior filing was not usable")));
     }
     painter.restore();
 
@@ -404,7 +404,8 @@ void FundBrowserWindow::paintHoldings(QPainter& painter, int top, int issuerWidt
         const bool down = state == QLatin1String("EXIT") || state == QLatin1String("CUT");
         painter.setFont(panelFont(8, state == QLatin1String("HOLD") ? 400 : 700));
         painter.setPen(up ? palette.positive : down ? palette.negative : palette.textDim);
-        drawText(painter, QRect(232 + i, y, 40, kFundRowHeight), right, state);
+        drawText(painter, QRect(232 + i, y, 40, kFundRowHeight), right,
+                 translateKeyed(state, state + QStringLiteral(" (13F change)")));
 
         const QRect valueCell(276 + i, y, 84, kFundRowHeight);
         dense::fillBarFraction(painter, valueCell.adjusted(2, 3, -2, -3), holding.value_usd / scale, palette.positive);
@@ -432,15 +433,18 @@ void FundBrowserWindow::paintHoldings(QPainter& painter, int top, int issuerWidt
     }
     painter.restore();
 
-    QString caption = QStringLiteral("13F holdings · SEC filings, as reported · issuer names as filed, not tickers");
+    // Each piece is translated before the pieces are joined; the joined line is no phrase of its own.
+    QString caption = translate(QStringLiteral("13F holdings · SEC filings, as reported · issuer names as filed, not tickers"));
     if (!excluded_.isEmpty()) {
         QStringList names;
         for (const ExcludedFiler& filer : excluded_)
             names.append(filer.name);
-        caption += QStringLiteral("  ·  ") + tr("not reporting: %1").arg(names.join(QStringLiteral(", ")));
+        caption += QStringLiteral("  ·  ") + translate(QStringLiteral("not reporting: %1")).arg(names.join(QStringLiteral(", ")));
     }
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("added"), palette.positive}, {QStringLiteral("cut"), palette.negative}});
+                            {{translate(QStringLiteral("added")), palette.positive},
+                             {translate(QStringLiteral("cut")), palette.negative}},
+                            true);
 }
 
 } // namespace veltrane

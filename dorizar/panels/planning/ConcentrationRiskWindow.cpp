@@ -133,13 +133,13 @@ void ConcentrationRiskWindow::paintContent(QPainter& painter, const QRect& rect)
     QString status;
     QColor statusColor;
     if (n == 0) {
-        status = QStringLiteral("NO LIVE FEED · awaiting positions");
+        status = translate(QStringLiteral("NO LIVE FEED · awaiting positions"));
         statusColor = p.textDim;
     } else if (topWeightPct > 30 || hhiPoints > 2500) {
-        status = QStringLiteral("HIGHLY CONCENTRATED · single name > 30% or HHI > 2500");
+        status = translate(QStringLiteral("HIGHLY CONCENTRATED · single name > 30% or HHI > 2500"));
         statusColor = p.negative;
     } else if (topWeightPct > 15 || hhiPoints > 1500) {
-        status = QStringLiteral("MODERATELY CONCENTRATED");
+        status = translate(QStringLiteral("MODERATELY CONCENTRATED"));
         statusColor = p.accent;
     } else {
         status = translate(QStringLiteral("WELL DIVERSIFIED"));

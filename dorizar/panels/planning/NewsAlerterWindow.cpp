@@ -108,7 +108,7 @@ void NewsAlerterWindow::buildUi()
     titleRow->addWidget(feedStatus);
     titleRow->addWidget(matchesLabel);
     feedTable = new QTableWidget(0, 2, this);
-    feedTable->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Headline")});
+    feedTable->setHorizontalHeaderLabels({translate(QStringLiteral("Time")), translate(QStringLiteral("Headline"))});
     feedTable->verticalHeader()->hide();
     feedTable->horizontalHeader()->setStretchLastSection(true);
     feedTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

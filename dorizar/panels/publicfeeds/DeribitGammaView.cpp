@@ -210,10 +210,10 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
     painter.setFont(baseFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
     drawText(painter, QRect(12, H, inner, 13), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kLadderCaveat)));
-    QStringList caveats{QStringLiteral("one venue's OI"), QStringLiteral("no-OI strikes absent")};
+    QStringList caveats{translate(QStringLiteral("one venue's OI")), translate(QStringLiteral("no-OI strikes absent"))};
     if (truncated)
-        caveats << QStringLiteral("top strikes by |γ|");
-    caveats << QStringLiteral("relative units");
+        caveats << translate(QStringLiteral("top strikes by |γ|"));
+    caveats << translate(QStringLiteral("relative units"));
     painter.setPen(palette.textDim);
     drawText(painter, QRect(12, H + 14, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(caveats.join(QStringLiteral(" · ")), Qt::ElideRight, inner));

@@ -158,7 +158,7 @@ int DeribitOptionsWindow::paintTabStrip(QPainter& painter, const QRect& rect)
     x += ethTabRect.width() + 12;
     gammaTabRect = drawViewTab(painter, x, QStringLiteral("GAMMA"), view == DeribitView::Gamma);
     x += gammaTabRect.width();
-    ivTermTabRect = drawViewTab(painter, x, QStringLiteral("IV TERM"), view == DeribitView::IvTerm);
+    ivTermTabRect = drawViewTab(painter, x, translate(QStringLiteral("IV TERM")), view == DeribitView::IvTerm);
     return kDeribitTabStripBottom;
 }
 

@@ -130,7 +130,7 @@ void CorrelationMatrixWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const QString title = windowLabel.isEmpty()
                               ? translate(QStringLiteral("CORRELATION MATRIX"))
-                              : translate(QStringLiteral("CORRELATION MATRIX - %1")).arg(windowLabel);
+                              : translate(QStringLiteral("CORRELATION MATRIX - %1")).arg(translateWithNumber(windowLabel));
     const int h = dense::drawPanelHeader(painter, rect.width(), title, statusText, statusColour, {}, true);
     if (hasMatrix) {
         paintMatrix(painter, rect, h);

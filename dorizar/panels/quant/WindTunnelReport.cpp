@@ -132,8 +132,10 @@ QString windTunnelLookAheadText(const WindTunnelWindow::Outcome& outcome)
 QString windTunnelFooterText(int barSeconds)
 {
     const QString length = barSeconds < 3600
-                               ? translate(QStringLiteral("%1 minutes")).arg(barSeconds * kWindTunnelHeadline / 60)
-                               : translate(QStringLiteral("%1 hours")).arg(barSeconds * kWindTunnelHeadline / 3600);
+                               ? translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"),
+                                                barSeconds * kWindTunnelHeadline / 60)
+                               : translateCount(QStringLiteral("%1 hour"), QStringLiteral("%1 hours"),
+                                                barSeconds * kWindTunnelHeadline / 3600);
     return translate(QStringLiteral(
                          "Moves are points from the close of the bar that fired, signed so + went your way; the "
                          "%1-bar horizon is %2. MFE and MAE are the median best and worst move inside it. Each horizon "

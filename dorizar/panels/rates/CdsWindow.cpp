@@ -99,7 +99,9 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.setFont(actionFont);
         painter.setPen(cdsActionColor(trade.action));
         drawText(painter, QRect(w - 62, y, 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(trade.action, Qt::ElideRight, 48));
+                         painter.fontMetrics().elidedText(
+                             translateKeyed(trade.action, trade.action + QStringLiteral(" (CDS action)")),
+                             Qt::ElideRight, 48));
     }
     QString day = date_;
     day.replace(QLatin1Char('_'), QLatin1Char('-'));

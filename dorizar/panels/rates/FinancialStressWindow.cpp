@@ -114,7 +114,7 @@ void FinancialStressWindow::paintContent(QPainter& painter, const QRect& rect)
     const QColor valueColor = stressValueColor(value_);
     drawCardText(painter, QRect(12, 34, 150, 38), Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%+.2f", value_),
                  valueColor, 12, 700);
-    drawCardText(painter, QRect(164, 34, w - 174, 38), Qt::AlignLeft | Qt::AlignVCenter, stressRegimeWord(value_),
+    drawCardText(painter, QRect(164, 34, w - 174, 38), Qt::AlignLeft | Qt::AlignVCenter, translate(stressRegimeWord(value_)),
                  valueColor, 11, 700);
     drawCardText(painter, QRect(12, 70, w - 24, 12), Qt::AlignLeft | Qt::AlignTop,
                  translate(QStringLiteral("composite z-score · + = stress, − = calm")), palette.textMuted, 8, 400);

@@ -115,7 +115,7 @@ void NetLiquidityWindow::paintContent(QPainter& painter, const QRect& rect)
         const QRect row(10, y, width, 18);
         dense::paintRowBackground(painter, row, i, 0, 0);
         drawCardText(painter, row.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(kComponentRows[i].label), palette.textMuted, 8.5, 400);
+                     translateUtf8(kComponentRows[i].label), palette.textMuted, 8.5, 400);
         if (component.hasValue) {
             drawCardText(painter, QRect(row.x(), row.y(), row.width() - 86 - 14, 18), Qt::AlignRight | Qt::AlignVCenter,
                          formatLiquidityMoney(component.value), palette.textPrimary, 9, 700);

@@ -106,7 +106,10 @@ void TreasuryAuctionsWindow::paintContent(QPainter& painter, const QRect& rect)
         drawCardText(painter, QRect(10, y, 56, 21), Qt::AlignLeft | Qt::AlignVCenter, row.auctionDate.mid(5),
                      palette.textMuted, 8.5, 400);
         painter.setPen(palette.textPrimary);
-        const QString security = QStringLiteral("%1 %2").arg(row.type, row.term);
+        // The feed names the security by kind and tenor ("Bill", "13-Week"); both read in the language shown.
+        const QString& tenor = row.term;
+        const QString type = translateKeyed(row.type, row.type + QStringLiteral(" (Treasury security)"));
+        const QString security = QStringLiteral("%1 %2").arg(type, translateWithNumber(tenor));
         drawText(painter, QRect(70, y, w - 304, 21), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(security, Qt::ElideRight, w - 306));
         drawText(painter, QRect(w - 230, y, 60, 21), Qt::AlignRight | Qt::AlignVCenter,

@@ -155,11 +155,13 @@ void CurrencyStrengthWindow::paintContent(QPainter& painter, const QRect& area)
     if (flashing && !flashTimer_->isActive())
         flashTimer_->start();
 
-    QString caption = QString::fromLatin1(kStrengthCaption);
+    QString caption = translate(QString::fromLatin1(kStrengthCaption));
     if (count >= 2)
-        caption = QString::fromLatin1(kStrengthPair).arg(scores_.front().currency, scores_.back().currency);
+        caption = translate(QString::fromLatin1(kStrengthPair)).arg(scores_.front().currency, scores_.back().currency);
     dense::drawLegendFooter(painter, area, caption,
-                            {{QStringLiteral("strong"), palette.positive}, {QStringLiteral("weak"), palette.negative}});
+                            {{translate(QStringLiteral("strong")), palette.positive},
+                             {translate(QStringLiteral("weak")), palette.negative}},
+                            true);
 }
 
 } // namespace veltrane

@@ -32,7 +32,7 @@ constexpr char kFxMatrixAwaiting[] = "Awaiting FX data...";
 constexpr char kFxMatrixSection[] = "BASE \\ QUOTE  -  CELL = BASE VS QUOTE CHANGE %";
 constexpr char kFxMatrixStrengthSection[] = "CURRENCY STRENGTH  -  STRONGEST TO WEAKEST";
 constexpr char kFxMatrixCaption[] =
-    "heat +/-%.2f%% full-scale - cell = base vs quote change %% - diagonal = base vs itself";
+    "heat +/-%1% full-scale - cell = base vs quote change % - diagonal = base vs itself";
 constexpr double kFxMatrixNoValue = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
@@ -235,9 +235,11 @@ void FxMatrixWindow::paintContent(QPainter& painter, const QRect& area)
         }
     }
 
-    dense::drawLegendFooter(painter, area, QString::asprintf(kFxMatrixCaption, scale),
-                            {{QStringLiteral("base stronger"), palette.positive},
-                             {QStringLiteral("base weaker"), palette.negative}});
+    dense::drawLegendFooter(painter, area,
+                            translate(QString::fromLatin1(kFxMatrixCaption)).arg(QString::asprintf("%.2f", scale)),
+                            {{translate(QStringLiteral("base stronger")), palette.positive},
+                             {translate(QStringLiteral("base weaker")), palette.negative}},
+                            true);
 }
 
 } // namespace veltrane

@@ -296,7 +296,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
-        const QString label = QStringLiteral("%1  %2").arg(sector.ticker, sector.name);
+        const QString label = QStringLiteral("%1  %2").arg(sector.ticker, translateOrKeep(sector.name));
         const int firstWidth = layout_.columnWidths[0];
         drawText(painter, QRect(x + 16, y, firstWidth - 18, kRotationRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, firstWidth - 20)));

@@ -77,9 +77,11 @@ void ShortVolumeWindow::paintRowCells(QPainter& painter, const ShortVolumeRow& r
 void ShortVolumeWindow::paintFooter(QPainter& painter, const SymbolFlashPaint& /*paint*/)
 {
     const UiPalette& palette = uiPalette();
-    dense::drawLegendFooter(painter, rect(), QString::fromLatin1(kShortVolumeCaption).arg(formatFileDate(answerDate_)),
+    dense::drawLegendFooter(painter, rect(),
+                            translate(QString::fromLatin1(kShortVolumeCaption)).arg(formatFileDate(answerDate_)),
                             {{translate(QStringLiteral("rising short")), palette.negative},
-                             {QStringLiteral("falling"), palette.positive}});
+                             {translate(QStringLiteral("falling")), palette.positive}},
+                            true);
 }
 
 } // namespace veltrane

@@ -150,7 +150,7 @@ void CointegrationWindow::fitPair(const AlignedBars& days)
     fit_ = fitCointegration(days.closesA, days.closesB);
     const Verdict verdict = verdictFor(fit_.adfT);
     significance_ = QString::fromUtf8(verdict.significance);
-    status_ = QString::fromUtf8(verdict.status);
+    status_ = translateUtf8(verdict.status);
     verdictColour_ = analysisColour(verdict.colour);
     fitted_ = true;
 }
@@ -189,7 +189,7 @@ void CointegrationWindow::paintContent(QPainter& painter, const QRect& rect)
         const QString notice = status_.isEmpty()
                                    ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
                                    : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
-        dense::drawEmptyState(painter, QRect(16, top, rect.width() - 32, rect.height() - top - 17), notice);
+        dense::drawTranslatedEmptyState(painter, QRect(16, top, rect.width() - 32, rect.height() - top - 17), notice);
         return;
     }
     const int width = rect.width() - 20;

@@ -321,7 +321,8 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
     SheetSpec spec;
     const QString name = displayNames.value(anchor);
     spec.title = translate(QStringLiteral("VS %1%2 - %3 - CLICK A ROW TO RE-ANCHOR"))
-                     .arg(symbols.at(anchor), name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), windowLabel);
+                     .arg(symbols.at(anchor), name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name),
+                          translateWithNumber(windowLabel));
     spec.valueCaption = QStringLiteral("RHO");
     spec.barCaption = translate(QStringLiteral("AGAINST / WITH"));
     spec.historyCaption = translate(QStringLiteral("30D RHO, ROLLED BACK"));

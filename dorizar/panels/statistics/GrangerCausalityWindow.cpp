@@ -182,12 +182,12 @@ void GrangerCausalityWindow::fitPair(const AlignedBars& days)
     const bool yLeads = yToX_.F > crit_;
     fitted_ = true;
     if (xLeads && yLeads)
-        return finishRun(QStringLiteral("BIDIRECTIONAL"), analysisColour(AnalysisRole::Magenta));
+        return finishRun(translate(QStringLiteral("BIDIRECTIONAL")), analysisColour(AnalysisRole::Magenta));
     if (xLeads)
         return finishRun(QStringLiteral("%1 → %2").arg(symbolA(), symbolB()), analysisColour(AnalysisRole::Blue));
     if (yLeads)
         return finishRun(QStringLiteral("%1 → %2").arg(symbolB(), symbolA()), analysisColour(AnalysisRole::Blue));
-    finishRun(QStringLiteral("NONE"), muted);
+    finishRun(translate(QStringLiteral("NONE")), muted);
 }
 
 QColor GrangerCausalityWindow::directionColour(const GrangerFResult& result) const
@@ -223,7 +223,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
         const QString text = status_.isEmpty()
                                  ? translate(QStringLiteral("Awaiting bars for %1 / %2…")).arg(symbolA(), symbolB())
                                  : QStringLiteral("%1 — %2 / %3").arg(status_, symbolA(), symbolB());
-        dense::drawEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
+        dense::drawTranslatedEmptyState(painter, QRect(16, top, width - 32, height - 17 - top), text);
         return;
     }
     const QRect verdictBox(10, top + 4, width - 20, 30);

@@ -212,7 +212,7 @@ void HurstDfaWindow::paintContent(QPainter& painter, const QRect& rect)
     if (valid_) {
         status = dense::panelStatusPill(lastBarMs_, true, {}, QDateTime::currentMSecsSinceEpoch());
         cells = {{QStringLiteral("H"), QString::number(hAverage, 'f', 3), verdictColour},
-                 {QString(), verdictFor(hAverage), verdictColour},
+                 {QString(), translate(verdictFor(hAverage)), verdictColour},
                  {QStringLiteral("R/S"), QString::number(hRs_, 'f', 3), QColor()},
                  {QStringLiteral("DFA"), QString::number(hDfa_, 'f', 3), QColor()}};
     }

@@ -109,7 +109,7 @@ KalmanHedgeFit filterHedge(const std::vector<double>& closesA, const std::vector
 KalmanHedgeWindow::KalmanHedgeWindow(EngineHandle* engine, QWidget* parent)
     : PairAnalysisPanel(kKalmanHedgeSpec, engine, parent, QSize(640, 480))
 {
-    status_ = QStringLiteral("Awaiting engine bars…");
+    status_ = translate(QStringLiteral("Awaiting engine bars…"));
     QWidget* toolbar = toolbarLayout()->parentWidget();
     makeLegFields(kSymbolFieldWidth);
     rBox_ = noiseBox(1e-6, 1, 6, 1e-5, 1e-4, 96, toolbar);
@@ -175,7 +175,7 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
         fitted_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;
     if (!fitted_) {
-        dense::drawEmptyState(painter, QRect(10, top, width, rect.height() - 17 - top), status_);
+        dense::drawTranslatedEmptyState(painter, QRect(10, top, width, rect.height() - 17 - top), status_);
         return;
     }
     const QRect left(10, top + 6, width / 2 - 3, 16);

@@ -23,7 +23,7 @@ QString refusalText(const PairRefusalWords& words, const PairDays& pair, const Q
         const QString percent = QString::number(pair.sharedRatio * 100, 'f', 1);
         if (words.namesLegs)
             return translate(QString::fromUtf8(words.lowOverlap)).arg(a, b, percent);
-        return QString::fromUtf8(words.lowOverlap).arg(percent);
+        return translate(QString::fromUtf8(words.lowOverlap)).arg(percent);
     }
     case PairDays::Outcome::NotEnoughBars:
         word = words.notEnoughBars;
@@ -32,7 +32,7 @@ QString refusalText(const PairRefusalWords& words, const PairDays& pair, const Q
     case PairDays::Outcome::Ok:
         break;
     }
-    return words.namesLegs ? translate(QString::fromUtf8(word)).arg(a, b) : QString::fromUtf8(word);
+    return words.namesLegs ? translate(QString::fromUtf8(word)).arg(a, b) : translate(QString::fromUtf8(word));
 }
 
 } // namespace

@@ -289,7 +289,7 @@ void PatternRecognitionWindow::paintEvent(QPaintEvent*)
         const AnalysisRole wordRole = word == QLatin1String("UPTREND")     ? AnalysisRole::Blue
                                       : word == QLatin1String("DOWNTREND") ? AnalysisRole::Red
                                                                            : AnalysisRole::Accent;
-        cells.push_back({QStringLiteral("STRUCTURE"), word, analysisColour(wordRole)});
+        cells.push_back({QStringLiteral("STRUCTURE"), translate(word), analysisColour(wordRole)});
         for (int kind = SwingHH; kind <= SwingLL; ++kind)
             cells.push_back({swingLabel(kind), QString::number(counts[kind]),
                              analysisColour(counts[kind] >= 1 ? kindRole(kind) : AnalysisRole::Muted)});

@@ -163,7 +163,7 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
         drawCell(painter, cell(10, spec.symbolWidth), Qt::AlignLeft, entry.symbol,
                  revealBlend(hovered ? analysisColour(AnalysisRole::Accent) : analysisColour(AnalysisRole::Text), analysisColour(AnalysisRole::Accent), a));
         painter.setFont(panelFont(8, 400));
-        drawCell(painter, cell(groupX, spec.groupWidth), Qt::AlignLeft, entry.group, analysisColour(AnalysisRole::Muted));
+        drawCell(painter, cell(groupX, spec.groupWidth), Qt::AlignLeft, translateOrKeep(entry.group), analysisColour(AnalysisRole::Muted));
         painter.setFont(valueFont);
         const QColor valueColor = entry.muted ? analysisColour(AnalysisRole::Muted) : entry.value >= 0 ? analysisColour(AnalysisRole::Blue) : analysisColour(AnalysisRole::Red);
         dense::drawSignedNumber(painter, cell(valueX, spec.valueWidth), entry.valueText, integerWidth, fractionWidth,

@@ -179,14 +179,14 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
             {QStringLiteral("IMBALANCE"), QString::asprintf("%+.1f%%", r.imbalance), shareColour},
             r.absorption ? dense::StatItem{QStringLiteral("STATE"), translate(QStringLiteral("ABSORPTION")),
                                            analysisColour(AnalysisRole::Accent)}
-                         : dense::StatItem{QStringLiteral("STATE"), QStringLiteral("ACTIVE"),
+                         : dense::StatItem{QStringLiteral("STATE"), translate(QStringLiteral("ACTIVE")),
                                            analysisColour(AnalysisRole::Muted)},
         };
     }
     painter.save();
     painter.translate(0, kToolbarHeight);
     const int h = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("ORDER FLOW GAUGE"), symbol_, cells,
-                                                  r.verdict, analysisColour(r.verdictRole));
+                                                  translate(r.verdict), analysisColour(r.verdictRole));
     painter.restore();
     const int top = kToolbarHeight + h;
     if (!live_) {

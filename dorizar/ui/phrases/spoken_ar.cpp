@@ -146,7 +146,7 @@ std::span<const PhraseRow> spokenRows_ar()
         {"%1 crossed %2 %3.", "ar", "%1 تجاوز %2 %3."},
         {"%1 in sixty seconds.", "ar", "%1 خلال ستين ثانية."},
         {"%1 is %2 %3 percent and %4 is %5 %6. They are pulling apart. A turn could be setting up.", "ar", "%1 %2 %3 بالمئة و%4 %5 %6. إنهما يتباعدان. قد يكون انعكاس في طور التشكّل."},
-        {"%1 minutes", "ar", "%1 دقائق"},
+        {"%1 minutes", "ar", "%1 دقيقة"},
         {"%1 push into %2 and it has not gone through.", "ar", "الدفعة %1 نحو %2 ولم تخترقه بعد."},
         {"%1, %2 outweigh %3, %4 to one.", "ar", "%1، %2 تفوق %3، بنسبة %4 إلى واحد."},
         {"Alert set — %1 %2.", "ar", "ضُبط التنبيه — %1 %2."},

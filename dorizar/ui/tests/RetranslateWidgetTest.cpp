@@ -81,6 +81,8 @@ TEST_F(RetranslateWidgetTest, EachKindOfTextFollowsTheLanguageInForce)
          [](QWidget* w) { return static_cast<QLabel*>(w)->text(); }},
         {"button", [](const QString& t) { return new QPushButton(t); },
          [](QWidget* w) { return static_cast<QPushButton*>(w)->text(); }},
+        {"group box title", [](const QString& t) { return new QGroupBox(t); },
+         [](QWidget* w) { return static_cast<QGroupBox*>(w)->title(); }},
         {"line edit placeholder",
          [](const QString& t) {
              auto* edit = new QLineEdit;

@@ -55,6 +55,7 @@ const WrongSense kWrongSenses[] = {
     {"de", "RATE (prints a second)", "SATZ"},
     {"de", "POLICY SPEECH STREAM", "STROM"},
     {"de", "Alert at %1 disarmed", "entschärft"},
+    {"de", "SAFE", "SICHER", true},
     {"de", "bias — what the tape has to do", "der Tape"},
     // Japanese.
     {"ja", "OPT", "オプ", true},
@@ -115,7 +116,8 @@ TEST(WindowSensesTest, ALanguageNamesTheChartsStudiesWithOneWord)
                  {"ja", "インジケーター", "スタディ"},
                  {"es", "indicador", "estudio"},
                  {"pt", "indicador", "estudo"},
-                 {"it", "indicator", "studi"}};
+                 {"it", "indicator", "studi"},
+                 {"fr", "indicateur", "étude"}};
     // "Study" in the chart's sense; clinical trials are studies of another kind.
     const QRegularExpression chartStudy(QStringLiteral("\\bstud(y|ies)\\b"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression trial(QStringLiteral("trial|clinical"), QRegularExpression::CaseInsensitiveOption);

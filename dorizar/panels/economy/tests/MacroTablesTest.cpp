@@ -240,6 +240,42 @@ TEST_F(TableTest, EuMedianIsTheUpperMiddleAndNumbersTakeTheirThresholdColours)
     EXPECT_TRUE(drawn.hasContaining(QStringLiteral("HICP - - Unemp 2026-10 - bars = EU range, tick = 2% target")));
 }
 
+// The feeds name countries in English; each table shows the name in the language on screen
+// and keeps a name without a row as it came.
+TEST_F(TableTest, CountryNamesReadInTheLanguageShownAndAnUnknownNameStaysAsItCame)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* germany;
+        const char* southKorea;
+    } languages[] = {{"de", "Deutschland", "Südkorea"}, {"ja", "ドイツ", "韓国"}, {"ar", "ألمانيا", "كوريا الجنوبية"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        setLanguage(QString::fromLatin1(language.code));
+        const auto expectNames = [&](const PaintRecord& drawn) {
+            EXPECT_TRUE(drawn.has(QString::fromUtf8(language.germany)));
+            EXPECT_TRUE(drawn.has(QString::fromUtf8(language.southKorea)));
+            EXPECT_FALSE(drawn.has(QStringLiteral("Germany")));
+            EXPECT_TRUE(drawn.has(QStringLiteral("Atlantis"))) << "a name without a row stays as it came";
+        };
+        make<IntlMacroWindow>({600, 240}).onFetched(
+            body({{"rows", QJsonArray{intlRow("Germany", 1.0, 2.0, 3.0), intlRow("South Korea", 2.0, 2.0, 3.0),
+                                      intlRow("Atlantis", 1.0, 1.0, 1.0)}}}));
+        expectNames(painted());
+        make<OecdCliWindow>({600, 240}).onFetched(
+            body({{"rows", QJsonArray{QJsonObject{{"country", "Germany"}, {"cli", 100.0}, {"change", 0.1}},
+                                      QJsonObject{{"country", "South Korea"}, {"cli", 99.0}, {"change", -0.1}},
+                                      QJsonObject{{"country", "Atlantis"}, {"cli", 101.0}, {"change", 0.0}}}}}));
+        expectNames(painted());
+        make<EuMacroWindow>({600, 300}).onFetched(
+            body({{"rows", QJsonArray{QJsonObject{{"name", "Germany"}, {"hicp", 2.1}, {"unemp", 3.4}},
+                                      QJsonObject{{"name", "South Korea"}, {"hicp", 2.0}, {"unemp", 3.0}},
+                                      QJsonObject{{"name", "Atlantis"}, {"hicp", 1.0}, {"unemp", 5.0}}}}}));
+        expectNames(painted());
+    }
+}
+
 TEST_F(TableTest, LeadingIndicatorsTakeTheFirstDateAndEmDashFailures)
 {
     OecdCliWindow& panel = make<OecdCliWindow>({320, 240});

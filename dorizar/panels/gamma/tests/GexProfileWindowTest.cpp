@@ -629,6 +629,41 @@ TEST_F(GexProfileWindowTest, EveryLevelSpotAndTimeLabelOfACrowdedDockIsShownWhol
 }
 
 // Both menus are up when their handler returns: no nested loop runs behind the live plot.
+// Each level label's tooltip names its level in the language shown, whatever the label's own
+// word reads there (a Chinese wall is 认购墙, not CALL).
+TEST_F(GexProfileWindowTest, EveryLevelsTooltipNamesItInTheLanguageShown)
+{
+    testing_support::gammaTestApp();
+    struct LanguageReset {
+        ~LanguageReset() { setLanguage(QStringLiteral("en")); }
+    } reset;
+    const QStringList codes{QStringLiteral("CALL"), QStringLiteral("PUT"), QStringLiteral("0Γ"),
+                            QStringLiteral("MP"),   QStringLiteral("VT"),  QStringLiteral("EM+"),
+                            QStringLiteral("EM−"),  QStringLiteral("VAN"), QStringLiteral("CHM")};
+    QStringList english;
+    for (const QString& code : codes)
+        english << GexProfileWindow::glossaryText(code);
+    for (const char* language : {"de", "zh", "ar"}) {
+        SCOPED_TRACE(language);
+        setLanguage(QString::fromLatin1(language));
+        PaintingGammaWindow window;
+        stageCrowdedEsBook(window, QSize(900, 520));
+        TextPlacingDevice device(window.size());
+        QPainter painter(&device);
+        window.paintContent(painter, window.rect());
+        painter.end();
+        QStringList tipped;
+        for (const auto& [zone, term] : std::as_const(window.glossaryZones)) {
+            const QString tip = GexProfileWindow::glossaryText(term);
+            EXPECT_FALSE(tip.isEmpty()) << term.toStdString() << " has no tooltip";
+            EXPECT_FALSE(english.contains(tip)) << tip.toStdString();
+            tipped << term;
+        }
+        for (const QString& code : codes)
+            EXPECT_TRUE(tipped.contains(code)) << code.toStdString() << " has no label to hover";
+    }
+}
+
 TEST_F(PaintedGammaWindow, TheMenusOpenWithoutANestedLoopAndActOnTheirChoice)
 {
     window->show();

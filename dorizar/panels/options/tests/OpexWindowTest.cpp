@@ -2,6 +2,7 @@
 // paint, and what a failure keeps.
 #include "panels/options/OpexWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -101,6 +103,29 @@ TEST(OpexWindowTest, DateLabelsNameTheWeekdayOrKeepTheText)
     EXPECT_EQ(opexDateLabel(QStringLiteral("2026-03-20")), QStringLiteral("Fri Mar 20"));
     EXPECT_EQ(opexDateLabel(QStringLiteral("20-03-2026")), QStringLiteral("20-03-2026"));
     EXPECT_EQ(opexDateLabel(QStringLiteral("2026-02-30")), QStringLiteral("2026-02-30"));
+}
+
+TEST(OpexWindowTest, EventsOfAKnownKindAreNamedInTheLanguageShownAndOthersKeepTheirLabel)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    struct Case {
+        const char* name;
+        const char* language;
+        OpexEvent event;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"monthly, English", "en", {"2027-10-15", "Monthly opex · Oct 2027", "monthly", 0}, "Monthly opex · Oct 2027"},
+        {"monthly, German", "de", {"2027-10-15", "Monthly opex · Oct 2027", "monthly", 0}, "Monatsverfall · Okt. 2027"},
+        {"quad, French", "fr", {"2027-12-17", "Quad witching · Dec 2027", "quad", 0}, "Quatre sorcières · déc. 2027"},
+        {"vix, Japanese", "ja", {"2027-03-17", "VIX expiry · Mar 2027", "vix", 0}, "VIX満期 · 2027年3月"},
+        {"another kind keeps the answer's label", "de", {"2027-10-15", "Weekly", "weekly", 0}, "Weekly"},
+        {"no date keeps the answer's label", "de", {"", "Monthly opex", "monthly", 0}, "Monthly opex"},
+    };
+    for (const Case& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(opexEventLabel(c.event), QString::fromUtf8(c.label)) << c.name;
+    }
 }
 
 TEST(OpexWindowTest, TodaysExpiryIsDrawnInTheAccentAndTheListStopsAboveTheFooter)
