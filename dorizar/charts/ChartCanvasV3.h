@@ -1875,13 +1875,6 @@ public:
     void drawOverlayStudyLines(QPainter& painter);
     // The study panes, live, through their cached image (raster) or picture (GPU).
     void drawStudyPanes(QPainter& painter);
-    // A pane's value range by the pane rules: the fixed range, else the padded range of
-    // the visible values ([-1, 1] when none), symmetric or from 0 with a histogram.
-    struct PaneRange {
-        double low = -1;
-        double high = 1;
-    };
-    static PaneRange paneValueRange(const studies::StudyOutput& output, int64_t first, int64_t count);
     uint64_t studyPanesKey() const { return legend_.panesKey; }
 
     // The legend's hovered rows, as the press handler reads them; an empty range

@@ -6,6 +6,7 @@
 
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartStudyPaneScale.h"
 #include "studies/ChartStudyList.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr uint32_t kStudyFallbackColor = 0xff42a5f5;
 constexpr int kStudyHistogramAlpha = 0xC0;
 constexpr int kStudyAreaAlpha = 0x30;
-constexpr double kStudyMinPaneSpan = 1e-9;
 
 // An output without a colour still shows.
 uint32_t studyLineArgb(uint32_t argb)
@@ -253,45 +253,6 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 
 // -- study panes --
 
-ChartCanvasV3::PaneRange ChartCanvasV3::paneValueRange(const studies::StudyOutput& output, int64_t first,
-                                                       int64_t count)
-{
-    if (output.fixedRange)
-        return {output.rangeMin, output.rangeMax};
-    if (output.subgraphs.empty())
-        return {};
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    bool histogram = false;
-    bool negativeHistogram = false;
-    for (const studies::Subgraph& line : output.subgraphs) {
-        const bool bars = line.style == studies::SubgraphStyle::Histogram;
-        histogram = histogram || bars;
-        if (int64_t(line.values.size()) < first + count)
-            continue;
-        double v = 0;
-        for (int64_t i = first; i < first + count; ++i) {
-            if (!studyValueAt(line.values, i, v))
-                continue;
-            low = std::min(low, v);
-            high = std::max(high, v);
-            negativeHistogram = negativeHistogram || (bars && v < 0);
-        }
-    }
-    if (low > high)
-        return {};
-    if (histogram) {
-        if (negativeHistogram) {
-            const double m = 1.2 * std::max(std::abs(low), std::abs(high));
-            return {-m, m};
-        }
-        const double top = 1.1 * high;
-        return top > 0 ? PaneRange{0, top} : PaneRange{0, 1};
-    }
-    const double pad = 0.1 * (high - low);
-    return {low - pad, high + pad};
-}
-
 uint64_t ChartCanvasV3::computeStudyPanesKey() const
 {
     const ChartViewport vp = displayedViewport();
@@ -398,13 +359,12 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
     const int64_t first = int64_t(frame_.firstVisibleBar);
     const int64_t count = frame_.visibleBarCount;
     const int64_t end = first + count;
-    const PaneRange range = paneValueRange(output, first, count);
-    const double span = std::max(range.high - range.low, kStudyMinPaneSpan);
-    const auto yOf = [&](double v) { return double(top + (range.high - v) / span * height); };
+    const ChartStudyPaneScale scale = ChartStudyPaneScale::of(output, first, count, top, height);
+    const auto yOf = [&scale](double v) { return scale.yOf(v); };
 
     const SkFont labelFont = axisLabelFont(1);
     for (const studies::StudyLevel& level : output.levels) {
-        if (!(range.low <= level.price && level.price <= range.high))
+        if (!scale.contains(level.price))
             continue;
         const double y = yOf(level.price);
         QPen pen(QColor::fromRgba(level.color), 1.0);
@@ -434,7 +394,7 @@ void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane,
         if (line.style == studies::SubgraphStyle::Histogram) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             const double barWidth = std::max(1.0, 0.7 * double(vp.barWidth));
-            const double base = yOf(std::max(range.low, 0.0));
+            const double base = yOf(std::max(scale.low(), 0.0));
             for (int64_t i = first; i < end; ++i) {
                 if (!studyValueAt(line.values, i, v))
                     continue;

@@ -3,6 +3,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartStudyPaneScale.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 
@@ -167,9 +168,9 @@ TEST_F(ChartStudyLegendTest, PaneRangesFollowThePaneRules)
         {"values list shorter than the view", shortLine, -1, 1},
     };
     for (const Case& k : cases) {
-        const ChartCanvasV3::PaneRange range = ChartCanvasV3::paneValueRange(k.output, 0, 4);
-        EXPECT_NEAR(range.low, k.low, 1e-9) << k.name;
-        EXPECT_NEAR(range.high, k.high, 1e-9) << k.name;
+        const ChartStudyPaneScale range = ChartStudyPaneScale::of(k.output, 0, 4, 0, 100);
+        EXPECT_NEAR(range.low(), k.low, 1e-9) << k.name;
+        EXPECT_NEAR(range.high(), k.high, 1e-9) << k.name;
     }
 }
 
