@@ -1,9 +1,10 @@
 // The row layer on its own: the band copied whole, only the ink beside it blended, the
 // copied band the background leaves out, a scrolled layer clipped to the rows, and the rows
 // a layer is painted from.
-#include "dom/DomRowGrid.h"
 #include "dom/DomRowLayer.h"
 #include "marketdata/DepthBook.h"
+
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +81,7 @@ TEST(DomRowLayerBlitTest, AScrolledLayerGoesAtItsYClippedToTheRows)
 
 TEST(DomRowLayerBlitTest, AScrolledLayersRowsCarryTheBookAboutItsOwnScroll)
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(60);
-    grid.setBaseTick(0.25);
-    grid.setAnchorPrice(4500.0);
+    DomRowGrid grid = esRowGrid();
     DomBookMemory book;
     std::vector<DomRow> rows;
     book.take({{4500.0, 12}}, {{4500.25, 5}}, {4500.0, 4500.125, 0.25, 0.25, true, false, 1000}, grid, rows);
