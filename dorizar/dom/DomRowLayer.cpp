@@ -1,6 +1,12 @@
 #include "dom/DomRowLayer.h"
 
+#include "dom/DomRowGrid.h"
+#include "dom/LadderPriceKey.h"
+
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
@@ -54,6 +60,26 @@ void DomRowLayer::blit(QPainter& painter, const QRectF& rowsRect, bool viewport,
         painter.drawImage(QPointF(0, blitY), image);
     }
     painter.restore();
+}
+
+void DomRowLayer::snapshotRows(const DomRowGrid& grid, const DomBookMemory& book, int layerRows, bool viewport,
+                               int frameRows, int spare)
+{
+    rowSnapshot.assign(size_t(std::max(layerRows, 0)), DomRow{});
+    if (viewport) {
+        std::copy_n(grid.rows().begin(), std::min(grid.rows().size(), rowSnapshot.size()), rowSnapshot.begin());
+        return;
+    }
+    const double step = grid.rowStep();
+    for (int i = 0; i < layerRows; ++i)
+        rowSnapshot[size_t(i)].price = (frameRows / 2 + scrollTicks - i + spare) * step + grid.anchorPrice();
+    if (!(step > 0))
+        return;
+    book.spreadOverRows(rowSnapshot, [&](int64_t key) {
+        const double fromAnchor = (ladderKeyPrice(key) - grid.anchorPrice()) / step;
+        const long r = std::lround(scrollTicks + frameRows / 2 - fromAnchor) + spare;
+        return r >= 0 && r < layerRows ? int(r) : -1;
+    });
 }
 
 } // namespace veltrane

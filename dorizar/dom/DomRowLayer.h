@@ -4,6 +4,7 @@
 // may skip.
 #pragma once
 
+#include "dom/DomBookMemory.h"
 #include "dom/DomLayerInk.h"
 #include "dom/DomPalette.h"
 
@@ -18,6 +19,8 @@ class QPainter;
 
 namespace veltrane {
 
+class DomRowGrid;
+
 struct DomRowLayer {
     // The pixels blit copies whole over whatever lies beneath them: the opaque band within
     // the rows, in the viewport alone.
@@ -26,6 +29,11 @@ struct DomRowLayer {
     // beside it blended (the rest of the layer is transparent); scrolled, the whole layer
     // goes at layerY, clipped to the rows.
     void blit(QPainter& painter, const QRectF& rowsRect, bool viewport, double layerY, bool scrolling);
+    // What each layer row shows: the grid's rows in the viewport; scrolled, the rows about
+    // the layer's own scroll with `spare` rows above and below the frame's, the book's sizes
+    // and peaks spread over them.
+    void snapshotRows(const DomRowGrid& grid, const DomBookMemory& book, int layerRows, bool viewport, int frameRows,
+                      int spare);
 
     QImage surface;
     QImage image;
@@ -53,6 +61,8 @@ struct DomRowLayer {
     // Layer pixels every row's band paints opaque.
     QRect opaqueBand;
     double blitY = 0;
+    // The rows the layer was last painted from.
+    std::vector<DomRow> rowSnapshot;
 };
 
 } // namespace veltrane

@@ -842,7 +842,7 @@ public:
     bool layerIsViewport() const { return layer_.isViewport; }
     int layerScrollTicks() const { return layer_.scrollTicks; }
     const LayerScales& layerScales() const { return layer_.scales; }
-    const std::vector<DomRow>& rowSnapshot() const { return rowSnapshot_; }
+    const std::vector<DomRow>& rowSnapshot() const { return layer_.rowSnapshot; }
     uint64_t layerPaintCount() const { return layer_.paintCount; }
     int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
@@ -864,7 +864,6 @@ private:
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    std::vector<DomRow> rowSnapshot_;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
     std::shared_ptr<RowFonts> rowFonts_;
@@ -874,7 +873,6 @@ private:
     std::optional<ProfileScope> blitProfile_;
 
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    void snapshotLayerRows(int layerRows, bool viewport);
     enum class LayerPaint { All, Changed };
     // False when it had to paint every row: the layer's own key had moved.
     bool paintLayerRows(LayerPaint mode, float layerTop);

@@ -290,24 +290,24 @@ const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
 // downward from the best bid row.
 void DomV2Window::computeCumulativeDepth()
 {
-    const int n = int(rowSnapshot_.size());
+    const int n = int(layer_.rowSnapshot.size());
     cumulativeDepth_.values.assign(size_t(n), 0.0);
     int firstBid = -1;
     int lastAsk = -1;
     for (int i = 0; i < n; ++i) {
-        if (firstBid < 0 && rowSnapshot_[size_t(i)].bidSize != 0)
+        if (firstBid < 0 && layer_.rowSnapshot[size_t(i)].bidSize != 0)
             firstBid = i;
-        if (rowSnapshot_[size_t(i)].askSize != 0)
+        if (layer_.rowSnapshot[size_t(i)].askSize != 0)
             lastAsk = i;
     }
     double acc = 0;
     for (int i = lastAsk; i >= 0; --i) {
-        acc += rowSnapshot_[size_t(i)].askSize;
+        acc += layer_.rowSnapshot[size_t(i)].askSize;
         cumulativeDepth_.values[size_t(i)] = acc;
     }
     acc = 0;
     for (int i = firstBid; i >= 0 && i < n; ++i) {
-        acc += rowSnapshot_[size_t(i)].bidSize;
+        acc += layer_.rowSnapshot[size_t(i)].bidSize;
         cumulativeDepth_.values[size_t(i)] = acc;
     }
     cumulativeDepth_.max = cumulativeDepth_.values.empty()
@@ -321,7 +321,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
 {
     const ProfileScope section(&frameProfile_, ProfileRowLoop);
     const DomFrameLayout& l = frameLayout_;
-    const int layerRows = int(rowSnapshot_.size());
+    const int layerRows = int(layer_.rowSnapshot.size());
     if (switches_.cumDepth)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, scales_.frame().decimals, scales_.frame().is32nds, grid_.baseTick());
@@ -356,7 +356,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     repaint.assign(size_t(layerRows), kKeep);
     bool anyRow = false;
     for (int i = 0; i < layerRows; ++i) {
-        const RowPaintKeys keys = rowPaintKeys(c, i, rowSnapshot_[size_t(i)]);
+        const RowPaintKeys keys = rowPaintKeys(c, i, layer_.rowSnapshot[size_t(i)]);
         const bool restSame = !fullPaint && keys.rest == layer_.rowKeys[size_t(i)];
         if (restSame && keys.volume == layer_.rowVolumeKeys[size_t(i)])
             continue;
@@ -385,7 +385,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A volume repaint that meets a text crossing into another column repaints the row whole.
     for (int i = 0; i < layerRows; ++i)
-        if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, rowSnapshot_[size_t(i)]))
+        if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, layer_.rowSnapshot[size_t(i)]))
             repaint[size_t(i)] = kWhole;
     // Clearing a row wipes what the texts of the rows beside it drew into it, and leaves what
     // its own old texts drew into them: those rows are painted again after it, as a whole
@@ -424,7 +424,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] != kWhole)
             continue;
-        paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
+        paintRowCells(painter, c, i, layer_.rowSnapshot[size_t(i)]);
         layer_.rowVolumeApart[size_t(i)] = volume.apart;
         layer_.rowSpills[size_t(i)] = volume.spills;
     }

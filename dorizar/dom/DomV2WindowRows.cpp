@@ -192,8 +192,8 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     if (!fullPaint) {
         if (!viewport || layer_.surface.isNull())
             return;
-        if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(rowSnapshot_.size()) == layerRows) {
-            snapshotLayerRows(layerRows, viewport);
+        if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(layer_.rowSnapshot.size()) == layerRows) {
+            layer_.snapshotRows(grid_, bookMemory_, layerRows, viewport, frameLayout_.rows, kLayerSpareRows);
             if (!paintLayerRows(LayerPaint::Changed, layerTop))
                 ++layer_.paintCount;
             return;
@@ -225,30 +225,9 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layer_.width = W;
     layer_.isViewport = viewport;
     layer_.scales = scales_.layerScales(paintSnapshot_.version);
-    snapshotLayerRows(layerRows, viewport);
+    layer_.snapshotRows(grid_, bookMemory_, layerRows, viewport, frameLayout_.rows, kLayerSpareRows);
     paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
-}
-
-void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
-{
-    rowSnapshot_.assign(size_t(std::max(layerRows, 0)), DomRow{});
-    if (viewport) {
-        std::copy_n(grid_.rows().begin(), std::min(grid_.rows().size(), rowSnapshot_.size()), rowSnapshot_.begin());
-        return;
-    }
-    const int rows = frameLayout_.rows;
-    const double step = rowStep();
-    for (int i = 0; i < layerRows; ++i)
-        rowSnapshot_[size_t(i)].price =
-            (rows / 2 + layer_.scrollTicks - i + kLayerSpareRows) * step + grid_.anchorPrice();
-    if (!(step > 0))
-        return;
-    bookMemory_.spreadOverRows(rowSnapshot_, [&](int64_t key) {
-        const double fromAnchor = (ladderKeyPrice(key) - grid_.anchorPrice()) / step;
-        const long r = std::lround(layer_.scrollTicks + rows / 2 - fromAnchor) + kLayerSpareRows;
-        return r >= 0 && r < layerRows ? int(r) : -1;
-    });
 }
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)

@@ -1,9 +1,10 @@
 // The book memory on its own: a book's rows, changes and peaks, the pulled liquidity, the
 // gauges, the depth profile and the peaks it prunes.
 #include "dom/DomBookMemory.h"
-#include "dom/DomRowGrid.h"
 #include "dom/LadderPriceKey.h"
 #include "marketdata/DepthBook.h"
+
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,8 @@ constexpr int64_t kBookT0 = 1'700'000'000'000;
 
 DomRowGrid bookGrid(int group = 1)
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(60);
-    grid.setBaseTick(0.25);
+    DomRowGrid grid = esRowGrid(60, group);
     grid.setBookTick(0.25);
-    grid.setTickGroup(group);
-    grid.setAnchorPrice(4500.0);
     return grid;
 }
 

@@ -1,10 +1,10 @@
 // The book panel object on its own: the range it paints, the cache it keeps per book
 // version, area and unit, no cache on the GPU path, and the mid line only within range.
 #include "dom/DomBookPanel.h"
-#include "dom/DomRowGrid.h"
 #include "dom/LadderTextImages.h"
 #include "marketdata/DepthBook.h"
 
+#include "DomRowGridFixture.h"
 #include "DomTestSupport.h"
 
 #include <QPainter>
@@ -16,10 +16,7 @@ const QRectF kPanelArea(20, 30, 60, 400);
 
 DomBookMemory panelBook(int largest = 40)
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(60);
-    grid.setBaseTick(0.25);
-    grid.setAnchorPrice(4500.0);
+    const DomRowGrid grid = esRowGrid();
     DomBookMemory book;
     std::vector<DomRow> rows;
     const DomBookStep step{4500.0, 4500.125, 0.25, 0.25, true, true, 1000};

@@ -2,9 +2,9 @@
 // changed, a changed cell drawn alone, every bar drawn where pixels cannot be kept, and
 // cells merged onto grouped rows.
 #include "dom/DomFootprintColumn.h"
-#include "dom/DomRowGrid.h"
 #include "dom/LadderTextImages.h"
 
+#include "DomRowGridFixture.h"
 #include "DomTestSupport.h"
 
 #include <QPainter>
@@ -18,11 +18,7 @@ constexpr float kColumnWidth = 200;
 
 DomRowGrid footprintGrid(int group = 1)
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(60);
-    grid.setBaseTick(0.25);
-    grid.setTickGroup(group);
-    grid.setAnchorPrice(4500.0);
+    DomRowGrid grid = esRowGrid(60, group);
     grid.setRowGeometry(30, 12);
     return grid;
 }

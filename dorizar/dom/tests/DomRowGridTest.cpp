@@ -1,8 +1,10 @@
 // The row grid on its own: price ↔ row both ways on grouped and scrolled grids, rows built
 // from the book's size memories, and the values its setters refuse.
 #include "dom/DomRowGrid.h"
-#include "marketdata/DepthBook.h"
 #include "dom/LadderPriceKey.h"
+#include "marketdata/DepthBook.h"
+
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 DomRowGrid rowGridOnEs(int rows = 60, int group = 1, int scroll = 0)
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(rows);
-    grid.setBaseTick(0.25);
-    grid.setTickGroup(group);
-    grid.setAnchorPrice(4500.0);
+    DomRowGrid grid = esRowGrid(rows, group);
     grid.setScroll(scroll, 0);
     return grid;
 }

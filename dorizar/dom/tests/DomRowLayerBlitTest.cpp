@@ -1,6 +1,10 @@
-// The row layer's blit on its own: the band copied whole, only the ink beside it blended,
-// the copied band the background leaves out, and a scrolled layer clipped to the rows.
+// The row layer on its own: the band copied whole, only the ink beside it blended, the
+// copied band the background leaves out, a scrolled layer clipped to the rows, and the rows
+// a layer is painted from.
 #include "dom/DomRowLayer.h"
+#include "marketdata/DepthBook.h"
+
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,30 @@ TEST(DomRowLayerBlitTest, AScrolledLayerGoesAtItsYClippedToTheRows)
     EXPECT_NE(frame.pixel(30, 15), kFrameFill);
     EXPECT_NE(frame.pixel(30, 39), kFrameFill);
     EXPECT_EQ(frame.pixel(30, 40), kFrameFill) << "below the rows";
+}
+
+
+TEST(DomRowLayerBlitTest, AScrolledLayersRowsCarryTheBookAboutItsOwnScroll)
+{
+    DomRowGrid grid = esRowGrid();
+    DomBookMemory book;
+    std::vector<DomRow> rows;
+    book.take({{4500.0, 12}}, {{4500.25, 5}}, {4500.0, 4500.125, 0.25, 0.25, true, false, 1000}, grid, rows);
+    grid.swapRows(rows);
+
+    DomRowLayer layer;
+    layer.snapshotRows(grid, book, 60, true, 60, 20);
+    EXPECT_EQ(layer.rowSnapshot, grid.rows()) << "the viewport is the grid's rows";
+
+    layer.scrollTicks = 3;
+    layer.snapshotRows(grid, book, 100, false, 60, 20);
+    ASSERT_EQ(layer.rowSnapshot.size(), 100u);
+    // Row 0 is 30 rows, the scroll and the spare rows above the anchor.
+    EXPECT_DOUBLE_EQ(layer.rowSnapshot[0].price, 4500.0 + (30 + 3 + 20) * 0.25);
+    EXPECT_DOUBLE_EQ(layer.rowSnapshot[53].price, 4500.0);
+    EXPECT_EQ(layer.rowSnapshot[53].bidSize, 12u);
+    EXPECT_EQ(layer.rowSnapshot[53].bidPeak, 12u);
+    EXPECT_EQ(layer.rowSnapshot[52].askSize, 5u);
 }
 
 } // namespace

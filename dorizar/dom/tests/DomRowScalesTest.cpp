@@ -1,8 +1,9 @@
 // A frame's scales on their own: size quantiles, the spread rows, the visible point of
 // control, the last five seconds by price, the current row and the recon tape's window.
-#include "dom/DomRowGrid.h"
 #include "dom/DomRowScales.h"
 #include "dom/LadderPriceKey.h"
+
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ constexpr int64_t kScalesNow = 1'700'000'000'000;
 DomRowGrid scalesGrid(const std::vector<uint32_t>& bidSizes = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
                       const std::vector<uint32_t>& askSizes = {5, 5})
 {
-    DomRowGrid grid;
-    grid.setVisibleRows(20);
-    grid.setBaseTick(0.25);
-    grid.setAnchorPrice(4500.0);
+    DomRowGrid grid = esRowGrid(20);
     std::vector<DomRow> rows(20);
     for (int i = 0; i < 20; ++i)
         rows[size_t(i)].price = grid.rowPrice(i);
