@@ -7573,7 +7573,6 @@ std::span<const PhraseRow> sharedRows_ar()
         {"ACTIVE", "ar", "نشط"},
         {"PATHS", "ar", "المسارات"},
         {"BARRIER", "ar", "الحاجز"},
-        {"SPOT", "ar", "السعر الفوري"},
         {"DAYS", "ar", "الأيام"},
         {"trend +%1", "ar", "الاتجاه +%1"},
         {"trend -%1", "ar", "الاتجاه -%1"},

@@ -7502,7 +7502,6 @@ std::span<const PhraseRow> sharedRows_de()
         {"ACTIVE", "de", "AKTIV"},
         {"PATHS", "de", "PFADE"},
         {"BARRIER", "de", "BARRIERE"},
-        {"SPOT", "de", "KASSA"},
         {"DAYS", "de", "TAGE"},
         {"trend +%1", "de", "Trend +%1"},
         {"trend -%1", "de", "Trend -%1"},

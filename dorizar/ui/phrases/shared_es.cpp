@@ -7512,7 +7512,6 @@ std::span<const PhraseRow> sharedRows_es()
         {"ACTIVE", "es", "ACTIVO"},
         {"PATHS", "es", "TRAYECTORIAS"},
         {"BARRIER", "es", "BARRERA"},
-        {"SPOT", "es", "CONTADO"},
         {"DAYS", "es", "DÍAS"},
         {"trend +%1", "es", "tendencia +%1"},
         {"trend -%1", "es", "tendencia -%1"},

@@ -7514,7 +7514,6 @@ std::span<const PhraseRow> sharedRows_fr()
         {"ACTIVE", "fr", "ACTIF"},
         {"PATHS", "fr", "TRAJECTOIRES"},
         {"BARRIER", "fr", "BARRIÈRE"},
-        {"SPOT", "fr", "COMPTANT"},
         {"DAYS", "fr", "JOURS"},
         {"trend +%1", "fr", "tendance +%1"},
         {"trend -%1", "fr", "tendance -%1"},

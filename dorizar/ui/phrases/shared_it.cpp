@@ -7508,7 +7508,6 @@ std::span<const PhraseRow> sharedRows_it()
         {"ACTIVE", "it", "ATTIVO"},
         {"PATHS", "it", "TRAIETTORIE"},
         {"BARRIER", "it", "BARRIERA"},
-        {"SPOT", "it", "PRONTI"},
         {"DAYS", "it", "GIORNI"},
         {"breadth +%1", "it", "ampiezza +%1"},
         {"breadth -%1", "it", "ampiezza -%1"},

@@ -7518,7 +7518,6 @@ std::span<const PhraseRow> sharedRows_pt()
         {"ACTIVE", "pt", "ATIVO"},
         {"PATHS", "pt", "TRAJETÓRIAS"},
         {"BARRIER", "pt", "BARREIRA"},
-        {"SPOT", "pt", "À VISTA"},
         {"DAYS", "pt", "DIAS"},
         {"trend +%1", "pt", "tendência +%1"},
         {"trend -%1", "pt", "tendência -%1"},
