@@ -174,6 +174,7 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(QRect(10, 60 + 26 * int(i), 720, 26), palette.alternateRow);
         painter.setPen(palette.textPrimary);
+        // A coin's symbol and name as its issuer gives them.
         drawDataText(painter, QRect(16, y, 194, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(row.symbol, row.name));
         drawText(painter, QRect(210, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.4f", row.price));
         painter.setPen(pegDeviationColor(row.deviationBps));
