@@ -457,10 +457,9 @@ void CsvImportDialog::onMappingChanged()
                      .arg(QString::number(fills), parsed.fills.first().side,
                           quoted.isEmpty() ? translate(QStringLiteral("(blank)")) : quoted.join(QStringLiteral(", ")));
     }
-    parts << translateCount(QStringLiteral("%1 fills parsed"), QStringLiteral("%1 fills parsed"), fills);
+    parts << translateCounted(QStringLiteral("%1 fills parsed"), fills);
     if (parsed.filtered > 0)
-        parts << translateCount(QStringLiteral("%1 non-fill row(s) filtered"),
-                                QStringLiteral("%1 non-fill row(s) filtered"), parsed.filtered);
+        parts << translateCounted(QStringLiteral("%1 non-fill row(s) filtered"), parsed.filtered);
     if (alreadyImported > 0)
         parts << translate(QString::fromUtf8("%1 already imported — skipped")).arg(alreadyImported);
     if (count.roundTrips > 0 || fills == 0)
@@ -472,7 +471,7 @@ void CsvImportDialog::onMappingChanged()
                      "%1 position(s) never flatten — dropped at import (their fills stay re-importable)"))
                      .arg(count.neverFlat);
     if (parsed.bad > 0)
-        parts << translateCount(QStringLiteral("%1 row(s) skipped"), QStringLiteral("%1 row(s) skipped"), parsed.bad);
+        parts << translateCounted(QStringLiteral("%1 row(s) skipped"), parsed.bad);
     if (parsed.multiplierMismatches > 0)
         parts << translate(QString::fromUtf8("⚠ %1 row(s): source multiplier ≠ the built-in contract table — check "
                                              "the prices in the preview"))

@@ -483,8 +483,7 @@ void JournalBackupDialog::showBackups(const QList<BackupGeneration>& generations
 
     QStringList lines;
     if (hasGenerations_)
-        lines << translateCount(QStringLiteral("%1 archive(s), %2 on disk · last %3"),
-                                QStringLiteral("%1 archive(s), %2 on disk · last %3"), generations.size())
+        lines << translateCounted(QStringLiteral("%1 archive(s), %2 on disk · last %3"), generations.size())
                      .arg(formatByteSize(totalBytes), takenText(JournalBackup::lastBackupUnixMs()));
     else
         lines << translate(utf8(kNoGenerationsText)).arg(policy.firstDelayMs / 1000);

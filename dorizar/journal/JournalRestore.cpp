@@ -123,10 +123,9 @@ QString lossWarningLine(const JournalRestorePlan& plan)
     const JournalArchiveManifest& m = plan.manifest;
     QStringList lost;
     if (plan.currentPlaybooks > 0 && m.playbooks == 0)
-        lost.append(translateCount(QStringLiteral("%1 playbook(s)"), QStringLiteral("%1 playbook(s)"), plan.currentPlaybooks));
+        lost.append(translateCounted(QStringLiteral("%1 playbook(s)"), plan.currentPlaybooks));
     if (plan.currentLevels > 0 && m.levels == 0)
-        lost.append(
-            translateCount(QStringLiteral("%1 saved level(s)"), QStringLiteral("%1 saved level(s)"), plan.currentLevels));
+        lost.append(translateCounted(QStringLiteral("%1 saved level(s)"), plan.currentLevels));
     if (plan.currentLevelTouches > 0 && m.levelTouches == 0)
         lost.append(translate(QStringLiteral("%1 level touch(es)")).arg(plan.currentLevelTouches));
     if (lost.isEmpty())

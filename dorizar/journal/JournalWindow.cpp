@@ -628,8 +628,8 @@ void JournalWindow::refreshSourceBanner()
     } else if (store.countMatching(live) >= 1) {
         TradeFilter sinceMonday = live;
         sinceMonday.from = today.addDays(1 - today.dayOfWeek()).startOfDay();
-        const QString autoLogged = QStringLiteral("%1 trade(s) auto-logged today");
-        const QString todayText = translateCount(autoLogged, autoLogged, store.countMatching(sinceToday));
+        const QString todayText =
+            translateCounted(QStringLiteral("%1 trade(s) auto-logged today"), store.countMatching(sinceToday));
         const QString weekText =
             translate(QStringLiteral("%1 this week")).arg(QString::number(store.countMatching(sinceMonday)));
         text = QString::fromUtf8(kCounts).arg(palette.accent.name(), palette.textDim.name(), palette.textMuted.name(),
@@ -930,8 +930,7 @@ void JournalWindow::refreshAll()
 
 QString journalExportedText(qsizetype count, const QString& fileName)
 {
-    const QString exported = QStringLiteral("Exported %1 trade(s) → %2");
-    return translateCount(exported, exported, count).arg(fileName);
+    return translateCounted(QStringLiteral("Exported %1 trade(s) → %2"), count).arg(fileName);
 }
 
 void JournalWindow::onExportCsv()
@@ -947,8 +946,7 @@ void JournalWindow::onExportCsv()
         tagNames.insert(tag.id, tag.name);
     const qsizetype count = trades.size();
     exportCsvButton->setEnabled(false);
-    const QString exporting = QStringLiteral("Exporting %1 trade(s)…");
-    showStatus(translateCount(exporting, exporting, count));
+    showStatus(translateCounted(QStringLiteral("Exporting %1 trade(s)…"), count));
     startJournalCsvExport(this, path, trades, tagNames, [this, path, count](bool written) {
         exportCsvButton->setEnabled(true);
         showStatus(written ? journalExportedText(count, QFileInfo(path).fileName())

@@ -733,10 +733,9 @@ int MainShellWindow::flattenAll()
     }
     SoundEngine::instance().play(SoundEvent::flatten);
     const QString body =
-        closes == 0 ? tr8(kFlattenCancelOnly).arg(cancelOnly)
-                    : tr8(kFlattenCloses)
-                          .arg(QString::number(closes),
-                               cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
+        closes == 0 ? translateCounted(QString::fromUtf8(kFlattenCancelOnly), cancelOnly)
+                    : translateCounted(QString::fromUtf8(kFlattenCloses), closes)
+                          .arg(cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
     showStatus(*this, tr8(kFlattenAll).arg(body, suffix), brokerLive ? kFlattenLiveMs : kFlattenMs);
     logFormat(LogLevel::Info, "Flatten All — {} position close(s), {} cancel-only symbol(s) off the engine book (brokerLive={})",
               closes, cancelOnly, brokerLive);

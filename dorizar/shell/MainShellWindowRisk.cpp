@@ -431,13 +431,13 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         if (!riskLocked || lockoutTradeDay != day)
             return;
         if (trimmed >= 1)
-            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedExitsBody)).arg(trimmed));
+            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kTrimmedExitsBody), trimmed));
         if (liveCancelled >= 1) {
             logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
-            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kLiveCancelledBody)).arg(liveCancelled));
+            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kLiveCancelledBody), liveCancelled));
         }
         if (replacesSent >= 1)
-            warnToast(kRiskLockedTitle, translate(QString::fromUtf8(kTrimmedBrokerExitsBody)).arg(replacesSent));
+            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kTrimmedBrokerExitsBody), replacesSent));
 
         if (!orderState->riskLockoutBadge) {
             orderState->riskLockoutBadge = makeLockoutBadge(statusBar());

@@ -239,7 +239,7 @@ void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileRepo
         return ended.contains(QString::fromUtf8(order.clOrdId));
     });
     if (!ended.isEmpty())
-        showStatus(shell, translate(QString::fromUtf8(kRestoredOrdersEnded)).arg(ended.size()), kStateMessageMs);
+        showStatus(shell, translateCounted(QString::fromUtf8(kRestoredOrdersEnded), ended.size()), kStateMessageMs);
     else if (shown.isVerifiedClean())
         showStatus(shell, translate(QString::fromUtf8(kBookCheckedClean)), kStateMessageMs);
     if (!shown.hasDifferences())

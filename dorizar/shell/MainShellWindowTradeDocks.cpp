@@ -466,7 +466,7 @@ void onPositionCalcSend(MainShellWindow* win, int contracts)
 {
     // A count of 0 or less neither opens nor focuses the ticket; the user is told why.
     if (contracts <= 0) {
-        const QString notice = translate(utf8(kCalcCountNotSent)).arg(contracts);
+        const QString notice = translateCounted(utf8(kCalcCountNotSent), contracts);
         logFormat(LogLevel::Info, "{}", notice.toStdString());
         showStatus(*win, notice, kCalcCountNoticeMs);
         return;

@@ -340,7 +340,7 @@ PluralForm pluralForm(const QString& code, qint64 count)
     return n == 1 ? PluralForm::One : PluralForm::Other;
 }
 
-QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey)
+QString countedForm(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey)
 {
     const QString language = currentLanguage();
     const PluralForm form = pluralForm(language, count);
@@ -352,8 +352,19 @@ QString translateCount(const QString& singular, const QString& plural, qint64 co
         text = translateOrEmpty(key + QLatin1String(kCountFormKeys[int(form)]));
     if (text.isEmpty())
         text = form == PluralForm::One ? translate(singular) : translateKeyed(plural, key);
+    return text;
+}
+
+QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey)
+{
+    const QString text = countedForm(singular, plural, count, pluralKey);
     // The one and two forms of some languages say the number in the word (خطابان).
     return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
+}
+
+QString translateCounted(const QString& text, qint64 count)
+{
+    return translateCount(text, text, count);
 }
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase)

@@ -61,6 +61,12 @@ PluralForm pluralForm(const QString& code, qint64 count);
 // `pluralKey` is the plural's keyed row where one English count serves two senses ("%1 minutes
 // (time to go)", Arabic's dual after a preposition): the forms key on it.
 QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey = {});
+// translateCount's text before the count goes in, for a caller that says the count its own
+// way (in words); a form may leave the count out ("تكتان").
+QString countedForm(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey = {});
+// A counted text English writes once for every count ("%1 row(s) skipped"), in the language's
+// number form: translateCount with the text as both.
+QString translateCounted(const QString& text, qint64 count);
 
 void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
 QString translateCaseFolded(const PhraseTable& table, const QString& displayString);

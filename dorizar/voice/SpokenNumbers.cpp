@@ -257,9 +257,11 @@ QString spokenTicks(double ticks)
     if (rounded == 0.0)
         return translate(QStringLiteral("even"));
     const int magnitude = int(std::min(std::abs(rounded), 999.0));
-    return QStringLiteral("%1 %2 %3")
-        .arg(translate(rounded > 0 ? QStringLiteral("plus") : QStringLiteral("minus")), spokenCount(magnitude),
-             translate(magnitude == 1 ? QStringLiteral("tick") : QStringLiteral("ticks")));
+    // The count is said in words; Arabic's one and two say it in the noun (تكتان).
+    const QString form =
+        countedForm(QStringLiteral("%1 tick"), QStringLiteral("%1 ticks"), magnitude, QStringLiteral("%1 ticks (spoken)"));
+    return QStringLiteral("%1 %2").arg(translate(rounded > 0 ? QStringLiteral("plus") : QStringLiteral("minus")),
+                                       form.contains(QLatin1String("%1")) ? form.arg(spokenCount(magnitude)) : form);
 }
 
 QString spokenSymbolName(const QString& symbol)

@@ -2,6 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "settings/DisplayZone.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -157,6 +158,7 @@ void NewsPanelWindow::applyFilter()
 void NewsPanelWindow::showEmptyDetail()
 {
     const UiPalette& colors = uiPalette();
+    detail->setProperty(kShownAsDataProperty, false);
     detail->setHtml(QStringLiteral("<div style='color:%1; padding:6px'><b style='color:%2'>No headlines</b><br>"
                                    "Awaiting news feed&hellip;</div>")
                         .arg(colors.textMuted.name(), colors.textSecondary.name()));
@@ -185,6 +187,8 @@ void NewsPanelWindow::onRowSelected(const QModelIndex& current, const QModelInde
                                   colors.hairline.name());
     const QString body =
         QStringLiteral("<p style='color:%2'>%1</p>").arg(item.summary.toHtmlEscaped(), colors.textSecondary.name());
+    // A story reads as the wire sent it.
+    markShownAsData(*detail);
     detail->setHtml(head + body);
 }
 

@@ -232,6 +232,7 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
         rowRects.append(band);
         painter.setFont(body);
         painter.setPen(palette.textPrimary);
+        // A filer's ticker and name as filed.
         drawDataText(painter, QRect(12, y, 52, kScreenerRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
         painter.setFont(small);
         painter.setPen(palette.textMuted);

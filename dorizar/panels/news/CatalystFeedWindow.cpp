@@ -84,6 +84,7 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(row.ticker.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.ticker.isEmpty() ? palette.textMuted : palette.textPrimary);
+        // The filer, its ticker and the filing's item as the feed gives them.
         drawDataText(painter, QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
 
         painter.setFont(boldFont);

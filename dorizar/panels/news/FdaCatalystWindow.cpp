@@ -137,6 +137,7 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(102, y, 130, 23), left, translateOrKeep(row.label));
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);
+        // The firm and the action's detail as the agency's record gives them.
         drawDataText(painter, QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
         painter.setPen(palette.textMuted);
         drawDataText(painter, QRect(442, y, w - 450, 23), left,

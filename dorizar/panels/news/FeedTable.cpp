@@ -136,6 +136,7 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
 
         painter.setFont(row.symbol.isEmpty() ? rowFont : boldFont);
         painter.setPen(row.symbol.isEmpty() ? palette.textMuted : palette.textPrimary);
+        // A row's symbol and company as the feed gives them.
         drawDataText(painter, QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
                          feedDashIfEmpty(row.symbol));
 

@@ -124,6 +124,7 @@ void PredictionMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
             int x = 14;
             painter.setFont(dense::painterFont(painter, 8.5, 400));
             painter.setPen(palette.textPrimary);
+            // A contract's question and venue as the venue words them.
             drawDataText(painter, QRect(x, y, widths[0], 19), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(contract.title, Qt::ElideRight, widths[0] - 8));
             x += widths[0];

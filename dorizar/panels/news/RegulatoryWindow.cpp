@@ -92,6 +92,7 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(boldFont);
         painter.setPen(agencyColour(row.kind));
+        // An agency and its document's title as the register gives them.
         drawDataText(painter, QRect(agencyX, y, agencyWidth, kFeedRowHeight), left,
                          painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, agencyWidth));
 

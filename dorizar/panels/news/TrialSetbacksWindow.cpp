@@ -97,6 +97,7 @@ void TrialSetbacksWindow::paintRow(QPainter& painter, int index, int top, int co
 
     painter.setFont(dense::painterFont(painter, 8, 400));
     painter.setPen(palette.textPrimary);
+    // A trial's sponsor as the registry names it.
     drawDataText(painter, QRect(154, top, contentWidth - 148, 16), left,
                      painter.fontMetrics().elidedText(row.sponsor, Qt::ElideRight, contentWidth - 150));
 }

@@ -300,6 +300,7 @@ void EdgarSheetWindow::paintRows(QPainter& painter, int y, int width, int height
 
         painter.setFont(filingsFont(painter, 8.5, true));
         painter.setPen(palette.textPrimary);
+        // A filing's ticker and description as the filings feed gives them.
         drawDataText(painter, QRect(182, top, 48, kSheetRowHeight), align,
                          row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 

@@ -25,6 +25,7 @@ void paintTapeRow(QPainter& painter, const FilingRow& row, int index, int top, i
 
     painter.setFont(filingsFont(painter, 8.5, true));
     painter.setPen(palette.textPrimary);
+    // A filing's ticker and description as the filings feed gives them.
     drawDataText(painter, QRect(14, top, 50, kTapeRowHeight), align,
                      row.ticker.isEmpty() ? QStringLiteral("—") : row.ticker);
 

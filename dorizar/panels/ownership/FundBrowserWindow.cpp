@@ -294,6 +294,7 @@ void FundBrowserWindow::paintRoster(QPainter& painter, int y0, int area)
         }
         const Fund& fund = roster_.at(i);
         painter.setPen(chosen ? palette.textPrimary : palette.textMuted);
+        // Fund and issuer names as the filings give them.
         drawDataText(painter, QRect(row.left() + 6, row.top(), 140, kFundRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(fund.name, Qt::ElideRight, 136));
         painter.setPen(chosen ? palette.textPrimary : palette.textDim);

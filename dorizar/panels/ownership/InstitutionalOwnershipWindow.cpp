@@ -335,7 +335,7 @@ void InstitutionalOwnershipWindow::emitOwnershipMark()
 QString InstitutionalOwnershipWindow::emptyNotice() const
 {
     if (symbol().isEmpty())
-        return QStringLiteral("Select a symbol (links to the active chart group)");
+        return translate(QStringLiteral("Select a symbol (links to the active chart group)"));
     if (isFuturesSymbol(symbol()))
         return EquitySymbolPanel::emptyNotice();
     if (frame_.status.startsWith(QLatin1String("OFFLINE")))
@@ -422,7 +422,8 @@ void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& 
         dense::drawPanelHeaderWithStats(painter, width, QString::fromLatin1(kOwnershipTitle), symbol(), stats, status,
                                         statusColour, QString::fromLatin1(kOwnershipCommandId));
     if (!frame_.hasData) {
-        dense::drawEmptyState(painter, QRect(16, headerBottom, width - 32, height - headerBottom), emptyNotice());
+        dense::drawTranslatedEmptyState(painter, QRect(16, headerBottom, width - 32, height - headerBottom),
+                                        emptyNotice());
         return;
     }
     const int reserve = excluded_.isEmpty() ? 17 : 30;

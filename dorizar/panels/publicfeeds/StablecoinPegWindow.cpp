@@ -2,6 +2,7 @@
 
 #include "marketdata/ByodFetcher.h"
 #include "panels/publicfeeds/DirectFeedPanel.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -173,7 +174,8 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(QRect(10, 60 + 26 * int(i), 720, 26), palette.alternateRow);
         painter.setPen(palette.textPrimary);
-        drawText(painter, QRect(16, y, 194, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(row.symbol, row.name));
+        // A coin's symbol and name as its issuer gives them.
+        drawDataText(painter, QRect(16, y, 194, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(row.symbol, row.name));
         drawText(painter, QRect(210, y, 110, 26), Qt::AlignCenter, QString::asprintf("%.4f", row.price));
         painter.setPen(pegDeviationColor(row.deviationBps));
         drawText(painter, QRect(320, y, 110, 26), Qt::AlignCenter, QString::asprintf("%+.1f bps", row.deviationBps));

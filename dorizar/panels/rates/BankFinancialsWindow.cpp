@@ -89,6 +89,7 @@ void BankFinancialsWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, y, w, 16), static_cast<int>(k), 0, 0);
         painter.setFont(cardFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
+        // A bank's name as the regulator lists it.
         drawDataText(painter, QRect(14, y, c - 6, 16), kFlags | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(bank.name, Qt::ElideRight, c - 8));
         painter.setPen(palette.textMuted);

@@ -85,6 +85,7 @@ void BankStressWindow::paintContent(QPainter& painter, const QRect& rect)
                          row.date.isEmpty() ? QStringLiteral("—") : row.date);
         const QString bank = row.location.isEmpty() ? row.name : QStringLiteral("%1 · %2").arg(row.name, row.location);
         painter.setPen(palette.textPrimary);
+        // A bank and its town as the regulator lists them.
         drawDataText(painter, QRect(80, y, w - 226, 19), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(bank, Qt::ElideRight, w - 228));
         painter.setPen(palette.textMuted);

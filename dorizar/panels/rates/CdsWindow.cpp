@@ -89,6 +89,7 @@ void CdsWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(10, y, 42, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          trade.time.isEmpty() ? QStringLiteral("—") : trade.time);
         painter.setPen(palette.textPrimary);
+        // A reference entity as the trade record names it.
         drawDataText(painter, QRect(56, y, w - 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(trade.reference, Qt::ElideRight, w - 202));
         const bool sized = trade.notional > 0;

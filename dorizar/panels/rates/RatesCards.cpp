@@ -139,7 +139,7 @@ void drawCardHeadline(QPainter& painter, int y, int width, const CardHeadline& h
 QRect drawCardTrend(QPainter& painter, const QRect& rect, int y, const CardTrend& trend)
 {
     const int width = rect.width() - 20;
-    const int bandBottom = dense::drawSectionHeader(painter, 10, y, width, trend.band, kCardBandHeight);
+    const int bandBottom = dense::drawTranslatedSectionHeader(painter, 10, y, width, trend.band, kCardBandHeight);
     const int top = bandBottom + 2;
     const QRect chartRect(10, top, width, rect.height() - top - kCardFooterRoom);
     dense::ProChartOpts opts;

@@ -72,7 +72,7 @@ void drawCardHeadline(QPainter& painter, int y, int width, const CardHeadline& h
 // The trend of a card: a band at y and the chart under it down to 17 px above the bottom.
 // Returns where the chart went.
 struct CardTrend {
-    QString band;
+    QString band;  // translated by the caller, with its count filled in
     const std::vector<double>* values = nullptr;
     QColor lineColor;
     std::function<QString(double)> formatter;

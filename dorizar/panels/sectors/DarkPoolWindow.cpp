@@ -222,6 +222,7 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(8, y, width - 16, rh), static_cast<int>(i), 0.0, 0);
         painter.setFont(block ? bold : regular);
         painter.setPen(block ? palette.accent : palette.textPrimary);
+        // A venue is named by its operator.
         drawDataText(painter, QRect(10, y, h - 6, rh), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(venue.firm, Qt::ElideRight, h - 8));
         painter.setFont(regular);

@@ -126,6 +126,7 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
             dense::paintRowBackground(painter, QRect(10, y, width - 20, kEtfFlowsRow), k++, 0.0, 0);
             painter.setPen(palette.textPrimary);
             const QString name = QStringLiteral("%1  %2").arg(row->symbol, row->displayName);
+            // A fund's name as its issuer gives it.
             drawDataText(painter, QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(name, Qt::ElideRight, nameWidth - 6));
             painter.setPen(flowColour(row->flow1d));

@@ -150,6 +150,7 @@ void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, 
         hits_.push_back({box, row.symbol});
         painter.setFont(bold);
         painter.setPen(palette.textPrimary);
+        // A symbol and its issuer as the threshold list gives them.
         drawDataText(painter, QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
         painter.setFont(regular);
         painter.setPen(palette.textMuted);

@@ -7,6 +7,7 @@
 #include "panels/quant/WindTunnelReport.h"
 #include "ui/Translate.h"
 #include "voice/ShipWatch.h"
+#include "voice/SpokenNumbers.h"
 
 #include "ShellTestApp.h"
 
@@ -93,6 +94,16 @@ std::vector<CountedSite> countedSites()
             "2 件のトレードをエクスポートしました → f.csv", "3 件のトレードをエクスポートしました → f.csv",
             "11 件のトレードをエクスポートしました → f.csv", "100 件のトレードをエクスポートしました → f.csv",
             "102 件のトレードをエクスポートしました → f.csv"}}}},
+        // The squawk says the count in words; Arabic's one and two are said in the noun.
+        {"the spoken tick offset",
+         [](int n) { return spokenTicks(n); },
+         counts,
+         {{"ar", {"دون تغيير", "زائد تكة واحدة", "زائد تكتان", "زائد 3 تكات", "زائد 11 تكةً", "زائد 100 تكة", "زائد 102 تكة"}},
+          {"fr", {"inchangé", "plus 1 tick", "plus 2 ticks", "plus 3 ticks", "plus 11 ticks", "plus 100 ticks", "plus 102 ticks"}},
+          {"de", {"unverändert", "plus 1 Tick", "plus 2 Ticks", "plus 3 Ticks", "plus 11 Ticks", "plus 100 Ticks", "plus 102 Ticks"}},
+          {"ja",
+           {"変わらず", "プラス 1 ティック", "プラス 2 ティック", "プラス 3 ティック", "プラス 11 ティック", "プラス 100 ティック",
+            "プラス 102 ティック"}}}},
         // The countdown speaks of two to six minutes; after "in" Arabic's dual is genitive.
         {"the ship's release countdown",
          [watch, release](int n) {

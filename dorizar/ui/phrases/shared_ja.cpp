@@ -7536,7 +7536,6 @@ std::span<const PhraseRow> sharedRows_ja()
         {"ACTIVE", "ja", "活発"},
         {"PATHS", "ja", "パス数"},
         {"BARRIER", "ja", "バリア"},
-        {"SPOT", "ja", "現値"},
         {"DAYS", "ja", "日数"},
         {"trend +%1", "ja", "トレンド +%1"},
         {"trend -%1", "ja", "トレンド -%1"},

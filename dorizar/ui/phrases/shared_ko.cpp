@@ -7534,7 +7534,6 @@ std::span<const PhraseRow> sharedRows_ko()
         {"ACTIVE", "ko", "활성"},
         {"PATHS", "ko", "경로 수"},
         {"BARRIER", "ko", "배리어"},
-        {"SPOT", "ko", "현재가"},
         {"DAYS", "ko", "일수"},
         {"trend +%1", "ko", "추세 +%1"},
         {"trend -%1", "ko", "추세 -%1"},

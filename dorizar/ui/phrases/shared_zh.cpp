@@ -7536,7 +7536,6 @@ std::span<const PhraseRow> sharedRows_zh()
         {"ACTIVE", "zh", "活跃"},
         {"PATHS", "zh", "路径数"},
         {"BARRIER", "zh", "障碍价"},
-        {"SPOT", "zh", "现价"},
         {"DAYS", "zh", "天数"},
         {"trend +%1", "zh", "趋势 +%1"},
         {"trend -%1", "zh", "趋势 -%1"},

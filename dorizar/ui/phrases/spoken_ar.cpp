@@ -179,6 +179,12 @@ std::span<const PhraseRow> spokenRows_ar()
         {"Windows SAPI (forced; starts on first callout)", "ar", "Windows SAPI (مفروض؛ يبدأ مع أول تنبيه)"},
         {"ready", "ar", "جاهز"},
         {"unavailable: %1", "ar", "غير متاح: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "ar", "%1 تكة"},
+        {"%1 ticks (spoken) (one)", "ar", "تكة واحدة"},
+        {"%1 ticks (spoken) (two)", "ar", "تكتان"},
+        {"%1 ticks (spoken) (few)", "ar", "%1 تكات"},
+        {"%1 ticks (spoken) (many)", "ar", "%1 تكةً"},
     };
     return kRows;
 }

@@ -191,6 +191,9 @@ std::span<const PhraseRow> spokenRows_de()
         {"Windows SAPI (forced; starts on first callout)", "de", "Windows SAPI (erzwungen; startet bei der ersten Ansage)"},
         {"ready", "de", "bereit"},
         {"unavailable: %1", "de", "nicht verfügbar: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "de", "%1 Ticks"},
+        {"%1 ticks (spoken) (one)", "de", "%1 Tick"},
     };
     return kRows;
 }

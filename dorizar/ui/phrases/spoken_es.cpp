@@ -177,6 +177,9 @@ std::span<const PhraseRow> spokenRows_es()
         {"Windows SAPI (forced; starts on first callout)", "es", "Windows SAPI (forzado; arranca con el primer aviso)"},
         {"ready", "es", "lista"},
         {"unavailable: %1", "es", "no disponible: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "es", "%1 ticks"},
+        {"%1 ticks (spoken) (one)", "es", "%1 tick"},
     };
     return kRows;
 }

@@ -191,6 +191,9 @@ std::span<const PhraseRow> spokenRows_fr()
         {"Windows SAPI (forced; starts on first callout)", "fr", "Windows SAPI (forcé ; démarre à la première annonce)"},
         {"ready", "fr", "prêt"},
         {"unavailable: %1", "fr", "indisponible : %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "fr", "%1 ticks"},
+        {"%1 ticks (spoken) (one)", "fr", "%1 tick"},
     };
     return kRows;
 }

@@ -177,6 +177,9 @@ std::span<const PhraseRow> spokenRows_it()
         {"Windows SAPI (forced; starts on first callout)", "it", "Windows SAPI (forzato; parte al primo annuncio)"},
         {"ready", "it", "pronto"},
         {"unavailable: %1", "it", "non disponibile: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "it", "%1 tick"},
+        {"%1 ticks (spoken) (one)", "it", "%1 tick"},
     };
     return kRows;
 }

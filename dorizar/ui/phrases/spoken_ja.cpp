@@ -180,6 +180,8 @@ std::span<const PhraseRow> spokenRows_ja()
         {"Windows SAPI (forced; starts on first callout)", "ja", "Windows SAPI（強制。最初の読み上げで起動）"},
         {"ready", "ja", "準備完了"},
         {"unavailable: %1", "ja", "利用不可：%1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "ja", "%1 ティック"},
     };
     return kRows;
 }

@@ -180,6 +180,8 @@ std::span<const PhraseRow> spokenRows_ko()
         {"Windows SAPI (forced; starts on first callout)", "ko", "Windows SAPI (강제; 첫 알림 때 시작)"},
         {"ready", "ko", "준비됨"},
         {"unavailable: %1", "ko", "사용 불가: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "ko", "%1 틱"},
     };
     return kRows;
 }

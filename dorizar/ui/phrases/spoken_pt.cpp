@@ -177,6 +177,9 @@ std::span<const PhraseRow> spokenRows_pt()
         {"Windows SAPI (forced; starts on first callout)", "pt", "Windows SAPI (forçado; inicia no primeiro aviso)"},
         {"ready", "pt", "pronta"},
         {"unavailable: %1", "pt", "indisponível: %1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "pt", "%1 ticks"},
+        {"%1 ticks (spoken) (one)", "pt", "%1 tick"},
     };
     return kRows;
 }

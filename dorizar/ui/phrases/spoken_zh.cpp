@@ -179,6 +179,8 @@ std::span<const PhraseRow> spokenRows_zh()
         {"Windows SAPI (forced; starts on first callout)", "zh", "Windows SAPI（强制；首次播报时启动）"},
         {"ready", "zh", "就绪"},
         {"unavailable: %1", "zh", "不可用：%1"},
+        // A tick count said in words, in its number form.
+        {"%1 ticks (spoken)", "zh", "%1 跳"},
     };
     return kRows;
 }
