@@ -43,11 +43,11 @@ private:
     ScopedEnv missFile_;
 };
 
-// Those of `misses` with a number filled in: a text put together from a translated template
-// and handed to translate a second time.
+// Those of `misses` that are a line with a number filled in (a code such as "P90" is not):
+// a text put together from a translated template and handed to translate a second time.
 inline QStringList filledMisses(const QStringList& misses)
 {
-    static const QRegularExpression filledNumber(QStringLiteral("(?<!%)\\d"));
+    static const QRegularExpression filledNumber(QStringLiteral("(?<!%)\\d.*\\s|\\s.*(?<!%)\\d"));
     return misses.filter(filledNumber);
 }
 
