@@ -8,6 +8,7 @@
 #include "LogTestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -41,5 +42,13 @@ private:
     ScopedEnv locale_;
     ScopedEnv missFile_;
 };
+
+// Those of `misses` that are a line with a number filled in (a code such as "P90" is not):
+// a text put together from a translated template and handed to translate a second time.
+inline QStringList filledMisses(const QStringList& misses)
+{
+    static const QRegularExpression filledNumber(QStringLiteral("(?<!%)\\d.*\\s|\\s.*(?<!%)\\d"));
+    return misses.filter(filledNumber);
+}
 
 } // namespace veltrane::testing_support

@@ -479,9 +479,10 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
             .arg(currentCashOpenLabel(),
                  hideTradeModeLabels() ? translate(QStringLiteral("practice drills")) : QStringLiteral("SIM"));
     dense::drawLegendFooter(p, rect, caption,
-                            {{QStringLiteral("up/long/buy"), pal.positive},
-                             {QStringLiteral("down/short/high"), pal.negative},
-                             {QStringLiteral("med/chrome"), pal.accent}});
+                            {{translate(QStringLiteral("up/long/buy")), pal.positive},
+                             {translate(QStringLiteral("down/short/high")), pal.negative},
+                             {translate(QStringLiteral("med/chrome")), pal.accent}},
+                            true);
 }
 
 QString MorningPacketWindow::packetText() const

@@ -228,7 +228,7 @@ void SessionStatsWindow::paintEvent(QPaintEvent*)
         status = panelStatusPill(lastBarTimeMs_, true, QString(), now);
     }
     const int h = dense::drawPanelHeader(painter, r.width(), translate(QStringLiteral("SESSION STATS - %1")).arg(symbol_),
-                                         status.text, status.color);
+                                         status.text, status.color, {}, true);
     if (rows_.empty()) {
         const QString notice =
             now - emptySinceMs_ <= kLoadingMs

@@ -185,7 +185,8 @@ void FinancialsSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     const int hb = dense::drawPanelHeader(painter, width, translate(QString::fromUtf8(kFinancialsTitle)).arg(symbol), pill.text,
                                           pill.color, QLatin1String(kFinancialsCommand), true);
     if (noFiler) {
-        drawCompanyEmptyState(painter, rect, hb, translate(QString::fromUtf8(kFinancialsNoFiler)).arg(symbol));
+        dense::drawTranslatedEmptyState(painter, rect.adjusted(16, hb, -16, 0),
+                                        translate(QString::fromUtf8(kFinancialsNoFiler)).arg(symbol));
         return;
     }
     if (sheetRows.isEmpty() || periodLabels.isEmpty()) {

@@ -147,8 +147,9 @@ void StockScorecardWindow::paintContent(QPainter& painter, const QRect& rect)
                                           translate(QStringLiteral("SCORECARD \u2014 %1%2")).arg(symbol, fiscal),
                                           pill.text, pill.color, QLatin1String(kScorecardCommand), true);
     if (dataState == QLatin1String("no_filer")) {
-        drawCompanyEmptyState(painter, rect, hb,
-                              translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock")).arg(symbol));
+        dense::drawTranslatedEmptyState(
+            painter, rect.adjusted(16, hb, -16, 0),
+            translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock")).arg(symbol));
         return;
     }
     if (tests.isEmpty()) {

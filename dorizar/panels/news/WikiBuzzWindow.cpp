@@ -122,12 +122,12 @@ void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!frame_.hasData) {
         QString text = translate(QStringLiteral("Awaiting attention data..."));
         if (symbol_.isEmpty())
-            text = QStringLiteral("Select a symbol (links to the active chart group)");
+            text = translate(QStringLiteral("Select a symbol (links to the active chart group)"));
         else if (isFuturesSymbol(symbol_))
             text = translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(symbol_);
         else if (frame_.status.startsWith(QLatin1String("OFFLINE")))
-            text = frame_.status;
-        dense::drawEmptyState(painter, QRect(16, headerBottom, rect.width() - 32, h - headerBottom), text);
+            text = translateOrKeep(frame_.status);
+        dense::drawTranslatedEmptyState(painter, QRect(16, headerBottom, rect.width() - 32, h - headerBottom), text);
         return;
     }
 

@@ -406,9 +406,10 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::drawLegendFooter(
         painter, rect,
         translate(QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone")).arg(paths->size()),
-        {{QStringLiteral("P90 up"), palette.positive},
-         {QStringLiteral("median"), palette.magenta},
-         {QStringLiteral("P10 / barrier"), palette.negative}});
+        {{translate(QStringLiteral("P90 up")), palette.positive},
+         {translate(QStringLiteral("median")), palette.magenta},
+         {translate(QStringLiteral("P10 / barrier")), palette.negative}},
+        true);
 }
 
 namespace {

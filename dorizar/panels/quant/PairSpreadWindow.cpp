@@ -318,7 +318,7 @@ void PairSpreadWindow::paintEvent(QPaintEvent*)
         const QString text = !message.isEmpty()
                                  ? message
                                  : translate(QStringLiteral("Awaiting engine bars for %1 / %2...")).arg(symbolA, symbolB);
-        dense::drawEmptyState(painter, rect().adjusted(16, 67, -16, -17), text);
+        dense::drawTranslatedEmptyState(painter, rect().adjusted(16, 67, -16, -17), text);
         return;
     }
 

@@ -210,7 +210,9 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     if (linked)
         caption += QStringLiteral(" · ") + translate(QStringLiteral("linked %1")).arg(linked->symbol);
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("MM long"), palette.positive}, {QStringLiteral("MM short"), palette.negative}});
+                            {{translate(QStringLiteral("MM long")), palette.positive},
+                             {translate(QStringLiteral("MM short")), palette.negative}},
+                            true);
 }
 
 } // namespace veltrane

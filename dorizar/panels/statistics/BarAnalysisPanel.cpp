@@ -291,7 +291,7 @@ QString BarAnalysisPanel::notEnoughBarsText() const
 void BarAnalysisPanel::drawBodyEmptyState(QPainter& painter, const QRect& rect, int bodyTop,
                                           const QString& text) const
 {
-    dense::drawEmptyState(painter, QRect(0, bodyTop, rect.width(), rect.height() - bodyTop), text);
+    dense::drawTranslatedEmptyState(painter, QRect(0, bodyTop, rect.width(), rect.height() - bodyTop), text);
 }
 
 QRect BarAnalysisPanel::singleBox(const QRect& rect, int bodyTop, int bottomReserve)

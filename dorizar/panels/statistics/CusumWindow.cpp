@@ -160,9 +160,10 @@ void CusumWindow::paintContent(QPainter& painter, const QRect& rect)
                             translate(QStringLiteral("CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points"))
                                 .arg(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2), QString::number(window_),
                                      QString::number(closes_.size()), QString::number(run_.changePoints.size())),
-                            {{QStringLiteral("UP"), analysisColour(AnalysisRole::Blue)},
-                             {QStringLiteral("DOWN"), analysisColour(AnalysisRole::Red)},
-                             {QStringLiteral("h·σ̂"), analysisColour(AnalysisRole::Magenta)}});
+                            {{translate(QStringLiteral("UP")), analysisColour(AnalysisRole::Blue)},
+                             {translate(QStringLiteral("DOWN")), analysisColour(AnalysisRole::Red)},
+                             {QStringLiteral("h·σ̂"), analysisColour(AnalysisRole::Magenta)}},
+                            true);
 }
 
 namespace {

@@ -293,7 +293,8 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
                             translate(QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns"))
                                 .arg(QString::number(HmmFit::kIterations), QString::number(closes_.size()),
                                      QString::number(fit_.returns)),
-                            {{QStringLiteral("CALM"), calm}, {QStringLiteral("STRESSED"), stressed}});
+                            {{translate(QStringLiteral("CALM")), calm}, {translate(QStringLiteral("STRESSED")), stressed}},
+                            true);
 }
 
 } // namespace veltrane

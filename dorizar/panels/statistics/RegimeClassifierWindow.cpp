@@ -214,9 +214,10 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
                                 .arg(QString::number(result_.total), QString::number(result_.counts[0]),
                                      QString::number(result_.counts[1]), QString::number(result_.counts[2]),
                                      QString::number(result_.counts[3])),
-                            {{QStringLiteral("TREND"), regimeColour(0)},
-                             {QStringLiteral("WEAK"), regimeColour(1)},
-                             {QStringLiteral("VOLATILE"), regimeColour(3)}});
+                            {{translate(QStringLiteral("TREND")), regimeColour(0)},
+                             {translate(QStringLiteral("WEAK")), regimeColour(1)},
+                             {translate(QStringLiteral("VOLATILE")), regimeColour(3)}},
+                            true);
 }
 
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #include "BriefingsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include "services/SettingsBehind.h"
 
@@ -715,6 +716,21 @@ TEST_F(MorningPacketTest, TheRenderedPageIsNotBlank)
         for (int x = 10; x < 990; x += 4)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 3) << "the tiles carry text";
+}
+
+// The footer is filled with the cash open and the practice word in the language shown and
+// drawn as it is, never looked up again with them in.
+TEST_F(MorningPacketTest, TheFilledFooterIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        const auto window = packet();
+        window->onCalendarFetched(calendarBody({calendarEvent(QDate::currentDate(), "CPI", "high")}));
+        testing_support::paintOf(*window, {1800, 800});
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 } // namespace

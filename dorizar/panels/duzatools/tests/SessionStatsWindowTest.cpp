@@ -3,9 +3,11 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PaintRecording.h"
+#include "TranslationMissRun.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -189,6 +191,25 @@ TEST_F(SessionStatsWindowTest, PaintsTheLevelsWithTodayInTheAccent)
     // Both sessions span the widest range: their heat cells take the dark theme's high stop.
     EXPECT_EQ(image.pixelColor(270, 66), QColor(0x16, 0x32, 0x5e));
     EXPECT_EQ(image.pixelColor(270, 66 + 17), QColor(0x16, 0x32, 0x5e));
+}
+
+
+// The head is filled with the symbol in the language shown and drawn as it is, never looked
+// up again with the symbol in.
+TEST_F(SessionStatsWindowTest, TheFilledHeadIsNoTranslationMiss)
+{
+    std::vector<EngineBar> bars;
+    appendMinutes(bars, kMonday + 2 * kDay + 14 * 3600, 30);
+    ingest(QStringLiteral("SSHEAD"), bars);
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        auto window = make(QStringLiteral("SSHEAD"));
+        const QString head = translate(QStringLiteral("SESSION STATS - %1")).arg(QStringLiteral("SSHEAD"));
+        paint(*window);
+        EXPECT_FALSE(head.startsWith(QStringLiteral("SESSION STATS"))) << "read in the language shown";
+        EXPECT_FALSE(run.misses().contains(head));
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QSignalSpy>
 
@@ -182,6 +184,27 @@ TEST_F(FinancialsSheetWindowTest, FailuresKeepTheSheetAndANewSymbolDropsTheOldRe
     EXPECT_NE(testing_support::paintOf(panel, QSize(640, 360))
                   .find(QStringLiteral("ZZZZ has no SEC filings \u2014 pick a US-listed stock (the megacaps, any chain name)")),
               nullptr);
+}
+
+
+// The no-filer notice is filled in the language shown and drawn as it is, never looked up
+// again with the symbol in.
+TEST_F(FinancialsSheetWindowTest, TheNoFilerNoticeIsNoTranslationMiss)
+{
+    symbolBus.setSymbol(QStringLiteral("ZZZZ"));
+    for (const char* code : {"de", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        FinancialsSheetWindow panel(nullptr, &symbolBus);
+        answerWith(R"({"data_state":"no_filer","periods":[{"label":"Q1"}],"rows":[{"section":"income"}]})");
+        ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
+        const QString notice =
+            translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock (the megacaps, any chain name)"))
+                .arg(QStringLiteral("ZZZZ"));
+        testing_support::paintOf(panel, QSize(640, 360));
+        EXPECT_FALSE(notice.contains(QStringLiteral("SEC filings"))) << "read in the language shown";
+        EXPECT_FALSE(run.misses().contains(notice)) << notice.toStdString();
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "CompanyPanelTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QSignalSpy>
 
@@ -121,6 +123,26 @@ TEST_F(StockScorecardWindowTest, EmptyStatesFollowTheAnswersStateAndANewSymbolSt
     const PaintRecord waiting = testing_support::paintOf(panel, QSize(760, 420));
     EXPECT_NE(waiting.find(QStringLiteral("Reading the filings\u2026")), nullptr);
     EXPECT_NE(waiting.find(QStringLiteral("SCORECARD \u2014 NEWCO")), nullptr);
+}
+
+
+// The no-filer notice is filled in the language shown and drawn as it is, never looked up
+// again with the symbol in.
+TEST_F(StockScorecardWindowTest, TheNoFilerNoticeIsNoTranslationMiss)
+{
+    symbolBus.setSymbol(QStringLiteral("ACME"));
+    for (const char* code : {"de", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        StockScorecardWindow panel(nullptr, &symbolBus);
+        answerWith(R"({"data_state":"no_filer","piotroski":{"tests":[{"label":"x","pass":true}]}})");
+        ASSERT_TRUE(settled(panel, [&] { panel.show(); }));
+        const QString notice =
+            translate(QStringLiteral("%1 has no SEC filings \u2014 pick a US-listed stock")).arg(QStringLiteral("ACME"));
+        testing_support::paintOf(panel, QSize(760, 420));
+        EXPECT_FALSE(notice.contains(QStringLiteral("SEC filings"))) << "read in the language shown";
+        EXPECT_FALSE(run.misses().contains(notice)) << notice.toStdString();
+    }
 }
 
 } // namespace

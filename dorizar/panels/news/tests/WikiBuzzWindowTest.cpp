@@ -5,6 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 
 #include "NewsTestSupport.h"
+#include "TranslationMissRun.h"
 #include "ui/Translate.h"
 
 #include <QScopeGuard>
@@ -50,6 +51,24 @@ TEST_F(WikiBuzzWindowTest, TheLoadingStatusReadsInTheLanguageShown)
         WikiBuzzWindow panel(nullptr);
         panel.setSymbol(QStringLiteral("AAPL"));
         EXPECT_EQ(panel.statusText(), QString::fromUtf8(status));
+    }
+}
+
+
+// A future's refusal is filled in the language shown and drawn as it is, never looked up
+// again with the symbol in.
+TEST_F(WikiBuzzWindowTest, AFuturesRefusalIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        WikiBuzzWindow panel(nullptr);
+        panel.setSymbol(QStringLiteral("ESZ5"));
+        const QString refusal =
+            translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(QStringLiteral("ESZ5"));
+        testing_support::paintOf(panel, QSize(900, 400));
+        EXPECT_FALSE(refusal.startsWith(QStringLiteral("Equity"))) << "read in the language shown";
+        EXPECT_FALSE(run.misses().contains(refusal));
     }
 }
 

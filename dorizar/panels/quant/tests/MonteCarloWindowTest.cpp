@@ -4,6 +4,7 @@
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
+#include "TranslationMissRun.h"
 #include "PointerMoves.h"
 
 #include <QDoubleSpinBox>
@@ -172,6 +173,22 @@ TEST(MonteCarloHoverTest, IndexAcrossThePlotWithFourPixelsOfSlack)
                           Case{297, 15}})
         EXPECT_EQ(monteCarloHoverIndex(c.x, 646, 31), c.index) << c.x;
     EXPECT_EQ(monteCarloHoverIndex(40, 50, 31), -1) << "no span left";
+}
+
+// The footer is filled with the run's path count from its translated template and drawn as it is.
+TEST_F(MonteCarloTest, TheFilledFooterIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        MonteCarloWindow window;
+        window.resize(1400, 500);
+        window.grab();
+        landFan();
+        window.grab();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 TEST_F(MonteCarloTest, PaintsTheFanAndFollowsTheMouse)

@@ -1,9 +1,11 @@
 #include "panels/quant/PairSpreadWindow.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -103,6 +105,37 @@ TEST_F(PairSpreadTest, RefusalsAndWaitsLeaveThePanelEmptyWithTheirSentence)
         EXPECT_TRUE(window->zScores.empty());
         EXPECT_TRUE(window->closesA.empty());
         EXPECT_EQ(window->message, c.message);
+    }
+}
+
+// The wait and the refusals are put together in the language shown and drawn as they are,
+// never handed to translate again with the legs' names in.
+TEST_F(PairSpreadTest, TheWaitAndRefusalsAreNoTranslationMiss)
+{
+    struct Case {
+        const char* name;
+        int daysB;  // 0: no bars for B yet
+    };
+    for (const Case& c : {Case{"awaiting bars", 0}, Case{"85% overlap", 85}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::clearSeries(kPairLegs);
+        ingestDaily(QStringLiteral("PSA"), 0, 100, [](int i) { return 40.0 + (i % 5); });
+        if (c.daysB > 0)
+            ingestDaily(QStringLiteral("PSB"), 15, c.daysB, [](int i) { return 20.0 + (i % 3); });
+        for (const char* code : {"de", "ar"}) {
+            SCOPED_TRACE(code);
+            const testing_support::TranslationMissRun run(code);
+            auto window = pairOf(QStringLiteral("PSA"), QStringLiteral("PSB"));
+            window->resize(900, 400);
+            window->grab();
+            const QString shown =
+                window->message.isEmpty()
+                    ? translate(QStringLiteral("Awaiting engine bars for %1 / %2...")).arg(QStringLiteral("PSA"),
+                                                                                            QStringLiteral("PSB"))
+                    : window->message;
+            EXPECT_FALSE(shown.startsWith(QStringLiteral("Awaiting"))) << "read in the language shown";
+            EXPECT_FALSE(run.misses().contains(shown)) << shown.toStdString();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "PaintRecording.h"
 #include "SectorsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -323,6 +324,26 @@ TEST_F(PositioningTableTest, CotWithoutEntriesSaysWhy)
     panel.resize(640, 240);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.statusText().startsWith(QStringLiteral("OFFLINE")); }, 5000));
     EXPECT_TRUE(paintOf(panel).hasContaining(QStringLiteral("COT data unavailable: ")));
+}
+
+// The footer is filled with the week and the linked root in the language shown and drawn as
+// it is, never looked up again with them in.
+TEST_F(PositioningTableTest, CotFilledFooterIsNoTranslationMiss)
+{
+    const QString route = QStringLiteral("/api/panels/cot-report");
+    for (const char* code : {"de", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        backend->queueReply(route, standin::HttpReply::json(
+                                       200, {{"entries", QJsonArray{cotEntry("ES", 10, -12345, "2024-05-07")}}}));
+        CotReportWindow panel(nullptr);
+        panel.resize(1400, 240);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.entries().empty(); }, 5000));
+        panel.setSymbol(QStringLiteral("ESZ5"));
+        paintOf(panel);
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "StatisticsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -173,6 +175,32 @@ TEST_F(BarAnalysisPanelTest, FewerBarsThanTheMinimumShowTheCountAgainstTheMinimu
     const QStringList texts = panel.paintedTexts();
     EXPECT_TRUE(texts.contains(symbol + QStringLiteral(" · —")));
     EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("NOT ENOUGH BARS (12/20)")));
+}
+
+// The wait and the short count are filled in the language shown and drawn as they are,
+// never looked up again with the symbol or the counts in.
+TEST_F(BarAnalysisPanelTest, TheWaitAndTheShortCountAreNoTranslationMiss)
+{
+    const QString symbol = testSymbol();
+    engine.ingestBars(fnv1a64(symbol), testing_support::trendingBars(12, 50.0, 0.5));
+    for (const char* code : {"de", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        ProbePanel waiting(nullptr, nullptr);
+        waiting.resize(640, 460);
+        waiting.paintedTexts();
+        SymbolBus bus;
+        ProbePanel shortOfBars(&engine, &bus);
+        shortOfBars.resize(640, 460);
+        bus.setSymbol(symbol);
+        shortOfBars.paintedTexts();
+        const QStringList misses = run.misses();
+        EXPECT_FALSE(misses.contains(translate(QStringLiteral("Awaiting bars for %1")).arg(QStringLiteral("AAPL")) +
+                                     QStringLiteral("…")))
+            << misses.join(u'|').toStdString();
+        const QStringList filled = testing_support::filledMisses(misses);
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 TEST_F(BarAnalysisPanelTest, AFailedRefreshKeepsTheLastBarsAndMarksTheHeaderStale)

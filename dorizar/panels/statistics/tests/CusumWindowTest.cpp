@@ -1,6 +1,7 @@
 #include "panels/statistics/CusumWindow.h"
 
 #include "BarPanelFixture.h"
+#include "TranslationMissRun.h"
 #include "ui/Translate.h"
 
 #include <QLineEdit>
@@ -130,6 +131,23 @@ TEST_F(CusumWindowTest, TheFooterReadsInTheLanguageShown)
             EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
         EXPECT_FALSE(text.contains(QStringLiteral("change points")));
         EXPECT_FALSE(text.contains(QStringLiteral(" bars")));
+    }
+}
+
+// The footer is filled from its translated template and drawn as it is, not asked of the
+// tables again with its numbers in.
+TEST_F(CusumWindowTest, TheFilledFooterIsNoTranslationMiss)
+{
+    const QString symbol = feed(closesFromReturns(shiftedReturns(200, 120)));
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        CusumProbe panel(&engine, &bus);
+        panel.resize(1400, 460);
+        bus.setSymbol(symbol);
+        panel.paintedText();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/Translate.h"
 
 #include "StatisticsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QPainter>
@@ -121,6 +122,23 @@ TEST_F(HmmRegimeWindowTest, AStressedTailShowsInTheHeaderAndTheStrip)
     const QColor right = image.pixelColor(1180, stripY);
     EXPECT_GT(left.blue(), left.red()) << "calm cells are blue";
     EXPECT_GT(right.red(), right.blue()) << "stressed cells are red";
+}
+
+// The fit's footer is filled from its translated template and drawn as it is.
+TEST_F(HmmRegimeWindowTest, TheFilledFooterIsNoTranslationMiss)
+{
+    const QString symbol = testSymbol();
+    engine.ingestBars(fnv1a64(symbol), testing_support::barsFromCloses(calmThenStressed()));
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        HmmProbe panel(&engine, &bus);
+        panel.resize(1400, 460);
+        bus.setSymbol(symbol);
+        panel.paintedText();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 TEST_F(HmmRegimeWindowTest, AHiddenPanelIsNotRefitByItsTimerButFollowsTheBus)

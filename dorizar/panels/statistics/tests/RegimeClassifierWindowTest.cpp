@@ -7,6 +7,7 @@
 #include "ui/Translate.h"
 
 #include "StatisticsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QImage>
 #include <QPainter>
@@ -126,6 +127,21 @@ TEST_F(RegimeClassifierWindowTest, TooLowForTheTapeShowsTheHeaderAlone)
 
 
 // The count of classified bars and the confidence read in the language shown.
+// The counts line is filled from its translated template and drawn as it is.
+TEST_F(RegimeClassifierWindowTest, TheFilledCountsLineIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "zh", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        RegimeProbe panel(&engine, &bus);
+        panel.resize(1400, 360);
+        show(rangelessBars(120));
+        panel.paintedText();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
+}
+
 TEST_F(RegimeClassifierWindowTest, TheCountsAndConfidenceReadInTheLanguageShown)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
