@@ -15,15 +15,7 @@ file(WRITE ${WORK}/bin/veltrane-dorizar [=[#!/usr/bin/env bash
 [[ $VELTRANE_PANELSHOT_PANEL != crashes ]] || kill -SEGV $$
 printf 'panelshot: state %s content\n' "$VELTRANE_PANELSHOT_PANEL" >&2
 ]=])
-file(WRITE ${WORK}/bin/veltrane-backend-standin [=[#!/usr/bin/env bash
-echo "veltrane-backend-standin listening http=http://127.0.0.1:9 ws=ws://127.0.0.1:9"
-exec sleep 300
-]=])
-# The miss census asks for the first-screen scenario, which a part does not run.
-file(WRITE ${WORK}/bin/dorizar_first_screen_tests "#!/usr/bin/env bash\nexit 1\n")
-foreach(program veltrane-dorizar veltrane-backend-standin dorizar_first_screen_tests)
-  file(CHMOD ${WORK}/bin/${program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endforeach()
+census_peer_fakes(${WORK}/bin)
 file(WRITE ${WORK}/good.txt "good\n")
 file(WRITE ${WORK}/both.txt "good\ncrashes\n")
 

@@ -25,3 +25,18 @@ function(run_check script tree status_out output_out)
   set(${status_out} ${status} PARENT_SCOPE)
   set(${output_out} "${output}" PARENT_SCOPE)
 endfunction()
+
+# census_peer_fakes(<bin>): the stand-in and the first-screen program the census scripts ask
+# for, as fakes in <bin> beside the caller's own veltrane-dorizar: a stand-in that says where it
+# listens and waits, and a first screen that fails (a census part never runs it). Makes all
+# three executable.
+function(census_peer_fakes bin)
+  file(WRITE ${bin}/veltrane-backend-standin [=[#!/usr/bin/env bash
+echo "veltrane-backend-standin listening http=http://127.0.0.1:9 ws=ws://127.0.0.1:9"
+exec sleep 300
+]=])
+  file(WRITE ${bin}/dorizar_first_screen_tests "#!/usr/bin/env bash\nexit 1\n")
+  foreach(program veltrane-dorizar veltrane-backend-standin dorizar_first_screen_tests)
+    file(CHMOD ${bin}/${program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endforeach()
+endfunction()

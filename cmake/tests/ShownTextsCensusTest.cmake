@@ -21,14 +21,7 @@ var=SHOWN_$id
 IFS='|' read -ra texts <<<"${!var:-}"
 for text in "${texts[@]}"; do printf 'panelshot: text %s\n' "$text" >&2; done
 ]=])
-file(WRITE ${WORK}/bin/veltrane-backend-standin [=[#!/usr/bin/env bash
-echo "veltrane-backend-standin listening http=http://127.0.0.1:9 ws=ws://127.0.0.1:9"
-exec sleep 300
-]=])
-file(WRITE ${WORK}/bin/dorizar_first_screen_tests "#!/usr/bin/env bash\nexit 1\n")
-foreach(program veltrane-dorizar veltrane-backend-standin dorizar_first_screen_tests)
-  file(CHMOD ${WORK}/bin/${program} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endforeach()
+census_peer_fakes(${WORK}/bin)
 file(WRITE ${WORK}/ids.txt "agSheet\n")
 
 function(census)
