@@ -217,10 +217,10 @@ void ChartCanvasV3::applySwitch(bool& field, bool on)
 
 void ChartCanvasV3::setCandleStyle(int style)
 {
-    if (style == seriesStyle_.candleStyle)
+    const bool plainBefore = series_.usesPlainPrices();
+    if (!series_.setCandleStyle(style))
         return;
-    const bool classChanged = candleGroup(style) != candleGroup(seriesStyle_.candleStyle);
-    seriesStyle_.candleStyle = style;
+    const bool classChanged = series_.usesPlainPrices() != plainBefore;
     if (classChanged) {
         // The studies read the other price set now.
         invalidateStudies();

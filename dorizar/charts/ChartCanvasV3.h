@@ -46,7 +46,7 @@
 #include "charts/ChartReplayMarks.h"
 #include "charts/ChartSessionStatsBox.h"
 #include "charts/ChartRoles.h"
-#include "charts/ChartSeriesStyle.h"
+#include "charts/ChartSeriesPainter.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
@@ -319,9 +319,9 @@ public:
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
-    int candleStyle() const { return seriesStyle_.candleStyle; }
+    int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
-    int chartType() const { return seriesStyle_.chartType; }
+    int chartType() const { return series_.chartType(); }
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
@@ -501,7 +501,6 @@ private slots:
     void onChainFetched(const QByteArray& body);
 
 private:
-    static int candleGroup(int style) { return style == 1 || style == 2 ? 1 : 0; }
     // Each switch compares first, so a value applied twice changes nothing.
     void applySwitch(bool& field, bool on);
     void finishBuildResult();
@@ -786,7 +785,7 @@ public:
 
 private:
     ChartViewport displayedViewport() const;
-    bool useSecondaryPrices() const { return seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2; }
+    bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
     // The visible bars' low and high, cached while the bars and the window stay the same.
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
@@ -988,36 +987,16 @@ public:
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
-    bool isAreaFillEnabled() const { return seriesStyle_.areaFill; }
+    bool isAreaFillEnabled() const { return series_.areaFill(); }
     Q_SLOT void setAreaFillEnabled(bool on);
 
-    // One candle, OHLC bar (under 3 px) or merged group of bars, centred on the bar's
-    // whole slot: the scroll fraction is the caller's x translation.
-    void paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open, double high,
-                     double low, double close, bool up, int climaxTier, float width) const;
-    // The candle loop of a layer picture. count is the visible bar count (it sets how many
-    // bars share a pixel column); the bars drawn are first .. min(last loaded bar,
-    // first + count) exclusive, so the forming bar is always left to the live pass.
-    void paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first, int64_t count) const;
-    // Whether the candles of [first, end), drawn in groups of `group` bars `width` pixels
-    // wide, cover pixels no other one does.
-    bool candlesDisjoint(int64_t first, int64_t end, int64_t group, float width) const;
-    // The forming last bar from the live state, when it is valid, the chart draws candles
-    // and the bar is in view (the caller clips and translates as for the pictures).
-    void paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const;
-    // Line, area or baseline series through the closes; nothing under 2 points.
-    void paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const;
-    // The fading fill under the closes of a candle chart, without the forming bar.
-    void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const;
-    // From (first x, baseY) through the points to (last x, baseY), closed.
-    static QPainterPath closedFillPath(const QPolygonF& points, float baseY);
+    // The series' style and painting, and what its paints read of the chart.
+    const ChartSeriesPainter& seriesPainter() const { return series_; }
+    ChartSeriesPainter::Inputs seriesInputs() const;
 
 private:
-    // The visible closes as points; `live` lets the last trade end the line.
-    QPolygonF closePoints(const ChartViewport& viewport, bool live) const;
-
     ChartLook look_;
-    ChartSeriesStyle seriesStyle_;
+    ChartSeriesPainter series_;
     // (end of theme and price series)
 
     // -- grid, axes and price tags --

@@ -147,7 +147,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         request.studySpecs = studyList_->specs();
     request.timeframeMs = identity_.timeframeMs;
     request.submittedAtMs = nowMs();
-    request.useSecondaryPrices = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
+    request.useSecondaryPrices = series_.usesPlainPrices();
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
     request.calendarBars = isCalendarTimeframe(identity_.timeframe);
@@ -246,7 +246,7 @@ void ChartCanvasV3::reseedLiveBar()
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(build_.workspace), seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2);
+    return veltrane::dataTailHash(resultOf(build_.workspace), series_.usesPlainPrices());
 }
 
 // The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
@@ -283,7 +283,7 @@ void ChartCanvasV3::refreshLiveState()
     if (live == flags_.live)
         return;
     flags_.live = live;
-    if (seriesStyle_.chartType != 0 || isNakedPocEnabled())
+    if (series_.chartType() != 0 || isNakedPocEnabled())
         invalidateLayers();
     markFrameDirty();
 }

@@ -367,7 +367,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
 
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
-    drawBandSegments(painter, types, kChartTypeChips, seriesStyle_.chartType, chrome_.chartTypeChips.data());
+    drawBandSegments(painter, types, kChartTypeChips, series_.chartType(), chrome_.chartTypeChips.data());
     if (roles_.film)
         return;
 

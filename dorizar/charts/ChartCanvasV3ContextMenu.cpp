@@ -342,11 +342,11 @@ void ChartCanvasV3::addChartTypeMenus(QMenu& menu)
 {
     QMenu* type = menu.addMenu(ctxMenuText("Chart Type"));
     for (int i = 0; i < int(std::size(kCtxMenuChartTypes)); ++i)
-        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), seriesStyle_.chartType == i), &QAction::triggered,
+        connect(ctxMenuCheckable(type, ctxMenuText(kCtxMenuChartTypes[i]), series_.chartType() == i), &QAction::triggered,
                 this, [this, i] { setChartType(i); });
     QMenu* style = menu.addMenu(ctxMenuText("Candle Style"));
     for (int i = 0; i < int(std::size(kCtxMenuCandleStyles)); ++i)
-        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), seriesStyle_.candleStyle == i), &QAction::triggered,
+        connect(ctxMenuCheckable(style, ctxMenuText(kCtxMenuCandleStyles[i]), series_.candleStyle() == i), &QAction::triggered,
                 this, [this, i] { setCandleStyle(i); });
 }
 
@@ -363,8 +363,8 @@ void ChartCanvasV3::addLinkGroupMenu(QMenu& menu)
 void ChartCanvasV3::addViewEntries(QMenu& menu)
 {
     menu.addSeparator();
-    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), seriesStyle_.areaFill), &QAction::triggered, this,
-            [this] { setAreaFillEnabled(!seriesStyle_.areaFill); });
+    connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), series_.areaFill()), &QAction::triggered, this,
+            [this] { setAreaFillEnabled(!series_.areaFill()); });
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
         connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
                 this, [this] {

@@ -225,7 +225,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     // a request alone leaves the old one drawn.
     key = foldKey(key, heat_.installed());
     key = foldKey(key, flag(heatLayerShown()));
-    key = foldKey(key, uint64_t(seriesStyle_.chartType));
+    key = foldKey(key, uint64_t(series_.chartType()));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(flags_.live));
@@ -245,7 +245,7 @@ uint64_t ChartCanvasV3::sceneKey() const
     uint64_t key = foldKey(baseContentKey(), time_.view().firstBar);
     key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     key = foldKey(key, flag(motion_.recentInteraction));
-    if (seriesStyle_.chartType != 0) {
+    if (series_.chartType() != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
         key = foldLiveBarPrices(key, live_.liveBar);
     }

@@ -349,8 +349,8 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     if (live.valid) {
         const double close = secondary ? live.secondaryClose : live.close;
         in.hasLiveExtent = true;
-        in.liveLow = seriesStyle_.chartType == 0 ? (secondary ? live.secondaryLow : live.low) : close;
-        in.liveHigh = seriesStyle_.chartType == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
+        in.liveLow = series_.chartType() == 0 ? (secondary ? live.secondaryLow : live.low) : close;
+        in.liveHigh = series_.chartType() == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
         in.lastPrice = close;
         return in;
     }

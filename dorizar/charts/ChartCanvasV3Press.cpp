@@ -147,12 +147,12 @@ void ChartCanvasV3::openToolOverflowMenu()
 
 void ChartCanvasV3::clickChartTypeChip(int chip)
 {
-    if (chip == 0 && seriesStyle_.chartType == 0) {
+    if (chip == 0 && series_.chartType() == 0) {
         // CANDLE on a candle chart cycles the candle style; a move between the
         // Heikin-Ashi and the plain family recomputes the studies.
-        setCandleStyle((seriesStyle_.candleStyle + 1) % kPressCandleStyles);
+        setCandleStyle((series_.candleStyle() + 1) % kPressCandleStyles);
         markFrameDirty();
-    } else if (chip != seriesStyle_.chartType) {
+    } else if (chip != series_.chartType()) {
         setChartType(chip);
     } else {
         invalidateLayers();

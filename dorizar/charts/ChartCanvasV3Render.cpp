@@ -555,7 +555,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!live_.liveBar.valid || seriesStyle_.chartType != 0 || !lastInView)
+    if (!live_.liveBar.valid || series_.chartType() != 0 || !lastInView)
         return;
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
@@ -563,7 +563,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
         painter.translate(pixelOffset(), 0);
     ChartViewState whole = time_.view();
     whole.fraction = 0;
-    paintLiveCandle(painter, viewport(whole, displayLow(), displayHigh()));
+    series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, displayLow(), displayHigh()));
     painter.restore();
 }
 
@@ -608,8 +608,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
-        if (role != LayerRole::Lite && isAreaFillEnabled() && seriesStyle_.chartType == 0)
-            paintAreaFill(painter, vp);
+        if (role != LayerRole::Lite && isAreaFillEnabled() && series_.chartType() == 0)
+            series_.paintAreaFill(painter, seriesInputs(), vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
             if (isVolumeProfileEnabled())
@@ -620,14 +620,14 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintSessionValueAreas(painter, vp);
             paintGammaLadder(painter, vp);
         }
-        if (seriesStyle_.chartType >= 1 && seriesStyle_.chartType <= 3) {
-            paintLineSeries(painter, vp);
+        if (series_.chartType() >= 1 && series_.chartType() <= 3) {
+            series_.paintLineSeries(painter, seriesInputs(), vp);
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
             const int64_t first = int64_t(firstVisibleBar());
             const int64_t end = std::min(first + visibleBarCount(), loadedBars() - 1);
             if (end > first)
-                paintCandleRange(painter, vp, first, end - first);
+                series_.paintCandleRange(painter, seriesInputs(), vp, first, end - first);
         }
         drawOverlayStudyLines(painter);
         paintClusterBubbles(painter, vp);
@@ -669,7 +669,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.variantDiffers = variantNeeded;
-    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && seriesStyle_.chartType == 0);
+    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0);
     layers_.variant.reset();
     layers_.lite.reset();
     // A moving view or range draws the variant or lite picture in its very next frames.
@@ -753,7 +753,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(time_.view().barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
-    if (seriesStyle_.chartType != 0) {
+    if (series_.chartType() != 0) {
         key = foldScaled(key, live_.lastPrice, 100);
         key = foldKey(key, flags_.live ? 1 : 0);
     }
@@ -765,8 +765,8 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
     key = foldKey(key, market_.ladderGeneration());
-    key = foldKey(key, uint64_t(seriesStyle_.chartType));
-    key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
+    key = foldKey(key, uint64_t(series_.chartType()));
+    key = foldKey(key, uint64_t(series_.candleStyle()));
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
     key = foldKey(key, look_.fingerprint);
@@ -1103,7 +1103,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(seriesStyle_.candleStyle)));
+    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(series_.usesPlainPrices()));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {

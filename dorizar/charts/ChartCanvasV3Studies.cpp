@@ -307,7 +307,7 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
     }
     context.tickSize = identity_.tickSize;
     context.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    context.useSecondaryPrices = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
+    context.useSecondaryPrices = series_.usesPlainPrices();
     return context;
 }
 
@@ -344,7 +344,7 @@ void ChartCanvasV3::rebuildStudiesAsync()
     StudiesOnlyJob job;
     job.symbol = identity_.symbol;
     job.specs = studyList_->specs();
-    fillStudyBars(result, seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2, job.bars);
+    fillStudyBars(result, series_.usesPlainPrices(), job.bars);
     job.tickSize = identity_.tickSize;
     job.historyOnly = !isLive();
     job.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
@@ -385,7 +385,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
     if (full)
         studyBuild_.outputsGeneration = studyBuild_.generation;
     studyBuild_.tailPending = false;
-    const bool secondary = seriesStyle_.candleStyle == 1 || seriesStyle_.candleStyle == 2;
+    const bool secondary = series_.usesPlainPrices();
     fillStudyBars(chartBarsOf(build_.workspace.get()), secondary, studyBuild_.bars);
     const studies::StudyContext context{
         .bars = studyBuild_.bars.data(),

@@ -68,7 +68,7 @@ uint64_t ChartCanvasV3::studyLegendKey() const
     key = foldKey(key, layout.crosshairInPlot() ? 1 : 0);
     key = foldKey(key, layout.hoverZone() ? 1 : 0);
     key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, uint64_t(seriesStyle_.candleStyle));
+    key = foldKey(key, uint64_t(series_.candleStyle()));
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
         key = foldKey(key, entry.id);
         key = foldKey(key, entry.visible ? 1 : 0);

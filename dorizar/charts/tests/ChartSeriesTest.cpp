@@ -81,7 +81,8 @@ protected:
     {
         QImage image = blank();
         QPainter painter(&image);
-        chart->paintCandle(painter, vp, kCandleSlot, open, high, low, close, up, tier, width);
+        chart->seriesPainter().paintCandle(painter, chart->theme(), vp, kCandleSlot, open, high, low, close, up, tier,
+                                           width);
         return image;
     }
 
@@ -276,7 +277,9 @@ TEST_F(ChartSeriesTest, CandleLoopMergesBarsSharingAPixelColumn)
     vp.priceTop = price(group + 2, chart_slot::kSecondaryHigh) + 2;
     vp.priceRange = float(vp.priceTop - price(group, chart_slot::kSecondaryLow) + 2);
     vp.barWidth = 4;
-    const QImage image = paintWith([&](QPainter& p) { chart->paintCandleRange(p, vp, 0, count); });
+    const QImage image = paintWith([&](QPainter& p) {
+        chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, count);
+    });
     const int x = int(std::lround((group + 0.5) * 4 + vp.left));
     // Inside the group's body: above its first open, below its last close.
     const int bodyRow = int(std::lround(vp.priceToY(price(group, chart_slot::kSecondaryOpen) + 0.1)));
@@ -303,14 +306,17 @@ TEST_F(ChartSeriesTest, CandleRangeDrawsWhatCandlesDrawnOneByOneDo)
     const auto bar = [&](int64_t i) { return chart->barAt(i); };
     for (const float slot : {3.0f, 4.5f, 5.0f, 7.3f, 12.0f}) {
         const ChartViewport vp = pictureViewport(series.firstClose - 1.5, series.firstClose + 11, slot);
-        const QImage range = paintWith([&](QPainter& p) { chart->paintCandleRange(p, vp, 0, 39); });
+        const QImage range = paintWith([&](QPainter& p) {
+            chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, 39);
+        });
         const QImage single = paintWith([&](QPainter& p) {
             for (int64_t i = 0; i < 39; ++i) {
                 const auto b = bar(i);
                 const double open = b[chart_slot::kSecondaryOpen];
                 const double close = b[chart_slot::kSecondaryClose];
-                chart->paintCandle(p, vp, i, open, b[chart_slot::kSecondaryHigh], b[chart_slot::kSecondaryLow],
-                                   close, close >= open, 0, vp.barWidth);
+                chart->seriesPainter().paintCandle(p, chart->theme(), vp, i, open, b[chart_slot::kSecondaryHigh],
+                                                   b[chart_slot::kSecondaryLow], close, close >= open, 0,
+                                                   vp.barWidth);
             }
         });
         EXPECT_NE(range, blank(chart->width(), chart->height())) << slot;
@@ -341,10 +347,14 @@ TEST_F(ChartSeriesTest, TheFormingBarIsLeftToTheLivePass)
     const int y = int(std::lround(vp.priceToY(series.firstClose + 0.25 * 19)));
     for (const Case& c : cases) {
         chart->setChartType(c.chartType);
-        const QImage picture = paintWith([&](QPainter& p) { chart->paintCandleRange(p, vp, 0, 20); });
+        const QImage picture = paintWith([&](QPainter& p) {
+            chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, 20);
+        });
         EXPECT_NE(pixel(picture, xOf(18), y - 1), ground()) << c.name;
         EXPECT_EQ(firstRun(picture, xOf(19), false, ground()).length, 0) << c.name << ": not in the picture";
-        const QImage live = paintWith([&](QPainter& p) { chart->paintLiveCandle(p, vp); });
+        const QImage live = paintWith([&](QPainter& p) {
+            chart->seriesPainter().paintLiveCandle(p, chart->seriesInputs(), vp);
+        });
         EXPECT_EQ(firstRun(live, xOf(19), false, ground()).length > 0, c.liveDrawn) << c.name;
         EXPECT_EQ(firstRun(live, xOf(18), false, ground()).length, 0) << c.name;
     }
@@ -372,7 +382,9 @@ TEST_F(ChartSeriesTest, LineEndsAtTheLivePriceOnlyWhileLive)
         chart->setChartType(1);
         layOut();
         const ChartViewport vp = pictureViewport(90, 120, kWideSlot);
-        const QImage image = paintWith([&](QPainter& p) { chart->paintLineSeries(p, vp); });
+        const QImage image = paintWith([&](QPainter& p) {
+            chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), vp);
+        });
         const int xMid = int(std::lround((vp.barToX(8) + vp.barToX(9)) / 2));
         const int yRising = int(std::lround(vp.priceToY(105)));
         const int yFlat = int(std::lround(vp.priceToY(100)));
@@ -410,7 +422,9 @@ TEST_F(ChartSeriesTest, BaselineColoursFillsAndSegmentsAgainstTheReference)
         chart->setScaleInverted(p.inverted);
         const ChartViewport vp = pictureViewport(5, 20, kWideSlot);
         ASSERT_EQ(vp.inverted, p.inverted);
-        const QImage image = paintWith([&](QPainter& painter) { chart->paintLineSeries(painter, vp); });
+        const QImage image = paintWith([&](QPainter& painter) {
+            chart->seriesPainter().paintLineSeries(painter, chart->seriesInputs(), vp);
+        });
         const int x = int(std::lround(vp.barToX(0) + p.barPosition * vp.barWidth));
         const QRgb c = pixel(image, x, int(std::lround(vp.priceToY(p.price))));
         EXPECT_TRUE(p.up ? bluer(c) : redder(c)) << p.name << " rgb " << std::hex << c;
@@ -426,13 +440,17 @@ TEST_F(ChartSeriesTest, AreaSeriesAndAreaFillBounds)
     const int yUnder = int(std::lround(vp.priceToY(100)));
     const auto xOf = [&](int64_t i) { return int(std::lround(vp.barToX(uint64_t(i)))); };
 
-    const QImage fill = paintWith([&](QPainter& p) { chart->paintAreaFill(p, vp); });
+    const QImage fill = paintWith([&](QPainter& p) {
+        chart->seriesPainter().paintAreaFill(p, chart->seriesInputs(), vp);
+    });
     EXPECT_TRUE(bluer(pixel(fill, xOf(4) - 1, yUnder))) << "filled up to the last bar but one";
     EXPECT_EQ(pixel(fill, xOf(4) + 2, yUnder), ground()) << "the forming bar is not filled";
     EXPECT_EQ(pixel(fill, xOf(5), yUnder), ground());
 
     chart->setChartType(2);
-    const QImage area = paintWith([&](QPainter& p) { chart->paintLineSeries(p, vp); });
+    const QImage area = paintWith([&](QPainter& p) {
+        chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), vp);
+    });
     EXPECT_TRUE(bluer(pixel(area, xOf(5) - 1, yUnder))) << "the area series runs to the last bar";
     EXPECT_EQ(pixel(area, xOf(2), int(std::lround(vp.priceToY(104)))), ground()) << "nothing above the line";
 
@@ -445,8 +463,8 @@ TEST_F(ChartSeriesTest, AreaSeriesAndAreaFillBounds)
     for (const int type : {1, 2, 3}) {
         chart->setChartType(type);
         const QImage image = paintWith([&](QPainter& p) {
-            chart->paintLineSeries(p, one);
-            chart->paintAreaFill(p, one);
+            chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), one);
+            chart->seriesPainter().paintAreaFill(p, chart->seriesInputs(), one);
         });
         EXPECT_EQ(image, blank(chart->width(), chart->height())) << "chart type " << type;
     }
