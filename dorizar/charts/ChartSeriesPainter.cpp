@@ -302,7 +302,7 @@ bool ChartSeriesPainter::setChartType(int type)
 
 bool ChartSeriesPainter::setCandleStyle(int style)
 {
-    if (style == candleStyle_)
+    if (style < 0 || style > kLastCandleStyle || style == candleStyle_)
         return false;
     candleStyle_ = style;
     return true;

@@ -1,6 +1,7 @@
 // The chart's price series and how it is drawn: the chart type (0 candles, 1 line, 2 area,
 // 3 baseline), the candle style (0..3; 1 and 2 draw plain bars, 0 and 3 Heikin-Ashi) and
-// the fading close line behind candles.
+// the fading close line behind candles. Each style value stays in its range: a setter given
+// one outside it changes nothing.
 #pragma once
 
 #include "charts/ChartViewport.h"
@@ -40,7 +41,7 @@ public:
     int chartType() const { return chartType_; }
     int candleStyle() const { return candleStyle_; }
     bool areaFill() const { return areaFill_; }
-    // Each true when the value changed; a chart type out of range changes nothing.
+    // Each true when the value changed; false for the same value or one out of range.
     bool setChartType(int type);
     bool setCandleStyle(int style);
     bool setAreaFill(bool on);

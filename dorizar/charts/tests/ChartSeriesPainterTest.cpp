@@ -89,13 +89,28 @@ TEST(ChartSeriesPainter, StyleSettersReportARealChangeAndRefuseTypesOutOfRange)
     EXPECT_TRUE(painter.areaFill());
 }
 
-TEST(ChartSeriesPainter, PlainPricesBelongToStylesOneAndTwo)
+TEST(ChartSeriesPainter, CandleStylesStayInRangeAndOneAndTwoDrawPlainPrices)
 {
+    struct Case {
+        const char* name;
+        int style;
+        bool changes;
+        int after;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"plain bars are the default", 1, false, 1, true},
+        {"Heikin-Ashi", 0, true, 0, false},
+        {"climax bodies, the last style", 3, true, 3, false},
+        {"Heikin-Ashi colours on plain bars", 2, true, 2, true},
+        {"below the first style", -1, false, 2, true},
+        {"past the last style", 4, false, 2, true},
+    };
     ChartSeriesPainter painter;
-    const bool expected[] = {false, true, true, false};
-    for (int style = 3; style >= 0; --style) {
-        painter.setCandleStyle(style);
-        EXPECT_EQ(painter.usesPlainPrices(), expected[style]) << "style " << style;
+    for (const Case& c : cases) {
+        EXPECT_EQ(painter.setCandleStyle(c.style), c.changes) << c.name;
+        EXPECT_EQ(painter.candleStyle(), c.after) << c.name;
+        EXPECT_EQ(painter.usesPlainPrices(), c.plain) << c.name;
     }
 }
 
