@@ -993,6 +993,24 @@ public:
     // The series' style and painting, and what its paints read of the chart.
     const ChartSeriesPainter& seriesPainter() const { return series_; }
     ChartSeriesPainter::Inputs seriesInputs() const;
+    // One candle, OHLC bar or merged group of bars in the chart's theme and candle style.
+    void paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open, double high,
+                     double low, double close, bool up, int climaxTier, float width) const
+    {
+        series_.paintCandle(canvas, look_.theme, viewport, barIndex, open, high, low, close, up, climaxTier, width);
+    }
+    void paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const
+    {
+        series_.paintLineSeries(canvas, seriesInputs(), viewport);
+    }
+    void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
+    {
+        series_.paintAreaFill(canvas, seriesInputs(), viewport);
+    }
+    static QPainterPath closedFillPath(const QPolygonF& points, float baseY)
+    {
+        return ChartSeriesPainter::closedFillPath(points, baseY);
+    }
 
 private:
     ChartLook look_;

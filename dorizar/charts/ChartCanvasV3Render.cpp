@@ -609,7 +609,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
         if (role != LayerRole::Lite && isAreaFillEnabled() && series_.chartType() == 0)
-            series_.paintAreaFill(painter, seriesInputs(), vp);
+            paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
             if (isVolumeProfileEnabled())
@@ -621,7 +621,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             paintGammaLadder(painter, vp);
         }
         if (series_.chartType() >= 1 && series_.chartType() <= 3) {
-            series_.paintLineSeries(painter, seriesInputs(), vp);
+            paintLineSeries(painter, vp);
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
             const int64_t first = int64_t(firstVisibleBar());

@@ -81,8 +81,7 @@ protected:
     {
         QImage image = blank();
         QPainter painter(&image);
-        chart->seriesPainter().paintCandle(painter, chart->theme(), vp, kCandleSlot, open, high, low, close, up, tier,
-                                           width);
+        chart->paintCandle(painter, vp, kCandleSlot, open, high, low, close, up, tier, width);
         return image;
     }
 
@@ -314,9 +313,8 @@ TEST_F(ChartSeriesTest, CandleRangeDrawsWhatCandlesDrawnOneByOneDo)
                 const auto b = bar(i);
                 const double open = b[chart_slot::kSecondaryOpen];
                 const double close = b[chart_slot::kSecondaryClose];
-                chart->seriesPainter().paintCandle(p, chart->theme(), vp, i, open, b[chart_slot::kSecondaryHigh],
-                                                   b[chart_slot::kSecondaryLow], close, close >= open, 0,
-                                                   vp.barWidth);
+                chart->paintCandle(p, vp, i, open, b[chart_slot::kSecondaryHigh], b[chart_slot::kSecondaryLow],
+                                   close, close >= open, 0, vp.barWidth);
             }
         });
         EXPECT_NE(range, blank(chart->width(), chart->height())) << slot;
@@ -382,9 +380,7 @@ TEST_F(ChartSeriesTest, LineEndsAtTheLivePriceOnlyWhileLive)
         chart->setChartType(1);
         layOut();
         const ChartViewport vp = pictureViewport(90, 120, kWideSlot);
-        const QImage image = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), vp);
-        });
+        const QImage image = paintWith([&](QPainter& p) { chart->paintLineSeries(p, vp); });
         const int xMid = int(std::lround((vp.barToX(8) + vp.barToX(9)) / 2));
         const int yRising = int(std::lround(vp.priceToY(105)));
         const int yFlat = int(std::lround(vp.priceToY(100)));
@@ -422,9 +418,7 @@ TEST_F(ChartSeriesTest, BaselineColoursFillsAndSegmentsAgainstTheReference)
         chart->setScaleInverted(p.inverted);
         const ChartViewport vp = pictureViewport(5, 20, kWideSlot);
         ASSERT_EQ(vp.inverted, p.inverted);
-        const QImage image = paintWith([&](QPainter& painter) {
-            chart->seriesPainter().paintLineSeries(painter, chart->seriesInputs(), vp);
-        });
+        const QImage image = paintWith([&](QPainter& painter) { chart->paintLineSeries(painter, vp); });
         const int x = int(std::lround(vp.barToX(0) + p.barPosition * vp.barWidth));
         const QRgb c = pixel(image, x, int(std::lround(vp.priceToY(p.price))));
         EXPECT_TRUE(p.up ? bluer(c) : redder(c)) << p.name << " rgb " << std::hex << c;
@@ -440,17 +434,13 @@ TEST_F(ChartSeriesTest, AreaSeriesAndAreaFillBounds)
     const int yUnder = int(std::lround(vp.priceToY(100)));
     const auto xOf = [&](int64_t i) { return int(std::lround(vp.barToX(uint64_t(i)))); };
 
-    const QImage fill = paintWith([&](QPainter& p) {
-        chart->seriesPainter().paintAreaFill(p, chart->seriesInputs(), vp);
-    });
+    const QImage fill = paintWith([&](QPainter& p) { chart->paintAreaFill(p, vp); });
     EXPECT_TRUE(bluer(pixel(fill, xOf(4) - 1, yUnder))) << "filled up to the last bar but one";
     EXPECT_EQ(pixel(fill, xOf(4) + 2, yUnder), ground()) << "the forming bar is not filled";
     EXPECT_EQ(pixel(fill, xOf(5), yUnder), ground());
 
     chart->setChartType(2);
-    const QImage area = paintWith([&](QPainter& p) {
-        chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), vp);
-    });
+    const QImage area = paintWith([&](QPainter& p) { chart->paintLineSeries(p, vp); });
     EXPECT_TRUE(bluer(pixel(area, xOf(5) - 1, yUnder))) << "the area series runs to the last bar";
     EXPECT_EQ(pixel(area, xOf(2), int(std::lround(vp.priceToY(104)))), ground()) << "nothing above the line";
 
@@ -463,8 +453,8 @@ TEST_F(ChartSeriesTest, AreaSeriesAndAreaFillBounds)
     for (const int type : {1, 2, 3}) {
         chart->setChartType(type);
         const QImage image = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintLineSeries(p, chart->seriesInputs(), one);
-            chart->seriesPainter().paintAreaFill(p, chart->seriesInputs(), one);
+            chart->paintLineSeries(p, one);
+            chart->paintAreaFill(p, one);
         });
         EXPECT_EQ(image, blank(chart->width(), chart->height())) << "chart type " << type;
     }
