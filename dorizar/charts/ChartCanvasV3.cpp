@@ -167,8 +167,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetViewState();
     resetPagingState();
     resetLiveState();
-    build_.loading = true;
-    build_.loadingSinceMs = nowMs();
+    build_.startLoading(nowMs());
     chain_.points.clear();
     chain_.spot = 0;
     ++chain_.generation;
@@ -197,7 +196,7 @@ void ChartCanvasV3::invalidateLayerPictures()
 
 void ChartCanvasV3::invalidateStudies()
 {
-    ++studyBuild_.generation;
+    studyBuild_.invalidate();
     invalidateLayers();
 }
 

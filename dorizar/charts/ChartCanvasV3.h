@@ -50,6 +50,7 @@
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
 #include "charts/ChartStudyLegend.h"
+#include "charts/ChartStudyBuild.h"
 #include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
@@ -278,18 +279,18 @@ public:
     static int64_t timeframeMs(const QString& timeframe);
     void refreshSymbolDerived();
     void resetInteraction();
-    const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace; }
-    int64_t loadedBars() const;
+    const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace(); }
+    int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
-    std::array<double, kChartBarSlots> barAt(int64_t index) const;
+    std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
     // Pixel rows of the raster surface, at least 1.
     int surfacePixelHeight() const;
-    qulonglong workspaceToken() const { return build_.token; }
-    int buildsSubmitted() const { return build_.buildsSubmitted; }
-    uint64_t workspaceGeneration() const { return build_.generation; }
-    bool hasParkedWorkspace() const { return build_.parkedSnapshot != nullptr; }
-    bool rebuildPending() const { return build_.rebuildAgain; }
-    bool isLoading() const { return build_.loading; }
+    qulonglong workspaceToken() const { return build_.token(); }
+    int buildsSubmitted() const { return build_.buildsSubmitted(); }
+    uint64_t workspaceGeneration() const { return build_.generation(); }
+    bool hasParkedWorkspace() const { return build_.hasParked(); }
+    bool rebuildPending() const { return build_.rebuildPending(); }
+    bool isLoading() const { return build_.loading(); }
     bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
     int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
@@ -374,10 +375,10 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration; }
-    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion; }
-    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount; }
-    qulonglong studiesToken() const { return studyBuild_.token; }
+    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration(); }
+    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion(); }
+    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount(); }
+    qulonglong studiesToken() const { return studyBuild_.token(); }
     bool trendPanelHidden() const { return trendPanel_.hidden; }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect; }
@@ -394,7 +395,7 @@ public:
     // Appends the array's studies to those on the chart; bindings between them are
     // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
-    uint64_t studyGeneration() const { return studyBuild_.generation; }
+    uint64_t studyGeneration() const { return studyBuild_.generation(); }
 
     // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;
@@ -509,7 +510,6 @@ private:
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
     void partialRepaint();
-    int64_t normalizedBarSpan(int64_t& lastBarMs) const;
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
@@ -529,7 +529,6 @@ private:
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
-    WorkspaceBuildService& buildService() const;
     // The visible studies' lines and levels: price-pane ones over the candles, the others
     // in their panes.
     void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);

@@ -149,7 +149,7 @@ QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double b
 
 std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t barIndex)
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (!bars || barIndex < 0 || uint64_t(barIndex) >= bars->bar_count)
         return nullptr;
     const ChartV2Bar& bar = bars->bars[barIndex];

@@ -30,11 +30,6 @@ namespace {
 constexpr int64_t kQuickResizeMs = 200;
 constexpr int kResizeSettleMs = 90;
 
-const ChartV2Result* resultOf(const std::shared_ptr<ChartV2Workspace>& workspace)
-{
-    return workspace ? workspace->result() : nullptr;
-}
-
 // Daily and weekly bars keep their local length across a daylight-saving change.
 bool isCalendarTimeframe(const QString& timeframe)
 {
@@ -88,19 +83,6 @@ void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
     update();
 }
 
-int64_t ChartCanvasV3::loadedBars() const
-{
-    const ChartV2Result* result = resultOf(build_.workspace);
-    return result != nullptr ? int64_t(result->bar_count) : 0;
-}
-
-std::array<double, kChartBarSlots> ChartCanvasV3::barAt(int64_t index) const
-{
-    if (index < 0 || index >= loadedBars())
-        return {};
-    return chartBarSlots(resultOf(build_.workspace)->bars[index]);
-}
-
 int ChartCanvasV3::surfacePixelHeight() const
 {
     return std::max(1, int(std::lround(surface_.height * surface_.dpr)));
@@ -108,37 +90,30 @@ int ChartCanvasV3::surfacePixelHeight() const
 
 void ChartCanvasV3::rebuildWorkspace(bool force)
 {
-    if (build_.token != 0 && !force) {
-        build_.rebuildAgain = true;
+    if (build_.deferWhileInFlight(force))
         return;
-    }
     const QByteArray body = SnapshotStore::instance().historyJson(identity_.symbol, storeTimeframeKey(identity_.timeframe));
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
-    if (build_.workspace && !body.isEmpty() && body == build_.bytes) {
-        build_.token = 0;
+    if (build_.holds(body)) {
+        build_.forgetInFlight();
         reseedLiveBar();
         refreshLiveState();
         return;
     }
     const auto dropWorkspace = [this] {
-        build_.workspace.reset();
-        ++build_.generation;
-        studyBuild_.token = 0;
-        build_.bytes.clear();
+        build_.drop();
+        studyBuild_.forgetInFlight();
     };
     if (force)
         dropWorkspace();
     if (body.isEmpty()) {
         if (!force)
             dropWorkspace();
-        build_.token = 0;
+        build_.forgetInFlight();
         reseedLiveBar();
         refreshLiveState();
         return;
     }
-    build_.tailHashAtSubmit = dataTailHash();
-    build_.pendingBytes = body;
-    build_.studyKeyAtSubmit = studyLayoutKey();
     ChartBuildRequest request;
     request.symbol = identity_.symbol;
     request.history = body;
@@ -151,10 +126,8 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
     request.calendarBars = isCalendarTimeframe(identity_.timeframe);
-    build_.token = buildService().submit(
-        [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
-    ++build_.buildsSubmitted;
-    if (!build_.workspace) {
+    build_.submit(std::move(request), dataTailHash(), studyLayoutKey());
+    if (!build_.workspace()) {
         reseedLiveBar();
         refreshLiveState();
     }
@@ -164,7 +137,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
 {
     if (token == 0)
         return;
-    if (token == studyBuild_.token) {
+    if (token == studyBuild_.token()) {
         onStudiesBuilt(token, std::move(result));
         return;
     }
@@ -172,16 +145,11 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         installCompareSeries(result);
         return;
     }
-    if (token != build_.token)
+    if (token != build_.token())
         return;
-    build_.token = 0;
-    // Taken before the install: a jump retried inside it may already start the next build.
-    const QByteArray builtBytes = std::exchange(build_.pendingBytes, {});
-    auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-    if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
-        build_.bytes = builtBytes;
+    if (auto snapshot = build_.takeResult(token, result)) {
         if (gesture_.panning() || gesture_.priceAxisDragging()) {
-            build_.parkedSnapshot = std::move(snapshot);
+            build_.park(std::move(snapshot));
             return;
         }
         installWorkspace(*snapshot);
@@ -197,42 +165,37 @@ void ChartCanvasV3::finishBuildResult()
 {
     reseedLiveBar();
     refreshLiveState();
-    if (build_.tailHashAtSubmit != dataTailHash())
+    if (build_.tailHashAtSubmit() != dataTailHash())
         invalidateStudies();
-    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit) {
-        studyBuild_.outputsGeneration = studyBuild_.generation;
-        studyBuild_.tailPending = true;
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()) {
+        studyBuild_.computedWithWorkspace();
     } else if (studyList_ != nullptr) {
         // The study set changed while the build ran: its results stayed out, and the set
         // is computed again over the bars now installed.
         rebuildStudiesAsync();
     }
     markFrameDirty();
-    if (build_.rebuildAgain) {
-        build_.rebuildAgain = false;
+    if (build_.takePendingRebuild())
         rebuildWorkspace(false);
-    }
 }
 
 // Results computed for a study set that has changed since the submit are not installed.
 void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
 {
-    build_.workspace = snapshot.workspace;
-    ++build_.generation;
-    studyBuild_.token = 0;
-    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit
+    build_.install(snapshot);
+    studyBuild_.forgetInFlight();
+    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()
         && installComputedStudies(*studyList_, snapshot))
-        ++studyBuild_.resultsVersion;
+        studyBuild_.resultsInstalled();
     if (history_.hasJump())
         jumpToTime();
 }
 
 void ChartCanvasV3::installParkedWorkspace()
 {
-    if (!build_.parkedSnapshot)
+    const std::shared_ptr<ChartComputedSnapshot> parked = build_.takeParked();
+    if (!parked)
         return;
-    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(build_.parkedSnapshot);
-    build_.parkedSnapshot.reset();
     installWorkspace(*parked);
     finishBuildResult();
 }
@@ -246,26 +209,12 @@ void ChartCanvasV3::reseedLiveBar()
 
 uint64_t ChartCanvasV3::dataTailHash() const
 {
-    return veltrane::dataTailHash(resultOf(build_.workspace), series_.usesPlainPrices());
-}
-
-// The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
-// time across a daylight-saving change for daily and weekly bars; 0 without bars.
-int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
-{
-    const ChartV2Result* result = resultOf(build_.workspace);
-    if (result == nullptr || result->bar_count == 0)
-        return 0;
-    lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
-    return liveBarSpanMs(lastBarMs, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe));
+    return build_.tailHash(series_.usesPlainPrices());
 }
 
 bool ChartCanvasV3::isLive() const
 {
-    const ChartV2Result* result = resultOf(build_.workspace);
-    const uint64_t n = result != nullptr ? result->bar_count : 0;
-    const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
-    return chartBarsLive(n, lastRaw, identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
+    return build_.barsLive(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const
@@ -273,7 +222,8 @@ int64_t ChartCanvasV3::currentBarEndMs() const
     if (identity_.timeframeMs <= 0)
         return 0;
     int64_t lastBarMs = 0;
-    const int64_t barMs = normalizedBarSpan(lastBarMs);
+    const int64_t barMs =
+        build_.lastBarSpanMs(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), lastBarMs);
     return barMs == 0 ? 0 : lastBarMs + barMs;
 }
 

@@ -539,7 +539,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
                                               const studies::TrendArchitectStudy& study)
 {
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion);
+    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion());
     key = foldKey(key, look_.fingerprint);
     key = foldBits(key, plot_.width);
     key = foldBits(key, plot_.height);

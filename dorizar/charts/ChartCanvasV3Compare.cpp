@@ -102,7 +102,7 @@ void ChartCanvasV3::rebuildCompareSeries()
     if (!compare_.takeBody(body))
         return;
     compare_.noteSubmitted(
-        buildService().submit([body]() -> std::shared_ptr<void> { return buildCompareSeries(body); }));
+        build_.service().submit([body]() -> std::shared_ptr<void> { return buildCompareSeries(body); }));
 }
 
 void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)

@@ -464,7 +464,7 @@ std::unique_ptr<ChartReadoutDialog> makePriceDossier(const PriceDossierInputs& i
 
 std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double price)
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (!bars)
         return nullptr;
     PriceDossierInputs inputs;

@@ -699,7 +699,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     drawing_.hitRegions.clear();
     if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange())
         return;
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     DrawingFrame frame{*this,
                        displayedViewport(),
                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height),

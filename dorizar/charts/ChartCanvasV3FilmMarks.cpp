@@ -49,7 +49,7 @@ void ChartCanvasV3::setReplayClock(qint64 ms)
 float ChartCanvasV3::timeToXInBar(int64_t ms) const
 {
     constexpr float none = std::numeric_limits<float>::quiet_NaN();
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (!bars || frame_.visibleBarCount <= 0)
         return none;
     const int64_t count = int64_t(bars->bar_count);
@@ -81,7 +81,7 @@ float ChartCanvasV3::timeToXInBar(int64_t ms) const
 
 void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
-    if (!chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0)
+    if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
     film_.paintFills(painter, {[this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_, look_.theme});
@@ -89,7 +89,7 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 
 void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
-    if (!chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0)
+    if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
     film_.paintMoves(painter, {[this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_, look_.theme});
@@ -98,7 +98,7 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
 {
     const ChartTradeOverlay& trade = inputs_.tradeOverlay;
-    if (!trade.shown || !chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
+    if (!trade.shown || !chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || plot_.width <= 1)
         return;
     const ChartViewport viewport = displayedViewport();

@@ -90,14 +90,13 @@ void ChartCanvasV3::resetInteraction()
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
-    build_.parkedSnapshot.reset();
-    build_.rebuildAgain = false;
+    build_.forgetPendingWork();
 }
 
 void ChartCanvasV3::requestStaleHistory()
 {
     // A replayed chart is fed by its replay, never by the history source.
-    if (flags_.live || build_.loading || flags_.replay || identity_.symbol.isEmpty())
+    if (flags_.live || build_.loading() || flags_.replay || identity_.symbol.isEmpty())
         return;
     const int64_t now = nowMs();
     if (!history_.takeStaleRefresh(now))
@@ -181,7 +180,7 @@ uint64_t ChartCanvasV3::contentKey() const
 // the base changes with them only once new layers are drawn, which the paint path sees.
 uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
 {
-    key = foldKey(key, studyBuild_.resultsVersion);
+    key = foldKey(key, studyBuild_.resultsVersion());
     key = foldKey(key, heat_.generation());
     return foldKey(key, uint64_t(nowMs() / 60000));
 }
@@ -190,7 +189,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
 {
     uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyBuild_.generation);
+    key = foldKey(key, studyBuild_.generation());
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));
@@ -229,7 +228,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
     key = foldKey(key, flag(flags_.live));
-    key = foldKey(key, flag(build_.loading));
+    key = foldKey(key, flag(build_.loading()));
     key = foldKey(key, compare_.generation());
     key = foldKey(key, uint64_t(tool_.tool));
     key = foldScaled(key, extraPriceTag, 100);

@@ -14,7 +14,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
 {
     auto snapshot = std::make_shared<ChartHeatSnapshot>();
     snapshot->store = heat_.store();
-    snapshot->workspace = build_.workspace;
+    snapshot->workspace = build_.workspace();
     snapshot->theme = look_.theme;
     snapshot->viewport = viewport;
     snapshot->low = low;
@@ -37,7 +37,7 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
 {
     if (!isClusterBubblesEnabled())
         return;
-    const ChartClusterBubbleView view{chartBarsOf(build_.workspace.get()), loadedBars(), int64_t(firstVisibleBar()),
+    const ChartClusterBubbleView view{chartBarsOf(build_.workspace().get()), loadedBars(), int64_t(firstVisibleBar()),
                                       visibleBarCount(), plot_.top, plot_.top + plot_.height};
     veltrane::paintClusterBubbles(painter, viewport, view, look_.theme);
 }

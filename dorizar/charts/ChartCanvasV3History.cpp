@@ -49,8 +49,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     refreshSymbolDerived();
     resetViewState();
     clearLiveBar();
-    build_.loading = true;
-    build_.loadingSinceMs = nowMs();
+    build_.startLoading(nowMs());
     resetPagingState();
     if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
@@ -71,7 +70,7 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
         rebuildCompareSeries();
     if (symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
-    build_.loading = false;
+    build_.stopLoading();
     rebuildWorkspace(false);
     markFrameDirty();
 }

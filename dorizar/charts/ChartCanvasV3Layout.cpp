@@ -257,7 +257,7 @@ bool ChartCanvasV3::layoutFrame()
     plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     layoutPanes();
     frame_.visibleBarCount = 0;
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (bars == nullptr)
         return false;
     const int64_t n = int64_t(bars->bar_count);
@@ -318,7 +318,7 @@ PriceRange ChartCanvasV3::visibleBarRange()
 {
     const bool secondary = useSecondaryPrices();
     RangeCache& c = frame_.rangeCache;
-    if (c.valid && c.workspaceGeneration == build_.generation && c.first == frame_.firstVisibleBar
+    if (c.valid && c.workspaceGeneration == build_.generation() && c.first == frame_.firstVisibleBar
         && c.count == frame_.visibleBarCount && c.secondary == secondary)
         return c.range;
     const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
@@ -330,7 +330,7 @@ PriceRange ChartCanvasV3::visibleBarRange()
         range.high = std::max(range.high, bar[highSlot]);
         range.low = std::min(range.low, bar[lowSlot]);
     }
-    c = {build_.generation, frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
+    c = {build_.generation(), frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
     return range;
 }
 
@@ -402,20 +402,20 @@ double ChartCanvasV3::priceAtY(float y) const
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace.get()))
+    return ChartBarTimes(chartBarsOf(build_.workspace().get()))
         .timeAtX(x, displayedViewport(), frame_.firstVisibleBar, frame_.visibleBarCount);
 }
 
 float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace.get()))
+    return ChartBarTimes(chartBarsOf(build_.workspace().get()))
         .timeToXClamped(timeMs, viewport, time_.view().barCount, frame_.firstVisibleBar, frame_.visibleBarCount,
                         plot_.left, inside);
 }
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
-    return heatTimeToPlotX(chartBarsOf(build_.workspace.get()), timeMs, viewport, plot_.left, plot_.width);
+    return heatTimeToPlotX(chartBarsOf(build_.workspace().get()), timeMs, viewport, plot_.left, plot_.width);
 }
 
 float ChartCanvasV3::priceToYNow(double price) const

@@ -108,7 +108,7 @@ float profileLineY(const ChartViewport& viewport, double price)
 
 bool ChartCanvasV3::profileBarAt(int64_t index, ProfileBar& out) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (bars == nullptr || index < 0 || index >= int64_t(bars->bar_count))
         return false;
     const ChartV2Bar& bar = bars->bars[index];
@@ -122,7 +122,7 @@ bool ChartCanvasV3::profileBarAt(int64_t index, ProfileBar& out) const
 
 int64_t ChartCanvasV3::smallestBarStepSec(int64_t first, int64_t count) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (bars == nullptr)
         return 0;
     const int64_t end = std::min<int64_t>(first + std::min(count, kProfileStepSampleBars), int64_t(bars->bar_count));
@@ -144,7 +144,7 @@ bool ChartCanvasV3::barsAreIntraday(int64_t first, int64_t count) const
 QList<ChartCanvasV3::BarSession> ChartCanvasV3::regularSessions(int64_t first, int64_t last) const
 {
     QList<BarSession> sessions;
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (bars == nullptr)
         return sessions;
     last = std::min(last, int64_t(bars->bar_count) - 1);

@@ -12,7 +12,7 @@ ChartRangeInputs ChartCanvasV3::rangeInputs() const
             loadedBars(),
             firstVisibleBar(),
             visibleBarCount(),
-            build_.generation,
+            build_.generation(),
             plot_,
             live_.lastPrice,
             &look_.theme};

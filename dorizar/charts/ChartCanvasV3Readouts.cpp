@@ -21,7 +21,7 @@ constexpr char kDossierEntryText[] = "Price Dossier at %1…";
 
 int64_t ChartCanvasV3::barIndexAtX(float x) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (!bars || frame_.visibleBarCount <= 0 || x < plot_.left || x > plot_.left + plot_.width)
         return -1;
     return int64_t(std::min<uint64_t>(displayedViewport().xToBar(x), bars->bar_count - 1));
@@ -29,7 +29,7 @@ int64_t ChartCanvasV3::barIndexAtX(float x) const
 
 double ChartCanvasV3::readoutPriceAtY(float y) const
 {
-    if (!chartBarsOf(build_.workspace.get()) || frame_.visibleBarCount <= 0)
+    if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return 0;
     return priceAtY(y);
 }

@@ -570,7 +570,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
 void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
 {
     const double p = live_.lastPrice;
-    if (flags_.live || build_.loading || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+    if (flags_.live || build_.loading() || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
         return;
     const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
     const float y = vp.priceToY(p);
@@ -745,10 +745,10 @@ uint64_t ChartCanvasV3::layerKey() const
     uint64_t key = kKeySeed;
     key = foldKey(key, uint64_t(surface_.width));
     key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyBuild_.generation);
+    key = foldKey(key, studyBuild_.generation());
     // The price-pane studies are drawn into the layers: new results, the forming bar's
     // among them, draw them anew.
-    key = foldKey(key, studyBuild_.resultsVersion);
+    key = foldKey(key, studyBuild_.resultsVersion());
     key = foldKey(key, time_.view().firstBar);
     key = foldKey(key, uint64_t(time_.view().barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));
@@ -783,7 +783,7 @@ uint64_t ChartCanvasV3::heatViewKey() const
     key = foldBits(key, layers_.recordedHigh);
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, studyBuild_.generation);
+    key = foldKey(key, studyBuild_.generation());
     key = foldKey(key, time_.view().firstBar);
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
@@ -851,7 +851,7 @@ void ChartCanvasV3::recordHeatLayer()
     heat_.requestView(heatViewKey());
     if (heatLayerOffThread()) {
         // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(buildService(), snapshot, heat_.key());
+        heatBuilds().start(build_.service(), snapshot, heat_.key());
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
@@ -1077,12 +1077,12 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace.get())).timeAt(0);
+    return ChartBarTimes(chartBarsOf(build_.workspace().get())).timeAt(0);
 }
 
 int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace.get())).lowerBound(timeMs);
+    return ChartBarTimes(chartBarsOf(build_.workspace().get())).lowerBound(timeMs);
 }
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
@@ -1092,7 +1092,7 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
         return false;
     const qint64 lo = std::min(fromMs, toMs);
     const qint64 hi = std::max(fromMs, toMs);
-    const ChartV2Result* result = build_.workspace->result();
+    const ChartV2Result* result = build_.result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
     time_.showBarRange(std::min(n - 1, lowerBoundBarTime(lo)), std::min(n - 1, lowerBoundBarTime(hi)), n, plot_.width);

@@ -1,8 +1,6 @@
 // The chart's theme and its price series' style.
 #include "charts/ChartCanvasV3.h"
 
-#include "engine/ChartV2Workspace.h"
-
 namespace veltrane {
 
 void ChartCanvasV3::setTheme(const ChartTheme& theme)
@@ -30,11 +28,10 @@ void ChartCanvasV3::setAreaFillEnabled(bool on)
     update();
 }
 
-
 ChartSeriesPainter::Inputs ChartCanvasV3::seriesInputs() const
 {
-    const ChartV2Result* bars = build_.workspace ? build_.workspace->result() : nullptr;
-    return {look_.theme, plot_, bars, visibleBarCount(), &live_.liveBar, flags_.live ? live_.lastPrice : 0.0};
+    return {look_.theme, plot_, build_.result(), visibleBarCount(), &live_.liveBar,
+            flags_.live ? live_.lastPrice : 0.0};
 }
 
 } // namespace veltrane

@@ -245,12 +245,12 @@ float ChartCanvasV3::rightEdgeBeforeLadder(float gap) const
 void ChartCanvasV3::drawSessionStats(QPainter& painter)
 {
     sessionStatsRect = QRectF();
-    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace().get());
     if (result == nullptr || !(plot_.width > 0))
         return;
 
     const uint64_t minute = uint64_t(nowMs() / 60000);
-    const uint64_t key = foldKey(foldKey(kKeySeed, studyBuild_.generation), minute);
+    const uint64_t key = foldKey(foldKey(kKeySeed, studyBuild_.generation()), minute);
     if (key != sessionStatsBox_.key) {
         sessionStatsBox_.key = key;
         sessionStatsBox_.stats = computeSessionStats(result->bars, int64_t(result->bar_count), tickSize());

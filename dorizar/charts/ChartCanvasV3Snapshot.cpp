@@ -111,7 +111,7 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
     const int64_t bars = loadedBars();
     if (bars <= 0)
         return 0;
-    const int64_t time = int64_t(build_.workspace->result()->bars[bars - 1].time);
+    const int64_t time = int64_t(build_.result()->bars[bars - 1].time);
     return time >= kFirstMillisecondBarTime ? time / 1000 : time;
 }
 

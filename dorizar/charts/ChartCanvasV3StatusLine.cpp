@@ -78,7 +78,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
 
     QString pill;
     uint32_t pillColour = look_.theme.accent;
-    if (build_.loading && nowMs() - build_.loadingSinceMs < kStatusLoadingPillMs && showStale) {
+    if (build_.loading() && nowMs() - build_.loadingSinceMs() < kStatusLoadingPillMs && showStale) {
         pill = translate(QStringLiteral("LOADING %1...")).arg(QString::fromLatin1(chrome_.headerTimeframeText));
     } else if (showStale) {
         pill = translate(QStringLiteral("STALE %1")).arg(statusAgeText(age));

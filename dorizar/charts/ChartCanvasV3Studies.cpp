@@ -311,34 +311,29 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
     return context;
 }
 
-WorkspaceBuildService& ChartCanvasV3::buildService() const
-{
-    return build_.service != nullptr ? *build_.service : WorkspaceBuildService::instance();
-}
-
 // The process-wide service stays connected as well: tokens come from one counter, so its
 // results never match what a test's service handed out.
 void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 {
     if (service == &WorkspaceBuildService::instance())
         service = nullptr;
-    if (build_.service != nullptr)
-        disconnect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-    build_.service = service;
-    if (build_.service != nullptr)
-        connect(build_.service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    if (build_.ownService() != nullptr)
+        disconnect(build_.ownService(), &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    build_.setOwnService(service);
+    if (service != nullptr)
+        connect(service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
 }
 
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     if (!studyList_ || studyList_->entries().empty()) {
-        studyBuild_.outputsGeneration = studyBuild_.generation;
+        studyBuild_.outputsCurrent();
         return;
     }
-    WorkspaceBuildService& service = buildService();
+    WorkspaceBuildService& service = build_.service();
     if (service.runsInline())
         return;
-    const ChartV2Result* result = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* result = chartBarsOf(build_.workspace().get());
     if (result == nullptr)
         return;
     StudiesOnlyJob job;
@@ -349,24 +344,18 @@ void ChartCanvasV3::rebuildStudiesAsync()
     job.historyOnly = !isLive();
     job.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     job.barSeconds = studyBarSeconds(identity_.timeframeMs);
-    studyBuild_.generationAtSubmit = build_.generation;
-    studyBuild_.keyAtSubmit = studyLayoutKey();
-    studyBuild_.token = service.submit(std::move(job));
+    const uint64_t layoutKey = studyLayoutKey();
+    studyBuild_.submitted(service.submit(std::move(job)), build_.generation(), layoutKey);
 }
 
 void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
 {
-    const bool current = token != 0 && token == studyBuild_.token;
-    if (current)
-        studyBuild_.token = 0;
-    const uint64_t generationOnEntry = studyBuild_.generation;
-    if (current && result && studyList_ && build_.generation == studyBuild_.generationAtSubmit) {
-        if (studyLayoutKey() == studyBuild_.keyAtSubmit) {
+    const bool current = studyBuild_.takeToken(token);
+    if (current && result && studyList_ && studyBuild_.fitsWorkspace(build_.generation())) {
+        if (studyBuild_.fitsLayout(studyLayoutKey())) {
             const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-            studyBuild_.outputsGeneration = generationOnEntry;
             installComputedStudies(*studyList_, *snapshot);
-            ++studyBuild_.resultsVersion;
-            studyBuild_.tailPending = true;
+            studyBuild_.installedResult();
         } else {
             // Placement or candle prices changed with no build of their own.
             rebuildStudiesAsync();
@@ -379,33 +368,28 @@ void ChartCanvasV3::ensureStudiesCurrent()
 {
     if (!studyList_ || studyList_->entries().empty())
         return;
-    const bool full = studyBuild_.generation != studyBuild_.outputsGeneration && studyBuild_.token == 0;
-    if (!full && !studyBuild_.tailPending)
+    const ChartStudyBuild::Work work = studyBuild_.takeSyncWork();
+    if (work == ChartStudyBuild::Work::None)
         return;
-    if (full)
-        studyBuild_.outputsGeneration = studyBuild_.generation;
-    studyBuild_.tailPending = false;
-    const bool secondary = series_.usesPlainPrices();
-    fillStudyBars(chartBarsOf(build_.workspace.get()), secondary, studyBuild_.bars);
+    std::vector<studies::Bar>& bars = studyBuild_.bars();
+    fillStudyBars(chartBarsOf(build_.workspace().get()), series_.usesPlainPrices(), bars);
     const studies::StudyContext context{
-        .bars = studyBuild_.bars.data(),
-        .count = studyBuild_.bars.size(),
+        .bars = bars.data(),
+        .count = bars.size(),
         .tickSize = identity_.tickSize,
         .lastBarClosed = !isLive(),
         .sessionHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0,
         .barSeconds = studyBarSeconds(identity_.timeframeMs),
         .derived = nullptr,
     };
-    if (!full) {
-        if (studyList_->computeTail(context) > 0)
-            ++studyBuild_.resultsVersion;
+    if (work == ChartStudyBuild::Work::Tail) {
+        studyBuild_.tailComputed(studyList_->computeTail(context));
         return;
     }
     const StudyNoteScope note(identity_.symbol);
     studyList_->computeAll(context);
-    ++studyBuild_.syncComputeCount;
+    studyBuild_.fullComputed();
     ++perf.studyCompute;
-    ++studyBuild_.resultsVersion;
 }
 
 QString ChartCanvasV3::askSymbol()

@@ -74,8 +74,8 @@ uint64_t ChartCanvasV3::studyLegendKey() const
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
     }
-    key = foldKey(key, studyBuild_.generation);
-    key = foldKey(key, studyBuild_.resultsVersion);
+    key = foldKey(key, studyBuild_.generation());
+    key = foldKey(key, studyBuild_.resultsVersion());
     key = foldScaled(key, plot_.top, 100);
     key = foldScaled(key, plot_.left, 100);
     key = foldKey(key, uint64_t(width()));

@@ -265,8 +265,8 @@ uint64_t ChartCanvasV3::computeStudyPanesKey() const
     key = foldKey(key, uint64_t(width()));
     key = foldKey(key, uint64_t(height()));
     key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, studyBuild_.generation);
-    key = foldKey(key, studyBuild_.resultsVersion);
+    key = foldKey(key, studyBuild_.generation());
+    key = foldKey(key, studyBuild_.resultsVersion());
     for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         key = foldKey(key, pane.studyId);
         key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));

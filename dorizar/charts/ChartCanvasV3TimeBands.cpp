@@ -34,7 +34,7 @@ int64_t bandBarMs(const ChartV2Bar& bar)
 
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (inputs_.mergedTimeBands.isEmpty() || !bars || bars->bar_count == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || plot_.width <= 1)
         return;

@@ -1,52 +1,97 @@
-// The chart's builds on the pool: the workspace of bars built from the stored history and
-// the studies computed over it, each with the token of the build in flight and what the
-// result was asked for, so a late or superseded result is recognised.
+// The chart's workspace of bars, built on the pool from the stored history: what is
+// installed and the build in flight. Only the result of the build in flight is taken (a
+// late or superseded one is recognised by its token); the generation moves exactly when
+// the installed bars do; the history bytes held are those of the last bars taken, installed
+// or parked until a drag ends.
 #pragma once
 
-#include "studies/Study.h"
+#include "charts/ChartBuildJob.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace veltrane {
 
-class ChartV2Workspace;
 class WorkspaceBuildService;
-struct ChartComputedSnapshot;
 
-struct ChartWorkspaceBuild {
-    // The service builds are submitted to; null: the process-wide one.
-    WorkspaceBuildService* service = nullptr;
-    std::shared_ptr<ChartV2Workspace> workspace;
-    QByteArray bytes;
-    QByteArray pendingBytes;
-    qulonglong token = 0;
-    bool rebuildAgain = false;
-    uint64_t generation = 0;
-    // A result that came while a drag ran, installed once it ends.
-    std::shared_ptr<ChartComputedSnapshot> parkedSnapshot;
-    uint64_t tailHashAtSubmit = 0;
-    uint64_t studyKeyAtSubmit = 0;
-    int buildsSubmitted = 0;
-    bool loading = false;
-    int64_t loadingSinceMs = 0;
-};
+class ChartWorkspaceBuild {
+public:
+    // -- the installed bars --
+    const std::shared_ptr<ChartV2Workspace>& workspace() const { return workspace_; }
+    // Null without a workspace.
+    const ChartV2Result* result() const;
+    int64_t loadedBars() const;
+    // The bar as its 13 slots; all zero outside the loaded bars.
+    std::array<double, kChartBarSlots> barAt(int64_t index) const;
+    uint64_t generation() const { return generation_; }
+    // The hash of the closed bars' tail; 0 without bars.
+    uint64_t tailHash(bool plainPrices) const;
+    // The last bar's open time in ms (through lastBarMs) and its length; 0 without bars.
+    int64_t lastBarSpanMs(int64_t timeframeMs, bool calendarBars, int64_t& lastBarMs) const;
+    bool barsLive(int64_t timeframeMs, bool calendarBars, bool replay, int64_t nowMs) const;
+    // Whether these history bytes are the ones the installed bars were built from.
+    bool holds(const QByteArray& history) const;
+    // No bars installed; the history they came from is forgotten.
+    void drop();
+    // The snapshot's bars in place of the installed ones; false (nothing changed) when it
+    // holds none.
+    bool install(const ChartComputedSnapshot& snapshot);
 
-struct ChartStudyBuild {
-    // Bumped whenever the studies change; the outputs are stale while they lag it.
-    uint64_t generation = 0;
-    qulonglong token = 0;
-    uint64_t outputsGeneration = 0;
-    bool tailPending = false;
-    uint64_t resultsVersion = 0;
-    uint64_t generationAtSubmit = 0;
-    uint64_t keyAtSubmit = 0;
-    uint64_t syncComputeCount = 0;
-    std::vector<studies::Bar> bars;
+    // -- the build in flight --
+    // The service builds go to: a test's own, else the process-wide one.
+    WorkspaceBuildService& service() const;
+    WorkspaceBuildService* ownService() const { return service_; }
+    void setOwnService(WorkspaceBuildService* service) { service_ = service; }
+    qulonglong token() const { return token_; }
+    int buildsSubmitted() const { return buildsSubmitted_; }
+    // An unforced rebuild while a build runs waits for it: true when it was noted instead.
+    bool deferWhileInFlight(bool force);
+    bool rebuildPending() const { return rebuildAgain_; }
+    // The rebuild noted while a build ran, once.
+    bool takePendingRebuild();
+    // No build in flight: its result, when it comes, is not taken.
+    void forgetInFlight() { token_ = 0; }
+    // Submits the build of `request`; the result is checked against the tail hash and
+    // study key the chart had at the submit.
+    void submit(ChartBuildRequest request, uint64_t tailHash, uint64_t studyKey);
+    uint64_t tailHashAtSubmit() const { return tailHashAtSubmit_; }
+    uint64_t studyKeyAtSubmit() const { return studyKeyAtSubmit_; }
+    // The result of the build in flight, which ends: its snapshot when it holds bars (their
+    // history is then the one held), else null. Null for any other token, which changes
+    // nothing.
+    std::shared_ptr<ChartComputedSnapshot> takeResult(qulonglong token, const std::shared_ptr<void>& result);
+
+    // -- a result that came while a drag ran, installed once it ends --
+    void park(std::shared_ptr<ChartComputedSnapshot> snapshot) { parked_ = std::move(snapshot); }
+    bool hasParked() const { return parked_ != nullptr; }
+    std::shared_ptr<ChartComputedSnapshot> takeParked() { return std::move(parked_); }
+    // A parked result and a noted rebuild belong to the old symbol or timeframe.
+    void forgetPendingWork();
+
+    // -- the history request the bars wait for --
+    void startLoading(int64_t nowMs);
+    void stopLoading() { loading_ = false; }
+    bool loading() const { return loading_; }
+    int64_t loadingSinceMs() const { return loadingSinceMs_; }
+
+private:
+    WorkspaceBuildService* service_ = nullptr;
+    std::shared_ptr<ChartV2Workspace> workspace_;
+    QByteArray bytes_;
+    QByteArray pendingBytes_;
+    qulonglong token_ = 0;
+    bool rebuildAgain_ = false;
+    uint64_t generation_ = 0;
+    std::shared_ptr<ChartComputedSnapshot> parked_;
+    uint64_t tailHashAtSubmit_ = 0;
+    uint64_t studyKeyAtSubmit_ = 0;
+    int buildsSubmitted_ = 0;
+    bool loading_ = false;
+    int64_t loadingSinceMs_ = 0;
 };
 
 } // namespace veltrane

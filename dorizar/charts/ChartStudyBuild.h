@@ -1,0 +1,69 @@
+// Whether the chart's study outputs are current: a generation bumped whenever the studies
+// change, the generation the outputs were computed for (never ahead of it), the
+// studies-only build in flight and a version bumped with every new result. The outputs
+// are stale while they lag the generation; only the result of the build in flight, over
+// the workspace and layout it was submitted for, is taken.
+#pragma once
+
+#include "studies/Study.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <vector>
+
+namespace veltrane {
+
+class ChartStudyBuild {
+public:
+    uint64_t generation() const { return generation_; }
+    uint64_t outputsGeneration() const { return outputsGeneration_; }
+    uint64_t resultsVersion() const { return resultsVersion_; }
+    uint64_t syncComputeCount() const { return syncComputeCount_; }
+    qulonglong token() const { return token_; }
+
+    // The studies changed: the outputs are stale.
+    void invalidate() { ++generation_; }
+    // Nothing to compute (no studies): the outputs count as current.
+    void outputsCurrent() { outputsGeneration_ = generation_; }
+    // A workspace build computed the studies with its bars; the forming bar is folded in
+    // on the next frame.
+    void computedWithWorkspace();
+    // New outputs went into the list.
+    void resultsInstalled() { ++resultsVersion_; }
+
+    // -- the studies-only build --
+    void submitted(qulonglong token, uint64_t workspaceGeneration, uint64_t layoutKey);
+    // No build in flight: its result, when it comes, is not taken.
+    void forgetInFlight() { token_ = 0; }
+    // True when the token is the build in flight, which then ends.
+    bool takeToken(qulonglong token);
+    // Whether a result submitted over this workspace and layout still fits them.
+    bool fitsWorkspace(uint64_t workspaceGeneration) const { return workspaceGeneration == generationAtSubmit_; }
+    bool fitsLayout(uint64_t layoutKey) const { return layoutKey == keyAtSubmit_; }
+    // The taken result's outputs went into the list: current, with the tail to fold in.
+    void installedResult();
+
+    // -- computing on the GUI thread, as the last resort while a frame is prepared --
+    enum class Work { None, Tail, Full };
+    // Full when the outputs are stale and no build is in flight (they count as current from
+    // here), Tail when only the forming bar is left to fold in.
+    Work takeSyncWork();
+    void tailComputed(int changed);
+    void fullComputed();
+    // The bars the GUI-thread compute reads, kept between frames.
+    std::vector<studies::Bar>& bars() { return bars_; }
+
+private:
+    uint64_t generation_ = 0;
+    qulonglong token_ = 0;
+    uint64_t outputsGeneration_ = 0;
+    bool tailPending_ = false;
+    uint64_t resultsVersion_ = 0;
+    uint64_t generationAtSubmit_ = 0;
+    uint64_t keyAtSubmit_ = 0;
+    uint64_t syncComputeCount_ = 0;
+    std::vector<studies::Bar> bars_;
+};
+
+} // namespace veltrane
