@@ -39,6 +39,7 @@
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRowCells.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
@@ -148,7 +149,11 @@ int clampSizePercentile(int percentile);
 class DomV2Window : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
-    enum ReconTapeStyle : int { PhosphorEtch = 0, BlocksReference = 1, CometStreaks = 2 };
+    enum ReconTapeStyle : int {
+        PhosphorEtch = kReconTapePhosphorEtch,
+        BlocksReference = kReconTapeBlocks,
+        CometStreaks = kReconTapeComets
+    };
     Q_ENUM(ReconTapeStyle)
 
     // The least width its prices need, with the dock area's border round it: docks and
@@ -851,63 +856,23 @@ public:
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     // The y of layer row 0 in the last blit, in frame pixels.
     double layerBlitY() const { return layer_.blitY; }
-    const std::vector<double>& cumDepthColumn() const { return cumulativeDepth_.values; }
-    double cumDepthMax() const { return cumulativeDepth_.max; }
-    // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
-    static QString compactSizeText(double value, bool withSign, bool fractional);
+    const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
+    double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
 private:
-    struct RowFonts;
-    struct RowContext;
-
     DomFrameLayout frameLayout_;
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    LadderLabelCache labelCache_;
     LadderTextImages textImages_;
-    std::shared_ptr<RowFonts> rowFonts_;
-
-    DomCumulativeDepth cumulativeDepth_;
+    DomRowCells rowCells_;
 
     std::optional<ProfileScope> blitProfile_;
 
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    enum class LayerPaint { All, Changed };
     // False when it had to paint every row: the layer's own key had moved.
-    bool paintLayerRows(LayerPaint mode, float layerTop);
-    uint64_t layerPaintKey(const RowContext& c) const;
-    struct RowPaintKeys {
-        uint64_t rest = 0;
-        uint64_t volume = 0;
-    };
-    RowPaintKeys rowPaintKeys(const RowContext& c, int i, const DomRow& row) const;
-    // What traded at a row's price and at the prices its imbalances compare with.
-    struct TradedAtRow {
-        DomBuySell here;
-        double sellBelow = 0;
-        double buyAbove = 0;
-        bool buyImbalance() const;
-        bool sellImbalance() const;
-    };
-    TradedAtRow tradedAtRow(double price, double step) const;
-    bool levelTagOnRow(double price, int64_t rowKey) const;
-    std::pair<double, double> tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const;
+    bool paintLayerRows(DomRowCells::Mode mode, float layerTop);
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
-    void computeCumulativeDepth();
-    const RowFonts& rowFontsFor(float rowH);
-    QRect opaqueRowBand(const RowContext& c, int layerRows) const;
-    void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
-    bool paintRowVolumeCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
-    void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
-    void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,
-                        int textAlpha);
-    void paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, int barAlpha,
-                        int textAlpha);
-    void paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y);
-    void paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y);
-    void paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y);
-    void paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y);
     // (end of rows)
 
     // Later layers of the frame.
