@@ -18,6 +18,7 @@
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
+#include "dom/DomFlowGauges.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomFramePump.h"
@@ -918,11 +919,10 @@ public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
     // Advances the decaying print normaliser, as every gauge frame does.
-    std::array<double, 7> stepFlowGauges();
-    double printFlowPeak() const { return printFlowPeak_; }
+    DomFlowGauges::Values stepFlowGauges();
+    double printFlowPeak() const { return flowGauges_.printPeak(); }
 private:
-    void paintFlowGauges(QPainter& painter, const QRectF& area);
-    double printFlowPeak_ = 1;
+    DomFlowGauges flowGauges_;
 
 public:
     // The range and largest size of the book last painted into the panel.
