@@ -1015,21 +1015,10 @@ private:
 
     // -- render helpers: resting-size clusters --
 public:
-    // Centre row of the three-row run with the most resting size on one side, counting only
-    // runs whose largest size is positive and reaches the threshold; the first of equal runs
-    // wins; -1 when none counts.
-    static int densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold);
     // A row for a marker label on one side: the row itself when free, else the nearest free
     // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
     // outside 0..rows - 1 come back unchanged.
     static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
-    static constexpr uint32_t kBidClusterBracket = 0xff5a9be8u;
-    static constexpr uint32_t kAskClusterBracket = 0xffe05545u;
-
-private:
-    // Corner brackets round the three rows centred on `centre` in a column at x, w wide.
-    void drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const;
-    void paintRestingClusters(QPainter& painter);
     // (end of render helpers)
 };
 
