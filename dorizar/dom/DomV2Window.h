@@ -27,6 +27,7 @@
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
+#include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderDrag.h"
@@ -937,17 +938,9 @@ private:
     DomBookPanel bookPanel_;
 
 public:
-    // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states
-    // idle and complete.
-    static QString seedStateSuffix(int seedState, int64_t coveredMs);
     // The pixel-centred y of a price snapped to the row step.
-    float levelLineY(double price) const;
+    float levelLineY(double price) const { return DomLevelLines::lineY(grid_, price); }
 private:
-    // The session VWAP and POC lines and the gamma levels, in the scrolled overlay context.
-    void paintLevelLines(QPainter& painter);
-    void paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb, const QString& label,
-                        float offset, const QString& suffix);
-    double levelLineStep() const;
 
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.

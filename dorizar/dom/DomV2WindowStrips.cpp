@@ -2,6 +2,7 @@
 // the strip of the last prints and the multi-window volume profile with its average POC.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomLevelLines.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
 #include "ui/PaintedText.h"
@@ -61,7 +62,9 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
     {
         const ProfileScope fpBand(&frameProfile_, ProfileFpBand);
         paintFootprintColumn(painter);
-        paintLevelLines(painter);
+        const DomLevelLines::Levels levels{paintSnapshot_.vwap, paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs,
+                                           scales_.visiblePoc(), switches_.gex ? &gamma_ : nullptr, isLightTheme()};
+        DomLevelLines::paint(painter, {grid_, frameLayout_, surface_.width}, levels);
     }
     painter.restore();
 }
