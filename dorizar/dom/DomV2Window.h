@@ -945,10 +945,6 @@ private:
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
     void paintScrolledStrips(QPainter& painter);
-    void paintVolumeBuckets(QPainter& painter);
-    void paintPrintsStrip(QPainter& painter);
-    void paintMtfProfile(QPainter& painter);
-    void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
@@ -963,7 +959,7 @@ public:
     // Footprint cells drawn afresh, in whole bars or alone.
     uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
+    const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
