@@ -16,6 +16,11 @@ struct DomColumn {
     friend bool operator==(const DomColumn&, const DomColumn&) = default;
 };
 
+// The recon tape's styles, as DomLadderSettings::reconTapeStyle holds them.
+inline constexpr int kReconTapePhosphorEtch = 0;
+inline constexpr int kReconTapeBlocks = 1;
+inline constexpr int kReconTapeComets = 2;
+
 struct DomLadderSettings {
     bool followPrice = true;
     bool keepCentered = false;
@@ -24,7 +29,7 @@ struct DomLadderSettings {
     int sizePct = 90;
     bool tapePacedFade = false;
     // A DomV2Window::ReconTapeStyle.
-    int reconTapeStyle = 1;
+    int reconTapeStyle = kReconTapeBlocks;
     int statsBoxPlacement = 1;
     QList<DomColumn> columns;
 };

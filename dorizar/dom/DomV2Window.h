@@ -18,6 +18,7 @@
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
+#include "dom/DomFlowGauges.h"
 #include "dom/DomFootprintColumn.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomFramePump.h"
@@ -26,6 +27,7 @@
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
 #include "dom/DomLadderSettings.h"
+#include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderDrag.h"
@@ -39,6 +41,7 @@
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRowCells.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
@@ -148,7 +151,11 @@ int clampSizePercentile(int percentile);
 class DomV2Window : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
-    enum ReconTapeStyle : int { PhosphorEtch = 0, BlocksReference = 1, CometStreaks = 2 };
+    enum ReconTapeStyle : int {
+        PhosphorEtch = kReconTapePhosphorEtch,
+        BlocksReference = kReconTapeBlocks,
+        CometStreaks = kReconTapeComets
+    };
     Q_ENUM(ReconTapeStyle)
 
     // The least width its prices need, with the dock area's border round it: docks and
@@ -851,63 +858,23 @@ public:
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     // The y of layer row 0 in the last blit, in frame pixels.
     double layerBlitY() const { return layer_.blitY; }
-    const std::vector<double>& cumDepthColumn() const { return cumulativeDepth_.values; }
-    double cumDepthMax() const { return cumulativeDepth_.max; }
-    // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
-    static QString compactSizeText(double value, bool withSign, bool fractional);
+    const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
+    double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
 private:
-    struct RowFonts;
-    struct RowContext;
-
     DomFrameLayout frameLayout_;
     DomRowScales scales_;
 
     DomRowLayer layer_;
-    LadderLabelCache labelCache_;
     LadderTextImages textImages_;
-    std::shared_ptr<RowFonts> rowFonts_;
-
-    DomCumulativeDepth cumulativeDepth_;
+    DomRowCells rowCells_;
 
     std::optional<ProfileScope> blitProfile_;
 
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    enum class LayerPaint { All, Changed };
     // False when it had to paint every row: the layer's own key had moved.
-    bool paintLayerRows(LayerPaint mode, float layerTop);
-    uint64_t layerPaintKey(const RowContext& c) const;
-    struct RowPaintKeys {
-        uint64_t rest = 0;
-        uint64_t volume = 0;
-    };
-    RowPaintKeys rowPaintKeys(const RowContext& c, int i, const DomRow& row) const;
-    // What traded at a row's price and at the prices its imbalances compare with.
-    struct TradedAtRow {
-        DomBuySell here;
-        double sellBelow = 0;
-        double buyAbove = 0;
-        bool buyImbalance() const;
-        bool sellImbalance() const;
-    };
-    TradedAtRow tradedAtRow(double price, double step) const;
-    bool levelTagOnRow(double price, int64_t rowKey) const;
-    std::pair<double, double> tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const;
+    bool paintLayerRows(DomRowCells::Mode mode, float layerTop);
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
-    void computeCumulativeDepth();
-    const RowFonts& rowFontsFor(float rowH);
-    QRect opaqueRowBand(const RowContext& c, int layerRows) const;
-    void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
-    bool paintRowVolumeCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
-    void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
-    void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,
-                        int textAlpha);
-    void paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, int barAlpha,
-                        int textAlpha);
-    void paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y);
-    void paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y);
-    void paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y);
-    void paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y);
     // (end of rows)
 
     // Later layers of the frame.
@@ -953,11 +920,10 @@ public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
     // Advances the decaying print normaliser, as every gauge frame does.
-    std::array<double, 7> stepFlowGauges();
-    double printFlowPeak() const { return printFlowPeak_; }
+    DomFlowGauges::Values stepFlowGauges();
+    double printFlowPeak() const { return flowGauges_.printPeak(); }
 private:
-    void paintFlowGauges(QPainter& painter, const QRectF& area);
-    double printFlowPeak_ = 1;
+    DomFlowGauges flowGauges_;
 
 public:
     // The range and largest size of the book last painted into the panel.
@@ -972,25 +938,13 @@ private:
     DomBookPanel bookPanel_;
 
 public:
-    // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states
-    // idle and complete.
-    static QString seedStateSuffix(int seedState, int64_t coveredMs);
     // The pixel-centred y of a price snapped to the row step.
-    float levelLineY(double price) const;
+    float levelLineY(double price) const { return DomLevelLines::lineY(grid_, price); }
 private:
-    // The session VWAP and POC lines and the gamma levels, in the scrolled overlay context.
-    void paintLevelLines(QPainter& painter);
-    void paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb, const QString& label,
-                        float offset, const QString& suffix);
-    double levelLineStep() const;
 
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
     void paintScrolledStrips(QPainter& painter);
-    void paintVolumeBuckets(QPainter& painter);
-    void paintPrintsStrip(QPainter& painter);
-    void paintMtfProfile(QPainter& painter);
-    void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
@@ -1005,7 +959,7 @@ public:
     // Footprint cells drawn afresh, in whole bars or alone.
     uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtf_.volume; }
+    const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
     // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
@@ -1050,21 +1004,10 @@ private:
 
     // -- render helpers: resting-size clusters --
 public:
-    // Centre row of the three-row run with the most resting size on one side, counting only
-    // runs whose largest size is positive and reaches the threshold; the first of equal runs
-    // wins; -1 when none counts.
-    static int densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold);
     // A row for a marker label on one side: the row itself when free, else the nearest free
     // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
     // outside 0..rows - 1 come back unchanged.
     static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
-    static constexpr uint32_t kBidClusterBracket = 0xff5a9be8u;
-    static constexpr uint32_t kAskClusterBracket = 0xffe05545u;
-
-private:
-    // Corner brackets round the three rows centred on `centre` in a column at x, w wide.
-    void drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const;
-    void paintRestingClusters(QPainter& painter);
     // (end of render helpers)
 };
 

@@ -54,6 +54,13 @@ int basketCellAlpha(double volume, double largest)
 
 } // namespace
 
+DomFlowGauges::Values DomV2Window::stepFlowGauges()
+{
+    const DomFlowGauges::LiquidityFlows flows{bookMemory_.liquidityFlow15(), bookMemory_.liquidityFlow20(),
+                                              bookMemory_.liquidityFlow100(), bookMemory_.liquidityFlowScale()};
+    return flowGauges_.step(grid_.rows(), flows, prints_.recentPrintSizes());
+}
+
 float DomV2Window::basketPriceLineY() const
 {
     double ref = 0;
@@ -86,7 +93,7 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
     if (switches_.mag7)
         paintBasketLegs(painter, area, now);
     else
-        paintFlowGauges(painter, area);
+        DomFlowGauges::paint(painter, area, basketPriceLineY(), grid_.rowHeight(), stepFlowGauges());
     painter.restore();
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);

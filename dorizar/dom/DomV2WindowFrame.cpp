@@ -3,6 +3,7 @@
 
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomRestingClusters.h"
 #include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/Translate.h"
@@ -281,7 +282,9 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 void DomV2Window::paintGridAndOverlays(QPainter& painter, QImage* direct)
 {
     paintGridLines(painter, direct);
-    paintRestingClusters(painter);
+    // The thresholds are the frame's size percentiles at the user's emphasis setting.
+    DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
+                              {frameLayout_.bid, scales_.frame().bidScale}, {frameLayout_.ask, scales_.frame().askScale});
     paintOverlays(painter, frameLayout_, depthClockMs());
 }
 

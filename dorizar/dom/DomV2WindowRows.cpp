@@ -194,7 +194,7 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
             return;
         if (scales_.layerScales(paintSnapshot_.version) == layer_.scales && int(layer_.rowSnapshot.size()) == layerRows) {
             layer_.snapshotRows(grid_, bookMemory_, layerRows, viewport, frameLayout_.rows, kLayerSpareRows);
-            if (!paintLayerRows(LayerPaint::Changed, layerTop))
+            if (!paintLayerRows(DomRowCells::Mode::Changed, layerTop))
                 ++layer_.paintCount;
             return;
         }
@@ -226,8 +226,18 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layer_.isViewport = viewport;
     layer_.scales = scales_.layerScales(paintSnapshot_.version);
     layer_.snapshotRows(grid_, bookMemory_, layerRows, viewport, frameLayout_.rows, kLayerSpareRows);
-    paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
+    paintLayerRows(changedRowsOnly ? DomRowCells::Mode::Changed : DomRowCells::Mode::All, layerTop);
     surface_.lastLayerPaintMs = timer.elapsed();
+}
+
+bool DomV2Window::paintLayerRows(DomRowCells::Mode mode, float layerTop)
+{
+    const ProfileScope section(&frameProfile_, ProfileRowLoop);
+    const DomRowCells::Inputs in{frameLayout_, scales_,   grid_,         prints_,        quote_,
+                                 constants_,   settings_, paintSnapshot_, surface_.width, switches_.cumDepth};
+    const bool asAsked = rowCells_.paint(layer_, textImages_, in, mode, layerTop);
+    staticLayerValid_ = true;
+    return asAsked;
 }
 
 void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)

@@ -166,7 +166,7 @@ void DomV2Window::loadSymbolSettings()
     releaseSeedSlot();
 
     // Gauges and clusters.
-    printFlowPeak_ = 1;
+    flowGauges_.reset();
 
     applySymbolConstants();
     const SymbolSettings stored = readSymbolSettings();

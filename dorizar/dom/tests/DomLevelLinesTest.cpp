@@ -115,7 +115,7 @@ TEST_F(DomLevelLinesTest, SeedSuffixNamesTheSeedsState)
         {4, 0, "SINCE OPEN"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::seedStateSuffix(c.state, c.coveredMinutes * 60'000), QString::fromLatin1(c.suffix))
+        EXPECT_EQ(DomLevelLines::seedStateSuffix(c.state, c.coveredMinutes * 60'000), QString::fromLatin1(c.suffix))
             << c.state << " " << c.coveredMinutes;
 }
 
@@ -138,9 +138,9 @@ TEST_F(DomLevelLinesTest, SeedSuffixReadsInTheLanguageShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         setLanguage(QString::fromLatin1(c.language));
-        EXPECT_EQ(DomV2Window::seedStateSuffix(1, 0), QString::fromUtf8(c.seeding));
-        EXPECT_EQ(DomV2Window::seedStateSuffix(3, 45 * 60'000), QString::fromUtf8(c.partial));
-        EXPECT_EQ(DomV2Window::seedStateSuffix(4, 0), QString::fromUtf8(c.sinceOpen));
+        EXPECT_EQ(DomLevelLines::seedStateSuffix(1, 0), QString::fromUtf8(c.seeding));
+        EXPECT_EQ(DomLevelLines::seedStateSuffix(3, 45 * 60'000), QString::fromUtf8(c.partial));
+        EXPECT_EQ(DomLevelLines::seedStateSuffix(4, 0), QString::fromUtf8(c.sinceOpen));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "dom/DomRestingClusters.h"
+
 #include "DomTestSupport.h"
 
 #include <QImage>
@@ -41,14 +43,14 @@ TEST(DomDensestRestingWindowTest, PicksTheCentreOfTheHeaviestThreeRows)
         {"the threshold counts inclusively", {0, 8, 0, 0}, 8, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::densestRestingWindow(restingRows(c.sizes), true, c.threshold), c.centre) << c.name;
+        EXPECT_EQ(DomRestingClusters::densestWindow(restingRows(c.sizes), true, c.threshold), c.centre) << c.name;
 }
 
 TEST(DomDensestRestingWindowTest, ReadsOnlyTheSideAskedFor)
 {
     const std::vector<DomRow> rows = restingRows({0, 0, 0, 0, 40, 40}, {40, 40, 0, 0, 0, 0});
-    EXPECT_EQ(DomV2Window::densestRestingWindow(rows, true, 1), 4);
-    EXPECT_EQ(DomV2Window::densestRestingWindow(rows, false, 1), 1);
+    EXPECT_EQ(DomRestingClusters::densestWindow(rows, true, 1), 4);
+    EXPECT_EQ(DomRestingClusters::densestWindow(rows, false, 1), 1);
 }
 
 TEST(DomMarkerRowTest, ClaimsAFreeRowAwayFromTheMiddle)
@@ -107,11 +109,11 @@ TEST_F(DomRestingClusterTest, BracketsTheThickestRestingStackOnEachSide)
     const DomFrameLayout& l = window->frameLayout();
 
     // Rows run from the highest price down: the stack's top row is its highest price.
-    EXPECT_GT(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 6), DomV2Window::kBidClusterBracket), 0)
+    EXPECT_GT(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 6), DomRestingClusters::kBidBracket), 0)
         << "bid stack bracketed at its top";
-    EXPECT_GT(countColour(image, cornerAt(*window, l.ask, 5000.25 + 0.25 * 12), DomV2Window::kAskClusterBracket), 0)
+    EXPECT_GT(countColour(image, cornerAt(*window, l.ask, 5000.25 + 0.25 * 12), DomRestingClusters::kAskBracket), 0)
         << "ask stack bracketed at its top";
-    EXPECT_EQ(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 1), DomV2Window::kBidClusterBracket), 0)
+    EXPECT_EQ(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 1), DomRestingClusters::kBidBracket), 0)
         << "thin bids carry no bracket";
 }
 

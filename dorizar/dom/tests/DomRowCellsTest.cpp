@@ -55,7 +55,7 @@ TEST(DomCompactVolumeTest, FormatsBySize)
         {"one digit", 7, false, false, "7"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::compactSizeText(c.value, c.withSign, c.fractional), QLatin1String(c.text))
+        EXPECT_EQ(DomRowCells::compactSizeText(c.value, c.withSign, c.fractional), QLatin1String(c.text))
             << c.name;
 }
 

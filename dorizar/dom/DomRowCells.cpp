@@ -1,10 +1,15 @@
 // The ladder's row cells, painted into the row layer: the row band, book sizes and bars,
 // price and level tags, cumulative depth, traded volume at each price (flow, delta,
 // sell/buy), and the activity columns (trade flow, recent prints, recon tape).
-#include "dom/DomV2Window.h"
+#include "dom/DomRowCells.h"
+
+#include "dom/DomPaintKey.h"
+#include "dom/DomRowGrid.h"
+#include "dom/DomRowLayer.h"
+#include "dom/LadderPriceKey.h"
+#include "dom/LadderTextImages.h"
 
 #include "charts/ChartViewport.h"
-#include "dom/DomPaintKey.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
@@ -237,15 +242,15 @@ QRectF deltaBarRect(const DomColumnSpan& column, double delta, double deltaScale
 
 } // namespace
 
-QString DomV2Window::compactSizeText(double value, bool withSign, bool fractional)
+QString DomRowCells::compactSizeText(double value, bool withSign, bool fractional)
 {
     const CompactText t = compactSizeTextInto(value, withSign, fractional);
     return QString::fromLatin1(t.text.data(), t.length);
 }
 
 // The row fonts depend on the row height alone.
-struct DomV2Window::RowFonts {
-    explicit RowFonts(float h)
+struct DomRowCells::Fonts {
+    explicit Fonts(float h)
         : rowH(h)
         , cell(makeMonoSkFont(std::min(9.5, h - 2.0), false))
         , cellBold(makeMonoSkFont(std::min(9.5, h - 2.0), true))
@@ -264,11 +269,13 @@ struct DomV2Window::RowFonts {
 };
 
 // What every cell of one layer paint shares.
-struct DomV2Window::RowContext {
+struct DomRowCells::Context {
+    const Inputs& in;
     const DomFrameLayout& l;
-    const FrameScales& s;
-    const RowFonts& f;
+    const DomFrameScales& s;
+    const Fonts& f;
     LadderTextImages& textImages;
+    int layerHeight = 0;
     float layerTop = 0;
     float rowH = 0;
     int fontPx = 0;
@@ -279,58 +286,58 @@ struct DomV2Window::RowContext {
     VolumeColumns* volume = nullptr;
 };
 
-const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
+const DomRowCells::Fonts& DomRowCells::fontsFor(float rowH)
 {
-    if (!rowFonts_ || rowFonts_->rowH != rowH)
-        rowFonts_ = std::make_shared<RowFonts>(rowH);
-    return *rowFonts_;
+    if (!fonts_ || fonts_->rowH != rowH)
+        fonts_ = std::make_shared<Fonts>(rowH);
+    return *fonts_;
 }
 
 // Running depth outward from the touch: asks summed upward from the best ask row, bids
 // downward from the best bid row.
-void DomV2Window::computeCumulativeDepth()
+void DomRowCells::computeCumulativeDepth(const std::vector<DomRow>& rows)
 {
-    const int n = int(layer_.rowSnapshot.size());
-    cumulativeDepth_.values.assign(size_t(n), 0.0);
+    const int n = int(rows.size());
+    depth_.values.assign(size_t(n), 0.0);
     int firstBid = -1;
     int lastAsk = -1;
     for (int i = 0; i < n; ++i) {
-        if (firstBid < 0 && layer_.rowSnapshot[size_t(i)].bidSize != 0)
+        if (firstBid < 0 && rows[size_t(i)].bidSize != 0)
             firstBid = i;
-        if (layer_.rowSnapshot[size_t(i)].askSize != 0)
+        if (rows[size_t(i)].askSize != 0)
             lastAsk = i;
     }
     double acc = 0;
     for (int i = lastAsk; i >= 0; --i) {
-        acc += layer_.rowSnapshot[size_t(i)].askSize;
-        cumulativeDepth_.values[size_t(i)] = acc;
+        acc += rows[size_t(i)].askSize;
+        depth_.values[size_t(i)] = acc;
     }
     acc = 0;
     for (int i = firstBid; i >= 0 && i < n; ++i) {
-        acc += layer_.rowSnapshot[size_t(i)].bidSize;
-        cumulativeDepth_.values[size_t(i)] = acc;
+        acc += rows[size_t(i)].bidSize;
+        depth_.values[size_t(i)] = acc;
     }
-    cumulativeDepth_.max = cumulativeDepth_.values.empty()
+    depth_.max = depth_.values.empty()
                                ? 0
-                               : *std::max_element(cumulativeDepth_.values.begin(), cumulativeDepth_.values.end());
-    cumulativeDepth_.firstBidRow = firstBid;
-    cumulativeDepth_.lastAskRow = lastAsk;
+                               : *std::max_element(depth_.values.begin(), depth_.values.end());
+    depth_.firstBidRow = firstBid;
+    depth_.lastAskRow = lastAsk;
 }
 
-bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
+bool DomRowCells::paint(DomRowLayer& layer, LadderTextImages& images, const Inputs& in, Mode mode, float layerTop)
 {
-    const ProfileScope section(&frameProfile_, ProfileRowLoop);
-    const DomFrameLayout& l = frameLayout_;
-    const int layerRows = int(layer_.rowSnapshot.size());
-    if (switches_.cumDepth)
-        computeCumulativeDepth();
-    labelCache_.reset(layerRows, l.rowH, scales_.frame().decimals, scales_.frame().is32nds, grid_.baseTick());
+    const DomFrameLayout& l = in.layout;
+    const int layerRows = int(layer.rowSnapshot.size());
+    if (in.cumDepth)
+        computeCumulativeDepth(layer.rowSnapshot);
+    labels_.reset(layerRows, l.rowH, in.scales.frame().decimals, in.scales.frame().is32nds, in.grid.baseTick());
 
-    RowContext c{l, scales_.frame(), rowFontsFor(l.rowH), textImages_};
+    Context c{in, l, in.scales.frame(), fontsFor(l.rowH), images};
+    c.layerHeight = layer.surface.height();
     c.layerTop = layerTop;
     c.rowH = l.rowH;
     c.fontPx = l.fontPx;
-    c.step = rowStep();
+    c.step = in.grid.rowStep();
     c.bandRight = l.depthProfile.w > 0 ? l.depthProfile.x : l.ladderRight;
     c.up = opaque(uiPalette().positive);
     c.down = opaque(uiPalette().negative);
@@ -339,38 +346,37 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
 
     const uint64_t layerKey = layerPaintKey(c);
     const bool fullPaint =
-        mode == LayerPaint::All || layerKey != layer_.key || layer_.rowKeys.size() != size_t(layerRows);
-    layer_.paintedRows.clear();
-    layer_.volumeOnlyRows.clear();
+        mode == Mode::All || layerKey != layer.key || layer.rowKeys.size() != size_t(layerRows);
+    layer.paintedRows.clear();
+    layer.volumeOnlyRows.clear();
     if (fullPaint) {
-        layer_.rowKeys.assign(size_t(layerRows), 0);
-        layer_.rowVolumeKeys.assign(size_t(layerRows), 0);
-        layer_.rowVolumeApart.assign(size_t(layerRows), false);
-        layer_.rowSpills.assign(size_t(layerRows), false);
-        layer_.key = layerKey;
-        layer_.opaqueBand = opaqueRowBand(c, layerRows);
+        layer.rowKeys.assign(size_t(layerRows), 0);
+        layer.rowVolumeKeys.assign(size_t(layerRows), 0);
+        layer.rowVolumeApart.assign(size_t(layerRows), false);
+        layer.rowSpills.assign(size_t(layerRows), false);
+        layer.key = layerKey;
+        layer.opaqueBand = opaqueRowBand(c, layerRows);
     }
     // What each row needs: nothing, its volume columns, or the whole row.
     enum RowRepaint : uint8_t { kKeep, kVolume, kWhole };
-    std::vector<uint8_t>& repaint = layer_.rowScratch;
+    std::vector<uint8_t>& repaint = layer.rowScratch;
     repaint.assign(size_t(layerRows), kKeep);
     bool anyRow = false;
     for (int i = 0; i < layerRows; ++i) {
-        const RowPaintKeys keys = rowPaintKeys(c, i, layer_.rowSnapshot[size_t(i)]);
-        const bool restSame = !fullPaint && keys.rest == layer_.rowKeys[size_t(i)];
-        if (restSame && keys.volume == layer_.rowVolumeKeys[size_t(i)])
+        const RowPaintKeys keys = rowPaintKeys(c, i, layer.rowSnapshot[size_t(i)]);
+        const bool restSame = !fullPaint && keys.rest == layer.rowKeys[size_t(i)];
+        if (restSame && keys.volume == layer.rowVolumeKeys[size_t(i)])
             continue;
-        layer_.rowKeys[size_t(i)] = keys.rest;
-        layer_.rowVolumeKeys[size_t(i)] = keys.volume;
-        repaint[size_t(i)] = restSame && layer_.rowVolumeApart[size_t(i)] ? kVolume : kWhole;
+        layer.rowKeys[size_t(i)] = keys.rest;
+        layer.rowVolumeKeys[size_t(i)] = keys.volume;
+        repaint[size_t(i)] = restSame && layer.rowVolumeApart[size_t(i)] ? kVolume : kWhole;
         anyRow = true;
     }
-    staticLayerValid_ = true;
     if (!anyRow)
         return true;
     const auto spillsInto = [&](int i) {
         for (const int n : {i - 1, i + 1})
-            if (n >= 0 && n < layerRows && layer_.rowSpills[size_t(n)])
+            if (n >= 0 && n < layerRows && layer.rowSpills[size_t(n)])
                 return true;
         return false;
     };
@@ -379,13 +385,13 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
             repaint[size_t(i)] = kWhole;
 
     // Drop the shared copy first, or painting would copy the whole layer.
-    layer_.image = QImage();
-    QPainter painter(&layer_.surface);
+    layer.image = QImage();
+    QPainter painter(&layer.surface);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A volume repaint that meets a text crossing into another column repaints the row whole.
     for (int i = 0; i < layerRows; ++i)
-        if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, layer_.rowSnapshot[size_t(i)]))
+        if (repaint[size_t(i)] == kVolume && !paintRowVolumeCells(painter, c, i, layer.rowSnapshot[size_t(i)]))
             repaint[size_t(i)] = kWhole;
     // Clearing a row wipes what the texts of the rows beside it drew into it, and leaves what
     // its own old texts drew into them: those rows are painted again after it, as a whole
@@ -397,7 +403,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
                 continue;
             for (const int n : {i - 1, i + 1}) {
                 const bool touched =
-                    n >= 0 && n < layerRows && (layer_.rowSpills[size_t(n)] || layer_.rowSpills[size_t(i)]);
+                    n >= 0 && n < layerRows && (layer.rowSpills[size_t(n)] || layer.rowSpills[size_t(i)]);
                 if (touched && repaint[size_t(n)] != kWhole) {
                     repaint[size_t(n)] = kWhole;
                     grew = true;
@@ -408,54 +414,54 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] == kKeep)
             continue;
-        layer_.paintedRows.push_back(i);
+        layer.paintedRows.push_back(i);
         if (repaint[size_t(i)] == kVolume)
-            layer_.volumeOnlyRows.push_back(i);
+            layer.volumeOnlyRows.push_back(i);
     }
 
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (fullPaint)
-        painter.fillRect(layer_.surface.rect(), Qt::transparent);
+        painter.fillRect(layer.surface.rect(), Qt::transparent);
     for (int i = 0; i < layerRows; ++i) {
         if (!fullPaint && repaint[size_t(i)] == kWhole)
-            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surface_.width, l.rowH), Qt::transparent);
+            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, in.surfaceWidth, l.rowH), Qt::transparent);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (int i = 0; i < layerRows; ++i) {
         if (repaint[size_t(i)] != kWhole)
             continue;
-        paintRowCells(painter, c, i, layer_.rowSnapshot[size_t(i)]);
-        layer_.rowVolumeApart[size_t(i)] = volume.apart;
-        layer_.rowSpills[size_t(i)] = volume.spills;
+        paintRowCells(painter, c, i, layer.rowSnapshot[size_t(i)]);
+        layer.rowVolumeApart[size_t(i)] = volume.apart;
+        layer.rowSpills[size_t(i)] = volume.spills;
     }
     painter.end();
 
-    if (fullPaint || !layer_.ink.knows(layer_.surface, layer_.opaqueBand)) {
-        layer_.ink.scan(layer_.surface, layer_.opaqueBand, 0, layer_.surface.height());
+    if (fullPaint || !layer.ink.knows(layer.surface, layer.opaqueBand)) {
+        layer.ink.scan(layer.surface, layer.opaqueBand, 0, layer.surface.height());
     } else {
         // A row's texts reach into the rows beside it; a wide margin round each painted row
         // takes in all a repaint can have changed.
         const int margin = int(std::ceil(2 * l.rowH)) + 16;
         int from = 0;
         int to = 0;
-        for (const int i : layer_.paintedRows) {
+        for (const int i : layer.paintedRows) {
             const int top = int(std::floor(float(i) * l.rowH + layerTop)) - margin;
             const int bottom = int(std::ceil(float(i + 1) * l.rowH + layerTop)) + margin;
             if (top > to) {
-                layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
+                layer.ink.scan(layer.surface, layer.opaqueBand, from, to);
                 from = top;
             }
             to = std::max(to, bottom);
         }
-        layer_.ink.scan(layer_.surface, layer_.opaqueBand, from, to);
+        layer.ink.scan(layer.surface, layer.opaqueBand, from, to);
     }
-    layer_.image = layer_.surface;
-    return !fullPaint || mode == LayerPaint::All;
+    layer.image = layer.surface;
+    return !fullPaint || mode == Mode::All;
 }
 
 // Clears the row's volume columns and paints them again over the row band; false, with
 // nothing drawn outside those columns, when a new text would cross out of its column.
-bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
+bool DomRowCells::paintRowVolumeCells(QPainter& painter, const Context& c, int i, const DomRow& row)
 {
     const DomFrameLayout& l = c.l;
     const float y = float(i) * c.rowH + c.layerTop;
@@ -490,7 +496,7 @@ bool DomV2Window::paintRowVolumeCells(QPainter& painter, const RowContext& c, in
 }
 
 // The whole pixels every row's opaque band covers; empty when rows paint no band.
-QRect DomV2Window::opaqueRowBand(const RowContext& c, int layerRows) const
+QRect DomRowCells::opaqueRowBand(const Context& c, int layerRows)
 {
     const float bandWidth = c.bandRight - c.l.x0;
     if (!(bandWidth > 1 && c.rowH >= 3) || (DomPalette::rowBg >> 24) != 0xffu || layerRows < 1)
@@ -502,10 +508,10 @@ QRect DomV2Window::opaqueRowBand(const RowContext& c, int layerRows) const
     return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
-void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
+void DomRowCells::paintRowCells(QPainter& painter, const Context& c, int i, const DomRow& row)
 {
     const DomFrameLayout& l = c.l;
-    const FrameScales& s = c.s;
+    const DomFrameScales& s = c.s;
     const float rowH = c.rowH;
     const float y = float(i) * rowH + c.layerTop;
     const float mid = y + rowH * 0.5f;
@@ -536,17 +542,17 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(argbColor(prints_.lastTradeIsBuy() ? c.up : c.down));
+        painter.setBrush(argbColor(c.in.prints.lastTradeIsBuy() ? c.up : c.down));
         painter.drawPolygon(triangle, 3);
         painter.restore();
     }
 
     paintTradeFlowCell(painter, c, key, y);
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
-        const double v = cumulativeDepth_.values[size_t(i)];
-        const double ratio = std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0);
-        const bool askSide = cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow;
+    if (l.cumDepth.w > 3 && size_t(i) < depth_.values.size() && depth_.values[size_t(i)] > 0) {
+        const double v = depth_.values[size_t(i)];
+        const double ratio = std::clamp(v / (depth_.max > 0 ? depth_.max : v), 0.0, 1.0);
+        const bool askSide = depth_.firstBidRow < 0 || i < depth_.firstBidRow;
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argbColor(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
@@ -560,14 +566,14 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     paintVolumeCells(painter, c, row, y);
 
     // The size cell the last print hit: a buy lifted the ask, a sell hit the bid.
-    if (prints_.lastTradeRowKey() != 0 && prints_.lastTradeRowKey() == key) {
-        const DomColumnSpan& column = prints_.lastTradeRowIsBuy() ? l.ask : l.bid;
+    if (c.in.prints.lastTradeRowKey() != 0 && c.in.prints.lastTradeRowKey() == key) {
+        const DomColumnSpan& column = c.in.prints.lastTradeRowIsBuy() ? l.ask : l.bid;
         const uint32_t colour =
-            prints_.lastTradeRowIsBuy()
-                ? (prints_.lastTradeRowChanged() ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
-                : (prints_.lastTradeRowChanged() ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
+            c.in.prints.lastTradeRowIsBuy()
+                ? (c.in.prints.lastTradeRowChanged() ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
+                : (c.in.prints.lastTradeRowChanged() ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
         if (column.w > 1)
-            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, prints_.lastTradeSize(), s.markScale,
+            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, c.in.prints.lastTradeSize(), s.markScale,
                               barAlpha);
         // Its outline is stroked, and a stroke may reach the flow column beside it.
         if (c.volume)
@@ -579,13 +585,12 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         paintReconTapeCell(painter, c, row.price, y);
 }
 
-bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
+bool DomRowCells::levelTagOnRow(double price, int64_t rowKey, double baseTick)
 {
-    return price > 0 && grid_.baseTick() > 0
-           && ladderPriceKey(std::round(price / grid_.baseTick()) * grid_.baseTick()) == rowKey;
+    return price > 0 && baseTick > 0 && ladderPriceKey(std::round(price / baseTick) * baseTick) == rowKey;
 }
 
-void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
+void DomRowCells::paintLevelTags(QPainter& painter, const Context& c, const DomRow& row, float y)
 {
     struct Tag {
         uint32_t colour;
@@ -595,11 +600,11 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
     int n = 0;
     const int64_t rowKey = ladderPriceKey(row.price);
     const auto collectLevelTag = [&](double price, uint32_t colour, const char* name) {
-        if (n < int(tags.size()) && levelTagOnRow(price, rowKey))
+        if (n < int(tags.size()) && levelTagOnRow(price, rowKey, c.in.grid.baseTick()))
             tags[size_t(n++)] = {colour, name};
     };
-    collectLevelTag(paintSnapshot_.vwap, DomPalette::vwapLabel, "VW");
-    collectLevelTag(scales_.visiblePoc(), DomPalette::warnAmber, "PC");
+    collectLevelTag(c.in.snapshot.vwap, DomPalette::vwapLabel, "VW");
+    collectLevelTag(c.in.scales.visiblePoc(), DomPalette::warnAmber, "PC");
     if (n == 0)
         return;
 
@@ -616,17 +621,17 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
     }
 }
 
-void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
+void DomRowCells::paintPriceText(QPainter& painter, const Context& c, int i, const DomRow& row, float y,
                                  bool current, int textAlpha)
 {
-    if (size_t(i) >= labelCache_.prices.size())
+    if (size_t(i) >= labels_.prices.size())
         return;
-    LadderLabelCache::PriceEntry& label = labelCache_.prices[size_t(i)];
+    LadderLabelCache::PriceEntry& label = labels_.prices[size_t(i)];
     if (!(label.price == row.price)) {
         label.price = row.price;
         int n = 0;
         if (c.s.is32nds) {
-            const QByteArray text = formatPrice32nds(row.price, grid_.baseTick()).toLatin1();
+            const QByteArray text = formatPrice32nds(row.price, c.in.grid.baseTick()).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
             label.text[size_t(n)] = '\0';
@@ -645,7 +650,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
     drawCellText(c.textImages, painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour, c.volume);
 }
 
-void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
+void DomRowCells::paintBookCells(QPainter& painter, const Context& c, int i, const DomRow& row, float y,
                                  int barAlpha, int textAlpha)
 {
     // The number is cached per row with its width and formatted again only when it changed.
@@ -670,12 +675,12 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         drawBevelBar(painter, QRectF(x, y, w, c.rowH), fill, bidSide ? DomPalette::bidCap : DomPalette::askCap,
                      barAlpha);
     };
-    const bool labels = c.rowH >= kDomTextRowHeight && size_t(i) < labelCache_.bids.size();
+    const bool labels = c.rowH >= kDomTextRowHeight && size_t(i) < labels_.bids.size();
     const uint32_t textColour = withAlpha(kWhite, textAlpha);
     if (row.bidSize != 0) {
         bar(c.l.bid, row.bidSize, c.s.bidScale, true);
         if (labels) {
-            LadderLabelCache::SizeEntry& label = labelCache_.bids[size_t(i)];
+            LadderLabelCache::SizeEntry& label = labels_.bids[size_t(i)];
             const char* text = sizeLabel(label, row.bidSize);
             drawCellText(c.textImages, painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour, c.volume);
         }
@@ -683,37 +688,37 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
     if (row.askSize != 0) {
         bar(c.l.ask, row.askSize, c.s.askScale, false);
         if (labels) {
-            const char* text = sizeLabel(labelCache_.asks[size_t(i)], row.askSize);
+            const char* text = sizeLabel(labels_.asks[size_t(i)], row.askSize);
             drawCellText(c.textImages, painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour, c.volume);
         }
     }
 }
 
-DomV2Window::TradedAtRow DomV2Window::tradedAtRow(double price, double step) const
+DomRowCells::TradedAtRow DomRowCells::tradedAtRow(const DomPaintSnapshot& snapshot, double price, double step)
 {
-    const auto tradedAt = [this](double at) { return paintSnapshot_.profile.value(ladderPriceKey(at)); };
+    const auto tradedAt = [&snapshot](double at) { return snapshot.profile.value(ladderPriceKey(at)); };
     // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
     return {tradedAt(price), tradedAt(price - step).sell, tradedAt(price + step).buy};
 }
 
-bool DomV2Window::TradedAtRow::buyImbalance() const
+bool DomRowCells::TradedAtRow::buyImbalance() const
 {
     return here.buy >= kImbalanceMinVolume && here.buy >= kImbalanceRatio * std::max(sellBelow, 1.0);
 }
 
-bool DomV2Window::TradedAtRow::sellImbalance() const
+bool DomRowCells::TradedAtRow::sellImbalance() const
 {
     return here.sell >= kImbalanceMinVolume && here.sell >= kImbalanceRatio * std::max(buyAbove, 1.0);
 }
 
 // Traded volume at the row's price: the two flow columns with diagonal imbalance, the
 // delta bar and the sell/buy split.
-void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y)
+void DomRowCells::paintVolumeCells(QPainter& painter, const Context& c, const DomRow& row, float y)
 {
     const DomFrameLayout& l = c.l;
-    const FrameScales& s = c.s;
+    const DomFrameScales& s = c.s;
     const float rowH = c.rowH;
-    const TradedAtRow traded = tradedAtRow(row.price, c.step);
+    const TradedAtRow traded = tradedAtRow(c.in.snapshot, row.price, c.step);
     const DomBuySell& here = traded.here;
     const bool buyImbalance = traded.buyImbalance();
     const bool sellImbalance = traded.sellImbalance();
@@ -724,7 +729,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < kDomTextRowHeight)
             return;
-        const CompactText t = compactSizeTextInto(v, false, constants_.isCrypto);
+        const CompactText t = compactSizeTextInto(v, false, c.in.constants.isCrypto);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
         drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55), c.volume, span);
@@ -738,7 +743,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
         painter.fillRect(deltaBarRect(e, d, s.deltaScale, y, rowH), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
-            const CompactText t = compactSizeTextInto(d, false, constants_.isCrypto);
+            const CompactText t = compactSizeTextInto(d, false, c.in.constants.isCrypto);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45), c.volume, kDeltaSpan);
         }
@@ -758,18 +763,19 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
-        const CompactText t = compactSizeTextInto(value, false, constants_.isCrypto);
+        const CompactText t = compactSizeTextInto(value, false, c.in.constants.isCrypto);
         drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText, c.volume,
                      kSellBuySpan);
     }
 }
 
 // The fade in three steps (0: gone) and the strength level 0..4 of a price's recent flow.
-std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const
+std::pair<double, double> DomRowCells::tradeFlowStrength(const Inputs& in, const DomPriceFlow& flow,
+                                                          const DomFrameScales& s)
 {
     double f = 0;
-    if (settings_.tapePacedFade)
-        f = constants_.fadePrints > 0 ? 1 - double(prints_.printSeq() - flow.seq) / constants_.fadePrints : 0;
+    if (in.settings.tapePacedFade)
+        f = in.constants.fadePrints > 0 ? 1 - double(in.prints.printSeq() - flow.seq) / in.constants.fadePrints : 0;
     else
         f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
     f = std::clamp(f, 0.0, 1.0);
@@ -781,13 +787,13 @@ std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flo
 }
 
 // Net volume recently traded at the price, fading out over 30 s or over `fadePrints` prints.
-void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y)
+void DomRowCells::paintTradeFlowCell(QPainter& painter, const Context& c, int64_t key, float y)
 {
-    const auto found = prints_.priceFlow().constFind(key);
-    if (found == prints_.priceFlow().cend())
+    const auto found = c.in.prints.priceFlow().constFind(key);
+    if (found == c.in.prints.priceFlow().cend())
         return;
     const DomPriceFlow& flow = found.value();
-    const auto [f, level] = tradeFlowStrength(flow, c.s);
+    const auto [f, level] = tradeFlowStrength(c.in, flow, c.s);
     if (f <= 0)
         return;
     const double magnitude = std::fabs(flow.signedVolume);
@@ -799,15 +805,15 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
     if (c.rowH < kDomTextRowHeight || magnitude < 1)
         return;
-    const CompactText t = compactSizeTextInto(flow.signedVolume, true, constants_.isCrypto);
+    const CompactText t = compactSizeTextInto(flow.signedVolume, true, c.in.constants.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour), c.volume, kTradeFlowSpan);
 }
 
 // What printed at the price in the last five seconds.
-void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y)
+void DomRowCells::paintRecentPrintsCell(QPainter& painter, const Context& c, int64_t key, float y)
 {
-    const DomRecentPrints* found = scales_.recentPrintsAt(key);
+    const DomRecentPrints* found = c.in.scales.recentPrintsAt(key);
     if (!found)
         return;
     const double total = found->buy + found->sell;
@@ -822,52 +828,52 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < kDomTextRowHeight)
         return;
-    const CompactText t = compactSizeTextInto(total, false, constants_.isCrypto);
+    const CompactText t = compactSizeTextInto(total, false, c.in.constants.isCrypto);
     drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite, c.volume,
                  kSellBuySpan);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
-void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
+void DomRowCells::paintReconTapeCell(QPainter& painter, const Context& c, double price, float y)
 {
-    const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
+    const double grid = c.in.constants.clusterGridTicks * (c.in.grid.bookTick() > 0 ? c.in.grid.bookTick() : 0.25);
     const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
-    const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
-    if (found == prints_.clusters().cend())
+    const auto found = c.in.prints.clusters().constFind(ladderPriceKey(keyPrice));
+    if (found == c.in.prints.clusters().cend())
         return;
     const SizeCluster& cluster = found.value();
-    const uint64_t age = prints_.printSeq() - cluster.lastSeq;
-    const uint64_t window = DomRowScales::reconTapeWindow(cluster.isBig, constants_.fadePrints);
+    const uint64_t age = c.in.prints.printSeq() - cluster.lastSeq;
+    const uint64_t window = DomRowScales::reconTapeWindow(cluster.isBig, c.in.constants.fadePrints);
     if (!(age < window))
         return;
     const double fade = 1 - double(age) / double(window);
-    const bool newest = cluster.updateSeq == prints_.printSeq();
-    const double avg = std::max(1e-9, prints_.avgPrintSize());
+    const bool newest = cluster.updateSeq == c.in.prints.printSeq();
+    const double avg = std::max(1e-9, c.in.prints.avgPrintSize());
     const double sizeFactor = cluster.lastSize < avg * 0.5 ? 0.6 : (cluster.lastSize <= avg * 3 ? 0.85 : 1.0);
 
     // The ladder colours sides, not aggressors: at or above the mid is the ask side.
     double ref = price;
-    if (quote_.bid > 0 && quote_.ask > 0)
-        ref = (quote_.bid + quote_.ask) / 2;
-    else if (prints_.lastTradePrice() > 0)
-        ref = prints_.lastTradePrice();
+    if (c.in.quote.bid > 0 && c.in.quote.ask > 0)
+        ref = (c.in.quote.bid + c.in.quote.ask) / 2;
+    else if (c.in.prints.lastTradePrice() > 0)
+        ref = c.in.prints.lastTradePrice();
     const bool askSide = price >= ref;
     const uint32_t side = askSide ? DomPalette::sellStrong : DomPalette::buyStrong;
 
     const DomColumnSpan& j = c.l.reconTape;
     const float rowH = c.rowH;
-    const int style = int(settings_.reconTapeStyle);
-    const bool blocks = settings_.reconTapeStyle == BlocksReference;
+    const int style = int(c.in.settings.reconTapeStyle);
+    const bool blocks = c.in.settings.reconTapeStyle == kReconTapeBlocks;
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
-    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, constants_.isCrypto);
-    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, constants_.isCrypto);
+    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, c.in.constants.isCrypto);
+    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, c.in.constants.isCrypto);
     const double volumeWidth = showVolume ? compactTextWidth(volumeFont, volumeText) : 0;
     const double deltaWidth = showDelta ? compactTextWidth(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
 
-    if (style == BlocksReference) {
+    if (style == kReconTapeBlocks) {
         const double r = c.s.reconScale > 0 ? std::min(1.0, cluster.totalVolume / c.s.reconScale) : 0;
         const double width = std::max(4.0, (j.w - 2) * r);
         const double t = r * 0.55 + 0.45;
@@ -879,7 +885,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
             colour = lerpColor(colour, kWhite, 0.25);
         const int alpha = int((fade * 0.38 + 0.62) * 255);
         painter.fillRect(QRectF(j.x + 1, y + 0.5, width, rowH - 1), argbColor(withAlpha(colour, alpha)));
-    } else if (style == CometStreaks) {
+    } else if (style == kReconTapeComets) {
         const double k = (newest ? 1.0 : std::clamp(fade * 0.65 + 0.35, 0.0, 1.0)) * sizeFactor;
         const double sw = j.w / 5.0;
         for (int n = 0; n < 5; ++n) {
@@ -917,15 +923,15 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const int a = int(std::clamp(fade * 0.5 + 0.5, 0.0, 1.0) * 235);
     const bool largest = c.s.reconMax > 0 && cluster.totalVolume >= c.s.reconMax - 0.5;
     double volumeX = j.right() - textSpan - 3;
-    if (style == BlocksReference)
+    if (style == kReconTapeBlocks)
         volumeX = j.x + 3;
-    else if (style == CometStreaks)
+    else if (style == kReconTapeComets)
         volumeX = j.x + (j.w - textSpan) * 0.5;
     drawCellText(c.textImages, painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
                  withAlpha(largest ? DomPalette::warnAmber : kWhite, a), c.volume, kSellBuySpan);
     if (!showDelta)
         return;
-    const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
+    const double deltaX = style == kReconTapeBlocks ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
     drawCellText(c.textImages, painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
                  withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a), c.volume, kSellBuySpan);
 }
@@ -933,25 +939,25 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
 // -- what the row layer was painted from --
 
 // Everything every row of the layer is painted against.
-uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
+uint64_t DomRowCells::layerPaintKey(const Context& c) const
 {
     const DomFrameLayout& l = c.l;
     DomPaintKey key;
-    key.add(surface_.width).add(layer_.surface.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
+    key.add(c.in.surfaceWidth).add(c.layerHeight).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
     key.add(c.bandRight).add(c.up).add(c.down).add(l.x0).add(l.ladderRight);
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
     key.add(c.s.decimals)
         .add(c.s.is32nds)
-        .add(grid_.baseTick())
-        .add(grid_.bookTick())
-        .add(constants_.isCrypto)
-        .add(constants_.clusterGridTicks);
-    key.add(int(settings_.reconTapeStyle))
-        .add(settings_.tapePacedFade)
-        .add(constants_.fadePrints)
-        .add(switches_.cumDepth)
+        .add(c.in.grid.baseTick())
+        .add(c.in.grid.bookTick())
+        .add(c.in.constants.isCrypto)
+        .add(c.in.constants.clusterGridTicks);
+    key.add(int(c.in.settings.reconTapeStyle))
+        .add(c.in.settings.tapePacedFade)
+        .add(c.in.constants.fadePrints)
+        .add(c.in.cumDepth)
         .add(domPaletteIsLight());
     return key.value64();
 }
@@ -959,10 +965,10 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
 // Everything paintRowCells reads for row i, with the frame's scales taken as the shares
 // they give this row: a scale that moves changes only the rows that draw against it. What
 // the volume cells and the cells repainted with them read has a key of its own.
-DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, const DomRow& row) const
+DomRowCells::RowPaintKeys DomRowCells::rowPaintKeys(const Context& c, int i, const DomRow& row) const
 {
     const DomFrameLayout& l = c.l;
-    const FrameScales& s = c.s;
+    const DomFrameScales& s = c.s;
     const int64_t key = ladderPriceKey(row.price);
     DomPaintKey k;
     k.add(row.price).add(row.bidSize).add(row.askSize);
@@ -970,22 +976,23 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
     const auto [barAlpha, textAlpha] = domRowFadeAlphas(row.price, s.curRowPrice, c.step);
     k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
     const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
-    k.add(lastTradeHere).add(lastTradeHere && prints_.lastTradeIsBuy());
-    k.add(levelTagOnRow(paintSnapshot_.vwap, key)).add(levelTagOnRow(scales_.visiblePoc(), key));
+    k.add(lastTradeHere).add(lastTradeHere && c.in.prints.lastTradeIsBuy());
+    const double baseTick = c.in.grid.baseTick();
+    k.add(levelTagOnRow(c.in.snapshot.vwap, key, baseTick)).add(levelTagOnRow(c.in.scales.visiblePoc(), key, baseTick));
 
     if (row.bidSize != 0)
         k.add(domBarRatio(row.bidSize, s.bidScale));
     if (row.askSize != 0)
         k.add(domBarRatio(row.askSize, s.askScale));
 
-    if (l.cumDepth.w > 3 && size_t(i) < cumulativeDepth_.values.size() && cumulativeDepth_.values[size_t(i)] > 0) {
-        const double v = cumulativeDepth_.values[size_t(i)];
-        k.add(v).add(std::clamp(v / (cumulativeDepth_.max > 0 ? cumulativeDepth_.max : v), 0.0, 1.0));
-        k.add(cumulativeDepth_.firstBidRow < 0 || i < cumulativeDepth_.firstBidRow);
+    if (l.cumDepth.w > 3 && size_t(i) < depth_.values.size() && depth_.values[size_t(i)] > 0) {
+        const double v = depth_.values[size_t(i)];
+        k.add(v).add(std::clamp(v / (depth_.max > 0 ? depth_.max : v), 0.0, 1.0));
+        k.add(depth_.firstBidRow < 0 || i < depth_.firstBidRow);
     }
 
     // The volume scales move every second; the key holds what they give this row's pixels.
-    const TradedAtRow traded = tradedAtRow(row.price, c.step);
+    const TradedAtRow traded = tradedAtRow(c.in.snapshot, row.price, c.step);
     const DomBuySell& here = traded.here;
     DomPaintKey v;
     v.add(here.buy).add(here.sell).add(traded.sellBelow).add(traded.buyAbove);
@@ -1000,34 +1007,34 @@ DomV2Window::RowPaintKeys DomV2Window::rowPaintKeys(const RowContext& c, int i, 
         v.add(here.buy + here.sell >= s.volMax - 0.5);
     }
 
-    if (prints_.lastTradeRowKey() != 0 && prints_.lastTradeRowKey() == key)
-        k.add(prints_.lastTradeRowIsBuy()).add(prints_.lastTradeRowChanged()).add(prints_.lastTradeSize()).add(s.markScale);
+    if (c.in.prints.lastTradeRowKey() != 0 && c.in.prints.lastTradeRowKey() == key)
+        k.add(c.in.prints.lastTradeRowIsBuy()).add(c.in.prints.lastTradeRowChanged()).add(c.in.prints.lastTradeSize()).add(s.markScale);
 
     // The trade flow, recent-prints and recon cells are repainted with the volume cells.
-    const auto flow = prints_.priceFlow().constFind(key);
-    if (flow != prints_.priceFlow().cend()) {
-        const auto [f, level] = tradeFlowStrength(flow.value(), s);
+    const auto flow = c.in.prints.priceFlow().constFind(key);
+    if (flow != c.in.prints.priceFlow().cend()) {
+        const auto [f, level] = tradeFlowStrength(c.in, flow.value(), s);
         if (f > 0)
             v.add(flow->signedVolume).add(f).add(level);
     }
 
-    if (const DomRecentPrints* prints = scales_.recentPrintsAt(key))
+    if (const DomRecentPrints* prints = c.in.scales.recentPrintsAt(key))
         v.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
 
     if (l.reconTape.w > 0) {
-        const double grid = constants_.clusterGridTicks * (grid_.bookTick() > 0 ? grid_.bookTick() : 0.25);
+        const double grid = c.in.constants.clusterGridTicks * (c.in.grid.bookTick() > 0 ? c.in.grid.bookTick() : 0.25);
         const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
-        const auto found = prints_.clusters().constFind(ladderPriceKey(keyPrice));
-        if (found != prints_.clusters().cend()
-            && prints_.printSeq() - found->lastSeq < DomRowScales::reconTapeWindow(found->isBig, constants_.fadePrints)) {
+        const auto found = c.in.prints.clusters().constFind(ladderPriceKey(keyPrice));
+        if (found != c.in.prints.clusters().cend()
+            && c.in.prints.printSeq() - found->lastSeq < DomRowScales::reconTapeWindow(found->isBig, c.in.constants.fadePrints)) {
             const SizeCluster& cluster = found.value();
             v.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
             v.add(cluster.netVolume)
                 .add(cluster.isBig)
                 .add(cluster.updateSeq)
-                .add(prints_.printSeq())
-                .add(prints_.avgPrintSize());
-            v.add(quote_.bid).add(quote_.ask).add(prints_.lastTradePrice()).add(s.reconScale).add(s.reconMax);
+                .add(c.in.prints.printSeq())
+                .add(c.in.prints.avgPrintSize());
+            v.add(c.in.quote.bid).add(c.in.quote.ask).add(c.in.prints.lastTradePrice()).add(s.reconScale).add(s.reconMax);
         }
     }
     return {k.value64(), v.value64()};

@@ -1,15 +1,15 @@
 // Reference lines across the ladder: the session VWAP with the state of its seed, the
 // session point of control and the dealer-gamma levels of the symbol. Levels outside the
 // shown prices become stacked markers at the edge; labels never overlap.
-#include "dom/DomV2Window.h"
-#include "ui/Translate.h"
+#include "dom/DomLevelLines.h"
 
 #include "charts/ChartPaint.h"
 #include "charts/ChartViewport.h"
 #include "dom/DomPalette.h"
+#include "dom/DomRowGrid.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
-#include "ui/UiPalette.h"
+#include "ui/Translate.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,7 +31,7 @@ constexpr float kLevelMarkerStep = float(kLevelLineFontPt) + 7;
 
 } // namespace
 
-QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
+QString DomLevelLines::seedStateSuffix(int seedState, int64_t coveredMs)
 {
     switch (seedState) {
     case 1:
@@ -48,30 +48,32 @@ QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
     }
 }
 
-double DomV2Window::levelLineStep() const
+double DomLevelLines::lineStep(const DomRowGrid& grid)
 {
-    const double tick = grid_.bookTick() > 0 ? grid_.bookTick() : grid_.baseTick() > 0 ? grid_.baseTick() : 0.25;
-    return grid_.tickGroup() * tick;
+    const double tick = grid.bookTick() > 0 ? grid.bookTick() : grid.baseTick() > 0 ? grid.baseTick() : 0.25;
+    return grid.tickGroup() * tick;
 }
 
-float DomV2Window::levelLineY(double price) const
+float DomLevelLines::lineY(const DomRowGrid& grid, double price)
 {
-    const double step = levelLineStep();
-    const double row = fractionalRowForPrice(std::round(price / step) * step);
-    return float(std::floor(grid_.rowsTop() + row * grid_.rowHeight() + grid_.rowHeight() / 2)) + 0.5f;
+    const double step = lineStep(grid);
+    const double row = grid.fractionalRowForPrice(std::round(price / step) * step);
+    return float(std::floor(grid.rowsTop() + row * grid.rowHeight() + grid.rowHeight() / 2)) + 0.5f;
 }
 
-void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb,
-                                 const QString& label, float offset, const QString& suffix)
+void DomLevelLines::paintLine(QPainter& painter, const Frame& frame, QList<float>& labels, double price, uint32_t argb,
+                              const QString& label, float offset, const QString& suffix)
 {
     if (!(price > 0))
         return;
-    const float y = levelLineY(price);
-    const float top = grid_.rowsTop();
-    if (y < top || y > top + float(grid_.visibleRows()) * grid_.rowHeight())
+    const DomRowGrid& grid = frame.grid;
+    const DomFrameLayout& layout = frame.layout;
+    const float y = lineY(grid, price);
+    const float top = grid.rowsTop();
+    if (y < top || y > top + float(grid.visibleRows()) * grid.rowHeight())
         return;
-    const float x0 = frameLayout_.x0;
-    const float x1 = frameLayout_.ladderRight;
+    const float x0 = layout.x0;
+    const float x1 = layout.ladderRight;
     painter.fillRect(QRectF(x0, y - 0.5, x1 - x0, 1), argbColor(argb));
     QString text = label;
     if (!suffix.isEmpty() && text.size() <= kLevelLabelMaxChars - 1)
@@ -84,11 +86,11 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
     // lane, right of the cumulative delta's figures, and ends before the prices; one too long
     // for that lane goes right of the prices inside the surface, else back over the delta's
     // figures; failing all, the seed's state gives way, then the end of the name.
-    const float leftEnd = frameLayout_.price.x - 2;
-    const float rightEnd = std::min(x1, float(surface_.width)) - 2;
+    const float leftEnd = layout.price.x - 2;
+    const float rightEnd = std::min(x1, float(frame.surfaceWidth)) - 2;
     const std::pair<float, float> lanes[] = {
-        {frameLayout_.levelTags.x + 1, leftEnd},
-        {frameLayout_.price.right() + 2, rightEnd},
+        {layout.levelTags.x + 1, leftEnd},
+        {layout.price.right() + 2, rightEnd},
         {x0 + 2, leftEnd},
     };
     for (const QString& candidate : {text, label.left(kLevelLabelMaxChars)}) {
@@ -105,33 +107,35 @@ void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double
              font, argb);
 }
 
-void DomV2Window::paintLevelLines(QPainter& painter)
+void DomLevelLines::paint(QPainter& painter, const Frame& frame, const Levels& levels)
 {
+    const DomRowGrid& grid = frame.grid;
     // Without an anchor no price has a row.
-    if (grid_.visibleRows() <= 0 || !(grid_.rowHeight() > 0) || grid_.anchorPrice() <= 0)
+    if (grid.visibleRows() <= 0 || !(grid.rowHeight() > 0) || grid.anchorPrice() <= 0)
         return;
     QList<float> labels;
-    const QString suffix = seedStateSuffix(paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs);
-    paintLevelLine(painter, labels, paintSnapshot_.vwap, DomPalette::vwapLine,
-                   QStringLiteral("VWAP  %1").arg(paintSnapshot_.vwap, 0, 'f', 2), -1, suffix);
-    paintLevelLine(painter, labels, scales_.visiblePoc(), DomPalette::pocLine,
-                   QStringLiteral("SessPOC  %1").arg(scales_.visiblePoc(), 0, 'f', 2), 9, suffix);
-    if (!switches_.gex)
+    const QString suffix = seedStateSuffix(levels.seedState, levels.seedCoveredMs);
+    paintLine(painter, frame, labels, levels.vwap, DomPalette::vwapLine,
+              QStringLiteral("VWAP  %1").arg(levels.vwap, 0, 'f', 2), -1, suffix);
+    paintLine(painter, frame, labels, levels.poc, DomPalette::pocLine,
+              QStringLiteral("SessPOC  %1").arg(levels.poc, 0, 'f', 2), 9, suffix);
+    if (!levels.gamma)
         return;
+    const DomGammaLevels& gamma = *levels.gamma;
 
     const QFont font = makeMonoFont(kLevelLineFontPt, false);
-    const float x0 = frameLayout_.x0;
+    const float x0 = frame.layout.x0;
     // At the narrowest widths the columns run past the surface; an edge marker is set
     // against the edge a trader sees, or its name is cut to its first letters.
-    const float x1 = std::min(frameLayout_.ladderRight, float(surface_.width));
-    const float top = grid_.rowsTop();
-    const float bottom = top + float(grid_.visibleRows()) * grid_.rowHeight();
-    if (gamma_.levels.isEmpty()) {
-        if (gamma_.status.isEmpty())
+    const float x1 = std::min(frame.layout.ladderRight, float(frame.surfaceWidth));
+    const float top = grid.rowsTop();
+    const float bottom = top + float(grid.visibleRows()) * grid.rowHeight();
+    if (gamma.levels.isEmpty()) {
+        if (gamma.status.isEmpty())
             return;
         const float x = x0 + 4;
         const float baseline = top + 12;
-        const double width = QFontMetricsF(font).horizontalAdvance(gamma_.status);
+        const double width = QFontMetricsF(font).horizontalAdvance(gamma.status);
         QColor pill = argbColor(DomPalette::levelsPillBg);
         pill.setAlpha(kLevelPillAlpha);
         painter.save();
@@ -140,23 +144,23 @@ void DomV2Window::paintLevelLines(QPainter& painter)
         painter.setBrush(pill);
         painter.drawRoundedRect(QRectF(x - 4, baseline - 10, width + 8, 15), 3, 3);
         painter.restore();
-        drawText(painter, gamma_.status, x, baseline, font, DomPalette::levelsPillText);
+        drawText(painter, gamma.status, x, baseline, font, DomPalette::levelsPillText);
         return;
     }
 
-    const int decimals = decimalsForTick(tickInUse());
-    const bool light = isLightTheme();
+    const int decimals = decimalsForTick(grid.tickInUse());
+    const bool light = levels.lightTheme;
     int above = 0;
     int below = 0;
-    for (const DorizarGexLevel& level : gamma_.levels) {
+    for (const DorizarGexLevel& level : gamma.levels) {
         if (!(std::isfinite(level.price) && level.price > 0))
             continue;
         const uint32_t argb = light ? gexLevelColorLight(level.type) : gexLevelColorDark(level.type);
         const QString name = gexLevelName(level.type);
-        const float y = levelLineY(level.price);
+        const float y = lineY(grid, level.price);
         if (y >= top && y <= bottom) {
-            paintLevelLine(painter, labels, level.price, argb,
-                           name + QStringLiteral("  ") + QString::number(level.price, 'f', decimals), -1, QString());
+            paintLine(painter, frame, labels, level.price, argb,
+                      name + QStringLiteral("  ") + QString::number(level.price, 'f', decimals), -1, QString());
             continue;
         }
         const bool isAbove = y < top;
