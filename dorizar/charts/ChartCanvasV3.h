@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartContextMenu.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
@@ -2029,28 +2030,14 @@ private:
     void endGesturesForMenu();
     // A right-click on a drawing of the list opens its own menu; false elsewhere.
     bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
-    void addOrderEntries(QMenu& menu, float y);
-    void addTimeframeMenu(QMenu& menu);
-    void addBarTypeMenus(QMenu& menu);
-    void addChartTypeMenus(QMenu& menu);
-    void addLinkGroupMenu(QMenu& menu);
-    void addViewEntries(QMenu& menu);
-    void addPriceScaleMenu(QMenu& menu);
-    // Alerts, readouts and the requests to other windows for the pointer at pos.
-    void addPointerEntries(QMenu& menu, const QPoint& pos);
-    void addGammaAlertMenu(QMenu& menu, bool separatorFirst);
-    // Each prompt changes nothing when cancelled or answered with nothing usable.
-    void promptCustomMinutes();
-    void promptRangeBars();
-    void promptTickBars();
-    void promptSecondBars();
-    void promptRenkoBricks();
-    void promptPointAndFigure();
+    // The chart as its menu shows it for the pointer at pos.
+    ChartMenuState menuState(const QPoint& pos);
+    // Acts on the entry chosen in the chart menu.
+    void applyMenuChoice(const ChartMenuChoice& choice);
+    // Changes nothing when cancelled; an unreadable date is reported.
     void promptJumpToDate();
     // "Reset View": the default view, leaving a running scroll or spacing animation alone.
     void resetViewFromMenu();
-    void requestReplayFromBar(int64_t bar);
-    void requestPatternMemoryForBar(int64_t bar);
     // The bar's start in ms (stored seconds are scaled).
     int64_t menuBarTimeMs(int64_t bar) const;
     // (end of context menu)
