@@ -200,7 +200,6 @@ public:
     double expectedNextFrameMs() const;
     // The next frame records the layers again before it paints (new study results or bars).
     bool layersRecordNextFrame() const;
-    static double runningFrameMean(double mean, double ms) { return mean <= 0 ? ms : 0.75 * mean + 0.25 * ms; }
     // What a first render with bars has cost the charts of this process, per million
     // device pixels: the first renders of a desk land together, and a chart that never
     // rendered knows its own cost no better than its neighbours'. 0 before any.
@@ -1756,29 +1755,11 @@ public:
     // Wall-clock ms of the last perf log line; resetPerfCounters keeps it.
     int64_t lastPerfLogMs = 0;
 
-    // VELTRANE_PERF is "1", read once per process: the HUD is drawn and the log line written.
-    static bool perfHudEnabled();
-    // The switch's rule on one value of the variable.
-    static bool perfSwitchOn(const QByteArray& value);
-    // Tests draw the HUD without the variable; nullopt goes back to it.
-    static void setPerfHudForTest(std::optional<bool> on);
-    // Whether this process runs the scripted performance scenario (VELTRANE_PERF_SCENARIO).
-    static bool perfScenarioRequested();
-    // A scenario target with a slash or backslash is a file the lines are appended to.
-    static bool perfTargetIsFile(const QString& target);
-
     void recordFrameTime(double ms);
-    // A frame that recorded the layers again took `ms`, the recording included.
-    void recordRecordingFrameTime(double ms);
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;
-    // The standard deviation of the frame intervals; -1 under 20 recorded frames.
-    double frameJitterMs() const;
     bool isReadyForMeasurement() const;
-    void logPerfCounters();
-    // The five HUD lines, as drawPerfHud writes them.
-    std::array<QByteArray, 5> perfHudLines() const;
     void drawPerfHud(QPainter& painter);
 
     // The scripted scenario: once per process, on the first chart that paints data.
