@@ -1798,13 +1798,9 @@ public:
     // -- chart chrome, status line, study panes and legend --
 public:
     using BandRange = ChartBandRange;
-    static constexpr int kChartTypeChips = ChartChromeState::kChartTypeChips;
-    static constexpr int kTimeframeChips = ChartChromeState::kTimeframeChips;
-    static constexpr int kToolChips = ChartChromeState::kToolChips;
-    // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
-    static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
-    static const std::array<int, kToolChips>& toolChipTools();
-    static const char* toolChipLabel(int chip);
+    static constexpr int kChartTypeChips = ChartToolbarBand::kChartTypeChips;
+    static constexpr int kTimeframeChips = ChartToolbarBand::kTimeframeChips;
+    static constexpr int kToolChips = ChartToolbarBand::kToolChips;
 
     // The shell answers for the exchange holiday calendar and the names of the session
     // phases the header line shows; without them no day is a holiday and no phase has a
@@ -1817,9 +1813,6 @@ public:
     void drawChromeCached(QPainter& painter);
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
-    // One chip group or one button at the band's cursor, which they advance.
-    void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
-    void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
     void clearChromeKey() { chrome_.keySeen = 0; }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
@@ -1836,17 +1829,9 @@ public:
     float headerTextEnd() const { return chrome_.headerTextEnd; }
     float headerRightLimit() const { return chrome_.headerRightLimit; }
     const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
-    float bandTop() const { return chrome_.bandTop; }
-    float bandBottom() const { return chrome_.bandBottom; }
-    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chrome_.chartTypeChips; }
-    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return chrome_.timeframeChips; }
-    const BandRange& studiesButton() const { return chrome_.studiesButton; }
-    const std::array<BandRange, kToolChips>& toolChips() const { return chrome_.toolChips; }
-    // The "»" button that holds what the band has no room for: the tool chips from the
-    // first one named here (kToolChips when every chip is on the band), and the studies
-    // button when that is not drawn either.
-    const BandRange& toolOverflowButton() const { return chrome_.toolOverflowButton; }
-    int firstOverflowTool() const { return chrome_.firstOverflowTool; }
+    // The "»" button holds what the band has no room for: the tool chips from its first
+    // overflow tool on, and the studies button when that is not drawn either.
+    const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
     const QImage& chromeImage() const { return chrome_.image.image(); }
@@ -1873,12 +1858,10 @@ public:
 
 private:
     void drawHeaderLine(QPainter& painter);
-    void drawToolbarBand(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
     void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    void clearBandRanges();
     QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
